@@ -28,9 +28,9 @@ using orbui::TemporaryMicrophoneWindow;
 // A key event as the desktop sends it to the meeting window.
 void PanelHoldToTalkKey(QWidget* target, QEvent::Type type, bool autoRepeat = false) {
   QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
-  QCoreApplication::sendEvent(target->windowHandle() != nullptr ? static_cast<QObject*>(target->windowHandle())
-                                                                 : static_cast<QObject*>(target),
-                              &event);
+  QCoreApplication::sendEvent(
+      target->windowHandle() != nullptr ? static_cast<QObject*>(target->windowHandle()) : static_cast<QObject*>(target),
+      &event);
 }
 
 class PanelHoldToTalkTest : public MeetingWindowFixture {

@@ -7,7 +7,6 @@
 //   class PanelSharingWindowsTest : public orbuitest::PanelSharingWindowsFixture { ... };
 
 #include <QPushButton>
-
 #include <cstring>
 #include <memory>
 #include <mutex>

@@ -79,6 +79,23 @@ TEST_F(PanelSharingWindowsTest, TheBorderIsItsFrameAloneAndTheToolbarsPanelLiesA
   EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
 }
 
+TEST_F(PanelSharingWindowsTest, ANewPanelTakesThePointerNowhereUntilTheToolbarShowsSomething) {
+  MeetingSharingNSPanel fresh;
+  fresh.setGeometry(0, 0, 1920, 1080);
+  EXPECT_EQ(fresh.mask(), QRegion(0, 0, 1, 1));
+  // Content whose parts are all hidden gives nothing either.
+  QWidget content(&fresh);
+  content.setGeometry(0, 0, 1920, 1080);
+  auto* part = new QWidget(&content);
+  part->setGeometry(100, 50, 300, 40);
+  part->hide();
+  fresh.takePointerOnlyOverContent(&content);
+  EXPECT_EQ(fresh.mask(), QRegion(0, 0, 1, 1));
+  part->show();
+  fresh.takePointerOnlyOverContent(&content);
+  EXPECT_EQ(fresh.mask(), QRegion(100, 50, 300, 40));
+}
+
 TEST_F(PanelSharingWindowsTest, TheBordersFrameFollowsItsSize) {
   const QSize sizes[] = {QSize(1280, 800), QSize(9, 9), QSize(8, 20)};
   for (const QSize& s : sizes) {
@@ -131,8 +148,7 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
   EXPECT_EQ(panel->contentViewController(), settings);
   EXPECT_EQ(settings->window(), panel);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController revertAllSettingHoverButton")),
-            1);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController revertAllSettingHoverButton")), 1);
 
   // Seen again: focus mode off, the page in its own window.
   PanelBorder()->windowDidChangeOcclusionState(true);

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 #include "meeting_window_fixture.h"

@@ -13,6 +13,7 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
+#include "meetingpanels/windowvisibilitywatcher.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "orb/meeting/meetingmodel.h"
@@ -44,8 +45,12 @@ void MeetingWindowController::windowDidLoad() {
   setContentViewController(meetingViewController);
   setMovableByWindowBackground(true);
   isFullScreen = false;
-  // The window's exposure tells whether it can be seen (watched on every
-  // native window it gets, see event()).
+  // The window's exposure and, on X11, the server's notices that other
+  // windows cover it fully tell whether it can be seen.
+  new WindowVisibilityWatcher(this, [this](bool seen) {
+    exposed_ = seen;
+    windowDidChangeOcclusionState(seen);
+  });
 }
 
 QRect MeetingWindowController::mainScreenFrame() const {
@@ -294,21 +299,9 @@ void MeetingWindowController::changeEvent(QEvent* event) {
   }
 }
 
-bool MeetingWindowController::event(QEvent* event) {
-  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
-    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
-  }
-  return OrbMacWindowController::event(event);
-}
+bool MeetingWindowController::event(QEvent* event) { return OrbMacWindowController::event(event); }
 
 bool MeetingWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) {
-    const bool exposed = windowHandle()->isExposed();
-    if (exposed != exposed_) {
-      exposed_ = exposed;
-      windowDidChangeOcclusionState(exposed);
-    }
-  }
   return OrbMacWindowController::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QVariant>
 #include <QWindow>
@@ -11,9 +12,8 @@
 
 #include "master/masterstandins.h"
 #include "meeting/meetinglog.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
-#include "orb/meeting/meetingmodel.h"
+#include "meetingpanels/windowvisibilitywatcher.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -54,25 +54,29 @@ void raiseAtLevel(QWidget* window) {
 
 namespace meetingsharingwindows_local {
 
+const QColor kBorderColour(27, 131, 3);
+
 // A floating window of the share: no frame, a clear background, never the
 // focus; above the desktop's own windows (without a window manager it
 // stands where it is put).
-void makeSharingWindow(QWidget* window, bool transparentForInput) {
+// The border is masked to what it shows and needs no alpha: on the
+// screen's own visual the X server tells when it is covered (a window of an
+// alpha visual is composited apart and always counts as seen).
+void makeSharingWindow(QWidget* window, bool isBorder) {
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint;
-  if (transparentForInput) flags |= Qt::WindowTransparentForInput;
+  if (isBorder) flags |= Qt::WindowTransparentForInput;
   window->setWindowFlags(flags);
-  window->setAttribute(Qt::WA_TranslucentBackground, true);
+  window->setAttribute(Qt::WA_TranslucentBackground, !isBorder);
   window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-  window->setAttribute(Qt::WA_NoSystemBackground, true);
-}
-
-// The meeting shares now (the meeting view's record; no view, no share).
-bool meetingIsSharing() {
-  auto* view = OrbViewController::registeredInstance<MeetingViewController>();
-  if (view == nullptr || view->meetingModel() == nullptr) return false;
-  const std::shared_ptr<orb::MeetingDetailData> detail = view->meetingModel()->meetingDetailData();
-  return detail != nullptr && detail->isSharing();
+  if (isBorder) {
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, kBorderColour);
+    window->setPalette(palette);
+  } else {
+    window->setAttribute(Qt::WA_NoSystemBackground, true);
+  }
 }
 
 }  // namespace meetingsharingwindows_local
@@ -84,6 +88,9 @@ MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
   meetingsharingwindows_local::makeSharingWindow(this, false);
   setMovableByWindowBackground(false);
   windowlevels::setWindowLevel(this, windowlevels::kSharingPanelWindowLevel);
+  // Until the toolbar tells what it shows, the panel takes the pointer
+  // nowhere (one point: an empty mask would mean the whole screen).
+  setMask(QRegion(0, 0, 1, 1));
 }
 
 int MeetingSharingNSPanel::windowLevel() const { return windowlevels::windowLevel(this); }
@@ -126,11 +133,17 @@ MeetingSharingWindowController::MeetingSharingWindowController() : MeetingPanelW
   setMovableByWindowBackground(false);
   windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
   applyBorderMask();
+  visibility_ = new WindowVisibilityWatcher(this, [this](bool seen) { windowDidChangeOcclusionState(seen); });
+}
+
+MeetingSharingWindowController::~MeetingSharingWindowController() = default;
+
+bool MeetingSharingWindowController::isOccludedVisible() const {
+  return visibility_ != nullptr && visibility_->isSeen();
 }
 
 void MeetingSharingWindowController::windowDidLoad() {
   MeetingPanelWindow::windowDidLoad();
-  setAttribute(Qt::WA_TranslucentBackground, true);
   meetingSharingViewController = MeetingSharingViewController::shareInstance();
   windowlevels::setWindowLevel(this, windowlevels::kMaximumWindowLevel);
   setMovableByWindowBackground(false);
@@ -159,53 +172,30 @@ void MeetingSharingWindowController::orderFront() {
   applyBorderMask();
   MeetingPanelWindow::orderFront();
   windowlevels::raiseAtLevel(this);
-  watchExposure();
+  if (visibility_ != nullptr) visibility_->watch();
 }
 
 void MeetingSharingWindowController::orderOut() {
   MeetingPanelWindow::orderOut();
   // A border taken away is not a covered one: focus mode ends with it.
-  exposed_ = false;
+  if (visibility_ != nullptr) visibility_->forget();
   orb::OrbModel::setIsInFocusMode(false);
 }
 
 void MeetingSharingWindowController::closeWindow() {
   MeetingPanelWindow::closeWindow();
-  exposed_ = false;
+  if (visibility_ != nullptr) visibility_->forget();
   orb::OrbModel::setIsInFocusMode(false);
-}
-
-void MeetingSharingWindowController::watchExposure() {
-  if (QWindow* handle = windowHandle()) {
-    handle->removeEventFilter(this);
-    handle->installEventFilter(this);
-  }
-}
-
-bool MeetingSharingWindowController::event(QEvent* event) {
-  if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) watchExposure();
-  return MeetingPanelWindow::event(event);
-}
-
-bool MeetingSharingWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) {
-    const bool exposed = windowHandle()->isExposed();
-    // Only a border that is meant to show can be covered (a hidden one
-    // reports no exposure of its own making).
-    if (exposed != exposed_ && isVisible()) {
-      exposed_ = exposed;
-      windowDidChangeOcclusionState(exposed);
-    }
-  }
-  return MeetingPanelWindow::eventFilter(watched, event);
 }
 
 void MeetingSharingWindowController::windowDidChangeOcclusionState(bool visible) {
   meetingLog(QStringLiteral("MeetingSharingWindowController windowDidChangeOcclusionState visible = %1")
                  .arg(visible ? QStringLiteral("YES") : QStringLiteral("NO")));
-  // The toolbar's visibility: seen, no focus mode; unseen, focus mode while
-  // the meeting shares.
-  orb::OrbModel::setIsInFocusMode(visible ? false : meetingsharingwindows_local::meetingIsSharing());
+  // The toolbar decides: seen, no focus mode; unseen, focus mode while the
+  // meeting shares.
+  if (meetingSharingViewController == nullptr)
+    meetingSharingViewController = MeetingSharingViewController::shareInstance();
+  meetingSharingViewController->setSharingViewIsVisible(visible);
 }
 
 // ---- the settings panel

@@ -30,6 +30,7 @@ class QResizeEvent;
 namespace orbui {
 
 class MeetingSharingViewController;
+class WindowVisibilityWatcher;
 
 namespace windowlevels {
 inline constexpr int kNormalWindowLevel = 0;
@@ -92,6 +93,7 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   static constexpr int kBorderWidth = 4;
 
   MeetingSharingWindowController();
+  ~MeetingSharingWindowController() override;
   int windowLevel() const;
 
   // Ordered in above the other windows (the toolbar's panel stays above).
@@ -99,28 +101,28 @@ class MeetingSharingWindowController : public MeetingPanelWindow {
   void orderOut();
   void closeWindow();
 
-  // The window's visibility changed (its exposure): visible turns focus
-  // mode off; not visible turns it on while the meeting shares.
+  // The window's visibility changed (its exposure and, on X11, the
+  // server's visibility notices): the toolbar's setSharingViewIsVisible
+  // turns focus mode off when seen, on while the meeting shares when not.
   void windowDidChangeOcclusionState(bool visible);
   // What the border is masked to for its size: the frame alone.
   static QRegion borderRegion(const QSize& size);
   // The window can be seen now (its last exposure).
-  bool isOccludedVisible() const { return exposed_; }
+  bool isOccludedVisible() const;
 
   // The toolbar's controller (taken when the window loads).
   QPointer<MeetingSharingViewController> meetingSharingViewController;
 
  protected:
   void windowDidLoad() override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void watchExposure();
   void applyBorderMask();
 
-  bool exposed_ = false;
+  // Qt's exposure and the X server's visibility together: the border can
+  // be seen while it is exposed and not fully obscured.
+  QPointer<WindowVisibilityWatcher> visibility_;
 };
 
 // The settings page's panel during a share in focus mode: titled and
@@ -147,7 +149,8 @@ class MeetingSharingExtendNsPanel : public MeetingPanelWindow {
   // Hides the panel as its close button does (the settings page cleared).
   void closeWindow();
   // Some window of the application closes: only a closing settings panel
-  // clears the settings page (LoginSettingViewController clearViewController).
+  // clears the settings page (LoginSettingViewController clearViewController;
+  // recorded as "MeetingSharingExtendNsPanel windowWillClose").
   void windowWillClose(QWidget* closing);
 
  protected:

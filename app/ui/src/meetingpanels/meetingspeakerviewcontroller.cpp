@@ -152,8 +152,7 @@ void MeetingSpeakerViewController::layoutSpeakerViews() {
   separatorView->setGeometry(kSpeakerSeparatorX, 10, 1, kWindowHeight - 20);
   speakerLabel->setGeometry(kSpeakerLabelX, 0, speakerLabelWidthConstraint, kWindowHeight);
   const int maxX = kSpeakerLabelX + speakerLabelWidthConstraint + kSpeakerMaxGap;
-  speakerMaxButton->setGeometry(maxX, (kWindowHeight - kSpeakerMicSide) / 2, maxButtonWidthConstraint,
-                                kSpeakerMicSide);
+  speakerMaxButton->setGeometry(maxX, (kWindowHeight - kSpeakerMicSide) / 2, maxButtonWidthConstraint, kSpeakerMicSide);
 }
 
 void MeetingSpeakerViewController::setMeetingSpeakerName(const QString& name) {

@@ -93,7 +93,6 @@ class MeetingSpeakerViewController : public MeetingPanel {
   void speakerViewPressed(int clickCount, double pressure);
 
  private:
-
   QString speakerName_;
   bool muted_ = false;
   bool gifLoaded_ = false;

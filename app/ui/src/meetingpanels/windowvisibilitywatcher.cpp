@@ -1,0 +1,124 @@
+#include "meetingpanels/windowvisibilitywatcher.h"
+
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+
+namespace orbui {
+
+namespace windowvisibility_local {
+
+// The X server's visibility notices of one window of our connection.
+class XVisibilityFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit XVisibilityFilter(WindowVisibilityWatcher* watcher) : watcher_(watcher) {}
+  ~XVisibilityFilter() override {
+    if (installed_ && QCoreApplication::instance() != nullptr) {
+      QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+  }
+  void watch(uint32_t window) {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui != nullptr ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || window == 0) return;
+    if (window != window_) {
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+      if (attributes == nullptr) return;
+      // Qt's own events stay selected.
+      const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+      std::free(attributes);
+      xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+      xcb_flush(connection);
+      window_ = window;
+    }
+    if (!installed_) {
+      QCoreApplication::instance()->installNativeEventFilter(this);
+      installed_ = true;
+    }
+  }
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+    if (eventType != "xcb_generic_event_t" || message == nullptr || watcher_ == nullptr) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
+    const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(message);
+    if (visibility->window != window_) return false;
+    watcher_->setObscured(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
+    return false;
+  }
+
+ private:
+  QPointer<WindowVisibilityWatcher> watcher_;
+  uint32_t window_ = 0;
+  bool installed_ = false;
+};
+
+}  // namespace windowvisibility_local
+
+WindowVisibilityWatcher::WindowVisibilityWatcher(QWidget* window, std::function<void(bool seen)> onChange)
+    : QObject(window), window_(window), onChange_(std::move(onChange)) {
+  if (window != nullptr) window->installEventFilter(this);
+  watch();
+}
+
+WindowVisibilityWatcher::~WindowVisibilityWatcher() = default;
+
+void WindowVisibilityWatcher::forget() {
+  seen_ = false;
+  obscured_ = false;
+}
+
+void WindowVisibilityWatcher::watch() {
+  if (window_ == nullptr) return;
+  QWindow* handle = window_->windowHandle();
+  if (handle == nullptr) return;
+  handle->removeEventFilter(this);
+  handle->installEventFilter(this);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (!filter_) filter_ = std::make_unique<windowvisibility_local::XVisibilityFilter>(this);
+    filter_->watch(static_cast<uint32_t>(window_->winId()));
+  }
+}
+
+void WindowVisibilityWatcher::setObscured(bool obscured) {
+  obscured_ = obscured;
+  visibilityMayHaveChanged();
+}
+
+void WindowVisibilityWatcher::visibilityMayHaveChanged() {
+  if (window_ == nullptr) return;
+  QWindow* handle = window_->windowHandle();
+  // Only a window that is meant to show can be covered (a hidden one
+  // reports no exposure of its own making).
+  if (handle == nullptr || !window_->isVisible()) return;
+  const bool seen = handle->isExposed() && !obscured_;
+  if (seen == seen_) return;
+  seen_ = seen;
+  if (onChange_) onChange_(seen);
+}
+
+bool WindowVisibilityWatcher::eventFilter(QObject* watched, QEvent* event) {
+  if (window_ != nullptr && watched == window_.data() &&
+      (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)) {
+    watch();
+  } else if (window_ != nullptr && watched == window_->windowHandle() && event->type() == QEvent::Expose) {
+    // After Qt has taken the exposure in.
+    QPointer<WindowVisibilityWatcher> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self != nullptr) self->visibilityMayHaveChanged();
+        },
+        Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orbui
