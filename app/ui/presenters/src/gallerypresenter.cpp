@@ -1,6 +1,7 @@
 #include "meetingpresenters/gallerypresenter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace meetingpresenters {
 
@@ -128,6 +129,46 @@ GalleryGrid galleryGrid(int remoteCount, GallerySize space) {
 
 GalleryRect galleryFlipped(const GalleryRect& frame, float viewHeight) {
   return {frame.x, viewHeight - frame.y - frame.height, frame.width, frame.height};
+}
+
+std::vector<GalleryPixelRect> galleryPixelFrames(const GalleryGrid& grid, float viewHeight) {
+  std::vector<GalleryPixelRect> pixels(grid.frames.size());
+  if (grid.frames.empty()) return pixels;
+  const float w = grid.tile.width;
+  const float h = grid.tile.height;
+  const int wi = std::max(0, static_cast<int>(std::floor(w + 1e-3f)));
+  const int hi = std::max(0, static_cast<int>(std::floor(h + 1e-3f)));
+  // The rows, bottom first, each with its tiles left to right.
+  std::vector<float> rowYs;
+  for (const GalleryRect& f : grid.frames) {
+    if (std::none_of(rowYs.begin(), rowYs.end(), [&](float y) { return std::abs(y - f.y) < 0.5f; })) {
+      rowYs.push_back(f.y);
+    }
+  }
+  std::sort(rowYs.begin(), rowYs.end());
+  const int rows = static_cast<int>(rowYs.size());
+  // The stack of rows, centred on the float stack.
+  const float stackHeight = rows * h + static_cast<float>(rows - 1) * kGalleryGap;
+  const int stackPixels = rows * hi + (rows - 1);
+  const int bottom = static_cast<int>(std::lround(rowYs.front() + (stackHeight - static_cast<float>(stackPixels)) / 2));
+  for (int r = 0; r < rows; ++r) {
+    std::vector<size_t> members;
+    for (size_t i = 0; i < grid.frames.size(); ++i) {
+      if (std::abs(grid.frames[i].y - rowYs[static_cast<size_t>(r)]) < 0.5f) members.push_back(i);
+    }
+    std::sort(members.begin(), members.end(), [&](size_t a, size_t b) { return grid.frames[a].x < grid.frames[b].x; });
+    const int n = static_cast<int>(members.size());
+    const float rowWidth = n * w + static_cast<float>(n - 1) * kGalleryGap;
+    const int rowPixels = n * wi + (n - 1);
+    const int left =
+        static_cast<int>(std::lround(grid.frames[members.front()].x + (rowWidth - static_cast<float>(rowPixels)) / 2));
+    const int yFromBottom = bottom + r * (hi + 1);
+    const int top = static_cast<int>(std::lround(viewHeight)) - yFromBottom - hi;
+    for (int j = 0; j < n; ++j) {
+      pixels[members[static_cast<size_t>(j)]] = {left + j * (wi + 1), top, wi, hi};
+    }
+  }
+  return pixels;
 }
 
 bool galleryShowsLocalTile(GalleryRule rule, bool forceBroadcast, int page) {

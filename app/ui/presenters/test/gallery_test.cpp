@@ -26,9 +26,9 @@ constexpr float kGalleryTestTolerance = 0.01f;
   if (near(got.x, want.x) && near(got.y, want.y) && near(got.width, want.width) && near(got.height, want.height)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.width << " x "
-                                       << got.height << "), want (" << want.x << ", " << want.y << ", "
-                                       << want.width << " x " << want.height << ")";
+  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.width << " x " << got.height
+                                       << "), want (" << want.x << ", " << want.y << ", " << want.width << " x "
+                                       << want.height << ")";
 }
 
 // ---- the space
@@ -61,8 +61,12 @@ TEST(GalleryPresenterCount, PlayedStreamsOrForcedEntriesLessOne) {
     int expected;
   };
   const Case cases[] = {
-      {false, 0, 5, 0}, {false, 3, 0, 3},  {false, 12, 0, 12},
-      {true, 9, 1, 0},  {true, 0, 2, 1},   {true, 0, 12, 11},
+      {false, 0, 5, 0},
+      {false, 3, 0, 3},
+      {false, 12, 0, 12},
+      {true, 9, 1, 0},
+      {true, 0, 2, 1},
+      {true, 0, 12, 11},
       // An empty forced list counts 0 (one tile), never -1.
       {true, 4, 0, 0},
   };
@@ -70,8 +74,8 @@ TEST(GalleryPresenterCount, PlayedStreamsOrForcedEntriesLessOne) {
     EXPECT_EQ(meetingpresenters::galleryRemoteCount(c.forced, c.played, c.forcedCount), c.expected)
         << c.forced << " " << c.played << " " << c.forcedCount;
   }
-  const GalleryGrid empty = meetingpresenters::galleryGrid(meetingpresenters::galleryRemoteCount(true, 0, 0),
-                                                           GallerySize{944, 536});
+  const GalleryGrid empty =
+      meetingpresenters::galleryGrid(meetingpresenters::galleryRemoteCount(true, 0, 0), GallerySize{944, 536});
   EXPECT_EQ(empty.tiles, 1);
   ASSERT_EQ(empty.frames.size(), 1u);
   EXPECT_TRUE(RectNear(empty.frames[0], {0, 0, 944, 536}));
@@ -155,17 +159,18 @@ TEST_P(GalleryPresenterBoundTest, RulesAAndCFollowTheThreshold177) {
   EXPECT_TRUE(RectNear(lowerLeft, {x0, y0, w, h}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GalleryPresenterBoundTest,
-    ::testing::Values(GalleryBoundCase{"aWide", 3, {1920, 1000}, true},
-                      GalleryBoundCase{"aNarrow", 3, {944, 536}, false},
-                      // 1.775 lies between the threshold and the ratio: height-bound.
-                      GalleryBoundCase{"aBetween", 3, {1775, 1000}, true},
-                      GalleryBoundCase{"aJustBelow", 3, {1769, 1000}, false},
-                      GalleryBoundCase{"cWide", 8, {1920, 1000}, true},
-                      GalleryBoundCase{"cNarrow", 8, {944, 536}, false},
-                      GalleryBoundCase{"cBetween", 6, {1775, 1000}, true}),
-    [](const ::testing::TestParamInfo<GalleryBoundCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GalleryPresenterBoundTest,
+                         ::testing::Values(GalleryBoundCase{"aWide", 3, {1920, 1000}, true},
+                                           GalleryBoundCase{"aNarrow", 3, {944, 536}, false},
+                                           // 1.775 lies between the threshold and the ratio: height-bound.
+                                           GalleryBoundCase{"aBetween", 3, {1775, 1000}, true},
+                                           GalleryBoundCase{"aJustBelow", 3, {1769, 1000}, false},
+                                           GalleryBoundCase{"cWide", 8, {1920, 1000}, true},
+                                           GalleryBoundCase{"cNarrow", 8, {944, 536}, false},
+                                           GalleryBoundCase{"cBetween", 6, {1775, 1000}, true}),
+                         [](const ::testing::TestParamInfo<GalleryBoundCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(GalleryPresenterGrid, RuleBRowsOfTwoAndThreeAndTheFlatArea) {
   const GallerySize tall{1920, 1080};
@@ -179,7 +184,8 @@ TEST(GalleryPresenterGrid, RuleBRowsOfTwoAndThreeAndTheFlatArea) {
   const float x3 = (1920 - 3 * w - 2) / 2;
   EXPECT_TRUE(RectNear(grid.frames[0], {x2, y0 + h + 1, w, h}));
   EXPECT_TRUE(RectNear(grid.frames[1], {x2 + w + 1, y0 + h + 1, w, h}));
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(RectNear(grid.frames[static_cast<size_t>(2 + k)], {x3 + k * (w + 1), y0, w, h}));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(RectNear(grid.frames[static_cast<size_t>(2 + k)], {x3 + k * (w + 1), y0, w, h}));
 
   // Six tiles: three and three.
   grid = meetingpresenters::galleryGrid(5, tall);
@@ -226,6 +232,51 @@ TEST(GalleryPresenterGrid, TilesByCountAndRowsFromTheTop) {
 
 TEST(GalleryPresenterGrid, FlippedToATopLeftOrigin) {
   EXPECT_EQ(meetingpresenters::galleryFlipped(GalleryRect{10, 20, 100, 50}, 500), (GalleryRect{10, 430, 100, 50}));
+}
+
+TEST(GalleryPresenterGrid, PixelFramesEqualTilesOneApartInsideTheArea) {
+  for (int n = 0; n <= 9; ++n) {
+    for (const GallerySize space : {GallerySize{944, 536}, GallerySize{644, 536}, GallerySize{1920, 1080},
+                                    GallerySize{1281, 717}, GallerySize{1775, 1000}}) {
+      const GalleryGrid grid = meetingpresenters::galleryGrid(n, space);
+      const auto pixels = meetingpresenters::galleryPixelFrames(grid, space.height);
+      ASSERT_EQ(pixels.size(), grid.frames.size());
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto& p = pixels[i];
+        EXPECT_EQ(p.width, pixels[0].width) << n << " tile " << i;
+        EXPECT_EQ(p.height, pixels[0].height) << n << " tile " << i;
+        // Within two points of the grid's own frame (a row of three rounds
+        // each tile down, centred).
+        const GalleryRect top = meetingpresenters::galleryFlipped(grid.frames[i], space.height);
+        EXPECT_NEAR(p.x, top.x, 2.0f) << n << " tile " << i;
+        EXPECT_NEAR(p.y, top.y, 2.0f) << n << " tile " << i;
+        if (i + 1 < pixels.size() && pixels[i + 1].y == p.y) {
+          EXPECT_EQ(pixels[i + 1].x, p.x + p.width + 1) << n << " tile " << i;
+        }
+      }
+      // Inside the area when the grid is (the pair may be higher than it,
+      // and between the threshold 1.77 and the ratio 1.78 a height-bound
+      // grid is a little wider).
+      bool inside = true;
+      for (const GalleryRect& f : grid.frames) {
+        inside = inside && f.x >= 0 && f.y >= 0 && f.x + f.width <= space.width + 0.01f &&
+                 f.y + f.height <= space.height + 0.01f;
+      }
+      if (inside) {
+        for (const auto& p : pixels) {
+          EXPECT_GE(p.x, 0) << n;
+          EXPECT_GE(p.y, 0) << n;
+          EXPECT_LE(p.x + p.width, static_cast<int>(space.width)) << n;
+          EXPECT_LE(p.y + p.height, static_cast<int>(space.height)) << n;
+        }
+      }
+    }
+  }
+  // Rows one apart: tile 0 above tile 3 in three rows of three.
+  const GalleryGrid grid = meetingpresenters::galleryGrid(8, GallerySize{944, 536});
+  const auto pixels = meetingpresenters::galleryPixelFrames(grid, 536);
+  EXPECT_EQ(pixels[3].y, pixels[0].y + pixels[0].height + 1);
+  EXPECT_EQ(pixels[6].y, pixels[3].y + pixels[3].height + 1);
 }
 
 // ---- the stream of each tile

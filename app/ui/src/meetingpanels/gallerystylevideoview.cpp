@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QResizeEvent>
-
 #include <algorithm>
 #include <cmath>
 
@@ -105,11 +104,12 @@ QPixmap galleryStaticPixmap(bool phone) {
   if (phone) {
     QPen pen(ink, 10, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
-    p.drawArc(QRectF(26, 26, 44, 44), 200 * 16, 140 * 16);
+    // A handset: the arch and its two ends.
+    p.drawArc(QRectF(24, 30, 48, 44), 20 * 16, 140 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(22, 50, 16, 12), 4, 4);
-    p.drawRoundedRect(QRectF(58, 50, 16, 12), 4, 4);
+    p.drawRoundedRect(QRectF(18, 42, 18, 14), 5, 5);
+    p.drawRoundedRect(QRectF(60, 42, 18, 14), 5, 5);
   } else {
     p.setBrush(ink);
     QPolygonF speaker;
@@ -187,7 +187,6 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
   videoLoadingView = new QWidget(this);
   videoLoadingView->setObjectName(QStringLiteral("videoLoadingView"));
   galleryFill(videoLoadingView, QColor(0, 0, 0, 128));
-  videoLoadingView->setAccessibleName(QStringLiteral("加载中"));
   loadingIndicator = new gallerytile_local::GalleryLoadingIndicator(videoLoadingView);
   loadingIndicator->setObjectName(QStringLiteral("loadingIndicator"));
   videoLoadingView->hide();
@@ -211,7 +210,8 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
 
 GallerySmallVideoViewController::~GallerySmallVideoViewController() {
   // A stream's video tile is the stream's: it leaves with its own life.
-  for (QObject* child : videoBackgroundView->children()) {
+  const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+  for (QObject* child : children) {
     if (auto* tile = qobject_cast<VideoTile*>(child)) {
       tile->hide();
       tile->setParent(nullptr);
@@ -278,14 +278,15 @@ void GallerySmallVideoViewController::setEaglVideoView(const orb::RtcStreamDataP
   const auto sizeOf = [](const orb::SizeD& s) {
     return gp::GallerySize{static_cast<float>(s.width), static_cast<float>(s.height)};
   };
-  const gp::GallerySize videoSize =
-      gp::galleryVideoSize(stream != nullptr && stream->isAssistant(), video ? sizeOf(video->videoSize()) : gp::GallerySize{},
-                           stream ? sizeOf(stream->size()) : gp::GallerySize{});
+  const gp::GallerySize videoSize = gp::galleryVideoSize(stream != nullptr && stream->isAssistant(),
+                                                         video ? sizeOf(video->videoSize()) : gp::GallerySize{},
+                                                         stream ? sizeOf(stream->size()) : gp::GallerySize{});
   const gp::GallerySize tileSize{static_cast<float>(size.width()), static_cast<float>(size.height())};
 
   if (!isLocalStream || isStaticPic || is64BitMeeting) {
     // The stream's own video: the camera preview and any other video go.
-    for (QObject* child : videoBackgroundView->children()) {
+    const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+    for (QObject* child : children) {
       auto* tile = qobject_cast<VideoTile*>(child);
       if (tile == nullptr || tile == view) continue;
       tile->hide();
@@ -312,7 +313,8 @@ void GallerySmallVideoViewController::setEaglVideoView(const orb::RtcStreamDataP
   // The local camera's preview.
   GalleryCameraPorts& camera = GalleryCameraPorts::current();
   VideoTile* preview = camera.cameraCapturerPreviewLayer();
-  for (QObject* child : videoBackgroundView->children()) {
+  const QObjectList children = videoBackgroundView->children();  // a copy: the loop unparents
+  for (QObject* child : children) {
     auto* tile = qobject_cast<VideoTile*>(child);
     if (tile == nullptr || tile == view || tile == preview) continue;
     tile->hide();
@@ -364,6 +366,8 @@ void GallerySmallVideoViewController::showIsLoadingVideoView(bool show) {
 void GallerySmallVideoViewController::changeLogoWidth(const QString& name, bool isAssistant) {
   const QString text = name.isNull() ? QString() : name;
   logoNameLabel->setText(text);
+  // The tile is found by its member's name.
+  setAccessibleName(text);
   const float width = gallerytile_local::galleryTextWidth(text);
   QPointer<GallerySmallVideoViewController> self(this);
   mtc::platform::MainQueue::async([self, width, isAssistant] {
@@ -487,6 +491,8 @@ QString GallerySmallVideoViewController::microphoneImageName() const {
   return logoImageView->property("imageName").toString();
 }
 
-bool GallerySmallVideoViewController::microphoneAnimates() const { return logoImageView->property("animates").toBool(); }
+bool GallerySmallVideoViewController::microphoneAnimates() const {
+  return logoImageView->property("animates").toBool();
+}
 
 }  // namespace orbui

@@ -21,7 +21,6 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 
 #include "orb/meeting/rtcstreamrecords.h"
@@ -83,8 +82,8 @@ class GallerySmallVideoViewController : public QWidget {
 
   // Attaches the stream's video (stream may be null) fitted into a tile of
   // `size`, or the local camera's preview.
-  void setEaglVideoView(const orb::RtcStreamDataPtr& stream, bool isLocalStream, bool isStaticPic,
-                        bool is64BitMeeting, const QSize& size);
+  void setEaglVideoView(const orb::RtcStreamDataPtr& stream, bool isLocalStream, bool isStaticPic, bool is64BitMeeting,
+                        const QSize& size);
   // The caption's name (null text: empty) and, on the main queue, its widths.
   void changeLogoWidth(const QString& name, bool isAssistant);
   // The picture of a remote stream.

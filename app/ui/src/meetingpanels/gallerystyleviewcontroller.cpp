@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,23 +17,13 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "video/videotile.h"
 
 namespace orbui {
 
 namespace gallerystyle_local {
 
 namespace gp = meetingpresenters;
-
-// A grid frame (origin bottom left, points) as the widget's frame in a view
-// viewHeight high: edges rounded, so neighbours stay one point apart.
-QRect galleryWidgetFrame(const gp::GalleryRect& frame, float viewHeight) {
-  const gp::GalleryRect top = gp::galleryFlipped(frame, viewHeight);
-  const int left = static_cast<int>(std::lround(top.x));
-  const int upper = static_cast<int>(std::lround(top.y));
-  const int right = static_cast<int>(std::lround(top.x + top.width));
-  const int lower = static_cast<int>(std::lround(top.y + top.height));
-  return QRect(left, upper, std::max(0, right - left), std::max(0, lower - upper));
-}
 
 QString galleryStreamName(const orb::RtcStreamData& stream) { return QString::fromStdString(stream.nameText()); }
 
@@ -80,9 +69,13 @@ MeetingViewController* GalleryStyleViewController::meetingViewController() const
   return OrbViewController::registeredInstance<MeetingViewController>();
 }
 
+void GalleryStyleViewController::setMeetingViewController(MeetingViewController* controller) {
+  meetingViewController_ = controller;
+}
+
 std::shared_ptr<orb::MeetingModel> GalleryStyleViewController::meetingModel() const {
   MeetingViewController* view = meetingViewController();
-  return view != nullptr ? view->meetingModel() : nullptr;
+  return view != nullptr ? view->meetingModel() : ownModel_;
 }
 
 int GalleryStyleViewController::currentRule() const {
@@ -90,7 +83,7 @@ int GalleryStyleViewController::currentRule() const {
   if (!model) return static_cast<int>(galleryp::GalleryRule::kSingle);
   const bool forced = model->meetingDetailData()->isForceBroadcast();
   const int n = galleryp::galleryRemoteCount(forced, model->playedRtcStreamsArray().size(),
-                                       model->forceBroadcastRtcStreamsArray().size());
+                                             model->forceBroadcastRtcStreamsArray().size());
   return static_cast<int>(galleryp::galleryGrid(n, galleryp::GallerySize{1, 1}).rule);
 }
 
@@ -110,7 +103,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
   // 1. The space.
   MeetingViewController* view = meetingViewController();
   galleryp::GallerySize screen;
-  galleryp::GallerySize window{static_cast<float>(width()), static_cast<float>(height()) + galleryp::kGalleryWindowInset};
+  galleryp::GallerySize window{static_cast<float>(width()),
+                               static_cast<float>(height()) + galleryp::kGalleryWindowInset};
   auto* meetingWindow = view != nullptr ? qobject_cast<MeetingWindowController*>(view->window()) : nullptr;
   if (meetingWindow != nullptr) {
     const QRect frame = meetingWindow->mainScreenFrame();
@@ -123,10 +117,12 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
 
   // 2. The grid.
   const int n = galleryp::galleryRemoteCount(forced, model->playedRtcStreamsArray().size(),
-                                       model->forceBroadcastRtcStreamsArray().size());
+                                             model->forceBroadcastRtcStreamsArray().size());
   const galleryp::GalleryGrid grid = galleryp::galleryGrid(n, space);
   const std::vector<galleryp::GalleryTileSource> sources = galleryp::galleryTileSources(grid, forced, page);
   const float viewHeight = height() > 0 ? static_cast<float>(height()) : space.height;
+  // Whole pixels: equal tiles exactly one apart.
+  const std::vector<galleryp::GalleryPixelRect> frames = galleryp::galleryPixelFrames(grid, viewHeight);
 
   // 3. The stream of each tile.
   for (int k = 0; k < grid.tiles && k < static_cast<int>(viewControllerArray_.size()); ++k) {
@@ -148,7 +144,8 @@ void GalleryStyleViewController::reloadGalleryViewControllerWithCurrentPage(int3
         break;
     }
     tile->show();
-    const QRect frame = gallerystyle_local::galleryWidgetFrame(grid.frames[static_cast<size_t>(k)], viewHeight);
+    const galleryp::GalleryPixelRect& pixels = frames[static_cast<size_t>(k)];
+    const QRect frame(pixels.x, pixels.y, pixels.width, pixels.height);
     tile->setFrame(frame);
     setViewStateWith(tile, stream, local, frame.size());
     ++shownTiles_;
@@ -202,6 +199,11 @@ void GalleryStyleViewController::changeLogoViewWithViewController(GallerySmallVi
     if (model) name = QString::fromStdString(model->getMeetingMemberNameByMcuId(stream->mcuId(), stream->terminalId()));
   }
   tile->changeLogoWidth(name, false);
+  // A remote stream's video is named after its member (the camera's
+  // preview keeps its own name).
+  if (!isLocalStream && stream) {
+    if (VideoTile* video = tile->videoTile()) video->setMemberName(name);
+  }
 }
 
 void GalleryStyleViewController::changeViewStaticImageWithViewController(GallerySmallVideoViewController* tile,
@@ -218,8 +220,8 @@ void GalleryStyleViewController::changeViewStaticImageWithViewController(Gallery
   const orb::RtcStreamVideoDataPtr video = stream ? stream->videoData() : nullptr;
   const bool phone = stream != nullptr && model && model->isPhoneTypeByRtcData(*stream);
   const galleryp::GalleryRemotePicture picture =
-      galleryp::galleryRemotePicture(phone, is64BitRateMeeting_, video != nullptr, stream && stream->audioData() != nullptr,
-                               video != nullptr && video->hasFrame());
+      galleryp::galleryRemotePicture(phone, is64BitRateMeeting_, video != nullptr,
+                                     stream && stream->audioData() != nullptr, video != nullptr && video->hasFrame());
   switch (picture.picture) {
     case galleryp::GalleryPicture::kPhone:
       tile->showStaticImageByIsAudio(false, true);
@@ -309,7 +311,8 @@ void GalleryStyleViewController::setLocalViewStaticImageState() {
       if (k < viewControllerArray_.size()) tile = viewControllerArray_[k];
       break;
     }
-  } else if (galleryp::galleryShowsLocalTile(static_cast<galleryp::GalleryRule>(currentRule()), false, currentShowPage_)) {
+  } else if (galleryp::galleryShowsLocalTile(static_cast<galleryp::GalleryRule>(currentRule()), false,
+                                             currentShowPage_)) {
     tile = viewControllerArray_.empty() ? nullptr : viewControllerArray_.front();
   }
   if (tile == nullptr) return;

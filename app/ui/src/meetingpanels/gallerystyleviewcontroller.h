@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
-
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "meetingpanels/meetingpanel.h"
@@ -60,7 +60,10 @@ class GalleryStyleViewController : public MeetingPanel {
   // ---- the fields
   // The meeting window's controller (the registered one unless set).
   MeetingViewController* meetingViewController() const;
-  void setMeetingViewController(MeetingViewController* controller) { meetingViewController_ = controller; }
+  void setMeetingViewController(MeetingViewController* controller);
+  // The model read while there is no meeting window controller (a bench
+  // drives the gallery alone); the window's model otherwise.
+  void setMeetingModel(std::shared_ptr<orb::MeetingModel> model) { ownModel_ = std::move(model); }
   // The nine tiles, 0 to 8.
   const std::vector<GallerySmallVideoViewController*>& viewControllerArray() const { return viewControllerArray_; }
   // (isFullScreen: read through isFullScreenState, the widget's own name
@@ -90,6 +93,7 @@ class GalleryStyleViewController : public MeetingPanel {
   int currentRule() const;
 
   QPointer<MeetingViewController> meetingViewController_;
+  std::shared_ptr<orb::MeetingModel> ownModel_;
   std::vector<GallerySmallVideoViewController*> viewControllerArray_;
   bool isFullScreen_ = false;
   bool isShowMeetingMember_ = false;

@@ -75,6 +75,19 @@ GalleryGrid galleryGrid(int remoteCount, GallerySize space);
 // The frame with its origin at the top left of a view viewHeight high.
 GalleryRect galleryFlipped(const GalleryRect& frame, float viewHeight);
 
+// A frame in whole pixels, origin top left.
+struct GalleryPixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const GalleryPixelRect&, const GalleryPixelRect&) = default;
+};
+// The grid's frames in whole pixels of a view viewHeight high: every tile
+// the same size (the grid's, rounded down), neighbours exactly 1 apart, each
+// row and the stack of rows centred where the grid centres them.
+std::vector<GalleryPixelRect> galleryPixelFrames(const GalleryGrid& grid, float viewHeight);
+
 // ---- the stream of each tile
 enum class GallerySourceKind {
   kLocal,   // the local stream
@@ -139,8 +152,7 @@ struct GalleryRemotePicture {
 // A remote tile's picture: a phone; else any stream of a 64 kbit/s meeting;
 // else video (or a stream of neither kind) with the overlay while it has no
 // frame; else audio only.
-GalleryRemotePicture galleryRemotePicture(bool phone, bool is64BitMeeting, bool hasVideo, bool hasAudio,
-                                          bool hasFrame);
+GalleryRemotePicture galleryRemotePicture(bool phone, bool is64BitMeeting, bool hasVideo, bool hasAudio, bool hasFrame);
 // The local tile's: 64 kbit/s first, then the camera off.
 GalleryPicture galleryLocalPicture(bool cameraOff, bool is64BitMeeting);
 
