@@ -92,8 +92,8 @@ int videoListTableHeight(const VideoListState& s) {
   return m > 5 ? kVideoListMaxTableHeight : rows(m);
 }
 
-VideoListFrame videoListColumnFrame(VideoListPlace place, int tableHeight, const VideoListFrame& old,
-                                    int parentWidth, int parentHeight, int screenHeight) {
+VideoListFrame videoListColumnFrame(VideoListPlace place, int tableHeight, const VideoListFrame& old, int parentWidth,
+                                    int parentHeight, int screenHeight) {
   VideoListFrame out;
   out.width = kVideoListWidth;
   out.height = tableHeight + kVideoListExtraHeight;

@@ -38,8 +38,9 @@ void cellLog(const QString& text) { meetingLog(text); }
 
 QString describe(const QObject* object) {
   if (object == nullptr) return QStringLiteral("(null)");
-  return QStringLiteral("%1(0x%2)").arg(QString::fromLatin1(object->metaObject()->className()),
-                                        QString::number(reinterpret_cast<quintptr>(object), 16));
+  return QStringLiteral("%1(0x%2)")
+      .arg(QString::fromLatin1(object->metaObject()->className()),
+           QString::number(reinterpret_cast<quintptr>(object), 16));
 }
 
 QString describe(const QRect& r) {
@@ -118,6 +119,14 @@ QPixmap drawPicture(const QString& name) {
     QRectF handset(box.left() + 10, box.top(), 20, 40);
     p.drawRoundedRect(handset, 4, 4);
     p.drawLine(QPointF(handset.left() + 6, handset.bottom() - 6), QPointF(handset.right() - 6, handset.bottom() - 6));
+  } else if (name == QStringLiteral("staticPicture")) {
+    // The camera off (the user has no still picture of their own).
+    p.drawRoundedRect(QRectF(box.left() - 4, box.top() + 8, 34, 24), 4, 4);
+    p.drawLine(QPointF(box.left() + 30, box.top() + 16), QPointF(box.right() + 2, box.top() + 10));
+    p.drawLine(QPointF(box.left() + 30, box.top() + 24), QPointF(box.right() + 2, box.top() + 30));
+    p.drawLine(QPointF(box.right() + 2, box.top() + 10), QPointF(box.right() + 2, box.top() + 30));
+    p.setPen(QPen(QColor(207, 10, 10), 2));
+    p.drawLine(QPointF(box.left() - 6, box.top() + 2), QPointF(box.right() + 4, box.bottom() - 2));
   } else if (name == u8(kSharePicture)) {
     p.drawRect(QRectF(box.left() - 6, box.top() + 2, 52, 30));
     p.drawLine(QPointF(box.center().x(), box.top() + 32), QPointF(box.center().x(), box.bottom()));
@@ -423,8 +432,8 @@ void SmallVideoTableCell::setCellCanBeHeard(bool canBeHeard, bool isMute, bool /
 
 void SmallVideoTableCell::setMeetingMemberIsMute(bool isMute) {
   stopMicAnimation();
-  showMicImage(smallvideolistcell_local::u8(isMute ? smallvideolistcell_local::kMicOff
-                                                   : smallvideolistcell_local::kMicOn));
+  showMicImage(
+      smallvideolistcell_local::u8(isMute ? smallvideolistcell_local::kMicOff : smallvideolistcell_local::kMicOn));
 }
 
 void SmallVideoTableCell::showMicImage(const QString& name) {
@@ -461,9 +470,8 @@ void SmallVideoTableCell::deallocGifView() {
 
 void SmallVideoTableCell::showNoStreamImage(const QString& name, const QPixmap& image) {
   noStreamImageName_ = name;
-  noStreamImageView->setPixmap(image.isNull() ? image
-                                              : image.scaled(noStreamImageView->size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+  noStreamImageView->setPixmap(
+      image.isNull() ? image : image.scaled(noStreamImageView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   noStreamImageView->setProperty("imageName", name);
   noStreamImageView->show();
   noStreamImageView->raise();
@@ -509,7 +517,8 @@ void SmallVideoTableCell::showStaticImageByisCameraOff(bool isCameraOff, bool is
                         getImageByImageNamed(u8(smallvideolistcell_local::kAudioPicture)));
       break;
     case VideoListPicture::kStaticPicture:
-      showNoStreamImage(QStringLiteral("staticPicture"), staticImage);
+      showNoStreamImage(QStringLiteral("staticPicture"),
+                        staticImage.isNull() ? getImageByImageNamed(QStringLiteral("staticPicture")) : staticImage);
       break;
     default:
       hideNoStreamImage();

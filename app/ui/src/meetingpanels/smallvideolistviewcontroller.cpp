@@ -105,7 +105,8 @@ MySmallViewListScrollView::MySmallViewListScrollView(QWidget* parent) : QScrollA
 void MySmallViewListScrollView::wheelEvent(QWheelEvent* event) {
   QScrollArea::wheelEvent(event);
   if (delegate != nullptr) delegate->smallViewListScrollView(this, event);
-  event->accept();
+  // On to the list itself (which knows it was passed on already).
+  event->ignore();
 }
 
 // ---------------------------------------------------------------- the view
@@ -113,6 +114,7 @@ void MySmallViewListScrollView::wheelEvent(QWheelEvent* event) {
 SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   using smallvideolist_local::fill;
   using smallvideolist_local::flatButton;
+  setObjectName(QStringLiteral("SmallVideoListViewController"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -171,12 +173,14 @@ SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   layout->addWidget(bottomPageControlView);
 
   // The bars and the table on (36, 36, 36); the page areas clear.
-  for (QWidget* w : {topView, static_cast<QWidget*>(hideTableViewButton), smallVideoTableView, speakerView,
-                     static_cast<QWidget*>(mySmallViewListScroll), mySmallViewListScroll->viewport()}) {
+  // (The scroll view itself is clear: the table is only as high as its rows.)
+  for (QWidget* w : {topView, static_cast<QWidget*>(hideTableViewButton), smallVideoTableView, speakerView}) {
     fill(w, QColor(36, 36, 36));
   }
-  fill(topPageControlView, Qt::transparent);
-  fill(bottomPageControlView, Qt::transparent);
+  for (QWidget* w : {topPageControlView, bottomPageControlView, static_cast<QWidget*>(mySmallViewListScroll),
+                     mySmallViewListScroll->viewport()}) {
+    fill(w, Qt::transparent);
+  }
   isDoubleClicked = false;
   smallListViewHeight = 0;
 
@@ -240,11 +244,12 @@ SmallVideoTableCell* SmallVideoListViewController::makeRow(int64_t row) {
   while (static_cast<int64_t>(cells_.size()) <= row) {
     const int64_t index = static_cast<int64_t>(cells_.size());
     auto* cell = new SmallVideoTableCell(smallVideoTableView);
-    cell->setObjectName(QStringLiteral("SmallVideoCell"));
+    // The table's identifier of its rows.
+    cell->setProperty("identifier", QStringLiteral("SmallVideoCell"));
     cell->setGeometry(0, static_cast<int>(index) * meetingpresenters::kVideoListRowPitch,
                       meetingpresenters::kVideoListWidth, heightOfRow());
     cell->hide();
-    connect(cell, &SmallVideoTableCell::pressed, this, [this, index] { shouldSelectRow(index); });
+    connect(cell, &SmallVideoTableCell::pressed, this, [this, index] { rowPressed(index); });
     cells_.push_back(cell);
   }
   return cells_[static_cast<size_t>(row)];
@@ -313,9 +318,10 @@ void SmallVideoListViewController::fillRow(SmallVideoTableCell* cell, int64_t ro
   } else {
     heard = audio != nullptr && audio->canBeHeard();
     muted = stream ? model->getMemberIsMuteByMcuId(stream->mcuId(), stream->terminalId()) : false;
-    smallvideolist_local::listLog(QStringLiteral("data.name = %1 isMute = %2 canBeHeared = %3")
-                                      .arg(stream ? QString::fromStdString(stream->nameText()) : QStringLiteral("(null)"),
-                                           QString::number(muted ? 1 : 0), QString::number(heard ? 1 : 0)));
+    smallvideolist_local::listLog(
+        QStringLiteral("data.name = %1 isMute = %2 canBeHeared = %3")
+            .arg(stream ? QString::fromStdString(stream->nameText()) : QStringLiteral("(null)"),
+                 QString::number(muted ? 1 : 0), QString::number(heard ? 1 : 0)));
   }
   // 6.-7.
   if (!heard) cell->clearLocalViewBorder();
@@ -486,11 +492,21 @@ bool SmallVideoListViewController::shouldSelectRow(int64_t row) {
   }
   if (!meetingpresenters::videoListClickTaken(click)) return false;
   isDoubleClicked = false;
-  uitimer::after(meetingpresenters::kVideoListClickDelayMs, this, [this, row] {
+  pendingClickRow_ = row;
+  const uint64_t clickId = ++clickSerial_;
+  uitimer::after(meetingpresenters::kVideoListClickDelayMs, this, [this, row, clickId] {
+    if (clickId == clickSerial_) pendingClickRow_ = -1;
     if (isDoubleClicked) return;
     if (delegate_ != nullptr) delegate_->changeSmallVideoToBigVideoWithRow(row);
   });
   return true;
+}
+
+void SmallVideoListViewController::rowPressed(int64_t row) {
+  // The second press of a double click on the row whose click is pending
+  // is not a click of its own.
+  if (row == pendingClickRow_) return;
+  shouldSelectRow(row);
 }
 
 // ---------------------------------------------------------------- buttons and the wheel
@@ -525,11 +541,20 @@ void SmallVideoListViewController::pageByWheel(double deltaY) {
 }
 
 void SmallVideoListViewController::smallViewListScrollView(QScrollArea* /*scrollView*/, QWheelEvent* wheel) {
+  wheelPassedOn_ = true;
+  // Cleared once the event is through, whoever took it.
+  QMetaObject::invokeMethod(
+      this, [this] { wheelPassedOn_ = false; }, Qt::QueuedConnection);
   pageByWheel(wheel->angleDelta().y());
 }
 
 void SmallVideoListViewController::wheelEvent(QWheelEvent* event) {
   event->accept();
+  // The table's scroll view turned the page for this event already.
+  if (wheelPassedOn_) {
+    wheelPassedOn_ = false;
+    return;
+  }
   pageByWheel(event->angleDelta().y());
 }
 

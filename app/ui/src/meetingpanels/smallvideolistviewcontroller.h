@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,6 +80,8 @@ class SmallVideoListViewController : public MeetingPanel, public MySmallViewList
   void isShowListViewBorderColor(bool show);
   // Every existing row's mark stops animating.
   void clearViewController() override;
+  // The list's texts are the window's (the speaker line) and its rows'.
+  void freshUIByLanguage() override {}
 
   // ---- the table
   int64_t numberOfRowsInTableView();
@@ -148,11 +149,18 @@ class SmallVideoListViewController : public MeetingPanel, public MySmallViewList
   SmallVideoTableCell* makeRow(int64_t row);
   void fillRow(SmallVideoTableCell* cell, int64_t row);
   void pageByWheel(double deltaY);
+  void rowPressed(int64_t row);
 
   QPointer<MeetingViewController> delegate_;
   std::shared_ptr<orb::MeetingModel> testModel_;
   std::vector<SmallVideoTableCell*> cells_;
   int64_t shownRows_ = 0;
+  // The row whose click waits for its 0.4 s (-1: none), and the last click.
+  int64_t pendingClickRow_ = -1;
+  uint64_t clickSerial_ = 0;
+  // The scroll view passed a wheel event on: it reaches the list next and
+  // turns no second page.
+  bool wheelPassedOn_ = false;
   bool is64BitRate_ = false;
   bool showsBorder_ = false;
 };

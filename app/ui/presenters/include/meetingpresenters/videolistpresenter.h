@@ -20,16 +20,16 @@ inline constexpr int kVideoListClickDelayMs = 400;
 
 // The meeting's state as the list reads it.
 struct VideoListState {
-  bool vmpPublish = false;   // the conference publishes a composite picture
-  bool vmpModeNone = true;   // ... in mode none
-  bool forced = false;       // forced broadcast
-  bool sharing = false;      // the local user shares
-  bool audience = false;     // the local user is in the audience
+  bool vmpPublish = false;  // the conference publishes a composite picture
+  bool vmpModeNone = true;  // ... in mode none
+  bool forced = false;      // forced broadcast
+  bool sharing = false;     // the local user shares
+  bool audience = false;    // the local user is in the audience
   bool assistantPlaying = false;
-  int64_t forcedCount = 0;   // F: entries of the forced-broadcast list
-  int64_t playedCount = 0;   // P: played streams
-  int64_t memberCount = 0;   // M: meeting members
-  int32_t page = 0;          // zero-based page of the list
+  int64_t forcedCount = 0;  // F: entries of the forced-broadcast list
+  int64_t playedCount = 0;  // P: played streams
+  int64_t memberCount = 0;  // M: meeting members
+  int32_t page = 0;         // zero-based page of the list
   bool localOnBigVideo = false;
 
   // Composite on: a composite picture published with a mode.
@@ -78,8 +78,8 @@ enum class VideoListPlace { kWindow, kSharing, kFullScreen };
 // parent's height; while sharing its top edge stays; in full screen its x
 // stays and its distance from the bottom stays when it is the default one
 // ((screen height - view height) / 2 + 50), else the top edge stays.
-VideoListFrame videoListColumnFrame(VideoListPlace place, int tableHeight, const VideoListFrame& old,
-                                    int parentWidth, int parentHeight, int screenHeight);
+VideoListFrame videoListColumnFrame(VideoListPlace place, int tableHeight, const VideoListFrame& old, int parentWidth,
+                                    int parentHeight, int screenHeight);
 
 // Whether a click on a row is taken (then it switches the row to the big
 // video kVideoListClickDelayMs later).
