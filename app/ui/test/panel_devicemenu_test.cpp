@@ -1,5 +1,5 @@
 // The device menu in the meeting window on the real meeting model: opened
-// by the window's arrows over the bridge's devices (the window's stand-in
+// by the window's arrows over the bridge's devices (the window's double
 // of the bridge), its heights and sections, the marks by name, rows clicked
 // as the user clicks them (a refused speaker switch moves nothing), the
 // pointer's colours, the volume sliders reported to the meeting view, the
@@ -13,11 +13,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest/QTest>
-
 #include <string>
 #include <vector>
 
 #include "base/ndcontrols.h"
+#include "golden.h"
 #include "master/masterstandins.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -76,8 +76,9 @@ class PanelDeviceMenuTest : public MeetingWindowFixture {
     ASSERT_EQ(menu->menuType(), type);
   }
   QListWidget* Table(int type) {
-    return type == 0 ? menu->microphoneDeviceTableView
-                     : type == 1 ? menu->speakerDeviceTableView : menu->cameraDeviceTableView;
+    return type == 0   ? menu->microphoneDeviceTableView
+           : type == 1 ? menu->speakerDeviceTableView
+                       : menu->cameraDeviceTableView;
   }
   orbui::DeviceNameCell* Cell(int type, int row) {
     QListWidget* table = Table(type);
@@ -87,7 +88,8 @@ class PanelDeviceMenuTest : public MeetingWindowFixture {
   std::vector<int> MarkedRows(int type) {
     std::vector<int> rows;
     for (int row = 0; row < Table(type)->count(); ++row) {
-      if (orbui::DeviceNameCell* cell = Cell(type, row); cell != nullptr && cell->selectedImageView->isVisibleTo(cell)) {
+      if (orbui::DeviceNameCell* cell = Cell(type, row);
+          cell != nullptr && cell->selectedImageView->isVisibleTo(cell)) {
         rows.push_back(row);
       }
     }
@@ -131,12 +133,8 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
     int tableHeight;
   };
   const Row rows[] = {
-      {"three microphones", 0, 3, 290, 90},
-      {"two speakers", 1, 2, 260, 60},
-      {"two cameras", 2, 2, 185, 60},
-      {"no microphone", 0, 0, 58, 0},
-      {"no speaker", 1, 0, 58, 0},
-      {"no camera", 2, 0, 58, 0},
+      {"three microphones", 0, 3, 290, 90}, {"two speakers", 1, 2, 260, 60}, {"two cameras", 2, 2, 185, 60},
+      {"no microphone", 0, 0, 58, 0},       {"no speaker", 1, 0, 58, 0},     {"no camera", 2, 0, 58, 0},
   };
   const std::vector<std::string> inputs = rtcDevices.inputs;
   const std::vector<std::string> outputs = rtcDevices.outputs;
@@ -146,7 +144,8 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
     rtcDevices.inputs.assign(inputs.begin(), inputs.begin() + static_cast<long>(std::min(row.devices, inputs.size())));
     rtcDevices.outputs.assign(outputs.begin(),
                               outputs.begin() + static_cast<long>(std::min(row.devices, outputs.size())));
-    rtcDevices.cameras.assign(cameras.begin(), cameras.begin() + static_cast<long>(std::min(row.devices, cameras.size())));
+    rtcDevices.cameras.assign(cameras.begin(),
+                              cameras.begin() + static_cast<long>(std::min(row.devices, cameras.size())));
     OpenMenu(row.type);
     EXPECT_EQ(menu->height(), row.height);
     EXPECT_EQ(menu->y() + menu->height(), view->height() - orbui::kMeetingToolbarHeight);
@@ -170,11 +169,11 @@ TEST_F(PanelDeviceMenuTest, TheMenuIsSizedForItsKindAndStandsOnTheToolbar) {
 
 TEST_F(PanelDeviceMenuTest, TheViewTreeCarriesItsNamesAndTexts) {
   OpenMenu(0);
-  for (const char* name : {"microphoneExtendView", "speakerExtendView", "cameraExtendView", "microphoneDeviceTableView",
-                           "speakerDeviceTableView", "cameraDeviceTableView", "microphoneSlider", "speakerSlider",
-                           "selectMicrophoneTextField", "selectSpeakerTextField", "selectCameraTextField",
-                           "microphoneVoiceTextField", "speakerVoiceTextField", "sepatateTextFieldView",
-                           "audioAndVideoSettingButton"}) {
+  for (const char* name :
+       {"microphoneExtendView", "speakerExtendView", "cameraExtendView", "microphoneDeviceTableView",
+        "speakerDeviceTableView", "cameraDeviceTableView", "microphoneSlider", "speakerSlider",
+        "selectMicrophoneTextField", "selectSpeakerTextField", "selectCameraTextField", "microphoneVoiceTextField",
+        "speakerVoiceTextField", "sepatateTextFieldView", "audioAndVideoSettingButton"}) {
     EXPECT_NE(menu->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
   EXPECT_EQ(menu->microphoneSliderCell, menu->microphoneSlider);
@@ -183,6 +182,10 @@ TEST_F(PanelDeviceMenuTest, TheViewTreeCarriesItsNamesAndTexts) {
   EXPECT_EQ(Cell(0, 0)->deviceNameLabel->text(), QStringLiteral("Built-in Mic"));
   EXPECT_EQ(Cell(0, 0)->deviceNameLabel->textFormat(), Qt::PlainText);
   EXPECT_EQ(Cell(0, 0)->nameColor(), kWhiteName);
+  // Three microphones, the second in use, the pointer on the third.
+  menu->setMicrophoneSliderValueIsZero(false, 128);
+  PointerOnRow(0, 2);
+  expectMatchesGolden(menu, "panel_devicemenu_microphones");
 }
 
 // ---- marks

@@ -17,9 +17,9 @@ TEST(MenuPresenter, TheHeightFollowsTheKindAndTheRows) {
     int height;
   };
   const Row rows[] = {
-      {"three microphones", 0, 3, 290},  {"one speaker", 1, 1, 230},   {"two cameras", 2, 2, 185},
-      {"no microphone", 0, 0, 58},       {"no speaker", 1, 0, 58},     {"no camera", 2, 0, 58},
-      {"another type", 5, 3, 58},        {"a negative count", 0, -1, 58},
+      {"three microphones", 0, 3, 290}, {"one speaker", 1, 1, 230},      {"two cameras", 2, 2, 185},
+      {"no microphone", 0, 0, 58},      {"no speaker", 1, 0, 58},        {"no camera", 2, 0, 58},
+      {"another type", 5, 3, 58},       {"a negative count", 0, -1, 58},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

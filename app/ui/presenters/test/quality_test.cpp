@@ -72,7 +72,11 @@ TEST(QualityPresenter, LossAndTimesAreCutToIntegers) {
     long double loss;
     const char* text;
   };
-  const Row losses[] = {{0.0537L, "5"}, {0, "0"}, {-1, "--"}, {1, "100"}, {0.999L, "99"},
+  const Row losses[] = {{0.0537L, "5"},
+                        {0, "0"},
+                        {-1, "--"},
+                        {1, "100"},
+                        {0.999L, "99"},
                         {std::numeric_limits<long double>::quiet_NaN(), "--"},
                         {std::numeric_limits<long double>::infinity(), "--"}};
   for (const Row& row : losses) {
@@ -83,8 +87,8 @@ TEST(QualityPresenter, LossAndTimesAreCutToIntegers) {
     double seconds;
     const char* text;
   };
-  const TimeRow times[] = {{0.0456, "45ms"}, {0, "0ms"}, {-1, "--"}, {-0.001, "--"}, {1.5, "1500ms"},
-                           {std::nan(""), "--"}, {1e300, "--"}};
+  const TimeRow times[] = {{0.0456, "45ms"}, {0, "0ms"},           {-1, "--"},   {-0.001, "--"},
+                           {1.5, "1500ms"},  {std::nan(""), "--"}, {1e300, "--"}};
   for (const TimeRow& row : times) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(mp::millisecondsText(row.seconds), row.text);
@@ -133,8 +137,8 @@ TEST(QualityPresenter, SendRows) {
   share.jitter = -1;
   const std::vector<mp::QualityStats> sharing{share};
   const mp::QualityRowTexts header = mp::sendRowTexts(0, main, sharing, "H264", "opus");
-  EXPECT_EQ(header, (mp::QualityRowTexts{"本地", "音频协议", "视频协议", "分辨率", "帧率(fps)", "码率(kbps)",
-                                         "丢包(%)", "延时(ms)", "抖动(ms)"}));
+  EXPECT_EQ(header, (mp::QualityRowTexts{"本地", "音频协议", "视频协议", "分辨率", "帧率(fps)", "码率(kbps)", "丢包(%)",
+                                         "延时(ms)", "抖动(ms)"}));
   EXPECT_EQ(mp::sendRowTexts(1, main, sharing, "H264", "opus"),
             (mp::QualityRowTexts{"第一路", "opus", "H264", "1280*720", "30 fps", "1200 kbps", "5", "45ms", "12ms"}));
   const char* channels[] = {"第一路", "第二路", "第三路", "第三路", "共享"};
@@ -159,9 +163,8 @@ TEST(QualityPresenter, ReceiveRows) {
   audio.lossFraction = 0.02L;
   audio.packageLost = -1;
   const std::vector<mp::QualityStats> received{video, audio};
-  EXPECT_EQ(mp::receiveRowTexts(0, received),
-            (mp::QualityRowTexts{"与会方", "通道名称", "协议", "分辨率", "帧率(fps)", "码率(kbps)", "接收帧数",
-                                 "丢包(%)", "丢包总数"}));
+  EXPECT_EQ(mp::receiveRowTexts(0, received), (mp::QualityRowTexts{"与会方", "通道名称", "协议", "分辨率", "帧率(fps)",
+                                                                   "码率(kbps)", "接收帧数", "丢包(%)", "丢包总数"}));
   EXPECT_EQ(mp::receiveRowTexts(1, received),
             (mp::QualityRowTexts{"terminal 3", "视频", "H264", "1280*720", "30", "900", "900", "5", "7"}));
   EXPECT_EQ(mp::receiveRowTexts(2, received),

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-
 #include <algorithm>
 
 #include "base/ndcontrols.h"
@@ -93,7 +92,8 @@ void MenuExtendViewController::loadView() {
   setMouseTracking(true);
 
   microphoneExtendView = named(new QWidget(this), "microphoneExtendView");
-  selectMicrophoneTextField = whiteLabel(microphoneExtendView, "selectMicrophoneTextField", QStringLiteral("选择麦克风"));
+  selectMicrophoneTextField =
+      whiteLabel(microphoneExtendView, "selectMicrophoneTextField", QStringLiteral("选择麦克风"));
   microphoneDeviceTableView = deviceTable(microphoneExtendView, "microphoneDeviceTableView");
   microphoneVoiceTextField = whiteLabel(microphoneExtendView, "microphoneVoiceTextField", QStringLiteral("麦克风音量"));
   microphoneSlider = volumeSlider(microphoneExtendView, "microphoneSlider");
@@ -128,6 +128,13 @@ void MenuExtendViewController::loadView() {
   connect(microphoneSlider, &QSlider::valueChanged, this, [this] { microphoneSliderAction(); });
   connect(speakerSlider, &QSlider::valueChanged, this, [this] { speakerSliderAction(); });
   connect(audioAndVideoSettingButton, &QPushButton::clicked, this, [this] { videoSettingButtonClicked(); });
+
+  // For the accessibility tree: the controls by their captions.
+  microphoneDeviceTableView->setAccessibleName(selectMicrophoneTextField->text());
+  speakerDeviceTableView->setAccessibleName(selectSpeakerTextField->text());
+  cameraDeviceTableView->setAccessibleName(selectCameraTextField->text());
+  microphoneSlider->setAccessibleName(microphoneVoiceTextField->text());
+  speakerSlider->setAccessibleName(speakerVoiceTextField->text());
 
   microphoneSlider->sliderCellIsInMeeting(true);
   speakerSlider->sliderCellIsInMeeting(true);
@@ -397,9 +404,8 @@ DeviceNameCell* MenuExtendViewController::tableViewViewForRow(QListWidget* table
     table->setItemWidget(item, cell);
   }
   const std::vector<std::string>& names = namesOf(table);
-  const QString name = static_cast<size_t>(row) < names.size()
-                           ? QString::fromStdString(names[static_cast<size_t>(row)])
-                           : QString();
+  const QString name =
+      static_cast<size_t>(row) < names.size() ? QString::fromStdString(names[static_cast<size_t>(row)]) : QString();
   cell->setDevice(name, row == markOf(table));
   cell->setNameColor(menuextend_local::kNameWhite);
   return cell;

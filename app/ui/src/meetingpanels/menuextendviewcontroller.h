@@ -11,7 +11,6 @@
 // "MenuExtendViewController <method> <arguments>" (panelcalls::calls()).
 
 #include <QPointer>
-
 #include <cstdint>
 #include <string>
 #include <vector>

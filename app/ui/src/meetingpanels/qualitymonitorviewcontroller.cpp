@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,8 +42,8 @@ QLabel* textLabel(QWidget* parent, const char* name, const QString& text = QStri
   auto* label = new QLabel(text, parent);
   if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;")
-                           .arg(QString::number(size)));
+  label->setStyleSheet(
+      QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;").arg(QString::number(size)));
   return label;
 }
 
@@ -71,10 +70,8 @@ void QualityMonitorViewController::loadView() {
   using namespace qualitymonitor_local;
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#QualityMonitorViewController { background-color: white; border-radius: 4px; }"));
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setBlurRadius(10);
-  shadow->setOffset(0, 0);
-  setGraphicsEffect(shadow);
+  // The shadow (blur 10) is the holding panel's: the window system draws it
+  // around the extension panel, which sits flush on this view.
 
   titleView = named(new QWidget(this), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground, true);
@@ -126,8 +123,8 @@ void QualityMonitorViewController::loadView() {
   recvStatisScrollView = named(new NDBanTableScrollView(doc), "recvStatisScrollView");
   sendStatsTableView = named(new QWidget(), "sendStatsTableView");
   recvStatsTableView = named(new QWidget(), "recvStatsTableView");
-  for (auto [area, table] : {std::pair{sendStatisScrollView, sendStatsTableView},
-                             std::pair{recvStatisScrollView, recvStatsTableView}}) {
+  for (auto [area, table] :
+       {std::pair{sendStatisScrollView, sendStatsTableView}, std::pair{recvStatisScrollView, recvStatsTableView}}) {
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,8 +174,8 @@ void QualityMonitorViewController::layoutPanel() {
   const int w = width();
   titleView->setGeometry(0, 0, w, kTitleHeight);
   closeViewButton->setGeometry(w - 16 - kCloseSize, (kTitleHeight - kCloseSize) / 2, kCloseSize, kCloseSize);
-  const int scrollHeight = scrollViewHeightConstraint > 0 ? scrollViewHeightConstraint
-                                                          : mp::qualityHeights({1, 1}).scroll;
+  const int scrollHeight =
+      scrollViewHeightConstraint > 0 ? scrollViewHeightConstraint : mp::qualityHeights({1, 1}).scroll;
   scrollView->setGeometry((w - kScrollWidth) / 2 + scrollViewCenterXConstraint, kTitleHeight, kScrollWidth,
                           scrollHeight);
 }
@@ -250,10 +247,8 @@ void QualityMonitorViewController::initQualityMonitorViewWithMeetingData(
 }
 
 void QualityMonitorViewController::setQualityMonitorViewWindow() {
-  QWidget* holder = window();
-  if (holder == nullptr || holder == this) return;
   // The window's title is not shown; the panel draws its own.
-  holder->setWindowTitle(QString());
+  if (QWidget* holder = holdingWindow()) holder->setWindowTitle(QString());
 }
 
 void QualityMonitorViewController::setWindowHeight(int32_t height) {
@@ -367,10 +362,16 @@ void QualityMonitorViewController::updateStatsTableView() {
   reloadTable(recvStatsTableView);
 }
 
+QWidget* QualityMonitorViewController::holdingWindow() const {
+  auto* holder = qobject_cast<OrbMacWindowController*>(window());
+  return holder != nullptr && holder->contentViewController() == this ? holder : nullptr;
+}
+
 void QualityMonitorViewController::applyWindowHeight() {
   const int width = meetingpresenters::kQualityPanelWidth;
-  QWidget* holder = window();
-  if (holder != nullptr && holder != this) {
+  // Only a window the panel is the content of (the extension panel): a
+  // view that holds it among others keeps its size.
+  if (QWidget* holder = holdingWindow()) {
     holder->resize(width, windowHeight_);
   } else {
     resize(width, windowHeight_);
@@ -447,7 +448,13 @@ void QualityMonitorViewController::reloadTable(QWidget* table) {
   }
   // Rows beyond the count go.
   for (StatisTableCell* cell : table->findChildren<StatisTableCell*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (cell->property("row").toULongLong() >= rows) cell->deleteLater();
+    if (cell->property("row").toULongLong() >= rows) {
+      // Out of the name lookup at once: a refresh before the deletion
+      // makes a fresh row.
+      cell->setObjectName(QString());
+      cell->hide();
+      cell->deleteLater();
+    }
   }
 }
 
@@ -455,24 +462,23 @@ void QualityMonitorViewController::reloadTable(QWidget* table) {
 
 bool QualityMonitorViewController::baseScrollViewWheel(NDBaseScrollView* view, QWheelEvent* event) {
   if (view == scrollView) return true;
-  // The panel scrolls as one piece, wherever the pointer is.
+  // The panel scrolls as a whole, wherever the pointer is.
   if (scrollView != nullptr && event != nullptr) QApplication::sendEvent(scrollView->viewport(), event);
   return false;
 }
 
 void QualityMonitorViewController::mouseMoved(const QPoint& pointInTitle) {
   const bool over = closeViewButton->geometry().contains(pointInTitle);
-  qualitymonitor_local::setCloseImage(closeViewButton,
-                                      over ? qualitymonitor_local::kCloseHoverImage : qualitymonitor_local::kCloseImage);
+  qualitymonitor_local::setCloseImage(
+      closeViewButton, over ? qualitymonitor_local::kCloseHoverImage : qualitymonitor_local::kCloseImage);
 }
 
 bool QualityMonitorViewController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == titleView || watched == closeViewButton) {
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-      const QPoint at = event->type() == QEvent::MouseMove
-                            ? static_cast<QMouseEvent*>(event)->position().toPoint()
-                            : widget->mapFromGlobal(QCursor::pos());
+      const QPoint at = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                                                           : widget->mapFromGlobal(QCursor::pos());
       mouseMoved(widget == titleView ? at : widget->mapTo(titleView, at));
     } else if (event->type() == QEvent::Leave) {
       // Leaving the button for the bar, or the bar altogether.
@@ -485,6 +491,12 @@ bool QualityMonitorViewController::eventFilter(QObject* watched, QEvent* event) 
 void QualityMonitorViewController::closeButtonClicked() {
   orb::OrbModel::saveLog("QualityMonitorViewController closeButtonClicked");
   if (delegate_ != nullptr) delegate_->closeQualityMonitorView();
+}
+
+// ---- the window
+
+QualityMonitorWindowController::QualityMonitorWindowController(QWidget* parent) : OrbMacWindowController(parent) {
+  setObjectName(QStringLiteral("QualityMonitorWindowController"));
 }
 
 }  // namespace orbui

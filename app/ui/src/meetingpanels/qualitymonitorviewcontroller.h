@@ -6,10 +6,9 @@
 // application (read from the kernel's /proc files only). The meeting view
 // shows it in its extension panel (984 wide) and hands it every statistics
 // batch; the panel sizes the window that holds it (410 … 544 high) and
-// scrolls as one piece.
+// scrolls as a whole.
 
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "base/ndcontrols.h"
+#include "base/orbmacwindowcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpresenters/qualitypresenter.h"
 
@@ -137,6 +137,8 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   void reloadTable(QWidget* table);
   void showMachineFigures();
   void applyWindowHeight();
+  // The window whose content the panel is (null when none).
+  QWidget* holdingWindow() const;
   std::vector<meetingpresenters::QualityStats> statsOf(const StatsList& list) const;
 
   QPointer<MeetingViewController> delegate_;
@@ -154,6 +156,16 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   // The application's last load sample (its ticks and the machine's).
   std::optional<meetingpresenters::ProcessTicks> lastProcess_;
   std::optional<meetingpresenters::CpuTicks> lastMachine_;
+};
+
+// The quality monitor's own window class: it only loads its window (the
+// meeting view shows the panel in its extension panel).
+class QualityMonitorWindowController : public OrbMacWindowController {
+  Q_OBJECT
+  ORBUI_MEETING_WINDOW_SHARED(QualityMonitorWindowController)
+
+ public:
+  explicit QualityMonitorWindowController(QWidget* parent = nullptr);
 };
 
 }  // namespace orbui

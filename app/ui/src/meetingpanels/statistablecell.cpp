@@ -66,9 +66,8 @@ StatisTableCell::StatisTableCell(QWidget* parent) : QWidget(parent) {
 StatisTableCell::~StatisTableCell() = default;
 
 std::array<QLabel*, StatisTableCell::kColumns> StatisTableCell::sendLabels() const {
-  return {channelNumLabel,    audioProcotolLabel,          videoProcotolLabel,
-          sendDpiLabel,       sendFramerateLabel,          sendBitrateLabel,
-          sendPackageLostPercentLabel, sendDelayTimeLabel, sendNetworkShakeLabel};
+  return {channelNumLabel,  audioProcotolLabel,          videoProcotolLabel, sendDpiLabel,         sendFramerateLabel,
+          sendBitrateLabel, sendPackageLostPercentLabel, sendDelayTimeLabel, sendNetworkShakeLabel};
 }
 
 std::array<QLabel*, StatisTableCell::kColumns> StatisTableCell::recvLabels() const {

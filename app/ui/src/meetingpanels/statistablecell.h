@@ -4,7 +4,6 @@
 // a header background or a data background.
 
 #include <QWidget>
-
 #include <array>
 #include <string>
 

@@ -20,7 +20,7 @@ namespace meetingpresenters {
 
 // One statistics record as the panel reads it (of a track or an encoding).
 struct QualityStats {
-  std::string name;  // the stream's display name (received streams only)
+  std::string name;       // the stream's display name (received streams only)
   int32_t mediaType = 0;  // 1 video, otherwise audio
   std::string protocol;
   int64_t bitrate = 0;  // kbit/s
