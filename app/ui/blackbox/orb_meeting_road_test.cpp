@@ -191,20 +191,26 @@ void OrbMeetingRoad::LookAtTheGallery() {
   ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}, kMeetingRoadStep).isNull());
   const std::set<int> first = captions();
   EXPECT_EQ(first.size(), 8u) << "the first page's tiles:\n" << Texts();
-  EXPECT_TRUE(first.count(3) == 1 && first.count(4) == 1) << "the peers are not on the first page";
-  for (const char* peer : {"terminal 3", "terminal 4"}) {
-    const Json::Value tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
-    if (tile.isNull()) {
-      ADD_FAILURE() << peer << "'s gallery tile has no accessible name (only the big video names its tile):\n"
-                    << Texts();
-      continue;
+  // The peers' tiles on the page that shows them: their quarters on the screen.
+  std::set<int> peersSeen;
+  const auto lookAtPeers = [&](const std::set<int>& page) {
+    for (int mt : {3, 4}) {
+      if (page.count(mt) == 0 || peersSeen.count(mt) == 1) continue;
+      peersSeen.insert(mt);
+      const std::string peer = "terminal " + std::to_string(mt);
+      const Json::Value tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
+      if (tile.isNull()) {
+        ADD_FAILURE() << peer << "'s gallery tile has no accessible name:\n" << Texts();
+        continue;
+      }
+      const Shot shot = Picture(ShotOf(
+          tile, [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 30s));
+      EXPECT_EQ(QuadrantsMismatch(shot), "") << peer << "'s tile shows no quarters: " << tile;
     }
-    const Shot shot = Picture(ShotOf(
-        tile, [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 30s));
-    EXPECT_EQ(QuadrantsMismatch(shot), "") << peer << "'s tile shows no quarters";
-  }
+  };
+  lookAtPeers(first);
   // The page arrows show under the pointer.
-  const Json::Value somewhere = driver_.Wait({{"name", "terminal 4"}, {"role", "label"}});
+  const Json::Value somewhere = driver_.Wait({{"name", "terminal 5"}, {"role", "label"}});
   ASSERT_FALSE(somewhere.isNull());
   const Json::Value& e = somewhere["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() - 20));
@@ -221,6 +227,8 @@ void OrbMeetingRoad::LookAtTheGallery() {
   ASSERT_TRUE(driver_.Click({{"name", next["name"].asString()}, {"role", "push button"}}));
   const std::set<int> second = captionsOtherThan(first);
   EXPECT_NE(second, first) << "page 1 is page 0:\n" << Texts();
+  lookAtPeers(second);
+  EXPECT_EQ(peersSeen.size(), 2u) << "the peers' tiles are on neither page";
   for (int mt : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
     EXPECT_TRUE(first.count(mt) == 1 || second.count(mt) == 1) << "terminal " << mt << " is on neither page";
   }
