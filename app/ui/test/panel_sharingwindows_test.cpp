@@ -140,6 +140,7 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   PanelBorder()->windowDidChangeOcclusionState(false);
   EXPECT_TRUE(orb::OrbModel::getIsInFocusMode());
 
+  orbui::panelcalls::clearCalls();
   AskForSettings();
   MeetingSharingExtendNsPanel* panel = SettingsPanel();
   auto* settings = orbui::OrbViewController::shareInstance<LoginSettingViewController>();

@@ -140,6 +140,19 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
     free(reply);
     return child;
   }
+  // The window's place among the root's children, bottom to top (-1: not
+  // one of them).
+  int StackIndex(uint32_t window) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+    if (tree == nullptr) return -1;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int index = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      if (children[i] == window) index = i;
+    }
+    free(tree);
+    return index;
+  }
   // A pixel of the screen as the X server shows it.
   QColor ScreenPixel(int x, int y) {
     xcb_get_image_reply_t* reply =
@@ -194,6 +207,14 @@ TEST_F(MeetingX11SharingWindowsTest, TheBorderAndThePanelLetThePointerThroughToT
   ASSERT_FALSE(shown.isEmpty());
   const QPoint control = view->meetingSharingPanel->mapToGlobal(shown.begin()->center());
   EXPECT_EQ(WindowUnderPointerAt(control.x(), control.y()), XId(view->meetingSharingPanel));
+
+  // The panel stands above the border, also when the border is ordered
+  // front again.
+  EXPECT_GT(StackIndex(XId(view->meetingSharingPanel)), StackIndex(XId(Border())));
+  Border()->orderFront();
+  XSync();
+  EXPECT_GT(StackIndex(XId(view->meetingSharingPanel)), StackIndex(XId(Border())));
+  EXPECT_GT(StackIndex(XId(Border())), StackIndex(a));
 
   // The frame is painted green over the screen; inside it the windows show.
   XSync();
