@@ -188,8 +188,12 @@ void OrbMeetingRoad::LookAtTheGallery() {
     }
     return now;
   };
-  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "label"}}, kMeetingRoadStep).isNull());
-  const std::set<int> first = captions();
+  // The first page once it holds eight of the room (it is laid out tile by tile).
+  std::set<int> first = captions();
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       first.size() < 8u && std::chrono::steady_clock::now() < until;) {
+    first = captions();
+  }
   EXPECT_EQ(first.size(), 8u) << "the first page's tiles:\n" << Texts();
   // The peers' tiles on the page that shows them: their quarters on the screen.
   std::set<int> peersSeen;
