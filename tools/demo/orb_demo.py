@@ -14,7 +14,8 @@ It starts, each on free loopback ports, with a test CA of the run:
   - the RTC server (platform/rtcadapter/testing/fake_rtc_server.py, plain
     ws, scenario conference) with the meeting's other participant,
     "terminal 3" (192,3): a second media peer (build/bin/mtrtcmp_peer)
-    whose camera is the quadrants pattern with a moving bar,
+    whose camera is the quadrants pattern with a moving bar (--room full:
+    the full room below),
   - the data-conference server (components/mtdcs/testing/fake_dcs_server.py),
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
     bob (a second client), who is listed in the fake organization and, in a
@@ -30,6 +31,16 @@ What the fakes play is the platform the stack's tests play
 page takes as typed), the data-conference right, the meeting 1239990001
 (any number but the refused one joins; the call is answered after 0.8 s,
 so the calling window shows first), the IM accounts.
+
+--room full plays a fuller meeting for the in-meeting road: two media
+peers, terminals 3 and 4 (192,3 and 192,4), each a process of
+build/bin/mtrtcmp_peer sending the quadrants pattern, and eight terminals
+that are listed only (192,5 to 192,8 and 192,10 to 192,13; 192,9 is the
+meeting platform's recorder), whose streams the RTC server answers with
+subscribe_error; the meeting hears its chair and speaker after each change,
+anyone may share the screen, which goes to a slides peer of the same
+program, and the account
+may record in the cloud (its account information enables the video right).
 
 Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
@@ -363,8 +374,9 @@ class Platform:
         echo = self.start_echo_peer(build, demo, xmpp_accounts, xmpp_port, ca_file)
 
         # The web API with the platform's routes (and the demo's first).
-        routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
-                        values)
+        room = demo["rooms"].get(self.args.room, {})
+        routes = filled(room.get("web_routes_before", []) + demo.get("web_routes_before", [])
+                        + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")), values)
         if self.args.directory_delay_ms:
             for route in routes:
                 if route.get("name") == "demo_user_domain":
@@ -378,6 +390,12 @@ class Platform:
         # arguments (the registration's password among them) through a file.
         rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
         rtc_args += ["--room-peer", f"{demo['room_terminal']}={peer}"]
+        media_terminals = [demo["room_terminal"]] + room.get("media_peers", [])
+        for label in room.get("media_peers", []):
+            rtc_args += ["--room-peer", f"{label}={peer}"]
+        for label in room.get("listed", []):
+            rtc_args += ["--room-peer", f"{label}="]
+        rtc_args += room.get("rtc_args", [])
         # The meeting answers a call after a moment, as a real one does: the
         # calling window shows ("正在呼叫") before the meeting window.
         rtc_args += demo.get("rtc_args_added", [])
@@ -385,8 +403,11 @@ class Platform:
         write_private(argv_path, json.dumps([FAKE_RTC] + rtc_args))
         rtc = self.spawn("rtc", [PYTHON, os.path.join(HERE, "run_fake.py"), argv_path])
         rtc_port, rtc_control_port = rtc.port(), rtc.port("control")
-        rtc_control(rtc_control_port, {"cmd": "peer", "label": demo["room_terminal"], "timeout": READY_WITHIN,
-                                       "request": {"cmd": "pattern", "pattern": demo["room_pattern"]}})
+        for label in media_terminals:
+            rtc_control(rtc_control_port, {"cmd": "peer", "label": label, "timeout": READY_WITHIN,
+                                           "request": {"cmd": "pattern", "pattern": demo["room_pattern"]}})
+        if room.get("slides_peer"):
+            rtc_control(rtc_control_port, {"cmd": "slides_peer", "path": peer})
         # The meeting platform drives the room through the RTC server's control port.
         http_post(f"https://{HOST}:{web_port}/__fake/platform/config",
                   json.dumps({"rtc_control": rtc_control_port,
@@ -435,6 +456,9 @@ class Platform:
                 "rtc_port": rtc_port,
                 "rtc_control_port": rtc_control_port,
                 "room_terminal": demo["room_terminal"],
+                "room": self.args.room,
+                "room_media_terminals": media_terminals,
+                "room_listed_terminals": room.get("listed", []),
                 "dcs_port": dcs_port,
                 "dcs_tls_port": dcs_tls_port,
                 "xmpp_port": xmpp_port,
@@ -542,6 +566,9 @@ def main():
     parser.add_argument("--xmpp-ca", help="the PEM CA of that server's certificate")
     parser.add_argument("--no-echo-peer", action="store_true",
                         help="leave bob offline (a test plays him with its own xmpp_peer)")
+    parser.add_argument("--room", choices=["terminal", "full"], default="terminal",
+                        help="the meeting's room: terminal 3 alone, or the full room (two media peers and eight "
+                             "listed-only terminals)")
     parser.add_argument("--directory-delay-ms", type=int, default=0,
                         help="answer the organization's user domains this many milliseconds later")
     args = parser.parse_args()

@@ -114,7 +114,8 @@ in the meeting, and every later subscribed stream is forwarded through that
 peer under its own stream id.
     - terminallist_req gets terminallist_rsp: this terminal and the room's
       present terminals, in pages of "list_num" (bEnd on the last);
-    - confinfo_req gets confinfo_ind; applyChair_req gets applyChair_rsp
+    - confinfo_req gets confinfo_ind (its "dualmod" --dual-mode: 0, only
+      the speaker shares, by default; 1, anyone); applyChair_req gets applyChair_rsp
       (--chair-answer, default "granted");
     - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
       "GetRangeTerlistRsp": the main conference's terminals [start, end]
@@ -123,7 +124,11 @@ peer under its own stream id.
       custom_msg "confinfo_subscribe" with "Subscribe" gets
       "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
     - a subscription of a stream armed with "sub_error" gets subscribe_error
-      in place of its sdp_suboffer;
+      in place of its sdp_suboffer; with --listed-sub-error (or "set
+      listed_sub_error true") every subscription of a stream of a listed-only
+      terminal (one without a media peer) gets subscribe_error
+      "producer_not_exist", as a server answers for a terminal that sends
+      nothing;
     - the chair: a granted applyChair_req makes this terminal the meeting's
       chair, and the server sends the chair the present room terminals'
       statuses (termStatusList_notify, bEnd true); its cancelChair_ind gives
@@ -255,6 +260,16 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        or leaves (disconnected, left_reason)
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
+    room_state [wait KEY=VALUE] [timeout=10]
+                                       the meeting as the room holds it:
+                                       "chair" and "speaker" ("MCU,MT" or
+                                       ""), "recorder" (its label while it is
+                                       in the meeting, else ""), "record_type",
+                                       "present" (the room terminals' labels)
+                                       and "muted" / "quiet" (theirs with the
+                                       chair's mute / quiet); with "wait"
+                                       {key: value} it first waits until
+                                       those keys hold those values
     peer ... [label "MCU,MT" | role "subscribe" | role "slides"]
                                        relays to that room terminal's peer
                                        (default: the publish peer; "slides":
@@ -543,6 +558,8 @@ class Fake:
         self.room = self.build_room(args)
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
+        self.listed_sub_error = args.listed_sub_error  # listed-only terminals' streams always refused
+        self.dual_mode = args.dual_mode  # who may share: 0 the speaker, 1 anyone (confinfo_ind "dualmod")
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
         self.chair_info = args.chair_info
@@ -699,6 +716,7 @@ class Fake:
                 await self.send_auto_ack(conn, msg)
         except Exception:  # a message the fake cannot answer: logged, the connection lives
             LOG.exception("recv conn=%d: answering %s failed", conn.id, msgid)
+        await self.note()  # what the answer changed (the chair, a mute) for the waits of room_state
 
     # -- registration ------------------------------------------------------
 
@@ -1226,7 +1244,7 @@ class Fake:
         return {"start_time": {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0},
                 "duration": 120, "conf_bitrate": 1024, "confname": "room meeting",
                 "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
-                "broadcast": False, "openmod": 1, "dualmod": 0, "conftype": 1, "record_type": self.record_type,
+                "broadcast": False, "openmod": 1, "dualmod": self.dual_mode, "conftype": 1, "record_type": self.record_type,
                 "record_mode": self.record_mode,
                 "mix_param": {"mixMod": 1, "label_info": [{"mcu": t.label[0], "mt": t.label[1]} for t in present],
                               "max_mt_num": 8},
@@ -1580,13 +1598,14 @@ class Fake:
         """The media peer offers the subscribed streams; one sdp_suboffer each."""
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         ids = [s.get("streamid", "") if isinstance(s, dict) else "" for s in streams]
-        refused = [i for i in ids if i in self.sub_errors]
+        asked = list(ids)  # the request's order: branch "+i" names stream i of it, refused or not
+        refused = [i for i in ids if i in self.sub_errors or self.listed_refused(i)]
         for streamid in refused:  # the server cannot deliver it: subscribe_error
             out = header_of(msg, "subscribe_error")
             if msg.get("branch") and len(ids) > 1:
                 out["branch"] = f"{msg['branch']}+{ids.index(streamid) + 1}"
-            out["data"] = {"transportid": data.get("transportid", ""), "streamid": streamid,
-                           "reason": self.sub_errors.pop(streamid)}
+            reason = self.sub_errors.pop(streamid) if streamid in self.sub_errors else "producer_not_exist"
+            out["data"] = {"transportid": data.get("transportid", ""), "streamid": streamid, "reason": reason}
             await self.answer(conn, "subscribe", compact(out))
         ids = [i for i in ids if i not in refused]
         if not ids:
@@ -1624,13 +1643,29 @@ class Fake:
                 continue
             out = header_of(msg, "sdp_suboffer")
             if branch:
-                out["branch"] = branch if len(ids) == 1 else f"{branch}+{i + 1}"
+                out["branch"] = branch if len(asked) == 1 else f"{branch}+{asked.index(streamid) + 1}"
             out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
                            "sdp": self.sub_offer["session"] + server_extmaps(without_mid_extension(section)),
                            "streaminfo": [{"streamid": streamid}]}
             texts.append(compact(out))
         for text in texts:
             await self.answer(conn, "subscribe", text)
+
+    def listed_refused(self, streamid):
+        """With --listed-sub-error: the stream is a present listed-only terminal's."""
+        if not self.listed_sub_error:
+            return False
+        owner = self.stream_owner(streamid)
+        return owner is not None and owner.peer is None
+
+    def room_state(self):
+        """The meeting as the room holds it (the "room_state" command)."""
+        text = lambda label: f"{label[0]},{label[1]}" if label else ""  # noqa: E731
+        present = [t for t in self.room.values() if t.present]
+        return {"chair": text(self.chair), "speaker": text(self.speaker), "recorder": text(self.recorder),
+                "record_type": self.record_type, "present": [text(t.label) for t in present],
+                "muted": [text(t.label) for t in present if t.mute],
+                "quiet": [text(t.label) for t in present if t.quiet]}
 
     def sub_offer_extmaps(self, mid):
         """The media peer's own header extension ids (URI -> id) of its offered section `mid`."""
@@ -1693,6 +1728,7 @@ class Fake:
                 if not isinstance(req, dict):
                     raise ValueError("not an object")
                 rsp = await self.command(req)
+                await self.note()  # what the command changed (the recorder, a terminal) for room_state
             except Exception as e:  # a bad command answers an error, the fake goes on
                 rsp = {"ok": False, "error": f"{type(e).__name__}: {e}"}
             writer.write((json.dumps(rsp) + "\n").encode())
@@ -1799,6 +1835,10 @@ class Fake:
             return await self.place_conference_call(req)
         if cmd == "add":
             return await self.room_add(req)
+        if cmd == "room_state":
+            want = req.get("wait") if isinstance(req.get("wait"), dict) else {}
+            ok = await self.wait_for(lambda: all(self.room_state().get(k) == v for k, v in want.items()), timeout)
+            return {"ok": ok, **self.room_state(), **({} if ok else {"error": f"the room is not {want}"})}
         if cmd == "slides_peer":
             if self.args.media_peer or self.slides is not None:
                 return {"ok": False, "error": "the slides peer's program is set already"}
@@ -2008,6 +2048,10 @@ def add_arguments(parser):
                         help="MCU,MT=PATH: a terminal of the room with its own media peer (repeatable)")
     parser.add_argument("--room-late", action="append", default=[],
                         help="MCU,MT of a --room-peer terminal that joins later (control command join)")
+    parser.add_argument("--listed-sub-error", action="store_true",
+                        help="answer every subscription of a listed-only room terminal's stream with subscribe_error")
+    parser.add_argument("--dual-mode", type=int, default=0, choices=[0, 1],
+                        help="the meeting's dualmod in confinfo_ind: 0 only the speaker shares, 1 anyone")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
     parser.add_argument("--chair-info", action="store_true",

@@ -1,0 +1,421 @@
+// The in-meeting control road's harness: the session, the demo platform with
+// its full room, orb, the RTC server's control channel and the X clipboard.
+#include "orb_meeting_road_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <iostream>
+#include <sstream>
+
+namespace orbbb {
+namespace orbmeetingroad {
+
+namespace meetingroadfixture_local {
+
+constexpr char kLoginTitle[] = "QuorvanOrb通用版";
+
+// The processes of a process group (state Z excluded).
+std::vector<int> RoadGroupMembers(int pgid) {
+  std::vector<int> found;
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.pgrp == pgid && p.state != "Z") found.push_back(p.pid);
+  }
+  return found;
+}
+
+// The children of a process whose program is `program` (a base name).
+std::vector<int> RoadChildrenRunning(int parent, const std::string& program) {
+  std::vector<int> found;
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.ppid != parent) continue;
+    std::error_code linkEc;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
+    if (!linkEc && exe.filename() == program) found.push_back(p.pid);
+  }
+  return found;
+}
+
+bool RoadAlive(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::string RoadCompact(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, value);
+}
+
+}  // namespace meetingroadfixture_local
+
+namespace mrl = meetingroadfixture_local;
+
+RoadLabel LabelOf(const Json::Value& body) {
+  const Json::Value& l = body.isMember("label") && body["label"].isObject() ? body["label"] : body;
+  RoadLabel out;
+  out.mcu = l.get("mcu", 0).asInt();
+  out.mt = l.get("mt", 0).asInt();
+  return out;
+}
+
+std::vector<std::string> MeetingRoadFilesHolding(const std::string& root, const std::string& secret) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
+    std::error_code typeEc;
+    if (!entry.is_regular_file(typeEc)) continue;
+    const std::string text = ReadFile(entry.path().string());
+    if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// ---- set-up and tear-down
+
+void OrbMeetingRoad::SetUp() {
+  ASSERT_TRUE(session_.Start());
+  // The demo platform as run.sh starts it, with the full room; its folder (and logs) under the session's.
+  ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
+                                   BuildDir(), "--dir", session_.Root(), "--keep", "--room", "full"},
+                                  [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
+  profilePath_ = demo_.ready_line().substr(6);
+  profile_ = ParseJson(ReadFile(profilePath_));
+  ASSERT_TRUE(profile_.isObject()) << profilePath_;
+  ASSERT_EQ(profile_["services"]["room"].asString(), "full") << profilePath_;
+  password_ = profile_["account"]["password"].asString();
+  ASSERT_FALSE(password_.empty());
+  ASSERT_TRUE(driver_.Start());
+}
+
+void OrbMeetingRoad::TearDown() {
+  if (!HasFailure()) return;
+  const std::string folder = profile_["services"]["folder"].asString();
+  for (const char* log : {"rtc.log", "web.log"}) {
+    std::istringstream lines(ReadFile(folder + "/" + log));
+    std::string shown;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("sdp") != std::string::npos && line.size() > 300) line = line.substr(0, 300) + "...";
+      if (line.size() > 600) line = line.substr(0, 600) + "...";
+      shown += line + "\n";
+    }
+    std::cerr << "---- " << log << " ----\n" << (shown.size() > 30000 ? shown.substr(shown.size() - 30000) : shown);
+  }
+}
+
+// ---- the platform's side
+
+Json::Value OrbMeetingRoad::Rtc(const Json::Value& command, int timeoutMs) {
+  Json::Value failed;
+  failed["ok"] = false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(profile_["services"]["rtc_control_port"].asUInt()));
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (fd >= 0) ::close(fd);
+    failed["error"] = "no control connection";
+    return failed;
+  }
+  const std::string line = mrl::RoadCompact(command) + "\n";
+  (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (answer.find('\n') == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[65536];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  const Json::Value parsed = ParseJson(answer);
+  if (!parsed.isObject()) failed["error"] = "no answer to " + command["cmd"].asString();
+  return parsed.isObject() ? parsed : failed;
+}
+
+Json::Value OrbMeetingRoad::RoomPeer(const std::string& label, const Json::Value& request, int timeoutMs) {
+  Json::Value cmd;
+  cmd["cmd"] = "peer";
+  cmd["label"] = label;
+  cmd["request"] = request;
+  cmd["timeout"] = timeoutMs / 1000.0;
+  return Rtc(cmd, timeoutMs + 5000)["reply"];
+}
+
+Json::Value OrbMeetingRoad::SlidesPeer(const Json::Value& request, int timeoutMs) {
+  Json::Value cmd;
+  cmd["cmd"] = "peer";
+  cmd["role"] = "slides";
+  cmd["request"] = request;
+  cmd["timeout"] = timeoutMs / 1000.0;
+  const Json::Value answer = Rtc(cmd, timeoutMs + 5000);
+  return answer["ok"].asBool() ? answer["reply"] : answer;
+}
+
+std::vector<Json::Value> OrbMeetingRoad::SentMessages(const std::string& msgid) {
+  Json::Value cmd;
+  cmd["cmd"] = "frames";
+  cmd["msgid"] = msgid;
+  const Json::Value answer = Rtc(cmd);
+  EXPECT_TRUE(answer["ok"].asBool()) << "the RTC server's frames of " << msgid << ": " << answer;
+  std::vector<Json::Value> out;
+  for (const Json::Value& frame : answer["frames"]) out.push_back(ParseJson(frame["text"].asString()));
+  return out;
+}
+
+Json::Value OrbMeetingRoad::AwaitSent(const std::string& msgid, const std::function<bool(const Json::Value&)>& want,
+                                      double timeoutSeconds) {
+  // Each round waits on the server's own condition for one frame more than were looked at.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
+                                                               static_cast<int64_t>(timeoutSeconds * 1000));
+  size_t looked = 0;
+  for (;;) {
+    const std::vector<Json::Value> sent = SentMessages(msgid);
+    for (; looked < sent.size(); ++looked) {
+      if (want(sent[looked])) return sent[looked];
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return Json::Value();
+    Json::Value wait;
+    wait["cmd"] = "wait";
+    wait["msgid"] = msgid;
+    wait["count"] = static_cast<Json::UInt64>(looked + 1);
+    wait["timeout"] = static_cast<double>(left) / 1000.0;
+    (void)Rtc(wait, static_cast<int>(left) + 5000);
+  }
+}
+
+Json::Value OrbMeetingRoad::RoomState(const std::string& key, const Json::Value& value, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "room_state";
+  cmd["wait"][key] = value;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer = Rtc(cmd, static_cast<int>(timeoutSeconds * 1000) + 5000);
+  EXPECT_TRUE(answer["ok"].asBool()) << "the room: " << answer;
+  return answer;
+}
+
+bool OrbMeetingRoad::Play(const std::string& msgid, const Json::Value& options) {
+  Json::Value cmd = options;
+  cmd["cmd"] = "play";
+  cmd["msg"] = msgid;
+  const Json::Value answer = Rtc(cmd);
+  EXPECT_TRUE(answer["ok"].asBool()) << "play " << msgid << ": " << answer;
+  return answer["ok"].asBool();
+}
+
+// ---- orb's side
+
+bool OrbMeetingRoad::StartOrb() {
+  return orb_.StartWhen({ORBBB_ORB_BIN, "--demo", profilePath_}, [] { return true; });
+}
+
+void OrbMeetingRoad::LogIn() {
+  ASSERT_FALSE(driver_.Wait({{"name", mrl::kLoginTitle}, {"window", "true"}}, kMeetingRoadStep).isNull());
+  const std::string user = profile_["account"]["user"].asString();
+  ASSERT_FALSE(driver_.Wait({{"name", user}, {"role", "text"}}).isNull()) << "the login page holds the demo account";
+  ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}));
+  ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kMeetingRoadStep).isNull())
+      << "the main window after the login";
+}
+
+void OrbMeetingRoad::JoinTheMeeting() {
+  ASSERT_TRUE(StartOrb());
+  LogIn();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
+  const std::string meeting = profile_["meeting"].asString();
+  ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
+  ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
+  ASSERT_TRUE(driver_.Click(
+      {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
+  // The meeting window: its bar's participant button, and the room's terminals in the meeting.
+  ASSERT_FALSE(ParticipantButton(false).isNull()) << "the meeting window";
+  Json::Value wait;
+  wait["cmd"] = "wait";
+  wait["msgid"] = "terminallist_req";
+  wait["timeout"] = kMeetingRoadStep;
+  ASSERT_TRUE(Rtc(wait, static_cast<int>(kMeetingRoadStep * 1000) + 5000)["ok"].asBool())
+      << "orb asked the server for no terminal list";
+  const std::vector<int> bridges = mrl::RoadChildrenRunning(orb_.pid(), "mtrtcmp");
+  bridgePid_ = bridges.empty() ? -1 : bridges.front();
+  EXPECT_GT(bridgePid_, 0) << "the media bridge runs as orb's child";
+}
+
+Json::Value OrbMeetingRoad::ParticipantButton(bool chair, double timeoutSeconds) {
+  return driver_.Wait({{"contains", chair ? "与会方管理(" : "与会方("}, {"role", "push button"}}, timeoutSeconds);
+}
+
+void OrbMeetingRoad::LeaveAndQuit(bool chair) {
+  const Json::Value bar = ParticipantButton(chair);
+  ASSERT_FALSE(bar.isNull());
+  // The bar's "离开会议": the one nearest the participant button.
+  ASSERT_TRUE(driver_.Click({{"name", "离开会议"},
+                             {"role", "push button"},
+                             {"near_name", bar["name"].asString()},
+                             {"near_role", "push button"}}));
+  // A participant is asked "确定要离开会议吗？"; the chair chooses "离开会议" of "结束会议还是离开会议？".
+  if (chair) {
+    ASSERT_FALSE(driver_.Wait({{"name", "结束会议还是离开会议？"}, {"role", "label"}}).isNull());
+    ASSERT_TRUE(driver_.Click({{"name", "离开会议"},
+                               {"role", "push button"},
+                               {"near_name", "结束会议还是离开会议？"},
+                               {"near_role", "label"}}));
+  } else {
+    ASSERT_FALSE(driver_.Wait({{"name", "确定要离开会议吗？"}, {"role", "label"}}).isNull());
+    ASSERT_TRUE(driver_.Click(
+        {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}));
+  }
+  Json::Value bye;
+  bye["cmd"] = "wait";
+  bye["msgid"] = "bye";
+  bye["timeout"] = 30;
+  EXPECT_TRUE(Rtc(bye, 40000)["ok"].asBool()) << "the room saw no bye";
+  EXPECT_FALSE(driver_.Wait({{"name", "首页"}, {"role", "push button"}}, kMeetingRoadStep).isNull())
+      << "the main window after the meeting";
+
+  // Quit: orb, its group and the bridge end; no file of its homes holds a secret.
+  const int pid = orb_.pid();
+  ASSERT_TRUE(driver_.Click({{"name", "退出"}, {"role", "menu item"}, {"showing", "false"}}));
+  const std::optional<int> status = orb_.WaitExit(10s);
+  ASSERT_TRUE(status.has_value()) << "orb still runs 10 s after 退出";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  EXPECT_EQ(mrl::RoadGroupMembers(pid), std::vector<int>{}) << "a process is left in orb's group";
+  if (bridgePid_ > 0) {
+    EXPECT_FALSE(mrl::RoadAlive(bridgePid_)) << "the bridge outlived orb";
+  }
+  EXPECT_EQ(MeetingRoadFilesHolding(DemoHome(), password_), std::vector<std::string>{});
+  const std::string imSecret = profile_["services"]["xmpp_accounts"]["alice"].asString();
+  ASSERT_FALSE(imSecret.empty());
+  EXPECT_EQ(MeetingRoadFilesHolding(DemoHome(), imSecret), std::vector<std::string>{}) << "alice's IM password";
+}
+
+Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeconds) {
+  Json::Value cmd;
+  cmd["cmd"] = "wait";
+  cmd["match"] = match;
+  cmd["timeout"] = timeoutSeconds;
+  const Json::Value answer =
+      driver_.Call(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000) + 20000));
+  return answer["ok"].asBool() ? answer : Json::Value();
+}
+
+int OrbMeetingRoad::KeepOrbsWindowsOnTheScreen() {
+  std::string ids;
+  if (RunToEnd({"timeout", "10", "xdotool", "search", "--onlyvisible", "--pid", std::to_string(orb_.pid())}, &ids) !=
+      0) {
+    return 0;
+  }
+  int moved = 0;
+  std::istringstream list(ids);
+  for (std::string id; std::getline(list, id);) {
+    if (id.empty()) continue;
+    std::string shell;
+    if (RunToEnd({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) continue;
+    std::map<std::string, int> g;
+    std::istringstream values(shell);
+    for (std::string line; std::getline(values, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    const int x = std::max(0, std::min(g["X"], Session::kScreenWidth - g["WIDTH"]));
+    const int y = std::max(0, std::min(g["Y"], Session::kScreenHeight - g["HEIGHT"]));
+    if (x == g["X"] && y == g["Y"]) continue;
+    if (RunToEnd({"timeout", "10", "xdotool", "windowmove", "--sync", id, std::to_string(x), std::to_string(y)}) == 0) {
+      ++moved;
+    }
+  }
+  return moved;
+}
+
+bool OrbMeetingRoad::PointerTo(int x, int y) {
+  Display* dpy = XOpenDisplay(session_.DisplayName().c_str());
+  if (dpy == nullptr) return false;
+  // Two steps, so that the window under the end point sees the pointer arrive.
+  XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x - 3, y - 3);
+  XSync(dpy, False);
+  XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x, y);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  return true;
+}
+
+std::string OrbMeetingRoad::ClipboardText() {
+  Display* dpy = XOpenDisplay(session_.DisplayName().c_str());
+  if (dpy == nullptr) {
+    ADD_FAILURE() << "no X connection to " << session_.DisplayName();
+    return "";
+  }
+  const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  const Atom into = XInternAtom(dpy, "ORB_MEETING_ROAD_CLIP", False);
+  std::string text;
+  if (XGetSelectionOwner(dpy, clipboard) != None) {
+    XConvertSelection(dpy, clipboard, utf8, into, win, CurrentTime);
+    XFlush(dpy);
+    // The owner's answer (SelectionNotify), bounded.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+      while (XPending(dpy) > 0) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type != SelectionNotify || e.xselection.requestor != win) continue;
+        answered = true;
+        if (e.xselection.property == None) break;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, win, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr) {
+          text.assign(reinterpret_cast<const char*>(data), items * static_cast<unsigned long>(format / 8));
+          XFree(data);
+        }
+        break;
+      }
+      if (answered) break;
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      (void)::poll(&p, 1, 100);
+    }
+    EXPECT_TRUE(answered) << "the clipboard's owner did not answer";
+  }
+  XDestroyWindow(dpy, win);
+  XCloseDisplay(dpy);
+  return text;
+}
+
+Shot OrbMeetingRoad::ShotOf(const Json::Value& object, const std::function<bool(const Shot&)>& done,
+                            std::chrono::milliseconds within) {
+  const Json::Value& e = object["extents"];
+  if (e.size() != 4u) {
+    ADD_FAILURE() << "no extents: " << object;
+    return Shot();
+  }
+  return GrabUntil(session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt(), done, within);
+}
+
+}  // namespace orbmeetingroad
+}  // namespace orbbb

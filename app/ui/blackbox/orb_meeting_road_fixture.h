@@ -1,0 +1,128 @@
+#pragma once
+// The in-meeting control road: the real orb (build/bin/orb --demo) on the
+// demo platform with its full room (tools/demo/orb_demo.py --room full: two
+// media peers sending the quadrants pattern, terminals 3 and 4, and eight
+// terminals that are listed only, whose streams the RTC server refuses with
+// subscribe_error), on a private desktop session, driven from outside only:
+// AT-SPI and XTest for the input, accessible texts, root-window shots, the
+// X clipboard, and what the RTC server and its peers report.
+//
+//   TEST_F(OrbMeetingRoad, ...) {
+//     JoinTheMeeting();                      // log in, the meeting by its number
+//     ...
+//     LeaveAndQuit(chair);                        // bye at the room, exit 0, no secret in a file
+//   }
+
+#include <json/json.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screen_fixture.h"
+#include "session_fixture.h"
+
+namespace orbbb {
+namespace orbmeetingroad {
+
+// What a login, a call, a first picture or a platform's answer may take on a
+// loaded machine (seconds).
+constexpr double kMeetingRoadStep = 60;
+
+// A label of the room ("192,3") as the signalling writes it.
+struct RoadLabel {
+  int mcu = 0;
+  int mt = 0;
+};
+
+class OrbMeetingRoad : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // ---- the platform's side
+
+  // One command of the RTC server's control channel; {"ok": false, "error"} when it does not answer.
+  Json::Value Rtc(const Json::Value& command, int timeoutMs = 30000);
+  // A command relayed to a room terminal's media peer ("192,3"); its reply.
+  Json::Value RoomPeer(const std::string& label, const Json::Value& request, int timeoutMs = 30000);
+  // A command of the slides peer (the peer of the terminal's content); its reply.
+  Json::Value SlidesPeer(const Json::Value& request, int timeoutMs = 30000);
+  // The messages of `msgid` that orb sent to the RTC server (header and "data").
+  std::vector<Json::Value> SentMessages(const std::string& msgid);
+  // Waits (bounded) until orb has sent a message of `msgid` that satisfies `want`; the message, or null.
+  Json::Value AwaitSent(const std::string& msgid, const std::function<bool(const Json::Value&)>& want,
+                        double timeoutSeconds = kMeetingRoadStep);
+  // The meeting as the room holds it (the fake's "room_state"), once its `key` is `value` (bounded).
+  Json::Value RoomState(const std::string& key, const Json::Value& value, double timeoutSeconds = kMeetingRoadStep);
+  // A server message played into the meeting (the fake's "play"), with its options.
+  bool Play(const std::string& msgid, const Json::Value& options = Json::Value(Json::objectValue));
+
+  // ---- orb's side
+
+  bool StartOrb();
+  // The login window with the demo account, the login, up to the main window.
+  void LogIn();
+  // Log in and join the demo's meeting by its number; the meeting window is up.
+  void JoinTheMeeting();
+  // The meeting window's participant button: "与会方(…)", or the chair's "与会方管理(…)".
+  Json::Value ParticipantButton(bool chair, double timeoutSeconds = kMeetingRoadStep);
+  // "离开会议" (the chair's prompt or a participant's), the room sees bye, quit, exit 0, no secret in a file.
+  void LeaveAndQuit(bool chair);
+
+  // ---- the road's steps (orb_meeting_road_test.cpp)
+
+  // 1. "申请管理权" → granted → "与会方管理(…)" and "全场静音".
+  void TakeTheChair();
+  // The participant panel of the chair, opened from the bar when it is not.
+  void OpenTheParticipantPanel();
+
+  // 2. Terminal 3 muted from its row, the conference muted, terminal 4's request to speak agreed.
+  void MuteTerminal3TheRoomAndGiveTerminal4TheFloor();
+  // 3. The gallery: orb and eight tiles, the peers' quarters, the next page and back.
+  void LookAtTheGallery();
+  // 4. The screen shared: the slides peer sees the four windows' colours, never the toolbar; stopped.
+  void ShareTheScreen();
+  // 5. The cloud recording: starting, the time counting, paused, stopped with its notice.
+  void RecordInTheCloud();
+  // 6. The invitation's "复制会议信息": four lines on the clipboard, no password.
+  void CopyTheInvitation();
+
+  // A showing object of the match within `timeoutSeconds`, or null (no failure recorded).
+  Json::Value Showing(const Json::Value& match, double timeoutSeconds);
+  // Orb's windows that run past the screen's right or bottom edge moved back onto it, as a user
+  // drags a window (the session has no window manager to keep them there); the number moved.
+  int KeepOrbsWindowsOnTheScreen();
+  // The pointer moved to (x, y) of the screen, as a hand on the mouse moves it.
+  bool PointerTo(int x, int y);
+
+  // The X clipboard's text (UTF-8), "" when nobody holds it.
+  std::string ClipboardText();
+  // The showing texts of orb's windows, for failure messages.
+  std::string Texts() { return driver_.Texts(); }
+
+  // The root-window shot of an object's extents once `done` holds (or the last one).
+  Shot ShotOf(const Json::Value& object, const std::function<bool(const Shot&)>& done,
+              std::chrono::milliseconds within);
+
+  std::string DemoHome() const { return session_.Home() + "/.local/state/orb-demo"; }
+
+  Session session_;
+  zurtest::PeerProcess demo_;
+  Driver driver_;
+  zurtest::PeerProcess orb_;
+  std::string profilePath_;
+  Json::Value profile_;
+  std::string password_;
+  int bridgePid_ = -1;
+  xvfbtest::XWindows windows_;
+};
+
+// A label of a frame body's {"mcu", "mt"} (or the body's "label").
+RoadLabel LabelOf(const Json::Value& body);
+
+// Regular files under root whose bytes hold `secret`.
+std::vector<std::string> MeetingRoadFilesHolding(const std::string& root, const std::string& secret);
+
+}  // namespace orbmeetingroad
+}  // namespace orbbb
