@@ -27,6 +27,7 @@ namespace mp = meetingpresenters;
 
 constexpr int kTitleHeight = 40;
 constexpr int kSearchTop = 48;
+constexpr int kColumnWidth = 300;
 constexpr int kSearchHeight = 28;
 constexpr int kSegmentTop = 84;
 constexpr int kSegmentHeight = 22;
@@ -99,7 +100,7 @@ struct MeetingMemberViewController::SearchKeys {
 MeetingMemberViewController::MeetingMemberViewController()
     : MeetingPanel(), searchKeys_(std::make_unique<SearchKeys>()) {
   setObjectName(QStringLiteral("MeetingMemberViewController"));
-  resize(300, 620);
+  resize(mml::kColumnWidth, 620);
   buildView();
 }
 
@@ -390,6 +391,15 @@ QPixmap MeetingMemberViewController::getImageByImageNamed(const QString& name) {
 void MeetingMemberViewController::resizeEvent(QResizeEvent* event) {
   MeetingPanel::resizeEvent(event);
   layoutPanel();
+}
+
+bool MeetingMemberViewController::event(QEvent* event) {
+  // Taken out of a window (the floating panel is 400 wide): the panel goes
+  // back to the column's width, which its next holder sizes from.
+  if (event->type() == QEvent::ParentChange && parentWidget() == nullptr && width() != mml::kColumnWidth) {
+    resize(mml::kColumnWidth, height());
+  }
+  return MeetingPanel::event(event);
 }
 
 void MeetingMemberViewController::showEvent(QShowEvent* event) {

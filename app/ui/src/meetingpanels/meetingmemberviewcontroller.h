@@ -210,6 +210,7 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   QPushButton* dontStopRecordButton = nullptr;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
