@@ -64,8 +64,6 @@ constexpr int kSharingImageHeight = 24;
 constexpr int kSharingSpeakerWidth = 320;
 constexpr int kSharingConfirmWidth = 300;
 constexpr int kSharingConfirmHeight = 120;
-constexpr int kSharingListBarWidth = 191;
-constexpr int kSharingExpandButtonSide = 20;
 constexpr int kSharingTitleFontSize = 12;
 constexpr int64_t kSharingGifFrameMs = 150;
 constexpr int kSharingGifFrames = 4;
@@ -1001,7 +999,6 @@ void MeetingSharingViewController::getIsNeedKeepCameraInSharingView() {
   logCall("getIsNeedKeepCameraInSharingView");
   // The camera's picture is drawn by the video tiles from the frame rings:
   // there is no preview layer to keep alive here.
-  if (!orb::OrbModel::getNeedKeepCameraCaptureWhenMiniaturize()) return;
 }
 
 }  // namespace orbui
