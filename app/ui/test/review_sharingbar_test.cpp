@@ -1,6 +1,7 @@
 // The sharing toolbar, read again: the application's pointer events reach
 // the toolbar only while it shows, a press on a control of its own never
-// starts a drag, and the collapse touches only a list the toolbar holds.
+// starts a drag, the collapse touches only a list the toolbar holds, and
+// the last voice-activity push wins over a deferred one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -86,6 +87,28 @@ TEST_F(ReviewSharingBarTest, TheCollapseLeavesAListTheToolbarDoesNotHold) {
   Bar()->hideVideoListTableView();
   EXPECT_TRUE(List()->isHidden());
   EXPECT_FALSE(Bar()->showVideoListView->isHidden());
+}
+
+TEST_F(ReviewSharingBarTest, TheLastVoiceActivityPushWins) {
+  Bar()->initTabbarWithIsMute(true, false, false);
+  ASSERT_TRUE(Bar()->microphoneGifImageView->isHidden());
+  // Heard, then not heard before the deferred show runs: it stays hidden.
+  Bar()->setSharingViewLoaclStreamCanBeHeard(true);
+  Bar()->setSharingViewLoaclStreamCanBeHeard(false);
+  drain();
+  EXPECT_TRUE(Bar()->microphoneGifImageView->isHidden());
+  // Heard, then the meeting's mute pushed: the mute's look stays.
+  Bar()->setSharingViewLoaclStreamCanBeHeard(true);
+  Bar()->initTabbarWithIsMute(true, false, false);
+  drain();
+  EXPECT_TRUE(Bar()->microphoneGifImageView->isHidden());
+  EXPECT_FALSE(Bar()->isMicrophoneAnimating());
+  // Heard alone: shown on the next turn.
+  Bar()->setSharingViewLoaclStreamCanBeHeard(true);
+  EXPECT_TRUE(Bar()->microphoneGifImageView->isHidden());
+  drain();
+  EXPECT_FALSE(Bar()->microphoneGifImageView->isHidden());
+  EXPECT_TRUE(Bar()->isMicrophoneAnimating());
 }
 
 }  // namespace review_sharingbar_local
