@@ -26,8 +26,7 @@ class ReviewSharingBarTest : public PanelSharingBarFixture {
   // A left press at a point of a widget, as the window system delivers it.
   static void ReviewPress(QWidget* target, const QPoint& local) {
     const QPointF global(target->mapToGlobal(local));
-    QMouseEvent down(QEvent::MouseButtonPress, QPointF(local), global, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(local), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &down);
   }
   static void ReviewRelease(QWidget* target, const QPoint& local) {
