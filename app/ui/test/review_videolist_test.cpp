@@ -3,12 +3,14 @@
 // away hands both back instead of deleting them with itself.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
 #include <memory>
 #include <string>
 
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/smallvideolistcell.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 
 namespace orbuitest {
 namespace review_videolist_test_local {
@@ -59,6 +61,33 @@ TEST_F(ReviewVideoListRowTest, ARowThatGoesAwayLeavesTheCamerasPreviewAlive) {
   delete row;
   ASSERT_FALSE(preview.isNull()) << "the capturer's preview outlives the row";
   EXPECT_EQ(preview->parentWidget(), nullptr);
+}
+
+// While sharing, page 0 has a row per member; rows past the played streams
+// have no stream: a row reused for one shows no caption, tile or picture.
+TEST_F(ReviewVideoListRowTest, RowsPastThePlayedStreamsShowNoCaption) {
+  MembersWithStreams(4);
+  Reload();
+  orbui::SmallVideoListViewController* list = List();
+  ASSERT_EQ(list->shownRowCount(), 3);
+  ASSERT_FALSE(list->existingRow(2)->logoView->isHidden());
+  ASSERT_NE(list->existingRow(2)->videoTile(), nullptr);
+  SetPlayed({Stream(2)});
+  model->meetingDetailData()->setIsSharing(true);
+  Reload();
+  ASSERT_EQ(list->shownRowCount(), 4) << "a row per member while sharing";
+  EXPECT_TRUE(list->existingRow(0)->isShowLocalData);
+  EXPECT_FALSE(list->existingRow(1)->logoView->isHidden());
+  EXPECT_EQ(list->existingRow(1)->logoNameLabel->text(), QStringLiteral("terminal 2"));
+  for (int64_t r : {2, 3}) {
+    orbui::SmallVideoTableCell* row = list->existingRow(r);
+    EXPECT_FALSE(row->isShowLocalData) << r;
+    EXPECT_TRUE(row->logoView->isHidden()) << r;
+    EXPECT_EQ(row->videoTile(), nullptr) << r;
+    EXPECT_TRUE(row->noStreamImageView->isHidden()) << r;
+    EXPECT_TRUE(row->videoLoadingView->isHidden()) << r;
+  }
+  model->meetingDetailData()->setIsSharing(false);
 }
 
 }  // namespace review_videolist_test_local
