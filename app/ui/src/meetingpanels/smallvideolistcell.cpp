@@ -544,7 +544,7 @@ void SmallVideoTableCell::showIsLoadingVideoView(bool show) {
   logoView->raise();
   if (tile != nullptr) {
     watchedTile_ = tile;
-    frameShownConnection_ = connect(tile, &VideoTile::frameShown, this, [this] {
+    frameShownConnection_ = connect(tile, &VideoTile::frameWaiting, this, [this] {
       QObject::disconnect(frameShownConnection_);
       videoLoadingView->hide();
     });
