@@ -122,9 +122,10 @@ TEST_F(ReviewGalleryPaintTest, EachNewFrameIsOnePaintFromTheRingsSlot) {
   orbui::VideoTile* video = TileOf(first);
   ReviewGalleryPaintCounter counter(video);
 
-  // The first frame takes the overlay away (its going repaints the tile
-  // once more, with the same frame).
+  // The first frame takes the overlay away in the same paint.
+  counter.paints = 0;
   ASSERT_TRUE(ShowFrame(video, "review-2", 1));
+  EXPECT_EQ(counter.paints, 1) << "frame 1";
   EXPECT_TRUE(Tile(1)->videoLoadingView->isHidden());
   EXPECT_FALSE(video->showsKeptFrame()) << "drawn from the ring's slot";
   orbui::VideoTile* other = TileOf(second);

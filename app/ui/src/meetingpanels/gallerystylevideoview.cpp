@@ -344,7 +344,7 @@ void GallerySmallVideoViewController::watchFirstFrame(VideoTile* tile) {
   frameWatch_ = {};
   watchedTile_ = tile;
   if (tile == nullptr) return;
-  frameWatch_ = connect(tile, &VideoTile::frameShown, this, [this](quint64) {
+  frameWatch_ = connect(tile, &VideoTile::frameWaiting, this, [this] {
     if (videoLoadingView->isVisible() || !videoLoadingView->isHidden()) videoLoadingView->hide();
   });
 }

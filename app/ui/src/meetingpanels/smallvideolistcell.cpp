@@ -542,7 +542,7 @@ void SmallVideoTableCell::showIsLoadingVideoView(bool show) {
   localView->raise();
   logoView->raise();
   if (tile != nullptr) {
-    frameShownConnection_ = connect(tile, &VideoTile::frameShown, this, [this] {
+    frameShownConnection_ = connect(tile, &VideoTile::frameWaiting, this, [this] {
       QObject::disconnect(frameShownConnection_);
       videoLoadingView->hide();
     });

@@ -58,8 +58,11 @@ class FacadeTileSource final : public TileFrameSource {
 };
 
 // Reads the bridge's answers (the rings) of each channel a tile uses, on
-// the main thread: one notifier per channel on its socket. A channel whose
-// bridge end closed is let go.
+// the main thread: one notifier per channel on its socket, for as long as a
+// tile uses the channel (watch / unwatch, counted). The last tile's unwatch
+// takes the notifier away before the channel can close its socket, so no
+// notifier is left over a closed socket. A channel whose bridge end closed
+// is not read again.
 class ChannelPump final : public QObject {
  public:
   static ChannelPump& instance() {
@@ -71,30 +74,45 @@ class ChannelPump final : public QObject {
     if (!channel) return;
     for (auto it = watched_.begin(); it != watched_.end();) {
       if (it->second.channel.expired()) {
-        delete it->second.notifier;
+        dropNotifier(it->second);
         it = watched_.erase(it);
       } else {
         ++it;
       }
     }
-    if (watched_.count(channel.get()) != 0) return;
-    auto* notifier = new QSocketNotifier(channel->socketFd(), QSocketNotifier::Read, this);
     framering::FrameChannelClient* key = channel.get();
+    auto found = watched_.find(key);
+    if (found != watched_.end()) {
+      ++found->second.users;
+      return;
+    }
+    auto* notifier = new QSocketNotifier(channel->socketFd(), QSocketNotifier::Read, this);
     std::weak_ptr<framering::FrameChannelClient> weak = channel;
     connect(notifier, &QSocketNotifier::activated, this, [this, key, weak] {
       auto client = weak.lock();
       if (!client || !client->processIncoming()) {
         auto it = watched_.find(key);
-        if (it != watched_.end()) {
-          it->second.notifier->setEnabled(false);
-          it->second.notifier->deleteLater();
-          watched_.erase(it);
-        }
+        if (it != watched_.end()) dropNotifier(it->second);
       }
     });
-    watched_[key] = Watched{weak, notifier};
+    watched_[key] = Watched{weak, notifier, 1};
     // Answers that came before the notifier.
-    (void)channel->processIncoming();
+    if (!channel->processIncoming()) dropNotifier(watched_[key]);
+  }
+
+  // A tile is done with the channel; the last one lets its notifier go.
+  void unwatch(const framering::FrameChannelClient* channel) {
+    auto it = watched_.find(channel);
+    if (it == watched_.end()) return;
+    if (--it->second.users > 0) return;
+    dropNotifier(it->second);
+    watched_.erase(it);
+  }
+
+  // Whether the channel's socket is watched now.
+  bool watching(const framering::FrameChannelClient* channel) const {
+    auto it = watched_.find(channel);
+    return it != watched_.end() && it->second.notifier != nullptr;
   }
 
  private:
@@ -102,7 +120,15 @@ class ChannelPump final : public QObject {
   struct Watched {
     std::weak_ptr<framering::FrameChannelClient> channel;
     QSocketNotifier* notifier = nullptr;
+    int users = 0;
   };
+  static void dropNotifier(Watched& watched) {
+    if (watched.notifier == nullptr) return;
+    watched.notifier->setEnabled(false);
+    // Possibly from within its own activation.
+    watched.notifier->deleteLater();
+    watched.notifier = nullptr;
+  }
   std::map<const framering::FrameChannelClient*, Watched> watched_;
 };
 
@@ -216,6 +242,8 @@ bool VideoTile::showsKeptFrame() const { return frame_ && frameIsCopy_; }
 
 QSize VideoTile::frameSourceSize() const { return frameSource_; }
 
+bool VideoTile::watchesChannel() const { return channel_ && ChannelPump::instance().watching(channel_.get()); }
+
 QRect VideoTile::fittedRect(const QSize& frame, const QSize& tile) {
   if (frame.width() <= 0 || frame.height() <= 0 || tile.width() <= 0 || tile.height() <= 0) return {};
   const double bw = tile.width();
@@ -267,6 +295,7 @@ void VideoTile::attachRing() {
   // A ring that is live already may hold a frame.
   if (reader_->hasNewFrame()) {
     needPull_ = true;
+    Q_EMIT frameWaiting();
     update();
   }
 }
@@ -287,6 +316,7 @@ void VideoTile::dropRing() {
     (void)reader_->release();
     if (channel_) (void)channel_->detach(*reader_);
   }
+  if (channel_) ChannelPump::instance().unwatch(channel_.get());
   reader_.reset();
   channel_.reset();
   ringSize_ = QSize();
@@ -301,6 +331,7 @@ void VideoTile::onDoorbell() {
   if (!reader_->hasNewFrame() && reader_->live()) return;
   ++doorbellRepaints_;
   needPull_ = true;
+  if (reader_->hasNewFrame()) Q_EMIT frameWaiting();
   update();
 }
 

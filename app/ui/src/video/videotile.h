@@ -102,6 +102,9 @@ class VideoTile : public QWidget, public orb::VideoView {
   uint64_t paintedFrames() const { return paintedFrames_; }
   // The source frame's size of the frame on screen (pixels before fitting).
   QSize frameSourceSize() const;
+  // Whether the bridge's answers on the tile's channel are read now (while
+  // the tile holds a ring of a channel that did not close).
+  bool watchesChannel() const;
 
   // Where a frame of this size goes in a tile of that size: fitted, aspect
   // kept, centred (letterboxed).
@@ -112,6 +115,10 @@ class VideoTile : public QWidget, public orb::VideoView {
   static QSize ringSizeFor(const QSize& size, double ratio);
 
  Q_SIGNALS:
+  // A new frame waits in the ring and the tile's repaint is asked for: sent
+  // before that paint, so what a host changes over the tile now (its loading
+  // overlay going) is painted in the same pass as the frame.
+  void frameWaiting();
   // A frame with a new counter reached the screen.
   void frameShown(quint64 counter);
 
