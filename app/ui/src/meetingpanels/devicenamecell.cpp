@@ -20,6 +20,9 @@ QString nameStyle(const QColor& color) {
 
 DeviceNameCell::DeviceNameCell(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::fromLatin1(kIdentifier));
+  // The row takes no pointer input of its own: the moves and clicks over it
+  // go to the table beneath (which finds the row and tracks the pointer).
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 8, 0);
   deviceNameLabel = new QLabel(this);
