@@ -121,7 +121,6 @@ class GallerySmallVideoViewController : public QWidget {
   int micFrame_ = 0;
   QPointer<VideoTile> watchedTile_;
   QMetaObject::Connection frameWatch_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace orbui
