@@ -528,7 +528,6 @@ void SmallVideoTableCell::showStaticImageByisCameraOff(bool isCameraOff, bool is
 
 void SmallVideoTableCell::showIsLoadingVideoView(bool show) {
   QObject::disconnect(frameShownConnection_);
-  watchedTile_ = nullptr;
   if (!show) {
     videoLoadingView->hide();
     return;
@@ -543,7 +542,6 @@ void SmallVideoTableCell::showIsLoadingVideoView(bool show) {
   localView->raise();
   logoView->raise();
   if (tile != nullptr) {
-    watchedTile_ = tile;
     frameShownConnection_ = connect(tile, &VideoTile::frameShown, this, [this] {
       QObject::disconnect(frameShownConnection_);
       videoLoadingView->hide();

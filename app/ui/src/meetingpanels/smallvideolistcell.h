@@ -129,7 +129,6 @@ class SmallVideoTableCell : public QWidget {
   bool micAnimating_ = false;
   int micFrame_ = 0;
   UiTimer micTimer_;
-  QPointer<VideoTile> watchedTile_;
   QMetaObject::Connection frameShownConnection_;
 };
 
