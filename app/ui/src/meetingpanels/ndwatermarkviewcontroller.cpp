@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWheelEvent>
 #include <optional>
 
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpresenters/watermarkpresenter.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
@@ -326,6 +328,13 @@ void WaterMarkExtendWindowController::windowDidLoad() {
   extendViewController_ = WaterMarkExtendViewController::shareInstance();
   setContentViewController(extendViewController_.data());
   setAttribute(Qt::WA_TranslucentBackground, true);
+}
+
+void WaterMarkExtendWindowController::showEvent(QShowEvent* event) {
+  MeetingPanelWindow::showEvent(event);
+  if (WaterMarkExtendViewController* extend = extendViewController_.data()) {
+    MeetingMemberViewController::shareInstance()->setWaterMarkExtendView(extend);
+  }
 }
 
 }  // namespace orbui

@@ -16,6 +16,7 @@
 #include "meetingpanels/meetingpanel.h"
 
 class QPushButton;
+class QShowEvent;
 class QWheelEvent;
 
 namespace orbui {
@@ -186,6 +187,9 @@ class WaterMarkExtendWindowController : public MeetingPanelWindow {
 
  protected:
   void windowDidLoad() override;
+  // Hands the popup's view to the participant panel, whose outside clicks
+  // keep the chair's menu open inside it and close the popup elsewhere.
+  void showEvent(QShowEvent* event) override;
 
  private:
   QPointer<WaterMarkExtendViewController> extendViewController_;
