@@ -46,6 +46,7 @@
 #pragma push_macro("slots")
 #undef slots
 #include "bench_app.h"
+#include "bench_frames.h"
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 
@@ -72,100 +73,11 @@ const zurtest::bench::CounterAim kGrid16PaintedAim("BM_Grid16At30fps", "painted_
 
 QApplication& App() { return orbuibench::BenchApp("orbui_gallery_bench", true); }
 
-// A 1280 x 720 frame of four colours and a bar at `bar` (ARGB32).
-QImage Pattern(int bar) {
-  QImage image(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
-  QPainter painter(&image);
-  painter.fillRect(0, 0, kFrameWidth / 2, kFrameHeight / 2, QColor(255, 0, 0));
-  painter.fillRect(kFrameWidth / 2, 0, kFrameWidth / 2, kFrameHeight / 2, QColor(0, 255, 0));
-  painter.fillRect(0, kFrameHeight / 2, kFrameWidth / 2, kFrameHeight / 2, QColor(0, 0, 255));
-  painter.fillRect(kFrameWidth / 2, kFrameHeight / 2, kFrameWidth / 2, kFrameHeight / 2, QColor(255, 255, 255));
-  painter.fillRect(bar % kFrameWidth, 0, 40, kFrameHeight, QColor(0, 0, 0));
-  return image;
-}
+// A 1280 x 720 frame of four colours and a bar at `bar`.
+QImage Pattern(int bar) { return orbuibench::BenchFramePattern(kFrameWidth, kFrameHeight, bar); }
 
-// The bridge's end in this process: the real channel and its rings; every
-// ring holds 1280 x 720 frames whatever size its tile asks. The writers may
-// be driven from another thread once the rings are attached.
-class GalleryBenchBridge {
- public:
-  GalleryBenchBridge() {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-    doorbell_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    client_ = std::make_shared<framering::FrameChannelClient>(framering::UniqueFd(pair[0]),
-                                                              framering::UniqueFd(::dup(doorbell_)));
-    framering::FrameChannelServer::Callbacks callbacks;
-    callbacks.attach = [this](uint32_t ring, const std::string&, int, int,
-                              std::shared_ptr<framering::FrameRingWriter> writer) {
-      std::lock_guard<std::mutex> guard(lock_);
-      writers_[ring] = std::move(writer);
-      return true;
-    };
-    callbacks.resize = [this](uint32_t ring, int, int, std::shared_ptr<framering::FrameRingWriter> writer) {
-      std::lock_guard<std::mutex> guard(lock_);
-      writers_[ring] = std::move(writer);
-    };
-    callbacks.detach = [this](uint32_t ring) {
-      std::lock_guard<std::mutex> guard(lock_);
-      writers_.erase(ring);
-    };
-    server_ = std::make_unique<framering::FrameChannelServer>(
-        framering::UniqueFd(pair[1]), framering::UniqueFd(::dup(doorbell_)), std::move(callbacks));
-  }
-  ~GalleryBenchBridge() {
-    server_.reset();
-    client_.reset();
-    ::close(doorbell_);
-  }
-
-  class Source final : public orbui::TileFrameSource {
-   public:
-    explicit Source(GalleryBenchBridge& bridge) : bridge_(bridge) {}
-    std::shared_ptr<framering::FrameRingReader> attachRenderer(const mtrtcmphost::RtcTrackPtr& track, int,
-                                                               int) override {
-      return bridge_.client_->attach(track->trackId, kFrameWidth, kFrameHeight);
-    }
-    std::shared_ptr<framering::FrameChannelClient> channel() const override { return bridge_.client_; }
-
-   private:
-    GalleryBenchBridge& bridge_;
-  };
-
-  // Answers until `rings` rings are attached (bounded).
-  void serve(size_t rings) {
-    for (int round = 0; round < 200 && this->rings() < rings; ++round) {
-      if (!server_->waitAndProcess(100)) return;
-    }
-  }
-  bool write(const QImage& image, uint64_t counter) {
-    std::lock_guard<std::mutex> guard(lock_);
-    bool ok = !writers_.empty();
-    for (auto& [ring, writer] : writers_) {
-      ok = writer->write(kFrameWidth, kFrameHeight, kFrameWidth, kFrameHeight, 0, counter,
-                         [&](uint8_t* dst, int stride) {
-                           for (int y = 0; y < kFrameHeight; ++y) {
-                             std::memcpy(dst + static_cast<size_t>(y) * size_t(stride), image.constScanLine(y),
-                                         static_cast<size_t>(kFrameWidth) * 4);
-                           }
-                         }) &&
-           ok;
-    }
-    return ok;
-  }
-  size_t rings() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return writers_.size();
-  }
-  const std::shared_ptr<framering::FrameChannelClient>& client() const { return client_; }
-
- private:
-  std::shared_ptr<framering::FrameChannelClient> client_;
-  std::unique_ptr<framering::FrameChannelServer> server_;
-  mutable std::mutex lock_;
-  std::map<uint32_t, std::shared_ptr<framering::FrameRingWriter>> writers_;
-  int doorbell_ = -1;
-};
+// The bridge's end in this process: every ring holds 1280 x 720 frames.
+using GalleryBenchBridge = orbuibench::BenchFrameBridge;
 
 // The meeting model with the streams set by hand (no conference).
 class GalleryBenchModel : public orb::MeetingModel {
@@ -329,7 +241,7 @@ class GalleryBenchScene {
     view_ = grid_.get();
   }
 
-  GalleryBenchBridge bridge_;
+  GalleryBenchBridge bridge_{kFrameWidth, kFrameHeight};
   std::shared_ptr<orbui::TileFrameSource> source_;
   std::unique_ptr<orbui::QtVideoViewFactory> factory_;
   std::unique_ptr<GalleryBenchCamera> camera_;
@@ -342,17 +254,6 @@ class GalleryBenchScene {
   QImage screen_{kViewWidth, kViewHeight, QImage::Format_RGB32};
 };
 
-// Writes the round's frame into every ring (out of the timing) with the
-// next counter; false (the benchmark's error set) when it did not fit.
-bool GalleryBenchNextFrame(benchmark::State& state, GalleryBenchBridge& bridge, const QImage (&frames)[2],
-                           uint64_t& counter) {
-  state.PauseTiming();
-  ++counter;
-  const bool ok = bridge.write(frames[counter % 2], counter);
-  if (!ok) state.SkipWithError("a frame did not fit its ring");
-  state.ResumeTiming();
-  return ok;
-}
 
 void GalleryBenchRender(benchmark::State& state, int tiles) {
   GalleryBenchScene scene(tiles);
@@ -364,7 +265,7 @@ void GalleryBenchRender(benchmark::State& state, int tiles) {
   uint64_t counter = 0;
   const uint64_t before = scene.paintedFrames();
   for (auto _ : state) {
-    if (!GalleryBenchNextFrame(state, scene.bridge(), frames, counter)) break;
+    if (!orbuibench::BenchWriteNextFrame(state, scene.bridge(), frames, counter)) break;
     // The doorbell notifiers, then the render into the raster image.
     QCoreApplication::processEvents();
     scene.render();
@@ -386,19 +287,13 @@ void GalleryBenchFloor(benchmark::State& state, int tiles) {
     readers.push_back(scene.bridge().client()->attach("floor-" + std::to_string(i), kFrameWidth, kFrameHeight));
   }
   scene.bridge().serve(rects.size() * 2);
-  for (int round = 0; round < 200; ++round) {
-    (void)scene.bridge().client()->processIncoming();
-    bool live = true;
-    for (const auto& reader : readers) live = live && reader->live();
-    if (live) break;
-    (void)scene.bridge().client()->waitDoorbell(5);
-  }
+  scene.bridge().waitLive(readers);
   const QImage frames[2] = {Pattern(0), Pattern(600)};
   QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
   uint64_t counter = 0;
   uint64_t drawn = 0;
   for (auto _ : state) {
-    if (!GalleryBenchNextFrame(state, scene.bridge(), frames, counter)) break;
+    if (!orbuibench::BenchWriteNextFrame(state, scene.bridge(), frames, counter)) break;
     QPainter painter(&screen);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (size_t i = 0; i < readers.size(); ++i) {

@@ -22,6 +22,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting_approvals_fixture.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
@@ -43,23 +44,6 @@ using orbui::ApproveManagerViewController;
 using orbui::ApproveOperaterViewController;
 using orbui::ApproveSpeakerViewController;
 
-template <size_t N>
-void ApprovalsSetText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TDCSUserInfo_Api ApprovalsDcsUser(const std::string& e164, const std::string& name) {
-  TDCSUserInfo_Api u;
-  std::memset(&u, 0, sizeof u);
-  ApprovalsSetText(u.achConfe164, "7000");
-  ApprovalsSetText(u.tUserinfo.achE164, e164);
-  ApprovalsSetText(u.tUserinfo.achName, name);
-  u.tUserinfo.emMttype = 1;
-  u.tUserinfo.bOnline = 1;
-  return u;
-}
-
 // How often stderr carried the text (the console log's copy of each line).
 int ApprovalsCountIn(const std::string& out, const std::string& text) {
   int n = 0;
@@ -67,48 +51,8 @@ int ApprovalsCountIn(const std::string& out, const std::string& text) {
   return n;
 }
 
-class MeetingApprovalsTest : public MeetingWindowFixture {
+class MeetingApprovalsTest : public MeetingApprovalsFixture {
  protected:
-  void SetUp() override {
-    SetUpMeetingPageOn(2);
-    if (HasFatalFailure()) return;
-    model->meetingDetailData()->setIsManager(true);
-    model->meetingDetailData()->setE164(std::string("7000"));
-    MeetingWindowFixture::OpenMeeting();
-    if (HasFatalFailure()) return;
-    AddMember(1, 2, "2002", "Bob");
-    AddMember(1, 3, "2003", "Carol");
-    AddMember(1, 4, "2004", "Dave");
-    // The set-up's delayed steps are done.
-    advance(500);
-    orbui::panelcalls::clearCalls();
-    ClearPosted();
-  }
-  void TearDown() override {
-    TearDownMeetingPage();
-  }
-
-  void AddMember(uint32_t mcu, uint32_t ter, const std::string& e164, const std::string& name) {
-    auto m = std::make_shared<orb::MeetingMemberData>();
-    m->setMcuId(mcu);
-    m->setTerminalId(ter);
-    m->setE164(e164);
-    m->setName(name);
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.push_back(m);
-  }
-  void AskToSpeak(uint32_t ter) {
-    Feed(2069, TMtId_Api{1, ter});
-    drain();
-  }
-  void AskForTheChair(uint32_t ter) {
-    Feed(2080, TMtId_Api{1, ter});
-    drain();
-  }
-  void AskToCooperate(const std::string& e164, const std::string& name) {
-    Feed(8061, ApprovalsDcsUser(e164, name));
-    drain();
-  }
   ApproveSpeakerViewController* SpeakPanel() { return ApproveSpeakerViewController::shareInstance(); }
   ApproveManagerViewController* ChairPanel() { return ApproveManagerViewController::shareInstance(); }
   ApproveOperaterViewController* CooperationPanel() { return ApproveOperaterViewController::shareInstance(); }

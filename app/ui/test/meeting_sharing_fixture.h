@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "meeting_sharing_steps.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
@@ -27,11 +28,7 @@ class MeetingSharingFixture : public MeetingWindowFixture {
   void SetUp() override {
     SetUpMeetingPageOn(2);
     if (HasFatalFailure()) return;
-    auto detail = model->meetingDetailData();
-    detail->setE164(std::string("7000"));
-    detail->setName(std::string("Weekly"));
-    detail->setIsSpeaker(true);
-    detail->setAssistantStreamMode(1);
+    sharingsteps::SetSharingMeeting(*model);
     MeetingWindowFixture::OpenMeeting();
   }
   void TearDown() override {

@@ -68,34 +68,16 @@ class MeetingSharingTest : public MeetingSharingFixture {
     ClearPosted();
   }
 
-  void AddMembers(int n) {
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.clear();
-    for (int i = 0; i < n; ++i) {
-      auto m = std::make_shared<orb::MeetingMemberData>();
-      m->setMcuId(1);
-      m->setTerminalId(static_cast<uint32_t>(2 + i));
-      m->setName("member " + std::to_string(i));
-      model->meetingMemberArray_.push_back(m);
-    }
-  }
+  void AddMembers(int n) { sharingsteps::SetSharingMembers(*model, n); }
   // The conference's report of this terminal's content stream (2040).
   void SendingReport(bool sending) {
-    TMtAssVidStatusList_Api list;
-    std::memset(&list, 0, sizeof list);
-    list.byAssVidStatusNum = 1;
-    list.atAssVidStatus[0].emChanState = sending ? 1 : 0;
-    Feed(2040, list);
+    Feed(2040, sharingsteps::SendingStatus(sending));
     drain();
   }
   // The share button, the prompt's confirm and the conference's yes.
   void StartSharing() {
-    Tag(105);
-    ASSERT_FALSE(view->confirmShareScreenAlertView->isHidden());
-    view->confirmShareScreenButton->click();
-    drain();
-    SendingReport(true);
-    ASSERT_TRUE(model->meetingDetailData()->isSharing());
+    ASSERT_NO_FATAL_FAILURE(sharingsteps::StartShare(*view, *model, [this] { drain(); },
+                                                     [this](bool sending) { SendingReport(sending); }));
   }
   void Tag(int64_t tag) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, tag);

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "meeting/meetingviewcontroller.h"
-#include "meeting_window_fixture.h"
+#include "meeting_approvals_fixture.h"
 #include "meetingpanels/approvespeakercell.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
@@ -36,63 +36,10 @@ using orbui::ApproveOperaterViewController;
 using orbui::ApproveSpeakerCell;
 using orbui::ApproveSpeakerViewController;
 
-template <size_t N>
-void PanelApproveSetText(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-TDCSUserInfo_Api PanelApproveDcsUser(const std::string& e164, const std::string& name) {
-  TDCSUserInfo_Api u;
-  std::memset(&u, 0, sizeof u);
-  PanelApproveSetText(u.achConfe164, "7000");
-  PanelApproveSetText(u.tUserinfo.achE164, e164);
-  PanelApproveSetText(u.tUserinfo.achName, name);
-  u.tUserinfo.emMttype = 1;
-  u.tUserinfo.bOnline = 1;
-  return u;
-}
-
-class PanelApproveTest : public MeetingWindowFixture {
+class PanelApproveTest : public MeetingApprovalsFixture {
  protected:
-  void SetUp() override {
-    SetUpMeetingPageOn(2);
-    if (HasFatalFailure()) return;
-    model->meetingDetailData()->setIsManager(true);
-    model->meetingDetailData()->setE164(std::string("7000"));
-    MeetingWindowFixture::OpenMeeting();
-    if (HasFatalFailure()) return;
-    AddMember(2, "Bob");
-    AddMember(3, "Carol");
-    AddMember(4, "Dave");
-    AddMember(5, std::string(120, 'W'));
-    advance(500);
-    orbui::panelcalls::clearCalls();
-    ClearPosted();
-  }
-  void TearDown() override { TearDownMeetingPage(); }
+  void SetUp() override { SetUpApprovals({{5, std::string(120, 'W')}}); }
 
-  void AddMember(uint32_t ter, const std::string& name) {
-    auto m = std::make_shared<orb::MeetingMemberData>();
-    m->setMcuId(1);
-    m->setTerminalId(ter);
-    m->setE164("200" + std::to_string(ter));
-    m->setName(name);
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.push_back(m);
-  }
-  void AskToSpeak(uint32_t ter) {
-    Feed(2069, TMtId_Api{1, ter});
-    drain();
-  }
-  void AskForTheChair(uint32_t ter) {
-    Feed(2080, TMtId_Api{1, ter});
-    drain();
-  }
-  void AskToCooperate(const std::string& e164, const std::string& name) {
-    Feed(8061, PanelApproveDcsUser(e164, name));
-    drain();
-  }
   static ApproveSpeakerViewController* Speak() { return ApproveSpeakerViewController::shareInstance(); }
   static ApproveManagerViewController* Chair() { return ApproveManagerViewController::shareInstance(); }
   static ApproveOperaterViewController* Operate() { return ApproveOperaterViewController::shareInstance(); }

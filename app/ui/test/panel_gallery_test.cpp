@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_frame_steps.h"
 #include "golden.h"
 #include "gui_fixture.h"
 #include "meeting/meetingviewcontroller.h"
@@ -167,17 +168,8 @@ class PanelGalleryTest : public MeetingWindowFixture {
   // of the pattern (fitted by the "bridge" into its ring, 1280 x 720 decoded).
   bool ShowFrames(orbui::VideoTile* tile, const std::string& track, uint64_t counter,
                   const videotest::Quadrants& colours = {}) {
-    if (tile->reader() == nullptr) {
-      tile->attach(videotest::RingBridge::videoTrack(track));
-      if (tile->reader() == nullptr || !bridge_.serve()) return false;
-      if (!waitFor([&] { return tile->reader()->live(); })) return false;
-    }
-    const QSize asked = bridge_.askedSize(tile->reader()->ring());
-    const QRect fitted = orbui::VideoTile::fittedRect(QSize(1280, 720), asked);
-    if (!bridge_.writeQuadrants(tile->reader()->ring(), counter, colours, fitted.width(), fitted.height(), 1280, 720)) {
-      return false;
-    }
-    return waitFor([&] { return tile->shownCounter() == counter; });
+    return galleryframes::ShowTileFrame(bridge_, tile, track, counter, colours,
+                                        [this](const std::function<bool()>& cond) { return waitFor(cond); });
   }
 
   videotest::RingBridge& bridge_ = PanelGalleryBridge();

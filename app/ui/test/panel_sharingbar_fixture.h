@@ -54,22 +54,13 @@ class PanelSharingBarFixture : public MeetingSharingFixture {
 
   // The conference's report of this terminal's content stream (2040).
   void SharingBarReport(bool sending) {
-    TMtAssVidStatusList_Api list;
-    std::memset(&list, 0, sizeof list);
-    list.byAssVidStatusNum = 1;
-    list.atAssVidStatus[0].emChanState = sending ? 1 : 0;
-    Feed(2040, list);
+    Feed(2040, sharingsteps::SendingStatus(sending));
     drain();
   }
   // The user's share: the button, the prompt's confirm, the conference's yes.
   void StartSharingBar() {
-    view->meetingTabBarViewController(view->meetingTabbarViewController, 0, orbui::kTabBarTagShare);
-    drain();
-    ASSERT_FALSE(view->confirmShareScreenAlertView->isHidden());
-    view->confirmShareScreenButton->click();
-    drain();
-    SharingBarReport(true);
-    ASSERT_TRUE(model->meetingDetailData()->isSharing());
+    ASSERT_NO_FATAL_FAILURE(sharingsteps::StartShare(*view, *model, [this] { drain(); },
+                                                     [this](bool sending) { SharingBarReport(sending); }));
     ASSERT_NE(view->meetingSharingPanel, nullptr);
     ASSERT_EQ(Bar()->window(), view->meetingSharingPanel.data());
     orbui::panelcalls::clearCalls();

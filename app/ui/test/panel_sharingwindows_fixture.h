@@ -25,15 +25,7 @@ class PanelSharingWindowsFixture : public MeetingSharingFixture {
   void SetUp() override {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.clear();
-    for (int i = 0; i < 2; ++i) {
-      auto m = std::make_shared<orb::MeetingMemberData>();
-      m->setMcuId(1);
-      m->setTerminalId(static_cast<uint32_t>(2 + i));
-      m->setName("member " + std::to_string(i));
-      model->meetingMemberArray_.push_back(m);
-    }
+    sharingsteps::SetSharingMembers(*model, 2);
   }
   void TearDown() override {
     orb::OrbModel::setIsInFocusMode(false);
@@ -41,21 +33,12 @@ class PanelSharingWindowsFixture : public MeetingSharingFixture {
   }
   // The conference's report of this terminal's content stream.
   void PanelSharingReport(bool sending) {
-    TMtAssVidStatusList_Api list;
-    std::memset(&list, 0, sizeof list);
-    list.byAssVidStatusNum = 1;
-    list.atAssVidStatus[0].emChanState = sending ? 1 : 0;
-    Feed(2040, list);
+    Feed(2040, sharingsteps::SendingStatus(sending));
     drain();
   }
   void PanelStartSharing() {
-    view->meetingTabBarViewController(view->meetingTabbarViewController, 0, 105);
-    drain();
-    ASSERT_FALSE(view->confirmShareScreenAlertView->isHidden());
-    view->confirmShareScreenButton->click();
-    drain();
-    PanelSharingReport(true);
-    ASSERT_TRUE(model->meetingDetailData()->isSharing());
+    ASSERT_NO_FATAL_FAILURE(sharingsteps::StartShare(*view, *model, [this] { drain(); },
+                                                     [this](bool sending) { PanelSharingReport(sending); }));
   }
   static orbui::MeetingSharingWindowController* PanelBorder() {
     return orbui::MeetingSharingWindowController::shareInstance();

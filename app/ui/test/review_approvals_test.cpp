@@ -15,7 +15,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
-#include "meeting_window_fixture.h"
+#include "meeting_approvals_fixture.h"
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
@@ -31,55 +31,17 @@ namespace review_approvals_local {
 
 using orbui::ApprovalPanelViewController;
 
-TDCSUserInfo_Api ReviewApprovalsDcsUser(const std::string& e164, const std::string& name) {
-  TDCSUserInfo_Api u;
-  std::memset(&u, 0, sizeof u);
-  std::memcpy(u.achConfe164, "7000", 4);
-  std::memcpy(u.tUserinfo.achE164, e164.data(), std::min(e164.size(), sizeof u.tUserinfo.achE164 - 1));
-  std::memcpy(u.tUserinfo.achName, name.data(), std::min(name.size(), sizeof u.tUserinfo.achName - 1));
-  u.tUserinfo.emMttype = 1;
-  u.tUserinfo.bOnline = 1;
-  return u;
-}
-
-class ReviewApprovalsTest : public MeetingWindowFixture {
+class ReviewApprovalsTest : public MeetingApprovalsFixture {
  protected:
-  void SetUp() override {
-    SetUpMeetingPageOn(2);
-    if (HasFatalFailure()) return;
-    model->meetingDetailData()->setIsManager(true);
-    model->meetingDetailData()->setE164(std::string("7000"));
-    MeetingWindowFixture::OpenMeeting();
-    if (HasFatalFailure()) return;
-    AddReviewMember(2, "2002", "Bob");
-    AddReviewMember(3, "2003", "Carol");
-    AddReviewMember(4, "2004", "Dave");
-    advance(500);
-    orbui::panelcalls::clearCalls();
-    ClearPosted();
-  }
-  void TearDown() override {
-    TearDownMeetingPage();
-  }
-
-  void AddReviewMember(uint32_t ter, const std::string& e164, const std::string& name) {
-    auto m = std::make_shared<orb::MeetingMemberData>();
-    m->setMcuId(1);
-    m->setTerminalId(ter);
-    m->setE164(e164);
-    m->setName(name);
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.push_back(m);
-  }
   // A request to speak (chair NO) or for the chair (YES) of terminal (1, ter).
   void ReviewAsk(bool chair, uint32_t ter) {
-    Feed(chair ? 2080 : 2069, TMtId_Api{1, ter});
-    drain();
+    if (chair) {
+      AskForTheChair(ter);
+    } else {
+      AskToSpeak(ter);
+    }
   }
-  void ReviewAskToCooperate(const std::string& e164, const std::string& name) {
-    Feed(8061, ReviewApprovalsDcsUser(e164, name));
-    drain();
-  }
+  void ReviewAskToCooperate(const std::string& e164, const std::string& name) { AskToCooperate(e164, name); }
   ApprovalPanelViewController* ReviewPanel(bool chair) {
     if (chair) return orbui::ApproveManagerViewController::shareInstance();
     return orbui::ApproveSpeakerViewController::shareInstance();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_frame_steps.h"
 #include "gui_fixture.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -91,17 +92,10 @@ class ReviewGalleryPaintTest : public MeetingWindowFixture {
   // Frame `counter` written into the tile's ring (attached on first use)
   // and waited for on screen.
   bool ShowFrame(orbui::VideoTile* tile, const std::string& track, uint64_t counter) {
-    if (tile->reader() == nullptr) {
-      tile->attach(videotest::RingBridge::videoTrack(track));
-      if (tile->reader() == nullptr || !bridge_.serve()) return false;
-      if (!waitFor([&] { return tile->reader()->live(); })) return false;
-    }
-    const QSize asked = bridge_.askedSize(tile->reader()->ring());
-    const QRect fitted = orbui::VideoTile::fittedRect(QSize(1280, 720), asked);
-    if (!bridge_.writeQuadrants(tile->reader()->ring(), counter, {}, fitted.width(), fitted.height(), 1280, 720)) {
+    if (!galleryframes::ShowTileFrame(bridge_, tile, track, counter, {},
+                                      [this](const std::function<bool()>& cond) { return waitFor(cond); })) {
       return false;
     }
-    if (!waitFor([&] { return tile->shownCounter() == counter; })) return false;
     drain();
     return true;
   }

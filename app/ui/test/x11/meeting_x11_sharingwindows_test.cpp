@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "meeting_sharing_steps.h"
 #include "meeting_x11_input.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -66,23 +67,11 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
     connection_ = xcb_connect(meetingx11::gDisplay->name().c_str(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(connection_));
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto detail = model->meetingDetailData();
-    detail->setE164(std::string("7000"));
-    detail->setName(std::string("Weekly"));
-    detail->setIsSpeaker(true);
-    detail->setAssistantStreamMode(1);
+    orbuitest::sharingsteps::SetSharingMeeting(*model);
     OpenMeetingAt(QRect(160, 80, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight));
     if (HasFatalFailure()) return;
     ASSERT_NE(view->meetingSharingViewController, nullptr);
-    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
-    model->meetingMemberArray_.clear();
-    for (int i = 0; i < 2; ++i) {
-      auto m = std::make_shared<orb::MeetingMemberData>();
-      m->setMcuId(1);
-      m->setTerminalId(static_cast<uint32_t>(2 + i));
-      m->setName("member " + std::to_string(i));
-      model->meetingMemberArray_.push_back(m);
-    }
+    orbuitest::sharingsteps::SetSharingMembers(*model, 2);
   }
   void TearDown() override {
     if (view != nullptr && view->temporaryMicrophoneWindow != nullptr) view->temporaryMicrophoneWindow->hide();
@@ -101,22 +90,13 @@ class MeetingX11SharingWindowsTest : public meetingx11input::XTestMeetingWindowT
 
   // The conference's report of this terminal's content stream (2040).
   void SharingReport(bool sending) {
-    TMtAssVidStatusList_Api list;
-    std::memset(&list, 0, sizeof list);
-    list.byAssVidStatusNum = 1;
-    list.atAssVidStatus[0].emChanState = sending ? 1 : 0;
-    Feed(2040, list);
+    Feed(2040, orbuitest::sharingsteps::SendingStatus(sending));
     Pump();
   }
   // The share as the user starts it, the windows shown and exposed.
   void StartSharing() {
-    view->meetingTabBarViewController(view->meetingTabbarViewController, 0, 105);
-    Pump();
-    ASSERT_FALSE(view->confirmShareScreenAlertView->isHidden());
-    view->confirmShareScreenButton->click();
-    Pump();
-    SharingReport(true);
-    ASSERT_TRUE(model->meetingDetailData()->isSharing());
+    ASSERT_NO_FATAL_FAILURE(orbuitest::sharingsteps::StartShare(*view, *model, [this] { Pump(); },
+                                                                [this](bool sending) { SharingReport(sending); }));
     ASSERT_NE(view->meetingSharingPanel, nullptr);
     ASSERT_TRUE(Until([this] {
       QWindow* border = Border()->windowHandle();
