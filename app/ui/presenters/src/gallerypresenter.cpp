@@ -201,27 +201,13 @@ GallerySize galleryVideoSize(bool assistant, GallerySize videoSize, GallerySize 
 }
 
 GalleryRect galleryFit(GallerySize tile, GallerySize video) {
-  GallerySize fitted = tile;
-  if (video.width > 0 && video.height > 0 && tile.height > 0) {
-    const float r = video.width / video.height;
-    const float s = tile.width / tile.height;
-    if (s > r) {
-      fitted = {r * tile.height, tile.height};
-    } else if (s < r) {
-      fitted = {tile.width, tile.width / r};
-    }
-  }
+  const FittedSize<float> fitted = fittedVideoSize(tile.width, tile.height, video.width, video.height);
   return {(tile.width - fitted.width) / 2, (tile.height - fitted.height) / 2, fitted.width, fitted.height};
 }
 
 GalleryCaptionWidths galleryCaptionWidths(float textWidth, bool assistant) {
   if (assistant) return {0, textWidth + kGalleryAssistantCaptionPadding};
   return {kGalleryMarkWidth, textWidth + kGalleryCaptionPadding};
-}
-
-GalleryMicMark galleryMicMark(bool heard, bool muted) {
-  if (muted) return GalleryMicMark::kOff;
-  return heard ? GalleryMicMark::kSpeaking : GalleryMicMark::kOn;
 }
 
 GalleryMicState galleryLocalMic(int inputDevices, bool meetingMute, bool localCanBeHeard) {

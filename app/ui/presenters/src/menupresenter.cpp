@@ -86,6 +86,4 @@ bool settingsShowsAudio(bool microphoneSectionHidden, bool speakerSectionHidden)
   return !(microphoneSectionHidden && speakerSectionHidden);
 }
 
-bool speakerRowMovesMark(bool switched) { return switched; }
-
 }  // namespace meetingpresenters

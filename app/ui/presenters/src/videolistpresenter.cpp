@@ -128,11 +128,6 @@ bool videoListClickTaken(const VideoListClick& c) {
   return !c.sharing;
 }
 
-VideoListMicMark videoListMicMark(bool heard, bool muted) {
-  if (muted) return VideoListMicMark::kOff;
-  return heard ? VideoListMicMark::kSpeaking : VideoListMicMark::kOn;
-}
-
 VideoListMic videoListLocalMic(int inputDevices, bool meetingMuted, bool streamHeard) {
   if (inputDevices == 0) return VideoListMic{false, true};
   return VideoListMic{meetingMuted ? false : streamHeard, meetingMuted};
@@ -170,13 +165,9 @@ VideoListSize videoListVideoSize(bool assistant, const VideoListSize& videoSize,
 VideoListFrame videoListFit(const VideoListSize& video, int holderWidth, int holderHeight) {
   VideoListFrame out{0, 0, holderWidth, holderHeight};
   if (holderWidth <= 0 || holderHeight <= 0 || !(video.width > 0) || !(video.height > 0)) return out;
-  const double r = video.width / video.height;
-  const double holder = static_cast<double>(holderWidth) / holderHeight;
-  if (holder > r) {
-    out.width = static_cast<int>(std::lround(r * holderHeight));
-  } else if (holder < r) {
-    out.height = static_cast<int>(std::lround(holderWidth / r));
-  }
+  const FittedSize<double> fitted = fittedVideoSize<double>(holderWidth, holderHeight, video.width, video.height);
+  out.width = static_cast<int>(std::lround(fitted.width));
+  out.height = static_cast<int>(std::lround(fitted.height));
   out.x = (holderWidth - out.width) / 2;
   out.y = (holderHeight - out.height) / 2;
   return out;

@@ -9,7 +9,7 @@
 namespace gallerypresenter_test {
 
 using meetingpresenters::GalleryGrid;
-using meetingpresenters::GalleryMicMark;
+using meetingpresenters::MicMark;
 using meetingpresenters::GalleryMicState;
 using meetingpresenters::GalleryPicture;
 using meetingpresenters::GalleryRect;
@@ -340,10 +340,10 @@ TEST(GalleryPresenterTile, CaptionWidths) {
 }
 
 TEST(GalleryPresenterTile, MutedWinsOverHeard) {
-  EXPECT_EQ(meetingpresenters::galleryMicMark(true, true), GalleryMicMark::kOff);
-  EXPECT_EQ(meetingpresenters::galleryMicMark(false, true), GalleryMicMark::kOff);
-  EXPECT_EQ(meetingpresenters::galleryMicMark(true, false), GalleryMicMark::kSpeaking);
-  EXPECT_EQ(meetingpresenters::galleryMicMark(false, false), GalleryMicMark::kOn);
+  EXPECT_EQ(meetingpresenters::micMark(true, true), MicMark::kOff);
+  EXPECT_EQ(meetingpresenters::micMark(false, true), MicMark::kOff);
+  EXPECT_EQ(meetingpresenters::micMark(true, false), MicMark::kSpeaking);
+  EXPECT_EQ(meetingpresenters::micMark(false, false), MicMark::kOn);
 }
 
 TEST(GalleryPresenterTile, TheLocalMicrophone) {

@@ -107,8 +107,6 @@ TEST(MenuPresenter, TheSlidersAndTheSettingsButton) {
   };
   const Row rows[] = {{false, true, true}, {true, false, true}, {true, true, false}, {false, false, true}};
   for (const Row& row : rows) EXPECT_EQ(mp::settingsShowsAudio(row.micHidden, row.speakerHidden), row.audio);
-  EXPECT_TRUE(mp::speakerRowMovesMark(true));
-  EXPECT_FALSE(mp::speakerRowMovesMark(false));
 }
 
 }  // namespace menupresenter_test

@@ -247,11 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the row
 TEST(VideoListPresenterRow, MutedWinsOverHeard) {
-  using meetingpresenters::VideoListMicMark;
-  EXPECT_EQ(meetingpresenters::videoListMicMark(true, true), VideoListMicMark::kOff);
-  EXPECT_EQ(meetingpresenters::videoListMicMark(false, true), VideoListMicMark::kOff);
-  EXPECT_EQ(meetingpresenters::videoListMicMark(true, false), VideoListMicMark::kSpeaking);
-  EXPECT_EQ(meetingpresenters::videoListMicMark(false, false), VideoListMicMark::kOn);
+  using meetingpresenters::MicMark;
+  EXPECT_EQ(meetingpresenters::micMark(true, true), MicMark::kOff);
+  EXPECT_EQ(meetingpresenters::micMark(false, true), MicMark::kOff);
+  EXPECT_EQ(meetingpresenters::micMark(true, false), MicMark::kSpeaking);
+  EXPECT_EQ(meetingpresenters::micMark(false, false), MicMark::kOn);
 }
 
 TEST(VideoListPresenterRow, TheLocalMicrophoneWithoutAnInputDeviceIsMuted) {

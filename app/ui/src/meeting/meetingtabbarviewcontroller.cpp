@@ -41,7 +41,7 @@ constexpr double kCameraArrowOffset = 48;
 constexpr double kLargeCameraArrowOffset = 50;
 // The gif's frame period.
 constexpr int64_t kGifFrameMs = 150;
-constexpr int kGifFrames = 4;
+constexpr int kGifFrames = MeetingTabbarViewController::kMicrophoneGifFrames;
 
 const QColor kBarColour(28, 28, 28);
 const QColor kSeparatorColour(36, 36, 36);
@@ -61,18 +61,10 @@ void setLabelColour(QLabel* label, const QColor& colour) {
   label->setPalette(palette);
 }
 
-// A frame of the animated microphone: the microphone with a level that
-// rises with the frame number.
+// A frame of the animated microphone over the bar's microphone.
 QPixmap gifFrame(int frame) {
-  QPixmap pixmap(MeetingTabbarViewController::getImageByImageName(QStringLiteral("静音-关闭-normal")));
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(64, 200, 96));
-  const double side = pixmap.width();
-  const double level = side * 0.42 * (frame + 1) / kGifFrames;
-  p.drawRoundedRect(QRectF(side * 0.4, side * 0.58 - level, side * 0.2, level), 2, 2);
-  return pixmap;
+  return MeetingTabbarViewController::microphoneGifFrame(
+      MeetingTabbarViewController::getImageByImageName(QStringLiteral("静音-关闭-normal")), frame);
 }
 
 // The shared meeting view, until one says otherwise: every click allowed.
@@ -87,6 +79,18 @@ class FreeHost : public MeetingTabBarHost {
 
 // Made in meetingtabbar_host.cpp: the shared meeting view's answers.
 std::shared_ptr<MeetingTabBarHost> makeDefaultTabBarHost();
+
+QPixmap MeetingTabbarViewController::microphoneGifFrame(const QPixmap& base, int frame) {
+  QPixmap pixmap(base);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(64, 200, 96));
+  const double side = pixmap.width();
+  const double level = side * 0.42 * (frame + 1) / kMicrophoneGifFrames;
+  p.drawRoundedRect(QRectF(side * 0.4, side * 0.58 - level, side * 0.2, level), 2, 2);
+  return pixmap;
+}
 
 // ---- the button
 

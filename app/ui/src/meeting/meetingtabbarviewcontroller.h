@@ -184,6 +184,10 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // The named image of the application's resources (drawn by the bar's
   // image set; a null pixmap for an unknown name).
   static QPixmap getImageByImageName(const QString& name);
+  // A frame of the animated microphone, the bar's and the sharing bar's:
+  // `base` with a level rising with the frame (0 to kMicrophoneGifFrames - 1).
+  static constexpr int kMicrophoneGifFrames = 4;
+  static QPixmap microphoneGifFrame(const QPixmap& base, int frame);
 
   // ---- button actions (the clicking button is not used)
   void microphoneButtonClicked();

@@ -179,32 +179,16 @@ void ApprovalPanelViewController::closeButtonClicked() {
   closeKind();
 }
 
-void ApprovalPanelViewController::setCloseImage(const QString& name) {
-  if (closeViewButton->property("imageName").toString() == name) return;
-  closeViewButton->setProperty("imageName", name);
-  closeViewButton->setStyleSheet(name == QString::fromUtf8(kCloseHoverImage)
-                                     ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
-                                     : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
-}
+void ApprovalPanelViewController::setCloseImage(const QString& name) { panelclose::setImage(closeViewButton, name); }
 
-QString ApprovalPanelViewController::closeButtonImageName() const {
-  return closeViewButton != nullptr ? closeViewButton->property("imageName").toString() : QString();
-}
+QString ApprovalPanelViewController::closeButtonImageName() const { return panelclose::imageName(closeViewButton); }
 
 void ApprovalPanelViewController::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(
-      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  panelclose::pointerMoved(closeViewButton, titleViewPoint);
 }
 
 bool ApprovalPanelViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == titleView || watched == closeViewButton) {
-    if (event->type() == QEvent::MouseMove) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      mouseMoved(watched == titleView ? at : closeViewButton->mapToParent(at));
-    } else if (event->type() == QEvent::Leave && watched == titleView) {
-      setCloseImage(QString::fromUtf8(kCloseImage));
-    }
-  }
+  panelclose::titleEvent(watched, event, titleView, closeViewButton);
   // Presses go on to the hosting window, which moves by its background.
   return MeetingPanel::eventFilter(watched, event);
 }

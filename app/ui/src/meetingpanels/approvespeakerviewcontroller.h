@@ -9,6 +9,7 @@
 
 #include "meetingpanels/approvespeakercell.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/panelclosebutton.h"
 
 class QEvent;
 class QLabel;
@@ -35,8 +36,8 @@ class ApprovalPanelViewController : public MeetingPanel, public ApproveSpeakerCe
   // The rows' names, read at every reload.
   using RowSource = std::function<QStringList()>;
   static constexpr int kRowHeight = ApproveSpeakerCell::kRowHeight;
-  static constexpr const char* kCloseImage = "弹框面板-关闭";
-  static constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
+  static constexpr const char* kCloseImage = panelclose::kImage;
+  static constexpr const char* kCloseHoverImage = panelclose::kHoverImage;
 
   void setDelegate(MeetingViewController* delegate);
   MeetingViewController* delegate() const;

@@ -444,14 +444,14 @@ void GallerySmallVideoViewController::setMemberCanBeHeard(bool canBeHeard, bool 
   QPointer<GallerySmallVideoViewController> self(this);
   mtc::platform::MainQueue::async([self, canBeHeard, isMute] {
     if (self == nullptr) return;
-    switch (meetingpresenters::galleryMicMark(canBeHeard, isMute)) {
-      case meetingpresenters::GalleryMicMark::kOff:
+    switch (meetingpresenters::micMark(canBeHeard, isMute)) {
+      case meetingpresenters::MicMark::kOff:
         self->setMicrophoneImage(QStringLiteral("麦克风-关-台标"), false);
         break;
-      case meetingpresenters::GalleryMicMark::kSpeaking:
+      case meetingpresenters::MicMark::kSpeaking:
         self->setMicrophoneImage(QStringLiteral("台标动态麦克风"), true);
         break;
-      case meetingpresenters::GalleryMicMark::kOn:
+      case meetingpresenters::MicMark::kOn:
         self->setMicrophoneImage(QStringLiteral("麦克风-开-台标"), false);
         break;
     }

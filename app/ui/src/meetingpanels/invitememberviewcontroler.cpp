@@ -344,32 +344,16 @@ bool InviteMemberViewControler::closeSelectContactView() {
   return true;
 }
 
-void InviteMemberViewControler::setCloseImage(const QString& name) {
-  if (closeViewButton->property("imageName").toString() == name) return;
-  closeViewButton->setProperty("imageName", name);
-  closeViewButton->setStyleSheet(name == QString::fromUtf8(kCloseHoverImage)
-                                     ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
-                                     : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
-}
+void InviteMemberViewControler::setCloseImage(const QString& name) { panelclose::setImage(closeViewButton, name); }
 
-QString InviteMemberViewControler::closeButtonImageName() const {
-  return closeViewButton != nullptr ? closeViewButton->property("imageName").toString() : QString();
-}
+QString InviteMemberViewControler::closeButtonImageName() const { return panelclose::imageName(closeViewButton); }
 
 void InviteMemberViewControler::mouseMoved(const QPoint& titleViewPoint) {
-  setCloseImage(
-      QString::fromUtf8(closeViewButton->geometry().contains(titleViewPoint) ? kCloseHoverImage : kCloseImage));
+  panelclose::pointerMoved(closeViewButton, titleViewPoint);
 }
 
 bool InviteMemberViewControler::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == inviteMemberTitleView || watched == closeViewButton) {
-    if (event->type() == QEvent::MouseMove) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      mouseMoved(watched == inviteMemberTitleView ? at : closeViewButton->mapToParent(at));
-    } else if (event->type() == QEvent::Leave && watched == inviteMemberTitleView) {
-      setCloseImage(QString::fromUtf8(kCloseImage));
-    }
-  }
+  panelclose::titleEvent(watched, event, inviteMemberTitleView, closeViewButton);
   return MeetingPanel::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@
 
 #include "contacts/selectcontactviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/panelclosebutton.h"
 
 class QEvent;
 class QLabel;
@@ -32,8 +33,8 @@ class InviteMemberViewControler : public MeetingPanel, public SelectContactViewC
   ORBUI_MEETING_PANEL_SHARED(InviteMemberViewControler)
 
  public:
-  static constexpr const char* kCloseImage = "弹框面板-关闭";
-  static constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
+  static constexpr const char* kCloseImage = panelclose::kImage;
+  static constexpr const char* kCloseHoverImage = panelclose::kHoverImage;
   static constexpr int kMessageShowMs = 2000;
 
   InviteMemberViewControler();

@@ -67,7 +67,7 @@ constexpr int kSharingConfirmWidth = 300;
 constexpr int kSharingConfirmHeight = 120;
 constexpr int kSharingTitleFontSize = 12;
 constexpr int64_t kSharingGifFrameMs = 150;
-constexpr int kSharingGifFrames = 4;
+constexpr int kSharingGifFrames = MeetingTabbarViewController::kMicrophoneGifFrames;
 
 const QColor kSharingBarColour(28, 28, 28);
 const QColor kSharingRed(207, 10, 10);
@@ -123,15 +123,7 @@ void setSharingImage(MeetingTabbarButton* button, const QString& name) {
 // A frame of the animated local microphone ("本地动态麦克风"): the
 // microphone with a level rising with the frame.
 QPixmap sharingGifFrame(int frame) {
-  QPixmap pixmap(sharingImage(QStringLiteral("静音-关闭-normal")));
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(64, 200, 96));
-  const double side = pixmap.width();
-  const double level = side * 0.42 * (frame + 1) / kSharingGifFrames;
-  p.drawRoundedRect(QRectF(side * 0.4, side * 0.58 - level, side * 0.2, level), 2, 2);
-  return pixmap;
+  return MeetingTabbarViewController::microphoneGifFrame(sharingImage(QStringLiteral("静音-关闭-normal")), frame);
 }
 
 QString sharingStateImage(const char* on, const char* off, int state, bool hover) {

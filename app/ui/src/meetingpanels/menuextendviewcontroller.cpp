@@ -269,9 +269,10 @@ void MenuExtendViewController::initOutputDevice() {
   // The toolbar's remembered speaker goes before the bridge's index.
   if (MeetingTabbarViewController* bar = menuextend_local::toolbar()) {
     const std::string kept = bar->getCurrentSelectedSpeakerName();
-    const int64_t row = meetingpresenters::rowOfName(audioOutputDevicesArray_, kept);
-    if (row >= 0) {
-      k = row;
+    k = meetingpresenters::speakerRowToShow(audioOutputDevicesArray_, k, kept);
+    // The row shows the remembered name exactly when the name decided it.
+    if (k < static_cast<int64_t>(audioOutputDevicesArray_.size()) &&
+        audioOutputDevicesArray_[static_cast<size_t>(k)] == kept) {
       menuLog("MenuExtendView index = " + str(k) + " speakerName = " + kept);
     }
   }
@@ -444,7 +445,7 @@ bool MenuExtendViewController::tableViewShouldSelectRow(QListWidget* table, int6
     const bool shown = displayAudioDevice(row, true, 1, &switched);
     // Only a device the bridge took becomes the one in use: a refused
     // switch leaves the mark and the remembered name where they were.
-    if (meetingpresenters::speakerRowMovesMark(switched)) {
+    if (switched) {
       audioOutputDeviceSelectedItemIndex_ = row;
       if (bar != nullptr) bar->getCurrentSpeakerNameWithIndex(static_cast<int>(row));
     }

@@ -412,15 +412,15 @@ void SmallVideoTableCell::setCellCanBeHeard(bool canBeHeard, bool isMute, bool /
       [this, canBeHeard, isMute] {
         localViewBorder_ = Qt::transparent;
         update();
-        switch (meetingpresenters::videoListMicMark(canBeHeard, isMute)) {
-          case meetingpresenters::VideoListMicMark::kOff:
+        switch (meetingpresenters::micMark(canBeHeard, isMute)) {
+          case meetingpresenters::MicMark::kOff:
             stopMicAnimation();
             showMicImage(smallvideolistcell_local::u8(smallvideolistcell_local::kMicOff));
             break;
-          case meetingpresenters::VideoListMicMark::kSpeaking:
+          case meetingpresenters::MicMark::kSpeaking:
             startMicAnimation();
             break;
-          case meetingpresenters::VideoListMicMark::kOn:
+          case meetingpresenters::MicMark::kOn:
             smallvideolistcell_local::cellLog(QStringLiteral("setCellCanBeHeard canBeHeard = NO"));
             stopMicAnimation();
             showMicImage(smallvideolistcell_local::u8(smallvideolistcell_local::kMicOn));

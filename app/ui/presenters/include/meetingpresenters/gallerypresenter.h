@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "meetingpresenters/videofit.h"
+
 namespace meetingpresenters {
 
 inline constexpr int kGalleryTileCount = 9;
@@ -124,9 +126,7 @@ struct GalleryCaptionWidths {
 // mark of 24 and a bar 35 wider.
 GalleryCaptionWidths galleryCaptionWidths(float textWidth, bool assistant);
 
-enum class GalleryMicMark { kOff, kOn, kSpeaking };
-// Muted wins over heard.
-GalleryMicMark galleryMicMark(bool heard, bool muted);
+// The caption's microphone mark: micMark (videofit.h).
 
 struct GalleryMicState {
   bool heard = false;

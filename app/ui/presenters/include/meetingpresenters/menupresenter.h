@@ -83,8 +83,4 @@ SliderReport microphoneSliderReport(int64_t value);
 // are hidden.
 bool settingsShowsAudio(bool microphoneSectionHidden, bool speakerSectionHidden);
 
-// A speaker switch from a row moves the mark and the remembered name only
-// when the bridge took the device.
-bool speakerRowMovesMark(bool switched);
-
 }  // namespace meetingpresenters

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "meetingpresenters/videofit.h"
+
 namespace meetingpresenters {
 
 // ---- sizes
@@ -96,9 +98,7 @@ struct VideoListClick {
 bool videoListClickTaken(const VideoListClick& c);
 
 // ---- the row
-enum class VideoListMicMark { kOff, kOn, kSpeaking };
-// Muted wins over heard.
-VideoListMicMark videoListMicMark(bool heard, bool muted);
+// The caption's microphone mark: micMark (videofit.h).
 
 // The local stream's microphone: no input device gives muted, not heard.
 struct VideoListMic {

@@ -1,0 +1,35 @@
+#pragma once
+// What every video tile shares, the gallery's and the small-video list's
+// alike: a video fitted into its holder with its ratio kept, and the
+// microphone mark of its caption.
+
+namespace meetingpresenters {
+
+// ---- the fit
+template <class T>
+struct FittedSize {
+  T width = 0;
+  T height = 0;
+};
+
+// The size of a video `videoWidth` x `videoHeight` fitted into a holder with
+// its ratio kept: as high as the holder when the holder is the wider, as wide
+// when it is the narrower. A video without a ratio, or a holder without a
+// height, gives the holder's own size. Centring and rounding are the caller's.
+template <class T>
+FittedSize<T> fittedVideoSize(T holderWidth, T holderHeight, T videoWidth, T videoHeight) {
+  if (videoWidth > 0 && videoHeight > 0 && holderHeight > 0) {
+    const T ratio = videoWidth / videoHeight;
+    const T holderRatio = holderWidth / holderHeight;
+    if (holderRatio > ratio) return {ratio * holderHeight, holderHeight};
+    if (holderRatio < ratio) return {holderWidth, holderWidth / ratio};
+  }
+  return {holderWidth, holderHeight};
+}
+
+// ---- the microphone mark
+enum class MicMark { kOff, kOn, kSpeaking };
+// Muted wins over heard.
+MicMark micMark(bool heard, bool muted);
+
+}  // namespace meetingpresenters
