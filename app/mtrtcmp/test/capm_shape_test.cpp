@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,12 @@ std::string ShapeCommand(uint64_t id, const std::vector<std::vector<int>>& rects
 
 struct ShapeCase {
   const char* name;
-  xvfbtest::XWindow panel;                // above every other window
+  xvfbtest::XWindow panel;                   // above every other window
   std::vector<std::vector<int>> panelShape;  // empty: its rectangle
-  bool strayUnderPanel;                   // a window shaped to nothing under the panel
+  bool strayUnderPanel;                      // a window shaped to nothing under the panel
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptureShapeTest : public ::testing::TestWithParam<ShapeCase> {
  protected:
@@ -144,30 +147,29 @@ TEST_P(CaptureShapeTest, PictureIsTheScreenLessThePanel) {
   ASSERT_EQ(frame->width, kShapeWidth);
   ASSERT_EQ(frame->height, kShapeHeight);
   for (const ShapeProbe& p : probes) {
-    EXPECT_EQ(ShapeCountOther(*frame, p), 0) << "(" << p.x0 << "," << p.y0 << ")-(" << p.x1 << "," << p.y1
-                                             << ") not all " << std::hex << p.rgb << ", e.g. "
-                                             << ShapePixel(*frame, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+    EXPECT_EQ(ShapeCountOther(*frame, p), 0)
+        << "(" << p.x0 << "," << p.y0 << ")-(" << p.x1 << "," << p.y1 << ") not all " << std::hex << p.rgb << ", e.g. "
+        << ShapePixel(*frame, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
   }
   capturer.reset();
   windows_.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, CaptureShapeTest,
-    ::testing::Values(
-        // A plain panel inside the red quarter.
-        ShapeCase{"PlainPanelInsideTheFrame", {40, 40, 60, 40, kShapePanel}, {}, false},
-        // A plain panel over the frame's top edge and two quarters.
-        ShapeCase{"PlainPanelOverTheFrame", {100, 0, 120, 30, kShapePanel}, {}, false},
-        // The toolbar's way: a full-screen panel masked to its bar on the
-        // top edge and an open list over two quarters.
-        ShapeCase{"FullScreenPanelMaskedToWhatItShows",
-                  {0, 0, kShapeWidth, kShapeHeight, kShapePanel},
-                  {{100, 0, 120, 30}, {140, 100, 60, 60}},
-                  false},
-        // A window shaped to nothing under the panel draws nothing.
-        ShapeCase{"WindowOfNoShapeUnderThePanel", {20, 20, 140, 90, kShapePanel}, {}, true}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Panels, CaptureShapeTest,
+                         ::testing::Values(
+                             // A plain panel inside the red quarter.
+                             ShapeCase{"PlainPanelInsideTheFrame", {40, 40, 60, 40, kShapePanel}, {}, false},
+                             // A plain panel over the frame's top edge and two quarters.
+                             ShapeCase{"PlainPanelOverTheFrame", {100, 0, 120, 30, kShapePanel}, {}, false},
+                             // The toolbar's way: a full-screen panel masked to its bar on the
+                             // top edge and an open list over two quarters.
+                             ShapeCase{"FullScreenPanelMaskedToWhatItShows",
+                                       {0, 0, kShapeWidth, kShapeHeight, kShapePanel},
+                                       {{100, 0, 120, 30}, {140, 100, 60, 60}},
+                                       false},
+                             // A window shaped to nothing under the panel draws nothing.
+                             ShapeCase{"WindowOfNoShapeUnderThePanel", {20, 20, 140, 90, kShapePanel}, {}, true}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mtrtcmptest
