@@ -17,6 +17,11 @@ answered with "OK" once the server has done it ("ERROR <why>" otherwise):
     raise ID          a window above the others
     hide ID           unmaps a window
     show ID           maps it again
+    shape ID [X Y W H ...]
+                      sets a window's bounding shape (Shape extension) to
+                      the rectangles (positions within the window; none: the
+                      window shows nowhere); the rest of it shows what lies
+                      beneath
 
 The windows stay until stdin closes.
 """
@@ -25,6 +30,7 @@ import argparse
 import sys
 
 from Xlib import X, display as xdisplay
+from Xlib.ext import shape
 
 
 def parse_window(text):
@@ -79,7 +85,7 @@ def main():
             command, values = words[0], [int(v, 0) for v in words[1:]]
             if command == "warp" and len(values) == 2:
                 screen.root.warp_pointer(values[0], values[1])
-            elif command in ("move", "raise", "hide", "show") and values and values[0] in by_id:
+            elif command in ("move", "raise", "hide", "show", "shape") and values and values[0] in by_id:
                 window = by_id[values[0]]
                 if command == "move" and len(values) == 3:
                     window.configure(x=values[1], y=values[2])
@@ -87,6 +93,9 @@ def main():
                     window.configure(stack_mode=X.Above)
                 elif command == "hide" and len(values) == 1:
                     window.unmap()
+                elif command == "shape" and len(values) % 4 == 1:
+                    rects = [tuple(values[i:i + 4]) for i in range(1, len(values), 4)]
+                    window.shape_rectangles(shape.SO.Set, shape.SK.Bounding, X.Unsorted, 0, 0, rects)
                 elif command == "show" and len(values) == 1:
                     window.map()
                     disp.flush()

@@ -19,14 +19,19 @@
 // mapped top-level window that reaches into it, bottom to top, each read
 // from its own picture (parts hidden under the excluded window included);
 // the rest of the screen is the server's own composition of the same
-// windows. excludesWindows() says true then. Without Composite (and on
-// Wayland) the picture is the plain screen, the window stays in (one
-// warning) and excludesWindows() says false.
+// windows. Only what the excluded window shows is composed (its bounding
+// shape, where it has one), and every window is drawn clipped to its own
+// bounding shape (Shape extension: a window masked to a frame shows only
+// the frame, the rest is what lies beneath), so that the picture is what
+// the screen shows less the excluded window. excludesWindows() says true
+// then. Without Composite (and on Wayland) the picture is the plain screen,
+// the window stays in (one warning) and excludesWindows() says false.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/shape.h>
 #include <glib.h>
 #include <stdlib.h>
 
@@ -162,6 +167,40 @@ struct ScreenRect {
   }
 };
 
+// Whether the server has the Shape extension (windows of other shapes than
+// their rectangle).
+bool HasShape(Display* display) {
+  int event_base = 0;
+  int error_base = 0;
+  return XShapeQueryExtension(display, &event_base, &error_base) != 0;
+}
+
+// The parts of the screen a window covers: its bounding shape (which
+// includes the border) in screen positions, `inner` being where the
+// window's inside stands. The server answers the window's rectangle, border
+// included, for a window without a shape of its own; an empty list for a
+// window shaped to nothing or gone meanwhile. The server's rectangles do
+// not overlap. Without the extension the window is its rectangle.
+std::vector<ScreenRect> BoundingShape(Display* display, bool has_shape, Window window, const ScreenRect& inner,
+                                      const ScreenRect& outer) {
+  std::vector<ScreenRect> out;
+  if (!has_shape) {
+    out.push_back(outer);
+    return out;
+  }
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+  if (rects == nullptr) return out;
+  out.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const ScreenRect r{inner.x + rects[i].x, inner.y + rects[i].y, rects[i].width, rects[i].height};
+    if (!r.empty()) out.push_back(r);
+  }
+  XFree(rects);
+  return out;
+}
+
 // Copies a 32-bit picture of the server (ZPixmap, B, G, R, X in memory)
 // into the frame at (x, y); false for a picture of another layout.
 bool PutImage(const XImage& image, webrtc::DesktopFrame& frame, int x, int y) {
@@ -177,6 +216,26 @@ bool PutImage(const XImage& image, webrtc::DesktopFrame& frame, int x, int y) {
   return true;
 }
 
+// Copies the parts (screen positions) of a 32-bit picture of the server
+// whose top left stands at (left, top) into the frame of `screen`; false for
+// a picture of another layout.
+bool PutImageParts(const XImage& image, int left, int top, const std::vector<ScreenRect>& parts,
+                   webrtc::DesktopFrame& frame, const ScreenRect& screen) {
+  if (image.bits_per_pixel != 32 || image.byte_order != LSBFirst || image.red_mask != 0xff0000 ||
+      image.green_mask != 0x00ff00 || image.blue_mask != 0x0000ff) {
+    return false;
+  }
+  for (const ScreenRect& part : parts) {
+    for (int row = 0; row < part.height; ++row) {
+      const char* from = image.data + static_cast<ptrdiff_t>(part.y - top + row) * image.bytes_per_line +
+                         static_cast<ptrdiff_t>(part.x - left) * webrtc::DesktopFrame::kBytesPerPixel;
+      uint8_t* to = frame.GetFrameDataAtPos(webrtc::DesktopVector(part.x - screen.x, part.y - screen.y + row));
+      std::memcpy(to, from, static_cast<size_t>(part.width) * webrtc::DesktopFrame::kBytesPerPixel);
+    }
+  }
+  return true;
+}
+
 // The screen capturer's picture with the area of one window composed anew
 // without it. Works on the capturer's display connection, on its thread.
 // The screen capturer takes the whole screen anew for every picture (no
@@ -186,6 +245,7 @@ class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public web
   WindowExcludingCapturer(std::unique_ptr<webrtc::DesktopCapturer> screen, Display* display, uint64_t excluded)
       : screen_(std::move(screen)), display_(display), root_(DefaultRootWindow(display)), excluded_(excluded) {
     background_atom_ = XInternAtom(display_, "_XROOTPMAP_ID", False);
+    has_shape_ = HasShape(display_);
     if (excluded_ != 0) Redirect();
   }
   ~WindowExcludingCapturer() override {
@@ -301,42 +361,114 @@ class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public web
     XDestroyImage(image);
   }
 
-  // The area of the excluded window's top-level, composed again without it.
+  // Reads the window's own picture of `part` (screen positions, inside the
+  // window) into the frame.
+  void DrawPart(webrtc::DesktopFrame& frame, const ScreenRect& screen, const TopWindow& w, const ScreenRect& part) {
+    XImage* image = XGetImage(display_, w.id, part.x - w.inner.x, part.y - w.inner.y, static_cast<unsigned>(part.width),
+                              static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return;  // gone meanwhile
+    if (!PutImage(*image, frame, part.x - screen.x, part.y - screen.y) && !reported_layout_) {
+      reported_layout_ = true;
+      RTC_LOG(LS_WARNING) << "a window of " << image->bits_per_pixel << " bits a pixel is left out of the picture";
+    }
+    XDestroyImage(image);
+  }
+
+  // A window's parts: read one by one while they are few; many (a window of
+  // a finely cut shape) are read in one picture around them all.
+  void DrawParts(webrtc::DesktopFrame& frame, const ScreenRect& screen, const TopWindow& w,
+                 const std::vector<ScreenRect>& parts) {
+    if (parts.size() <= kPartsReadOneByOne) {
+      for (const ScreenRect& part : parts) DrawPart(frame, screen, w, part);
+      return;
+    }
+    int left = parts[0].x;
+    int top = parts[0].y;
+    int right = parts[0].x + parts[0].width;
+    int bottom = parts[0].y + parts[0].height;
+    for (const ScreenRect& part : parts) {
+      left = std::min(left, part.x);
+      top = std::min(top, part.y);
+      right = std::max(right, part.x + part.width);
+      bottom = std::max(bottom, part.y + part.height);
+    }
+    XImage* image = XGetImage(display_, w.id, left - w.inner.x, top - w.inner.y, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    if (image == nullptr) return;  // gone meanwhile
+    if (!PutImageParts(*image, left, top, parts, frame, screen) && !reported_layout_) {
+      reported_layout_ = true;
+      RTC_LOG(LS_WARNING) << "a window of " << image->bits_per_pixel << " bits a pixel is left out of the picture";
+    }
+    XDestroyImage(image);
+  }
+
+  // What the excluded window's top-level shows, composed again without it.
   void Recompose(webrtc::DesktopFrame& frame) {
     if (!redirected_ && !redirect_refused_) Redirect();
     webrtc::XErrorTrap trap(display_);
     const ScreenRect screen{frame.top_left().x(), frame.top_left().y(), frame.size().width(), frame.size().height()};
     const Window excluded_top = TopLevelOf(static_cast<Window>(excluded_));
     const std::vector<TopWindow> windows = excluded_top != 0 ? MappedTopLevels() : std::vector<TopWindow>();
-    ScreenRect area;
+    // The parts of the screen the excluded window covers (the rest of the
+    // picture is the server's own and stays).
+    std::vector<ScreenRect> areas;
+    ScreenRect bounds;  // around all of them
     for (const TopWindow& w : windows) {
-      if (w.id == excluded_top) area = w.outer.Intersect(screen);
+      if (w.id != excluded_top) continue;
+      const ScreenRect shown = w.outer.Intersect(screen);
+      if (shown.empty()) break;
+      for (const ScreenRect& r : BoundingShape(display_, has_shape_, w.id, w.inner, w.outer)) {
+        const ScreenRect area = r.Intersect(shown);
+        if (area.empty()) continue;
+        areas.push_back(area);
+        if (bounds.empty()) {
+          bounds = area;
+        } else {
+          const int right = std::max(bounds.x + bounds.width, area.x + area.width);
+          const int bottom = std::max(bounds.y + bounds.height, area.y + area.height);
+          bounds.x = std::min(bounds.x, area.x);
+          bounds.y = std::min(bounds.y, area.y);
+          bounds.width = right - bounds.x;
+          bounds.height = bottom - bounds.y;
+        }
+      }
+      break;
     }
-    if (area.empty()) {
+    if (areas.empty()) {
       (void)trap.GetLastErrorAndDisable();
       return;  // not on the screen: nothing of it is in the picture
     }
     // Frame positions are the screen's less the frame's top left.
-    ScreenRect local = area;
-    local.x -= screen.x;
-    local.y -= screen.y;
-    PaintBackground(frame, local);
+    for (const ScreenRect& area : areas) {
+      ScreenRect local = area;
+      local.x -= screen.x;
+      local.y -= screen.y;
+      PaintBackground(frame, local);
+    }
+    // Every other window, bottom to top, where it shows within the areas:
+    // its inside clipped to its bounding shape. A window that reaches into
+    // none of them is not asked for its shape.
     for (const TopWindow& w : windows) {
       if (w.id == excluded_top) continue;
-      const ScreenRect part = w.inner.Intersect(area);
-      if (part.empty()) continue;
-      XImage* image = XGetImage(display_, w.id, part.x - w.inner.x, part.y - w.inner.y,
-                                static_cast<unsigned>(part.width), static_cast<unsigned>(part.height), AllPlanes,
-                                ZPixmap);
-      if (image == nullptr) continue;  // gone meanwhile
-      if (!PutImage(*image, frame, part.x - screen.x, part.y - screen.y) && !reported_layout_) {
-        reported_layout_ = true;
-        RTC_LOG(LS_WARNING) << "a window of " << image->bits_per_pixel << " bits a pixel is left out of the picture";
+      if (w.inner.Intersect(bounds).empty()) continue;
+      bool reaches = false;
+      for (const ScreenRect& area : areas) reaches = reaches || !w.inner.Intersect(area).empty();
+      if (!reaches) continue;
+      std::vector<ScreenRect> parts;
+      for (const ScreenRect& piece : BoundingShape(display_, has_shape_, w.id, w.inner, w.outer)) {
+        const ScreenRect visible = piece.Intersect(w.inner);
+        if (visible.empty()) continue;
+        for (const ScreenRect& area : areas) {
+          const ScreenRect part = visible.Intersect(area);
+          if (!part.empty()) parts.push_back(part);
+        }
       }
-      XDestroyImage(image);
+      DrawParts(frame, screen, w, parts);
     }
     (void)trap.GetLastErrorAndDisable();  // a window that went meanwhile is simply not drawn
   }
+
+  static constexpr size_t kPartsReadOneByOne = 16;
 
   std::unique_ptr<webrtc::DesktopCapturer> screen_;
   Display* display_;
@@ -345,6 +477,7 @@ class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public web
   Atom background_atom_ = None;
   webrtc::DesktopCapturer::Callback* callback_ = nullptr;
   bool reported_layout_ = false;
+  bool has_shape_ = false;
   bool redirected_ = false;
   bool redirect_refused_ = false;
 };
