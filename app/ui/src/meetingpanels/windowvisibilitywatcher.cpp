@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -23,26 +24,33 @@ class XVisibilityFilter : public QAbstractNativeEventFilter {
       QCoreApplication::instance()->removeNativeEventFilter(this);
     }
   }
-  void watch(uint32_t window) {
+  // Selects the visibility notices on the window, keeping the events Qt
+  // selected. Qt sets the whole event mask again whenever it applies the
+  // window's flags (at creation and at each later change of them), so this
+  // runs again after Qt's own work: the mask is read back and the notices
+  // added when they went. True when the window is a new one.
+  bool watch(uint32_t window) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui != nullptr ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr || window == 0) return;
-    if (window != window_) {
-      xcb_get_window_attributes_reply_t* attributes =
-          xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-      if (attributes == nullptr) return;
-      // Qt's own events stay selected.
-      const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-      std::free(attributes);
+    if (connection == nullptr || window == 0) return false;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (attributes == nullptr) return false;
+    const uint32_t current = attributes->your_event_mask;
+    std::free(attributes);
+    if ((current & XCB_EVENT_MASK_VISIBILITY_CHANGE) == 0) {
+      const uint32_t mask = current | XCB_EVENT_MASK_VISIBILITY_CHANGE;
       xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
       xcb_flush(connection);
-      window_ = window;
     }
     if (!installed_) {
       QCoreApplication::instance()->installNativeEventFilter(this);
       installed_ = true;
     }
+    const bool changed = window != window_;
+    window_ = window;
+    return changed;
   }
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
     if (eventType != "xcb_generic_event_t" || message == nullptr || watcher_ == nullptr) return false;
@@ -83,7 +91,10 @@ void WindowVisibilityWatcher::watch() {
   handle->installEventFilter(this);
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     if (!filter_) filter_ = std::make_unique<windowvisibility_local::XVisibilityFilter>(this);
-    filter_->watch(static_cast<uint32_t>(window_->winId()));
+    // The native window of the handle as it is now (no window made here).
+    if (handle->handle() == nullptr) return;
+    // A new native window starts uncovered: the old one's notices are over.
+    if (filter_->watch(static_cast<uint32_t>(handle->winId()))) obscured_ = false;
   }
 }
 
@@ -105,10 +116,22 @@ void WindowVisibilityWatcher::visibilityMayHaveChanged() {
 }
 
 bool WindowVisibilityWatcher::eventFilter(QObject* watched, QEvent* event) {
+  // Qt may make the window a new native window inside its own show (after
+  // a change of flags such as staying on top), with no event of its own and
+  // the widget's winId() left at the old one: the watch follows the handle
+  // once the show is done, before the new window is exposed.
   if (window_ != nullptr && watched == window_.data() &&
-      (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)) {
+      (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show ||
+       event->type() == QEvent::ShowToParent)) {
     watch();
+  } else if (window_ != nullptr && watched == window_->windowHandle() &&
+             event->type() == QEvent::PlatformSurface) {
+    if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+      watch();
+    }
   } else if (window_ != nullptr && watched == window_->windowHandle() && event->type() == QEvent::Expose) {
+    // Qt has applied the window's flags by now (and with them its event mask).
+    watch();
     // After Qt has taken the exposure in.
     QPointer<WindowVisibilityWatcher> self(this);
     QMetaObject::invokeMethod(
