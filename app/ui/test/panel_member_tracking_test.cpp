@@ -281,10 +281,14 @@ TEST_F(PanelMemberTrackingTest, ClicksOutsideCloseTheMenuButNotInTheWatermarksVi
   // In the menu: stays.
   QTest::mousePress(Panel()->moreView, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   EXPECT_FALSE(Panel()->moreView->isHidden());
+  // Every press gets its release: a button left down keeps the pointer grabbed by this window after the test.
+  QTest::mouseRelease(Panel()->moreView, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_FALSE(Panel()->moreView->isHidden());
   // Anywhere else: closed, and a watermark view opened by the command goes.
   Panel()->isShowWaterMarkButton = true;
   QTest::mousePress(Panel()->meetingMemberTitleLabel, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
   EXPECT_TRUE(Panel()->moreView->isHidden());
+  QTest::mouseRelease(Panel()->meetingMemberTitleLabel, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
   EXPECT_FALSE(Panel()->isShowWaterMarkButton);
   EXPECT_FALSE(extend.isVisible());
   Panel()->setWaterMarkExtendView(nullptr);
