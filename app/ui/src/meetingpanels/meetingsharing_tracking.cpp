@@ -504,7 +504,7 @@ void MeetingSharingViewController::hideVideoListTableView() {
   layoutVideoListBar();
   showVideoListView->show();
   showVideoListView->raise();
-  if (smallVideoListViewController != nullptr) smallVideoListViewController->hide();
+  smallVideoListViewController->hide();
   updatePointerMask();
 }
 

@@ -64,8 +64,6 @@ constexpr int kSharingImageHeight = 24;
 constexpr int kSharingSpeakerWidth = 320;
 constexpr int kSharingConfirmWidth = 300;
 constexpr int kSharingConfirmHeight = 120;
-constexpr int kSharingListBarWidth = 191;
-constexpr int kSharingExpandButtonSide = 20;
 constexpr int kSharingTitleFontSize = 12;
 constexpr int64_t kSharingGifFrameMs = 150;
 constexpr int kSharingGifFrames = 4;
@@ -547,6 +545,7 @@ void MeetingSharingViewController::buttonClickedWithTag(int64_t tag) {
 void MeetingSharingViewController::initTabbarWithIsMute(bool mute, bool quiet, bool cameraOff) {
   logCall("initTabbarWithIsMute",
           QStringLiteral("%1 %2 %3").arg(msl::sharingFlag(mute), msl::sharingFlag(quiet), msl::sharingFlag(cameraOff)));
+  ++heardPushes_;
   const int inputs = rtcDevices().audioDevicesNumber(0);
   const meetingpresenters::SharingDeviceStates s =
       meetingpresenters::sharingDeviceStates(inputs, mute, quiet, cameraOff);
@@ -576,14 +575,16 @@ bool MeetingSharingViewController::isCameraOff() const { return cameraButton->st
 
 void MeetingSharingViewController::setSharingViewLoaclStreamCanBeHeard(bool heard) {
   logCall("setSharingViewLoaclStreamCanBeHeard", msl::sharingFlag(heard));
+  const uint64_t push = ++heardPushes_;
   if (!heard) {
     microphoneGifImageView->hide();
     return;
   }
-  // On the next turn of the main queue.
+  // On the next turn of the main queue, unless a later push came first.
   QMetaObject::invokeMethod(
       this,
-      [this] {
+      [this, push] {
+        if (push != heardPushes_) return;
         microphoneGifImageView->show();
         if (!gifLoaded_) {
           microphoneGifImageView->setPixmap(msl::sharingGifFrame(0));
@@ -1001,7 +1002,6 @@ void MeetingSharingViewController::getIsNeedKeepCameraInSharingView() {
   logCall("getIsNeedKeepCameraInSharingView");
   // The camera's picture is drawn by the video tiles from the frame rings:
   // there is no preview layer to keep alive here.
-  if (!orb::OrbModel::getNeedKeepCameraCaptureWhenMiniaturize()) return;
 }
 
 }  // namespace orbui

@@ -308,6 +308,8 @@ class MeetingSharingViewController : public MeetingPanel {
   bool showSpeakerViewTimer_ = false;
   bool applyShown_ = false;
   bool gifLoaded_ = false;
+  // Counts the voice-activity pushes: a deferred show gives way to a later push.
+  uint64_t heardPushes_ = 0;
   int gifFrame_ = 0;
   bool tracking_ = false;
   bool maskUpdatePending_ = false;
