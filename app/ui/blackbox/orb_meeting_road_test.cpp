@@ -37,6 +37,11 @@ void OrbMeetingRoad::TakeTheChair() {
   OpenTheParticipantPanel();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(driver_.Wait({{"name", "全场静音"}, {"role", "check box"}}).isNull()) << "the chair's 全场静音";
+  // The room's head count, from its conference status: the two media peers, the eight listed terminals and us.
+  EXPECT_FALSE(driver_.Wait({{"name", "与会方管理(11)"}, {"role", "label"}}).isNull())
+      << "the participant panel's title:\n" << Texts();
+  EXPECT_FALSE(driver_.Wait({{"name", "与会方管理(11)"}, {"role", "push button"}}).isNull())
+      << "the toolbar's participant button:\n" << Texts();
 }
 
 void OrbMeetingRoad::OpenTheParticipantPanel() {

@@ -121,6 +121,8 @@ peer under its own stream id.
       "GetRangeTerlistRsp": the main conference's terminals [start, end]
       (--main-conf-size, default 128, the first half online; "status" 1
       online only, 2 offline only) as JSON, zlib-compressed, in Base64;
+      "ConfStatusReq" gets "ConfStatusRsp": conf_mute, isbanmtcancelmute
+      and watermark 0, audience_num the present terminals and this one;
       custom_msg "confinfo_subscribe" with "Subscribe" gets
       "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
     - a subscription of a stream armed with "sub_error" gets subscribe_error
@@ -574,6 +576,7 @@ class Fake:
         self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
         self.sub_mids = {}  # stream id -> the peer's mid of its section
         self.sub_answers = {}  # the peer's mid -> answer section
+        self.sub_applied = False  # the peer took an answer to its last subscribe offer
         self.user = args.user
         self.password = args.password
         self.realm = args.realm
@@ -1526,6 +1529,11 @@ class Fake:
         if kind == "Transparent_channel_msg" and value.get("type") == "GetRangeTerlistReq":
             answer = {"type": "GetRangeTerlistRsp", "id": value.get("id", 1), "conf_164": self.conf_e164(),
                       "body": self.range_terlist(value.get("body") if isinstance(value.get("body"), dict) else {})}
+        elif kind == "Transparent_channel_msg" and value.get("type") == "ConfStatusReq":
+            # The conference's state and head count: every present terminal and this one.
+            present = sum(1 for t in self.room.values() if t.present) + 1
+            answer = {"type": "ConfStatusRsp", "id": value.get("id", 1), "conf_164": self.conf_e164(),
+                      "body": {"conf_mute": 0, "isbanmtcancelmute": 0, "watermark": 0, "audience_num": present}}
         elif kind == "confinfo_subscribe" and value.get("type") == "Subscribe":
             present = sum(1 for t in self.room.values() if t.present) + 1
             body = {"conf_164": self.conf_e164(), "online_mt_num": present, "online_audience_num": 0}
@@ -1630,6 +1638,7 @@ class Fake:
         # adapter keeps the session's and drops the section's of the first offer).
         session = with_fingerprint(without_group(session), sections)
         self.sub_offer = {"session": session, "sections": [(sdp_mid(x), x) for x in sections]}
+        self.sub_applied = False
         for media in reply.get("media", []):
             if media.get("active") and media.get("stream"):
                 self.sub_mids[media["stream"]] = media.get("mid", "")
@@ -1695,6 +1704,12 @@ class Fake:
         if waiting:
             LOG.info("subscribe answer: sections %s still unanswered", waiting)
             return
+        if self.sub_applied:
+            # One answer per offer: a later answer of a section the peer
+            # offered again is kept for the next offer, as a server keeps it.
+            LOG.info("subscribe answer: the peer's offer is answered already; kept for the next one")
+            return
+        self.sub_applied = True
         mids = [mid for mid, _ in self.sub_offer["sections"]]
         answer = (with_session_lines(without_group(session)) + bundle_line(mids)
                   + "".join(self.sub_answers[mid] for mid in mids))
