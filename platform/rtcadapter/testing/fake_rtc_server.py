@@ -577,6 +577,7 @@ class Fake:
         self.sub_mids = {}  # stream id -> the peer's mid of its section
         self.sub_answers = {}  # the peer's mid -> answer section
         self.sub_applied = False  # the peer took an answer to its last subscribe offer
+        self.sub_pending = set()  # the peer's mids whose answers its last subscribe offer waits for
         self.user = args.user
         self.password = args.password
         self.realm = args.realm
@@ -932,6 +933,7 @@ class Fake:
             self.sub_offer = None
             self.sub_mids.clear()
             self.sub_answers.clear()
+            self.sub_pending.clear()
             for peer in self.all_peers():  # the next meeting starts on new connections
                 for pc in ("publish", "subscribe"):
                     await peer.call({"cmd": "close", "pc": pc})
@@ -1645,11 +1647,14 @@ class Fake:
         by_mid = dict(self.sub_offer["sections"])
         branch = msg.get("branch", "")
         texts = []
+        # The offer is taken once every section sent now, and every one never answered, has its answer.
+        self.sub_pending = {mid for mid, _ in self.sub_offer["sections"] if mid not in self.sub_answers}
         for i, streamid in enumerate(ids):
             section = by_mid.get(self.sub_mids.get(streamid))
             if section is None:
                 LOG.error("subscribe: the peer's offer has no section of %r", streamid)
                 continue
+            self.sub_pending.add(self.sub_mids.get(streamid))
             out = header_of(msg, "sdp_suboffer")
             if branch:
                 out["branch"] = branch if len(asked) == 1 else f"{branch}+{asked.index(streamid) + 1}"
@@ -1689,7 +1694,7 @@ class Fake:
         if self.sub_offer is None:
             LOG.error("subscribe answer without a subscribe offer")
             return
-        waiting = [mid for mid, _ in self.sub_offer["sections"] if mid not in self.sub_answers]
+        waiting = [mid for mid, _ in self.sub_offer["sections"] if mid in self.sub_pending]
         for i, section in enumerate(sections):
             info = infos[i] if i < len(infos) and isinstance(infos[i], dict) else {}
             mid = self.sub_mids.get(info.get("streamid", ""))
@@ -1700,13 +1705,14 @@ class Fake:
                 continue
             if mid in waiting:
                 waiting.remove(mid)
+            self.sub_pending.discard(mid)
             self.sub_answers[mid] = with_mid(peer_extmaps(section, self.sub_offer_extmaps(mid)), mid)
         if waiting:
             LOG.info("subscribe answer: sections %s still unanswered", waiting)
             return
         if self.sub_applied:
-            # One answer per offer: a later answer of a section the peer
-            # offered again is kept for the next offer, as a server keeps it.
+            # One answer per offer: a late answer (of an offer the peer made
+            # again) is kept for the next offer.
             LOG.info("subscribe answer: the peer's offer is answered already; kept for the next one")
             return
         self.sub_applied = True
