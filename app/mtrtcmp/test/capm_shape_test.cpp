@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,19 +48,26 @@ int ShapeCountOther(const rtcf::DesktopFrame& frame, const ShapeProbe& p) {
   return count;
 }
 
-// What the screen shows: the frame on the edges, the quarters within.
-std::vector<ShapeProbe> ShapeScreenProbes() {
+// What the screen shows: the frame on the edges, the quarters within (the
+// red one on its even rows only when it is cut in strips, the black root
+// between).
+std::vector<ShapeProbe> ShapeScreenProbes(bool striped_red) {
   const int w = kShapeWidth;
   const int h = kShapeHeight;
   const int n = kShapeFrame;
-  return {{0, 0, w, n, kShapeBorder},
-          {0, h - n, w, h, kShapeBorder},
-          {0, n, n, h - n, kShapeBorder},
-          {w - n, n, w, h - n, kShapeBorder},
-          {n, n, w / 2, h / 2, kShapeQuarter[0]},
-          {w / 2, n, w - n, h / 2, kShapeQuarter[1]},
-          {n, h / 2, w / 2, h - n, kShapeQuarter[2]},
-          {w / 2, h / 2, w - n, h - n, kShapeQuarter[3]}};
+  std::vector<ShapeProbe> probes = {{0, 0, w, n, kShapeBorder},
+                                    {0, h - n, w, h, kShapeBorder},
+                                    {0, n, n, h - n, kShapeBorder},
+                                    {w - n, n, w, h - n, kShapeBorder},
+                                    {n, n, w / 2, h / 2, kShapeQuarter[0]},
+                                    {w / 2, n, w - n, h / 2, kShapeQuarter[1]},
+                                    {n, h / 2, w / 2, h - n, kShapeQuarter[2]},
+                                    {w / 2, h / 2, w - n, h - n, kShapeQuarter[3]}};
+  if (striped_red) {
+    probes.erase(probes.begin() + 4);
+    for (int y = n; y < h / 2; ++y) probes.push_back({n, y, w / 2, y + 1, y % 2 == 0 ? kShapeQuarter[0] : 0x000000u});
+  }
+  return probes;
 }
 
 // "shape ID X Y W H ..." of xwindows.py.
@@ -73,10 +81,13 @@ std::string ShapeCommand(uint64_t id, const std::vector<std::vector<int>>& rects
 
 struct ShapeCase {
   const char* name;
-  xvfbtest::XWindow panel;                // above every other window
+  xvfbtest::XWindow panel;                   // above every other window
   std::vector<std::vector<int>> panelShape;  // empty: its rectangle
-  bool strayUnderPanel;                   // a window shaped to nothing under the panel
+  bool strayUnderPanel;                      // a window shaped to nothing under the panel
+  bool stripedRed;                           // the red window cut in 1-pixel strips on its even rows
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptureShapeTest : public ::testing::TestWithParam<ShapeCase> {
  protected:
@@ -101,6 +112,11 @@ class CaptureShapeTest : public ::testing::TestWithParam<ShapeCase> {
                                                        {0, kShapeHeight - n, kShapeWidth, n},
                                                        {0, n, n, kShapeHeight - 2 * n},
                                                        {kShapeWidth - n, n, n, kShapeHeight - 2 * n}})));
+    if (GetParam().stripedRed) {
+      std::vector<std::vector<int>> strips;
+      for (int y = 0; y < h; y += 2) strips.push_back({0, y, w, 1});
+      ASSERT_TRUE(windows_.Command(ShapeCommand(ids[0], strips)));
+    }
     if (GetParam().strayUnderPanel) {
       ASSERT_TRUE(windows_.Command(ShapeCommand(ids[4], {})));
     }
@@ -138,36 +154,39 @@ TEST_P(CaptureShapeTest, PictureIsTheScreenLessThePanel) {
   auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
   ASSERT_TRUE(capturer);
   ASSERT_TRUE(capturer->excludesWindows());
-  const std::vector<ShapeProbe> probes = ShapeScreenProbes();
+  const std::vector<ShapeProbe> probes = ShapeScreenProbes(GetParam().stripedRed);
   const auto frame = CaptureUntilShown(*capturer, probes);
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->width, kShapeWidth);
   ASSERT_EQ(frame->height, kShapeHeight);
   for (const ShapeProbe& p : probes) {
-    EXPECT_EQ(ShapeCountOther(*frame, p), 0) << "(" << p.x0 << "," << p.y0 << ")-(" << p.x1 << "," << p.y1
-                                             << ") not all " << std::hex << p.rgb << ", e.g. "
-                                             << ShapePixel(*frame, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
+    EXPECT_EQ(ShapeCountOther(*frame, p), 0)
+        << "(" << p.x0 << "," << p.y0 << ")-(" << p.x1 << "," << p.y1 << ") not all " << std::hex << p.rgb << ", e.g. "
+        << ShapePixel(*frame, (p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2);
   }
   capturer.reset();
   windows_.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, CaptureShapeTest,
-    ::testing::Values(
-        // A plain panel inside the red quarter.
-        ShapeCase{"PlainPanelInsideTheFrame", {40, 40, 60, 40, kShapePanel}, {}, false},
-        // A plain panel over the frame's top edge and two quarters.
-        ShapeCase{"PlainPanelOverTheFrame", {100, 0, 120, 30, kShapePanel}, {}, false},
-        // The toolbar's way: a full-screen panel masked to its bar on the
-        // top edge and an open list over two quarters.
-        ShapeCase{"FullScreenPanelMaskedToWhatItShows",
-                  {0, 0, kShapeWidth, kShapeHeight, kShapePanel},
-                  {{100, 0, 120, 30}, {140, 100, 60, 60}},
-                  false},
-        // A window shaped to nothing under the panel draws nothing.
-        ShapeCase{"WindowOfNoShapeUnderThePanel", {20, 20, 140, 90, kShapePanel}, {}, true}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Panels, CaptureShapeTest,
+                         ::testing::Values(
+                             // A plain panel inside the red quarter.
+                             ShapeCase{"PlainPanelInsideTheFrame", {40, 40, 60, 40, kShapePanel}, {}, false, false},
+                             // A plain panel over the frame's top edge and two quarters.
+                             ShapeCase{"PlainPanelOverTheFrame", {100, 0, 120, 30, kShapePanel}, {}, false, false},
+                             // The toolbar's way: a full-screen panel masked to its bar on the
+                             // top edge and an open list over two quarters.
+                             ShapeCase{"FullScreenPanelMaskedToWhatItShows",
+                                       {0, 0, kShapeWidth, kShapeHeight, kShapePanel},
+                                       {{100, 0, 120, 30}, {140, 100, 60, 60}},
+                                       false,
+                                       false},
+                             // A window shaped to nothing under the panel draws nothing.
+                             ShapeCase{"WindowOfNoShapeUnderThePanel", {20, 20, 140, 90, kShapePanel}, {}, true, false},
+                             // A window of a finely cut shape (60 strips) under the panel.
+                             ShapeCase{
+                                 "WindowCutInStripsUnderThePanel", {40, 40, 60, 40, kShapePanel}, {}, false, true}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mtrtcmptest

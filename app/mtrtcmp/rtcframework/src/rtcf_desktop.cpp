@@ -216,6 +216,26 @@ bool PutImage(const XImage& image, webrtc::DesktopFrame& frame, int x, int y) {
   return true;
 }
 
+// Copies the parts (screen positions) of a 32-bit picture of the server
+// whose top left stands at (left, top) into the frame of `screen`; false for
+// a picture of another layout.
+bool PutImageParts(const XImage& image, int left, int top, const std::vector<ScreenRect>& parts,
+                   webrtc::DesktopFrame& frame, const ScreenRect& screen) {
+  if (image.bits_per_pixel != 32 || image.byte_order != LSBFirst || image.red_mask != 0xff0000 ||
+      image.green_mask != 0x00ff00 || image.blue_mask != 0x0000ff) {
+    return false;
+  }
+  for (const ScreenRect& part : parts) {
+    for (int row = 0; row < part.height; ++row) {
+      const char* from = image.data + static_cast<ptrdiff_t>(part.y - top + row) * image.bytes_per_line +
+                         static_cast<ptrdiff_t>(part.x - left) * webrtc::DesktopFrame::kBytesPerPixel;
+      uint8_t* to = frame.GetFrameDataAtPos(webrtc::DesktopVector(part.x - screen.x, part.y - screen.y + row));
+      std::memcpy(to, from, static_cast<size_t>(part.width) * webrtc::DesktopFrame::kBytesPerPixel);
+    }
+  }
+  return true;
+}
+
 // The screen capturer's picture with the area of one window composed anew
 // without it. Works on the capturer's display connection, on its thread.
 // The screen capturer takes the whole screen anew for every picture (no
@@ -354,6 +374,34 @@ class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public web
     XDestroyImage(image);
   }
 
+  // A window's parts: read one by one while they are few; many (a window of
+  // a finely cut shape) are read in one picture around them all.
+  void DrawParts(webrtc::DesktopFrame& frame, const ScreenRect& screen, const TopWindow& w,
+                 const std::vector<ScreenRect>& parts) {
+    if (parts.size() <= kPartsReadOneByOne) {
+      for (const ScreenRect& part : parts) DrawPart(frame, screen, w, part);
+      return;
+    }
+    int left = parts[0].x;
+    int top = parts[0].y;
+    int right = parts[0].x + parts[0].width;
+    int bottom = parts[0].y + parts[0].height;
+    for (const ScreenRect& part : parts) {
+      left = std::min(left, part.x);
+      top = std::min(top, part.y);
+      right = std::max(right, part.x + part.width);
+      bottom = std::max(bottom, part.y + part.height);
+    }
+    XImage* image = XGetImage(display_, w.id, left - w.inner.x, top - w.inner.y, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    if (image == nullptr) return;  // gone meanwhile
+    if (!PutImageParts(*image, left, top, parts, frame, screen) && !reported_layout_) {
+      reported_layout_ = true;
+      RTC_LOG(LS_WARNING) << "a window of " << image->bits_per_pixel << " bits a pixel is left out of the picture";
+    }
+    XDestroyImage(image);
+  }
+
   // What the excluded window's top-level shows, composed again without it.
   void Recompose(webrtc::DesktopFrame& frame) {
     if (!redirected_ && !redirect_refused_) Redirect();
@@ -406,18 +454,21 @@ class WindowExcludingCapturer final : public webrtc::DesktopCapturer, public web
       bool reaches = false;
       for (const ScreenRect& area : areas) reaches = reaches || !w.inner.Intersect(area).empty();
       if (!reaches) continue;
-      const std::vector<ScreenRect> shape = BoundingShape(display_, has_shape_, w.id, w.inner, w.outer);
-      for (const ScreenRect& piece : shape) {
+      std::vector<ScreenRect> parts;
+      for (const ScreenRect& piece : BoundingShape(display_, has_shape_, w.id, w.inner, w.outer)) {
         const ScreenRect visible = piece.Intersect(w.inner);
         if (visible.empty()) continue;
         for (const ScreenRect& area : areas) {
           const ScreenRect part = visible.Intersect(area);
-          if (!part.empty()) DrawPart(frame, screen, w, part);
+          if (!part.empty()) parts.push_back(part);
         }
       }
+      DrawParts(frame, screen, w, parts);
     }
     (void)trap.GetLastErrorAndDisable();  // a window that went meanwhile is simply not drawn
   }
+
+  static constexpr size_t kPartsReadOneByOne = 16;
 
   std::unique_ptr<webrtc::DesktopCapturer> screen_;
   Display* display_;
