@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 
+#include "base/ndaccessibleclick.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "mtrtcmphost/rtcdevices_api.h"
@@ -137,6 +138,7 @@ void MeetingTabbarViewController::loadView() {
     auto* b = new MeetingTabbarButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(onOff);
+    if (onOff) NDAccessibleClick::attach(b);
     b->setImageName(QString::fromUtf8(image));
     b->setGeometry((kGroupWidth - kButtonSide) / 2, kButtonTop, kButtonSide, kButtonSide);
     connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });

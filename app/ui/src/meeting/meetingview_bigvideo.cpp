@@ -523,7 +523,10 @@ void MeetingViewController::reloadLoaclCanBeHeard() {
   const std::shared_ptr<orb::RtcStreamAudioData> audio = local ? local->audioData() : nullptr;
   const bool heard = audio != nullptr && audio->canBeHeard();
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setLoaclStreamCanBeHeard(heard);
-  // (the speaker window's and the sharing toolbar's own screens come later)
+  // (the speaker window's own screen comes later)
+  if (detail->isSharing() && meetingSharingViewController != nullptr) {
+    meetingSharingViewController->setSharingViewLoaclStreamCanBeHeard(heard);
+  }
   meetingLog(QStringLiteral("setSpeakerMicrophoneCanBeHeard:%1 setSharingViewLoaclStreamCanBeHeard:%1").arg(heard ? 1 : 0));
   if (!detail->isForceBroadcast() && detail->isVmpModeNone()) {
     reloadMeetingMemberState(false);

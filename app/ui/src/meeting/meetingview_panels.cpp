@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QVariant>
+#include <algorithm>
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
@@ -57,6 +59,51 @@ QRect centredOnScreen(const QRect& screen, int w, int h) {
 QRect overWindow(const QRect& window, int w, int h) {
   return QRect(window.x() + static_cast<int>((window.width() - w) * 0.5),
                window.y() + static_cast<int>((window.height() - h) * 0.5) - kAboveWindowCentre, w, h);
+}
+
+// The window's own property: how far the column's widening moved the
+// window left to keep it on the screen (given back when the column goes).
+inline constexpr char kColumnShiftProperty[] = "orbColumnLeftShift";
+
+// Where the window's content may stand: the available part of its screen
+// (a main screen frame other than the primary screen's, as the tests give
+// it, stands for the whole screen) less the window's own frame.
+QRect columnScreenArea(const QRect& mainScreen, const QWidget* win) {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  QRect area = mainScreen;
+  if (primary == nullptr || primary->geometry() == mainScreen) {
+    QScreen* own = win->screen() != nullptr ? win->screen() : primary;
+    if (own != nullptr) area = own->availableGeometry();
+  }
+  const QRect content = win->geometry();
+  const QRect frame = win->frameGeometry();
+  return area.adjusted(std::max(0, content.x() - frame.x()), 0,
+                       -std::max(0, (frame.x() + frame.width()) - (content.x() + content.width())), 0);
+}
+
+// The frame moved left until its right edge is on the area, never past the
+// area's left edge; the shift it took.
+int keepOnScreenArea(QRect& frame, const QRect& area) {
+  if (area.isEmpty()) return 0;
+  const int over = (frame.x() + frame.width()) - (area.x() + area.width());
+  if (over <= 0) return 0;
+  const int shift = std::max(0, std::min(over, frame.x() - area.x()));
+  frame.translate(-shift, 0);
+  return shift;
+}
+
+// The window's frame with the column (shown) or without it: 300 wider and
+// kept on the screen, or 300 narrower and back where it stood before.
+QRect frameForColumn(QWidget* win, const QRect& mainScreen, bool shown) {
+  QRect frame = qrectOf(mp::windowFrameForColumn(rectOf(win->geometry()), shown));
+  const QRect area = columnScreenArea(mainScreen, win);
+  if (shown) {
+    win->setProperty(kColumnShiftProperty, keepOnScreenArea(frame, area));
+  } else {
+    frame.translate(win->property(kColumnShiftProperty).toInt(), 0);
+    win->setProperty(kColumnShiftProperty, QVariant());
+  }
+  return frame;
 }
 
 QString loginUserName() {
@@ -202,8 +249,12 @@ void MeetingViewController::giveBackMeetingMemberColumn() {
       galleryStyleViewController->setGeometry(mvpl::qrectOf(layout.gallery));
       galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
     }
-  } else if (QWidget* win = meetingWindow()) {
-    win->setGeometry(mvpl::qrectOf(mvpl::mp::windowFrameForColumn(mvpl::rectOf(win->geometry()), false)));
+  } else {
+    if (QWidget* win = meetingWindow()) win->setGeometry(mvpl::frameForColumn(win, mainScreenFrame(), false));
+    if (!detail->isSpeakerViewStyle() && galleryStyleViewController != nullptr) {
+      galleryStyleViewController->setIsFullScreenState(false, false);
+      galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
+    }
   }
   galleryRightPageTrailingConstraint.constant = 8;
 }
@@ -235,8 +286,11 @@ void MeetingViewController::showMeetingMemberViewInMeetingView() {
     }
   } else {
     panel->addToView(this);
-    if (QWidget* win = meetingWindow()) {
-      win->setGeometry(mvpl::qrectOf(mvpl::mp::windowFrameForColumn(mvpl::rectOf(win->geometry()), true)));
+    if (QWidget* win = meetingWindow()) win->setGeometry(mvpl::frameForColumn(win, mainScreenFrame(), true));
+    if (!detail->isSpeakerViewStyle() && galleryStyleViewController != nullptr) {
+      // The gallery's tiles keep to the video area, left of the column.
+      galleryStyleViewController->setIsFullScreenState(false, true);
+      galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
     }
     const mvpl::mp::FrameSize minimum = mvpl::mp::minimumContentSize(true, false);
     setMeetingWindowMinimumSize(minimum.width, minimum.height);

@@ -131,6 +131,7 @@ void MeetingViewController::shareButtonClicked() {
   }
   confirmShareScreenLabel->setText(text);
   confirmShareScreenButton->setText(buttonTitle);
+  confirmShareScreenButton->setAccessibleName(buttonTitle);
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
   confirmShareScreenAlertView->show();
   confirmShareScreenAlertView->raise();

@@ -665,6 +665,7 @@ void MeetingViewController::changeGalleryStyleButtonClicked() {
     meetingLog(QStringLiteral("GalleryStyleViewController setIsFullScreenState:%1 andIsShowMeetingMemberView:%2")
                    .arg(isFullScreen ? 1 : 0)
                    .arg(panel ? 1 : 0));
+    gallery->setIsFullScreenState(isFullScreen, panel);
     const QRect screen = screenFrame();
     gallery->setGeometry(isFullScreen && panel ? QRect(0, 0, screen.width() - kParticipantsColumnWidth, screen.height())
                                                : galleryBackgroundView->rect());

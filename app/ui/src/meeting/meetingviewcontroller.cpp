@@ -249,6 +249,8 @@ void MeetingViewController::loadView() {
   galleryRightPageControlView = makeOutlet<QWidget>(videoView, "galleryRightPageControlView");
   galleryLeftPageControlButton = makeButton(galleryLeftPageControlView, "galleryLeftPageControlButton");
   galleryRightPageControlButton = makeButton(galleryRightPageControlView, "galleryRightPageControlButton");
+  galleryLeftPageControlButton->setAccessibleName(QStringLiteral("向左翻页"));
+  galleryRightPageControlButton->setAccessibleName(QStringLiteral("向右翻页"));
   galleryVideoView->hide();
   galleryBackgroundView->hide();
   galleryLeftPageControlView->hide();

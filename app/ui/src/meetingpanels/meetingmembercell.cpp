@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ndaccessibleclick.h"
+
 namespace orbui {
 
 namespace meetingmembercell_local {
@@ -161,9 +163,10 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   microphoneImageView->setObjectName(QStringLiteral("microphoneImageView"));
   microphoneImageView->setAccessibleName(QStringLiteral("麦克风状态"));
 
-  microphoneButton = new QPushButton(this);
+  microphoneButton = new NDAccessibleClickButton(this);
   microphoneButton->setObjectName(QStringLiteral("microphoneButton"));
   microphoneButton->setCheckable(true);
+  NDAccessibleClick::attach(microphoneButton);
   microphoneButton->setChecked(true);
   microphoneButton->setFlat(true);
   microphoneButton->setFocusPolicy(Qt::NoFocus);

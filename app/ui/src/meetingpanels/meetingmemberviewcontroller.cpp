@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "base/ndaccessibleclick.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
@@ -50,7 +51,7 @@ void setBackground(QWidget* w, const QColor& colour) {
 }
 
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& title) {
-  auto* b = new QPushButton(title, parent);
+  auto* b = new NDAccessibleClickButton(title, parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setFocusPolicy(Qt::NoFocus);
   b->setStyleSheet(QStringLiteral(
@@ -225,6 +226,7 @@ void MeetingMemberViewController::buildView() {
   // ---- commands below the list
   setAllMuteButton = mml::commandButton(meetingMemberView, "setAllMuteButton", QStringLiteral("全场静音"));
   setAllMuteButton->setCheckable(true);
+  NDAccessibleClick::attach(setAllMuteButton);
   setAllMuteButton->setChecked(true);
   waterMarkButton = mml::commandButton(meetingMemberView, "waterMarkButton", QStringLiteral("开启视频水印"));
   inviteButton = mml::commandButton(meetingMemberView, "inviteButton", QStringLiteral("邀请"));

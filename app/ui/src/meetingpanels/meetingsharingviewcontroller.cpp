@@ -17,6 +17,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/ndaccessibleclick.h"
 #include "base/uitimer.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -203,6 +204,7 @@ void MeetingSharingViewController::buildView() {
     auto* b = new MeetingTabbarButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(twoState);
+    if (twoState) NDAccessibleClick::attach(b);
     setButtonImage(b, QString::fromUtf8(image));
     b->setGeometry((parent->width() - msl::kSharingButtonSide) / 2, msl::kSharingButtonTop, msl::kSharingButtonSide,
                    msl::kSharingButtonSide);
