@@ -319,13 +319,31 @@ Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeco
   return answer["ok"].asBool() ? answer : Json::Value();
 }
 
-int OrbMeetingRoad::KeepOrbsWindowsOnTheScreen() {
+Json::Value OrbMeetingRoad::TwoState(const std::string& name, double timeoutSeconds) {
+  Json::Value match;
+  match["name"] = name;
+  match["role"].append("check box");
+  match["role"].append("push button");
+  match["role"].append("toggle button");
+  return Showing(match, timeoutSeconds);
+}
+
+bool OrbMeetingRoad::ClickTwoState(const std::string& name) {
+  const Json::Value shown = TwoState(name);
+  if (shown.isNull()) {
+    ADD_FAILURE() << "no two-state button " << name << " shows";
+    return false;
+  }
+  return driver_.Click({{"name", name}, {"role", shown["role"].asString()}});
+}
+
+int OrbMeetingRoad::OrbsWindowsOffTheScreen() {
   std::string ids;
   if (RunToEnd({"timeout", "10", "xdotool", "search", "--onlyvisible", "--pid", std::to_string(orb_.pid())}, &ids) !=
       0) {
     return 0;
   }
-  int moved = 0;
+  int off = 0;
   std::istringstream list(ids);
   for (std::string id; std::getline(list, id);) {
     if (id.empty()) continue;
@@ -337,14 +355,14 @@ int OrbMeetingRoad::KeepOrbsWindowsOnTheScreen() {
       const size_t eq = line.find('=');
       if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
     }
-    const int x = std::max(0, std::min(g["X"], Session::kScreenWidth - g["WIDTH"]));
-    const int y = std::max(0, std::min(g["Y"], Session::kScreenHeight - g["HEIGHT"]));
-    if (x == g["X"] && y == g["Y"]) continue;
-    if (RunToEnd({"timeout", "10", "xdotool", "windowmove", "--sync", id, std::to_string(x), std::to_string(y)}) == 0) {
-      ++moved;
+    if (g["X"] < 0 || g["Y"] < 0 || g["X"] + g["WIDTH"] > Session::kScreenWidth ||
+        g["Y"] + g["HEIGHT"] > Session::kScreenHeight) {
+      std::cerr << "window " << id << " of orb at " << g["X"] << "," << g["Y"] << " " << g["WIDTH"] << "x"
+                << g["HEIGHT"] << "\n";
+      ++off;
     }
   }
-  return moved;
+  return off;
 }
 
 bool OrbMeetingRoad::PointerTo(int x, int y) {

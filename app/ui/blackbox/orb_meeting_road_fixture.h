@@ -90,9 +90,13 @@ class OrbMeetingRoad : public ::testing::Test {
 
   // A showing object of the match within `timeoutSeconds`, or null (no failure recorded).
   Json::Value Showing(const Json::Value& match, double timeoutSeconds);
-  // Orb's windows that run past the screen's right or bottom edge moved back onto it, as a user
-  // drags a window (the session has no window manager to keep them there); the number moved.
-  int KeepOrbsWindowsOnTheScreen();
+  // A two-state button of the toolbars and panels by its name ("check box" or, as a button whose
+  // accessible action clicks it, "push button" to AT-SPI): showing within `timeoutSeconds`, or null.
+  Json::Value TwoState(const std::string& name, double timeoutSeconds = 20);
+  // It clicked by its accessible action; false (with a failure) when it does not show.
+  bool ClickTwoState(const std::string& name);
+  // The number of orb's shown windows that reach past an edge of the screen (each one logged).
+  int OrbsWindowsOffTheScreen();
   // The pointer moved to (x, y) of the screen, as a hand on the mouse moves it.
   bool PointerTo(int x, int y);
 

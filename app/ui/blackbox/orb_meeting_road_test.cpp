@@ -17,8 +17,8 @@ namespace orbmeetingroad {
 
 // ---- the steps
 //
-// The toolbars' two-state buttons (checkable: "check box" to AT-SPI) are
-// clicked with the pointer: their accessible action toggles the check alone.
+// The toolbars' two-state buttons are clicked by their accessible action,
+// which clicks them as the pointer does.
 
 // "申请管理权" from the bar's manage menu; once granted the participant
 // button reads "与会方管理(…)" and the participant panel offers "全场静音".
@@ -36,17 +36,17 @@ void OrbMeetingRoad::TakeTheChair() {
   EXPECT_EQ(name.back(), ')') << name;
   OpenTheParticipantPanel();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_FALSE(driver_.Wait({{"name", "全场静音"}, {"role", "check box"}}).isNull()) << "the chair's 全场静音";
+  EXPECT_FALSE(TwoState("全场静音").isNull()) << "the chair's 全场静音:\n" << Texts();
+  // The room's head count, from its conference status: the two media peers, the eight listed terminals and us.
+  EXPECT_FALSE(driver_.Wait({{"name", "与会方管理(11)"}, {"role", "label"}}).isNull())
+      << "the participant panel's title:\n" << Texts();
+  EXPECT_FALSE(driver_.Wait({{"name", "与会方管理(11)"}, {"role", "push button"}}).isNull())
+      << "the toolbar's participant button:\n" << Texts();
 }
 
 void OrbMeetingRoad::OpenTheParticipantPanel() {
   // Open already: nothing to do.
-  Json::Value shown;
-  shown["cmd"] = "wait";
-  shown["match"]["name"] = "全场静音";
-  shown["match"]["role"] = "check box";
-  shown["timeout"] = 0.5;
-  if (driver_.Call(shown)["ok"].asBool()) return;
+  if (!TwoState("全场静音", 0.5).isNull()) return;
   const Json::Value chair = ParticipantButton(true);
   ASSERT_FALSE(chair.isNull());
   ASSERT_TRUE(driver_.Click({{"name", chair["name"].asString()}, {"role", "push button"}}));
@@ -96,10 +96,12 @@ namespace mrt = meetingroadtest_local;
 void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   OpenTheParticipantPanel();
   ASSERT_FALSE(HasFatalFailure());
-  // The participant column widens the window past the screen's edge: it is moved back, as a user would.
-  (void)KeepOrbsWindowsOnTheScreen();
+  // The participant column widens the window within the screen.
+  EXPECT_EQ(OrbsWindowsOffTheScreen(), 0) << "a window of orb reaches past the screen's edge";
+  const Json::Value allMute = TwoState("全场静音");
+  ASSERT_FALSE(allMute.isNull()) << "the panel's 全场静音:\n" << Texts();
   const Json::Value row = driver_.Wait({{"name", "terminal 3"}, {"role", "label"}, {"near_name", "全场静音"},
-                                        {"near_role", "check box"}});
+                                        {"near_role", allMute["role"].asString()}});
   ASSERT_FALSE(row.isNull()) << "terminal 3's row";
   const Json::Value& e = row["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
@@ -110,7 +112,6 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   Json::Value click;
   click["cmd"] = "click";
   click["match"] = micMatch;
-  click["via"] = "xtest";
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "the row's microphone";
   const Json::Value muted = AwaitSent("makeTerMute_cmd", [](const Json::Value& m) {
     return mrt::RoadIsLabel(m["data"], 192, 3) && m["data"]["bturnon"].asBool();
@@ -135,7 +136,7 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   EXPECT_FALSE(shownMic.isNull() || micOn(shownMic)) << "terminal 3's row does not show it muted: " << shownMic;
 
   // "全场静音": the conference mute.
-  ASSERT_TRUE(driver_.Click({{"name", "全场静音"}, {"role", "check box"}}, "xtest"));
+  ASSERT_TRUE(ClickTwoState("全场静音"));
   const Json::Value confMute = AwaitSent("custom_msg", [](const Json::Value& m) {
     const Json::Value value = ParseJson(m["data"]["value"].asString());
     return value["type"].asString() == "ModConfMutReq" && value["body"]["conf_mute"].asInt() == 1;
@@ -218,15 +219,10 @@ void OrbMeetingRoad::LookAtTheGallery() {
   ASSERT_FALSE(somewhere.isNull());
   const Json::Value& e = somewhere["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() - 20));
-  const auto arrow = [&](const char* tip, const char* objectName) {
-    Json::Value found = Showing(mrt::RoadMatch({{"contains", tip}, {"role", "push button"}}), 5);
-    if (found.isNull()) {
-      found = Showing(mrt::RoadMatch({{"name", objectName}, {"role", "push button"}}), 15);
-      EXPECT_TRUE(found.isNull()) << "the gallery's arrow is named " << objectName << ", not " << tip;
-    }
-    return found;
+  const auto arrow = [&](const char* name) {
+    return Showing(mrt::RoadMatch({{"name", name}, {"role", "push button"}}), 20);
   };
-  const Json::Value next = arrow("向右翻页", "galleryRightPageControlButton");
+  const Json::Value next = arrow("向右翻页");
   ASSERT_FALSE(next.isNull()) << "no next-page arrow:\n" << Texts();
   ASSERT_TRUE(driver_.Click({{"name", next["name"].asString()}, {"role", "push button"}}));
   const std::set<int> second = captionsOtherThan(first);
@@ -236,7 +232,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
   for (int mt : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
     EXPECT_TRUE(first.count(mt) == 1 || second.count(mt) == 1) << "terminal " << mt << " is on neither page";
   }
-  const Json::Value previous = arrow("向左翻页", "galleryLeftPageControlButton");
+  const Json::Value previous = arrow("向左翻页");
   ASSERT_FALSE(previous.isNull()) << "no previous-page arrow:\n" << Texts();
   ASSERT_TRUE(driver_.Click({{"name", previous["name"].asString()}, {"role", "push button"}}));
   EXPECT_EQ(captionsOtherThan(second), first) << "back on page 0";
@@ -246,7 +242,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
 // the toolbar, and the slides peer's picture is their colours in its
 // quarters (the toolbar's panel is left out of the capture); stopped.
 void OrbMeetingRoad::ShareTheScreen() {
-  ASSERT_TRUE(driver_.Click({{"name", "共享"}, {"role", "check box"}}, "xtest"));
+  ASSERT_TRUE(ClickTwoState("共享"));
   constexpr char kPrompt[] = "正在准备共享您的屏幕，请注意保护个人敏感信息";
   ASSERT_FALSE(driver_.Wait({{"name", kPrompt}, {"role", "label"}}).isNull());
   const int w = mrt::kRoadHalfWidth;
@@ -313,9 +309,8 @@ void OrbMeetingRoad::ShareTheScreen() {
   Json::Value click;
   click["cmd"] = "click";
   click["match"] = mrt::RoadMatch({{"name", "停止共享"}, {"role", shownStop["role"]}});
-  click["via"] = "xtest";
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "停止共享";
-  EXPECT_FALSE(driver_.Wait({{"name", "共享"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
+  EXPECT_FALSE(TwoState("共享", kMeetingRoadStep).isNull())
       << "the bar's 共享 after the stop";
 }
 
@@ -324,7 +319,7 @@ void OrbMeetingRoad::ShareTheScreen() {
 void OrbMeetingRoad::RecordInTheCloud() {
   // "录像开启中..." lasts one answer of the platform: watched from before the click.
   ASSERT_TRUE(driver_.Watch("starting", {{"name", "录像开启中..."}}));
-  ASSERT_TRUE(driver_.Click({{"name", "云端录像"}, {"role", "check box"}}, "xtest"));
+  ASSERT_TRUE(ClickTwoState("云端录像"));
   // The platform's recorder joins the room.
   EXPECT_TRUE(RoomState("recorder", "192,9")["ok"].asBool()) << "the recorder did not join";
   Json::Value seen;
@@ -352,10 +347,10 @@ void OrbMeetingRoad::RecordInTheCloud() {
       << "the strip does not show the pause";
   EXPECT_TRUE(RoomState("record_type", 2)["ok"].asBool()) << "the room's recording is not paused";
   ASSERT_TRUE(driver_.Watch("stored", {{"name", "录像文件已生成，请联系企业管理员获取"}}));
-  ASSERT_TRUE(driver_.Click({{"name", "结束录像"}, {"role", "check box"}}, "xtest"));
+  ASSERT_TRUE(ClickTwoState("结束录像"));
   EXPECT_FALSE(driver_.Seen("stored", kMeetingRoadStep).isNull()) << "no notice of the recording's file";
   EXPECT_TRUE(RoomState("recorder", "")["ok"].asBool()) << "the recorder did not leave";
-  EXPECT_FALSE(driver_.Wait({{"name", "云端录像"}, {"role", "check box"}}, kMeetingRoadStep).isNull());
+  EXPECT_FALSE(TwoState("云端录像", kMeetingRoadStep).isNull());
 }
 
 // The invitation's meeting information, copied: four lines (name, number,
@@ -363,7 +358,9 @@ void OrbMeetingRoad::RecordInTheCloud() {
 void OrbMeetingRoad::CopyTheInvitation() {
   ASSERT_TRUE(driver_.Click({{"name", "邀请"}, {"role", "push button"}}));
   const Json::Value tab = Showing(mrt::RoadMatch({{"name", "会议信息"}, {"role", "push button"}}), 20);
-  if (!tab.isNull()) ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}));
+  if (!tab.isNull()) {
+    ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}));
+  }
   ASSERT_TRUE(driver_.Watch("copied", {{"name", "会议信息已复制成功"}}));
   ASSERT_TRUE(driver_.Click({{"name", "复制会议信息"}, {"role", "push button"}}));
   EXPECT_FALSE(driver_.Seen("copied", 20).isNull());

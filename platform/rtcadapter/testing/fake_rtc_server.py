@@ -121,6 +121,8 @@ peer under its own stream id.
       "GetRangeTerlistRsp": the main conference's terminals [start, end]
       (--main-conf-size, default 128, the first half online; "status" 1
       online only, 2 offline only) as JSON, zlib-compressed, in Base64;
+      "ConfStatusReq" gets "ConfStatusRsp": conf_mute, isbanmtcancelmute
+      and watermark 0, audience_num the present terminals and this one;
       custom_msg "confinfo_subscribe" with "Subscribe" gets
       "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
     - a subscription of a stream armed with "sub_error" gets subscribe_error
@@ -574,6 +576,8 @@ class Fake:
         self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
         self.sub_mids = {}  # stream id -> the peer's mid of its section
         self.sub_answers = {}  # the peer's mid -> answer section
+        self.sub_applied = False  # the peer took an answer to its last subscribe offer
+        self.sub_pending = set()  # the peer's mids whose answers its last subscribe offer waits for
         self.user = args.user
         self.password = args.password
         self.realm = args.realm
@@ -929,6 +933,7 @@ class Fake:
             self.sub_offer = None
             self.sub_mids.clear()
             self.sub_answers.clear()
+            self.sub_pending.clear()
             for peer in self.all_peers():  # the next meeting starts on new connections
                 for pc in ("publish", "subscribe"):
                     await peer.call({"cmd": "close", "pc": pc})
@@ -1526,6 +1531,11 @@ class Fake:
         if kind == "Transparent_channel_msg" and value.get("type") == "GetRangeTerlistReq":
             answer = {"type": "GetRangeTerlistRsp", "id": value.get("id", 1), "conf_164": self.conf_e164(),
                       "body": self.range_terlist(value.get("body") if isinstance(value.get("body"), dict) else {})}
+        elif kind == "Transparent_channel_msg" and value.get("type") == "ConfStatusReq":
+            # The conference's state and head count: every present terminal and this one.
+            present = sum(1 for t in self.room.values() if t.present) + 1
+            answer = {"type": "ConfStatusRsp", "id": value.get("id", 1), "conf_164": self.conf_e164(),
+                      "body": {"conf_mute": 0, "isbanmtcancelmute": 0, "watermark": 0, "audience_num": present}}
         elif kind == "confinfo_subscribe" and value.get("type") == "Subscribe":
             present = sum(1 for t in self.room.values() if t.present) + 1
             body = {"conf_164": self.conf_e164(), "online_mt_num": present, "online_audience_num": 0}
@@ -1630,17 +1640,21 @@ class Fake:
         # adapter keeps the session's and drops the section's of the first offer).
         session = with_fingerprint(without_group(session), sections)
         self.sub_offer = {"session": session, "sections": [(sdp_mid(x), x) for x in sections]}
+        self.sub_applied = False
         for media in reply.get("media", []):
             if media.get("active") and media.get("stream"):
                 self.sub_mids[media["stream"]] = media.get("mid", "")
         by_mid = dict(self.sub_offer["sections"])
         branch = msg.get("branch", "")
         texts = []
+        # The offer is taken once every section sent now, and every one never answered, has its answer.
+        self.sub_pending = {mid for mid, _ in self.sub_offer["sections"] if mid not in self.sub_answers}
         for i, streamid in enumerate(ids):
             section = by_mid.get(self.sub_mids.get(streamid))
             if section is None:
                 LOG.error("subscribe: the peer's offer has no section of %r", streamid)
                 continue
+            self.sub_pending.add(self.sub_mids.get(streamid))
             out = header_of(msg, "sdp_suboffer")
             if branch:
                 out["branch"] = branch if len(asked) == 1 else f"{branch}+{asked.index(streamid) + 1}"
@@ -1680,7 +1694,7 @@ class Fake:
         if self.sub_offer is None:
             LOG.error("subscribe answer without a subscribe offer")
             return
-        waiting = [mid for mid, _ in self.sub_offer["sections"] if mid not in self.sub_answers]
+        waiting = [mid for mid, _ in self.sub_offer["sections"] if mid in self.sub_pending]
         for i, section in enumerate(sections):
             info = infos[i] if i < len(infos) and isinstance(infos[i], dict) else {}
             mid = self.sub_mids.get(info.get("streamid", ""))
@@ -1691,10 +1705,17 @@ class Fake:
                 continue
             if mid in waiting:
                 waiting.remove(mid)
+            self.sub_pending.discard(mid)
             self.sub_answers[mid] = with_mid(peer_extmaps(section, self.sub_offer_extmaps(mid)), mid)
         if waiting:
             LOG.info("subscribe answer: sections %s still unanswered", waiting)
             return
+        if self.sub_applied:
+            # One answer per offer: a late answer (of an offer the peer made
+            # again) is kept for the next offer.
+            LOG.info("subscribe answer: the peer's offer is answered already; kept for the next one")
+            return
+        self.sub_applied = True
         mids = [mid for mid, _ in self.sub_offer["sections"]]
         answer = (with_session_lines(without_group(session)) + bundle_line(mids)
                   + "".join(self.sub_answers[mid] for mid in mids))
