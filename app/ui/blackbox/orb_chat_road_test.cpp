@@ -35,17 +35,6 @@ constexpr int kManyMessages = 1000;
 constexpr uint8_t kPictureTop[3] = {230, 20, 190};
 constexpr uint8_t kPictureBottom[3] = {20, 200, 60};
 
-std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
-    std::error_code typeEc;
-    if (!entry.is_regular_file(typeEc)) continue;
-    if (ReadFile(entry.path().string()).find(secret) != std::string::npos) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
 // A 24-bit BMP of w x h pixels, the top half one colour, the bottom the other.
 std::string TwoColourBmp(int w, int h) {
   const int row = (w * 3 + 3) & ~3;

@@ -25,33 +25,6 @@ namespace meetingroadfixture_local {
 
 constexpr char kLoginTitle[] = "QuorvanOrb通用版";
 
-// The processes of a process group (state Z excluded).
-std::vector<int> RoadGroupMembers(int pgid) {
-  std::vector<int> found;
-  for (const ProcStat& p : ProcessTable()) {
-    if (p.pgrp == pgid && p.state != "Z") found.push_back(p.pid);
-  }
-  return found;
-}
-
-// The children of a process whose program is `program` (a base name).
-std::vector<int> RoadChildrenRunning(int parent, const std::string& program) {
-  std::vector<int> found;
-  for (const ProcStat& p : ProcessTable()) {
-    if (p.ppid != parent) continue;
-    std::error_code linkEc;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
-    if (!linkEc && exe.filename() == program) found.push_back(p.pid);
-  }
-  return found;
-}
-
-bool RoadAlive(int pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 std::string RoadCompact(const Json::Value& value) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
@@ -69,18 +42,6 @@ RoadLabel LabelOf(const Json::Value& body) {
   out.mcu = l.get("mcu", 0).asInt();
   out.mt = l.get("mt", 0).asInt();
   return out;
-}
-
-std::vector<std::string> MeetingRoadFilesHolding(const std::string& root, const std::string& secret) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
-    std::error_code typeEc;
-    if (!entry.is_regular_file(typeEc)) continue;
-    const std::string text = ReadFile(entry.path().string());
-    if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
-  }
-  return found;
 }
 
 // ---- set-up and tear-down
@@ -256,7 +217,7 @@ void OrbMeetingRoad::JoinTheMeeting() {
   wait["timeout"] = kMeetingRoadStep;
   ASSERT_TRUE(Rtc(wait, static_cast<int>(kMeetingRoadStep * 1000) + 5000)["ok"].asBool())
       << "orb asked the server for no terminal list";
-  const std::vector<int> bridges = mrl::RoadChildrenRunning(orb_.pid(), "mtrtcmp");
+  const std::vector<int> bridges = ChildrenRunning(orb_.pid(), "mtrtcmp");
   bridgePid_ = bridges.empty() ? -1 : bridges.front();
   EXPECT_GT(bridgePid_, 0) << "the media bridge runs as orb's child";
 }
@@ -299,14 +260,14 @@ void OrbMeetingRoad::LeaveAndQuit(bool chair) {
   const std::optional<int> status = orb_.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "orb still runs 10 s after 退出";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-  EXPECT_EQ(mrl::RoadGroupMembers(pid), std::vector<int>{}) << "a process is left in orb's group";
+  EXPECT_EQ(GroupMembers(pid), std::vector<int>{}) << "a process is left in orb's group";
   if (bridgePid_ > 0) {
-    EXPECT_FALSE(mrl::RoadAlive(bridgePid_)) << "the bridge outlived orb";
+    EXPECT_FALSE(ProcessAlive(bridgePid_)) << "the bridge outlived orb";
   }
-  EXPECT_EQ(MeetingRoadFilesHolding(DemoHome(), password_), std::vector<std::string>{});
+  EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
   const std::string imSecret = profile_["services"]["xmpp_accounts"]["alice"].asString();
   ASSERT_FALSE(imSecret.empty());
-  EXPECT_EQ(MeetingRoadFilesHolding(DemoHome(), imSecret), std::vector<std::string>{}) << "alice's IM password";
+  EXPECT_EQ(FilesHolding(DemoHome(), imSecret), std::vector<std::string>{}) << "alice's IM password";
 }
 
 Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeconds) {

@@ -32,46 +32,6 @@ constexpr char kLoginTitle[] = "QuorvanOrb通用版";
 // What a login, a call and a first picture may take on a loaded machine.
 constexpr double kRoadStep = 60;
 
-// The processes of a process group (state Z excluded).
-std::vector<int> GroupMembers(int pgid) {
-  std::vector<int> found;
-  for (const ProcStat& p : ProcessTable()) {
-    if (p.pgrp == pgid && p.state != "Z") found.push_back(p.pid);
-  }
-  return found;
-}
-
-// The children of a process whose program is `program` (a base name).
-std::vector<int> ChildrenRunning(int parent, const std::string& program) {
-  std::vector<int> found;
-  for (const ProcStat& p : ProcessTable()) {
-    if (p.ppid != parent) continue;
-    std::error_code linkEc;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
-    if (!linkEc && exe.filename() == program) found.push_back(p.pid);
-  }
-  return found;
-}
-
-bool Alive(int pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-// Regular files under root whose bytes hold `secret`.
-std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
-    std::error_code typeEc;
-    if (!entry.is_regular_file(typeEc)) continue;
-    const std::string text = ReadFile(entry.path().string());
-    if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
 class OrbRoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -289,7 +249,7 @@ TEST_F(OrbRoad, LogInJoinByNumberSeeTerminal3LeaveAndQuit) {
   // Quit: orb, its group and the bridge end; no file of its homes holds a secret.
   ASSERT_TRUE(Quit().has_value());
   if (bridgePid > 0) {
-    EXPECT_FALSE(Alive(bridgePid)) << "the bridge outlived orb";
+    EXPECT_FALSE(ProcessAlive(bridgePid)) << "the bridge outlived orb";
   }
   EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
   for (const auto& [user, secret] : std::map<std::string, std::string>{

@@ -84,6 +84,43 @@ std::vector<ProcStat> ProcessTable() {
   return out;
 }
 
+std::vector<int> GroupMembers(int pgid) {
+  std::vector<int> found;
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.pgrp == pgid && p.state != "Z") found.push_back(p.pid);
+  }
+  return found;
+}
+
+std::vector<int> ChildrenRunning(int parent, const std::string& program) {
+  std::vector<int> found;
+  for (const ProcStat& p : ProcessTable()) {
+    if (p.ppid != parent) continue;
+    std::error_code linkEc;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", linkEc);
+    if (!linkEc && exe.filename() == program) found.push_back(p.pid);
+  }
+  return found;
+}
+
+bool ProcessAlive(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
+    std::error_code typeEc;
+    if (!entry.is_regular_file(typeEc)) continue;
+    const std::string text = ReadFile(entry.path().string());
+    if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 int RunToEnd(const std::vector<std::string>& argv, std::string* output) {
   zurtest::TempDir dir("orbbbrun");
   const std::string log = dir.path() + "/out";

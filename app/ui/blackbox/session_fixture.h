@@ -59,6 +59,15 @@ struct ProcStat {
 // the table is read is left out.
 std::vector<ProcStat> ProcessTable();
 
+// The processes of a process group (state Z excluded).
+std::vector<int> GroupMembers(int pgid);
+// The children of a process whose program is `program` (a base name).
+std::vector<int> ChildrenRunning(int parent, const std::string& program);
+// The process runs (it exists and is no zombie).
+bool ProcessAlive(int pid);
+// Regular files under root whose bytes hold `secret`.
+std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret);
+
 // Runs a program to its end (stdout and stderr into *output when given);
 // its exit code, -1 when it did not run or died of a signal. The program
 // bounds its own time (gdbus wait --timeout, timeout(1)).

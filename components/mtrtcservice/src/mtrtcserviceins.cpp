@@ -280,9 +280,10 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
     return 1;
   }
   // The media bridge answers a connection's requests on its own task, so
-  // the answer to one asked late in a call can come after the hang-up:
-  // nothing to do then, and no fault.
-  if (RtcInsIsBridgeAnswer(name)) {
+  // the answer to one asked late in a call can come after the hang-up, as
+  // can the window's periodic status request: nothing to do then, and no
+  // fault.
+  if (RtcInsIsBridgeAnswer(name) || name == ev::Ev_Mtpa_GetConfInfo_Req) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcServiceIns::MessageProc] %s after the call ended, dropped", name.c_str());
     return 1;
   }

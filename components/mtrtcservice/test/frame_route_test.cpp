@@ -101,6 +101,18 @@ TEST_F(FrameRoute, BridgeAnswersAfterTheCallEndedAreDroppedWithoutAnError) {
   env_.Svc().ExpectNothingElse();
 }
 
+// The window asks for the conference's status every few seconds; a request
+// that crosses the hang-up finds no call and is no fault.
+TEST_F(FrameRoute, AStatusRequestAfterTheCallEndedIsDroppedWithoutAnError) {
+  env_.Svc().Send(ev::Ev_Mtpa_GetConfInfo_Req);
+  env_.Run();
+  const std::string text = log_.Finish();
+  EXPECT_NE(text.find(std::string(ev::Ev_Mtpa_GetConfInfo_Req) + " after the call ended, dropped"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+  EXPECT_TRUE(env_.Adp().Sends(rtcsvctest::kCall).empty());
+}
+
 TEST_F(FrameRoute, LocalAddressChangeWithoutCallIsTakenQuietly) {
   env_.Svc().Send(ev::Ev_MT_UIChangeLocalIP_Ntf);
   env_.Run();
