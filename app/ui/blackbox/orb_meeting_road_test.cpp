@@ -203,7 +203,12 @@ void OrbMeetingRoad::LookAtTheGallery() {
       if (page.count(mt) == 0 || peersSeen.count(mt) == 1) continue;
       peersSeen.insert(mt);
       const std::string peer = "terminal " + std::to_string(mt);
-      const Json::Value tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
+      // The tile once it is laid out at a tile's size (a loaded machine shows it a moment small).
+      Json::Value tile;
+      for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
+        if (tile.isNull() || (tile["extents"].size() == 4u && tile["extents"][2].asInt() >= 160)) break;
+      }
       if (tile.isNull()) {
         ADD_FAILURE() << peer << "'s gallery tile has no accessible name:\n" << Texts();
         continue;
