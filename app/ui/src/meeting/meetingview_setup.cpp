@@ -251,7 +251,9 @@ void MeetingViewController::addConstraintWithItem(QWidget* item, QWidget* superI
 void MeetingViewController::addConstraintToMeetingMemberView() {
   if (meetingMemberViewController == nullptr) return;
   const int top = isFullScreen ? 0 : 24;
-  const int w = qMax(kParticipantsColumnWidth, meetingMemberViewController->width());
+  // The column is always its own width (the window grew by it), whatever
+  // size the panel had in another holder.
+  const int w = kParticipantsColumnWidth;
   meetingMemberViewController->setGeometry(width() - w, top, w, qMax(0, height() - top));
 }
 
