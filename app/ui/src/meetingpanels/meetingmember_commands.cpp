@@ -30,6 +30,17 @@ QString nameOf(const orb::MeetingMemberData& member) {
   return n ? QString::fromStdString(*n) : QString();
 }
 
+// The member of a row of the list shown (the search results or the
+// participants); null beyond it.
+std::shared_ptr<orb::MeetingMemberData> memberOfRow(bool isSearch, const MeetingMemberViewController::DetailArray& search,
+                                                    const MeetingMemberViewController::MemberArray& members,
+                                                    int64_t row) {
+  if (row < 0) return nullptr;
+  const auto r = static_cast<size_t>(row);
+  if (isSearch) return r < search.size() && search[r] ? search[r]->meetingMemberData() : nullptr;
+  return r < members.size() ? members[r] : nullptr;
+}
+
 }  // namespace meetingmember_commands_local
 
 namespace mmcmd = meetingmember_commands_local;
@@ -45,14 +56,8 @@ int64_t MeetingMemberViewController::shownListCount() const {
 std::shared_ptr<orb::MeetingMemberData> MeetingMemberViewController::highlightedMember() const {
   // A row beyond the list shown (it may have become shorter while the menu
   // was open) names nobody.
-  if (selectRow < 0 || selectRow == kNoRow) return nullptr;
-  const auto row = static_cast<size_t>(selectRow);
-  if (isSearch) {
-    if (row >= searchMemberArray.size() || !searchMemberArray[row]) return nullptr;
-    return searchMemberArray[row]->meetingMemberData();
-  }
-  if (row >= meetingMemberArray.size()) return nullptr;
-  return meetingMemberArray[row];
+  if (selectRow == kNoRow) return nullptr;
+  return mmcmd::memberOfRow(isSearch, searchMemberArray, meetingMemberArray, selectRow);
 }
 
 void MeetingMemberViewController::hideMoreView() {
@@ -255,15 +260,8 @@ void MeetingMemberViewController::dcsOperationButtonClicked() {
 // ---- microphones
 
 void MeetingMemberViewController::tableViewMicrophoneButtonClick(int64_t row, bool isMute) {
-  std::shared_ptr<orb::MeetingMemberData> member;
-  if (isSearch) {
-    if (row >= 0 && row < static_cast<int64_t>(searchMemberArray.size()) &&
-        searchMemberArray[static_cast<size_t>(row)]) {
-      member = searchMemberArray[static_cast<size_t>(row)]->meetingMemberData();
-    }
-  } else if (row >= 0 && row < static_cast<int64_t>(meetingMemberArray.size())) {
-    member = meetingMemberArray[static_cast<size_t>(row)];
-  }
+  const std::shared_ptr<orb::MeetingMemberData> member =
+      mmcmd::memberOfRow(isSearch, searchMemberArray, meetingMemberArray, row);
   if (!member) return;
   if (isLocalUser(*member) && localUserHasNoMicrophone()) {
     // No microphone to open: the button goes back to muted.
