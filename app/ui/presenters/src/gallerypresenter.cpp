@@ -195,9 +195,7 @@ std::vector<GalleryTileSource> galleryTileSources(const GalleryGrid& grid, bool 
 }
 
 GallerySize galleryVideoSize(bool assistant, GallerySize videoSize, GallerySize streamSize) {
-  if (assistant) return videoSize;
-  if (videoSize.width != 0 && videoSize.height != 0) return videoSize;
-  return streamSize;
+  return shownVideoSize(assistant, videoSize, streamSize);
 }
 
 GalleryRect galleryFit(GallerySize tile, GallerySize video) {
@@ -211,8 +209,7 @@ GalleryCaptionWidths galleryCaptionWidths(float textWidth, bool assistant) {
 }
 
 GalleryMicState galleryLocalMic(int inputDevices, bool meetingMute, bool localCanBeHeard) {
-  if (inputDevices == 0) return {false, true};
-  return {meetingMute ? false : localCanBeHeard, meetingMute};
+  return localMicState(inputDevices, meetingMute, localCanBeHeard);
 }
 
 GalleryRemotePicture galleryRemotePicture(bool phone, bool is64BitMeeting, bool hasVideo, bool hasAudio,

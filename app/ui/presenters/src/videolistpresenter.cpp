@@ -129,8 +129,7 @@ bool videoListClickTaken(const VideoListClick& c) {
 }
 
 VideoListMic videoListLocalMic(int inputDevices, bool meetingMuted, bool streamHeard) {
-  if (inputDevices == 0) return VideoListMic{false, true};
-  return VideoListMic{meetingMuted ? false : streamHeard, meetingMuted};
+  return localMicState(inputDevices, meetingMuted, streamHeard);
 }
 
 VideoListCaption videoListCaption(int textWidth, bool assistant) {
@@ -157,9 +156,7 @@ VideoListRemoteShow videoListRemoteShow(const VideoListRemoteFacts& f) {
 }
 
 VideoListSize videoListVideoSize(bool assistant, const VideoListSize& videoSize, const VideoListSize& streamSize) {
-  if (assistant) return videoSize;
-  if (videoSize.width != 0 && videoSize.height != 0) return videoSize;
-  return streamSize;
+  return shownVideoSize(assistant, videoSize, streamSize);
 }
 
 VideoListFrame videoListFit(const VideoListSize& video, int holderWidth, int holderHeight) {

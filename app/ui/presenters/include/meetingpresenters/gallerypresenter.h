@@ -110,8 +110,7 @@ bool galleryShowsLocalTile(GalleryRule rule, bool forceBroadcast, int page);
 std::vector<GalleryTileSource> galleryTileSources(const GalleryGrid& grid, bool forceBroadcast, int page);
 
 // ---- the tile
-// The size the video is fitted by: a share's video size; else the video
-// size when both its sides are non-zero; else the stream's own size.
+// The size the video is fitted by: shownVideoSize (videofit.h).
 GallerySize galleryVideoSize(bool assistant, GallerySize videoSize, GallerySize streamSize);
 // The video fitted into the tile with its ratio kept, centred (the origin
 // is the same from either corner). A video without a ratio fills the tile.
@@ -128,13 +127,8 @@ GalleryCaptionWidths galleryCaptionWidths(float textWidth, bool assistant);
 
 // The caption's microphone mark: micMark (videofit.h).
 
-struct GalleryMicState {
-  bool heard = false;
-  bool muted = false;
-  friend bool operator==(const GalleryMicState&, const GalleryMicState&) = default;
-};
-// The local user's: no microphone at all is muted; otherwise the meeting's
-// mute, and heard only while not muted.
+using GalleryMicState = TileMicState;
+// The local user's: localMicState (videofit.h).
 GalleryMicState galleryLocalMic(int inputDevices, bool meetingMute, bool localCanBeHeard);
 
 enum class GalleryPicture {

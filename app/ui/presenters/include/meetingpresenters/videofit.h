@@ -1,11 +1,20 @@
 #pragma once
 // What every video tile shares, the gallery's and the small-video list's
-// alike: a video fitted into its holder with its ratio kept, and the
-// microphone mark of its caption.
+// alike: the video size it shows, that video fitted into its holder with
+// its ratio kept, and the local user's microphone and its caption mark.
 
 namespace meetingpresenters {
 
 // ---- the fit
+// The size a tile shows: an assistant's own video size as it is; anyone
+// else's while it has both sides, else the stream's.
+template <class Size>
+Size shownVideoSize(bool assistant, const Size& videoSize, const Size& streamSize) {
+  if (assistant) return videoSize;
+  if (videoSize.width != 0 && videoSize.height != 0) return videoSize;
+  return streamSize;
+}
+
 template <class T>
 struct FittedSize {
   T width = 0;
@@ -28,6 +37,15 @@ FittedSize<T> fittedVideoSize(T holderWidth, T holderHeight, T videoWidth, T vid
 }
 
 // ---- the microphone mark
+struct TileMicState {
+  bool heard = false;
+  bool muted = false;
+  friend bool operator==(const TileMicState&, const TileMicState&) = default;
+};
+// The local user's: no microphone at all is muted; otherwise the meeting's
+// mute, and heard only while not muted.
+TileMicState localMicState(int inputDevices, bool meetingMute, bool localCanBeHeard);
+
 enum class MicMark { kOff, kOn, kSpeaking };
 // Muted wins over heard.
 MicMark micMark(bool heard, bool muted);

@@ -100,12 +100,8 @@ bool videoListClickTaken(const VideoListClick& c);
 // ---- the row
 // The caption's microphone mark: micMark (videofit.h).
 
-// The local stream's microphone: no input device gives muted, not heard.
-struct VideoListMic {
-  bool heard = false;
-  bool muted = false;
-  bool operator==(const VideoListMic& o) const { return heard == o.heard && muted == o.muted; }
-};
+// The local stream's microphone: localMicState (videofit.h).
+using VideoListMic = TileMicState;
 VideoListMic videoListLocalMic(int inputDevices, bool meetingMuted, bool streamHeard);
 
 // The caption's widths for a name `textWidth` wide.
@@ -145,8 +141,7 @@ struct VideoListRemoteShow {
 };
 VideoListRemoteShow videoListRemoteShow(const VideoListRemoteFacts& f);
 
-// The video's size for the fit: an assistant stream's video size; else the
-// video size when both sides are non-zero; else the stream's own size.
+// The video's size for the fit: shownVideoSize (videofit.h).
 struct VideoListSize {
   double width = 0;
   double height = 0;
