@@ -222,8 +222,12 @@ void OrbMeetingRoad::JoinTheMeeting() {
   EXPECT_GT(bridgePid_, 0) << "the media bridge runs as orb's child";
 }
 
+Driver::Match OrbMeetingRoad::ParticipantButtonMatch(bool chair) {
+  return {{"contains", chair ? "与会方管理(" : "与会方("}, {"role", "push button"}};
+}
+
 Json::Value OrbMeetingRoad::ParticipantButton(bool chair, double timeoutSeconds) {
-  return driver_.Wait({{"contains", chair ? "与会方管理(" : "与会方("}, {"role", "push button"}}, timeoutSeconds);
+  return driver_.Wait(ParticipantButtonMatch(chair), timeoutSeconds);
 }
 
 void OrbMeetingRoad::LeaveAndQuit(bool chair) {
@@ -232,7 +236,7 @@ void OrbMeetingRoad::LeaveAndQuit(bool chair) {
   // The bar's "离开会议": the one nearest the participant button.
   ASSERT_TRUE(driver_.Click({{"name", "离开会议"},
                              {"role", "push button"},
-                             {"near_name", bar["name"].asString()},
+                             {"near_contains", chair ? "与会方管理(" : "与会方("},
                              {"near_role", "push button"}}));
   // A participant is asked "确定要离开会议吗？"; the chair chooses "离开会议" of "结束会议还是离开会议？".
   if (chair) {

@@ -67,6 +67,9 @@ class OrbMeetingRoad : public ::testing::Test {
   void JoinTheMeeting();
   // The meeting window's participant button: "与会方(…)", or the chair's "与会方管理(…)".
   Json::Value ParticipantButton(bool chair, double timeoutSeconds = kMeetingRoadStep);
+  // The toolbar's participant button by the part of its text that stays: its count
+  // changes as the room's status comes in, also between a wait and a click.
+  static Driver::Match ParticipantButtonMatch(bool chair);
   // "离开会议" (the chair's prompt or a participant's), the room sees bye, quit, exit 0, no secret in a file.
   void LeaveAndQuit(bool chair);
 

@@ -23,9 +23,8 @@ namespace orbmeetingroad {
 // "申请管理权" from the bar's manage menu; once granted the participant
 // button reads "与会方管理(…)" and the participant panel offers "全场静音".
 void OrbMeetingRoad::TakeTheChair() {
-  const Json::Value button = ParticipantButton(false);
-  ASSERT_FALSE(button.isNull());
-  ASSERT_TRUE(driver_.Click({{"name", button["name"].asString()}, {"role", "push button"}}));
+  ASSERT_FALSE(ParticipantButton(false).isNull());
+  ASSERT_TRUE(driver_.Click(ParticipantButtonMatch(false)));
   ASSERT_TRUE(driver_.Click({{"name", "申请管理权"}, {"role", "push button"}}));
   ASSERT_FALSE(AwaitSent("applyChair_req", [](const Json::Value&) { return true; }).isNull())
       << "the room got no applyChair_req";
@@ -47,9 +46,8 @@ void OrbMeetingRoad::TakeTheChair() {
 void OrbMeetingRoad::OpenTheParticipantPanel() {
   // Open already: nothing to do.
   if (!TwoState("全场静音", 0.5).isNull()) return;
-  const Json::Value chair = ParticipantButton(true);
-  ASSERT_FALSE(chair.isNull());
-  ASSERT_TRUE(driver_.Click({{"name", chair["name"].asString()}, {"role", "push button"}}));
+  ASSERT_FALSE(ParticipantButton(true).isNull());
+  ASSERT_TRUE(driver_.Click(ParticipantButtonMatch(true)));
   ASSERT_TRUE(driver_.Click({{"name", "与会方列表"}, {"role", "push button"}}));
 }
 
