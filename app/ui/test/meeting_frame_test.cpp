@@ -15,7 +15,7 @@
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"

@@ -23,7 +23,7 @@
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpresenters/tickerpresenter.h"

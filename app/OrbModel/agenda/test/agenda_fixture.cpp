@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "mtapi/mtapi_structs.h"
 #include "mtc/platform/notification.h"
 #include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"

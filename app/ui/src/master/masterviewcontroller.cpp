@@ -31,7 +31,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/dispatch.h"

@@ -17,7 +17,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"

@@ -12,7 +12,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"

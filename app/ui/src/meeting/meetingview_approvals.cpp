@@ -16,7 +16,7 @@
 #include "meetingpanels/approvespeakerviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"

@@ -11,7 +11,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpresenters/tickerpresenter.h"
 #include "orb/modelqueue.h"

@@ -17,7 +17,7 @@
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpresenters/framepresenter.h"

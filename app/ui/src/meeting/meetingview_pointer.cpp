@@ -22,7 +22,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"

@@ -16,7 +16,7 @@
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"

@@ -22,7 +22,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -478,5 +478,7 @@ void MeetingListViewController::setStopCameraForTest(std::function<void()> stop)
   std::lock_guard<std::mutex> guard(meetinglistvc::seams().lock);
   meetinglistvc::seams().stopCamera = std::move(stop);
 }
+
+bool MeetingListViewController::getIsRefreshingMeetingArray() const { return false; }
 
 }  // namespace orbui

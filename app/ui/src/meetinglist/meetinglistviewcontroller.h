@@ -104,6 +104,8 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   void stopRefreshTimeoutTimer();
   void showDisconnectServerView(bool show, bool isLoginFail);
   void showConnectingView();
+  // The list is being fetched (its refresh strip shows).
+  bool getIsRefreshingMeetingArray() const;
 
   // ---- state
   bool isJoinMeetingByInputE164() const { return isJoinMeetingByInputE164_; }

@@ -9,7 +9,7 @@
 #include "meeting_x11_input.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 
 namespace meeting_x11_frame_local {

@@ -1,5 +1,6 @@
 #pragma once
-// The meeting password prompt's panel in the meeting window.
+// MeetingPasswordViewController: the meeting password prompt laid over the
+// main window while a meeting being entered asks for its password.
 
 #include <memory>
 #include <vector>

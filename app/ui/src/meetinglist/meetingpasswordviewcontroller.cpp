@@ -1,4 +1,4 @@
-#include "meetingpanels/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingpasswordviewcontroller.h"
 
 namespace orbui {
 
