@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -182,14 +181,46 @@ TEST_F(MeetingInfoViewTest, RowsByKind) {
     bool join;
   };
   const Row rows[] = {
-      {"ongoing", 0, false, "项目周会", "正在召开会议-详情", "进行中", QColor(30, 148, 218),
-       {"会议时间", "会议号", "发起人"}, {"01-31 09:30 - 01-31 11:00", kNumber, "王芳"}, true},
-      {"ongoing, large audience", 0, true, "[超大方]项目周会", "正在召开会议-详情", "进行中", QColor(30, 148, 218),
-       {"会议时间", "会议号", "发起人"}, {"01-31 09:30 - 01-31 11:00", kNumber, "王芳"}, true},
-      {"booked", 1, false, "项目周会", "预约会议-详情", "预约会议", QColor(102, 102, 102),
-       {"会议时间", "会议号", "发起人"}, {"09:30-11:00", kNumber, "王芳"}, false},
-      {"idle room", 2, false, "项目周会", "空闲会议-详情", "空闲", QColor(102, 102, 102),
-       {"会议号", "会议规模", "会议安全"}, {kNumber, "192方", "AES加密"}, true},
+      {"ongoing",
+       0,
+       false,
+       "项目周会",
+       "正在召开会议-详情",
+       "进行中",
+       QColor(30, 148, 218),
+       {"会议时间", "会议号", "发起人"},
+       {"01-31 09:30 - 01-31 11:00", kNumber, "王芳"},
+       true},
+      {"ongoing, large audience",
+       0,
+       true,
+       "[超大方]项目周会",
+       "正在召开会议-详情",
+       "进行中",
+       QColor(30, 148, 218),
+       {"会议时间", "会议号", "发起人"},
+       {"01-31 09:30 - 01-31 11:00", kNumber, "王芳"},
+       true},
+      {"booked",
+       1,
+       false,
+       "项目周会",
+       "预约会议-详情",
+       "预约会议",
+       QColor(102, 102, 102),
+       {"会议时间", "会议号", "发起人"},
+       {"09:30-11:00", kNumber, "王芳"},
+       false},
+      {"idle room",
+       2,
+       false,
+       "项目周会",
+       "空闲会议-详情",
+       "空闲",
+       QColor(102, 102, 102),
+       {"会议号", "会议规模", "会议安全"},
+       {kNumber, "192方", "AES加密"},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -222,8 +253,8 @@ TEST_F(MeetingInfoViewTest, IdleRoomSizeAndSecurity) {
     const char* size;
     const char* security;
   };
-  const Row rows[] = {{0, 1, "8方", "DES加密"}, {3, 2, "192方", "AES加密"}, {5, 3, "0方", "不加密"},
-                      {7, 0, "0方", "不加密"}};
+  const Row rows[] = {
+      {0, 1, "8方", "DES加密"}, {3, 2, "192方", "AES加密"}, {5, 3, "0方", "不加密"}, {7, 0, "0方", "不加密"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
     auto m = Meeting(orb::kMeetingListVirtual);
@@ -398,8 +429,12 @@ TEST_F(MeetingInfoViewTest, OptionsAreStoredAtOnce) {
 TEST_F(MeetingInfoViewTest, JoinAnOngoingMeeting) {
   StoreSetting("LocalCameraState", true);
   StoreSetting("MicrophoneState", false);
-  auto m = Meeting(0);
-  m->setIsEnableAudience(true);
+  // The row the list selects: the list model's own record.
+  auto listed = Meeting(0);
+  listed->setIsEnableAudience(true);
+  list->meetingListModel()->addMeetingData(listed);
+  const std::shared_ptr<orb::MeetingData> m = list->meetingListModel()->selectMeetingDataByE164(kNumber);
+  ASSERT_EQ(m, listed);
   Show(m);
   ASSERT_TRUE(click("extendButton"));
   testing::internal::CaptureStderr();
@@ -432,6 +467,7 @@ TEST_F(MeetingInfoViewTest, JoinAnOngoingMeeting) {
   }
   EXPECT_TRUE(called);
   orb::OrbModel::getOngoingMeetingDetailData()->setIsbEnableAudience(false);
+  list->meetingListModel()->removeAllMeetings();
 }
 
 TEST_F(MeetingInfoViewTest, JoinAnIdleRoomTwoSecondsLater) {
@@ -449,8 +485,9 @@ TEST_F(MeetingInfoViewTest, JoinAnIdleRoomTwoSecondsLater) {
   advance(1999);
   ExpectNothingPosted();
   advance(1);
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestCreateConference_Req,
-                           {{"mt.TMTInstantConference", R"(vconfcreatetype: emCreateVirtualConf vconfid: "vroom-7")"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_RestCreateConference_Req,
+                   {{"mt.TMTInstantConference", R"(vconfcreatetype: emCreateVirtualConf vconfid: "vroom-7")"}}));
 }
 
 TEST_F(MeetingInfoViewTest, BusyJoinsAreRefused) {
@@ -473,9 +510,8 @@ TEST_F(MeetingInfoViewTest, BusyJoinsAreRefused) {
     SCOPED_TRACE(row.what);
     OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
     const bool network = row.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor([network] {
-      return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
-    });
+    orb::NetworkStatesUtil::setReachabilityMonitor(
+        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
     orb::OrbModel::setRegisterMeetingServerSuccess(row.registered);
     orb::OrbModel::setIsInMeeting(row.inMeeting);
     orb::OrbModel::setIsMeetingInComing(row.incoming);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -148,8 +147,11 @@ TEST_F(MeetingPasswordPromptTest, FieldRules) {
   };
   const Row rows[] = {
       {"pasted letters, underscore, dot and hyphen", {}, QStringLiteral("ab_c.d-e"), {}, QStringLiteral("ab_c.de")},
-      {"40 letters pasted into 10", QStringLiteral("0123456789"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn"),
-       {}, QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRST")},
+      {"40 letters pasted into 10",
+       QStringLiteral("0123456789"),
+       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn"),
+       {},
+       QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRST")},
       {"a 31st typed", thirty, {}, QStringLiteral("k"), thirty},
       {"a typed blank", QStringLiteral("ab"), {}, QStringLiteral(" "), QStringLiteral("ab")},
       {"a typed underscore", QStringLiteral("ab"), {}, QStringLiteral("_"), QStringLiteral("ab")},

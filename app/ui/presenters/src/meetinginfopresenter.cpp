@@ -74,11 +74,16 @@ int meetingInfoNameHeight(double textWidth) {
 
 int meetingInfoParties(int32_t maxJoinMt) {
   switch (maxJoinMt) {
-    case 0: return 8;
-    case 1: return 32;
-    case 2: return 64;
-    case 3: return 192;
-    default: return 0;
+    case 0:
+      return 8;
+    case 1:
+      return 32;
+    case 2:
+      return 64;
+    case 3:
+      return 192;
+    default:
+      return 0;
   }
 }
 

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QWidget>
-
 #include <algorithm>
 #include <string>
 
@@ -143,9 +142,9 @@ void MeetingInformationViewController::loadView() {
   microphoneSwitchButton = named(new QPushButton(meetingInfoView), "microphoneSwitchButton");
   for (QPushButton* b : {cameraSwitchButton, microphoneSwitchButton}) {
     b->setCheckable(true);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton{border:1px solid rgb(200,200,200);border-radius:4px;color:rgb(102,102,102);}"
-        "QPushButton:checked{border-color:rgb(30,148,218);color:rgb(30,148,218);}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid rgb(200,200,200);border-radius:4px;color:rgb(102,102,102);}"
+                       "QPushButton:checked{border-color:rgb(30,148,218);color:rgb(30,148,218);}"));
   }
 
   // The options panel: two rows, each a tick box and its title.
@@ -309,7 +308,8 @@ void MeetingInformationViewController::updateMeetingInformationViewWithMeetingDa
     extendButton->setVisible(texts->joinAndOptionsShown);
   }
   hideExtenView();
-  for (QLabel* caption : {meetingTimeLabel, meetingNumberLabel, meetingCreatorLabel}) textAlignmentLeftAndRight(caption);
+  for (QLabel* caption : {meetingTimeLabel, meetingNumberLabel, meetingCreatorLabel})
+    textAlignmentLeftAndRight(caption);
   updateBackToMeetingButton();
   setSwitchesFromSettings();
 }
@@ -372,7 +372,9 @@ void MeetingInformationViewController::tickBoxClicked(QPushButton* box, const ch
   twin->setChecked(on);
 }
 
-void MeetingInformationViewController::cameraButtonClicked() { tickBoxClicked(cameraButton, meetinginfovc::kCameraKey); }
+void MeetingInformationViewController::cameraButtonClicked() {
+  tickBoxClicked(cameraButton, meetinginfovc::kCameraKey);
+}
 
 void MeetingInformationViewController::microphoneButtonClicked() {
   tickBoxClicked(microphoneButton, meetinginfovc::kMicrophoneKey);
@@ -404,9 +406,9 @@ void MeetingInformationViewController::mouseMoved(const QPoint& at) {
   }
   if (!backToMeetingButton->isHidden()) {
     const QPoint inPanel = meetingInfoView->mapFrom(this, at);
-    backToMeetingButton->setProperty("imageName", QString::fromUtf8(backToMeetingButton->geometry().contains(inPanel)
-                                                                        ? meetinginfovc::kBackHover
-                                                                        : meetinginfovc::kBackNormal));
+    backToMeetingButton->setProperty(
+        "imageName", QString::fromUtf8(backToMeetingButton->geometry().contains(inPanel) ? meetinginfovc::kBackHover
+                                                                                         : meetinginfovc::kBackNormal));
   }
 }
 
@@ -430,16 +432,15 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
   }
   if (!orb::OrbModel::getRegisterMeetingServerSuccess()) return;
   if (orb::OrbModel::getIsInMeeting()) {
-    meetinginfovc::master()->showMessageWithString(orb::OrbModel::getIsMeetingInComing()
-                                                       ? QStringLiteral("当前已有一路通话")
-                                                       : QStringLiteral("当前正在会议中"));
+    meetinginfovc::master()->showMessageWithString(
+        orb::OrbModel::getIsMeetingInComing() ? QStringLiteral("当前已有一路通话") : QStringLiteral("当前正在会议中"));
     return;
   }
   const std::shared_ptr<orb::MeetingData> data = meetingData_;
   // Only an ongoing meeting or an idle room can be joined from here: the
   // calling window never opens for a call that is not placed.
-  if (!data || (data->meetingListType() != orb::kMeetingListOngoing &&
-                data->meetingListType() != orb::kMeetingListVirtual)) {
+  if (!data ||
+      (data->meetingListType() != orb::kMeetingListOngoing && data->meetingListType() != orb::kMeetingListVirtual)) {
     return;
   }
   // The settings window goes.

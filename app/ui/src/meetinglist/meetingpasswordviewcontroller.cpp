@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QWidget>
-
 #include <mutex>
 #include <string>
 
@@ -72,7 +71,9 @@ void installSecureFieldFactory() {
 constexpr const char* kCloseImage = "弹框面板-关闭";
 constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
 
-std::u16string toU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+std::u16string toU16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
 QString fromU16(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::shared_ptr<orb::MeetingListModel> listModel() {
@@ -129,9 +130,9 @@ void MeetingPasswordViewController::loadView() {
   passwordErrorLabel->hide();
 
   confirmButton = named(new QPushButton(inputPasswordView), "confirmButton");
-  confirmButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
-      "QPushButton:disabled{background:rgb(160,205,235);}"));
+  confirmButton->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
+                     "QPushButton:disabled{background:rgb(160,205,235);}"));
   confirmButton->setFocusPolicy(Qt::NoFocus);
   cancelButton = named(new QPushButton(inputPasswordView), "cancelButton");
   cancelButton->setStyleSheet(QStringLiteral(
@@ -284,9 +285,9 @@ bool MeetingPasswordViewController::eventFilter(QObject* watched, QEvent* event)
 }
 
 void MeetingPasswordViewController::mouseMoved(const QPoint& at) {
-  closeViewButton->setProperty("imageName", QString::fromUtf8(closeViewButton->geometry().contains(at)
-                                                                  ? meetingpasswordvc::kCloseHoverImage
-                                                                  : meetingpasswordvc::kCloseImage));
+  closeViewButton->setProperty(
+      "imageName", QString::fromUtf8(closeViewButton->geometry().contains(at) ? meetingpasswordvc::kCloseHoverImage
+                                                                              : meetingpasswordvc::kCloseImage));
 }
 
 // ---- actions
