@@ -17,13 +17,14 @@
 
 #include "golden.h"
 #include "gui_fixture.h"
+#include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
 #include "orb/orbmodel.h"
 
 namespace magcal_picker_test {
 
 using orbui::MeetingAgendaCalendarCollectionViewItem;
-using orbui::MeetingAgendaCalendarTimeCell;
+using orbui::CreatAgendaMeetingTimeTableCellView;
 using orbui::MeetingAgendaCalendarViewController;
 
 // Seconds of a platform time written at +08:00.
@@ -62,7 +63,7 @@ class MagcalPickerTest : public orbuitest::GuiTest {
     return ok;
   }
   bool clickRow(orbui::MeetingAgendaCalendarTimeTableView* table, int row) {
-    MeetingAgendaCalendarTimeCell* cell = table->cellAtRow(row);
+    CreatAgendaMeetingTimeTableCellView* cell = table->cellAtRow(row);
     if (cell == nullptr) return false;
     QScrollArea* scroll = table == picker->meetingHourTableView ? picker->meetingHourScrollView
                                                                 : picker->meetingMinuteScrollView;
@@ -98,7 +99,7 @@ TEST_F(MagcalPickerTest, PreparedFromTheFormsStartAndReadBackUnchanged) {
     EXPECT_EQ(picker->meetingHourTableView->cellAtRow(row)->isShownSelected(), row == 9) << row;
   for (int row = 0; row < 4; ++row)
     EXPECT_EQ(picker->meetingMinuteTableView->cellAtRow(row)->isShownSelected(), row == 1) << row;
-  MeetingAgendaCalendarTimeCell* nine = picker->meetingHourTableView->cellAtRow(9);
+  CreatAgendaMeetingTimeTableCellView* nine = picker->meetingHourTableView->cellAtRow(9);
   EXPECT_EQ(nine->timeText(), QStringLiteral("09"));
   EXPECT_EQ(nine->timeLabel->palette().color(QPalette::Window), QColor(30, 148, 218));
   EXPECT_EQ(nine->timeLabel->palette().color(QPalette::WindowText), QColor(Qt::white));

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "meetinglist/creatagendameetingtimecell.h"
 #include "meetingpresenters/agendacalendarpresenter.h"
 #include "meetingpresenters/agendatimes.h"
 #include "orb/orbmodel.h"
@@ -195,47 +196,17 @@ MeetingAgendaCalendarCollectionViewItem* MeetingAgendaCalendarCollectionView::it
 
 // ---- the lists
 
-MeetingAgendaCalendarTimeCell::MeetingAgendaCalendarTimeCell(QWidget* parent) : QWidget(parent) {
-  setObjectName(QString::fromLatin1(kIdentifier));
-  setFixedHeight(kRowHeight);
-  timeLabel = new QLabel(this);
-  timeLabel->setObjectName(QStringLiteral("timeLabel"));
-  timeLabel->setTextFormat(Qt::PlainText);
-  timeLabel->setAlignment(Qt::AlignCenter);
-  timeLabel->setGeometry(0, 0, agendacalendar_view_local::kAgendaCalendarListWidth, kRowHeight);
-  timeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont font = timeLabel->font();
-  font.setPixelSize(12);
-  timeLabel->setFont(font);
-  setSelectedColors(false);
-}
-
-void MeetingAgendaCalendarTimeCell::setTimeText(const QString& text) {
-  timeLabel->setText(text);
-  timeLabel->setAccessibleName(text);
-  setAccessibleName(text);
-}
-
-QString MeetingAgendaCalendarTimeCell::timeText() const { return timeLabel->text(); }
-
-void MeetingAgendaCalendarTimeCell::setSelectedColors(bool selected) {
-  using namespace agendacalendar_view_local;
-  selected_ = selected;
-  agendaCalendarSetBackground(timeLabel, selected ? agendaCalendarBlue() : QColor(Qt::white));
-  agendaCalendarSetTextColor(timeLabel, selected ? QColor(Qt::white) : agendaCalendarDark());
-}
-
 MeetingAgendaCalendarTimeTableView::MeetingAgendaCalendarTimeTableView(QWidget* parent) : QWidget(parent) {
   agendacalendar_view_local::agendaCalendarSetBackground(this, Qt::white);
 }
 
-MeetingAgendaCalendarTimeCell* MeetingAgendaCalendarTimeTableView::cellAtRow(int row) const {
+CreatAgendaMeetingTimeTableCellView* MeetingAgendaCalendarTimeTableView::cellAtRow(int row) const {
   if (row < 0 || row >= numberOfRows()) return nullptr;
   return rows_[static_cast<size_t>(row)];
 }
 
 void MeetingAgendaCalendarTimeTableView::setNumberOfRows(int rows) {
-  using Cell = MeetingAgendaCalendarTimeCell;
+  using Cell = CreatAgendaMeetingTimeTableCellView;
   while (numberOfRows() > rows) {
     delete rows_.back();
     rows_.pop_back();
@@ -259,7 +230,7 @@ void MeetingAgendaCalendarTimeTableView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   event->accept();
   const QPoint at = event->position().toPoint();
-  if (rect().contains(at)) emit rowClicked(at.y() / MeetingAgendaCalendarTimeCell::kRowHeight);
+  if (rect().contains(at)) emit rowClicked(at.y() / CreatAgendaMeetingTimeTableCellView::kRowHeight);
 }
 
 // ---- the picker
@@ -397,7 +368,7 @@ void MeetingAgendaCalendarViewController::setCalendarViewWithTimeString(const QS
     timeTitleLabel->setText(QStringLiteral("%1:%2").arg(timeString.mid(11, 2), timeString.mid(14, 2)));
   }
   reloadTimeTables();
-  if (MeetingAgendaCalendarTimeCell* cell = meetingHourTableView->cellAtRow(selectHourRow))
+  if (CreatAgendaMeetingTimeTableCellView* cell = meetingHourTableView->cellAtRow(selectHourRow))
     meetingHourScrollView->ensureWidgetVisible(cell, 0, 0);
   updateCalenderView();
 }
@@ -496,7 +467,7 @@ void MeetingAgendaCalendarViewController::reloadTimeTables() {
   for (const auto& list : lists) {
     list.table->setNumberOfRows(numberOfRowsInTableView(list.table));
     for (int row = 0; row < list.table->numberOfRows(); ++row) {
-      MeetingAgendaCalendarTimeCell* cell = list.table->cellAtRow(row);
+      CreatAgendaMeetingTimeTableCellView* cell = list.table->cellAtRow(row);
       cell->setTimeText(list.texts->value(row));
       cell->setSelectedColors(row == list.chosen);
     }
@@ -507,8 +478,8 @@ bool MeetingAgendaCalendarViewController::tableViewShouldSelectRow(MeetingAgenda
                                                                    int row) {
   if (tableView == nullptr || row < 0 || row >= numberOfRowsInTableView(tableView)) return true;
   int& chosen = tableView == meetingHourTableView ? selectHourRow : selectMinuteRow;
-  if (MeetingAgendaCalendarTimeCell* previous = tableView->cellAtRow(chosen)) previous->setSelectedColors(false);
-  if (MeetingAgendaCalendarTimeCell* cell = tableView->cellAtRow(row)) cell->setSelectedColors(true);
+  if (CreatAgendaMeetingTimeTableCellView* previous = tableView->cellAtRow(chosen)) previous->setSelectedColors(false);
+  if (CreatAgendaMeetingTimeTableCellView* cell = tableView->cellAtRow(row)) cell->setSelectedColors(true);
   chosen = row;
   updateTimeTitle();
   return true;

@@ -27,6 +27,8 @@ class QScrollArea;
 
 namespace orbui {
 
+class CreatAgendaMeetingTimeTableCellView;
+
 // ---- one cell of the calendar grid
 
 class MeetingAgendaCalendarCollectionViewItem : public QWidget {
@@ -79,28 +81,8 @@ class MeetingAgendaCalendarCollectionView : public QWidget {
 
 // ---- the hour and minute lists
 
-// A row of the lists (the scheduling form's time cell): the time text, blue
-// with white text while chosen, white with dark text otherwise. 30 high.
-class MeetingAgendaCalendarTimeCell : public QWidget {
-  Q_OBJECT
-
- public:
-  static constexpr const char* kIdentifier = "AgendaMeetingTimeCell";
-  static constexpr int kRowHeight = 30;
-  explicit MeetingAgendaCalendarTimeCell(QWidget* parent = nullptr);
-
-  QLabel* timeLabel = nullptr;
-  void setTimeText(const QString& text);
-  QString timeText() const;
-  void setSelectedColors(bool selected);
-  bool isShownSelected() const { return selected_; }
-
- private:
-  bool selected_ = false;
-};
-
-// A list of rows 30 high (the content of a scroll view); a click on a row
-// asks the data source to choose it.
+// A list of the scheduling form's time cells, 30 high (the content of a
+// scroll view); a click on a row asks the data source to choose it.
 class MeetingAgendaCalendarTimeTableView : public QWidget {
   Q_OBJECT
 
@@ -108,7 +90,7 @@ class MeetingAgendaCalendarTimeTableView : public QWidget {
   explicit MeetingAgendaCalendarTimeTableView(QWidget* parent = nullptr);
   int numberOfRows() const { return static_cast<int>(rows_.size()); }
   // The row's cell (null outside the list).
-  MeetingAgendaCalendarTimeCell* cellAtRow(int row) const;
+  CreatAgendaMeetingTimeTableCellView* cellAtRow(int row) const;
   void setNumberOfRows(int rows);
 
  signals:
@@ -119,7 +101,7 @@ class MeetingAgendaCalendarTimeTableView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  std::vector<MeetingAgendaCalendarTimeCell*> rows_;
+  std::vector<CreatAgendaMeetingTimeTableCellView*> rows_;
 };
 
 // ---- the picker
