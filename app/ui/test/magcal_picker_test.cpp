@@ -107,8 +107,15 @@ TEST_F(MagcalPickerTest, PreparedFromTheFormsStartAndReadBackUnchanged) {
             QColor(26, 26, 26));
   const int top = picker->meetingHourScrollView->verticalScrollBar()->value();
   const int height = picker->meetingHourScrollView->viewport()->height();
-  EXPECT_LE(top, 9 * 30);
-  EXPECT_GE(top + height, 10 * 30);
+  EXPECT_EQ(top, 9 * 30 - 90);  // the chosen hour in the middle of the seven rows shown
+  EXPECT_EQ(height, 7 * 30);
+  // At the ends of the list as far as it goes.
+  picker->setCalendarViewWithTimeString(QStringLiteral("2024-05-31 01:15:00"), QStringLiteral("2024-06-30"));
+  EXPECT_EQ(picker->meetingHourScrollView->verticalScrollBar()->value(), 0);
+  picker->setCalendarViewWithTimeString(QStringLiteral("2024-05-31 23:15:00"), QStringLiteral("2024-06-30"));
+  EXPECT_EQ(picker->meetingHourScrollView->verticalScrollBar()->value(), 24 * 30 - 7 * 30);
+  picker->setCalendarViewWithTimeString(QStringLiteral("2024-05-31 09:15:00"), QStringLiteral("2024-06-30"));
+  drain();
 
   // The 31st chosen in the grid; today (the 20th) current.
   const int chosen = indexOf(QStringLiteral("2024 年 05 月 31 日"));

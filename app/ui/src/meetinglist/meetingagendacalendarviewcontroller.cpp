@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetingpresenters/agendacalendarpresenter.h"
 #include "meetingpresenters/agendatimes.h"
@@ -368,8 +370,7 @@ void MeetingAgendaCalendarViewController::setCalendarViewWithTimeString(const QS
     timeTitleLabel->setText(QStringLiteral("%1:%2").arg(timeString.mid(11, 2), timeString.mid(14, 2)));
   }
   reloadTimeTables();
-  if (CreatAgendaMeetingTimeTableCellView* cell = meetingHourTableView->cellAtRow(selectHourRow))
-    meetingHourScrollView->ensureWidgetVisible(cell, 0, 0);
+  scrollChosenHourIntoView();
   updateCalenderView();
 }
 
@@ -483,6 +484,17 @@ bool MeetingAgendaCalendarViewController::tableViewShouldSelectRow(MeetingAgenda
   chosen = row;
   updateTimeTitle();
   return true;
+}
+
+// The chosen hour in the middle of the list where it can be (the same place
+// at every opening, whatever was scrolled before).
+void MeetingAgendaCalendarViewController::scrollChosenHourIntoView() {
+  const int rowHeight = CreatAgendaMeetingTimeTableCellView::kRowHeight;
+  const int viewport = meetingHourScrollView->maximumViewportSize().height();
+  const int maximum = std::max(0, meetingHourTableView->height() - viewport);
+  QScrollBar* bar = meetingHourScrollView->verticalScrollBar();
+  bar->setRange(0, maximum);
+  bar->setValue(std::clamp(selectHourRow * rowHeight - (viewport - rowHeight) / 2, 0, maximum));
 }
 
 void MeetingAgendaCalendarViewController::updateTimeTitle() {

@@ -184,6 +184,7 @@ class MeetingAgendaCalendarViewController : public OrbMacViewController {
   // Refills the 49 items (the grid's reload).
   void reloadCalendarGrid();
   void updateTimeTitle();
+  void scrollChosenHourIntoView();
 };
 
 }  // namespace orbui
