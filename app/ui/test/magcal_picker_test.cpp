@@ -239,7 +239,8 @@ TEST_F(MagcalPickerTest, MissingOrUnreadableDeadlineOffersTodayAndThirtyDays) {
     SCOPED_TRACE(deadline);
     picker->setCalendarViewWithTimeString(QStringLiteral("2025-03-12 10:30:00"), QString::fromLatin1(deadline));
     drain();
-    EXPECT_EQ(picker->deadlineLabel->text(), QStringLiteral("最晚可预定到") + QString::fromLatin1(deadline));
+    EXPECT_EQ(picker->deadlineLabel->text(), QStringLiteral("最晚可预定到2025-04-09"));
+    EXPECT_EQ(picker->deadlineString, QString::fromLatin1(deadline));
     EXPECT_TRUE(item(indexOf(QStringLiteral("2025 年 03 月 10 日")))->isSelectable);
     EXPECT_TRUE(item(indexOf(QStringLiteral("2025 年 03 月 31 日")))->isSelectable);
     ASSERT_TRUE(click(QStringLiteral("nextMonthButton")));

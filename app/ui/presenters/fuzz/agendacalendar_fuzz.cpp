@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int chosen = 0;
     for (const auto& item : grid) chosen += item.isSelected ? 1 : 0;
     if (chosen != 1) std::abort();
-    const std::string finalString = mp::agendaCalendarFinalString(mp::agendaCalendarDateString(start->day),
-                                                                  start->hour, mp::agendaCalendarMinuteRow(start->minute, 0));
+    const std::string finalString = mp::agendaCalendarFinalString(mp::agendaCalendarDateString(start->day), start->hour,
+                                                                  mp::agendaCalendarMinuteRow(start->minute, 0));
     const auto back = mp::agendaCalendarParseStart(finalString);
     if (!back || !(back->day == start->day) || back->hour != start->hour) std::abort();
   }

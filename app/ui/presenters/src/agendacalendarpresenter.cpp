@@ -159,6 +159,13 @@ AgendaCalendarDay agendaCalendarLastDay(const AgendaCalendarDay& today, std::str
   return agendaCalendarAddDays(today, kAgendaCalendarDefaultBookingDays);
 }
 
+std::string agendaCalendarDeadlineText(const AgendaCalendarDay& today, std::string_view deadline) {
+  using namespace agendacalendar_local;
+  if (agendaCalendarParseDeadline(deadline)) return std::string(deadline);
+  const AgendaCalendarDay last = agendaCalendarLastDay(today, deadline);
+  return calendarFourDigits(last.year) + "-" + calendarTwoDigits(last.month) + "-" + calendarTwoDigits(last.day);
+}
+
 bool agendaCalendarSelectable(const AgendaCalendarDay& day, const AgendaCalendarDay& today,
                               const AgendaCalendarDay& lastDay) {
   return day > today && day <= lastDay;

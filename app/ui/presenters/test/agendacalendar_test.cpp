@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,10 @@ TEST(AgendaCalendarDeadline, MissingOrUnreadableOffersThirtyDays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deadline);
     EXPECT_EQ(mp::agendaCalendarLastDay(today, c.deadline), c.last);
+    // The picker names the day it offers last.
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.last.year, c.last.month, c.last.day);
+    EXPECT_EQ(mp::agendaCalendarDeadlineText(today, c.deadline), text);
   }
   // Today stays choosable even with a deadline before it.
   const auto grid = mp::agendaCalendarGrid(2025, 3, today, "", mp::agendaCalendarLastDay(today, "2025-03-01"));

@@ -359,7 +359,10 @@ void MeetingAgendaCalendarViewController::setCalendarViewWithTimeString(const QS
   using namespace agendacalendar_view_local;
   loadViewIfNeeded();
   deadlineString = deadline;
-  deadlineLabel->setText(QStringLiteral("最晚可预定到%1").arg(deadline));
+  // Without a readable deadline the label names the last day offered instead.
+  const std::string shownDeadline =
+      mp::agendaCalendarDeadlineText(agendaCalendarDayOf(today()), deadline.toStdString());
+  deadlineLabel->setText(QStringLiteral("最晚可预定到%1").arg(QString::fromStdString(shownDeadline)));
   deadlineLabel->setAccessibleName(deadlineLabel->text());
 
   if (const auto start = mp::agendaCalendarParseStart(timeString.toStdString())) {

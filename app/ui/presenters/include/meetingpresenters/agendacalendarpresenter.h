@@ -60,6 +60,9 @@ std::optional<AgendaCalendarStart> agendaCalendarParseStart(std::string_view tex
 inline constexpr int kAgendaCalendarDefaultBookingDays = 30;
 // The last day that may be booked: the deadline read, or today + 30 days.
 AgendaCalendarDay agendaCalendarLastDay(const AgendaCalendarDay& today, std::string_view deadline);
+// The deadline the picker names: the platform's text when it reads as a day,
+// otherwise the last day offered in its place ("yyyy-MM-dd").
+std::string agendaCalendarDeadlineText(const AgendaCalendarDay& today, std::string_view deadline);
 // Whether a day other than today's cell of the month shown may be chosen: its
 // start is not earlier than now (a day after today) and it is not after the
 // last day. Today's own cell is always choosable; today met in a neighbour
