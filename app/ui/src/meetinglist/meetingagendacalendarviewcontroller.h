@@ -21,7 +21,10 @@
 
 #include "base/orbviewcontroller.h"
 
+class QColor;
 class QLabel;
+class QMouseEvent;
+class QPaintEvent;
 class QPushButton;
 class QScrollArea;
 
