@@ -108,7 +108,7 @@ void AgendaDetailTableCellView::layoutCell() {
   displayStringButton->setGeometry(l::kDetailLeft + l::kDetailWidth + 6,
                                    height() - 17 - l::px(displayStringButtonBottomConstraint) - 11, buttonWidth, 17);
   const int secureWidth = l::px(passwordSecureLabelWidthConstraint);
-  passwordSecureLabel->setGeometry(l::kDetailLeft, l::kTop - 2, secureWidth + 4, 21);
+  passwordSecureLabel->setGeometry(l::kDetailLeft, l::kTop - 2, secureWidth + 9, 21);
   passwordSecureLabel->setCursorPosition(0);
   passwordLabel->setGeometry(l::kDetailLeft, l::kTop, l::px(passwordLabelWidthConstraint) + 2, 17);
   passwordSecureButton->setGeometry(l::kDetailLeft + secureWidth + 10, l::kTop, l::kRevealSize, 17);
