@@ -231,6 +231,7 @@ TEST_F(MagDetailPageTest, StartButtonsByOrganizerAndPlatformTime) {
     ASSERT_NO_FATAL_FAILURE(Open(b, c.now));
     EXPECT_TRUE(DetailShown());
     EXPECT_EQ(page->organizerButtonView->isVisibleTo(page), c.organizerView);
+    EXPECT_EQ(page->agendaMeetingButton->isVisibleTo(page), !c.organizerView);
     if (c.organizerView) {
       EXPECT_EQ(page->organizerMeetingButton->text(), QString::fromUtf8(c.title));
     } else {
@@ -321,6 +322,28 @@ TEST_F(MagDetailPageTest, BackToTheMeetingTheUserIsIn) {
   EXPECT_TRUE(OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->isVisible());
   EXPECT_FALSE(DetailShown());
   EXPECT_FALSE(page->agendaDetailModel()->meetingAgendaDetailData());
+}
+
+TEST_F(MagDetailPageTest, JoiningARunningMeeting) {
+  Booking b;
+  b.state = 2;
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart + 60));
+  ASSERT_TRUE(page->agendaDetailModel()->isRealInMeeting());
+  EXPECT_EQ(page->agendaMeetingButton->text(), QStringLiteral("加入会议"));
+  EXPECT_EQ(page->meetingAgendaStatusLabel->text(), QStringLiteral("进行中"));
+  ASSERT_TRUE(clickWidget(page->agendaMeetingButton));
+  drain();
+  // No question: the calling window comes at once and the page goes.
+  EXPECT_EQ(orbui::NDAlertViewController::shownCount(), 0);
+  EXPECT_TRUE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
+  EXPECT_EQ(rtcConfigs, 1);
+  EXPECT_FALSE(DetailShown());
+  // A started meeting whose time is over is not running.
+  page->closeViewButtonClicked();
+  b.end = "2023-05-07T10:30:00+08:00";
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart + 3600));
+  EXPECT_FALSE(page->agendaDetailModel()->isRealInMeeting());
+  EXPECT_EQ(page->meetingAgendaStatusLabel->text(), QStringLiteral("未开始"));
 }
 
 TEST_F(MagDetailPageTest, ClickRefusals) {

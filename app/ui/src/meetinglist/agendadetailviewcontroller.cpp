@@ -345,14 +345,17 @@ void AgendaDetailViewController::agendaDetailUpdate(bool ok) {
     return;
   }
   agendadetailvc::master()->showAgendaDetailView();
+  // Only a started meeting can be running now (a meeting shown before
+  // leaves nothing behind).
+  bool running = false;
   if (data->status() == orb::kAgendaStateStart) {
-    const bool running = data->readTimes([](std::string_view start, std::string_view end) {
+    running = data->readTimes([](std::string_view start, std::string_view end) {
       return OrbViewController::shareInstance<MeetingAgendaViewController>()
           ->meetingAgendaModel()
           ->judgeRealInMeetingStatusWithStartTime(start, end);
     });
-    agendaDetailModel_->setIsRealInMeeting(running);
   }
+  agendaDetailModel_->setIsRealInMeeting(running);
   updateAgendaMeetingButtonTitle();
   updateAgendaMeetingName();
   updateAgendaMeetingBrief();
@@ -512,8 +515,10 @@ void AgendaDetailViewController::displayAgendaButtonTitleString(std::optional<in
   const meetingpresenters::AgendaDetailButtonState s = meetingpresenters::agendaDetailButtons(in);
   organizerButtonView->setVisible(s.organizerButtonViewShown);
   if (s.organizerButtonViewShown) {
+    // The organizer's own buttons take the join button's place.
     organizerMeetingButton->setText(l::qs(s.organizerButtonTitle));
     organizerButtonView->raise();
+    agendaMeetingButton->hide();
   }
   agendaMeetingButton->setEnabled(s.agendaButtonEnabled);
   if (!s.agendaButtonTitle.empty()) agendaMeetingButton->setText(l::qs(s.agendaButtonTitle));
