@@ -494,6 +494,13 @@ TEST_F(MagDetailPageTest, EditFromTheListOpensTheFormWithoutThePage) {
   drain();
   EXPECT_EQ(ToastText(), QStringLiteral("编辑会议成功"));
   EXPECT_EQ(form->parentWidget(), nullptr);
+  EXPECT_FALSE(page->isMeetingAgendaEditButton());
+  // Another's meeting with the flag set shows the page as usual.
+  page->setIsMeetingAgendaEditButton(true);
+  b.organizerNiid = kOtherNiid;
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart - 3600));
+  EXPECT_TRUE(DetailShown());
+  EXPECT_EQ(form->parentWidget(), nullptr);
 }
 
 TEST_F(MagDetailPageTest, AFailedEditKeepsTheForm) {

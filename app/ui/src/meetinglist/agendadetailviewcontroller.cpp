@@ -429,6 +429,9 @@ void AgendaDetailViewController::clearViewController() {
 }
 
 void AgendaDetailViewController::closeViewButtonClicked() {
+  // Leaving the page ends an edit opened from the list as well, so the next
+  // "view details" shows the page.
+  isMeetingAgendaEditButton_ = false;
   agendadetailvc::master()->showMeetingAgendaView();
   startRecheckTimer_->stop();
   agendaDetailModel_->clearModel();
