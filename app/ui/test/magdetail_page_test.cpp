@@ -28,6 +28,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/agendadetailcell.h"
+#include "meetingpanels/meetingpanel.h"
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -322,6 +323,24 @@ TEST_F(MagDetailPageTest, BackToTheMeetingTheUserIsIn) {
   EXPECT_TRUE(OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->isVisible());
   EXPECT_FALSE(DetailShown());
   EXPECT_FALSE(page->agendaDetailModel()->meetingAgendaDetailData());
+}
+
+// While the user shares that meeting, its sharing toolbar comes back instead
+// (the main window goes).
+TEST_F(MagDetailPageTest, BackToTheMeetingWhileSharing) {
+  orb::OrbModel::setIsInMeeting(true);
+  orb::OrbModel::getOngoingMeetingDetailData()->setE164("0001234");
+  orb::OrbModel::getOngoingMeetingDetailData()->setIsSharing(true);
+  Booking b;
+  b.state = 2;
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart + 60));
+  orbui::panelcalls::clearCalls();
+  ASSERT_TRUE(clickWidget(page->agendaMeetingButton));
+  drain();
+  orb::OrbModel::getOngoingMeetingDetailData()->setIsSharing(false);
+  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showTopTitleView")), 1);
+  EXPECT_FALSE(page->window()->isVisible());
+  EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->isVisible());
 }
 
 TEST_F(MagDetailPageTest, JoiningARunningMeeting) {
