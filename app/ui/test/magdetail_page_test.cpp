@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -768,6 +769,14 @@ TEST_F(MagDetailPageTest, CloseButtonHover) {
   QMouseEvent out(QEvent::MouseMove, QPointF(5, 300), page->mapToGlobal(QPointF(5, 300)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
   QCoreApplication::sendEvent(page, &out);
+  EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
+  // Entering and leaving the button itself.
+  QEnterEvent enter(QPointF(2, 2), page->closeViewButton->mapToGlobal(QPointF(2, 2)),
+                    page->closeViewButton->mapToGlobal(QPointF(2, 2)));
+  QCoreApplication::sendEvent(page->closeViewButton, &enter);
+  EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page->closeViewButton, &leave);
   EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   ASSERT_TRUE(clickWidget(page->closeViewButton));
   drain();

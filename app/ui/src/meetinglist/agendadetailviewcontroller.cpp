@@ -199,6 +199,7 @@ void AgendaDetailViewController::loadView() {
   closeViewButton->setCursor(Qt::PointingHandCursor);
   closeViewButton->setMouseTracking(true);
   l::setImageOf(closeViewButton, l::kCloseImage);
+  closeViewButton->installEventFilter(this);
 
   agendaNameLabel = l::plainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
   meetingAgendaStatusBackgroundView = named(new QWidget(this), "meetingAgendaStatusBackgroundView");
@@ -300,6 +301,14 @@ void AgendaDetailViewController::setCloseHover(bool hover) {
 void AgendaDetailViewController::mouseMoveEvent(QMouseEvent* event) {
   OrbMacViewController::mouseMoveEvent(event);
   setCloseHover(closeViewButton->geometry().contains(event->position().toPoint()));
+}
+
+bool AgendaDetailViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The pointer over the close button itself.
+  if (watched == closeViewButton && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    setCloseHover(event->type() == QEvent::Enter);
+  }
+  return OrbMacViewController::eventFilter(watched, event);
 }
 
 void AgendaDetailViewController::leaveEvent(QEvent* event) {

@@ -126,6 +126,7 @@ class AgendaDetailViewController : public OrbMacViewController {
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void agendaDetailUpdate(bool ok);
