@@ -491,6 +491,7 @@ TEST_F(MagDetailPageTest, EditButtonByPlatformVersion) {
   log.Stop();
   EXPECT_NE(log.Text().find("AgendaDetailViewController:platformVersionString=7.5.0.0"), std::string::npos);
   EXPECT_EQ(log.Text().find(kPassword), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
   EXPECT_EQ(page->editMeetingButton->toolTip(), QStringLiteral("编辑会议"));
   EXPECT_EQ(page->shareMeetingButton->toolTip(), QStringLiteral("复制会议信息"));
 }
