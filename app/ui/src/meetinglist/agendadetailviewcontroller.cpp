@@ -293,7 +293,6 @@ void AgendaDetailViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void AgendaDetailViewController::setCloseHover(bool hover) {
-  closeHover_ = hover;
   agendadetailvc::setImageOf(closeViewButton, hover ? agendadetailvc::kCloseHoverImage : agendadetailvc::kCloseImage);
 }
 
@@ -479,6 +478,7 @@ void AgendaDetailViewController::updateAgendaMeetingButtonTitle() {
     shareMeetingButton->show();
     agendaMeetingButton->show();
     agendaMeetingButton->setEnabled(true);
+    agendaMeetingButton->setAccessibleDescription(QString());
     conferenceRoomView->hide();
     organizerConferenceRoomView->hide();
     if (data->status() == 4) agendaMeetingButton->hide();
@@ -492,6 +492,12 @@ void AgendaDetailViewController::updateAgendaMeetingButtonTitle() {
       displayAgendaButtonTitleString();
     }
   } else {
+    // A booking of rooms only has no meeting to start or join here: the
+    // buttons of a meeting shown before (the organizer's start and cancel
+    // among them) do not stay on offer under the room view.
+    startRecheckTimer_->stop();
+    agendaMeetingButton->hide();
+    organizerButtonView->hide();
     conferenceRoomView->show();
     organizerConferenceRoomView->hide();
     editMeetingButton->hide();
