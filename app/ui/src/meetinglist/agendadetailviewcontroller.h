@@ -149,7 +149,6 @@ class AgendaDetailViewController : public OrbMacViewController {
   QWidget* tableContent_ = nullptr;
   QVBoxLayout* tableLayout_ = nullptr;
   std::vector<QPointer<AgendaDetailTableCellView>> cells_;
-  bool closeHover_ = false;
 };
 
 }  // namespace orbui
