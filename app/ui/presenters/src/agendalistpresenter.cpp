@@ -76,13 +76,15 @@ std::string agendaShareText(std::string_view subject, std::string_view time, std
 std::vector<bool> agendaClashes(const std::vector<AgendaClashInput>& meetings) {
   std::vector<bool> clash(meetings.size(), false);
   auto counts = [](const AgendaClashInput& m) { return m.status != 3 && m.status != 4 && m.start.has_value(); };
+  // b starts within a's planned span (a meeting without an end has none).
+  auto startsWithin = [](const AgendaClashInput& b, const AgendaClashInput& a) {
+    return a.end && *b.start >= *a.start && *b.start < *a.end;
+  };
   for (size_t i = 0; i < meetings.size(); ++i) {
-    const AgendaClashInput& earlier = meetings[i];
-    if (!counts(earlier) || !earlier.end) continue;
+    if (!counts(meetings[i])) continue;
     for (size_t j = i + 1; j < meetings.size(); ++j) {
-      const AgendaClashInput& later = meetings[j];
-      if (!counts(later)) continue;
-      if (*later.start >= *earlier.start && *later.start < *earlier.end) {
+      if (!counts(meetings[j])) continue;
+      if (startsWithin(meetings[j], meetings[i]) || startsWithin(meetings[i], meetings[j])) {
         clash[i] = true;
         clash[j] = true;
       }

@@ -87,9 +87,11 @@ TEST(AgendaListClashes, PairsInListOrder) {
        {true, false, true}},
       {"ended meetings do not count", {In{0, h, 3}, In{h / 2, h, 1}}, {false, false}},
       {"status 4 does not count", {In{0, h, 1}, In{h / 2, h, 4}}, {false, false}},
-      {"a manual end clashes with nothing", {In{0, std::nullopt, 2}, In{h / 2, h, 1}}, {false, false}},
+      {"nothing starts within a manual end", {In{0, std::nullopt, 2}, In{h / 2, h, 1}}, {false, false}},
+      {"a manual end starting within another", {In{0, h, 2}, In{h / 2, std::nullopt, 1}}, {true, true}},
       {"an unreadable start clashes with nothing", {In{std::nullopt, h, 1}, In{0, h, 1}}, {false, false}},
-      {"an earlier start later in the list", {In{h, 2 * h, 1}, In{0, 3 * h, 1}}, {false, false}},
+      {"an earlier start later in the list", {In{h, 2 * h, 1}, In{0, 3 * h, 1}}, {true, true}},
+      {"apart", {In{0, h, 1}, In{2 * h, 3 * h, 1}}, {false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

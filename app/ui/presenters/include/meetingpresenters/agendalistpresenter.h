@@ -66,9 +66,10 @@ struct AgendaClashInput {
   uint32_t status = 1;
 };
 // For the meetings in list order: YES on both of every pair (statuses 3 and 4
-// left out) where the later one starts at or after the earlier one's start
-// and before its end. A meeting without an end or a readable start clashes
-// with nothing.
+// left out) where one starts at or after the other's start and before its
+// end, whichever of the two comes first in the list (as the list model marks
+// them). A meeting without an end has no span of its own; one without a
+// readable start clashes with nothing.
 std::vector<bool> agendaClashes(const std::vector<AgendaClashInput>& meetings);
 
 // ---- the status mark
