@@ -35,6 +35,7 @@
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -649,6 +650,29 @@ TEST_F(MagListViewTest, InAMeetingTheJoinBringsItBackOrRefuses) {
   EXPECT_FALSE(CallingShown());
   EXPECT_EQ(NDAlertViewController::shownCount(), 0);
   ExpectNothingPosted();
+}
+
+TEST_F(MagListViewTest, WhileAFormIsUpHoverMenuAndJoinDoNothing) {
+  LoadList({Meeting("run", At(-600), At(3000), 2)}, {Meeting("30", At(30 * 60), At(90 * 60))});
+  // The scheduling form over the main window.
+  auto* form = OrbViewController::shareInstance<orbui::CreateAgendaViewController>();
+  QWidget* formParent = form->parentWidget();
+  form->setParent(master);
+  ASSERT_TRUE(master->getCreateMeetingViewIsShow());
+  Hover(RowOf("bk-30"));
+  EXPECT_EQ(page->selectRow(), -1);
+  EXPECT_TRUE(page->cellAtRow(RowOf("bk-30"))->joinMeetingButton->isHidden());
+  page->moreButtonClickedByIndex(RowOf("bk-30"));
+  page->joinMeetingButtonClickedByIndex(RowOf("bk-30"));
+  page->joinMeetingButtonClickedByIndex(RowOf("bk-run"));
+  drain();
+  EXPECT_EQ(page->moreMenu(), nullptr);
+  EXPECT_EQ(NDAlertViewController::shownCount(), 0);
+  EXPECT_FALSE(CallingShown());
+  ExpectNothingPosted();
+  form->setParent(formParent);
+  form->hide();
+  drain();
 }
 
 TEST_F(MagListViewTest, LoginNotificationQueriesTheList) {
