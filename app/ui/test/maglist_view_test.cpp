@@ -177,8 +177,8 @@ class MagListViewTest : public ScheduleGuiTest {
     QWidget* target = cell->childAt(inCell);
     if (target == nullptr) target = cell;
     const QPoint local = target->mapFrom(cell, inCell);
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &move);
     drain();
   }
@@ -337,15 +337,15 @@ TEST_F(MagListViewTest, HoverShowsTheButtonsWithTheEarlyStartLimit) {
   LoadList({Meeting("run", At(-600), At(3000), 2)},
            {Meeting("31", At(31 * 60), At(90 * 60)), Meeting("30", At(30 * 60), At(90 * 60)),
             Meeting("mine", At(86400 * 3), At(86400 * 3 + 3600), 1, kMe),
-            Meeting("rooms", At(40 * 60), At(90 * 60), 1, kOther, false),
-            Meeting("bad", "soon", "", 1, kOther), Meeting("mybad", "soon", "", 1, kMe)});
+            Meeting("rooms", At(40 * 60), At(90 * 60), 1, kOther, false), Meeting("bad", "soon", "", 1, kOther),
+            Meeting("mybad", "soon", "", 1, kMe)});
   struct Case {
     const char* id;
     bool showJoin;
     bool enabled;
   };
   const Case cases[] = {
-      {"bk-run", true, true},  {"bk-31", true, false},  {"bk-30", true, true},  {"bk-mine", true, true},
+      {"bk-run", true, true},    {"bk-31", true, false},  {"bk-30", true, true},    {"bk-mine", true, true},
       {"bk-rooms", false, true}, {"bk-bad", true, false}, {"bk-mybad", true, true},
   };
   for (const Case& c : cases) {
@@ -401,8 +401,9 @@ TEST_F(MagListViewTest, NowIsThePlatformsTimeNotTheMachineClock) {
   PostLogout();
   drain();
   const auto fromMachine = [&](int64_t s) { return orb::TimeUtil::timeStringWithStamp(std::floor(machine) + s, 6); };
-  LoadList({}, {Meeting("m40", fromMachine(40 * 60), fromMachine(90 * 60)),
-                Meeting("m20", fromMachine(20 * 60), fromMachine(90 * 60))},
+  LoadList({},
+           {Meeting("m40", fromMachine(40 * 60), fromMachine(90 * 60)),
+            Meeting("m20", fromMachine(20 * 60), fromMachine(90 * 60))},
            platform);
   orb::OrbModel::setServerTime(0);
   Hover(RowOf("bk-m40"));
