@@ -287,6 +287,15 @@ TEST_F(MagListViewTest, LongListScrollsInA397HighContainer) {
   Hover(12);
   EXPECT_EQ(page->selectRow(), 12);
   EXPECT_FALSE(page->cellAtRow(12)->moreButton->isHidden());
+  // Above the list (the rows scrolled up under it are out of sight): no row.
+  ASSERT_GT(page->meetingAgendaScrollView->verticalScrollBar()->value(), 0);
+  const QPoint above(page->meetingAgendaView->x() + 40, page->meetingAgendaView->y() - 5);
+  QMouseEvent move(QEvent::MouseMove, QPointF(above), QPointF(page->mapToGlobal(above)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(page, &move);
+  drain();
+  EXPECT_EQ(page->selectRow(), -1);
+  EXPECT_TRUE(page->cellAtRow(12)->moreButton->isHidden());
 }
 
 TEST_F(MagListViewTest, TimeLabelsClashesAndTheInProgressMark) {

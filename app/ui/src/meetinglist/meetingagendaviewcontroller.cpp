@@ -401,8 +401,17 @@ void MeetingAgendaViewController::mouseExitedList() {
   selectRow_ = -1;
 }
 
+QPoint MeetingAgendaViewController::tablePointFromPage(const QPoint& pagePoint) const {
+  const QRect viewport(meetingAgendaScrollView->viewport()->mapTo(this, QPoint(0, 0)),
+                       meetingAgendaScrollView->viewport()->size());
+  // A point of the table scrolled out of the viewport (or outside the list)
+  // is no row.
+  if (meetingAgendaView->isHidden() || !viewport.contains(pagePoint)) return QPoint(-1, -1);
+  return meetingAgendaTableView->mapFrom(this, pagePoint);
+}
+
 void MeetingAgendaViewController::mouseMoveEvent(QMouseEvent* event) {
-  if (meetingAgendaTableView) mouseMovedAt(meetingAgendaTableView->mapFrom(this, event->position().toPoint()));
+  if (meetingAgendaTableView) mouseMovedAt(tablePointFromPage(event->position().toPoint()));
   OrbMacViewController::mouseMoveEvent(event);
 }
 
@@ -420,13 +429,7 @@ bool MeetingAgendaViewController::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Enter) {
       at = static_cast<QEnterEvent*>(event)->position().toPoint();
     }
-    if (at) {
-      const QPoint inViewport = widget->mapTo(this, *at);
-      const QRect viewport(meetingAgendaScrollView->viewport()->mapTo(this, QPoint(0, 0)),
-                           meetingAgendaScrollView->viewport()->size());
-      // A point of the table scrolled out of the viewport is no row.
-      mouseMovedAt(viewport.contains(inViewport) ? meetingAgendaTableView->mapFrom(this, inViewport) : QPoint(-1, -1));
-    }
+    if (at) mouseMovedAt(tablePointFromPage(widget->mapTo(this, *at)));
   }
   return OrbMacViewController::eventFilter(watched, event);
 }
