@@ -35,6 +35,7 @@
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
@@ -537,6 +538,58 @@ TEST_F(MagListViewTest, CancelAsksThenDeletesTheBooking) {
   alert->confirmButtonClicked();
   drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-a\""}}));
+}
+
+TEST_F(MagListViewTest, ACancelledBookingLeavesTheListOnTheDetailsPagesAnswer) {
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
+  ASSERT_EQ(page->numberOfRowsInTableView(), 3);
+  page->moreButtonClickedByIndex(RowOf("bk-b"));
+  drain();
+  ClearPosted();
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  ASSERT_TRUE(triggerAction("cancelMeeting"));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-b\""}}));
+  // The platform's answer reaches the details page, which asks for the list
+  // again; the new list has the booking no more (nor its clash).
+  Feed(4168, orbagendatest::RestError(orbagendatest::kRestOk));
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetMeetingsList_Req), 1u);
+  ClearPosted();
+  FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+  FeedEmpty(4171);
+  drain();
+  FeedMeetingsPage(*orbagendatest::MeetingsPage({Meeting("a", At(3600), At(7200), 1, kMe)}, -1, 1));
+  FeedEmpty(4171);
+  drain();
+  ASSERT_EQ(page->numberOfRowsInTableView(), 2);
+  EXPECT_EQ(page->cellAtRow(1)->meetingAgendaNameLabel->text(), QStringLiteral("周会a"));
+  EXPECT_EQ(page->cellAtRow(1)->meetingAgendaTimeLabel->palette().color(QPalette::WindowText), QColor(102, 102, 102));
+}
+
+TEST_F(MagListViewTest, DetailsAndEditLoadTheBookingOnTheDetailsPage) {
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe)});
+  auto* detail = OrbViewController::shareInstance<orbui::AgendaDetailViewController>();
+  detail->setIsMeetingAgendaEditButton(false);
+  struct Case {
+    const char* name;
+    void (MeetingAgendaViewController::*action)(int);
+    bool edit;
+  };
+  const Case cases[] = {
+      {"details", &MeetingAgendaViewController::checkAgendaInformation, false},
+      {"edit", &MeetingAgendaViewController::editMeeting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPosted();
+    (page->*c.action)(RowOf("bk-a"));
+    drain();
+    EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req), 1u);
+    EXPECT_EQ(detail->isMeetingAgendaEditButton(), c.edit);
+  }
+  detail->setIsMeetingAgendaEditButton(false);
+  detail->clearViewController();
+  drain();
 }
 
 TEST_F(MagListViewTest, WithoutNetworkTheActionsOnlySayIt) {

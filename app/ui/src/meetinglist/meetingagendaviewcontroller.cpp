@@ -541,20 +541,14 @@ void MeetingAgendaViewController::shareMeeting(int index) {
   showMessageAtWindowOrigin(QStringLiteral("会议信息已复制成功"));
 }
 
-namespace meetingagendavc {
-
-// The details page opens the scheduling form at once when the details of an
-// edit arrive (its isMeetingAgendaEditButton flag).
-void askDetailPageToEdit(AgendaDetailViewController*) {}
-
-}  // namespace meetingagendavc
-
 void MeetingAgendaViewController::editMeeting(int index) {
   std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
   if (!agenda) return;
   if (refuseWithoutNetwork()) return;
+  // When the details arrive and the user organizes the meeting, the details
+  // page opens the scheduling form at once.
   AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
-  meetingagendavc::askDetailPageToEdit(detail);
+  detail->setIsMeetingAgendaEditButton(true);
   detail->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
