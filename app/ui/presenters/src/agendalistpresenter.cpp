@@ -114,6 +114,7 @@ AgendaHoverButtons agendaHoverButtons(bool isVideoMeeting, uint32_t status, bool
   if (status == 1 && isVideoMeeting && !agendaStartAllowed(isOrganizer, start, now)) {
     b.joinEnabled = false;
     b.joinToolTip = agendalist_local::kEarlyStartTip;
+    b.recheckAt = agendaStartRecheckAt(isOrganizer, start, now);
   }
   return b;
 }

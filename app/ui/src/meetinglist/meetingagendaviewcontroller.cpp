@@ -16,7 +16,9 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
+#include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/agendadetailviewcontroller.h"
@@ -98,7 +101,9 @@ std::optional<int64_t> agendaSeconds(const std::string& text) {
 }  // namespace meetingagendavc
 
 MeetingAgendaViewController::MeetingAgendaViewController(QWidget* parent)
-    : OrbMacViewController(parent), meetingAgendaModel_(orb::MeetingAgendaModel::create()) {
+    : OrbMacViewController(parent),
+      meetingAgendaModel_(orb::MeetingAgendaModel::create()),
+      startRecheckTimer_(std::make_unique<UiTimer>()) {
   setObjectName(QStringLiteral("MeetingAgendaViewController"));
 }
 
@@ -244,7 +249,12 @@ void MeetingAgendaViewController::updateMeetingAgendaList() {
     meetingAgendaViewHeight_ = int(std::lround(g.height));
     meetingAgendaViewTop_ = int(std::lround(*g.top));
     reloadTable();
+    armStartRecheck();
   } else {
+    startRecheckTimer_->stop();
+    nowFloor_ = 0;
+    // The list is out of sight: no row is under the pointer.
+    selectRow_ = -1;
     meetingAgendaNullImageView->show();
     meetingAgendaNullLabel->show();
     meetingAgendaNotNullImageView->hide();
@@ -383,7 +393,12 @@ void MeetingAgendaViewController::mouseMovedAt(const QPoint& tablePoint) {
     selectRow_ = -1;
     return;
   }
-  const orb::MeetingAgendaData& agenda = *listArray_[size_t(r)];
+  showHoverButtons(cell, *listArray_[size_t(r)]);
+  selectRow_ = r;
+}
+
+void MeetingAgendaViewController::showHoverButtons(MeetingAgendaTableCellView* cell,
+                                                   const orb::MeetingAgendaData& agenda) {
   const meetingpresenters::AgendaHoverButtons b =
       meetingpresenters::agendaHoverButtons(agenda.isVideoMeeting(), agenda.status(), isOrganizer(agenda),
                                             meetingagendavc::agendaSeconds(agenda.startTimeText()), agendaNowSeconds());
@@ -393,7 +408,39 @@ void MeetingAgendaViewController::mouseMovedAt(const QPoint& tablePoint) {
   const QString tip = QString::fromStdString(b.joinToolTip);
   cell->joinMeetingButton->setToolTip(tip);
   cell->joinMeetingButton->setAccessibleDescription(tip);
-  selectRow_ = r;
+}
+
+bool MeetingAgendaViewController::isStartRecheckPending() const { return startRecheckTimer_->isActive(); }
+
+void MeetingAgendaViewController::armStartRecheck() {
+  startRecheckTimer_->stop();
+  if (listEmpty_) return;
+  const int64_t now = agendaNowSeconds();
+  std::optional<int64_t> next;
+  for (const std::shared_ptr<orb::MeetingAgendaData>& agenda : listArray_) {
+    if (!agenda || agenda->isMeetingTimeGroupHeader()) continue;
+    const std::optional<int64_t> at =
+        meetingpresenters::agendaHoverButtons(agenda->isVideoMeeting(), agenda->status(), isOrganizer(*agenda),
+                                              meetingagendavc::agendaSeconds(agenda->startTimeText()), now)
+            .recheckAt;
+    if (at && (!next || *at < *next)) next = at;
+  }
+  if (!next) return;
+  // The platform's time stands still between two list queries: the timer
+  // stands for it moving on. (Beyond the timer's range a list query comes
+  // first.)
+  const int64_t waitMs = (*next - now) * 1000;
+  if (waitMs > INT32_MAX) return;
+  const int64_t at = *next;
+  startRecheckTimer_->startOnce(int(waitMs), this, [this, at] {
+    nowFloor_ = std::max(nowFloor_, at);
+    if (selectRow_ >= 0 && size_t(selectRow_) < listArray_.size()) {
+      MeetingAgendaTableCellView* cell = cellAtRow(int(selectRow_));
+      const std::shared_ptr<orb::MeetingAgendaData>& agenda = listArray_[size_t(selectRow_)];
+      if (cell != nullptr && agenda && !agenda->isMeetingTimeGroupHeader()) showHoverButtons(cell, *agenda);
+    }
+    armStartRecheck();
+  });
 }
 
 void MeetingAgendaViewController::mouseExitedList() {
@@ -456,8 +503,8 @@ bool MeetingAgendaViewController::isOrganizer(const orb::MeetingAgendaData& agen
 }
 
 int64_t MeetingAgendaViewController::agendaNowSeconds() const {
-  return meetingpresenters::agendaNow(int64_t(orb::OrbModel::getServerTime()),
-                                      int64_t(std::floor(orb::TimeUtil::systemNow())));
+  return std::max(nowFloor_, meetingpresenters::agendaNow(int64_t(orb::OrbModel::getServerTime()),
+                                                          int64_t(std::floor(orb::TimeUtil::systemNow()))));
 }
 
 void MeetingAgendaViewController::showMessageAtWindowOrigin(const QString& text) {

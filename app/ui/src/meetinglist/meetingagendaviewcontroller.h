@@ -47,6 +47,7 @@ namespace orbui {
 
 class MasterViewController;
 class MeetingAgendaTableCellView;
+class UiTimer;
 
 class MeetingAgendaViewController : public OrbMacViewController {
   Q_OBJECT
@@ -87,6 +88,9 @@ class MeetingAgendaViewController : public OrbMacViewController {
   void mouseMovedAt(const QPoint& tablePoint);
   void mouseExitedList();
   int64_t selectRow() const { return selectRow_; }
+  // Whether a join button kept closed by the 30-minute limit waits for the
+  // moment it opens (the platform's time moves on only with a list query).
+  bool isStartRecheckPending() const;
 
   // ---- row and menu actions (the row index)
   void moreButtonClickedByIndex(int index);
@@ -127,7 +131,13 @@ class MeetingAgendaViewController : public OrbMacViewController {
   std::shared_ptr<orb::MeetingAgendaData> actionRecord(int index) const;
   bool refuseWithoutNetwork();
   bool isOrganizer(const orb::MeetingAgendaData& agenda) const;
+  // "Now" for the rows: the platform's time, never before the moment the
+  // last due recheck stood for.
   int64_t agendaNowSeconds() const;
+  // The hovered meeting row's buttons from its record.
+  void showHoverButtons(MeetingAgendaTableCellView* cell, const orb::MeetingAgendaData& agenda);
+  // The timer for the next closed join button that opens (start - 1800 s).
+  void armStartRecheck();
   MeetingAgendaTableCellView* makeCellForRow(int row);
   void reloadTable();
   void restoreRow(int64_t row);
@@ -148,6 +158,8 @@ class MeetingAgendaViewController : public OrbMacViewController {
   int meetingAgendaViewTop_ = 187;
   int meetingAgendaViewHeight_ = 336;
   QPointer<QMenu> moreMenu_;
+  std::unique_ptr<UiTimer> startRecheckTimer_;
+  int64_t nowFloor_ = 0;
 };
 
 }  // namespace orbui

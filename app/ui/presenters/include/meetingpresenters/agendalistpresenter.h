@@ -87,6 +87,9 @@ struct AgendaHoverButtons {
   bool joinEnabled = true;
   bool showMore = true;
   std::string joinToolTip;  // "最早可提前30分钟召开会议" while disabled
+  // When a disabled join button opens by itself (start - 1800 s); unset when
+  // it is enabled already or stays closed (an unreadable start).
+  std::optional<int64_t> recheckAt;
 };
 // A meeting row under the pointer. The early-start limit holds for a booked
 // (status 1) video meeting of another organizer: disabled until 30 minutes
