@@ -17,6 +17,7 @@
 
 #include "golden.h"
 #include "gui_fixture.h"
+#include "magcal_picker_host.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
 #include "orb/orbmodel.h"
@@ -40,11 +41,12 @@ class MagcalPickerTest : public orbuitest::GuiTest {
     // 10 March 2025, 10:00 in Beijing: 02:00 UTC, the 10th here too.
     orb::OrbModel::setServerTime(magcalPlatformTime("2025-03-10T10:00:00+08:00"));
     picker = orbui::OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
-    picker->show();
+    pickerHost_.take(picker);
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setServerTime(savedServerTime_);
+    pickerHost_.giveBack();
     orbuitest::GuiTest::TearDown();
   }
 
@@ -77,6 +79,7 @@ class MagcalPickerTest : public orbuitest::GuiTest {
 
  private:
   uint32_t savedServerTime_ = 0;
+  orbuitest::PickerOnItsOwn pickerHost_;
 };
 
 TEST_F(MagcalPickerTest, PreparedFromTheFormsStartAndReadBackUnchanged) {

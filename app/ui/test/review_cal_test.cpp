@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gui_fixture.h"
+#include "magcal_picker_host.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
 #include "orb/orbmodel.h"
 
@@ -27,11 +28,12 @@ class ReviewCalPickerTest : public orbuitest::GuiTest {
     orbuitest::GuiTest::SetUp();
     savedServerTime_ = orb::OrbModel::getServerTime();
     picker = orbui::OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
-    picker->show();
+    pickerHost_.take(picker);
     drain();
   }
   void TearDown() override {
     orb::OrbModel::setServerTime(savedServerTime_);
+    pickerHost_.giveBack();
     orbuitest::GuiTest::TearDown();
   }
 
@@ -48,6 +50,7 @@ class ReviewCalPickerTest : public orbuitest::GuiTest {
 
  private:
   uint32_t savedServerTime_ = 0;
+  orbuitest::PickerOnItsOwn pickerHost_;
 };
 
 TEST_F(ReviewCalPickerTest, NeighbourPartsAcrossTheTurnOfTheYear) {
