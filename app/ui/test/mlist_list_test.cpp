@@ -240,6 +240,26 @@ TEST_F(MlistListTest, RefreshRefusals) {
   SetNetwork(true);
 }
 
+TEST_F(MlistListTest, TheCurrentMeetingGoesToTheTop) {
+  OpenTab();
+  AnswerList({{"Alpha", "1001"}, {"Beta", "1002"}, {"Gamma", "1003"}}, {});
+  ASSERT_EQ(RowName(2), QStringLiteral("Gamma"));
+  ASSERT_TRUE(clickWidget(Row(1)));
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  detail->setE164(std::string("1003"));
+  orb::OrbModel::setIsInMeeting(true);
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(RowName(0), QStringLiteral("Gamma"));
+  EXPECT_EQ(RowName(1), QStringLiteral("Alpha"));
+  EXPECT_EQ(RowName(2), QStringLiteral("Beta"));
+  EXPECT_TRUE(Highlighted(0));
+  EXPECT_FALSE(Highlighted(1));
+  EXPECT_EQ(SelectedName(), "Gamma");
+  orb::OrbModel::setIsInMeeting(false);
+  detail->setE164(std::string());
+}
+
 TEST_F(MlistListTest, EditionLayout) {
   struct Row {
     int32_t customer;
