@@ -60,8 +60,6 @@ constexpr int kSearchHeight = 32;
 constexpr int kRefreshHeight = 40;
 constexpr int kRefreshFrameMs = 100;
 constexpr int kVirtualMeetingDelayMs = 2000;
-// A search text no name, pinyin or number holds: the model's result empties.
-constexpr const char* kNoMatchSearch = "\x01";
 const QColor kListGrey(242, 244, 245);
 const QColor kBannerRed(237, 209, 210);
 const QColor kConnectingBlue(220, 233, 253);
@@ -606,14 +604,15 @@ void MeetingListViewController::hangupWhenNetDisconnect() {
 
 void MeetingListViewController::displayMeetingPasswordView() {
   meetinglistvc::log("displayMeetingPasswordView");
-  // The password prompt comes later: until then the meeting
-  // cannot be entered, and the call is given up as the prompt's cancel does.
-  meetingListModel_->quitMeetingWithNoPassword();
+  // The prompt over the main window (the meeting window hidden); a request
+  // while it shows (a wrong password) shows its error line only.
+  MeetingPasswordViewController::shareInstance()->displayOverMainWindow();
 }
 
 void MeetingListViewController::joinPasswordMeetingSuccess() {
   QPointer<MeetingListViewController> page(this);
   meetinglistvc::onMain(alive_, page, [](MeetingListViewController*) {
+    MeetingPasswordViewController::shareInstance()->removeFromSuperview();
     if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
     OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
   });
@@ -929,8 +928,7 @@ void MeetingListViewController::clearSearchResultArray() {
   // The information column comes back with the tab (not over another
   // tab's column when search is left from elsewhere, as at logout).
   if (!isHidden()) shareInstance<MeetingInformationViewController>()->show();
-  // The model's search result emptied: a search that matches nothing.
-  meetingListModel_->getListResultFromSearchString(meetinglistvc::kNoMatchSearch);
+  meetingListModel_->clearSearchResultArray();
 }
 
 // ---------------------------------------------------------------- the banner

@@ -1,0 +1,148 @@
+// The meetings tab with the password prompt over the real MeetingListModel:
+// the conference's password request shows the prompt over the main window,
+// a repeated one (a wrong password) only its error line, the meeting entered
+// takes it away and brings the meeting window back. And leaving search
+// empties the model's search result.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "mlist_fixture.h"
+
+namespace mlisttest {
+namespace reviewlst {
+
+class ReviewLstPasswordTest : public MlistTest {
+ protected:
+  void SetUp() override {
+    MlistTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A list page an earlier suite released stays alive in the main window
+    // (released pages with a parent are not deleted) and its model still
+    // answers the conference: only the shared page may here.
+    std::vector<QPointer<orbui::MeetingListViewController>> stale;
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* page = qobject_cast<orbui::MeetingListViewController*>(w);
+      if (page != nullptr && page != list) stale.emplace_back(page);
+    }
+    for (const auto& page : stale) delete page.data();
+    meetingWindow = orbui::OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
+    prompt = orbui::MeetingPasswordViewController::shareInstance();
+    prompt->removeFromSuperview();
+    QGuiApplication::clipboard()->clear();
+    // The meeting being entered: its window up, the main window not.
+    main->hide();
+    meetingWindow->showWindow();
+    drain();
+    ClearPosted();
+  }
+  void TearDown() override {
+    meetingWindow->hide();
+    orb::OrbModel::setPasswordMeeting(false);
+    QGuiApplication::clipboard()->clear();
+    MlistTest::TearDown();
+  }
+  // The conference asks for the meeting's password.
+  std::string PasswordRequest() {
+    testing::internal::CaptureStderr();
+    FeedEmpty(2061);
+    drain();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  orbui::MeetingWindowController* meetingWindow = nullptr;
+  orbui::MeetingPasswordViewController* prompt = nullptr;
+};
+
+TEST_F(ReviewLstPasswordTest, RequestRepeatAndSuccess) {
+  // The first request: the prompt over the main window, the call kept.
+  const std::string first = PasswordRequest();
+  EXPECT_NE(first.find("displayMeetingPasswordView"), std::string::npos) << first;
+  ASSERT_TRUE(prompt->isViewInSuperview());
+  EXPECT_EQ(prompt->parentWidget(), master);
+  EXPECT_EQ(prompt->geometry(), master->rect());
+  EXPECT_TRUE(prompt->isVisible());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(meetingWindow->isVisible());
+  EXPECT_FALSE(prompt->passwordErrorLabel->isVisible()) << first;
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 0u);
+
+  // The password goes to the conference through the tab's model.
+  QTest::keyClicks(prompt->passwrodTextField, QStringLiteral("abc123"));
+  drain();
+  ASSERT_TRUE(clickWidget(prompt->confirmButton));
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_Conf_MtRspPassword_Cmd), 1u);
+
+  // A second request (the password was wrong): the error line, nothing moves.
+  const QRect before = main->geometry();
+  PasswordRequest();
+  EXPECT_TRUE(prompt->isViewInSuperview());
+  EXPECT_TRUE(prompt->passwordErrorLabel->isVisible());
+  EXPECT_EQ(main->geometry(), before);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(meetingWindow->isVisible());
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 0u);
+
+  // The meeting entered: the prompt gone, the meeting window back.
+  list->joinPasswordMeetingSuccess();
+  drain();
+  EXPECT_FALSE(prompt->isViewInSuperview());
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_TRUE(meetingWindow->isVisible());
+
+  // The next request of another meeting lays it over the window anew.
+  PasswordRequest();
+  EXPECT_TRUE(prompt->isViewInSuperview());
+  EXPECT_FALSE(prompt->passwordErrorLabel->isVisible());
+  EXPECT_TRUE(prompt->passwrodTextField->text().isEmpty());
+  EXPECT_FALSE(meetingWindow->isVisible());
+}
+
+TEST_F(ReviewLstPasswordTest, CancelHangsUpWithTheNoPasswordReason) {
+  PasswordRequest();
+  ASSERT_TRUE(prompt->isViewInSuperview());
+  ASSERT_TRUE(clickWidget(prompt->cancelButton));
+  drain();
+  EXPECT_FALSE(prompt->isViewInSuperview());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {{"mt.TU32", "value: 57"}}));
+}
+
+class ReviewLstSearchTest : public MlistTest {};
+
+TEST_F(ReviewLstSearchTest, LeavingSearchEmptiesTheModelsResult) {
+  OpenTab();
+  AnswerList({{"周会A", "1239990001"}, {"项目例会", "0512110088"}}, {{"会议室甲", "0519001", 3}});
+  QGuiApplication::clipboard()->clear();
+  list->searchTextField->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(list->searchTextField, QStringLiteral("zh"));
+  drain();
+  ASSERT_TRUE(list->isSearch());
+  auto model = list->meetingListModel();
+  ASSERT_TRUE(model->searchResultArray());
+  ASSERT_EQ(model->searchResultArray()->size(), 1u);
+
+  list->clearSearchResultArray();
+  drain();
+  EXPECT_FALSE(list->isSearch());
+  EXPECT_TRUE(list->searchTextField->text().isEmpty());
+  ASSERT_TRUE(model->searchResultArray());
+  EXPECT_TRUE(model->searchResultArray()->empty());
+  EXPECT_EQ(model->meetingListArray().size(), 3u);
+  // The table is not reloaded here (the refresh that follows does); asked
+  // anew, it has the whole list.
+  EXPECT_EQ(list->numberOfRowsInTableView(list->meetingListTableView), 3);
+}
+
+}  // namespace reviewlst
+}  // namespace mlisttest
