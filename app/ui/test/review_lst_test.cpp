@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ndcustomtextfield.h"
 #include "mlist_fixture.h"
 
 namespace mlisttest {
@@ -142,6 +145,45 @@ TEST_F(ReviewLstSearchTest, LeavingSearchEmptiesTheModelsResult) {
   // The table is not reloaded here (the refresh that follows does); asked
   // anew, it has the whole list.
   EXPECT_EQ(list->numberOfRowsInTableView(list->meetingListTableView), 3);
+}
+
+// A refused edit after a refresh left search restores the emptied field,
+// not the search text of before the refresh.
+TEST_F(ReviewLstSearchTest, ARefusedEditAfterLeavingSearchKeepsTheFieldEmpty) {
+  OpenTab();
+  AnswerList({{"周会A", "1239990001"}, {"项目例会", "0512110088"}}, {{"会议室甲", "0519001", 3}});
+  QGuiApplication::clipboard()->clear();
+  orbui::NDCustomTextField* field = list->searchTextField;
+  field->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(field, QStringLiteral("zh"));
+  drain();
+  ASSERT_TRUE(list->isSearch());
+  ASSERT_TRUE(clickWidget(list->refreshButton));
+  drain();
+  AnswerList({{"周会A", "1239990001"}, {"项目例会", "0512110088"}}, {{"会议室甲", "0519001", 3}});
+  ASSERT_TRUE(field->text().isEmpty());
+  ASSERT_EQ(list->meetingListTableView->numberOfRows(), 3);
+
+  struct Row {
+    const char* what;
+    QString typed;
+  };
+  const Row rows[] = {
+      {"an emoji typed", QString::fromUtf8("\xF0\x9F\x98\x80")},
+      {"a 101st character", QString(101, QLatin1Char('q'))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    field->setFocus(Qt::OtherFocusReason);
+    QInputMethodEvent event;
+    event.setCommitString(row.typed);
+    QCoreApplication::sendEvent(field, &event);
+    drain();
+    EXPECT_TRUE(field->text().isEmpty()) << field->text().toStdString();
+    EXPECT_FALSE(list->isSearch());
+    EXPECT_EQ(list->meetingListTableView->numberOfRows(), 3);
+    EXPECT_FALSE(list->clearSearchButton->isVisible());
+  }
 }
 
 }  // namespace reviewlst

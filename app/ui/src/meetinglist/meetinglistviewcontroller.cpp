@@ -923,6 +923,9 @@ void MeetingListViewController::clearSearchResultArray() {
   if (!isSearch_) return;
   isSearch_ = false;
   searchTextField->clear();
+  // The emptied field is the text the next edit starts from (a refused
+  // edit must not bring the old search back).
+  searchString_.clear();
   clearSearchButton->hide();
   searchIdleView->hide();
   // The information column comes back with the tab (not over another
