@@ -142,9 +142,32 @@ TEST_F(ReviewLstSearchTest, LeavingSearchEmptiesTheModelsResult) {
   ASSERT_TRUE(model->searchResultArray());
   EXPECT_TRUE(model->searchResultArray()->empty());
   EXPECT_EQ(model->meetingListArray().size(), 3u);
-  // The table is not reloaded here (the refresh that follows does); asked
-  // anew, it has the whole list.
-  EXPECT_EQ(list->numberOfRowsInTableView(list->meetingListTableView), 3);
+  EXPECT_EQ(list->meetingListTableView->numberOfRows(), 3);
+}
+
+// Search left with no refresh after it (a join from the information view):
+// the rows shown are the list's, so a row selects the meeting it shows.
+TEST_F(ReviewLstSearchTest, RowsFollowWhenSearchIsLeftWithoutARefresh) {
+  OpenTab();
+  AnswerList({{"周会A", "1239990001"}, {"项目例会", "0512110088"}}, {{"会议室甲", "0519001", 3}});
+  QGuiApplication::clipboard()->clear();
+  list->searchTextField->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(list->searchTextField, QStringLiteral("0519"));
+  drain();
+  ASSERT_EQ(list->meetingListTableView->numberOfRows(), 1);
+  ASSERT_EQ(RowName(0), QStringLiteral("会议室甲"));
+  ASSERT_EQ(SelectedName(), "会议室甲");
+
+  list->clearSearchResultArray();
+  drain();
+  ASSERT_EQ(list->meetingListTableView->numberOfRows(), 3);
+  for (int row : {2, 0, 1}) {
+    SCOPED_TRACE(row);
+    list->meetingListTableView->rowPressed(row);
+    drain();
+    EXPECT_TRUE(Highlighted(row));
+    EXPECT_EQ(QString::fromStdString(SelectedName()), RowName(row));
+  }
 }
 
 // A refused edit after a refresh left search restores the emptied field,

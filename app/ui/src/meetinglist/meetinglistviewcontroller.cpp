@@ -932,6 +932,10 @@ void MeetingListViewController::clearSearchResultArray() {
   // tab's column when search is left from elsewhere, as at logout).
   if (!isHidden()) shareInstance<MeetingInformationViewController>()->show();
   meetingListModel_->clearSearchResultArray();
+  // The rows follow at once: a join from the information view leaves search
+  // with no refresh after it, and rows of the old result would select and
+  // join other meetings of the list.
+  meetingListTableView->reloadData();
 }
 
 // ---------------------------------------------------------------- the banner
