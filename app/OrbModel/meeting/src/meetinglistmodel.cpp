@@ -255,6 +255,11 @@ void MeetingListModel::getListResultFromSearchString(std::string_view text) {
   searchResultArray_ = std::move(result);
 }
 
+void MeetingListModel::clearSearchResultArray() {
+  std::lock_guard<std::mutex> guard(meetingListCondition_);
+  searchResultArray_ = std::make_shared<const std::vector<MeetingDataPtr>>();
+}
+
 void MeetingListModel::addMeetingData(MeetingDataPtr data) {
   if (!data) return;
   std::lock_guard<std::mutex> guard(meetingListCondition_);

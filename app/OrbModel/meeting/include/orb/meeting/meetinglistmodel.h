@@ -138,6 +138,8 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   MeetingDataPtr selectMeetingDataByE164(std::optional<std::string_view> e164) const;
   // Fills searchResultArray with the entries that match, in list order.
   void getListResultFromSearchString(std::string_view text);
+  // Empties searchResultArray (search left; the list stays).
+  void clearSearchResultArray();
   // The ordered insert under the list lock.
   void addMeetingData(MeetingDataPtr data);
   // The rate of the first entry with that number (none: nothing).
