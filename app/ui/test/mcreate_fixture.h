@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QString>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -63,23 +62,23 @@ class MCreateFormTest : public orbuitest::ScheduleGuiTest {
     SetUser("Alice", "alice01");
     SetCreateRight(true);
     auto starts = starts_;
-    orbui::CreateMeetingViewController::setStartPortsForTest(orbui::CreateMeetingViewController::StartPorts{
-        [starts](const mtrtcmphost::RtcConfigData& c) {
-          std::lock_guard<std::mutex> g(starts->lock);
-          starts->configs.push_back(c);
-        },
-        [starts] {
-          std::lock_guard<std::mutex> g(starts->lock);
-          return starts->cameraPermitted;
-        },
-        [starts] {
-          std::lock_guard<std::mutex> g(starts->lock);
-          return starts->microphonePermitted;
-        },
-        [starts](int64_t camera, int64_t microphone) {
-          std::lock_guard<std::mutex> g(starts->lock);
-          starts->joins.emplace_back(camera, microphone);
-        }});
+    orbui::CreateMeetingViewController::setStartPortsForTest(
+        orbui::CreateMeetingViewController::StartPorts{[starts](const mtrtcmphost::RtcConfigData& c) {
+                                                         std::lock_guard<std::mutex> g(starts->lock);
+                                                         starts->configs.push_back(c);
+                                                       },
+                                                       [starts] {
+                                                         std::lock_guard<std::mutex> g(starts->lock);
+                                                         return starts->cameraPermitted;
+                                                       },
+                                                       [starts] {
+                                                         std::lock_guard<std::mutex> g(starts->lock);
+                                                         return starts->microphonePermitted;
+                                                       },
+                                                       [starts](int64_t camera, int64_t microphone) {
+                                                         std::lock_guard<std::mutex> g(starts->lock);
+                                                         starts->joins.emplace_back(camera, microphone);
+                                                       }});
     mainWindow = orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
     master = orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
     form = orbui::OrbViewController::shareInstance<orbui::CreateMeetingViewController>();

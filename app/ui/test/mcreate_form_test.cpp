@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <string>
 
+#include "golden.h"
 #include "mcreate_fixture.h"
 
 namespace mcreatetest {
@@ -224,6 +224,20 @@ TEST_F(MCreateFieldsTest, TheAddButtonCountsThePickedContactsAndTheUser) {
   EXPECT_EQ(form->addMeetingMemberButton->text(), QStringLiteral("添加（1）"));
 }
 
+TEST_F(MCreateFieldsTest, ThePanelAsDrawn) {
+  StoreFlag("LocalCameraState", true);
+  StoreFlag("MicrophoneState", false);
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(Press(form->passwordSwitchButton));
+  ASSERT_TRUE(TypeInto(form->passwordSecureTextField, QStringLiteral("1234")));
+  ASSERT_TRUE(Press(form->extendButton));
+  form->mouseMoved(QPoint(-1, -1));
+  form->meetingNameTextField->clearFocus();
+  form->passwordSecureTextField->clearFocus();
+  drain();
+  orbuitest::expectMatchesGolden(form->createMeetingView, "mcreate_panel");
+}
+
 // ---- the personal meeting room row
 
 struct MCreateRoomCase {
@@ -236,10 +250,8 @@ struct MCreateRoomCase {
 
 TEST_F(MCreateFieldsTest, ThePersonalRoomRowOnlyInEditionTwoWithTheSettingAndARecord) {
   const MCreateRoomCase cases[] = {
-      {"edition 2, on, record", 2, true, true, true},
-      {"edition 2, on, no record", 2, true, false, false},
-      {"edition 2, off, record", 2, false, true, false},
-      {"edition 1, on, record", 1, true, true, false},
+      {"edition 2, on, record", 2, true, true, true},    {"edition 2, on, no record", 2, true, false, false},
+      {"edition 2, off, record", 2, false, true, false}, {"edition 1, on, record", 1, true, true, false},
       {"no edition, on, record", -1, true, true, false},
   };
   for (const MCreateRoomCase& c : cases) {
@@ -285,6 +297,9 @@ TEST_F(MCreateFieldsTest, TheRoomRowFollowsASavedRoomAndCopiesItsNumber) {
   EXPECT_EQ(form->meetingNumberLabel->text(), QStringLiteral("0512888"));
   EXPECT_EQ(form->personalPasswordLabel->text(), QStringLiteral("已开启会议密码"));
   EXPECT_EQ(form->meetingNumberLabel->textFormat(), Qt::PlainText);
+  form->meetingNameTextField->clearFocus();
+  drain();
+  orbuitest::expectMatchesGolden(form->createMeetingView, "mcreate_panel_room");
 
   QGuiApplication::clipboard()->setText(QStringLiteral("old"), QClipboard::Clipboard);
   ASSERT_TRUE(Press(form->meetingNumberCopyButton));

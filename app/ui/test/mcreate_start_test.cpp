@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <string>
 
 #include "mcreate_fixture.h"
@@ -145,9 +144,8 @@ TEST_F(MCreateStartTest, BusyChecksRefuseWithTheirMessageAndAskNothing) {
     ASSERT_NO_FATAL_FAILURE(OpenForm());
     form->meetingNameTextField->setText(QStringLiteral("Kept input"));
     const bool network = c.network;
-    orb::NetworkStatesUtil::setReachabilityMonitor([network] {
-      return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
-    });
+    orb::NetworkStatesUtil::setReachabilityMonitor(
+        [network] { return network ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
     orb::OrbModel::setIsInMeeting(c.inMeeting);
     orb::OrbModel::setIsMeetingInComing(c.incoming);
     SetCreateRight(c.right);

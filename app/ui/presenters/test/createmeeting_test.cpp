@@ -69,8 +69,8 @@ TEST(CreateMeetingRoom, OnlyEditionTwoWithSettingAndRecordShowsTheRoom) {
     bool room;
   };
   const Case cases[] = {
-      {2, true, true, true},   {2, true, false, false}, {2, false, true, false},
-      {1, true, true, false},  {-1, true, true, false}, {3, true, true, false},
+      {2, true, true, true},  {2, true, false, false}, {2, false, true, false},
+      {1, true, true, false}, {-1, true, true, false}, {3, true, true, false},
   };
   const mp::CreateMeetingRoomRow roomRow{12, 28, 18, true, false};
   const mp::CreateMeetingRoomRow passwordRow{0, 0, 53, false, true};

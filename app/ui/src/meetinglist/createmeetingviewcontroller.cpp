@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWidget>
-
 #include <mutex>
 #include <string>
 #include <utility>
@@ -189,7 +188,8 @@ void CreateMeetingViewController::loadView() {
     f->setAccessibleName(QStringLiteral("会议密码"));
   }
   passwordTextField->hide();
-  passwordSecureTextButton = named(new QPushButton(passwordInputView), "passwordSecureTextButton");
+  passwordSecureTextButton =
+      named(new QPushButton(QStringLiteral("显示"), passwordInputView), "passwordSecureTextButton");
   passwordSecureTextButton->setCheckable(true);
   passwordSecureTextButton->setFlat(true);
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
@@ -201,15 +201,16 @@ void CreateMeetingViewController::loadView() {
   numberTitle->setTextFormat(Qt::PlainText);
   meetingNumberLabel = named(new QLabel(meetingNumberView), "meetingNumberLabel");
   meetingNumberLabel->setTextFormat(Qt::PlainText);
-  meetingNumberCopyButton = named(new QPushButton(QStringLiteral("复制"), meetingNumberView), "meetingNumberCopyButton");
+  meetingNumberCopyButton =
+      named(new QPushButton(QStringLiteral("复制"), meetingNumberView), "meetingNumberCopyButton");
   meetingNumberCopyButton->setAccessibleName(QStringLiteral("复制"));
   meetingNumberCopyButton->setFlat(true);
   personalPasswordLabel = named(new QLabel(meetingNumberView), "personalPasswordLabel");
   personalPasswordLabel->setTextFormat(Qt::PlainText);
   personalMeetingButtonView = named(new QWidget(meetingNumberView), "personalMeetingButtonView");
   setBackground(personalMeetingButtonView, Qt::white);
-  personalMeetingButton = named(new QPushButton(QStringLiteral("个人会议室设置"), personalMeetingButtonView),
-                                "personalMeetingButton");
+  personalMeetingButton =
+      named(new QPushButton(QStringLiteral("个人会议室设置"), personalMeetingButtonView), "personalMeetingButton");
   personalMeetingButton->setFlat(true);
   personalMeetingButton->setStyleSheet(QStringLiteral("QPushButton{color:rgb(30,148,218);border:none;}"));
   personalMeetingButtonUnderline = named(new QWidget(personalMeetingButtonView), "personalMeetingButtonUnderline");
@@ -220,7 +221,8 @@ void CreateMeetingViewController::loadView() {
   // ---- participants and devices
   auto* memberLabel = named(new QLabel(QStringLiteral("参会人员"), createMeetingView), "meetingMemberTitleLabel");
   memberLabel->setTextFormat(Qt::PlainText);
-  addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加（1）"), createMeetingView), "addMeetingMemberButton");
+  addMeetingMemberButton =
+      named(new QPushButton(QStringLiteral("添加（1）"), createMeetingView), "addMeetingMemberButton");
   setImageName(addMeetingMemberButton, kAddImage);
   extendButton = named(new QPushButton(QStringLiteral("音视频设置"), createMeetingView), "extendButton");
   extendButton->setFlat(true);
@@ -238,17 +240,17 @@ void CreateMeetingViewController::loadView() {
   for (QPushButton* b : {microphoneButton, cameraButton}) b->setFlat(true);
   for (QPushButton* b : {microphoneSwitchButton, cameraSwitchButton, passwordSwitchButton}) {
     b->setCheckable(true);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton{border:1px solid rgb(200,200,200);border-radius:9px;background:rgb(220,220,220);}"
-        "QPushButton:checked{background:rgb(30,148,218);border-color:rgb(30,148,218);}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid rgb(200,200,200);border-radius:9px;background:rgb(220,220,220);}"
+                       "QPushButton:checked{background:rgb(30,148,218);border-color:rgb(30,148,218);}"));
   }
   for (QWidget* row : {microphoneView, cameraView}) setBackground(row, Qt::white);
   extendView->hide();
 
   createMeetingButton = named(new QPushButton(createMeetingView), "createMeetingButton");
-  createMeetingButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
-      "QPushButton:disabled{background:rgb(160,205,235);}"));
+  createMeetingButton->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
+                     "QPushButton:disabled{background:rgb(160,205,235);}"));
 
   // ---- the pointer over the panel
   createMeetingView->setMouseTracking(true);
@@ -316,9 +318,9 @@ void CreateMeetingViewController::layoutPanel() {
   passwordSwitchButton->setGeometry(kLabelWidth, 9, 36, 18);
   passwordInputView->setGeometry(kLabelWidth + 48, 0, kFieldWidth - 48, kRowHeight);
   passwordBackgroundImageView->setGeometry(passwordInputView->rect());
-  passwordTextField->setGeometry(10, 4, passwordInputView->width() - 48, kRowHeight - 8);
+  passwordTextField->setGeometry(10, 4, passwordInputView->width() - 56, kRowHeight - 8);
   passwordSecureTextField->setGeometry(passwordTextField->geometry());
-  passwordSecureTextButton->setGeometry(passwordInputView->width() - 34, 6, 24, 24);
+  passwordSecureTextButton->setGeometry(passwordInputView->width() - 42, 6, 36, 24);
 
   // The personal room row: its offsets come from the edition's case.
   meetingNumberView->setGeometry(kRowLeft, nameBottom + meetingNumberViewTopConstraint, kPanelWidth - 2 * kRowLeft,
@@ -326,9 +328,10 @@ void CreateMeetingViewController::layoutPanel() {
   const int rowW = meetingNumberView->width();
   meetingNumberView->findChild<QLabel*>(QStringLiteral("meetingNumberTitleLabel"))
       ->setGeometry(0, 0, kLabelWidth, meetingNumberViewHeightConstraint);
-  meetingNumberLabel->setGeometry(kLabelWidth, 0, 110, meetingNumberViewHeightConstraint);
-  meetingNumberCopyButton->setGeometry(kLabelWidth + 112, 2, 40, 24);
-  personalPasswordLabel->setGeometry(kLabelWidth + 156, 0, 100, meetingNumberViewHeightConstraint);
+  meetingNumberLabel->setGeometry(kLabelWidth, 0, 84, meetingNumberViewHeightConstraint);
+  meetingNumberCopyButton->setGeometry(kLabelWidth + 86, 2, 36, 24);
+  personalPasswordLabel->setGeometry(kLabelWidth + 126, 0, rowW - 100 - kLabelWidth - 126,
+                                     meetingNumberViewHeightConstraint);
   personalMeetingButtonView->setGeometry(rowW - 100, 0, 100, meetingNumberViewHeightConstraint);
   personalMeetingButton->setGeometry(0, 0, 100, 24);
   personalMeetingButtonUnderline->setGeometry(6, 24, 88, 1);
@@ -440,7 +443,8 @@ void CreateMeetingViewController::resetMeetingName() {
 }
 
 void CreateMeetingViewController::setMemberButtonCount(int64_t pickedContacts) {
-  addMeetingMemberButton->setText(createmeetingvc::toQ(meetingpresenters::createMeetingMemberButtonTitle(pickedContacts)));
+  addMeetingMemberButton->setText(
+      createmeetingvc::toQ(meetingpresenters::createMeetingMemberButtonTitle(pickedContacts)));
 }
 
 void CreateMeetingViewController::emptyPasswordFields() {
@@ -549,6 +553,7 @@ void CreateMeetingViewController::passwordSecureTextButtonClicked(int state) {
   if (state != 0 && state != 1) return;
   QLineEdit* from = state == 1 ? passwordSecureTextField : passwordTextField;
   QLineEdit* to = state == 1 ? passwordTextField : passwordSecureTextField;
+  passwordSecureTextButton->setText(state == 1 ? QStringLiteral("隐藏") : QStringLiteral("显示"));
   if (from->isHidden() && to->isVisible()) return;  // already so
   const int start = from->hasSelectedText() ? from->selectionStart() : from->cursorPosition();
   const int length = from->hasSelectedText() ? int(from->selectedText().size()) : 0;
@@ -669,7 +674,8 @@ void CreateMeetingViewController::createMeetingAction() {
   microphoneSwitchButton->setChecked(storedFlag(kMicrophoneKey));
   // 3. The media bridge: a device on only where switched on and permitted.
   const StartPorts ports = startPorts();
-  const bool cameraPermitted = ports.cameraPermitted ? ports.cameraPermitted() : orb::PrivacyUtil::cameraPermissionCheck();
+  const bool cameraPermitted =
+      ports.cameraPermitted ? ports.cameraPermitted() : orb::PrivacyUtil::cameraPermissionCheck();
   const bool microphonePermitted =
       ports.microphonePermitted ? ports.microphonePermitted() : orb::PrivacyUtil::microphonePermissionCheck();
   const meetingpresenters::CreateMeetingDevices devices = meetingpresenters::createMeetingBridgeDevices(
