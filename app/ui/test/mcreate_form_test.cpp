@@ -160,6 +160,26 @@ TEST_F(MCreateFieldsTest, TheSecureFieldGivesNoTextAndShowingCarriesTheTextOver)
   form->passwordSwitchButtonClicked(5);
   EXPECT_TRUE(form->passwordSecureTextField->isVisible());
   EXPECT_EQ(form->ownCreateMeetingModel()->meetingPassword(), "869420");
+
+  // Shown when the form closes: the next show hides it again, empty.
+  ASSERT_TRUE(Press(form->passwordSecureTextButton));
+  ASSERT_TRUE(Press(form->closeViewButton));
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(Press(form->passwordSwitchButton));
+  EXPECT_TRUE(form->passwordSecureTextField->isVisible());
+  EXPECT_TRUE(form->passwordTextField->isHidden());
+  EXPECT_FALSE(form->passwordSecureTextButton->isChecked());
+  EXPECT_EQ(form->passwordSecureTextField->text(), QString());
+}
+
+TEST_F(MCreateFieldsTest, TheFormFollowsItsHostsSize) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  const QSize before = master->size();
+  master->window()->resize(master->window()->size() + QSize(60, 40));
+  drain();
+  EXPECT_NE(master->size(), before);
+  EXPECT_EQ(form->geometry(), master->rect());
+  EXPECT_LE((form->createMeetingView->geometry().center() - form->rect().center()).manhattanLength(), 2);
 }
 
 TEST_F(MCreateFieldsTest, DeviceSwitchesAreStoredAtOnceAndAMouseDownPutsThePanelAway) {
