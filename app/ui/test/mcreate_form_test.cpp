@@ -220,6 +220,9 @@ TEST_F(MCreateFieldsTest, ThePointerSwapsTheCloseAndAddImages) {
   EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   EXPECT_EQ(form->addMeetingMemberButton->property("imageName").toString(), QStringLiteral("会议日程-添加成员-hover"));
   // Real motion over the panel does the same.
+  QTest::mouseMove(form->createMeetingView, QPoint(10, form->createMeetingView->height() - 10));
+  drain();
+  EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   QTest::mouseMove(form->closeViewButton, form->closeViewButton->rect().center());
   drain();
   EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
@@ -256,6 +259,25 @@ TEST_F(MCreateFieldsTest, ThePanelAsDrawn) {
   form->passwordSecureTextField->clearFocus();
   drain();
   orbuitest::expectMatchesGolden(form->createMeetingView, "mcreate_panel");
+}
+
+TEST_F(MCreateFieldsTest, TheAddButtonOpensThePickerForTheMeetingBeingCreated) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(Press(form->addMeetingMemberButton));
+  EXPECT_TRUE(form->isAddingMember);
+  auto* picker = orbui::OrbViewController::shareInstance<orbui::SelectContactViewController>();
+  auto* window = orbui::OrbMacWindowController::shareInstance<orbui::SelectContactWindowController>();
+  ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+  EXPECT_EQ(picker->delegate(), static_cast<orbui::SelectContactViewControllerDelegate*>(form));
+  // Nobody picked but the user: confirm waits for a pick; cancel reports
+  // back and leaves the title.
+  EXPECT_FALSE(picker->leftConfirmButton->isEnabled());
+  form->closeAddMeetingViewWithConfirm(true, 2);
+  form->isAddingMember = true;
+  ASSERT_TRUE(Press(picker->rightCancelButton));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(form->isAddingMember);
+  EXPECT_EQ(form->addMeetingMemberButton->text(), QStringLiteral("添加（3）"));
 }
 
 // ---- the personal meeting room row
