@@ -413,6 +413,10 @@ void CreateMeetingViewController::addToView(QWidget* host) {
 }
 
 void CreateMeetingViewController::removeFromSuperview() {
+  if (isCheckingName_) {
+    isCheckingName_ = false;
+    dropNameAnswer_ = true;
+  }
   if (host_) host_->removeEventFilter(this);
   host_ = nullptr;
   if (parentWidget() == nullptr) return;
@@ -427,6 +431,7 @@ void CreateMeetingViewController::initCreateMeetingView() {
   createmeetingvc::setImageName(closeViewButton, createmeetingvc::kCloseImage);
   ownCreateMeetingModel_->clearMeetingMember();
   isCheckingName_ = false;
+  dropNameAnswer_ = false;
   resetMeetingName();
   createMeetingButton->setEnabled(true);
   setMemberButtonCount(int64_t(ownCreateMeetingModel_->createMeetingSelectedMemberArray().size()));
@@ -583,6 +588,7 @@ void CreateMeetingViewController::setCreateMeetingModel(std::shared_ptr<orb::Cre
 
 void CreateMeetingViewController::setMeetingName(const QString& name) {
   meetingName_ = name;
+  dropNameAnswer_ = false;
   ownCreateMeetingModel_->setMeetingName(name.toStdString());
 }
 
@@ -658,6 +664,10 @@ void CreateMeetingViewController::createMeetingButtonClicked() {
 
 void CreateMeetingViewController::confNameVerifyResult(bool nameRejected) {
   isCheckingName_ = false;
+  if (dropNameAnswer_) {
+    dropNameAnswer_ = false;
+    return;
+  }
   if (nameRejected) {
     createmeetingvc::master()->showMessageWithString(QStringLiteral("会议名称已存在，请修改后发起。"));
     removeFromSuperview();

@@ -67,7 +67,8 @@ class CreateMeetingViewController : public OrbMacViewController, public SelectCo
   // Lays the form over the host's whole view (following its size). The
   // caller then calls initCreateMeetingView.
   void addToView(QWidget* host);
-  // Takes the form off its host (harmless when it has none).
+  // Takes the form off its host (harmless when it has none); a name check
+  // still out then starts no meeting.
   void removeFromSuperview();
   bool isViewInSuperview() const;
   // Resets the form (every time it is shown).
@@ -186,6 +187,9 @@ class CreateMeetingViewController : public OrbMacViewController, public SelectCo
   bool filtering_ = false;
   // A name check asked from the form and not answered yet.
   bool isCheckingName_ = false;
+  // The form went away while its name check was out: that answer starts
+  // nothing.
+  bool dropNameAnswer_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
