@@ -4,7 +4,7 @@
 // number) is refused with its message and leaves the form open with all its
 // input; accepting an incoming call takes the form off the main page; and a
 // form taken away while the platform checks its name starts no meeting when
-// the answer comes.
+// the answer comes; a start cancelled and made again sends one request.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -146,6 +146,52 @@ TEST_F(ReviewCrmNameCheckTest, ClosingWhileTheNameIsCheckedStartsNothing) {
   const auto request = TakeBody<mt::TMTInstantConference>(ev::Ev_MT_BLL_RestCreateConference_Req);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->name(), "Kept");
+}
+
+TEST_F(ReviewCrmNameCheckTest, AGroupMeetingAfterAClosedCheckStillStarts) {
+  // Closed while checked, and the platform never answered that check.
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_NO_FATAL_FAILURE(PressCreate(QStringLiteral("Unanswered")));
+  ASSERT_TRUE(Press(form->closeViewButton));
+  // The group-meeting picker hands its name over and asks through the model.
+  form->setMeetingName(QStringLiteral("组会"));
+  form->ownCreateMeetingModel()->createMulitMeeting({});
+  const auto verify = TakeBody<mt::TConfNameVerify>(ev::Ev_MT_BLL_RestGetConfNameVerify_Req);
+  ASSERT_TRUE(verify.has_value());
+  EXPECT_EQ(verify->conf_name(), "组会");
+  AnswerNameCheck(true);
+  EXPECT_EQ(Configs().size(), 1u);
+  advance(orbui::CreateMeetingViewController::kStartDelayMs);
+  const auto request = TakeBody<mt::TMTInstantConference>(ev::Ev_MT_BLL_RestCreateConference_Req);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->name(), "组会");
+}
+
+TEST_F(ReviewCrmNameCheckTest, AStartCancelledAndMadeAgainWithinTwoSecondsSendsOneRequest) {
+  auto* calling = orbui::OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_NO_FATAL_FAILURE(PressCreate(QStringLiteral("First")));
+  AnswerNameCheck(true);
+  advance(500);
+  ASSERT_TRUE(Press(calling->cancelButton));
+  ASSERT_FALSE(orb::OrbModel::getIsCreatingMeeting());
+  mainWindow->showCentredAndActivate();
+  drain();
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_NO_FATAL_FAILURE(PressCreate(QStringLiteral("Second")));
+  AnswerNameCheck(true);
+  ASSERT_TRUE(orb::OrbModel::getIsCreatingMeeting());
+  // The first start's 2 s pass: nothing is sent for it.
+  advance(1500);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  EXPECT_TRUE(Joins().empty());
+  advance(500);
+  const auto request = TakeBody<mt::TMTInstantConference>(ev::Ev_MT_BLL_RestCreateConference_Req);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->name(), "Second");
+  advance(5000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  EXPECT_EQ(Joins().size(), 1u);
 }
 
 // ---- an incoming call accepted over the form

@@ -708,8 +708,9 @@ void CreateMeetingViewController::createMeetingAction() {
   }
   // 4. Creating until the platform answers or the calling window cancels.
   orb::OrbModel::setIsCreatingMeeting(true);
-  // 5. The request 2 s later, unless cancelled meanwhile.
-  uitimer::after(kStartDelayMs, this, [this] {
+  // 5. The request 2 s later, unless cancelled meanwhile (a start cancelled
+  // and made again within the 2 s sends one request, the new one's).
+  startTimer_.startOnce(kStartDelayMs, this, [this] {
     if (!orb::OrbModel::getIsCreatingMeeting()) return;
     const std::optional<std::string> meetingName = ownCreateMeetingModel_->meetingName();
     if (isPersonalRoomStart()) {

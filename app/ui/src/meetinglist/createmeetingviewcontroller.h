@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "base/orbviewcontroller.h"
+#include "base/uitimer.h"
 #include "contacts/selectcontactviewcontroller.h"
 
 namespace orb {
@@ -190,6 +191,9 @@ class CreateMeetingViewController : public OrbMacViewController, public SelectCo
   // The form went away while its name check was out: that answer starts
   // nothing.
   bool dropNameAnswer_ = false;
+  // The create request 2 s after a start (a new start replaces a cancelled
+  // one's).
+  UiTimer startTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
