@@ -198,10 +198,8 @@ void MeetingCalledViewController::initMeetingCalledViewWithName(const QString& n
 void MeetingCalledViewController::acceptButtonClicked() {
   log("MeetingCalledViewController acceptButtonClicked");
   // 1.-2. The screens that were in the way.
-  if (auto* create = OrbViewController::registeredInstance<CreateMeetingViewController>();
-      create != nullptr && create->parentWidget() != nullptr) {
-    create->hide();
-    create->setParent(nullptr);
+  if (auto* create = OrbViewController::registeredInstance<CreateMeetingViewController>()) {
+    create->removeFromSuperview();
   }
   if (auto* picker = OrbViewController::registeredInstance<SelectContactViewController>()) {
     picker->closeViewController();
