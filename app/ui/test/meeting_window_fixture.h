@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QRect>
 
 #include <memory>
@@ -171,12 +173,15 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
 };
 
 // The tests whose meeting list holds the view's model: the list goes with
-// the view.
+// the view. A released page that lies in the main window would live on and
+// keep answering its model: it is deleted.
 class MeetingWithListFixture : public MeetingWindowFixture {
  protected:
   void ReleaseWindow() override {
+    QPointer<QWidget> list = orbui::OrbViewController::registeredInstance<orbui::MeetingListViewController>();
     orbui::OrbViewController::releaseInstance<orbui::MeetingListViewController>();
     MeetingWindowFixture::ReleaseWindow();
+    delete list.data();
   }
 };
 

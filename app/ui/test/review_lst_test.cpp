@@ -30,15 +30,12 @@ class ReviewLstPasswordTest : public MlistTest {
   void SetUp() override {
     MlistTest::SetUp();
     if (HasFatalFailure()) return;
-    // A list page an earlier suite released stays alive in the main window
-    // (released pages with a parent are not deleted) and its model still
-    // answers the conference: only the shared page may here.
-    std::vector<QPointer<orbui::MeetingListViewController>> stale;
+    // Only the shared list page answers the conference (no page an earlier
+    // suite released lives on).
     for (QWidget* w : QApplication::allWidgets()) {
       auto* page = qobject_cast<orbui::MeetingListViewController*>(w);
-      if (page != nullptr && page != list) stale.emplace_back(page);
+      EXPECT_TRUE(page == nullptr || page == list) << "a released list page lives on";
     }
-    for (const auto& page : stale) delete page.data();
     meetingWindow = orbui::OrbMacWindowController::shareInstance<orbui::MeetingWindowController>();
     prompt = orbui::MeetingPasswordViewController::shareInstance();
     prompt->removeFromSuperview();
