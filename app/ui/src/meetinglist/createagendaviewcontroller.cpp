@@ -171,6 +171,13 @@ void CreateAgendaViewController::loadView() {
   agendaContentView->setAttribute(Qt::WA_StyledBackground, true);
   agendaContentView->setStyleSheet(QStringLiteral("#agendaContentView{background:white;}"));
   agendaScrollView->setWidget(agendaContentView);
+  agendaScrollView->setStyleSheet(QStringLiteral("QScrollArea{background:white;}"));
+  agendaScrollView->viewport()->setAutoFillBackground(true);
+  {
+    QPalette white = agendaScrollView->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    agendaScrollView->viewport()->setPalette(white);
+  }
   QWidget* content = agendaContentView;
 
   local::caption(content, QStringLiteral("会议主题"), 10);
@@ -212,6 +219,7 @@ void CreateAgendaViewController::loadView() {
                                  "addMeetingMemberButton");
   addMeetingMemberButton->setFlat(true);
 
+  roomCaption_ = local::caption(content, QStringLiteral("会议室"), 0);
   meetingRoomAddressView = named(new QWidget(content), "meetingRoomAddressView");
   meetingRoomAddressView->setAttribute(Qt::WA_StyledBackground, true);
   meetingRoomAddressView->setStyleSheet(QStringLiteral("#meetingRoomAddressView{background:white;}"));
@@ -220,6 +228,7 @@ void CreateAgendaViewController::loadView() {
   meetingRoomAddressTextField->setFrame(false);
   meetingRoomAddressTextField->setAccessibleName(QStringLiteral("会议室"));
 
+  briefCaption_ = local::caption(content, QStringLiteral("会议简介"), 0);
   meetingBriefView = local::framedBox(content, "meetingBriefView");
   briefScrollView = named(new QScrollArea(meetingBriefView), "briefScrollView");
   briefScrollView->setFrameShape(QFrame::NoFrame);
@@ -260,7 +269,7 @@ void CreateAgendaViewController::loadView() {
     f->setPlaceholderText(QStringLiteral("请输入密码"));
     f->setAccessibleName(QStringLiteral("会议密码"));
   }
-  passwordSecureTextButton = named(new QPushButton(QStringLiteral("👁"), passwordInputView), "passwordSecureTextButton");
+  passwordSecureTextButton = named(new QPushButton(QStringLiteral("◉"), passwordInputView), "passwordSecureTextButton");
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordSecureTextButton->setCheckable(true);
   passwordSecureTextButton->setFlat(true);
@@ -599,9 +608,12 @@ void CreateAgendaViewController::layoutForm() {
   addMeetingMemberButton->setGeometry(1, 1, w - 2, h - 2);
   int y = 124 + h + meetingRoomAddressViewTopConstraint;
   meetingRoomAddressView->setGeometry(x, y, w, meetingRoomAddressViewHeightConstraint);
+  roomCaption_->setGeometry(30, y, 76, meetingRoomAddressViewHeightConstraint);
+  roomCaption_->setVisible(meetingRoomAddressViewHeightConstraint > 0);
   meetingRoomAddressTextField->setGeometry(0, 0, w, meetingRoomAddressViewHeightConstraint);
   y += meetingRoomAddressViewHeightConstraint + 10;
   meetingBriefView->setGeometry(x, y, local::kBriefBoxWidth, meetingBriefViewHeightConstraint);
+  briefCaption_->move(30, y);
   briefScrollView->setGeometry(7, 4, meetingpresenters::kAgendaBriefTextWidth, meetingBriefViewHeightConstraint - 8);
   meetingBriefTextField->setGeometry(0, 0, meetingpresenters::kAgendaBriefTextWidth,
                                      std::max(briefScrollViewContentHeightConstraint, 20));
