@@ -31,8 +31,8 @@ class MagFormCreateTest : public MagFormTest {
     CreatAgendaMeetingTimeController* picker = Picker();
     ASSERT_EQ(picker->parentWidget(), form->createAgendaView);
     ASSERT_NE(form->mouseDownMonitor(), nullptr);
-    for (auto [table, row] : {std::pair{picker->meetingHourTableView, hourRow},
-                              std::pair{picker->meetingMinuteTableView, minuteRow}}) {
+    for (auto [table, row] :
+         {std::pair{picker->meetingHourTableView, hourRow}, std::pair{picker->meetingMinuteTableView, minuteRow}}) {
       table->scrollToItem(table->item(row, 0));
       drain();
       const QRect cell = table->visualItemRect(table->item(row, 0));

@@ -4,6 +4,7 @@
 // update sent through the details model; the golden picture.
 #include <QTest>
 
+#include "contacts/selectcontactviewcontroller.h"
 #include "golden.h"
 #include "magform_fixture.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
@@ -35,8 +36,8 @@ TEST_F(MagFormEditTest, OpensFilledWithConfirmDisabled) {
   EXPECT_EQ(Form()->dayText(), "2027-01-06 02:00:00");
   EXPECT_EQ(form->chooseMeetingDateLabel->text(), QStringLiteral("2027-1-6  星期三  2:00"));
   EXPECT_EQ(form->chooseMeetingHourLabel->text(), QStringLiteral("1小时 30分钟"));
-  EXPECT_EQ(form->addMeetingMemberButton->text(), QStringLiteral("添加 (%1)")
-                                                       .arg(form->ownCreateAgendaModel()->participantArray().size()));
+  EXPECT_EQ(form->addMeetingMemberButton->text(),
+            QStringLiteral("添加 (%1)").arg(form->ownCreateAgendaModel()->participantArray().size()));
   EXPECT_TRUE(form->meetingRoomAddressView->isVisible());
   EXPECT_EQ(form->meetingRoomAddressTextField->text(), QStringLiteral("A,B"));
   EXPECT_EQ(form->meetingRoomAddressViewTopConstraint, 12);
@@ -79,11 +80,23 @@ TEST_F(MagFormEditTest, AnyChangeEnablesConfirm) {
       {"brief typed", [this] { ASSERT_TRUE(Type("meetingBriefTextField", QStringLiteral("b"))); }},
       {"mute switched", [this] { ASSERT_TRUE(click("muteButton")); }},
       {"password switched", [this] { ASSERT_TRUE(click("passwordSwitchButton")); }},
-      {"duration closed", [this] {
+      {"duration closed",
+       [this] {
          ASSERT_TRUE(click("chooseMeetingHourButton"));
          ASSERT_TRUE(click("chooseMeetingHourButton"));
        }},
-      {"calendar closed", [this] {
+      {"participants picker closed",
+       [this] {
+         ASSERT_TRUE(click("addMeetingMemberButton"));
+         auto* window = OrbMacWindowController::registeredInstance<orbui::SelectContactWindowController>();
+         ASSERT_NE(window, nullptr);
+         ASSERT_TRUE(window->isVisible());
+         EXPECT_FALSE(form->confirmButton->isEnabled());
+         window->close();
+         drain();
+       }},
+      {"calendar closed",
+       [this] {
          ASSERT_TRUE(click("chooseDateButton"));
          ASSERT_TRUE(click("chooseDateButton"));
        }},

@@ -10,12 +10,11 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
-
+#include <QTest>
 #include <cstdint>
 #include <cstring>
 #include <memory>

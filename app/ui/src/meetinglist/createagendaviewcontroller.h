@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 
