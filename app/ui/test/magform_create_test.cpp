@@ -293,8 +293,11 @@ TEST_F(MagFormCreateTest, SubjectAndPasswordFilters) {
   EXPECT_TRUE(form->passwordTextField->isVisible());
   EXPECT_FALSE(form->passwordSecureTextField->isVisible());
   EXPECT_EQ(form->passwordTextField->text(), QStringLiteral("1234567890123456"));
+  EXPECT_EQ(form->passwordSecureTextField->text(), QString());
   ASSERT_TRUE(click("passwordSecureTextButton"));
   EXPECT_TRUE(form->passwordSecureTextField->isVisible());
+  EXPECT_EQ(form->passwordSecureTextField->text(), QStringLiteral("1234567890123456"));
+  EXPECT_EQ(form->passwordTextField->text(), QString());  // the hidden field holds none
   ASSERT_TRUE(click("muteButton"));
   EXPECT_TRUE(Form()->isInitMute());
   ASSERT_TRUE(click("confirmButton"));

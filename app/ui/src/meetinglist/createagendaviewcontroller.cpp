@@ -848,6 +848,8 @@ void CreateAgendaViewController::passwordSecureTextButtonClicked() {
   const int length = from->hasSelectedText() ? static_cast<int>(from->selectedText().size()) : 0;
   updatingFields_ = true;
   to->setText(from->text());
+  // The hidden field keeps no copy of the password.
+  from->clear();
   updatingFields_ = false;
   from->hide();
   to->show();
