@@ -179,11 +179,16 @@ TEST_F(MagFormCreateTest, TheCalendarsChoiceIsCheckedWhenItCloses) {
   OpenCreate("2027-01-05 10:10:00");
   ASSERT_TRUE(click("chooseDateButton"));
   EXPECT_EQ(form->chooseDateButton->property("imageName").toString(), QStringLiteral("弹框面板输入框-中-hover"));
+  auto* calendar = OrbViewController::shareInstance<orbui::MeetingAgendaCalendarViewController>();
+  EXPECT_EQ(calendar->parentWidget(), form->chooseMeetingDateView);
+  EXPECT_EQ(calendar->geometry(), QRect(0, 0, 342, 292));
+  EXPECT_TRUE(calendar->isVisible());
   // A click outside the drop-down closes it.
   ASSERT_TRUE(click("meetingNameTextField"));
   EXPECT_FALSE(form->chooseMeetingDateView->isVisible());
   EXPECT_EQ(form->mouseDownMonitor(), nullptr);
   EXPECT_EQ(form->chooseDateButton->property("imageName").toString(), QStringLiteral("弹框面板输入框-中-normal"));
+  EXPECT_NE(calendar->parentWidget(), form->chooseMeetingDateView);
   TakeToast();
 
   struct Case {
@@ -392,11 +397,10 @@ TEST_F(MagFormCreateTest, ASuccessClosesTheFormAndReloadsTheList) {
   EXPECT_FALSE(master->getCreateMeetingViewIsShow());
   EXPECT_NE(form->ownCreateAgendaModel(), opened);  // dropped
   EXPECT_EQ(form->ownCreateAgendaModel()->createAgendaType(), 0);
-  // The scheduled list asks anew (the page that lists them starts with the
-  // deadline).
+  // The scheduled list asks anew (its deadline known: the list itself).
   auto* list = OrbViewController::shareInstance<orbui::MeetingAgendaViewController>();
   if (dynamic_cast<orbui::MasterStandInPage*>(static_cast<QWidget*>(list)) == nullptr) {
-    EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req), 1u);
+    EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetMeetingsList_Req), 1u);
   }
 }
 

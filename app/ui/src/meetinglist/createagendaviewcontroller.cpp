@@ -318,10 +318,6 @@ void CreateAgendaViewController::viewDidLoad() {
   shadow->setBlurRadius(5);
   shadow->setOffset(0, 0);
   chooseMeetingDateView->setGraphicsEffect(shadow);
-  auto* calendar = OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
-  calendar->setParent(chooseMeetingDateView);
-  calendar->setGeometry(0, 0, createagendavc_local::kCalendarWidth, createagendavc_local::kCalendarHeight);
-  calendar->show();
   // The create layout until a model says otherwise.
   viewWillAppear();
   layoutPanel();
@@ -918,6 +914,11 @@ void CreateAgendaViewController::chooseMeetingDateButtonClicked() {
   const QPoint below = chooseDateButtonView->mapTo(createAgendaView, QPoint(0, chooseDateButtonView->height()));
   chooseMeetingDateView->setGeometry((kPanelWidth - createagendavc_local::kCalendarWidth) / 2, below.y() + 4,
                                      createagendavc_local::kCalendarWidth, createagendavc_local::kCalendarHeight);
+  // The shared calendar sits in the drop-down while it is open.
+  auto* calendar = OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
+  calendar->setParent(chooseMeetingDateView);
+  calendar->setGeometry(0, 0, createagendavc_local::kCalendarWidth, createagendavc_local::kCalendarHeight);
+  calendar->show();
   chooseMeetingDateView->show();
   chooseMeetingDateView->raise();
   const std::shared_ptr<orb::MeetingAgendaModel> list = deadlineModel();
@@ -988,8 +989,12 @@ void CreateAgendaViewController::closeChooseTimeView() {
   }
   chooseMeetingDateView->hide();
   local::setImageName(chooseDateButton, "弹框面板输入框-中-normal");
-  const std::string chosen =
-      local::u8(OrbViewController::shareInstance<MeetingAgendaCalendarViewController>()->getFinalTimeString());
+  auto* calendar = OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
+  const std::string chosen = local::u8(calendar->getFinalTimeString());
+  if (calendar->parentWidget() == chooseMeetingDateView) {
+    calendar->hide();
+    calendar->setParent(nullptr);
+  }
   const std::shared_ptr<orb::MeetingAgendaModel> list = deadlineModel();
   const std::string deadline = list ? list->deadLineTime() : std::string();
   if (orb::TimeUtil::isSelectedDate(chosen, chosen, local::u8(nowText()))) {
