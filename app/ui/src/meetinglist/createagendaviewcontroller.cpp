@@ -94,6 +94,21 @@ bool contains(const QWidget* w, const QPoint& global) {
   return w != nullptr && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global);
 }
 
+// The details page loaded only for an edit from the scheduled list is
+// cleared with the form (and its flag set back), where the page keeps one.
+template <class Detail>
+void clearEditOnlyDetail(Detail* detail) {
+  if constexpr (requires(Detail * d) {
+                  d->isMeetingAgendaEditButton();
+                  d->setIsMeetingAgendaEditButton(false);
+                }) {
+    if (detail != nullptr && detail->isMeetingAgendaEditButton()) {
+      detail->clearViewController();
+      detail->setIsMeetingAgendaEditButton(false);
+    }
+  }
+}
+
 }  // namespace createagendavc_local
 
 // ---- the mouse-down monitor of an open drop-down
@@ -740,6 +755,7 @@ void CreateAgendaViewController::clearViewController() {
   agendaDetailModel_.reset();
   awaitingAnswer_ = false;
   if (isViewLoaded()) setModelCallback();
+  createagendavc_local::clearEditOnlyDetail(OrbViewController::registeredInstance<AgendaDetailViewController>());
 }
 
 void CreateAgendaViewController::confirmButtonClicked() {
