@@ -7,7 +7,6 @@
 // scheduling form edits through it.
 
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
