@@ -18,6 +18,7 @@
 #pragma pop_macro("slots")
 
 #include "gui_fixture.h"
+#include "orb/meeting/rtcstreamrecords.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
 
@@ -284,6 +285,92 @@ TEST_F(VideoTileTest, AttachingAnotherTrackLetsTheFirstRingGo) {
   bool detached = false;
   for (const auto& asked : bridge_.asked()) detached = detached || (asked.kind == "detach" && asked.ring == ring);
   EXPECT_TRUE(detached);
+}
+
+// The bridge negotiates the receiving connection again while a stream
+// plays: the stream's track goes (its ring gets no more frames) and a new
+// one comes under the same ids. The stream's record keeps its tile, on
+// screen where it is; the tile asks a ring of the new track and paints its
+// frames, also once it moved to another view at another size (the speaker
+// view's big tile into a gallery tile).
+TEST_F(VideoTileTest, TheStreamsTileFollowsTheTrackTheBridgeGivesItAgain) {
+  QWidget speaker;
+  speaker.setObjectName(QStringLiteral("bigVideoView"));
+  speaker.resize(480, 270);
+  QWidget gallery;
+  gallery.setObjectName(QStringLiteral("videoBackgroundView"));
+  gallery.resize(320, 180);
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(std::make_shared<orbui::QtVideoViewFactory>(bridge_.source()));
+  video->setStreamId(std::string("remote-video-4"));
+  const mtrtcmphost::RtcTrackPtr first = RingBridge::videoTrack("video-remote-video-4");
+  video->setVideoTrack(first);
+  video->setRtcGLVideoView();
+  orbui::VideoTile* tile = orbui::QtVideoViewFactory::tileOf(video->rtcGLVideoView());
+  ASSERT_NE(tile, nullptr);
+  tile->setParent(&speaker);
+  tile->setGeometry(speaker.rect());
+  speaker.show();
+  tile->show();
+  QCoreApplication::processEvents();
+  const auto liveRingOf = [&](const mtrtcmphost::RtcTrackPtr& track) -> uint32_t {
+    const bool live = QTest::qWaitFor(
+        [&] {
+          (void)bridge_.serve(50);
+          return tile->track() == track && tile->reader() && tile->reader()->live();
+        },
+        kWaitMs);
+    return live ? tile->reader()->ring() : 0;
+  };
+  // A frame of the ring on screen (not the kept copy of another ring's frame of the same counter).
+  const auto shows = [&](uint32_t ring, uint64_t counter, const Quadrants& colours) {
+    if (!bridge_.writeQuadrants(ring, counter, colours)) return false;
+    return QTest::qWaitFor(
+        [&] { return tile->repaint(), !tile->showsKeptFrame() && tile->shownCounter() == counter; }, kWaitMs);
+  };
+  const auto grab = [&] { return tile->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const uint32_t gone = liveRingOf(first);
+  ASSERT_NE(gone, 0u);
+  ASSERT_TRUE(shows(gone, 1, Quadrants{}));
+
+  // The model's report of the new track: the record's track, then its view.
+  const mtrtcmphost::RtcTrackPtr second = RingBridge::videoTrack("video-remote-video-4");
+  video->setVideoTrack(second);
+  video->setRtcGLVideoView();
+  EXPECT_EQ(orbui::QtVideoViewFactory::tileOf(video->rtcGLVideoView()), tile) << "one tile for the stream";
+  EXPECT_EQ(tile->track(), second);
+  EXPECT_TRUE(tile->showsKeptFrame()) << "the last frame stays until the new ring has one";
+  EXPECT_TRUE(HasQuadrants(grab(), tile->rect()));
+  const uint32_t ring = liveRingOf(second);
+  ASSERT_NE(ring, 0u);
+  EXPECT_NE(ring, gone);
+  bool detached = false;
+  for (const RingBridge::Asked& asked : bridge_.asked()) {
+    detached = detached || (asked.kind == "detach" && asked.ring == gone);
+  }
+  EXPECT_TRUE(detached) << "the gone track's ring is let go";
+  const Quadrants other{QColor(255, 255, 255), QColor(0, 0, 255), QColor(0, 255, 0), QColor(255, 0, 0)};
+  ASSERT_TRUE(shows(ring, 1, other));
+  EXPECT_TRUE(HasQuadrants(grab(), tile->rect(), other));
+  // The same report again changes nothing.
+  const size_t askedBefore = bridge_.asked().size();
+  video->setRtcGLVideoView();
+  (void)bridge_.serve(50);
+  EXPECT_EQ(bridge_.asked().size(), askedBefore);
+  EXPECT_EQ(tile->reader()->ring(), ring);
+
+  // Into the gallery: hidden, moved, shown at the gallery tile's size.
+  tile->hide();
+  tile->setParent(&gallery);
+  tile->setGeometry(gallery.rect());
+  gallery.show();
+  tile->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (void)bridge_.serve(50), bridge_.askedSize(ring) == QSize(320, 180); },
+                              kWaitMs));
+  ASSERT_TRUE(shows(ring, 2, Quadrants{}));
+  EXPECT_TRUE(HasQuadrants(grab(), QRect(0, 0, 320, 180)));
+  EXPECT_FALSE(tile->showsKeptFrame());
 }
 
 TEST_F(VideoTileTest, IsAGraphicNamedAfterItsMember) {

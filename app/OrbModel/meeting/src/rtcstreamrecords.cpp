@@ -19,7 +19,15 @@ void RtcStreamVideoData::setRtcGLVideoViewWithMirrored(bool mirrored, bool openg
     return;
   }
   StreamRecordLog("RtcStreamVideoData setRtcGLVideoView videoTrack!=nil");
-  if (rtcGLVideoView()) return;
+  if (const VideoViewPtr shown = rtcGLVideoView()) {
+    // The bridge may give the stream a new track while its view is up (its
+    // connection negotiated again and the old track went): the view renders
+    // the new one, in place.
+    if (!takeViewTrack(track)) return;
+    StreamRecordLog("RtcStreamVideoData setRtcGLVideoView attach new videoTrack");
+    shown->attach(track);
+    return;
+  }
   std::shared_ptr<VideoViewFactory> factory = viewFactory();
   if (!factory) factory = VideoViewFactory::defaultFactory();
   bool useOpenGL = opengl;
@@ -43,7 +51,15 @@ void RtcStreamVideoData::setRtcGLVideoViewWithMirrored(bool mirrored, bool openg
     if (auto self = weakSelf.lock()) self->videoViewDidChangeVideoSize(w, h);
   });
   setRtcGLVideoView(view);
+  (void)takeViewTrack(track);
   view->attach(track);
+}
+
+bool RtcStreamVideoData::takeViewTrack(const mtrtcmphost::RtcTrackPtr& track) {
+  std::lock_guard<std::mutex> guard(viewTrackLock_);
+  if (viewTrack_.lock() == track) return false;
+  viewTrack_ = track;
+  return true;
 }
 
 void RtcStreamVideoData::clearRtcGLVideoView() {
@@ -55,6 +71,8 @@ void RtcStreamVideoData::clearRtcGLVideoView() {
   view->renderNil();
   view->removeFromSuperview();
   setRtcGLVideoView(nullptr);
+  std::lock_guard<std::mutex> guard(viewTrackLock_);
+  viewTrack_.reset();
 }
 
 void RtcStreamVideoData::videoViewDidChangeVideoSize(double width, double height) {

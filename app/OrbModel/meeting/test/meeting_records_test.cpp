@@ -264,6 +264,43 @@ TEST_F(StreamRecordsTest, ClearingTearsDownTheViewAndDropsTheTrack) {
   EXPECT_EQ(views->Views()[1]->Attached()->trackId, "t2");
 }
 
+// The bridge gives the stream a new track (same ids) while its view is up:
+// the one view renders the new track; the same track again attaches nothing.
+TEST_F(StreamRecordsTest, TheViewFollowsANewTrackOfItsStream) {
+  auto video = std::make_shared<orb::RtcStreamVideoData>();
+  video->setViewFactory(views);
+  const auto first = FakeRtcHelper::Track("video-s1", Kind::kVideo, "s1");
+  video->setVideoTrack(first);
+  video->setRtcGLVideoView();
+  video->setRtcGLVideoView();
+  ASSERT_EQ(views->Views().size(), 1u);
+  const auto view = views->Views()[0];
+  EXPECT_EQ(view->Events(), std::vector<std::string>{"attach:video-s1"});
+
+  const auto second = FakeRtcHelper::Track("video-s1", Kind::kVideo, "s1");
+  video->setVideoTrack(second);
+  video->setRtcGLVideoViewWithOpengl(false);
+  video->setRtcGLVideoViewWithOpengl(false);
+  ASSERT_EQ(views->Views().size(), 1u);
+  EXPECT_EQ(video->rtcGLVideoView(), view);
+  EXPECT_EQ(view->Attached(), second);
+  EXPECT_EQ(view->Events(), (std::vector<std::string>{"attach:video-s1", "attach:video-s1"}));
+
+  // Back to the first track (still alive): attached again.
+  video->setVideoTrack(first);
+  video->setRtcGLVideoView();
+  EXPECT_EQ(view->Attached(), first);
+  EXPECT_EQ(view->CountOf("attach:video-s1"), 3u);
+
+  // Torn down and played again: a new view for the track.
+  video->clearRtcGLVideoView();
+  video->setVideoTrack(first);
+  video->setRtcGLVideoView();
+  ASSERT_EQ(views->Views().size(), 2u);
+  EXPECT_EQ(views->Views()[1]->Events(), std::vector<std::string>{"attach:video-s1"});
+  EXPECT_EQ(view->CountOf("attach:video-s1"), 3u);
+}
+
 TEST_F(StreamRecordsTest, ViewSizeReportsLandInTheRecord) {
   auto video = std::make_shared<orb::RtcStreamVideoData>();
   video->setViewFactory(views);

@@ -246,6 +246,39 @@ TEST_F(MeetingRtcTest, ARemovedVideoRecordHasItsViewCleared) {
   EXPECT_EQ(entry->videoData()->videoTrack(), nullptr);
 }
 
+// The bridge negotiates the receiving connection again: it removes the
+// played stream's track and reports a new one under the same ids. The
+// stream's one view renders the new track.
+TEST_F(MeetingRtcTest, ATrackTheBridgeGivesAgainIsRenderedByTheStreamsView) {
+  AddMember(1, 2, "Alice");
+  RtcStreamDataPtr entry = Entry(1, 2);
+  SetPlayed({entry});
+  const RtcTrackPtr first = VideoTrack("video-v2");
+  EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, first, "v2"));
+  (void)Drain();
+  ASSERT_EQ(views->Views().size(), 1u);
+  const auto view = views->Views()[0];
+  EXPECT_EQ(view->Attached(), first);
+
+  EXPECT_TRUE(Bridge().didRemoveRemoteVideoTrack(*rtc, first, "v2"));  // still played: the record stays
+  (void)Drain();
+  EXPECT_EQ(view->CountOf("detach"), 0u);
+  const RtcTrackPtr second = VideoTrack("video-v2");
+  EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, second, "v2"));
+  (void)Drain();
+  EXPECT_EQ(entry->videoData()->videoTrack(), second);
+  ASSERT_EQ(views->Views().size(), 1u);
+  EXPECT_EQ(entry->videoData()->rtcGLVideoView(), view);
+  EXPECT_EQ(view->Attached(), second);
+  EXPECT_EQ(view->Events(), (std::vector<std::string>{"attach:video-v2", "attach:video-v2"}));
+  EXPECT_EQ(updates.load(), 2);
+
+  // The same report again (the bridge repeats it): nothing more.
+  EXPECT_TRUE(Bridge().didReceiveRemoteVideoTrack(*rtc, second, "v2"));
+  (void)Drain();
+  EXPECT_EQ(view->CountOf("attach:video-v2"), 2u);
+}
+
 // ---- remote audio
 
 TEST_F(MeetingRtcTest, AnAudioTrackBeforeItsStreamIsKeptByStreamId) {

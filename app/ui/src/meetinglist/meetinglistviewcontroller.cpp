@@ -1,17 +1,27 @@
 #include "meetinglist/meetinglistviewcontroller.h"
 
+#include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <utility>
 
+#include "base/ndcustomtextfield.h"
 #include "calling/meetingcalledviewcontroller.h"
+#include "chat/historyviewcontroller.h"
+#include "contacts/organizationviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
@@ -22,9 +32,12 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
+#include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "meetingpresenters/meetinglistpresenter.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
+#include "mtc/platform/notification.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/configfile.h"
 #include "orb/errorplist.h"
@@ -41,10 +54,57 @@ namespace orbui {
 
 namespace meetinglistvc {
 
-constexpr int kStripHeight = 56;
+constexpr int kStripHeight = 44;
 constexpr int kBannerHeight = 32;
+constexpr int kSearchHeight = 32;
+constexpr int kRefreshHeight = 40;
+constexpr int kRefreshFrameMs = 100;
+constexpr int kVirtualMeetingDelayMs = 2000;
+// A search text no name, pinyin or number holds: the model's result empties.
+constexpr const char* kNoMatchSearch = "\x01";
+const QColor kListGrey(242, 244, 245);
+const QColor kBannerRed(237, 209, 210);
+const QColor kConnectingBlue(220, 233, 253);
+const QColor kHighlight(215, 217, 218);
 
+// A console line and the application log.
 void log(const std::string& text) { orb::ConsoleLog(text); }
+
+template <class W>
+W* named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+  auto* l = named(new QLabel(text, parent), name);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+void setBackground(QWidget* view, const QColor& colour) {
+  view->setAutoFillBackground(true);
+  QPalette p = view->palette();
+  p.setColor(QPalette::Window, colour);
+  view->setPalette(p);
+}
+
+std::u16string utf16(const QString& text) { return text.toStdU16String(); }
+
+// The spinning refresh picture at the angle.
+QPixmap refreshPicture(int angle) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(8, 8);
+  painter.rotate(angle);
+  QPen pen(QColor(30, 148, 218), 2);
+  pen.setCapStyle(Qt::RoundCap);
+  painter.setPen(pen);
+  painter.drawArc(QRectF(-6, -6, 12, 12), 0, 270 * 16);
+  return pixmap;
+}
 
 struct Seams {
   std::mutex lock;
@@ -116,44 +176,113 @@ MeetingListViewController::MeetingListViewController(QWidget* parent) : OrbMacVi
 }
 
 void MeetingListViewController::loadView() {
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QColor(242, 244, 245));
-  setPalette(p);
+  namespace local = meetinglistvc;
+  local::setBackground(this, local::kListGrey);
 
-  disconnectServerView = new QWidget(this);
-  disconnectServerView->setObjectName(QStringLiteral("disconnectServerView"));
-  disconnectServerView->setAutoFillBackground(true);
-  disconnectLabel = new QLabel(QStringLiteral("网络异常，请检查网络设置。"), disconnectServerView);
-  disconnectLabel->setObjectName(QStringLiteral("disconnectLabel"));
-  connectingView = new QWidget(disconnectServerView);
-  connectingView->setObjectName(QStringLiteral("connectingView"));
-  connectingLabel = new QLabel(QStringLiteral("正在连接服务器..."), connectingView);
-  connectingLabel->setObjectName(QStringLiteral("connectingLabel"));
-  loginFailView = new QWidget(disconnectServerView);
-  loginFailView->setObjectName(QStringLiteral("loginFailView"));
-  loginFailLabel = new QLabel(QStringLiteral("连接失败"), loginFailView);
-  loginFailLabel->setObjectName(QStringLiteral("loginFailLabel"));
+  // The banner.
+  disconnectServerView = local::named(new QWidget(this), "disconnectServerView");
+  local::setBackground(disconnectServerView, local::kBannerRed);
+  disconnectLabel = local::label(disconnectServerView, "disconnectLabel", QStringLiteral("网络异常，请检查网络设置。"));
+  connectingView = local::named(new QWidget(disconnectServerView), "connectingView");
+  local::setBackground(connectingView, local::kConnectingBlue);
+  connectingLabel = local::label(connectingView, "connectingLabel", QStringLiteral("正在连接服务器..."));
+  loginFailView = local::named(new QWidget(disconnectServerView), "loginFailView");
+  local::setBackground(loginFailView, local::kBannerRed);
+  loginFailLabel = local::label(loginFailView, "loginFailLabel", QStringLiteral("连接失败"));
   connectingView->hide();
   loginFailView->hide();
   disconnectServerView->hide();
 
-  joinMeetingTitleView = new QWidget(this);
-  joinMeetingTitleView->setObjectName(QStringLiteral("joinMeetingTitleView"));
-  groupMeetingButton = new QPushButton(joinMeetingTitleView);
-  groupMeetingButton->setObjectName(QStringLiteral("groupMeetingButton"));
+  // The join strip.
+  joinMeetingTitleView = local::named(new QWidget(this), "joinMeetingTitleView");
+  local::setBackground(joinMeetingTitleView, local::kListGrey);
+  groupMeetingButton = local::named(new QPushButton(joinMeetingTitleView), "groupMeetingButton");
   groupMeetingButton->hide();  // starting a meeting comes with the start-meeting form
-  meetingNumberButton = new QPushButton(joinMeetingTitleView);
-  meetingNumberButton->setObjectName(QStringLiteral("meetingNumberButton"));
+  meetingNumberButton = local::named(new QPushButton(joinMeetingTitleView), "meetingNumberButton");
   meetingNumberButton->setStyleSheet(QStringLiteral(
       "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;font-size:13px;}"));
   connect(meetingNumberButton, &QPushButton::clicked, this, [this] { meetingNumberButtonClicked(); });
   connect(groupMeetingButton, &QPushButton::clicked, this, [this] { groupMeetingButtonClicked(); });
 
-  meetingListTableView = new QWidget(this);
-  meetingListTableView->setObjectName(QStringLiteral("meetingListTableView"));
+  // The search field and the refresh button.
+  searchImageView = local::named(new QWidget(this), "searchImageView");
+  searchImageView->setStyleSheet(
+      QStringLiteral("#searchImageView{background:white;border:1px solid rgb(221,223,224);border-radius:4px;}"));
+  searchTextField = local::named(new NDCustomTextField(searchImageView), "searchTextField");
+  searchTextField->setPlaceholderText(QStringLiteral("搜索"));
+  searchTextField->setFrame(false);
+  searchTextField->setStyleSheet(QStringLiteral("background:transparent;font-size:12px;color:rgb(51,51,51);"));
+  searchTextField->installEventFilter(this);
+  connect(searchTextField, &QLineEdit::textEdited, this, [this] {
+    if (!searchEditing_) {
+      searchEditing_ = true;
+      textFieldTextBeginEditChange();
+    }
+    textFieldTextDidChange();
+  });
+  connect(searchTextField, &QLineEdit::editingFinished, this, [this] { searchEditing_ = false; });
+  clearSearchButton = local::named(new QPushButton(searchImageView), "clearSearchButton");
+  clearSearchButton->setAccessibleName(QStringLiteral("清除搜索"));
+  clearSearchButton->setProperty("imageName", QStringLiteral("清除搜索"));
+  clearSearchButton->setText(QStringLiteral("×"));
+  clearSearchButton->setFlat(true);
+  clearSearchButton->setCursor(Qt::PointingHandCursor);
+  clearSearchButton->hide();
+  connect(clearSearchButton, &QPushButton::clicked, this, [this] { clearSearchButtonClicked(); });
+  refreshButton = local::named(new QPushButton(this), "refreshButton");
+  refreshButton->setAccessibleName(QStringLiteral("刷新"));
+  refreshButton->setProperty("imageName", QStringLiteral("刷新"));
+  refreshButton->setText(QStringLiteral("⟳"));
+  refreshButton->setFlat(true);
+  refreshButton->setCursor(Qt::PointingHandCursor);
+  connect(refreshButton, &QPushButton::clicked, this, [this] { refreshButtonClicked(); });
 
+  // The list and the panels over it.
+  meetingListTableView = local::named(new MeetingListTableView(this), "meetingListTableView");
+  meetingListTableView->setDataSource(this);
+  searchIdleView = local::named(new QWidget(this), "searchIdleView");
+  local::setBackground(searchIdleView, local::kListGrey);
+  auto* searchIdleLabel = local::label(searchIdleView, "searchIdleLabel", QStringLiteral("无搜索结果"));
+  searchIdleLabel->setAlignment(Qt::AlignCenter);
+  searchIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
+  searchIdleView->hide();
+  meetingListIdleView = local::named(new QWidget(this), "meetingListIdleView");
+  local::setBackground(meetingListIdleView, local::kListGrey);
+  meetingListIdleLabel = local::label(meetingListIdleView, "meetingListIdleLabel", QStringLiteral("暂无会议"));
+  meetingListIdleLabel->setAlignment(Qt::AlignCenter);
+  meetingListIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
+  meetingListIdleView->hide();
+  refreshView = local::named(new QWidget(this), "refreshView");
+  local::setBackground(refreshView, local::kListGrey);
+  refreshingImageView = local::label(refreshView, "refreshingImageView", QString());
+  refreshingImageView->setProperty("imageName", QStringLiteral("登录中"));
+  refreshingImageView->setAccessibleName(QStringLiteral("登录中"));
+  refreshLabel = local::label(refreshView, "refreshLabel", QString());
+  refreshLabel->setAlignment(Qt::AlignCenter);
+  refreshLabel->setStyleSheet(QStringLiteral("color:rgb(102,102,102);font-size:12px;"));
+  refreshView->hide();
+
+  searchString_.clear();
+  selectRow_ = kNoRow;
+  applyEditionLayout();
+}
+
+void MeetingListViewController::applyEditionLayout() {
+  // The join-by-number button stays in every edition: it is the tab's only
+  // way to the join panel.
+  if (orb::NDVersionUtil::readNovadeskCustomer() == 2) {
+    searchImageViewWidthConstraint = 192;
+    groupMeetingButtonLeadingConstraint = 46;
+  } else {
+    searchImageViewWidthConstraint = 226;
+    groupMeetingButtonLeadingConstraint = 8;
+  }
   layoutRegions();
+}
+
+void MeetingListViewController::viewDidLoad() {
+  OrbMacViewController::viewDidLoad();
+  observeServerNotifications();
 }
 
 MeetingListViewController::~MeetingListViewController() {
@@ -168,21 +297,46 @@ MeetingListViewController::~MeetingListViewController() {
 void MeetingListViewController::freshUIByLanguage() {
   meetingNumberButton->setText(QStringLiteral("会议号入会"));
   groupMeetingButton->setText(QStringLiteral("发起会议"));
+  disconnectLabel->setText(QStringLiteral("网络异常，请检查网络设置。"));
+  connectingLabel->setText(QStringLiteral("正在连接服务器..."));
+  loginFailLabel->setText(QStringLiteral("连接失败"));
+  refreshLabel->setText(QStringLiteral("正在为您刷新会议列表，请稍候..."));
 }
 
 void MeetingListViewController::clearViewController() {}
 
 void MeetingListViewController::layoutRegions() {
+  namespace local = meetinglistvc;
   const int w = width();
-  disconnectServerView->setGeometry(0, 0, w, disconnectHeight_);
-  connectingView->setGeometry(0, 0, w, disconnectHeight_);
-  loginFailView->setGeometry(0, 0, w, disconnectHeight_);
-  for (QLabel* l : {disconnectLabel, connectingLabel, loginFailLabel}) l->setGeometry(12, 0, w - 24, disconnectHeight_);
-  joinMeetingTitleView->setGeometry(0, disconnectHeight_, w, meetinglistvc::kStripHeight);
-  meetingNumberButton->setGeometry(w - 112, 12, 100, 32);
-  groupMeetingButton->setGeometry(12, 12, 100, 32);
-  const int top = disconnectHeight_ + meetinglistvc::kStripHeight;
-  meetingListTableView->setGeometry(0, top, w, height() - top);
+  const int banner = disconnectHeightConstraint;
+  disconnectServerView->setGeometry(0, 0, w, banner);
+  connectingView->setGeometry(0, 0, w, banner);
+  loginFailView->setGeometry(0, 0, w, banner);
+  for (QLabel* l : {disconnectLabel, connectingLabel, loginFailLabel}) l->setGeometry(12, 0, w - 24, banner);
+  // The strip sits under the banner; its buttons keep the top gap.
+  const int gap = joinMeetingTitleViewTopConstraint;
+  joinMeetingTitleView->setGeometry(0, banner, w, gap + local::kStripHeight);
+  groupMeetingButton->setGeometry(groupMeetingButtonLeadingConstraint, gap, 100, 32);
+  meetingNumberButton->setGeometry(w - 112, gap, 100, 32);
+  const int searchTop = banner + gap + local::kStripHeight;
+  const int sw = searchImageViewWidthConstraint;
+  searchImageView->setGeometry(12, searchTop, sw, local::kSearchHeight);
+  searchTextField->setGeometry(10, 2, sw - 36, local::kSearchHeight - 4);
+  clearSearchButton->setGeometry(sw - 24, (local::kSearchHeight - 16) / 2, 16, 16);
+  refreshButton->setGeometry(12 + sw + 6, searchTop + 2, 24, 24);
+  const int top = searchTop + local::kSearchHeight + 8;
+  const QRect list(0, top, w, std::max(0, height() - top));
+  meetingListTableView->setGeometry(list);
+  searchIdleView->setGeometry(list);
+  meetingListIdleView->setGeometry(list);
+  for (QObject* o : searchIdleView->children()) {
+    if (auto* l = qobject_cast<QLabel*>(o)) l->setGeometry(0, 60, w, 24);
+  }
+  meetingListIdleLabel->setGeometry(0, 60, w, 24);
+  refreshView->setGeometry(0, top, w, local::kRefreshHeight);
+  refreshingImageView->setGeometry(16, (local::kRefreshHeight - 16) / 2, 16, 16);
+  refreshLabel->setGeometry(36, 0, std::max(0, w - 48), local::kRefreshHeight);
+  refreshView->raise();
 }
 
 void MeetingListViewController::resizeEvent(QResizeEvent* event) {
@@ -201,8 +355,12 @@ void MeetingListViewController::setModelCallback() {
   const std::shared_ptr<bool> alive = alive_;
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
-  // The list itself comes later: its updates change nothing here yet.
-  model.setMeetingListUpdateBlock([](int32_t, bool) {});
+  model.setMeetingListUpdateBlock([alive, page](int32_t finished, bool isEmpty) {
+    meetinglistvc::onMain(alive, page,
+                          [finished, isEmpty](MeetingListViewController* p) {
+                            p->meetingListUpdate(finished != 0, isEmpty);
+                          });
+  });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
                                                  std::shared_ptr<const orb::Bytes>) {
@@ -229,6 +387,43 @@ bool MeetingListViewController::refuseWhenInMeeting() {
                                                     ? QStringLiteral("当前已有一路通话")
                                                     : QStringLiteral("当前正在会议中"));
   return true;
+}
+
+void MeetingListViewController::doubleClicked() {
+  meetinglistvc::log("doubleClickedJoinMeeting");
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
+    masterViewController()->showMessageWithString(QStringLiteral("网络异常，请检查网络设置。"));
+    return;
+  }
+  if (!orb::OrbModel::getRegisterMeetingServerSuccess()) return;
+  if (refuseWhenInMeeting()) return;
+  const std::shared_ptr<orb::MeetingData> data = recordAtRow(meetingListTableView->clickedRow());
+  if (!data) return;
+  std::shared_ptr<orb::MeetingDetailData> ongoing = orb::OrbModel::getOngoingMeetingDetailData();
+  ongoing->setIsbEnableAudience(data->isEnableAudience());
+  if (!ongoing->e164Text().empty()) {
+    masterViewController()->showMessageWithString(QStringLiteral("当前正在会议中"));
+    return;
+  }
+  showMeetingCallingViewWithMeetingName(QString::fromStdString(data->nameText()), data->isEnableAudience());
+  switch (data->meetingListType()) {
+    case orb::kMeetingListOngoing:
+      meetingListModel_->joinMeeting(data, 0, true);
+      return;
+    case orb::kMeetingListVirtual: {
+      // The room's meeting is asked for two seconds later.
+      const std::string roomId = data->virtualConfIdText();
+      std::weak_ptr<orb::MeetingListModel> model = meetingListModel_;
+      uitimer::after(meetinglistvc::kVirtualMeetingDelayMs, this, [model, roomId] {
+        if (std::shared_ptr<orb::MeetingListModel> m = model.lock()) m->createVirtualMeeting(roomId);
+      });
+      return;
+    }
+    default:
+      // A booked meeting places no call from here: the calling window ends
+      // by its own time-out or by the user.
+      return;
+  }
 }
 
 void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience) {
@@ -426,47 +621,382 @@ void MeetingListViewController::joinPasswordMeetingSuccess() {
 
 void MeetingListViewController::updateMeetingListByMeetingStart() {
   if (!orb::OrbModel::getIsInMeeting()) return;
-  // The list itself comes later: the current meeting
-  // is never above the top, so only the information view is told.
+  const std::string current = meetingListModel_->meetingDetailData()->e164Text();
+  const std::vector<orb::MeetingDataPtr> list = meetingListModel_->meetingListArray();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->e164Text() != current) continue;
+    if (i > 0) {
+      // The model keeps the current meeting first from now on; the entry
+      // moves to the top of the list shown.
+      orb::MeetingDataPtr entry = list[i];
+      meetingListModel_->removeAllMeetings();
+      meetingListModel_->addMeetingData(entry);
+      for (size_t j = 0; j < list.size(); ++j) {
+        if (j != i) meetingListModel_->addMeetingData(list[j]);
+      }
+      meetingListTableView->reloadData();
+      meetingListTableView->scrollRowToVisible(0);
+      return;
+    }
+    break;
+  }
   shareInstance<MeetingInformationViewController>()->updateBackToMeetingButton();
 }
 
-// ---------------------------------------------------------------- asked by the main window
+// ---------------------------------------------------------------- the refresh cycle
 
-void MeetingListViewController::queryMeetingList() { meetingListModel_->queryMeetingList(); }
+bool MeetingListViewController::isPasswordPromptShowing() const {
+  return MeetingPasswordViewController::shareInstance()->isViewInSuperview();
+}
+
+void MeetingListViewController::setMeetingInfoViewHidden(bool hidden) {
+  if (QWidget* info = shareInstance<MeetingInformationViewController>()->meetingInfoView) info->setHidden(hidden);
+}
+
+void MeetingListViewController::queryMeetingList() {
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) {
+    setMeetingInfoViewHidden(selectRow_ == kNoRow);
+    return;
+  }
+  if (orb::OrbModel::getLoginUserE164().empty()) return;
+  if (!orb::OrbModel::getRegisterMeetingServerSuccess()) {
+    meetinglistvc::log("MeetingListViewController:RegisterMeetingServer false");
+    return;
+  }
+  if (!orb::OrbModel::getLoginPlatformApiSuccess()) {
+    meetinglistvc::log("MeetingListViewController:LoginPlatformApi false");
+    return;
+  }
+  setMeetingInfoViewHidden(true);
+  setRefreshing(true);
+  refreshButton->setEnabled(false);
+  meetingListModel_->queryMeetingList();
+  selectRow_ = kNoRow;
+  createAutoRefreshTimer();
+  stopRefreshTimeoutTimer();
+  createRefreshTimeoutTimer();
+}
+
+void MeetingListViewController::setRefreshing(bool refreshing) {
+  refreshView->setVisible(refreshing);
+  if (!refreshing) {
+    refreshAnimation_.stop();
+    return;
+  }
+  refreshView->raise();
+  refreshAngle_ = 0;
+  refreshingImageView->setPixmap(meetinglistvc::refreshPicture(refreshAngle_));
+  refreshAnimation_.startRepeating(meetinglistvc::kRefreshFrameMs, this, [this] {
+    refreshAngle_ = (refreshAngle_ + 30) % 360;
+    refreshingImageView->setPixmap(meetinglistvc::refreshPicture(refreshAngle_));
+  });
+}
+
+void MeetingListViewController::meetingListUpdate(bool finished, bool isEmpty) {
+  if (finished) {
+    updateMeetingListViewByMeetingListArrayIsEmpty(isEmpty);
+    setRefreshing(false);
+  } else if (isEmpty) {
+    updateMeetingListViewByMeetingListArrayIsEmpty(true);
+  }
+  if (!refreshButton->isEnabled()) refreshButton->setEnabled(true);
+  stopRefreshTimeoutTimer();
+  if (!meetingListModel_->meetingListArray().empty()) {
+    meetingListTableView->reloadData();
+    meetingListTableView->scrollRowToVisible(0);
+  }
+}
+
+void MeetingListViewController::updateMeetingListViewByMeetingListArrayIsEmpty(bool isEmpty) {
+  if (isEmpty) {
+    meetingListIdleLabel->setText(QStringLiteral("暂无会议"));
+    meetingListIdleView->show();
+    meetingListIdleView->raise();
+    refreshView->raise();
+    setMeetingInfoViewHidden(true);
+  } else {
+    meetingListIdleView->hide();
+  }
+}
+
+void MeetingListViewController::updateViewByMeetingListRefreshTimeout() {
+  meetingListIdleLabel->setText(QStringLiteral("获取列表失败，请刷新重试"));
+  meetingListIdleView->show();
+  meetingListIdleView->raise();
+  setMeetingInfoViewHidden(true);
+  setRefreshing(false);
+  refreshButton->setEnabled(true);
+}
+
+void MeetingListViewController::createAutoRefreshTimer() {
+  if (autoRefreshTimer_.isActive()) return;
+  autoRefreshTimer_.startRepeating(kAutoRefreshMs, this, [this] { queryMeetingList(); });
+}
+
+void MeetingListViewController::stopAutoRefreshTimer() { autoRefreshTimer_.stop(); }
+
+void MeetingListViewController::createRefreshTimeoutTimer() {
+  if (refreshTimeoutTimer_.isActive()) return;
+  refreshTimeoutTimer_.startOnce(kRefreshTimeoutMs, this, [this] { refreshTimeout(); });
+}
+
+void MeetingListViewController::refreshTimeout() {
+  // The one-shot timer has fired: it is no longer active, but it was set.
+  updateViewByMeetingListRefreshTimeout();
+  stopRefreshTimeoutTimer();
+}
+
+void MeetingListViewController::stopRefreshTimeoutTimer() { refreshTimeoutTimer_.stop(); }
+
+void MeetingListViewController::showEvent(QShowEvent* event) {
+  OrbMacViewController::showEvent(event);
+  createAutoRefreshTimer();
+  if (getIsRefreshingMeetingArray() && !refreshAnimation_.isActive()) setRefreshing(true);
+}
+
+void MeetingListViewController::hideEvent(QHideEvent* event) {
+  OrbMacViewController::hideEvent(event);
+  stopAutoRefreshTimer();
+  refreshAnimation_.stop();  // the strip stays; its picture turns while shown
+}
 
 void MeetingListViewController::refreshButtonClicked() {
-  if (MeetingPasswordViewController::shareInstance()->isViewInSuperview()) return;
+  if (isPasswordPromptShowing()) return;
   if (!orb::NetworkStatesUtil::isEnableNetwork()) return;
   clearSearchResultArray();
   queryMeetingList();
 }
 
-void MeetingListViewController::clearSearchResultArray() {}
+bool MeetingListViewController::getIsRefreshingMeetingArray() const {
+  return refreshView != nullptr && !refreshView->isHidden();
+}
 
-void MeetingListViewController::stopRefreshTimeoutTimer() {}
+// ---------------------------------------------------------------- the table
+
+std::shared_ptr<orb::MeetingData> MeetingListViewController::recordAtRow(int row) const {
+  if (row < 0) return nullptr;
+  if (isSearch_) {
+    const auto result = meetingListModel_->searchResultArray();
+    if (!result || size_t(row) >= result->size()) return nullptr;
+    return (*result)[size_t(row)];
+  }
+  return meetingListModel_->selectMeetingDataByIndex(uint64_t(row));
+}
+
+int MeetingListViewController::numberOfRowsInTableView(MeetingListTableView*) {
+  if (isSearch_) {
+    const auto result = meetingListModel_->searchResultArray();
+    return result ? int(result->size()) : 0;
+  }
+  return int(meetingListModel_->meetingListArray().size());
+}
+
+void MeetingListViewController::tableViewFillCell(MeetingListTableView*, MeetingListTableCellView* cell, int row) {
+  if (row < 0 || size_t(row) >= meetingListModel_->meetingListArray().size()) return;
+  const std::shared_ptr<orb::MeetingData> data = recordAtRow(row);
+  if (!data) return;
+  meetingpresenters::MeetingListRowInput in;
+  in.name = data->nameText();
+  in.e164 = data->e164Text();
+  in.startTime = data->startTimeText();
+  in.endTime = data->endTimeText();
+  in.isEnableAudience = data->isEnableAudience();
+  in.isAutoEnd = data->isAutoEnd();
+  in.meetingListType = data->meetingListType();
+  in.maxJoinMt = data->maxJoinMt();
+  const meetingpresenters::MeetingListRow shown = meetingpresenters::meetingListRowOf(in);
+  const QString name = QString::fromStdString(shown.name);
+  cell->nameLabel->setText(name);
+  cell->setAccessibleName(name);
+  if (shown.imageName) cell->setPortraitImageName(QString::fromStdString(*shown.imageName));
+  if (shown.detail) {
+    const QString detail = QString::fromStdString(*shown.detail);
+    cell->detailLabel->setText(detail);
+    cell->setAccessibleDescription(detail);
+  }
+  if (row == 0) selectRowAt(0);
+}
+
+bool MeetingListViewController::tableViewShouldSelectRow(MeetingListTableView*, int row) { return selectRowAt(row); }
+
+bool MeetingListViewController::selectRowAt(int row) {
+  if (isPasswordPromptShowing()) return false;
+  if (row < 0 || size_t(row) >= meetingListModel_->meetingListArray().size()) return false;
+  if (isSearch_) {
+    const auto result = meetingListModel_->searchResultArray();
+    if (!result || size_t(row) >= result->size()) return false;
+  }
+  const std::shared_ptr<orb::MeetingData> data = recordAtRow(row);
+  if (!data) return false;
+  MeetingInformationViewController* info = shareInstance<MeetingInformationViewController>();
+  selectedMeetingData_ = data;
+  info->updateMeetingInformationViewWithMeetingData(data);
+  if (info->meetingInfoView && info->meetingInfoView->isHidden()) info->meetingInfoView->show();
+  if (selectRow_ != kNoRow) {
+    if (MeetingListTableCellView* old = meetingListTableView->rowView(selectRow_)) {
+      old->setRowBackgroundColor(meetinglistvc::kListGrey);
+    }
+  }
+  if (MeetingListTableCellView* now = meetingListTableView->rowView(row)) {
+    now->setRowBackgroundColor(meetinglistvc::kHighlight);
+  }
+  selectRow_ = row;
+  return true;
+}
+
+void MeetingListViewController::tableViewDoubleClicked(MeetingListTableView*, int) { doubleClicked(); }
+
+// ---------------------------------------------------------------- search
+
+bool MeetingListViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == searchTextField && event->type() == QEvent::FocusOut) searchEditing_ = false;
+  return OrbMacViewController::eventFilter(watched, event);
+}
+
+void MeetingListViewController::textFieldTextBeginEditChange() {
+  if (isPasswordPromptShowing()) return;
+  // The text before this first edit (the field changes only through the
+  // handlers below).
+  isSearch_ = true;
+}
+
+void MeetingListViewController::textFieldTextDidChange() {
+  if (isPasswordPromptShowing()) {
+    searchTextField->setText(searchString_);
+    return;
+  }
+  // The paste and typing rule.
+  const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+  meetingpresenters::MeetingListEmoji emoji;
+  emoji.contains = [](std::u16string_view t) {
+    return NDCustomTextField::containsEmoji(QString::fromUtf16(t.data(), qsizetype(t.size())));
+  };
+  emoji.filter = [](std::u16string_view t) {
+    return NDCustomTextField::filterEmoji(QString::fromUtf16(t.data(), qsizetype(t.size()))).toStdU16String();
+  };
+  const int caret = searchTextField->hasSelectedText() ? searchTextField->selectionStart()
+                                                       : searchTextField->cursorPosition();
+  const meetingpresenters::MeetingListSearchEdit edit = meetingpresenters::meetingListSearchEdit(
+      meetinglistvc::utf16(searchString_), meetinglistvc::utf16(searchTextField->text()), caret,
+      clip.isEmpty() ? std::nullopt : std::optional<std::u16string>(meetinglistvc::utf16(clip)), emoji);
+  const QString kept = QString::fromStdU16String(edit.text);
+  if (kept != searchTextField->text()) searchTextField->setText(kept);
+  searchTextField->setCursorPosition(edit.caret);
+
+  const QString text = searchTextField->text();
+  bool foundNothing = false;
+  if (!text.isEmpty()) {
+    isSearch_ = true;
+    clearSearchButton->show();
+    meetingListModel_->getListResultFromSearchString(text.toStdString());
+    const auto result = meetingListModel_->searchResultArray();
+    if (result && !result->empty()) {
+      searchIdleView->hide();
+      selectRow_ = kNoRow;
+      meetingListTableView->reloadData();
+    } else {
+      searchIdleView->show();
+      searchIdleView->raise();
+      foundNothing = true;
+    }
+  } else {
+    isSearch_ = false;
+    searchIdleView->hide();
+    clearSearchButton->hide();
+    meetingListTableView->reloadData();
+  }
+  setMeetingInfoViewHidden(!text.isEmpty() && foundNothing);
+  searchString_ = text;
+}
+
+void MeetingListViewController::clearSearchButtonClicked() {
+  if (isPasswordPromptShowing()) return;
+  searchTextField->clear();
+  searchString_.clear();
+  isSearch_ = false;
+  clearSearchButton->hide();
+  searchIdleView->hide();
+  meetingListTableView->reloadData();
+  setMeetingInfoViewHidden(false);
+}
+
+void MeetingListViewController::clearSearchResultArray() {
+  if (!isSearch_) return;
+  isSearch_ = false;
+  searchTextField->clear();
+  clearSearchButton->hide();
+  searchIdleView->hide();
+  // The information column comes back with the tab (not over another
+  // tab's column when search is left from elsewhere, as at logout).
+  if (!isHidden()) shareInstance<MeetingInformationViewController>()->show();
+  // The model's search result emptied: a search that matches nothing.
+  meetingListModel_->getListResultFromSearchString(meetinglistvc::kNoMatchSearch);
+}
+
+// ---------------------------------------------------------------- the banner
 
 void MeetingListViewController::showDisconnectServerView(bool show, bool isLoginFail) {
   if (show) {
+    disconnectHeightConstraint = meetinglistvc::kBannerHeight;
+    joinMeetingTitleViewTopConstraint = 0;
     connectingView->hide();
     loginFailView->setVisible(isLoginFail);
-    disconnectHeight_ = meetinglistvc::kBannerHeight;
   } else {
     loginFailView->hide();
-    disconnectHeight_ = 0;
+    disconnectHeightConstraint = 0;
+    joinMeetingTitleViewTopConstraint = 12;
   }
-  disconnectServerView->setVisible(disconnectHeight_ > 0);
+  disconnectServerView->setVisible(disconnectHeightConstraint > 0);
   layoutRegions();
   masterViewController()->showDisconnectServerView(show, isLoginFail);
+  shareInstance<HistoryViewController>()->showDisconnectServerView(show, isLoginFail);
+  shareInstance<OrganizationViewController>()->showDisconnectServerView(show, isLoginFail);
 }
 
 void MeetingListViewController::showConnectingView() {
+  disconnectHeightConstraint = meetinglistvc::kBannerHeight;
+  joinMeetingTitleViewTopConstraint = 0;
   connectingView->show();
   loginFailView->hide();
-  disconnectHeight_ = meetinglistvc::kBannerHeight;
   disconnectServerView->show();
   layoutRegions();
   masterViewController()->showConnectingView();
+  shareInstance<HistoryViewController>()->showConnectingView();
+  shareInstance<OrganizationViewController>()->showConnectingView();
+}
+
+// ---------------------------------------------------------------- server notifications
+
+void MeetingListViewController::observeServerNotifications() {
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  const std::shared_ptr<bool> alive = alive_;
+  QPointer<MeetingListViewController> page(this);
+  center.addObserver(this, "RegisterMeetingServerResult", [alive, page](const mtc::platform::Notification& note) {
+    const bool withoutObject = note.userInfo == nullptr;
+    meetinglistvc::onMain(alive, page,
+                          [withoutObject](MeetingListViewController* p) {
+                            p->freshRegisterMeetingServerResult(withoutObject);
+                          });
+  });
+  center.addObserver(this, "RestPlatformApiLoginSuccess", [alive, page](const mtc::platform::Notification&) {
+    meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });
+  });
+}
+
+void MeetingListViewController::freshRegisterMeetingServerResult(bool withoutObject) {
+  if (!orb::NetworkStatesUtil::isEnableNetwork()) return;
+  if (orb::OrbModel::getRegisterMeetingServerSuccess()) {
+    showDisconnectServerView(false, false);
+    if (withoutObject && orb::OrbModel::getLoginPlatformApiSuccess()) queryMeetingList();
+    joinURLNotifyMeeting();
+  } else {
+    showConnectingView();
+  }
+}
+
+void MeetingListViewController::platformApiLoginSuccess() {
+  if (orb::OrbModel::getRegisterMeetingServerSuccess()) showDisconnectServerView(false, false);
+  queryMeetingList();
 }
 
 void MeetingListViewController::setRtcConfigSinkForTest(RtcConfigSink sink) {
@@ -479,6 +1009,5 @@ void MeetingListViewController::setStopCameraForTest(std::function<void()> stop)
   meetinglistvc::seams().stopCamera = std::move(stop);
 }
 
-bool MeetingListViewController::getIsRefreshingMeetingArray() const { return false; }
 
 }  // namespace orbui

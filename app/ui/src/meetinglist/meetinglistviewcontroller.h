@@ -1,9 +1,15 @@
 #pragma once
 // MeetingListViewController: the meetings tab in the main window's list
 // column, and the owner of the desktop layer's one orb::MeetingListModel
-// (the other screens reach it through meetingListModel()). This build
-// shows the tab's join strip with the join-by-number button; the list
-// itself comes with the meeting list (an empty list area for now).
+// (the other screens reach it through meetingListModel()).
+//
+// The display side: the server-state banner, the join strip, the search
+// field, the list of ongoing meetings, booked meetings of today and idle
+// meeting rooms (the first row highlighted on every reload, its record shown
+// by the meeting information view), the refresh strip, the empty-list and
+// failure panel and the no-result panel. A refresh asks the model for the
+// list; a 60 s time-out turns a refresh without answer into the failure
+// panel; while the tab is shown the list is refreshed every 600 s.
 //
 // The join side: the join-by-number panel reports its number here
 // (JoinMeetingViewControllerDelegate); a join shows the calling window,
@@ -27,7 +33,9 @@
 #include <string>
 
 #include "base/orbviewcontroller.h"
+#include "base/uitimer.h"
 #include "meetinglist/joinmeetingviewcontroller.h"
+#include "meetinglist/meetinglisttablecellview.h"
 
 class QLabel;
 class QPushButton;
@@ -37,6 +45,7 @@ namespace mtrtcmphost {
 struct RtcConfigData;
 }
 namespace orb {
+class MeetingData;
 class MeetingListModel;
 }
 
@@ -44,8 +53,11 @@ namespace orbui {
 
 class MasterViewController;
 class MeetingViewController;
+class NDCustomTextField;
 
-class MeetingListViewController : public OrbMacViewController, public JoinMeetingViewControllerDelegate {
+class MeetingListViewController : public OrbMacViewController,
+                                  public JoinMeetingViewControllerDelegate,
+                                  public MeetingListTableDataSource {
   Q_OBJECT
 
  public:
@@ -57,6 +69,11 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   // The still image the media bridge sends while the camera is off.
   static constexpr uint32_t kStaticImageWidth = 1280;
   static constexpr uint32_t kStaticImageHeight = 704;
+  // No row highlighted.
+  static constexpr int kNoRow = 999;
+  // The auto-refresh period and the refresh time-out.
+  static constexpr int kAutoRefreshMs = 600'000;
+  static constexpr int kRefreshTimeoutMs = 60'000;
 
   explicit MeetingListViewController(QWidget* parent = nullptr);
   ~MeetingListViewController() override;
@@ -70,6 +87,8 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   void clearViewController() override;
 
   // ---- joining
+  // The table's double action: joins the clicked row.
+  void doubleClicked();
   // Hides the main window, shows the calling window with the name, then
   // initWithConfig of the media bridge with the stored camera and
   // microphone settings and joinMeetingWithCameraState of the meeting view.
@@ -95,6 +114,8 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   void updateMeetingListByMeetingStart();
 
   // ---- asked by the main window
+  // A refresh: the list asked for anew when the network is up, the user
+  // known, the meeting server registered and the platform API logged in.
   void queryMeetingList();
   // The refresh: unless the password prompt shows or the network is down,
   // search mode left and the list asked for again.
@@ -107,8 +128,41 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   // The list is being fetched (its refresh strip shows).
   bool getIsRefreshingMeetingArray() const;
 
+  // ---- the list
+  // The search field's width and the start button's place by the edition
+  // (NDVersionUtil::readNovadeskCustomer 2: 192 and 46; else 226 and 8).
+  void applyEditionLayout();
+  // The empty-list panel ("暂无会议") shown or hidden.
+  void updateMeetingListViewByMeetingListArrayIsEmpty(bool isEmpty);
+  // The 60 s time-out: the failure panel.
+  void updateViewByMeetingListRefreshTimeout();
+  // Highlights the row and shows its record in the information view; false
+  // (nothing changes) while the password prompt shows or without a record.
+  bool selectRowAt(int row);
+  void createAutoRefreshTimer();
+  void stopAutoRefreshTimer();
+  void createRefreshTimeoutTimer();
+  void refreshTimeout();
+  void clearSearchButtonClicked();
+  // The server notifications (on the main queue).
+  void freshRegisterMeetingServerResult(bool withoutObject);
+  void platformApiLoginSuccess();
+
+  // MeetingListTableDataSource
+  int numberOfRowsInTableView(MeetingListTableView* table) override;
+  void tableViewFillCell(MeetingListTableView* table, MeetingListTableCellView* cell, int row) override;
+  bool tableViewShouldSelectRow(MeetingListTableView* table, int row) override;
+  void tableViewDoubleClicked(MeetingListTableView* table, int row) override;
+
   // ---- state
   bool isJoinMeetingByInputE164() const { return isJoinMeetingByInputE164_; }
+  bool isSearch() const { return isSearch_; }
+  const QString& searchString() const { return searchString_; }
+  int selectRow() const { return selectRow_; }
+  bool isAutoRefreshTimerActive() const { return autoRefreshTimer_.isActive(); }
+  bool isRefreshTimeoutTimerActive() const { return refreshTimeoutTimer_.isActive(); }
+  // The record last handed to the information view.
+  std::shared_ptr<orb::MeetingData> selectedMeetingData() const { return selectedMeetingData_; }
 
   // Where the media bridge's start configuration goes (default: the shared
   // RtcHelper's initWithConfig; tests record it).
@@ -117,21 +171,40 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   // Where the camera is stopped (default: the shared RtcHelper).
   static void setStopCameraForTest(std::function<void()> stop);
 
-  // ---- outlets (objectName = the outlet's name)
+  // ---- outlets (objectName = the outlet's name; a constraint is the
+  // length it sets)
   QWidget* joinMeetingTitleView = nullptr;   // the strip with the start and join buttons
+  int joinMeetingTitleViewTopConstraint = 12;
   QPushButton* groupMeetingButton = nullptr;  // hidden in this build
+  int groupMeetingButtonLeadingConstraint = 8;
   QPushButton* meetingNumberButton = nullptr;  // "会议号入会"
-  QWidget* meetingListTableView = nullptr;     // the list area (empty in this build)
+  MeetingListTableView* meetingListTableView = nullptr;
+  QWidget* searchImageView = nullptr;  // the search field's frame
+  int searchImageViewWidthConstraint = 226;
+  NDCustomTextField* searchTextField = nullptr;
+  QPushButton* clearSearchButton = nullptr;
+  QWidget* searchIdleView = nullptr;
+  QWidget* meetingListIdleView = nullptr;
+  QLabel* meetingListIdleLabel = nullptr;
   QWidget* disconnectServerView = nullptr;
+  int disconnectHeightConstraint = 0;
   QLabel* disconnectLabel = nullptr;
   QWidget* connectingView = nullptr;
   QLabel* connectingLabel = nullptr;
   QWidget* loginFailView = nullptr;
   QLabel* loginFailLabel = nullptr;
+  QWidget* refreshView = nullptr;
+  QLabel* refreshLabel = nullptr;
+  QLabel* refreshingImageView = nullptr;  // the animation "登录中"
+  QPushButton* refreshButton = nullptr;
 
  protected:
   void loadView() override;
+  void viewDidLoad() override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The busy checks of the list's joins; true when one refused (its message
@@ -139,10 +212,29 @@ class MeetingListViewController : public OrbMacViewController, public JoinMeetin
   bool refuseWhenInMeeting();
   void layoutRegions();
   MasterViewController* masterViewController() const;
+  bool isPasswordPromptShowing() const;
+  void setMeetingInfoViewHidden(bool hidden);
+  // The model's list update (on the main queue).
+  void meetingListUpdate(bool finished, bool isEmpty);
+  // The search field's edits.
+  void textFieldTextBeginEditChange();
+  void textFieldTextDidChange();
+  // The record of the row as the table shows it (search result or list).
+  std::shared_ptr<orb::MeetingData> recordAtRow(int row) const;
+  void setRefreshing(bool refreshing);
+  void observeServerNotifications();
 
   std::shared_ptr<orb::MeetingListModel> meetingListModel_;
   bool isJoinMeetingByInputE164_ = false;
-  int disconnectHeight_ = 0;
+  bool isSearch_ = false;
+  bool searchEditing_ = false;
+  QString searchString_;
+  int selectRow_ = kNoRow;
+  UiTimer autoRefreshTimer_;
+  UiTimer refreshTimeoutTimer_;
+  UiTimer refreshAnimation_;
+  int refreshAngle_ = 0;
+  std::shared_ptr<orb::MeetingData> selectedMeetingData_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

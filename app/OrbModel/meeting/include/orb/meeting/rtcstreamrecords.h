@@ -6,10 +6,11 @@
 // (RemovedRtcStreamArrayData). Shared by reference between the model's
 // lists (identity, never copied); properties as in orb/modeldata.h.
 //
-// A video record creates its view once per track through the view factory
-// it was given (else VideoViewFactory::defaultFactory()), attaches it to the
-// track, and tears it down again (clearRtcGLVideoView); the view's size
-// reports land in videoSize and raise didChangeVideoSizeBlock.
+// A video record creates its view once through the view factory it was
+// given (else VideoViewFactory::defaultFactory()), attaches it to the track
+// (and to each new track the bridge gives the stream while the view is up),
+// and tears it down again (clearRtcGLVideoView); the view's size reports
+// land in videoSize and raise didChangeVideoSizeBlock.
 
 #include <atomic>
 #include <cstdint>
@@ -63,6 +64,9 @@ class RtcStreamVideoData : public RtcStreamInfoData, public std::enable_shared_f
   // Creates the view when there is a track and no view yet: OpenGL when
   // asked (or without the faster renderer), else the faster renderer, whose
   // view alone honours the mirrored request; then attaches it to the track.
+  // A view that is up already is attached to the record's track when that
+  // is another one than the view was given (the bridge replaced the
+  // stream's track); the same track again changes nothing.
   void setRtcGLVideoViewWithMirrored(bool mirrored, bool opengl);
   void setRtcGLVideoView() { setRtcGLVideoViewWithMirrored(false, false); }
   void setRtcGLVideoViewWithOpengl(bool opengl) { setRtcGLVideoViewWithMirrored(false, opengl); }
@@ -72,6 +76,14 @@ class RtcStreamVideoData : public RtcStreamInfoData, public std::enable_shared_f
   void clearRtcGLVideoView();
   // The view's size report.
   void videoViewDidChangeVideoSize(double width, double height);
+
+ private:
+  // Remembers track as the one the view renders; false when it is that one
+  // already.
+  bool takeViewTrack(const ::mtrtcmphost::RtcTrackPtr& track);
+
+  std::mutex viewTrackLock_;
+  std::weak_ptr<const ::mtrtcmphost::RtcTrack> viewTrack_;
 };
 using RtcStreamVideoDataPtr = std::shared_ptr<RtcStreamVideoData>;
 
