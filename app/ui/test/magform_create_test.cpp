@@ -201,6 +201,7 @@ TEST_F(MagFormCreateTest, TheCalendarsChoiceIsCheckedWhenItCloses) {
       {"2027-02-01 09:00:00", "当前可预约2027-01-31及之前的会议", "2027-01-05 10:15:00"},
       {"2027-01-31 23:45:00", "", "2027-01-31 23:45:00"},
       {"2027-01-08 14:30:00", "", "2027-01-08 14:30:00"},
+      {"", "", "2027-01-08 14:30:00"},  // nothing readable chosen: the start stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
@@ -322,6 +323,29 @@ TEST_F(MagFormCreateTest, SubjectAndPasswordFilters) {
   booking = TakeBooking();
   ASSERT_TRUE(booking.has_value());
   EXPECT_EQ(booking->password(), "");
+}
+
+TEST_F(MagFormCreateTest, SwitchesToggledByAssistiveTechnologyAct) {
+  OpenCreate("2027-01-05 10:10:00");
+  // The accessible toggle action toggles without a click.
+  form->passwordSwitchButton->toggle();
+  drain();
+  EXPECT_TRUE(form->passwordInputView->isVisible());
+  EXPECT_TRUE(Form()->hasPassword());
+  form->muteButton->toggle();
+  drain();
+  EXPECT_TRUE(Form()->isInitMute());
+  ASSERT_TRUE(Type("passwordSecureTextField", QStringLiteral("42")));
+  form->passwordSecureTextButton->toggle();
+  drain();
+  EXPECT_TRUE(form->passwordTextField->isVisible());
+  EXPECT_EQ(form->passwordTextField->text(), QStringLiteral("42"));
+  form->passwordSwitchButton->toggle();
+  form->muteButton->toggle();
+  drain();
+  EXPECT_FALSE(form->passwordInputView->isVisible());
+  EXPECT_FALSE(Form()->hasPassword());
+  EXPECT_FALSE(Form()->isInitMute());
 }
 
 TEST_F(MagFormCreateTest, ConfirmChecksSendNothing) {

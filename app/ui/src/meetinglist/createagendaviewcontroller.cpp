@@ -94,21 +94,6 @@ bool contains(const QWidget* w, const QPoint& global) {
   return w != nullptr && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global);
 }
 
-// The details page loaded only for an edit from the scheduled list is
-// cleared with the form (and its flag set back), where the page keeps one.
-template <class Detail>
-void clearEditOnlyDetail(Detail* detail) {
-  if constexpr (requires(Detail * d) {
-                  d->isMeetingAgendaEditButton();
-                  d->setIsMeetingAgendaEditButton(false);
-                }) {
-    if (detail != nullptr && detail->isMeetingAgendaEditButton()) {
-      detail->clearViewController();
-      detail->setIsMeetingAgendaEditButton(false);
-    }
-  }
-}
-
 }  // namespace createagendavc_local
 
 // ---- the mouse-down monitor of an open drop-down
@@ -315,9 +300,15 @@ void CreateAgendaViewController::loadView() {
   connect(chooseMeetingHourButton, &QPushButton::clicked, this, [this] { chooseMeetingHourButtonClicked(); });
   connect(chooseMeetingHourArrowImageView, &QPushButton::clicked, this,
           [this] { chooseMeetingHourArrowButtonClicked(); });
-  connect(passwordSwitchButton, &QPushButton::clicked, this, [this] { passwordSwitchButtonClicked(); });
-  connect(passwordSecureTextButton, &QPushButton::clicked, this, [this] { passwordSecureTextButtonClicked(); });
-  connect(muteButton, &QPushButton::clicked, this, [this] { muteButtonClicked(); });
+  connect(passwordSwitchButton, &QPushButton::toggled, this, [this] {
+    if (!updatingFields_) passwordSwitchButtonClicked();
+  });
+  connect(passwordSecureTextButton, &QPushButton::toggled, this, [this] {
+    if (!updatingFields_) passwordSecureTextButtonClicked();
+  });
+  connect(muteButton, &QPushButton::toggled, this, [this] {
+    if (!updatingFields_) muteButtonClicked();
+  });
   connect(meetingNameTextField, &QLineEdit::textChanged, this,
           [this] { textFieldTextDidChange(meetingNameTextField); });
   connect(passwordTextField, &QLineEdit::textChanged, this, [this] { textFieldTextDidChange(passwordTextField); });
@@ -755,7 +746,13 @@ void CreateAgendaViewController::clearViewController() {
   agendaDetailModel_.reset();
   awaitingAnswer_ = false;
   if (isViewLoaded()) setModelCallback();
-  createagendavc_local::clearEditOnlyDetail(OrbViewController::registeredInstance<AgendaDetailViewController>());
+  // A details page loaded only for an edit from the scheduled list goes with
+  // the form.
+  if (auto* detail = OrbViewController::registeredInstance<AgendaDetailViewController>();
+      detail != nullptr && detail->isMeetingAgendaEditButton()) {
+    detail->clearViewController();
+    detail->setIsMeetingAgendaEditButton(false);
+  }
 }
 
 void CreateAgendaViewController::confirmButtonClicked() {
@@ -1013,7 +1010,9 @@ void CreateAgendaViewController::closeChooseTimeView() {
   }
   const std::shared_ptr<orb::MeetingAgendaModel> list = deadlineModel();
   const std::string deadline = list ? list->deadLineTime() : std::string();
-  if (orb::TimeUtil::isSelectedDate(chosen, chosen, local::u8(nowText()))) {
+  if (orb::TimeUtil::timeStampWithString(chosen, 4) == 0) {
+    // No day chosen (or no readable choice): the start stays.
+  } else if (orb::TimeUtil::isSelectedDate(chosen, chosen, local::u8(nowText()))) {
     showMessage(QStringLiteral("开始时间早于当前时间，请重新选择"));
   } else if (orb::TimeUtil::isSelectedDate(chosen, deadline)) {
     showMessage(QStringLiteral("当前可预约%1及之前的会议").arg(local::q(deadline)));
