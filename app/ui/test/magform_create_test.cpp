@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include "magform_fixture.h"
-#include "master/masterstandinpage.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
@@ -422,10 +421,7 @@ TEST_F(MagFormCreateTest, ASuccessClosesTheFormAndReloadsTheList) {
   EXPECT_NE(form->ownCreateAgendaModel(), opened);  // dropped
   EXPECT_EQ(form->ownCreateAgendaModel()->createAgendaType(), 0);
   // The scheduled list asks anew (its deadline known: the list itself).
-  auto* list = OrbViewController::shareInstance<orbui::MeetingAgendaViewController>();
-  if (dynamic_cast<orbui::MasterStandInPage*>(static_cast<QWidget*>(list)) == nullptr) {
-    EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetMeetingsList_Req), 1u);
-  }
+  EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetMeetingsList_Req), 1u);
 }
 
 TEST_F(MagFormCreateTest, CloseAndCancelDropTheOpening) {
