@@ -177,6 +177,14 @@ def make_ca(folder):
     return p("ca.pem"), p("server.pem"), p("server.key")
 
 
+def local_offset(when):
+    """The local zone's offset at a time, as "+08:00"."""
+    seconds = -(time.altzone if time.localtime(when).tm_isdst > 0 else time.timezone)
+    sign = "+" if seconds >= 0 else "-"
+    seconds = abs(seconds)
+    return f"{sign}{seconds // 3600:02d}:{seconds % 3600 // 60:02d}"
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind((HOST, 0))
@@ -413,6 +421,8 @@ class Platform:
                   json.dumps({"rtc_control": rtc_control_port,
                               "user": {"name": account["name"], "account": account["user"]}}), ca_file)
 
+        seeded = self.seed_bookings(web_port, ca_file)
+
         # The data-conference server: the account's credentials, the password through a file.
         password_path = os.path.join(self.folder, "dcs.password")
         write_private(password_path, account["password"])
@@ -465,11 +475,40 @@ class Platform:
                 "xmpp_domain": "localhost",
                 "xmpp_accounts": xmpp_accounts,
                 "echo_peer": echo,
+                "seeded_bookings": seeded,
             },
         }
         path = os.path.join(self.folder, "demo.json")
         write_private(path, json.dumps(profile, indent=2) + "\n")
         return path
+
+    def seed_bookings(self, web_port, ca_file):
+        """The bookings of --seed-bookings put into the meeting platform (their
+        starts made from "start_in_minutes" when given); their ids."""
+        if not self.args.seed_bookings:
+            return []
+        items = read_json(self.args.seed_bookings)
+        if not isinstance(items, list) or not all(isinstance(b, dict) for b in items):
+            raise DemoError("--seed-bookings: a JSON list of objects")
+        now = time.time()
+        bookings = []
+        for item in items:
+            b = dict(item)
+            minutes = b.pop("start_in_minutes", None)
+            if minutes is not None:
+                start = now + float(minutes) * 60
+                b["start_time"] = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(start)) + local_offset(start)
+                duration = int(b.get("duration", 60) or 60)
+                b["duration"] = duration
+                end = start + duration * 60
+                b["end_time"] = time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(end)) + local_offset(end)
+            bookings.append(b)
+        answer = json.loads(http_post(f"https://{HOST}:{web_port}/__fake/platform/bookings", json.dumps(bookings),
+                                      ca_file))
+        if not answer.get("ok"):
+            raise DemoError(f"the meeting platform took no bookings: {answer}")
+        log(f"seeded {len(bookings)} bookings")
+        return answer.get("bookings", [])
 
     def start_echo_peer(self, build, demo, xmpp_accounts, xmpp_port, ca_file):
         """bob online and answering with an echo (tools/demo/echo_peer.py over
@@ -571,6 +610,9 @@ def main():
                              "listed-only terminals)")
     parser.add_argument("--directory-delay-ms", type=int, default=0,
                         help="answer the organization's user domains this many milliseconds later")
+    parser.add_argument("--seed-bookings",
+                        help="a JSON file: a list of bookings put into the meeting platform at the start "
+                             "(\"start_in_minutes\": the start that many minutes from now)")
     args = parser.parse_args()
     if not 0 <= args.directory_delay_ms <= 60000:
         parser.error("--directory-delay-ms: from 0 to 60000")

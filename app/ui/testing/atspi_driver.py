@@ -29,8 +29,9 @@ A match ("match" in every command that takes one):
 
 Commands ("cmd"):
     wait     match [timeout=20]   waits until the match is there; answers
-                                  its "role", "name", "text", "states" and
-                                  "extents" [x, y, w, h] (screen)
+                                  its "role", "name", "text", "states",
+                                  "extents" [x, y, w, h] (screen) and
+                                  "description"
     gone     match [timeout=20]   waits until no object matches
     click    match [via="action"|"xtest"] [clicks=1] [timeout=20]
                                   AT-SPI: the object's press, click, toggle
@@ -263,8 +264,12 @@ def top_level_of(acc):
 
 
 def describe(acc):
+    try:
+        description = acc.description or ""
+    except Exception:  # noqa: BLE001 - an object that went away
+        description = ""
     return {"role": role_name(acc), "name": acc.name or "", "text": text_of(acc), "states": states_of(acc),
-            "extents": extents_of(acc)}
+            "extents": extents_of(acc), "description": description}
 
 
 class Driver:

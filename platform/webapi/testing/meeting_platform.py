@@ -68,7 +68,9 @@ Control endpoints (loopback callers only, never recorded):
     POST /__fake/platform/clock     {"now": "YYYY-MM-DDTHH:MM:SS+00:00"} (the
                                     platform's time: states and windows)
     GET  /__fake/platform/state     everything in memory (passwords shown
-                                    as "***")
+                                    as "***"), with "conf_log": every
+                                    conference made (conf_id, meeting_id,
+                                    name, from_booking) and "user"
     POST /__fake/platform/reset     back to the empty platform
 """
 
@@ -221,6 +223,7 @@ class MeetingPlatform:
         self.serial = 0
         self.record_notices = True  # a recording's notices to the room (recordinfo_notify, confinfo_ind)
         self.rtc_events = []  # what the platform made the room do (texts)
+        self.conf_log = []  # every conference made: conf_id, meeting_id, name, from_booking
 
     def next_serial(self):
         self.serial += 1
@@ -497,11 +500,15 @@ class MeetingPlatform:
                 b["_started"] = True
                 b["_call_in"] = True  # the platform calls the creator into every conference it makes
                 self.confs[b["conf_id"]] = b
+                self.conf_log.append({"conf_id": b["conf_id"], "meeting_id": b["meeting_id"], "name": b["name"],
+                                      "from_booking": True})
                 return self.ok(conf_id=b["conf_id"], meeting_id=b["meeting_id"])
             number = self.new_number()
             duration = enum_value(params.get("duration"), default=240) or 240
             c = self.conference_record(params, number, self.new_meeting_id(), self.now, duration)
             self.confs[number] = c
+            self.conf_log.append({"conf_id": number, "meeting_id": c["meeting_id"], "name": c["name"],
+                                  "from_booking": False})
             c["_call_in"] = True  # the creator is called in once the answer is out
             return self.ok(conf_id=number, meeting_id=c["meeting_id"])
         if method == "GET" and not rest:
@@ -732,7 +739,8 @@ class MeetingPlatform:
                          "deadline": self.current_deadline(), "rtc_control": self.rtc_port,
                          "confs": masked(list(self.confs.values())), "bookings": masked(list(self.bookings.values())),
                          "recordings": list(self.recordings.values()),
-                         "room": masked(self.room), "refused": list(self.refused), "rtc_events": list(self.rtc_events)}
+                         "room": masked(self.room), "refused": list(self.refused), "rtc_events": list(self.rtc_events),
+                         "conf_log": list(self.conf_log), "user": dict(self.user)}
         if method != "POST":
             return 404, {"ok": False, "error": f"unknown control platform/{what}"}
         if what == "reset":

@@ -1,17 +1,27 @@
 #include "master/masterviewcontroller.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -29,6 +39,8 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meeting/rtcdevices.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
@@ -159,6 +171,96 @@ void centreAndShow(OrbMacWindowController* w) {
   w->showWindow();
 }
 
+// A local mouse-down monitor: an application event filter that passes
+// every event on and reports left and right presses (global position).
+class MasterClickMonitor : public QObject {
+ public:
+  MasterClickMonitor(QObject* parent, std::function<void(const QPoint&)> onClick)
+      : QObject(parent), onClick_(std::move(onClick)) {
+    qApp->installEventFilter(this);
+  }
+  ~MasterClickMonitor() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A press reaches the filter at its window and again at each widget it
+    // is offered to: the handling is the same each time.
+    (void)watched;
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) {
+        // The callback may delete this monitor: keep the callback alive.
+        std::function<void(const QPoint&)> onClick = onClick_;
+        onClick(mouse->globalPosition().toPoint());
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(const QPoint&)> onClick_;
+};
+
+std::function<QImage(const QString&)>& staticImageSource() {
+  static std::function<QImage(const QString&)> source;
+  return source;
+}
+
+// The built-in camera-off artwork: the backgrounds 1280 by 720, the masks a
+// 282 square (a ring that rounds the portrait off).
+QImage builtInStaticArtwork(const QString& name) {
+  if (name == QStringLiteral("RTC关闭摄像头背景图") || name == QStringLiteral("关闭摄像头背景图")) {
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    image.fill(name.startsWith(QStringLiteral("RTC")) ? QColor(38, 42, 48) : QColor(46, 52, 60));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 98, 110), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(40, 40, 1200, 640), 24, 24);
+    return image;
+  }
+  if (name == QStringLiteral("RTC头像遮罩") || name == QStringLiteral("头像遮罩")) {
+    QImage mask(282, 282, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outside;
+    outside.addRect(QRectF(0, 0, 282, 282));
+    QPainterPath disc;
+    disc.addEllipse(QRectF(0, 0, 282, 282));
+    p.fillPath(outside.subtracted(disc), name.startsWith(QStringLiteral("RTC")) ? QColor(38, 42, 48) : QColor(46, 52, 60));
+    return mask;
+  }
+  return {};
+}
+
+QImage loadStaticArtwork(const QString& name) {
+  const auto& source = staticImageSource();
+  return source ? source(name) : builtInStaticArtwork(name);
+}
+
+// Writes `bytes` into `folder`/`name` (0600) through a temporary file and a
+// rename; the path, or an empty text.
+QString writePrivateFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+  const QString path = QDir(folder).filePath(name);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (file.write(bytes) != bytes.size() || !file.commit()) return {};
+  ::chmod(QFile::encodeName(path).constData(), 0600);
+  return path;
+}
+
+QByteArray pngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return bytes;
+}
+
 }  // namespace mastervc
 
 MasterViewController::MasterViewController(QWidget* parent) : OrbMacViewController(parent) {
@@ -172,6 +274,8 @@ MasterViewController::MasterViewController(QWidget* parent) : OrbMacViewControll
 MasterViewController::~MasterViewController() {
   *alive_ = false;
   stopClockTimer();
+  removeEventMonitor();
+  removePersonalMeetingRoomMonitor();
 }
 
 void MasterViewController::loadView() { initMasterView(); }
@@ -375,6 +479,12 @@ void MasterViewController::initMasterView() {
   connect(confirmEndMeetingButton, &QPushButton::clicked, this, [this] { managerConfirmEndMeetingButtonClicked(); });
   connect(managerConfirmQuitButton, &QPushButton::clicked, this, [this] { confirmQuitButtonClicked(); });
   connect(managerConfirmCancelButton, &QPushButton::clicked, this, [this] { managerConfirmCancelButtonClicked(); });
+  connect(personalMeetingRoomSetButton, &QPushButton::clicked, this, [this] { personalMeetingRoomSetButtonClicked(); });
+  connect(personalMeetingRoomSwitchButton, &QPushButton::clicked, this,
+          [this] { personalMeetingRoomSwitchButtonClicked(); });
+  protraitButton->setAccessibleName(QStringLiteral("个人信息"));
+  personalMeetingRoomSetButton->setAccessibleName(QStringLiteral("个人会议室"));
+  personalMeetingRoomSwitchButton->setAccessibleName(QStringLiteral("个人会议室开关"));
 
   for (QPushButton* b : {createMeetingButton, joinMeetingButton, agendaMeetingButton}) {
     b->setAccessibleName(b == createMeetingButton ? QStringLiteral("发起会议")
@@ -810,9 +920,8 @@ void MasterViewController::createMeetingButtonClicked() {
     return;
   }
   if (isOverlayUp()) return;
-  // The start-meeting form comes later: the page is asked, not
-  // laid over the window (an empty page would leave no way back).
   createMeetingViewController_ = OrbViewController::shareInstance<CreateMeetingViewController>();
+  createMeetingViewController_->addToView(this);
   createMeetingViewController_->initCreateMeetingView();
 }
 
@@ -830,8 +939,12 @@ void MasterViewController::joinMeetingButtonClicked() {
 void MasterViewController::agendaMeetingButtonClicked() {
   paneReset();
   if (isOverlayUp()) return;
-  // The booking form comes later (see createMeetingButtonClicked).
-  OrbViewController::shareInstance<CreateAgendaViewController>()->initWithType(1);
+  // Without the booking right the form opens nothing: laid over, it would
+  // leave an empty page that covers everything.
+  if (!orb::OrbModel::getMeetingAgendaEnable()) return;
+  CreateAgendaViewController* form = OrbViewController::shareInstance<CreateAgendaViewController>();
+  layOverPage(form);
+  form->initWithType(1, OrbViewController::shareInstance<MeetingAgendaViewController>()->meetingAgendaModel());
 }
 
 void MasterViewController::changeKeyboardInputSource() {
@@ -874,24 +987,69 @@ void MasterViewController::showHomePageViewWhenLogout() {
   if (userIsKnown() && homepageView->isHidden()) homepageView->show();
 }
 
+void MasterViewController::layOverPage(QWidget* page) {
+  page->setParent(this);
+  page->setProperty("orbFullPageOverlay", true);
+  page->setGeometry(rect());
+  page->show();
+  page->raise();
+}
+
 void MasterViewController::portraitButtonClicked() {
   if (isOverlayUp()) return;
   personalInfoViewController_->setVisible(personalInfoViewController_->isHidden());
   if (!personalInfoViewController_->isHidden()) personalInfoViewController_->raise();
   OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
+  removeEventMonitor();
+  if (personalInfoViewController_->isHidden()) return;
+  QPointer<MasterViewController> self(this);
+  eventMonitor_ = new mastervc::MasterClickMonitor(this, [self](const QPoint& globalPos) {
+    if (self) self->onEventMonitorClick(globalPos);
+  });
+}
+
+void MasterViewController::onEventMonitorClick(const QPoint& globalPos) {
+  if (personalInfoViewController_->isHidden()) {
+    removeEventMonitor();
+    return;
+  }
+  const QPoint at = mapFromGlobal(globalPos);
+  if (personalInfoViewController_->geometry().contains(at)) return;
+  // On the portrait button the button's own action toggles the panel.
+  if (protraitButton->rect().contains(protraitButton->mapFromGlobal(globalPos))) {
+    removeEventMonitor();
+    return;
+  }
+  personalInfoViewController_->hide();
+  removeEventMonitor();
+}
+
+void MasterViewController::removeEventMonitor() {
+  if (eventMonitor_ == nullptr) return;
+  if (qApp) qApp->removeEventFilter(eventMonitor_);
+  eventMonitor_->deleteLater();
+  eventMonitor_ = nullptr;
 }
 
 void MasterViewController::showModifyPasswordView(bool show) {
+  ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
   if (!show) {
     isModifyingPassword_ = false;
+    if (page->parentWidget() == this) {
+      page->hide();
+      page->setParent(nullptr);
+    }
     return;
   }
-  OrbViewController::shareInstance<ModifyPasswordViewController>()->showModifyPasswordInputView();
+  layOverPage(page);
+  page->showModifyPasswordInputView();
   isModifyingPassword_ = true;
 }
 
 void MasterViewController::showModifyLoginPasswordAlertView() {
-  OrbViewController::shareInstance<ModifyPasswordViewController>()->showModifyPasswordAlertView();
+  ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
+  layOverPage(page);
+  page->showModifyPasswordAlertView();
   modifyPasswordAlertView->setGeometry(rect());
   modifyPasswordAlertView->show();
   modifyPasswordAlertView->raise();
@@ -901,6 +1059,11 @@ void MasterViewController::showModifyLoginPasswordAlertView() {
 void MasterViewController::showModifyLoginPasswordResult(bool success) {
   isModifyingPassword_ = false;
   modifyPasswordAlertView->hide();
+  ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
+  if (page->parentWidget() == this) {
+    page->hide();
+    page->setParent(nullptr);
+  }
   if (success) {
     showMessageWithString(QStringLiteral("密码修改成功"));
   } else {
@@ -909,7 +1072,11 @@ void MasterViewController::showModifyLoginPasswordResult(bool success) {
 }
 
 void MasterViewController::showPersonalMeetingRoomView() {
-  OrbViewController::shareInstance<PersonalMeetingRoomSettingViewController>()->initPersonalMeetingRoomSettingView();
+  if (orb::NDVersionUtil::readNovadeskCustomer() != 2) return;
+  PersonalMeetingRoomSettingViewController* page =
+      OrbViewController::shareInstance<PersonalMeetingRoomSettingViewController>();
+  layOverPage(page);
+  page->initPersonalMeetingRoomSettingView();
 }
 
 void MasterViewController::updatePersonalMeetingRoomView() {
@@ -917,6 +1084,51 @@ void MasterViewController::updatePersonalMeetingRoomView() {
   personalMeetingRoomSetButton->setVisible(orb::OrbModel::getPersonalMeetingRoom() != nullptr);
   personalMeetingRoomSetButtonView->hide();
   personalMeetingRoomSetButton->setChecked(false);
+  removePersonalMeetingRoomMonitor();
+}
+
+void MasterViewController::personalMeetingRoomSetButtonClicked() {
+  if (orb::NDVersionUtil::readNovadeskCustomer() != 2) return;
+  removePersonalMeetingRoomMonitor();
+  if (!personalMeetingRoomSetButton->isChecked()) {
+    personalMeetingRoomSetButtonView->hide();
+    return;
+  }
+  personalMeetingRoomSetButtonView->show();
+  personalMeetingRoomSetButtonView->raise();
+  personalMeetingRoomSwitchButton->setChecked(orb::ConfigFileController::isPersonalMeetingRoomOpen());
+  QPointer<MasterViewController> self(this);
+  personalMeetingRoomMonitor_ = new mastervc::MasterClickMonitor(this, [self](const QPoint& globalPos) {
+    if (self) self->onPersonalMeetingRoomMonitorClick(globalPos);
+  });
+}
+
+void MasterViewController::onPersonalMeetingRoomMonitorClick(const QPoint& globalPos) {
+  if (personalMeetingRoomSetButtonView->isHidden()) {
+    removePersonalMeetingRoomMonitor();
+    return;
+  }
+  QWidget* superview = personalMeetingRoomSetButtonView->parentWidget();
+  if (personalMeetingRoomSetButtonView->geometry().contains(superview->mapFromGlobal(globalPos))) return;
+  if (personalMeetingRoomSetButton->rect().contains(personalMeetingRoomSetButton->mapFromGlobal(globalPos))) {
+    removePersonalMeetingRoomMonitor();
+    return;
+  }
+  personalMeetingRoomSetButtonView->hide();
+  personalMeetingRoomSetButton->setChecked(false);
+  removePersonalMeetingRoomMonitor();
+}
+
+void MasterViewController::removePersonalMeetingRoomMonitor() {
+  if (personalMeetingRoomMonitor_ == nullptr) return;
+  if (qApp) qApp->removeEventFilter(personalMeetingRoomMonitor_);
+  personalMeetingRoomMonitor_->deleteLater();
+  personalMeetingRoomMonitor_ = nullptr;
+}
+
+void MasterViewController::personalMeetingRoomSwitchButtonClicked() {
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey(
+      "PersonalMeetingRoomState", orb::PlistValue(personalMeetingRoomSwitchButton->isChecked()));
 }
 
 // ---------------------------------------------------------------- current-meeting card
@@ -945,6 +1157,12 @@ void MasterViewController::hideHomeMeetingView() {
 
 void MasterViewController::backToMeetingButtonClicked() {
   if (!confirmQuitMeetingView->isHidden() || !confirmEndMeetingView->isHidden()) return;
+  std::shared_ptr<orb::MeetingDetailData> detail = orb::OrbModel::getOngoingMeetingDetailData();
+  if (detail && detail->isSharing()) {
+    if (QWidget* main = window()) main->hide();
+    OrbViewController::shareInstance<MeetingSharingViewController>()->showTopTitleView();
+    return;
+  }
   OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
 }
 
@@ -979,10 +1197,75 @@ void MasterViewController::closeNDAlertViewController() {
   if (alert->isShown() && alert->parentWidget() == this) alert->disminssNDAlertViewController();
 }
 
+void MasterViewController::setStaticImageSource(std::function<QImage(const QString&)> source) {
+  mastervc::staticImageSource() = std::move(source);
+}
+
+QString MasterViewController::staticPictureFolder() {
+  const QString folder = QString::fromStdString(orb::ConfigFileController::applicationSupportDirectory());
+  if (folder.isEmpty()) return {};
+  if (!QDir().mkpath(folder)) return {};
+  ::chmod(QFile::encodeName(folder).constData(), 0700);
+  return folder;
+}
+
+QImage MasterViewController::composeStaticImage(const QImage& background, const QImage& portrait, const QImage& mask,
+                                                bool isLocal) {
+  if (background.isNull() || background.width() == 0 || background.height() == 0) return {};
+  QImage image(background.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRect(QPoint(0, 0), background.size()), background);
+  // The square's figures count from the bottom-left corner.
+  constexpr int kSide = 282;
+  const int bottom = isLocal ? 219 : 211;
+  const QRect square(499, image.height() - bottom - kSide, kSide, kSide);
+  if (!portrait.isNull()) p.drawImage(square, portrait);
+  if (!mask.isNull()) p.drawImage(square, mask);
+  p.end();
+  return image;
+}
+
 void MasterViewController::saveStaticImageView() {
-  // The camera-off pictures are composed from bundle images this build does
-  // not carry: without them the pictures are skipped (as the images being
-  // missing does).
+  if (orb::OrbModel::getRegisterProtocol() != 2) return;
+  const QImage streamBackground = mastervc::loadStaticArtwork(QStringLiteral("RTC关闭摄像头背景图"));
+  if (streamBackground.isNull()) return;
+  QImage portrait = protraitButton->icon().pixmap(QSize(282, 282)).toImage();
+  if (portrait.isNull()) {
+    // The default portrait: a grey disc.
+    portrait = QImage(282, 282, QImage::Format_ARGB32_Premultiplied);
+    portrait.fill(QColor(200, 200, 200));
+  }
+  const QImage stream =
+      composeStaticImage(streamBackground, portrait, mastervc::loadStaticArtwork(QStringLiteral("RTC头像遮罩")), false);
+  const QString folder = staticPictureFolder();
+  const QString path =
+      folder.isEmpty() ? QString() : mastervc::writePrivateFile(folder, QStringLiteral("RtcStaticPicture.png"),
+                                                                mastervc::pngBytes(stream));
+  if (!path.isEmpty()) rtcDevices().setStaticImage(QFile::encodeName(path).toStdString());
+  const QImage localBackground = mastervc::loadStaticArtwork(QStringLiteral("关闭摄像头背景图"));
+  if (localBackground.isNull()) return;
+  const QImage local =
+      composeStaticImage(localBackground, portrait, mastervc::loadStaticArtwork(QStringLiteral("头像遮罩")), true);
+  const QByteArray bytes = mastervc::pngBytes(local);
+  if (bytes.isEmpty()) return;
+  orb::OrbModel::setStaticPicture(std::make_shared<const orb::Bytes>(bytes.begin(), bytes.end()));
+}
+
+bool MasterViewController::saveImage(QWidget* view) {
+  if (view == nullptr) return false;
+  const QImage image = view->grab(QRect(0, 0, 1280, 720)).toImage();
+  const QString folder = staticPictureFolder();
+  bool ok = false;
+  if (!folder.isEmpty()) {
+    const QString path = QDir(folder).filePath(QStringLiteral("CustomStaticPicture.png"));
+    orb::OrbModel::setStaticPicturePath(QFile::encodeName(path).toStdString());
+    ok = !mastervc::writePrivateFile(folder, QStringLiteral("CustomStaticPicture.png"), mastervc::pngBytes(image))
+              .isEmpty();
+  }
+  mastervc::log("Save Image: " + std::to_string(ok ? 1 : 0));
+  return ok;
 }
 
 // ---------------------------------------------------------------- clock

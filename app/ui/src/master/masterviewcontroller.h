@@ -24,7 +24,9 @@
 #include "base/uitimer.h"
 
 class QDateTime;
+class QImage;
 class QLabel;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -109,6 +111,8 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void showModifyLoginPasswordResult(bool success);
   void showPersonalMeetingRoomView();
   void updatePersonalMeetingRoomView();
+  void personalMeetingRoomSetButtonClicked();
+  void personalMeetingRoomSwitchButtonClicked();
   void changeKeyboardInputSource();
   void showHomePageViewWhenLogout();
   // The current-meeting card.
@@ -122,7 +126,23 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void managerConfirmEndMeetingButtonClicked();
   void managerConfirmCancelButtonClicked();
   void closeNDAlertViewController();
+  // The camera-off pictures (registration protocol 2 only): the stream one
+  // written into orb's data folder and handed to the media bridge by path,
+  // the local one kept in the model.
   void saveStaticImageView();
+  // Renders `view` (1280 by 720 from its origin) into "CustomStaticPicture.png"
+  // in orb's data folder; false when it cannot be written.
+  bool saveImage(QWidget* view);
+  // The composition: a picture of the background's size with the portrait
+  // and its mask in the square at x 499, side 282, y 219 (local) or 211
+  // (stream), in bottom-left figures. A null background gives a null image.
+  static QImage composeStaticImage(const QImage& background, const QImage& portrait, const QImage& mask,
+                                   bool isLocal);
+  // Where the named artwork comes from (null: the built-in artwork). A null
+  // image from the source counts as missing.
+  static void setStaticImageSource(std::function<QImage(const QString&)> source);
+  // The folder the camera-off pictures are written into (created 0700).
+  static QString staticPictureFolder();
 
   // ---- hover images: a button's key ("HomepageButton", ...) entered or
   // left (an unknown key changes nothing)
@@ -146,6 +166,10 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   // An overlay is up: the create-meeting page or the password prompt on
   // screen, or the password change running.
   bool isOverlayUp() const;
+  // The popups' outside-click monitors (application event filters, present
+  // only while their popup is open).
+  bool hasEventMonitor() const { return eventMonitor_ != nullptr; }
+  bool hasPersonalMeetingRoomMonitor() const { return personalMeetingRoomMonitor_ != nullptr; }
 
   // ---- outlets (children of this page; objectName = the outlet's name)
   // Left menu.
@@ -222,6 +246,11 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void stopClockTimer();
   void setUnreadBadge(uint64_t count);
   static bool userIsKnown();
+  void layOverPage(QWidget* page);
+  void removeEventMonitor();
+  void removePersonalMeetingRoomMonitor();
+  void onEventMonitorClick(const QPoint& globalPos);
+  void onPersonalMeetingRoomMonitorClick(const QPoint& globalPos);
 
   bool isHomepageButtonClicked_ = true;
   bool isModifyingPassword_ = false;
@@ -234,6 +263,8 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   QPointer<MeetingInformationViewController> meetingInformationViewController_;
   QPointer<MeetingPasswordViewController> meetingPasswordViewController_;
   QPointer<PersonalInfoViewController> personalInfoViewController_;
+  QObject* eventMonitor_ = nullptr;
+  QObject* personalMeetingRoomMonitor_ = nullptr;
   // Guards the badge's hop to the main queue.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
