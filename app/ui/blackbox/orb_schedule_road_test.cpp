@@ -45,6 +45,17 @@ std::string ClockText(std::time_t when) {
   return text;
 }
 
+// The form's start as its field shows it: "yyyy-M-d  星期X  H:mm" ends in the
+// hour without its leading zero.
+std::string ShortClockText(std::time_t when) {
+  const std::string t = ClockText(when);
+  return t[0] == '0' ? t.substr(1) : t;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // The booking form's default start for a form opened at `now`: the next
 // quarter hour, or the one after when the next is less than three minutes
 // away.
@@ -150,7 +161,8 @@ class OrbScheduleRoad : public ::testing::Test {
   // The platform's bookings named `name`.
   std::vector<Json::Value> BookingsNamed(const std::string& name) {
     std::vector<Json::Value> out;
-    for (const Json::Value& b : Platform()["bookings"]) {
+    const Json::Value state = Platform();
+    for (const Json::Value& b : state["bookings"]) {
       if (b["name"].asString() == name) out.push_back(b);
     }
     return out;
@@ -203,7 +215,8 @@ class OrbScheduleRoad : public ::testing::Test {
     ASSERT_TRUE(driver_.Call(type)["ok"].asBool()) << driver_.Texts();
     ASSERT_FALSE(driver_.Wait({{"name", subject}, {"role", "text"}}).isNull()) << "the subject as set";
     if (!password.empty()) {
-      ASSERT_TRUE(driver_.Click({{"name", "会议密码"}, {"role", "push button"}}));
+      // A click of the hand: the switch opens the field on its click.
+      ASSERT_TRUE(driver_.Click({{"name", "会议密码"}, {"role", "check box"}}, "xtest"));
       ASSERT_TRUE(driver_.Type({{"name", "会议密码"}, {"role", "password text"}}, password));
     }
     ASSERT_TRUE(driver_.Watch("booked", {{"name", "预约会议成功"}}));
@@ -235,17 +248,19 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(driver_.Wait({{"name", "预约会议"}, {"role", "label"}}, kScheduleStep).isNull()) << "the form's title";
   ASSERT_FALSE(driver_.Wait({{"name", userName + "的会议"}, {"role", "text"}}).isNull()) << "the default subject";
   const std::time_t shownAt = std::time(nullptr);
-  const std::string startEarly = ClockText(NearNowStart(openedAt));
-  const std::string startLate = ClockText(NearNowStart(shownAt));
+  const std::string startEarly = "  " + ShortClockText(NearNowStart(openedAt));
+  const std::string startLate = "  " + ShortClockText(NearNowStart(shownAt));
   bool startShown = false;
   {
     Json::Value texts;
     texts["cmd"] = "texts";
-    for (const Json::Value& o : driver_.Call(texts)["objects"]) {
-      const std::string t = o["name"].asString() + " " + o["text"].asString();
-      if (o["role"].asString() == "label" &&
-          (t.find(startEarly) != std::string::npos || t.find(startLate) != std::string::npos)) {
-        startShown = true;
+    const Json::Value shown = driver_.Call(texts);
+    for (const Json::Value& o : shown["objects"]) {
+      for (const std::string t : {o["name"].asString(), o["text"].asString()}) {
+        if (o["role"].asString() == "label" && t.find("星期") != std::string::npos &&
+            (EndsWith(t, startEarly) || EndsWith(t, startLate))) {
+          startShown = true;
+        }
       }
     }
   }
@@ -273,7 +288,8 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(BookingsNamed("周会B").size(), 1u);
   ASSERT_FALSE(HoverButton("周会B", "更多").isNull()) << "the row's \"更多\" under the pointer";
-  ASSERT_TRUE(driver_.Click({{"name", "更多"}, {"role", "push button"}, {"near_name", "周会B"}, {"near_role", "label"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "更多"}, {"role", "push button"}, {"near_name", "周会B"}, {"near_role", "label"}},
+                            "xtest"));
   ASSERT_TRUE(driver_.Click({{"name", "取消会议"}, {"role", "menu item"}}));
   ASSERT_FALSE(driver_.Wait({{"name", "确定要取消预约会议吗？"}}).isNull());
   ASSERT_TRUE(driver_.Click(
@@ -312,11 +328,13 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   EXPECT_EQ(QuadrantsMismatch(shot), "") << "the peer's quarters";
   // The platform made the conference from the booking.
   bool fromBooking = false;
-  for (const Json::Value& made : Platform()["conf_log"]) {
-    fromBooking = fromBooking || (made["from_booking"].asBool() && made["meeting_id"].asString() == meetingId &&
-                                  made["conf_id"].asString() == number);
+  const Json::Value made = Platform()["conf_log"];
+  for (const Json::Value& conference : made) {
+    fromBooking = fromBooking || (conference["from_booking"].asBool() &&
+                                  conference["meeting_id"].asString() == meetingId &&
+                                  conference["conf_id"].asString() == number);
   }
-  EXPECT_TRUE(fromBooking) << Compact(Platform()["conf_log"]);
+  EXPECT_TRUE(fromBooking) << Compact(made);
   // The meetings tab, refreshed, lists it as ongoing.
   ASSERT_TRUE(driver_.Click({{"name", "会议"}, {"role", "push button"}}));
   EXPECT_FALSE(driver_.Wait({{"name", "周会A"}, {"role", "label"}, {"near_name", "进行中"}}, kScheduleStep).isNull())

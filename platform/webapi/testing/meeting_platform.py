@@ -26,6 +26,7 @@ booking, a meeting, a recording and a room):
     PUT    /api/v1/mc/booked_confs/<id>     changes it
     DELETE /api/v1/mc/booked_confs/<id>     deletes it
     GET    /meetingapi/meeting/getDeadLine  the booking deadline (XML)
+    GET    /api/v1/mc/virtual_meeting_rooms the idle rooms: none
     POST   /api/v1/vc/recorders             starts a recording of a conference
     GET    /api/v1/vc/recorders             a conference's recordings (conf_id)
     GET    /api/v1/vc/recorders/<id>        one recording's state
@@ -483,6 +484,8 @@ class MeetingPlatform:
             return self.on_meetings(method, rest, fields)
         if mc and area == "booked_confs":
             return await self.on_bookings(method, rest, params)
+        if mc and area == "virtual_meeting_rooms" and not rest and method == "GET":
+            return self.ok(total=0, virtual_meeting_rooms=[])
         if mc and area == "personal_meeting_room":
             return self.on_room(method, rest, params)
         if mc and area == "confs_personal_meeting_room" and not rest and method == "POST":
