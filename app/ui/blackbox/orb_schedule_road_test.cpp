@@ -238,8 +238,10 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_TRUE(StartOrb());
   LogIn();
   ASSERT_FALSE(HasFatalFailure());
-  const std::string account = profile_["account"]["user"].asString();
-  const std::string userName = Platform()["user"]["name"].asString();
+  const Json::Value platformUser = Platform()["user"];
+  const std::string account = platformUser["account"].asString();  // the user's niid
+  const std::string userName = platformUser["name"].asString();
+  ASSERT_FALSE(account.empty());
   ASSERT_FALSE(userName.empty());
 
   // 1. The form's defaults: "<name>的会议", the near-now start, "4小时".
@@ -290,7 +292,11 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(HoverButton("周会B", "更多").isNull()) << "the row's \"更多\" under the pointer";
   ASSERT_TRUE(driver_.Click({{"name", "更多"}, {"role", "push button"}, {"near_name", "周会B"}, {"near_role", "label"}},
                             "xtest"));
-  ASSERT_TRUE(driver_.Click({{"name", "取消会议"}, {"role", "menu item"}}));
+  // Qt leaves popup windows out of the application's accessible children:
+  // the menu is reached from the keyboard, as a hand does it. With no entry
+  // current, Up takes the last one: "取消会议", the organizer's last entry.
+  ASSERT_TRUE(driver_.Key("Up"));
+  ASSERT_TRUE(driver_.Key("Return"));
   ASSERT_FALSE(driver_.Wait({{"name", "确定要取消预约会议吗？"}}).isNull());
   ASSERT_TRUE(driver_.Click(
       {{"name", "取消会议"}, {"role", "push button"}, {"near_name", "确定要取消预约会议吗？"}}));
@@ -314,8 +320,9 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   EXPECT_TRUE(calling["name"].asString() == "正在呼叫“周会A”" || calling["text"].asString() == "正在呼叫“周会A”")
       << "the calling window: " << Compact(calling);
   const std::string title = "周会A(" + number.substr(0, 3) + " " + number.substr(3) + ")";
-  const Json::Value meetingWindow = driver_.Wait({{"name", title}, {"window", "true"}}, kScheduleStep);
-  ASSERT_FALSE(meetingWindow.isNull()) << "the meeting window titled " << title;
+  // The meeting window's title bar.
+  const Json::Value meetingTitle = driver_.Wait({{"name", title}, {"role", "label"}}, kScheduleStep);
+  ASSERT_FALSE(meetingTitle.isNull()) << "the meeting window titled " << title;
   // Terminal 3's quarters in the big tile.
   ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kScheduleStep).isNull());
   const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
@@ -355,7 +362,7 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
     ASSERT_TRUE(driver_.Click(
         {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}));
   }
-  ASSERT_TRUE(driver_.Gone({{"name", title}, {"window", "true"}}, kScheduleStep)) << "the meeting window closed";
+  ASSERT_TRUE(driver_.Gone({{"name", title}, {"role", "label"}}, kScheduleStep)) << "the meeting window closed";
 
   // 5. Bob's bookings: 40 minutes ahead, too early to start; 20 minutes ahead, startable.
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));
