@@ -342,10 +342,6 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
                                   conference["conf_id"].asString() == number);
   }
   EXPECT_TRUE(fromBooking) << Compact(made);
-  // The meetings tab, refreshed, lists it as ongoing.
-  ASSERT_TRUE(driver_.Click({{"name", "会议"}, {"role", "push button"}}));
-  EXPECT_FALSE(driver_.Wait({{"name", "周会A"}, {"role", "label"}, {"near_name", "进行中"}}, kScheduleStep).isNull())
-      << "the meetings tab lists 周会A as ongoing";
   // Leave: a participant's "确定要离开会议吗？", or the chair's choice.
   ASSERT_TRUE(driver_.Click({{"name", "离开会议"}, {"role", "push button"}, {"in_window_of_name", title}}));
   Json::Value chairAsked;
@@ -363,6 +359,19 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
         {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}));
   }
   ASSERT_TRUE(driver_.Gone({{"name", title}, {"role", "label"}}, kScheduleStep)) << "the meeting window closed";
+
+  // The main window again (it stays hidden during the meeting): the meetings
+  // tab, refreshed, lists 周会A, still going on without the user.
+  ASSERT_FALSE(driver_.Wait({{"name", "会议"}, {"role", "push button"}}, kScheduleStep).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "会议"}, {"role", "push button"}}));
+  // The list's own "刷新" (the page behind the columns has one too, first in the tree).
+  ASSERT_TRUE(driver_.Click({{"name", "刷新"}, {"role", "push button"}, {"index", "-1"}}));
+  const Json::Value listed = driver_.Wait({{"name", "周会A"}, {"role", "label"}}, kScheduleStep);
+  ASSERT_FALSE(listed.isNull()) << "the meetings tab lists 周会A";
+  EXPECT_FALSE(driver_.Wait({{"name", "正在召开会议"}, {"role", "image"}, {"near_name", "周会A"}, {"near_role", "label"}})
+                   .isNull())
+      << "its row marked as going on";
+  EXPECT_EQ(Platform()["confs"].size(), 1u) << "the conference goes on";
 
   // 5. Bob's bookings: 40 minutes ahead, too early to start; 20 minutes ahead, startable.
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));
