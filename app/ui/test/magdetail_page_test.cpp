@@ -8,15 +8,15 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ndalertviewcontroller.h"
@@ -28,16 +28,16 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/agendadetailcell.h"
-#include "meetingpanels/meetingpanel.h"
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "mtrtcmphost/rtchelper.h"
 #include "orb/agenda/agendadetailmodel.h"
 #include "orb/agenda/agendarecords.h"
 #include "orb/contacts/contactrecords.h"
@@ -130,7 +130,8 @@ class MagDetailPageTest : public orbuitest::ScheduleGuiTest {
     orb::OrbModel::setIsMeetingInComing(false);
     orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
     orbui::NDAlertViewController::resetSeam();
-    orbui::MeetingListViewController::setRtcConfigSinkForTest([this](const mtrtcmphost::RtcConfigData&) { ++rtcConfigs; });
+    orbui::MeetingListViewController::setRtcConfigSinkForTest(
+        [this](const mtrtcmphost::RtcConfigData&) { ++rtcConfigs; });
     main = OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
     master = OrbViewController::shareInstance<MasterViewController>();
     page = OrbViewController::shareInstance<AgendaDetailViewController>();
@@ -385,9 +386,8 @@ TEST_F(MagDetailPageTest, ClickRefusals) {
     b.state = c.state;
     ASSERT_NO_FATAL_FAILURE(Open(b, kStart + 60));
     EXPECT_EQ(page->agendaMeetingButton->text(), QString::fromUtf8(c.title));
-    orb::NetworkStatesUtil::setReachabilityMonitor([ok = c.network] {
-      return ok ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable;
-    });
+    orb::NetworkStatesUtil::setReachabilityMonitor(
+        [ok = c.network] { return ok ? orb::Reachability::kReachableViaWiFi : orb::Reachability::kNotReachable; });
     orb::OrbModel::setIsInMeeting(c.inAnother);
     orb::OrbModel::getOngoingMeetingDetailData()->setE164("0009999");
     orb::OrbModel::setIsMeetingInComing(c.incoming);
@@ -491,6 +491,7 @@ TEST_F(MagDetailPageTest, EditButtonByPlatformVersion) {
   log.Stop();
   EXPECT_NE(log.Text().find("AgendaDetailViewController:platformVersionString=7.5.0.0"), std::string::npos);
   EXPECT_EQ(log.Text().find(kPassword), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
   EXPECT_EQ(page->editMeetingButton->toolTip(), QStringLiteral("编辑会议"));
   EXPECT_EQ(page->shareMeetingButton->toolTip(), QStringLiteral("复制会议信息"));
 }
@@ -768,6 +769,14 @@ TEST_F(MagDetailPageTest, CloseButtonHover) {
   QMouseEvent out(QEvent::MouseMove, QPointF(5, 300), page->mapToGlobal(QPointF(5, 300)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
   QCoreApplication::sendEvent(page, &out);
+  EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
+  // Entering and leaving the button itself.
+  QEnterEvent enter(QPointF(2, 2), page->closeViewButton->mapToGlobal(QPointF(2, 2)),
+                    page->closeViewButton->mapToGlobal(QPointF(2, 2)));
+  QCoreApplication::sendEvent(page->closeViewButton, &enter);
+  EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(page->closeViewButton, &leave);
   EXPECT_EQ(page->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   ASSERT_TRUE(clickWidget(page->closeViewButton));
   drain();

@@ -35,6 +35,7 @@
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
@@ -177,8 +178,8 @@ class MagListViewTest : public ScheduleGuiTest {
     QWidget* target = cell->childAt(inCell);
     if (target == nullptr) target = cell;
     const QPoint local = target->mapFrom(cell, inCell);
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &move);
     drain();
   }
@@ -287,6 +288,15 @@ TEST_F(MagListViewTest, LongListScrollsInA397HighContainer) {
   Hover(12);
   EXPECT_EQ(page->selectRow(), 12);
   EXPECT_FALSE(page->cellAtRow(12)->moreButton->isHidden());
+  // Above the list (the rows scrolled up under it are out of sight): no row.
+  ASSERT_GT(page->meetingAgendaScrollView->verticalScrollBar()->value(), 0);
+  const QPoint above(page->meetingAgendaView->x() + 40, page->meetingAgendaView->y() - 5);
+  QMouseEvent move(QEvent::MouseMove, QPointF(above), QPointF(page->mapToGlobal(above)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(page, &move);
+  drain();
+  EXPECT_EQ(page->selectRow(), -1);
+  EXPECT_TRUE(page->cellAtRow(12)->moreButton->isHidden());
 }
 
 TEST_F(MagListViewTest, TimeLabelsClashesAndTheInProgressMark) {
@@ -337,15 +347,15 @@ TEST_F(MagListViewTest, HoverShowsTheButtonsWithTheEarlyStartLimit) {
   LoadList({Meeting("run", At(-600), At(3000), 2)},
            {Meeting("31", At(31 * 60), At(90 * 60)), Meeting("30", At(30 * 60), At(90 * 60)),
             Meeting("mine", At(86400 * 3), At(86400 * 3 + 3600), 1, kMe),
-            Meeting("rooms", At(40 * 60), At(90 * 60), 1, kOther, false),
-            Meeting("bad", "soon", "", 1, kOther), Meeting("mybad", "soon", "", 1, kMe)});
+            Meeting("rooms", At(40 * 60), At(90 * 60), 1, kOther, false), Meeting("bad", "soon", "", 1, kOther),
+            Meeting("mybad", "soon", "", 1, kMe)});
   struct Case {
     const char* id;
     bool showJoin;
     bool enabled;
   };
   const Case cases[] = {
-      {"bk-run", true, true},  {"bk-31", true, false},  {"bk-30", true, true},  {"bk-mine", true, true},
+      {"bk-run", true, true},    {"bk-31", true, false},  {"bk-30", true, true},    {"bk-mine", true, true},
       {"bk-rooms", false, true}, {"bk-bad", true, false}, {"bk-mybad", true, true},
   };
   for (const Case& c : cases) {
@@ -401,8 +411,9 @@ TEST_F(MagListViewTest, NowIsThePlatformsTimeNotTheMachineClock) {
   PostLogout();
   drain();
   const auto fromMachine = [&](int64_t s) { return orb::TimeUtil::timeStringWithStamp(std::floor(machine) + s, 6); };
-  LoadList({}, {Meeting("m40", fromMachine(40 * 60), fromMachine(90 * 60)),
-                Meeting("m20", fromMachine(20 * 60), fromMachine(90 * 60))},
+  LoadList({},
+           {Meeting("m40", fromMachine(40 * 60), fromMachine(90 * 60)),
+            Meeting("m20", fromMachine(20 * 60), fromMachine(90 * 60))},
            platform);
   orb::OrbModel::setServerTime(0);
   Hover(RowOf("bk-m40"));
@@ -527,6 +538,58 @@ TEST_F(MagListViewTest, CancelAsksThenDeletesTheBooking) {
   alert->confirmButtonClicked();
   drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-a\""}}));
+}
+
+TEST_F(MagListViewTest, ACancelledBookingLeavesTheListOnTheDetailsPagesAnswer) {
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
+  ASSERT_EQ(page->numberOfRowsInTableView(), 3);
+  page->moreButtonClickedByIndex(RowOf("bk-b"));
+  drain();
+  ClearPosted();
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  ASSERT_TRUE(triggerAction("cancelMeeting"));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-b\""}}));
+  // The platform's answer reaches the details page, which asks for the list
+  // again; the new list has the booking no more (nor its clash).
+  Feed(4168, orbagendatest::RestError(orbagendatest::kRestOk));
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetMeetingsList_Req), 1u);
+  ClearPosted();
+  FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+  FeedEmpty(4171);
+  drain();
+  FeedMeetingsPage(*orbagendatest::MeetingsPage({Meeting("a", At(3600), At(7200), 1, kMe)}, -1, 1));
+  FeedEmpty(4171);
+  drain();
+  ASSERT_EQ(page->numberOfRowsInTableView(), 2);
+  EXPECT_EQ(page->cellAtRow(1)->meetingAgendaNameLabel->text(), QStringLiteral("周会a"));
+  EXPECT_EQ(page->cellAtRow(1)->meetingAgendaTimeLabel->palette().color(QPalette::WindowText), QColor(102, 102, 102));
+}
+
+TEST_F(MagListViewTest, DetailsAndEditLoadTheBookingOnTheDetailsPage) {
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe)});
+  auto* detail = OrbViewController::shareInstance<orbui::AgendaDetailViewController>();
+  detail->setIsMeetingAgendaEditButton(false);
+  struct Case {
+    const char* name;
+    void (MeetingAgendaViewController::*action)(int);
+    bool edit;
+  };
+  const Case cases[] = {
+      {"details", &MeetingAgendaViewController::checkAgendaInformation, false},
+      {"edit", &MeetingAgendaViewController::editMeeting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPosted();
+    (page->*c.action)(RowOf("bk-a"));
+    drain();
+    EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req), 1u);
+    EXPECT_EQ(detail->isMeetingAgendaEditButton(), c.edit);
+  }
+  detail->setIsMeetingAgendaEditButton(false);
+  detail->clearViewController();
+  drain();
 }
 
 TEST_F(MagListViewTest, WithoutNetworkTheActionsOnlySayIt) {

@@ -119,6 +119,13 @@ class MCreateFormTest : public orbuitest::ScheduleGuiTest {
     self->name = contactName;
     self->sort = contactName;
     self->e164 = "0512100";
+    self->jid = "alice@orb.test";
+    self->niid = "niid-alice";
+    TMTUserInfoFromAps_Api aps{};
+    orbagendatest::SetApiText(aps.achJid, *self->jid);
+    orbagendatest::SetApiText(aps.achE164, *self->e164);
+    orbagendatest::SetApiText(aps.achNiid, *self->niid);
+    orb::OrbModel::setLoginUserInfoFromAps(aps);
     orb::OrbModel::setLoginUserContactData(self);
     auto login = std::make_shared<orb::LoginData>();
     login->setUserName(userName);

@@ -160,6 +160,26 @@ TEST_F(MCreateFieldsTest, TheSecureFieldGivesNoTextAndShowingCarriesTheTextOver)
   form->passwordSwitchButtonClicked(5);
   EXPECT_TRUE(form->passwordSecureTextField->isVisible());
   EXPECT_EQ(form->ownCreateMeetingModel()->meetingPassword(), "869420");
+
+  // Shown when the form closes: the next show hides it again, empty.
+  ASSERT_TRUE(Press(form->passwordSecureTextButton));
+  ASSERT_TRUE(Press(form->closeViewButton));
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(Press(form->passwordSwitchButton));
+  EXPECT_TRUE(form->passwordSecureTextField->isVisible());
+  EXPECT_TRUE(form->passwordTextField->isHidden());
+  EXPECT_FALSE(form->passwordSecureTextButton->isChecked());
+  EXPECT_EQ(form->passwordSecureTextField->text(), QString());
+}
+
+TEST_F(MCreateFieldsTest, TheFormFollowsItsHostsSize) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  const QSize before = master->size();
+  master->window()->resize(master->window()->size() + QSize(60, 40));
+  drain();
+  EXPECT_NE(master->size(), before);
+  EXPECT_EQ(form->geometry(), master->rect());
+  EXPECT_LE((form->createMeetingView->geometry().center() - form->rect().center()).manhattanLength(), 2);
 }
 
 TEST_F(MCreateFieldsTest, DeviceSwitchesAreStoredAtOnceAndAMouseDownPutsThePanelAway) {
@@ -200,6 +220,9 @@ TEST_F(MCreateFieldsTest, ThePointerSwapsTheCloseAndAddImages) {
   EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   EXPECT_EQ(form->addMeetingMemberButton->property("imageName").toString(), QStringLiteral("会议日程-添加成员-hover"));
   // Real motion over the panel does the same.
+  QTest::mouseMove(form->createMeetingView, QPoint(10, form->createMeetingView->height() - 10));
+  drain();
+  EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭"));
   QTest::mouseMove(form->closeViewButton, form->closeViewButton->rect().center());
   drain();
   EXPECT_EQ(form->closeViewButton->property("imageName").toString(), QStringLiteral("弹框面板-关闭-hover"));
@@ -236,6 +259,25 @@ TEST_F(MCreateFieldsTest, ThePanelAsDrawn) {
   form->passwordSecureTextField->clearFocus();
   drain();
   orbuitest::expectMatchesGolden(form->createMeetingView, "mcreate_panel");
+}
+
+TEST_F(MCreateFieldsTest, TheAddButtonOpensThePickerForTheMeetingBeingCreated) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(Press(form->addMeetingMemberButton));
+  EXPECT_TRUE(form->isAddingMember);
+  auto* picker = orbui::OrbViewController::shareInstance<orbui::SelectContactViewController>();
+  auto* window = orbui::OrbMacWindowController::shareInstance<orbui::SelectContactWindowController>();
+  ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+  EXPECT_EQ(picker->delegate(), static_cast<orbui::SelectContactViewControllerDelegate*>(form));
+  // Nobody picked but the user: confirm waits for a pick; cancel reports
+  // back and leaves the title.
+  EXPECT_FALSE(picker->leftConfirmButton->isEnabled());
+  form->closeAddMeetingViewWithConfirm(true, 2);
+  form->isAddingMember = true;
+  ASSERT_TRUE(Press(picker->rightCancelButton));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(form->isAddingMember);
+  EXPECT_EQ(form->addMeetingMemberButton->text(), QStringLiteral("添加（3）"));
 }
 
 // ---- the personal meeting room row

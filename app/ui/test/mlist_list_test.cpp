@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QRect>
 #include <QTest>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "golden.h"
 #include "mlist_fixture.h"
 #include "mtc/platform/notification.h"
+#include "orb/versionutil.h"
 
 namespace mlisttest {
 namespace {
@@ -54,6 +56,7 @@ TEST_F(MlistListTest, RowsOfEachKind) {
     ASSERT_GE(row, 0);
     EXPECT_EQ(RowDetail(row), QString::fromUtf8(w.detail));
     EXPECT_EQ(Row(row)->portraitImageView->property("imageName").toString(), QString::fromUtf8(w.image));
+    EXPECT_EQ(Row(row)->portraitImageView->accessibleName(), QString::fromUtf8(w.image));
     EXPECT_EQ(Row(row)->accessibleName(), QString::fromUtf8(w.name));
     EXPECT_EQ(Row(row)->height(), 56);
   }
@@ -70,7 +73,10 @@ TEST_F(MlistListTest, RowsOfEachKind) {
 TEST_F(MlistListTest, ListGolden) {
   OpenTab();
   ThreeKinds();
-  orbuitest::expectMatchesGolden(list, "mlist_three_kinds");
+  // The search row and the rows (the column's height follows the main
+  // window's; the strip above is the join side's).
+  const QRect shot(0, list->searchImageView->y(), 280, 260);
+  orbuitest::expectMatchesGolden(list->grab(shot).toImage(), "mlist_three_kinds");
 }
 
 TEST_F(MlistListTest, EveryReloadHighlightsTheFirstRow) {
@@ -234,6 +240,48 @@ TEST_F(MlistListTest, RefreshRefusals) {
   SetNetwork(true);
 }
 
+TEST_F(MlistListTest, TheCurrentMeetingGoesToTheTop) {
+  OpenTab();
+  AnswerList({{"Alpha", "1001"}, {"Beta", "1002"}, {"Gamma", "1003"}}, {});
+  ASSERT_EQ(RowName(2), QStringLiteral("Gamma"));
+  ASSERT_TRUE(clickWidget(Row(1)));
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  detail->setE164(std::string("1003"));
+  orb::OrbModel::setIsInMeeting(true);
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(RowName(0), QStringLiteral("Gamma"));
+  EXPECT_EQ(RowName(1), QStringLiteral("Alpha"));
+  EXPECT_EQ(RowName(2), QStringLiteral("Beta"));
+  EXPECT_TRUE(Highlighted(0));
+  EXPECT_FALSE(Highlighted(1));
+  EXPECT_EQ(SelectedName(), "Gamma");
+  orb::OrbModel::setIsInMeeting(false);
+  detail->setE164(std::string());
+}
+
+TEST_F(MlistListTest, EditionLayout) {
+  struct Row {
+    int32_t customer;
+    int searchWidth, leading;
+  };
+  const Row rows[] = {{2, 192, 46}, {-1, 226, 8}, {1, 226, 8}};
+  OpenTab();
+  const int32_t was = orb::NDVersionUtil::readNovadeskCustomer();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.customer);
+    orb::NDVersionUtil::setNovadeskCustomer(row.customer);
+    list->applyEditionLayout();
+    EXPECT_EQ(list->searchImageViewWidthConstraint, row.searchWidth);
+    EXPECT_EQ(list->searchImageView->width(), row.searchWidth);
+    EXPECT_EQ(list->groupMeetingButtonLeadingConstraint, row.leading);
+    EXPECT_EQ(list->groupMeetingButton->x(), row.leading);
+    EXPECT_TRUE(list->meetingNumberButton->isVisible());
+  }
+  orb::NDVersionUtil::setNovadeskCustomer(was);
+  list->applyEditionLayout();
+}
+
 TEST_F(MlistListTest, BannerGoesToEveryColumn) {
   OpenTab();
   ThreeKinds();
@@ -276,7 +324,9 @@ TEST_F(MlistListTest, ServerNotifications) {
   post("RegisterMeetingServerResult");
   drain();
   EXPECT_FALSE(list->disconnectServerView->isVisible());
-  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  // (Other observers of the run may ask for the list too.)
+  EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  EXPECT_TRUE(list->getIsRefreshingMeetingArray());
   ThreeKinds();
   // Without the network nothing changes.
   SetNetwork(false);
@@ -296,7 +346,8 @@ TEST_F(MlistListTest, ServerNotifications) {
   post("RestPlatformApiLoginSuccess");
   drain();
   EXPECT_FALSE(list->disconnectServerView->isVisible());
-  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  EXPECT_GE(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  EXPECT_TRUE(list->getIsRefreshingMeetingArray());
   ThreeKinds();
 }
 

@@ -197,19 +197,19 @@ std::vector<AgendaCalendarItem> agendaCalendarGrid(int year, int month, const Ag
     const int c = i - 7;
     AgendaCalendarDay day;
     if (c < fd - 1) {
-      item.part = AgendaCalendarPart::PreviousMonth;
+      item.area = AgendaCalendarArea::PreviousMonth;
       day = {previous.year, previous.month, i + previousDays - fd - 5};
     } else if (c <= fd + dm - 2) {
-      item.part = AgendaCalendarPart::ShownMonth;
+      item.area = AgendaCalendarArea::ShownMonth;
       day = {year, month, i - fd - 5};
     } else {
-      item.part = AgendaCalendarPart::NextMonth;
+      item.area = AgendaCalendarArea::NextMonth;
       day = {next.year, next.month, i - fd - dm - 5};
     }
     item.dayText = std::to_string(day.day);
     item.dateString = agendaCalendarDateString(day);
     const bool chosen = !selectedDateString.empty() && selectedDateString == item.dateString;
-    if (item.part == AgendaCalendarPart::ShownMonth && day == today) {
+    if (item.area == AgendaCalendarArea::ShownMonth && day == today) {
       item.isCurrentDate = true;
       item.isSelectable = true;
     } else {
@@ -220,11 +220,11 @@ std::vector<AgendaCalendarItem> agendaCalendarGrid(int year, int month, const Ag
   return items;
 }
 
-AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarPart part) {
-  switch (part) {
-    case AgendaCalendarPart::PreviousMonth:
+AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarArea area) {
+  switch (area) {
+    case AgendaCalendarArea::PreviousMonth:
       return agendaCalendarAddMonths(shown, -1);
-    case AgendaCalendarPart::NextMonth:
+    case AgendaCalendarArea::NextMonth:
       return agendaCalendarAddMonths(shown, 1);
     default:
       return shown;

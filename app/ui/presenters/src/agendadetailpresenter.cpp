@@ -170,7 +170,8 @@ AgendaDetailTimeTexts agendaDetailTimeTexts(std::string_view start, std::string_
     return out;
   }
   out.combined = true;
-  out.dateAndTimeText = startDay + " " + agendaDetailHourMinute(start) + "-" + endDay + " " + agendaDetailHourMinute(end);
+  out.dateAndTimeText =
+      startDay + " " + agendaDetailHourMinute(start) + "-" + endDay + " " + agendaDetailHourMinute(end);
   return out;
 }
 
@@ -251,13 +252,20 @@ std::optional<AgendaDetailRow> agendaDetailRowAt(bool isVideoMeeting, int row) {
 
 std::string agendaDetailRowTitle(AgendaDetailRow row, bool isVideoMeeting, bool isEnableAudience) {
   switch (row) {
-    case AgendaDetailRow::kNumber: return "会议号码";
-    case AgendaDetailRow::kOrganizer: return "发起方";
-    case AgendaDetailRow::kParticipants: return isVideoMeeting && isEnableAudience ? "互动方" : "与会方";
-    case AgendaDetailRow::kPlace: return "会议地址";
-    case AgendaDetailRow::kPassword: return "会议密码";
-    case AgendaDetailRow::kLink: return "会议链接";
-    case AgendaDetailRow::kSummary: return "会议概要";
+    case AgendaDetailRow::kNumber:
+      return "会议号码";
+    case AgendaDetailRow::kOrganizer:
+      return "发起方";
+    case AgendaDetailRow::kParticipants:
+      return isVideoMeeting && isEnableAudience ? "互动方" : "与会方";
+    case AgendaDetailRow::kPlace:
+      return "会议地址";
+    case AgendaDetailRow::kPassword:
+      return "会议密码";
+    case AgendaDetailRow::kLink:
+      return "会议链接";
+    case AgendaDetailRow::kSummary:
+      return "会议概要";
   }
   return {};
 }
@@ -310,7 +318,8 @@ double agendaDetailRowHeight(const AgendaDetailRowState& state, bool isVideoMeet
   if (!kind) return 40;
   switch (*kind) {
     case AgendaDetailRow::kParticipants:
-      return state.isDisplayCheckButton && state.isDisplayMeetingMemberName ? state.allMeetingMemberNameHeight + 23 : 40;
+      return state.isDisplayCheckButton && state.isDisplayMeetingMemberName ? state.allMeetingMemberNameHeight + 23
+                                                                            : 40;
     case AgendaDetailRow::kLink:
       return 76;
     case AgendaDetailRow::kSummary:

@@ -118,8 +118,8 @@ AgendaHoverButtons agendaHoverButtons(bool isVideoMeeting, uint32_t status, bool
   return b;
 }
 
-AgendaJoinAction agendaJoinAction(uint32_t status, bool isVideoMeeting, bool isOrganizer,
-                                  std::optional<int64_t> start, int64_t now) {
+AgendaJoinAction agendaJoinAction(uint32_t status, bool isVideoMeeting, bool isOrganizer, std::optional<int64_t> start,
+                                  int64_t now) {
   if (!isVideoMeeting) return AgendaJoinAction::kNone;
   if (status == 2) return AgendaJoinAction::kJoin;
   if (status == 1) {

@@ -10,7 +10,7 @@ namespace agendacalendar_test {
 
 namespace mp = meetingpresenters;
 using Day = mp::AgendaCalendarDay;
-using Part = mp::AgendaCalendarPart;
+using Area = mp::AgendaCalendarArea;
 
 // The day numbers of the 42 day items (after the titles).
 std::vector<std::string> calendarTestDayTexts(const std::vector<mp::AgendaCalendarItem>& grid) {
@@ -26,7 +26,7 @@ TEST(AgendaCalendarGrid, TitlesComeFirstAndAreNeverChoosable) {
   for (size_t i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(grid[i].dayText, titles[i]);
-    EXPECT_EQ(grid[i].part, Part::Title);
+    EXPECT_EQ(grid[i].area, Area::Title);
     EXPECT_TRUE(grid[i].dateString.empty());
     EXPECT_FALSE(grid[i].isSelectable);
     EXPECT_FALSE(grid[i].isCurrentDate);
@@ -62,14 +62,14 @@ TEST(AgendaCalendarGrid, MonthsLaidOutSundayFirstWithTheNeighbourMonths) {
     ASSERT_EQ(grid.size(), 49u);
     EXPECT_EQ(grid[7].dayText, c.before);
     EXPECT_EQ(grid[static_cast<size_t>(c.firstIndex)].dayText, "1");
-    EXPECT_EQ(grid[static_cast<size_t>(c.firstIndex)].part, Part::ShownMonth);
-    for (int i = 7; i < c.firstIndex; ++i) EXPECT_EQ(grid[static_cast<size_t>(i)].part, Part::PreviousMonth) << i;
+    EXPECT_EQ(grid[static_cast<size_t>(c.firstIndex)].area, Area::ShownMonth);
+    for (int i = 7; i < c.firstIndex; ++i) EXPECT_EQ(grid[static_cast<size_t>(i)].area, Area::PreviousMonth) << i;
     const size_t last = static_cast<size_t>(c.firstIndex + c.lastDay - 1);
     EXPECT_EQ(grid[last].dayText, std::to_string(c.lastDay));
-    EXPECT_EQ(grid[last].part, Part::ShownMonth);
+    EXPECT_EQ(grid[last].area, Area::ShownMonth);
     ASSERT_LT(last + 1, grid.size());
     EXPECT_EQ(grid[last + 1].dayText, c.afterFirst);
-    EXPECT_EQ(grid[last + 1].part, Part::NextMonth);
+    EXPECT_EQ(grid[last + 1].area, Area::NextMonth);
     EXPECT_EQ(grid[48].dateString, mp::agendaCalendarDateString(c.lastItem));
   }
 }
@@ -250,9 +250,9 @@ TEST(AgendaCalendarArithmetic, DaysMonthsAndWeekdays) {
   EXPECT_EQ(mp::agendaCalendarAddDays(Day{2024, 3, 1}, -1), (Day{2024, 2, 29}));
   EXPECT_EQ(mp::agendaCalendarAddMonths(Day{2025, 1, 31}, -1), (Day{2024, 12, 1}));
   EXPECT_EQ(mp::agendaCalendarAddMonths(Day{2025, 12, 15}, 1), (Day{2026, 1, 1}));
-  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Part::PreviousMonth), (Day{2025, 2, 1}));
-  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Part::NextMonth), (Day{2025, 4, 1}));
-  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Part::ShownMonth), (Day{2025, 3, 1}));
+  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Area::PreviousMonth), (Day{2025, 2, 1}));
+  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Area::NextMonth), (Day{2025, 4, 1}));
+  EXPECT_EQ(mp::agendaCalendarMonthAfterChoosing(Day{2025, 3, 1}, Area::ShownMonth), (Day{2025, 3, 1}));
   // 2025-03-10 20:00 UTC at +08:00 is already the 11th there.
   EXPECT_EQ(mp::agendaCalendarDayOfSeconds(1741636800, 0), (Day{2025, 3, 10}));
   EXPECT_EQ(mp::agendaCalendarDayOfSeconds(1741636800, 8 * 3600), (Day{2025, 3, 11}));

@@ -64,8 +64,8 @@ TEST(AgendaDetailTimes, DayTimeAndWeekdayTexts) {
   EXPECT_EQ(mp::agendaDetailWeekday("2023-05-07T22:00:00+08:00"), "周日");
   EXPECT_EQ(mp::agendaDetailWeekday("2023-05-08T01:00:00+08:00"), "周一");
   EXPECT_EQ(mp::agendaDetailWeekday("2024-02-29T01:00:00+08:00"), "周四");
-  EXPECT_EQ(mp::agendaDetailWeekday("2023-05-07T22:00"), "周日");     // 16 characters
-  EXPECT_EQ(mp::agendaDetailWeekday("2023-05-07T22:0"), std::nullopt);   // 15: none
+  EXPECT_EQ(mp::agendaDetailWeekday("2023-05-07T22:00"), "周日");       // 16 characters
+  EXPECT_EQ(mp::agendaDetailWeekday("2023-05-07T22:0"), std::nullopt);  // 15: none
 }
 
 TEST(AgendaDetailTimes, HeaderTimeTexts) {
@@ -122,7 +122,8 @@ TEST(AgendaDetailButtons, ByOrganizerStateAndTime) {
        kStart - 1800},
       {"other, 09:30:00", false, 1, false, false, kStartText, kStart - 1800, true, "马上召开", false, Img::kJoin,
        std::nullopt},
-      {"other, 10:00:00", false, 1, false, false, kStartText, kStart, true, "马上召开", false, Img::kJoin, std::nullopt},
+      {"other, 10:00:00", false, 1, false, false, kStartText, kStart, true, "马上召开", false, Img::kJoin,
+       std::nullopt},
       {"other, 10:05", false, 1, false, false, kStartText, kStart + 300, true, "加入会议", false, Img::kJoin,
        std::nullopt},
       {"other, running", false, 2, true, false, kStartText, kStart - 3600, true, "加入会议", false, Img::kJoin,
@@ -294,10 +295,8 @@ TEST(AgendaDetailRows, SummaryHeights) {
     double rowUnfolded;
   };
   const Case cases[] = {
-      {"eighty", 80, false, 103, "", 80, 103},
-      {"eighty-one", 80.3, true, 113, "展开", 80, 81 + 23},
-      {"one line", 17, false, 40, "", 17, 40},
-      {"thin", 12, false, 40, "", 17, 40},
+      {"eighty", 80, false, 103, "", 80, 103}, {"eighty-one", 80.3, true, 113, "展开", 80, 81 + 23},
+      {"one line", 17, false, 40, "", 17, 40}, {"thin", 12, false, 40, "", 17, 40},
       {"", 0, false, 40, "", 17, 40},
   };
   for (const Case& c : cases) {

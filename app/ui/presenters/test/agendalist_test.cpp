@@ -33,14 +33,10 @@ TEST(AgendaListRows, ContainerGeometry) {
     bool scrolls;
   };
   const Case cases[] = {
-      {"empty", true, 192, std::nullopt, 336, false},
-      {"empty whatever the rows", true, 0, std::nullopt, 336, false},
-      {"192 high", false, 192, 230, 192, false},
-      {"small list keeps 187 at least", false, 56, 298, 56, false},
-      {"278 gives 187", false, 278, 187, 278, false},
-      {"300 below 187 is held", false, 300, 187, 300, false},
-      {"397 fits", false, 397, 187, 397, false},
-      {"398 scrolls", false, 398, 187, 397, true},
+      {"empty", true, 192, std::nullopt, 336, false}, {"empty whatever the rows", true, 0, std::nullopt, 336, false},
+      {"192 high", false, 192, 230, 192, false},      {"small list keeps 187 at least", false, 56, 298, 56, false},
+      {"278 gives 187", false, 278, 187, 278, false}, {"300 below 187 is held", false, 300, 187, 300, false},
+      {"397 fits", false, 397, 187, 397, false},      {"398 scrolls", false, 398, 187, 397, true},
       {"1000 scrolls", false, 1000, 187, 397, true},
   };
   for (const Case& c : cases) {
@@ -83,7 +79,8 @@ TEST(AgendaListClashes, PairsInListOrder) {
       {"09:00-10:00 and 09:30-11:00", {In{0, h, 1}, In{h / 2, 2 * h, 1}}, {true, true}},
       {"10:00 right after an end at 10:00", {In{0, h, 1}, In{h, 2 * h, 1}}, {false, false}},
       {"same start", {In{0, h, 1}, In{0, h, 2}}, {true, true}},
-      {"third one clashes with the first", {In{0, 3 * h, 2}, In{3 * h, 4 * h, 1}, In{h, 2 * h, 1}},
+      {"third one clashes with the first",
+       {In{0, 3 * h, 2}, In{3 * h, 4 * h, 1}, In{h, 2 * h, 1}},
        {true, false, true}},
       {"ended meetings do not count", {In{0, h, 3}, In{h / 2, h, 1}}, {false, false}},
       {"status 4 does not count", {In{0, h, 1}, In{h / 2, h, 4}}, {false, false}},
@@ -149,8 +146,8 @@ TEST(AgendaListMenu, VersionNumbers) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"8.0.0.4.0", 8.0}, {"7.5.0.0", 7.5}, {"8.1", 8.1}, {"10", 10},
-                        {"", 0},            {"abc", 0},       {" 9.2x", 9.2}};
+  const Case cases[] = {{"8.0.0.4.0", 8.0}, {"7.5.0.0", 7.5}, {"8.1", 8.1}, {"10", 10}, {"", 0},
+                        {"abc", 0},         {" 9.2x", 9.2}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(mp::agendaVersionNumber(c.text), c.value) << c.text;
 }
 

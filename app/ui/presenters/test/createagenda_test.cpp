@@ -31,7 +31,7 @@ TEST(CreateAgendaPresenter, NearNowStartsMoveOnByAQuarter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(mp::agendaNormalStart(c.start, c.now), c.expected);
+    EXPECT_EQ(mp::createAgendaNormalStart(c.start, c.now), c.expected);
   }
 }
 
@@ -43,21 +43,21 @@ TEST(CreateAgendaPresenter, DurationTextsAndTheZeroRefusal) {
     bool accepted;
   };
   const Case cases[] = {
-      {false, 4, 0, "4小时", true},      {false, 0, 45, "45分钟", true}, {false, 2, 0, "2小时", true},
-      {false, 1, 30, "1小时 30分钟", true}, {false, 0, 0, "0小时", false}, {true, 1, 30, "手动结束", true},
+      {false, 4, 0, "4小时", true},         {false, 0, 45, "45分钟", true}, {false, 2, 0, "2小时", true},
+      {false, 1, 30, "1小时 30分钟", true}, {false, 0, 0, "0小时", false},  {true, 1, 30, "手动结束", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(mp::agendaDurationText(c.manual, c.h, c.m), c.text);
-    EXPECT_EQ(mp::agendaDurationAccepted(c.h, c.m), c.accepted);
+    EXPECT_EQ(mp::createAgendaDurationText(c.manual, c.h, c.m), c.text);
+    EXPECT_EQ(mp::createAgendaDurationAccepted(c.h, c.m), c.accepted);
   }
-  EXPECT_STREQ(mp::kAgendaShortestDurationText, "会议时长最小15分钟");
+  EXPECT_STREQ(mp::kCreateAgendaShortestDurationText, "会议时长最小15分钟");
 }
 
 TEST(CreateAgendaPresenter, BriefHeights) {
   struct Case {
     int h;
-    mp::AgendaBriefHeights heights;
+    mp::CreateAgendaBriefHeights heights;
   };
   const Case cases[] = {
       {0, {28, 370, 20}},     {19, {28, 370, 20}},    {20, {28, 370, 20}},    {64, {72, 370, 64}},
@@ -66,26 +66,26 @@ TEST(CreateAgendaPresenter, BriefHeights) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.h);
-    EXPECT_EQ(mp::agendaBriefHeights(c.h), c.heights);
+    EXPECT_EQ(mp::createAgendaBriefHeights(c.h), c.heights);
   }
-  EXPECT_EQ(mp::agendaBriefScrollY(200, 160), std::optional<int>(-40));
-  EXPECT_EQ(mp::agendaBriefScrollY(200, 200), std::nullopt);
-  EXPECT_EQ(mp::agendaBriefScrollY(100, 20), std::nullopt);  // below 160 the box grows instead
-  EXPECT_EQ(mp::agendaBriefCounterText(500), "500/500");
+  EXPECT_EQ(mp::createAgendaBriefScrollY(200, 160), std::optional<int>(-40));
+  EXPECT_EQ(mp::createAgendaBriefScrollY(200, 200), std::nullopt);
+  EXPECT_EQ(mp::createAgendaBriefScrollY(100, 20), std::nullopt);  // below 160 the box grows instead
+  EXPECT_EQ(mp::createAgendaBriefCounterText(500), "500/500");
 }
 
 TEST(CreateAgendaPresenter, Texts) {
-  EXPECT_EQ(mp::agendaParticipantsButtonText(3), "添加 (3)");
-  EXPECT_EQ(mp::agendaRoomsText({}), "");
-  EXPECT_EQ(mp::agendaRoomsText({"A"}), "A");
-  EXPECT_EQ(mp::agendaRoomsText({"A", "B", "C"}), "A,B,C");
-  EXPECT_EQ(mp::agendaDefaultSubject("Alice"), "Alice的会议");
+  EXPECT_EQ(mp::createAgendaParticipantsButtonText(3), "添加 (3)");
+  EXPECT_EQ(mp::createAgendaRoomsText({}), "");
+  EXPECT_EQ(mp::createAgendaRoomsText({"A"}), "A");
+  EXPECT_EQ(mp::createAgendaRoomsText({"A", "B", "C"}), "A,B,C");
+  EXPECT_EQ(mp::createAgendaDefaultSubject("Alice"), "Alice的会议");
 }
 
 TEST(CreateAgendaPresenter, ConfirmChecksInTheirOrder) {
-  using R = mp::AgendaConfirmRefusal;
+  using R = mp::CreateAgendaConfirmRefusal;
   struct Case {
-    mp::AgendaConfirmFacts facts;
+    mp::CreateAgendaConfirmFacts facts;
     R refusal;
     const char* message;
   };
@@ -99,33 +99,33 @@ TEST(CreateAgendaPresenter, ConfirmChecksInTheirOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(mp::agendaConfirmCheck(c.facts), c.refusal);
-    EXPECT_EQ(mp::agendaConfirmMessage(c.refusal), c.message);
+    EXPECT_EQ(mp::createAgendaConfirmCheck(c.facts), c.refusal);
+    EXPECT_EQ(mp::createAgendaConfirmMessage(c.refusal), c.message);
   }
-  EXPECT_EQ(mp::agendaBookingFailureText(false, std::string("x")), "网络异常，请检查网络设置。");
-  EXPECT_EQ(mp::agendaBookingFailureText(true, std::string("会议室已被占用")), "会议室已被占用");
-  EXPECT_EQ(mp::agendaBookingFailureText(true, std::nullopt), "预约失败，请稍候再试");
-  EXPECT_EQ(mp::agendaBookingFailureText(true, std::string()), "预约失败，请稍候再试");
+  EXPECT_EQ(mp::createAgendaBookingFailureText(false, std::string("x")), "网络异常，请检查网络设置。");
+  EXPECT_EQ(mp::createAgendaBookingFailureText(true, std::string("会议室已被占用")), "会议室已被占用");
+  EXPECT_EQ(mp::createAgendaBookingFailureText(true, std::nullopt), "预约失败，请稍候再试");
+  EXPECT_EQ(mp::createAgendaBookingFailureText(true, std::string()), "预约失败，请稍候再试");
 }
 
 TEST(CreateAgendaPresenter, PickerRows) {
-  const std::vector<std::string>& hours = mp::agendaPickerHours();
+  const std::vector<std::string>& hours = mp::createAgendaPickerHours();
   ASSERT_EQ(hours.size(), 24u);
   EXPECT_EQ(hours[0], "00");
   EXPECT_EQ(hours[9], "09");
   EXPECT_EQ(hours[10], "10");
   EXPECT_EQ(hours[23], "23");
-  EXPECT_EQ(mp::agendaPickerMinutes(), (std::vector<std::string>{"00", "15", "30", "45"}));
+  EXPECT_EQ(mp::createAgendaPickerMinutes(), (std::vector<std::string>{"00", "15", "30", "45"}));
   struct Case {
     int64_t minutes;
     std::optional<int> row;
   };
-  for (const Case& c : {Case{0, 0}, Case{15, 1}, Case{30, 2}, Case{45, 3}, Case{20, std::nullopt},
-                        Case{-15, std::nullopt}}) {
-    EXPECT_EQ(mp::agendaPickerMinuteRow(c.minutes), c.row) << c.minutes;
+  for (const Case& c :
+       {Case{0, 0}, Case{15, 1}, Case{30, 2}, Case{45, 3}, Case{20, std::nullopt}, Case{-15, std::nullopt}}) {
+    EXPECT_EQ(mp::createAgendaPickerMinuteRow(c.minutes), c.row) << c.minutes;
   }
   for (int64_t row : {0, 1, 2, 3, 4, -1}) {
-    EXPECT_EQ(mp::agendaPickerMinutesOfRow(row), row >= 1 && row <= 3 ? 15 * row : 0) << row;
+    EXPECT_EQ(mp::createAgendaPickerMinutesOfRow(row), row >= 1 && row <= 3 ? 15 * row : 0) << row;
   }
 }
 

@@ -79,8 +79,8 @@ TEST(MeetingListPresenter, SearchPasteAgainstTyping) {
   };
   const Case cases[] = {
       {"150 pasted into an empty field keep 100", u"", a150, 150, a150, a100, 100, true, false},
-      {"paste cut to fit around the caret", u"xy", u"x" + a150 + u"y", 151, a150, u"x" + std::u16string(98, u'a') + u"y",
-       99, true, false},
+      {"paste cut to fit around the caret", u"xy", u"x" + a150 + u"y", 151, a150,
+       u"x" + std::u16string(98, u'a') + u"y", 99, true, false},
       {"pasted emoji removed", u"ab", u"a" + kSmile + u"周" + kSmile + u"b", 6, u"周" + kSmile,
        u"a" + kSmile + u"周b", 4, true, false},
       {"a paste of only emoji inserts nothing", u"ab", u"ab" + kSmile, 4, kSmile, u"ab", 2, true, false},

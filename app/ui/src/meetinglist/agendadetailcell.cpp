@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-
 #include <cmath>
 
 namespace orbui {
@@ -79,9 +78,9 @@ AgendaDetailTableCellView::AgendaDetailTableCellView(QWidget* parent) : QWidget(
       QStringLiteral("QPushButton { color: rgb(30, 148, 218); border: none; font-size: 12px; text-align: left; }"));
   displayStringButton = l::flatButton(this, "displayStringButton");
   shareLinkButton = l::flatButton(this, "shareLinkButton");
-  for (QWidget* w : std::initializer_list<QWidget*>{shareLinkButton, displayStringButton, memberNameLabel,
-                                                    memberCountLabel, numberCopyButton, passwordLabel,
-                                                    passwordSecureLabel, passwordSecureButton}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{shareLinkButton, displayStringButton, memberNameLabel, memberCountLabel,
+                                       numberCopyButton, passwordLabel, passwordSecureLabel, passwordSecureButton}) {
     w->hide();
   }
 }

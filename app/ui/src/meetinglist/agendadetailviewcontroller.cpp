@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <string>
 #include <utility>
@@ -144,9 +143,9 @@ QPushButton* accentButton(QWidget* parent, const char* name, const QString& titl
 QPushButton* plainButton(QWidget* parent, const char* name, const QString& title) {
   auto* button = OrbViewController::named(new QPushButton(title, parent), name);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { background: white; color: rgb(51, 51, 51); border: 1px solid rgb(204, 204, 204); "
-      "border-radius: 4px; }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; color: rgb(51, 51, 51); border: 1px solid rgb(204, 204, 204); "
+                     "border-radius: 4px; }"));
   return button;
 }
 
@@ -199,6 +198,7 @@ void AgendaDetailViewController::loadView() {
   closeViewButton->setCursor(Qt::PointingHandCursor);
   closeViewButton->setMouseTracking(true);
   l::setImageOf(closeViewButton, l::kCloseImage);
+  closeViewButton->installEventFilter(this);
 
   agendaNameLabel = l::plainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
   meetingAgendaStatusBackgroundView = named(new QWidget(this), "meetingAgendaStatusBackgroundView");
@@ -300,6 +300,14 @@ void AgendaDetailViewController::setCloseHover(bool hover) {
 void AgendaDetailViewController::mouseMoveEvent(QMouseEvent* event) {
   OrbMacViewController::mouseMoveEvent(event);
   setCloseHover(closeViewButton->geometry().contains(event->position().toPoint()));
+}
+
+bool AgendaDetailViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The pointer over the close button itself.
+  if (watched == closeViewButton && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+    setCloseHover(event->type() == QEvent::Enter);
+  }
+  return OrbMacViewController::eventFilter(watched, event);
 }
 
 void AgendaDetailViewController::leaveEvent(QEvent* event) {
@@ -617,8 +625,8 @@ void AgendaDetailViewController::agendaMeetingButtonClicked() {
   NDAlertViewController* alert = shareInstance<NDAlertViewController>();
   alert->showInView(host, true);
   QPointer<AgendaDetailViewController> page(this);
-  alert->initWithAlertTitleString(QStringLiteral("是否提前召开预约会议"), QStringLiteral("确定"), QStringLiteral("取消"),
-                                  [page] {
+  alert->initWithAlertTitleString(QStringLiteral("是否提前召开预约会议"), QStringLiteral("确定"),
+                                  QStringLiteral("取消"), [page] {
                                     if (!page) return;
                                     if (orb::OrbModel::getIsMeetingInComing()) {
                                       page->showMessageWithString(QStringLiteral("当前已有一路通话"));
@@ -832,8 +840,7 @@ void AgendaDetailViewController::buildCell(AgendaDetailTableCellView* cell, int 
     cell->passwordSecureLabelWidthConstraint = s.passwordWidth;
     cell->passwordSecureButton->show();
     cell->passwordSecureButton->setProperty("tag", row);
-    connect(cell->passwordSecureButton, &QPushButton::clicked, this,
-            [this, row] { passwordSecureButtonClicked(row); });
+    connect(cell->passwordSecureButton, &QPushButton::clicked, this, [this, row] { passwordSecureButtonClicked(row); });
   }
   if (s.linkButtonShown) {
     cell->shareLinkButton->show();
@@ -848,7 +855,11 @@ void AgendaDetailViewController::displayStringButtonClicked(int tag) {
   // The click came from a cell that the reload replaces.
   QPointer<AgendaDetailViewController> page(this);
   QMetaObject::invokeMethod(
-      this, [page] { if (page) page->reloadData(); }, Qt::QueuedConnection);
+      this,
+      [page] {
+        if (page) page->reloadData();
+      },
+      Qt::QueuedConnection);
 }
 
 void AgendaDetailViewController::numberCopyButtonClicked(int tag) {

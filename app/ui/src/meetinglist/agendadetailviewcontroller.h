@@ -7,7 +7,6 @@
 // scheduling form edits through it.
 
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -126,6 +125,7 @@ class AgendaDetailViewController : public OrbMacViewController {
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void agendaDetailUpdate(bool ok);

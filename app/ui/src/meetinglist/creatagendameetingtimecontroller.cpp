@@ -4,12 +4,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
-
 #include <string>
 #include <vector>
 
-#include "meetingpresenters/createagendapresenter.h"
 #include "meetinglist/creatagendameetingtimecell.h"
+#include "meetingpresenters/createagendapresenter.h"
 
 namespace orbui {
 
@@ -38,7 +37,7 @@ QTableWidget* makeTimeTable(QWidget* parent, const char* name, int x) {
 }
 
 const std::vector<std::string>& rowsOf(bool hours) {
-  return hours ? meetingpresenters::agendaPickerHours() : meetingpresenters::agendaPickerMinutes();
+  return hours ? meetingpresenters::createAgendaPickerHours() : meetingpresenters::createAgendaPickerMinutes();
 }
 
 }  // namespace creatagendatime_local
@@ -78,7 +77,7 @@ void CreatAgendaMeetingTimeController::viewDidLoad() {
 void CreatAgendaMeetingTimeController::initCreatAgendaMeetingTimeViewWithHour(int64_t hour, int64_t minute) {
   loadViewIfNeeded();
   selectHourRow = hour;
-  if (const std::optional<int> row = meetingpresenters::agendaPickerMinuteRow(minute)) selectMinuteRow = *row;
+  if (const std::optional<int> row = meetingpresenters::createAgendaPickerMinuteRow(minute)) selectMinuteRow = *row;
   reloadTable(meetingHourTableView);
   reloadTable(meetingMinuteTableView);
   if (selectHourRow >= 0 && selectHourRow < meetingHourTableView->rowCount()) {
@@ -88,7 +87,7 @@ void CreatAgendaMeetingTimeController::initCreatAgendaMeetingTimeViewWithHour(in
 }
 
 int64_t CreatAgendaMeetingTimeController::getSelectedMeetingMinute() const {
-  return meetingpresenters::agendaPickerMinutesOfRow(selectMinuteRow);
+  return meetingpresenters::createAgendaPickerMinutesOfRow(selectMinuteRow);
 }
 
 CreatAgendaMeetingTimeTableCellView* CreatAgendaMeetingTimeController::cellAt(QTableWidget* table, int row) const {

@@ -14,7 +14,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,7 +47,7 @@ constexpr int kTitleHeight = 44;
 constexpr int kFieldX = 110;
 constexpr int kFieldWidth = 280;
 constexpr int kRowHeight = 28;
-constexpr int kBriefBoxWidth = meetingpresenters::kAgendaBriefTextWidth + 14;
+constexpr int kBriefBoxWidth = meetingpresenters::kCreateAgendaBriefTextWidth + 14;
 constexpr int kCalendarWidth = 342;
 constexpr int kCalendarHeight = 292;
 constexpr int kNameMaxLength = 32;
@@ -171,6 +170,13 @@ void CreateAgendaViewController::loadView() {
   agendaContentView->setAttribute(Qt::WA_StyledBackground, true);
   agendaContentView->setStyleSheet(QStringLiteral("#agendaContentView{background:white;}"));
   agendaScrollView->setWidget(agendaContentView);
+  agendaScrollView->setStyleSheet(QStringLiteral("QScrollArea{background:white;}"));
+  agendaScrollView->viewport()->setAutoFillBackground(true);
+  {
+    QPalette white = agendaScrollView->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    agendaScrollView->viewport()->setPalette(white);
+  }
   QWidget* content = agendaContentView;
 
   local::caption(content, QStringLiteral("会议主题"), 10);
@@ -208,10 +214,11 @@ void CreateAgendaViewController::loadView() {
 
   local::caption(content, QStringLiteral("参会人员"), 124);
   addMeetingMemberButtonView = local::framedBox(content, "addMeetingMemberButtonView");
-  addMeetingMemberButton = named(new QPushButton(QStringLiteral("添加 (1)"), addMeetingMemberButtonView),
-                                 "addMeetingMemberButton");
+  addMeetingMemberButton =
+      named(new QPushButton(QStringLiteral("添加 (1)"), addMeetingMemberButtonView), "addMeetingMemberButton");
   addMeetingMemberButton->setFlat(true);
 
+  roomCaption_ = local::caption(content, QStringLiteral("会议室"), 0);
   meetingRoomAddressView = named(new QWidget(content), "meetingRoomAddressView");
   meetingRoomAddressView->setAttribute(Qt::WA_StyledBackground, true);
   meetingRoomAddressView->setStyleSheet(QStringLiteral("#meetingRoomAddressView{background:white;}"));
@@ -220,6 +227,7 @@ void CreateAgendaViewController::loadView() {
   meetingRoomAddressTextField->setFrame(false);
   meetingRoomAddressTextField->setAccessibleName(QStringLiteral("会议室"));
 
+  briefCaption_ = local::caption(content, QStringLiteral("会议简介"), 0);
   meetingBriefView = local::framedBox(content, "meetingBriefView");
   briefScrollView = named(new QScrollArea(meetingBriefView), "briefScrollView");
   briefScrollView->setFrameShape(QFrame::NoFrame);
@@ -253,14 +261,13 @@ void CreateAgendaViewController::loadView() {
   passwordBackgroundImageView = named(new QLabel(passwordInputView), "passwordBackgroundImageView");
   passwordBackgroundImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(204,204,204);border-radius:4px;"));
   passwordTextField = named(new NDCustomTintColorTextField(passwordInputView), "passwordTextField");
-  passwordSecureTextField =
-      named(new NDCustomTintColorSecureTextField(passwordInputView), "passwordSecureTextField");
+  passwordSecureTextField = named(new NDCustomTintColorSecureTextField(passwordInputView), "passwordSecureTextField");
   for (QLineEdit* f : {static_cast<QLineEdit*>(passwordTextField), static_cast<QLineEdit*>(passwordSecureTextField)}) {
     f->setFrame(false);
     f->setPlaceholderText(QStringLiteral("请输入密码"));
     f->setAccessibleName(QStringLiteral("会议密码"));
   }
-  passwordSecureTextButton = named(new QPushButton(QStringLiteral("👁"), passwordInputView), "passwordSecureTextButton");
+  passwordSecureTextButton = named(new QPushButton(QStringLiteral("◉"), passwordInputView), "passwordSecureTextButton");
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordSecureTextButton->setCheckable(true);
   passwordSecureTextButton->setFlat(true);
@@ -274,9 +281,9 @@ void CreateAgendaViewController::loadView() {
   }
 
   confirmButton = named(new QPushButton(createAgendaView), "confirmButton");
-  confirmButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
-      "QPushButton:disabled{background:rgb(160,205,235);}"));
+  confirmButton->setStyleSheet(
+      QStringLiteral("QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
+                     "QPushButton:disabled{background:rgb(160,205,235);}"));
   cancelButton = named(new QPushButton(createAgendaView), "cancelButton");
 
   // The calendar's drop-down (the shared calendar's view, 342 by 292).
@@ -340,7 +347,7 @@ void CreateAgendaViewController::setModelCallback() {
         page->showMessage(QStringLiteral("预约会议成功"));
         OrbViewController::shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
       } else {
-        page->showMessage(createagendavc_local::q(meetingpresenters::agendaBookingFailureText(
+        page->showMessage(createagendavc_local::q(meetingpresenters::createAgendaBookingFailureText(
             orb::NetworkStatesUtil::isEnableNetwork(), orb::ErrorPlistUtil::meetingAgendaErrorID(errorId))));
       }
     });
@@ -409,8 +416,8 @@ void CreateAgendaViewController::setCreateAgendaModel(std::shared_ptr<orb::Creat
 }
 
 QString CreateAgendaViewController::nowText() const {
-  const int64_t now = meetingpresenters::agendaNow(orb::OrbModel::getServerTime(),
-                                                   static_cast<int64_t>(orb::TimeUtil::systemNow()));
+  const int64_t now =
+      meetingpresenters::agendaNow(orb::OrbModel::getServerTime(), static_cast<int64_t>(orb::TimeUtil::systemNow()));
   return createagendavc_local::q(orb::TimeUtil::timeStringWithStamp(static_cast<double>(now), 4));
 }
 
@@ -421,7 +428,8 @@ void CreateAgendaViewController::setCreateAgendaDataDefaultData() {
   updatingFields_ = true;
   if (form->subjectText().empty()) {
     const auto self = orb::OrbModel::getLoginUserContactData();
-    form->setSubject(meetingpresenters::agendaDefaultSubject(self ? self->name.value_or(std::string()) : std::string()));
+    form->setSubject(
+        meetingpresenters::createAgendaDefaultSubject(self ? self->name.value_or(std::string()) : std::string()));
   }
   meetingNameTextField->setText(local::q(form->subjectText()));
   form->setStartShortTime(orb::TimeUtil::getQuarterMinuteFormatForCreateAgenda(local::u8(nowText())));
@@ -429,9 +437,9 @@ void CreateAgendaViewController::setCreateAgendaDataDefaultData() {
   form->setDay(form->startShortTimeText());
   chooseMeetingDateLabel->setText(
       local::q(orb::TimeUtil::getMeetingAgendaFormatWithTimeString(form->startShortTimeText())));
-  chooseMeetingHourLabel->setText(local::q(meetingpresenters::agendaDurationText(
+  chooseMeetingHourLabel->setText(local::q(meetingpresenters::createAgendaDurationText(
       form->isManualend(), ownCreateAgendaModel_->selectHour(), ownCreateAgendaModel_->selectMinute())));
-  addMeetingMemberButton->setText(local::q(meetingpresenters::agendaParticipantsButtonText(
+  addMeetingMemberButton->setText(local::q(meetingpresenters::createAgendaParticipantsButtonText(
       static_cast<int64_t>(ownCreateAgendaModel_->participantArray().size()))));
   passwordSwitchButton->setChecked(false);
   meetingBriefTextField->clear();
@@ -442,10 +450,10 @@ void CreateAgendaViewController::getNormalStartTimeWithCreateAgendaTime() {
   const orb::CreateAgendaDataPtr form = ownCreateAgendaModel_->createAgendaData();
   if (!form) return;
   const int64_t start = orb::TimeUtil::timeStampWithString(form->startShortTimeText(), 4);
-  const int64_t now = meetingpresenters::agendaNow(orb::OrbModel::getServerTime(),
-                                                   static_cast<int64_t>(orb::TimeUtil::systemNow()));
+  const int64_t now =
+      meetingpresenters::agendaNow(orb::OrbModel::getServerTime(), static_cast<int64_t>(orb::TimeUtil::systemNow()));
   if (start == 0) return;  // unreadable: left as it is
-  const int64_t normal = meetingpresenters::agendaNormalStart(start, now);
+  const int64_t normal = meetingpresenters::createAgendaNormalStart(start, now);
   if (normal != start) form->setStartShortTime(orb::TimeUtil::timeStringWithStamp(static_cast<double>(normal), 4));
 }
 
@@ -458,9 +466,9 @@ void CreateAgendaViewController::setUpdateMeetingAgendaData() {
   form->setDay(form->startShortTimeText());
   chooseMeetingDateLabel->setText(
       local::q(orb::TimeUtil::getMeetingAgendaFormatWithTimeString(form->startShortTimeText())));
-  chooseMeetingHourLabel->setText(local::q(meetingpresenters::agendaDurationText(
+  chooseMeetingHourLabel->setText(local::q(meetingpresenters::createAgendaDurationText(
       form->isManualend(), ownCreateAgendaModel_->selectHour(), ownCreateAgendaModel_->selectMinute())));
-  addMeetingMemberButton->setText(local::q(meetingpresenters::agendaParticipantsButtonText(
+  addMeetingMemberButton->setText(local::q(meetingpresenters::createAgendaParticipantsButtonText(
       static_cast<int64_t>(ownCreateAgendaModel_->participantArray().size()))));
   passwordSwitchButton->setChecked(form->hasPassword());
   passwordSecureTextField->setText(local::q(std::string(form->password().reveal())));
@@ -485,7 +493,7 @@ QString CreateAgendaViewController::getMeetingAddressStringWitheetingRoomNameArr
       if (room) names.push_back(room->nameText());
     }
   }
-  return createagendavc_local::q(meetingpresenters::agendaRoomsText(names));
+  return createagendavc_local::q(meetingpresenters::createAgendaRoomsText(names));
 }
 
 // ---- appearance
@@ -510,7 +518,7 @@ void CreateAgendaViewController::viewWillAppear() {
     const QString brief = local::q(form->briefText());
     if (!brief.isEmpty()) {
       briefNumberCountLabel->show();
-      briefNumberCountLabel->setText(local::q(meetingpresenters::agendaBriefCounterText(brief.size())));
+      briefNumberCountLabel->setText(local::q(meetingpresenters::createAgendaBriefCounterText(brief.size())));
       meetingBriefTextField->setPlainText(brief);
       applyBriefHeights(briefTextHeight(brief), false);
     } else {
@@ -599,11 +607,15 @@ void CreateAgendaViewController::layoutForm() {
   addMeetingMemberButton->setGeometry(1, 1, w - 2, h - 2);
   int y = 124 + h + meetingRoomAddressViewTopConstraint;
   meetingRoomAddressView->setGeometry(x, y, w, meetingRoomAddressViewHeightConstraint);
+  roomCaption_->setGeometry(30, y, 76, meetingRoomAddressViewHeightConstraint);
+  roomCaption_->setVisible(meetingRoomAddressViewHeightConstraint > 0);
   meetingRoomAddressTextField->setGeometry(0, 0, w, meetingRoomAddressViewHeightConstraint);
   y += meetingRoomAddressViewHeightConstraint + 10;
   meetingBriefView->setGeometry(x, y, local::kBriefBoxWidth, meetingBriefViewHeightConstraint);
-  briefScrollView->setGeometry(7, 4, meetingpresenters::kAgendaBriefTextWidth, meetingBriefViewHeightConstraint - 8);
-  meetingBriefTextField->setGeometry(0, 0, meetingpresenters::kAgendaBriefTextWidth,
+  briefCaption_->move(30, y);
+  briefScrollView->setGeometry(7, 4, meetingpresenters::kCreateAgendaBriefTextWidth,
+                               meetingBriefViewHeightConstraint - 8);
+  meetingBriefTextField->setGeometry(0, 0, meetingpresenters::kCreateAgendaBriefTextWidth,
                                      std::max(briefScrollViewContentHeightConstraint, 20));
   briefNumberCountLabel->setGeometry(x + local::kBriefBoxWidth + 2, y + meetingBriefViewHeightConstraint - 18,
                                      w - local::kBriefBoxWidth - 2, 16);
@@ -631,20 +643,20 @@ int CreateAgendaViewController::briefTextHeight(const QString& text) const {
   QFont f = meetingBriefTextField ? meetingBriefTextField->font() : font();
   f.setPixelSize(14);
   const QFontMetrics metrics(f);
-  const QRect bound = metrics.boundingRect(QRect(0, 0, meetingpresenters::kAgendaBriefTextWidth, 9999),
+  const QRect bound = metrics.boundingRect(QRect(0, 0, meetingpresenters::kCreateAgendaBriefTextWidth, 9999),
                                            Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
   return bound.height();
 }
 
 void CreateAgendaViewController::applyBriefHeights(int height, bool afterTyping) {
-  const meetingpresenters::AgendaBriefHeights heights = meetingpresenters::agendaBriefHeights(height);
+  const meetingpresenters::CreateAgendaBriefHeights heights = meetingpresenters::createAgendaBriefHeights(height);
   meetingBriefViewHeightConstraint = heights.briefView;
   agendaScrollViewContentHeightConstraint = heights.formContent;
   briefScrollViewContentHeightConstraint = heights.briefContent;
   if (!afterTyping) return;
   layoutForm();
   const int visible = briefScrollView->viewport()->height();
-  if (const std::optional<int> y = meetingpresenters::agendaBriefScrollY(height, visible)) {
+  if (const std::optional<int> y = meetingpresenters::createAgendaBriefScrollY(height, visible)) {
     briefScrollView->verticalScrollBar()->setValue(-*y);
   }
 }
@@ -664,9 +676,8 @@ void CreateAgendaViewController::textFieldTextDidChange(QObject* field) {
     form->setSubject(local::u8(meetingNameTextField->text()));
   } else if (field == passwordTextField || field == passwordSecureTextField) {
     auto* edit = static_cast<QLineEdit*>(field);
-    NDCustomTextField::verifyTextWithMaxLength(edit, local::kPasswordMaxLength, [](const QString& t) {
-      return local::filterByUnits(t, &local::isDigits);
-    });
+    NDCustomTextField::verifyTextWithMaxLength(
+        edit, local::kPasswordMaxLength, [](const QString& t) { return local::filterByUnits(t, &local::isDigits); });
     form->setPasswordText(local::u8(edit->text()));
   } else if (field == meetingBriefTextField) {
     QString text = meetingBriefTextField->toPlainText();
@@ -677,7 +688,7 @@ void CreateAgendaViewController::textFieldTextDidChange(QObject* field) {
       prefix = NDCustomTextField::filterEmoji(prefix);
       suffix = NDCustomTextField::filterEmoji(suffix);
     }
-    const qsizetype cap = meetingpresenters::kAgendaBriefMaxLength;
+    const qsizetype cap = meetingpresenters::kCreateAgendaBriefMaxLength;
     if (prefix.size() + suffix.size() > cap && suffix.size() <= cap) {
       prefix = prefix.left(cap - suffix.size());
       if (!prefix.isEmpty() && prefix.back().isHighSurrogate()) prefix.chop(1);
@@ -691,7 +702,7 @@ void CreateAgendaViewController::textFieldTextDidChange(QObject* field) {
     }
     form->setBrief(local::u8(text));
     briefNumberCountLabel->setVisible(!text.isEmpty());
-    briefNumberCountLabel->setText(local::q(meetingpresenters::agendaBriefCounterText(text.size())));
+    briefNumberCountLabel->setText(local::q(meetingpresenters::createAgendaBriefCounterText(text.size())));
     applyBriefHeights(briefTextHeight(text), true);
     layoutForm();
   } else {
@@ -740,7 +751,7 @@ void CreateAgendaViewController::confirmButtonClicked() {
   if (!ownCreateAgendaModel_ || awaitingAnswer_) return;
   const orb::CreateAgendaDataPtr form = ownCreateAgendaModel_->createAgendaData();
   if (!form) return;
-  meetingpresenters::AgendaConfirmFacts facts;
+  meetingpresenters::CreateAgendaConfirmFacts facts;
   facts.networkEnabled = orb::NetworkStatesUtil::isEnableNetwork();
   if (auto* list = OrbViewController::registeredInstance<MeetingListViewController>()) {
     facts.listRefreshing = list->getIsRefreshingMeetingArray();
@@ -751,9 +762,9 @@ void CreateAgendaViewController::confirmButtonClicked() {
   }
   facts.startEarlierThanNow =
       orb::TimeUtil::isSelectedDate(form->dayText(), form->startShortTimeText(), local::u8(nowText()));
-  const meetingpresenters::AgendaConfirmRefusal refusal = meetingpresenters::agendaConfirmCheck(facts);
-  if (refusal != meetingpresenters::AgendaConfirmRefusal::kNone) {
-    showMessage(local::q(meetingpresenters::agendaConfirmMessage(refusal)));
+  const meetingpresenters::CreateAgendaConfirmRefusal refusal = meetingpresenters::createAgendaConfirmCheck(facts);
+  if (refusal != meetingpresenters::CreateAgendaConfirmRefusal::kNone) {
+    showMessage(local::q(meetingpresenters::createAgendaConfirmMessage(refusal)));
     return;
   }
   if (isEditMode()) {
@@ -783,7 +794,7 @@ void CreateAgendaViewController::bookingAnswered(bool success, uint32_t errorId)
     OrbViewController::shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
     return;
   }
-  showMessage(createagendavc_local::q(meetingpresenters::agendaBookingFailureText(
+  showMessage(createagendavc_local::q(meetingpresenters::createAgendaBookingFailureText(
       orb::NetworkStatesUtil::isEnableNetwork(), orb::ErrorPlistUtil::meetingAgendaErrorID(errorId))));
   enableConfirm();
 }
@@ -809,7 +820,7 @@ bool CreateAgendaViewController::closeAddMeetingViewWithConfirm(bool confirmed, 
   // The count includes the user; a cancel changes nothing.
   if (confirmed) {
     addMeetingMemberButton->setText(
-        createagendavc_local::q(meetingpresenters::agendaParticipantsButtonText(memberCount)));
+        createagendavc_local::q(meetingpresenters::createAgendaParticipantsButtonText(memberCount)));
   }
   return true;
 }
@@ -837,6 +848,8 @@ void CreateAgendaViewController::passwordSecureTextButtonClicked() {
   const int length = from->hasSelectedText() ? static_cast<int>(from->selectedText().size()) : 0;
   updatingFields_ = true;
   to->setText(from->text());
+  // The hidden field keeps no copy of the password.
+  from->clear();
   updatingFields_ = false;
   from->hide();
   to->show();
@@ -958,16 +971,16 @@ void CreateAgendaViewController::closeChooseTimeView() {
     const int64_t h = picker->getSelectedMeetingHour();
     const int64_t m = picker->getSelectedMeetingMinute();
     if (ownCreateAgendaModel_) {
-      if (meetingpresenters::agendaDurationAccepted(static_cast<uint32_t>(h), static_cast<uint32_t>(m))) {
+      if (meetingpresenters::createAgendaDurationAccepted(static_cast<uint32_t>(h), static_cast<uint32_t>(m))) {
         if (const orb::CreateAgendaDataPtr form = ownCreateAgendaModel_->createAgendaData()) {
           form->setIsManualend(false);
         }
         ownCreateAgendaModel_->setSelectHour(static_cast<uint32_t>(h));
         ownCreateAgendaModel_->setSelectMinute(static_cast<uint32_t>(m));
-        chooseMeetingHourLabel->setText(
-            local::q(meetingpresenters::agendaDurationText(false, static_cast<uint32_t>(h), static_cast<uint32_t>(m))));
+        chooseMeetingHourLabel->setText(local::q(
+            meetingpresenters::createAgendaDurationText(false, static_cast<uint32_t>(h), static_cast<uint32_t>(m))));
       } else {
-        showMessage(QString::fromUtf8(meetingpresenters::kAgendaShortestDurationText));
+        showMessage(QString::fromUtf8(meetingpresenters::kCreateAgendaShortestDurationText));
       }
     }
     removeMonitor();

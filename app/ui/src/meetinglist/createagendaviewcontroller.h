@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 
@@ -47,7 +46,7 @@ class CreateAgendaViewController : public OrbMacViewController, public SelectCon
  public:
   // The panel's size.
   static constexpr int kPanelWidth = 420;
-  static constexpr int kPanelHeight = 560;
+  static constexpr int kPanelHeight = 490;
 
   explicit CreateAgendaViewController(QWidget* parent = nullptr);
   ~CreateAgendaViewController() override;
@@ -186,6 +185,8 @@ class CreateAgendaViewController : public OrbMacViewController, public SelectCon
   std::shared_ptr<orb::CreateAgendaPort> createAgendaModel_;
   std::weak_ptr<orb::MeetingAgendaModel> meetingAgendaModel_;
   std::weak_ptr<orb::AgendaDetailModel> agendaDetailModel_;
+  QLabel* roomCaption_ = nullptr;
+  QLabel* briefCaption_ = nullptr;
   QPointer<QObject> mouseDownMonitor_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool awaitingAnswer_ = false;

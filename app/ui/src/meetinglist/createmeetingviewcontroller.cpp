@@ -372,7 +372,7 @@ void CreateMeetingViewController::showEvent(QShowEvent* event) {
 }
 
 bool CreateMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == host_ && event->type() == QEvent::Resize) {
+  if (watched == host_ && event->type() == QEvent::Resize && parentWidget() == host_) {
     setGeometry(host_->rect());
   } else if (auto* w = qobject_cast<QWidget*>(watched);
              w && createMeetingView && (w == createMeetingView || createMeetingView->isAncestorOf(w))) {
@@ -432,6 +432,11 @@ void CreateMeetingViewController::initCreateMeetingView() {
   setMemberButtonCount(int64_t(ownCreateMeetingModel_->createMeetingSelectedMemberArray().size()));
   passwordSwitchButton->setChecked(false);
   passwordInputView->hide();
+  // Every show starts with the password hidden.
+  passwordSecureTextButton->setChecked(false);
+  passwordSecureTextButton->setText(QStringLiteral("显示"));
+  passwordTextField->hide();
+  passwordSecureTextField->show();
   emptyPasswordFields();
   cameraSwitchButton->setChecked(createmeetingvc::storedFlag(createmeetingvc::kCameraKey));
   microphoneSwitchButton->setChecked(createmeetingvc::storedFlag(createmeetingvc::kMicrophoneKey));

@@ -328,8 +328,9 @@ void MeetingAgendaCalendarViewController::viewDidLoad() {
   weekTitles.clear();
   for (const std::string& title : mp::agendaCalendarWeekTitles()) weekTitles << QString::fromStdString(title);
   hoursArray.clear();
-  for (int h = 0; h < 24; ++h) hoursArray << (h < 10 ? QStringLiteral("0%1").arg(h) : QString::number(h));
-  minutesArray = {QStringLiteral("00"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("45")};
+  for (const std::string& hour : mp::agendaCalendarHours()) hoursArray << QString::fromStdString(hour);
+  minutesArray.clear();
+  for (const std::string& minute : mp::agendaCalendarMinutes()) minutesArray << QString::fromStdString(minute);
   currentDate = today();
   reloadTimeTables();
   updateTimeTitle();
@@ -418,6 +419,7 @@ void MeetingAgendaCalendarViewController::reloadCalendarGrid() {
     cell->dayLabel->clear();
     cell->dayLabel->setText(QString::fromStdString(item.dayText));
     cell->dateString = QString::fromStdString(item.dateString);
+    cell->area = item.area;
     cell->setAccessibleName(item.dateString.empty() ? cell->dayLabel->text() : cell->dateString);
     cell->setIsCurrentDate(item.isCurrentDate, item.isSelected, item.isSelectable);
   }
@@ -427,16 +429,9 @@ void MeetingAgendaCalendarViewController::collectionViewDidSelectItem(int index)
   using namespace agendacalendar_view_local;
   MeetingAgendaCalendarCollectionViewItem* cell = calendarCollectionView->itemAtIndex(index);
   if (cell == nullptr || !cell->isSelectable || cell->dateString.isEmpty()) return;
-  const QString chosen = cell->dateString;
-  const int c = index - 7;
-  const int fd = static_cast<int>(firstWeekDay);
-  const int dm = static_cast<int>(daysInMonth);
-  if (c < fd - 1) {
-    currentDate = currentDate.addMonths(-1);
-  } else if (c > fd + dm - 2) {
-    currentDate = currentDate.addMonths(1);
-  }
-  selectedDateString = chosen;
+  selectedDateString = cell->dateString;
+  currentDate =
+      agendaCalendarQDateOf(mp::agendaCalendarMonthAfterChoosing(agendaCalendarDayOf(currentDate), cell->area));
   updateCalenderView();
 }
 

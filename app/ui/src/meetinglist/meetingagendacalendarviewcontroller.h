@@ -21,9 +21,16 @@
 
 #include "base/orbviewcontroller.h"
 
+class QColor;
 class QLabel;
+class QMouseEvent;
+class QPaintEvent;
 class QPushButton;
 class QScrollArea;
+
+namespace meetingpresenters {
+enum class AgendaCalendarArea;
+}
 
 namespace orbui {
 
@@ -45,6 +52,8 @@ class MeetingAgendaCalendarCollectionViewItem : public QWidget {
 
   // The day it stands for, "yyyy 年 MM 月 dd 日" (empty for a weekday title).
   QString dateString;
+  // The part of the grid it lies in (the titles, the previous, shown or next month).
+  meetingpresenters::AgendaCalendarArea area{};
   bool isSelectable = false;
   bool isCurrentDate = false;
   bool isSelected = false;

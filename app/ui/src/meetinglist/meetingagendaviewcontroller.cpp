@@ -166,12 +166,12 @@ void MeetingAgendaViewController::viewDidLoad() {
   meetingAgendaView->hide();
   masterViewController_ = shareInstance<MasterViewController>();
   QPointer<MeetingAgendaViewController> page(this);
-  mtc::platform::NotificationCenter::defaultCenter().addObserver(
-      this, meetingagendavc::kRestPlatformApiLoginSuccess, [page](const mtc::platform::Notification&) {
-        mtc::platform::MainQueue::async([page] {
-          if (page) page->queryMeetingAgendaList();
-        });
-      });
+  mtc::platform::NotificationCenter::defaultCenter().addObserver(this, meetingagendavc::kRestPlatformApiLoginSuccess,
+                                                                 [page](const mtc::platform::Notification&) {
+                                                                   mtc::platform::MainQueue::async([page] {
+                                                                     if (page) page->queryMeetingAgendaList();
+                                                                   });
+                                                                 });
   selectRow_ = -1;
   // The details page (and its model's blocks) before any start, edit or
   // cancel is sent from here.
@@ -179,7 +179,9 @@ void MeetingAgendaViewController::viewDidLoad() {
   layoutViews();
 }
 
-void MeetingAgendaViewController::freshUIByLanguage() { meetingAgendaNullLabel->setText(QStringLiteral("暂无预约会议")); }
+void MeetingAgendaViewController::freshUIByLanguage() {
+  meetingAgendaNullLabel->setText(QStringLiteral("暂无预约会议"));
+}
 
 void MeetingAgendaViewController::clearViewController() {}
 
@@ -201,8 +203,7 @@ void MeetingAgendaViewController::layoutViews() {
   meetingAgendaScrollView->setGeometry(0, 0, listWidth, meetingAgendaViewHeight_);
   const int total = int(std::lround(getMeetingAgendaListViewHeight()));
   const bool scrolls = total > meetingAgendaViewHeight_;
-  const int tableWidth =
-      listWidth - (scrolls ? meetingAgendaScrollView->verticalScrollBar()->sizeHint().width() : 0);
+  const int tableWidth = listWidth - (scrolls ? meetingAgendaScrollView->verticalScrollBar()->sizeHint().width() : 0);
   meetingAgendaTableView->resize(std::max(0, tableWidth), total);
   int y = 0;
   for (size_t i = 0; i < cells_.size(); ++i) {
@@ -255,9 +256,7 @@ void MeetingAgendaViewController::updateMeetingAgendaList() {
 
 // ---------------------------------------------------------------- rows
 
-int MeetingAgendaViewController::numberOfRowsInTableView() const {
-  return listEmpty_ ? 0 : int(listArray_.size());
-}
+int MeetingAgendaViewController::numberOfRowsInTableView() const { return listEmpty_ ? 0 : int(listArray_.size()); }
 
 double MeetingAgendaViewController::tableViewHeightOfRow(int row) const {
   if (row < 0 || size_t(row) >= listArray_.size()) return 0;
@@ -327,8 +326,9 @@ MeetingAgendaTableCellView* MeetingAgendaViewController::makeCellForRow(int row)
   const mp::AgendaTimeText time = mp::agendaRowTimeText(startHm, endHm);
   cell->meetingAgendaTimeLabel->setText(QString::fromStdString(time.text));
   cell->meetingAgendaTimeLabelWidthConstraint = time.width;
-  meetingagendavc::setTextColor(cell->meetingAgendaTimeLabel,
-                                agenda.isMeetingTimeConflict() ? meetingagendavc::kWarningRed : meetingagendavc::kTimeGrey);
+  meetingagendavc::setTextColor(cell->meetingAgendaTimeLabel, agenda.isMeetingTimeConflict()
+                                                                  ? meetingagendavc::kWarningRed
+                                                                  : meetingagendavc::kTimeGrey);
   const mp::AgendaRowStatus status = mp::agendaRowStatus(agenda.status());
   cell->meetingAgendaStatusLabel->setVisible(status.showStatus);
   cell->meetingAgendaNameLabelLeadingConstraint = status.nameLeading;
@@ -384,9 +384,9 @@ void MeetingAgendaViewController::mouseMovedAt(const QPoint& tablePoint) {
     return;
   }
   const orb::MeetingAgendaData& agenda = *listArray_[size_t(r)];
-  const meetingpresenters::AgendaHoverButtons b = meetingpresenters::agendaHoverButtons(
-      agenda.isVideoMeeting(), agenda.status(), isOrganizer(agenda),
-      meetingagendavc::agendaSeconds(agenda.startTimeText()), agendaNowSeconds());
+  const meetingpresenters::AgendaHoverButtons b =
+      meetingpresenters::agendaHoverButtons(agenda.isVideoMeeting(), agenda.status(), isOrganizer(agenda),
+                                            meetingagendavc::agendaSeconds(agenda.startTimeText()), agendaNowSeconds());
   cell->joinMeetingButton->setVisible(b.showJoin);
   cell->moreButton->setVisible(b.showMore);
   cell->joinMeetingButton->setEnabled(b.joinEnabled);
@@ -401,8 +401,17 @@ void MeetingAgendaViewController::mouseExitedList() {
   selectRow_ = -1;
 }
 
+QPoint MeetingAgendaViewController::tablePointFromPage(const QPoint& pagePoint) const {
+  const QRect viewport(meetingAgendaScrollView->viewport()->mapTo(this, QPoint(0, 0)),
+                       meetingAgendaScrollView->viewport()->size());
+  // A point of the table scrolled out of the viewport (or outside the list)
+  // is no row.
+  if (meetingAgendaView->isHidden() || !viewport.contains(pagePoint)) return QPoint(-1, -1);
+  return meetingAgendaTableView->mapFrom(this, pagePoint);
+}
+
 void MeetingAgendaViewController::mouseMoveEvent(QMouseEvent* event) {
-  if (meetingAgendaTableView) mouseMovedAt(meetingAgendaTableView->mapFrom(this, event->position().toPoint()));
+  if (meetingAgendaTableView) mouseMovedAt(tablePointFromPage(event->position().toPoint()));
   OrbMacViewController::mouseMoveEvent(event);
 }
 
@@ -420,14 +429,7 @@ bool MeetingAgendaViewController::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Enter) {
       at = static_cast<QEnterEvent*>(event)->position().toPoint();
     }
-    if (at) {
-      const QPoint inViewport = widget->mapTo(this, *at);
-      const QRect viewport(meetingAgendaScrollView->viewport()->mapTo(this, QPoint(0, 0)),
-                           meetingAgendaScrollView->viewport()->size());
-      // A point of the table scrolled out of the viewport is no row.
-      mouseMovedAt(viewport.contains(inViewport) ? meetingAgendaTableView->mapFrom(this, inViewport)
-                                                 : QPoint(-1, -1));
-    }
+    if (at) mouseMovedAt(tablePointFromPage(widget->mapTo(this, *at)));
   }
   return OrbMacViewController::eventFilter(watched, event);
 }
@@ -539,20 +541,14 @@ void MeetingAgendaViewController::shareMeeting(int index) {
   showMessageAtWindowOrigin(QStringLiteral("会议信息已复制成功"));
 }
 
-namespace meetingagendavc {
-
-// The details page opens the scheduling form at once when the details of an
-// edit arrive (its isMeetingAgendaEditButton flag).
-void askDetailPageToEdit(AgendaDetailViewController*) {}
-
-}  // namespace meetingagendavc
-
 void MeetingAgendaViewController::editMeeting(int index) {
   std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
   if (!agenda) return;
   if (refuseWithoutNetwork()) return;
+  // When the details arrive and the user organizes the meeting, the details
+  // page opens the scheduling form at once.
   AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
-  meetingagendavc::askDetailPageToEdit(detail);
+  detail->setIsMeetingAgendaEditButton(true);
   detail->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
@@ -590,15 +586,16 @@ void MeetingAgendaViewController::joinMeetingButtonClickedByIndex(int index) {
       }
       return;
     }
-    showMessageAtWindowOrigin(orb::OrbModel::getIsMeetingInComing() ? QStringLiteral("当前已有一路通话")
-                                                                    : QStringLiteral("当前正在会议中，请退出会议后再试"));
+    showMessageAtWindowOrigin(orb::OrbModel::getIsMeetingInComing()
+                                  ? QStringLiteral("当前已有一路通话")
+                                  : QStringLiteral("当前正在会议中，请退出会议后再试"));
     return;
   }
   // The button may be reached while the start is not yet allowed (a stale
   // state, a screen reader): the rule is looked at again here.
-  const meetingpresenters::AgendaJoinAction action = meetingpresenters::agendaJoinAction(
-      agenda->status(), agenda->isVideoMeeting(), isOrganizer(*agenda),
-      meetingagendavc::agendaSeconds(agenda->startTimeText()), agendaNowSeconds());
+  const meetingpresenters::AgendaJoinAction action =
+      meetingpresenters::agendaJoinAction(agenda->status(), agenda->isVideoMeeting(), isOrganizer(*agenda),
+                                          meetingagendavc::agendaSeconds(agenda->startTimeText()), agendaNowSeconds());
   if (action == meetingpresenters::AgendaJoinAction::kJoin) {
     displayMeetingCallingViewWithIsJoinMeeing(true, *agenda);
     return;
@@ -621,7 +618,7 @@ void MeetingAgendaViewController::joinMeetingButtonClickedByIndex(int index) {
 }
 
 void MeetingAgendaViewController::displayMeetingCallingViewWithIsJoinMeeing(bool isJoinMeeting,
-                                                                          const orb::MeetingAgendaData& agenda) {
+                                                                            const orb::MeetingAgendaData& agenda) {
   // The calling hand-over: the calling window with the subject, the media
   // bridge and the meeting view told the stored camera and microphone
   // settings, the main window ordered out.

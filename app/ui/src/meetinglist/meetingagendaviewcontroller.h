@@ -133,6 +133,9 @@ class MeetingAgendaViewController : public OrbMacViewController {
   void restoreRow(int64_t row);
   void layoutViews();
   void trackPointer(QWidget* widget);
+  // A point of the page in the table's coordinates; (-1, -1) outside the
+  // list's visible part.
+  QPoint tablePointFromPage(const QPoint& pagePoint) const;
   void showMessageAtWindowOrigin(const QString& text);
 
   std::shared_ptr<orb::MeetingAgendaModel> meetingAgendaModel_;

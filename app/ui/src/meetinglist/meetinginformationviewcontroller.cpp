@@ -455,11 +455,15 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
   tab->showMeetingCallingViewWithMeetingName(QString::fromStdString(data->nameText()), data->isEnableAudience());
   orb::OrbModel::getOngoingMeetingDetailData()->setIsbEnableAudience(data->isEnableAudience());
   const std::shared_ptr<orb::MeetingListModel> model = tab->meetingListModel();
+  const uint64_t join = ++joinCount_;
   if (data->meetingListType() == orb::kMeetingListOngoing) {
     model->joinMeeting(data, 0, true);
   } else {
     const std::string roomId = data->virtualConfIdText();
-    uitimer::after(kIdleRoomJoinDelayMs, this, [this, model, roomId] {
+    uitimer::after(kIdleRoomJoinDelayMs, this, [this, model, roomId, join] {
+      // Not when the calling window was cancelled meanwhile (no call was
+      // placed yet: its hang-up stops nothing) or another join came since.
+      if (join != joinCount_ || orb::OrbModel::getCallingViewClosed()) return;
       model->createVirtualMeeting(roomId);
       OrbViewController::shareInstance<MeetingViewController>()->joinMeetingWithCameraState(
           cameraSwitchButton->isChecked() ? 1 : 0, microphoneSwitchButton->isChecked() ? 1 : 0);

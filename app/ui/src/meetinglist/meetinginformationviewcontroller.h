@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "base/orbviewcontroller.h"
@@ -125,6 +126,9 @@ class MeetingInformationViewController : public OrbMacViewController {
 
   std::shared_ptr<orb::MeetingData> meetingData_;
   QPointer<MeetingPasswordViewController> meetingPasswordViewController_;
+  // The joins started here; an idle room's delayed opening runs only for
+  // the latest.
+  uint64_t joinCount_ = 0;
 };
 
 }  // namespace orbui

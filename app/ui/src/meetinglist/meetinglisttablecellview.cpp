@@ -55,6 +55,7 @@ MeetingListTableCellView::MeetingListTableCellView(QWidget* parent) : QWidget(pa
 
 void MeetingListTableCellView::setPortraitImageName(const QString& name) {
   portraitImageView->setProperty("imageName", name);
+  portraitImageView->setAccessibleName(name);  // the row's kind ("正在召开会议", ...)
   portraitImageView->setPixmap(name.isEmpty() ? QPixmap() : meetinglistcell_local::meetingListCellPicture(name));
 }
 

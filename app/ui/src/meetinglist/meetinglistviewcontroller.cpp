@@ -262,8 +262,14 @@ void MeetingListViewController::loadView() {
   refreshLabel->setStyleSheet(QStringLiteral("color:rgb(102,102,102);font-size:12px;"));
   refreshView->hide();
 
-  // The edition's layout: the join-by-number button stays in every
-  // edition (it is the tab's only way to the join panel).
+  searchString_.clear();
+  selectRow_ = kNoRow;
+  applyEditionLayout();
+}
+
+void MeetingListViewController::applyEditionLayout() {
+  // The join-by-number button stays in every edition: it is the tab's only
+  // way to the join panel.
   if (orb::NDVersionUtil::readNovadeskCustomer() == 2) {
     searchImageViewWidthConstraint = 192;
     groupMeetingButtonLeadingConstraint = 46;
@@ -271,8 +277,6 @@ void MeetingListViewController::loadView() {
     searchImageViewWidthConstraint = 226;
     groupMeetingButtonLeadingConstraint = 8;
   }
-  searchString_.clear();
-  selectRow_ = kNoRow;
   layoutRegions();
 }
 
@@ -353,7 +357,9 @@ void MeetingListViewController::setModelCallback() {
   orb::MeetingListModel& model = *meetingListModel_;
   model.setMeetingListUpdateBlock([alive, page](int32_t finished, bool isEmpty) {
     meetinglistvc::onMain(alive, page,
-                          [finished, isEmpty](MeetingListViewController* p) { p->meetingListUpdate(finished != 0, isEmpty); });
+                          [finished, isEmpty](MeetingListViewController* p) {
+                            p->meetingListUpdate(finished != 0, isEmpty);
+                          });
   });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
@@ -920,7 +926,9 @@ void MeetingListViewController::clearSearchResultArray() {
   searchTextField->clear();
   clearSearchButton->hide();
   searchIdleView->hide();
-  shareInstance<MeetingInformationViewController>()->show();
+  // The information column comes back with the tab (not over another
+  // tab's column when search is left from elsewhere, as at logout).
+  if (!isHidden()) shareInstance<MeetingInformationViewController>()->show();
   // The model's search result emptied: a search that matches nothing.
   meetingListModel_->getListResultFromSearchString(meetinglistvc::kNoMatchSearch);
 }
@@ -966,7 +974,9 @@ void MeetingListViewController::observeServerNotifications() {
   center.addObserver(this, "RegisterMeetingServerResult", [alive, page](const mtc::platform::Notification& note) {
     const bool withoutObject = note.userInfo == nullptr;
     meetinglistvc::onMain(alive, page,
-                          [withoutObject](MeetingListViewController* p) { p->freshRegisterMeetingServerResult(withoutObject); });
+                          [withoutObject](MeetingListViewController* p) {
+                            p->freshRegisterMeetingServerResult(withoutObject);
+                          });
   });
   center.addObserver(this, "RestPlatformApiLoginSuccess", [alive, page](const mtc::platform::Notification&) {
     meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });

@@ -129,6 +129,9 @@ class MeetingListViewController : public OrbMacViewController,
   bool getIsRefreshingMeetingArray() const;
 
   // ---- the list
+  // The search field's width and the start button's place by the edition
+  // (NDVersionUtil::readNovadeskCustomer 2: 192 and 46; else 226 and 8).
+  void applyEditionLayout();
   // The empty-list panel ("暂无会议") shown or hidden.
   void updateMeetingListViewByMeetingListArrayIsEmpty(bool isEmpty);
   // The 60 s time-out: the failure panel.

@@ -73,11 +73,11 @@ bool agendaCalendarSelectable(const AgendaCalendarDay& day, const AgendaCalendar
 // ---- the grid
 inline constexpr int kAgendaCalendarItems = 49;
 
-enum class AgendaCalendarPart { Title, PreviousMonth, ShownMonth, NextMonth };
+enum class AgendaCalendarArea { Title, PreviousMonth, ShownMonth, NextMonth };
 
 struct AgendaCalendarItem {
   std::string dayText;     // a weekday title or the day's number
-  AgendaCalendarPart part = AgendaCalendarPart::Title;
+  AgendaCalendarArea area = AgendaCalendarArea::Title;
   std::string dateString;  // "yyyy 年 MM 月 dd 日"; empty for the titles
   bool isSelectable = false;
   bool isCurrentDate = false;
@@ -94,7 +94,7 @@ std::vector<AgendaCalendarItem> agendaCalendarGrid(int year, int month, const Ag
 
 // The month on display after a choosable item of the grid was chosen: one back
 // for the previous month's part, one forward for the next month's part.
-AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarPart part);
+AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarArea area);
 
 // ---- the time lists
 // "00" .. "23" and "00", "15", "30", "45".

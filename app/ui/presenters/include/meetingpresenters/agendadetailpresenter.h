@@ -33,9 +33,9 @@ std::optional<std::string> agendaDetailWeekday(std::string_view text);
 
 // What the header shows of the time.
 struct AgendaDetailTimeTexts {
-  bool combined = false;       // the one label of a meeting ending on another day
-  std::string dateText;        // "5月7日 周日"
-  std::string timeText;        // "22:00-23:00" or "22:00-手动结束"
+  bool combined = false;        // the one label of a meeting ending on another day
+  std::string dateText;         // "5月7日 周日"
+  std::string timeText;         // "22:00-23:00" or "22:00-手动结束"
   std::string dateAndTimeText;  // "5月7日 22:00-5月8日 01:00"
 };
 AgendaDetailTimeTexts agendaDetailTimeTexts(std::string_view start, std::string_view end);

@@ -100,8 +100,8 @@ enum class AgendaJoinAction {
   kJoin,          // in progress: join
   kConfirmStart,  // booked: ask to start it early
 };
-AgendaJoinAction agendaJoinAction(uint32_t status, bool isVideoMeeting, bool isOrganizer,
-                                  std::optional<int64_t> start, int64_t now);
+AgendaJoinAction agendaJoinAction(uint32_t status, bool isVideoMeeting, bool isOrganizer, std::optional<int64_t> start,
+                                  int64_t now);
 
 // ---- the "more" menu
 enum class AgendaMenuAction { kCheckAgendaInformation, kShareMeeting, kEditMeeting, kCancelMeeting };
