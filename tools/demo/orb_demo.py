@@ -421,7 +421,10 @@ class Platform:
                   json.dumps({"rtc_control": rtc_control_port,
                               # The platform names a booking's creator by the user's id (niid),
                               # as orb compares it.
-                              "user": {"name": account["name"], "account": demo["account_niid"]}}), ca_file)
+                              "user": {"name": account["name"], "account": demo["account_niid"]},
+                              # A conference calls its creator in after a moment, as a real one
+                              # does: the calling window shows first.
+                              "call_in_delay_ms": 800}), ca_file)
 
         seeded = self.seed_bookings(web_port, ca_file)
 

@@ -368,9 +368,10 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_TRUE(driver_.Click({{"name", "刷新"}, {"role", "push button"}, {"index", "-1"}}));
   const Json::Value listed = driver_.Wait({{"name", "周会A"}, {"role", "label"}}, kScheduleStep);
   ASSERT_FALSE(listed.isNull()) << "the meetings tab lists 周会A";
-  EXPECT_FALSE(driver_.Wait({{"name", "正在召开会议"}, {"role", "image"}, {"near_name", "周会A"}, {"near_role", "label"}})
+  // The first row is selected: its information says it goes on.
+  EXPECT_FALSE(driver_.Wait({{"name", "进行中"}, {"role", "label"}, {"near_name", "周会A"}, {"near_role", "label"}})
                    .isNull())
-      << "its row marked as going on";
+      << "周会A shown as going on";
   EXPECT_EQ(Platform()["confs"].size(), 1u) << "the conference goes on";
 
   // 5. Bob's bookings: 40 minutes ahead, too early to start; 20 minutes ahead, startable.
