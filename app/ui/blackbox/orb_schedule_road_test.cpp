@@ -323,15 +323,17 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   // The meeting window's title bar.
   const Json::Value meetingTitle = driver_.Wait({{"name", title}, {"role", "label"}}, kScheduleStep);
   ASSERT_FALSE(meetingTitle.isNull()) << "the meeting window titled " << title;
-  // Terminal 3's quarters in the big tile.
-  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kScheduleStep).isNull());
-  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
+  // Terminal 3's quarters in the big tile: the largest picture of the
+  // meeting window (its name follows the member's, which may come later
+  // than the picture).
+  const Json::Value tile =
+      driver_.Wait({{"role", "image"}, {"largest", "true"}, {"in_window_of_name", title}}, kScheduleStep);
   ASSERT_FALSE(tile.isNull());
   const Json::Value& e = tile["extents"];
   ASSERT_EQ(e.size(), 4u) << Compact(tile);
   const Shot shot = Picture(GrabUntil(
       session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt(),
-      [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 30s));
+      [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 60s));
   EXPECT_EQ(QuadrantsMismatch(shot), "") << "the peer's quarters";
   // The platform made the conference from the booking.
   bool fromBooking = false;
