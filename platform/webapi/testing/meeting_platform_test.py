@@ -194,6 +194,13 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         with self.rtc.lock:
             self.assertIn({"cmd": "refuse", "number": created["conf_id"], "on": True}, self.rtc.commands)
 
+    def test_a_call_in_delay_comes_after_the_answer(self):
+        self.control("config", {"call_in_delay_ms": 800})
+        created = self.ok("POST", "/api/v1/mc/confs", params={"name": "Later", "duration": 30})
+        # The answer is out before the room hears the call.
+        self.assertEqual(self.rtc.taken(), [])
+        self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "call", "conference": created["conf_id"], "name": "Later"}])
+
     def test_booking_through_the_deadline_the_windows_the_start_and_the_deletion(self):
         status, deadline = self.call("GET", "/meetingapi/meeting/getDeadLine")
         self.assertEqual(status, 200)
