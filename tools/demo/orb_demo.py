@@ -419,7 +419,12 @@ class Platform:
         # The meeting platform drives the room through the RTC server's control port.
         http_post(f"https://{HOST}:{web_port}/__fake/platform/config",
                   json.dumps({"rtc_control": rtc_control_port,
-                              "user": {"name": account["name"], "account": account["user"]}}), ca_file)
+                              # The platform names a booking's creator by the user's id (niid),
+                              # as orb compares it.
+                              "user": {"name": account["name"], "account": demo["account_niid"]},
+                              # A conference calls its creator in after a moment, as a real one
+                              # does: the calling window shows first.
+                              "call_in_delay_ms": 800}), ca_file)
 
         seeded = self.seed_bookings(web_port, ca_file)
 

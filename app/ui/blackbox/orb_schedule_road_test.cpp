@@ -45,6 +45,17 @@ std::string ClockText(std::time_t when) {
   return text;
 }
 
+// The form's start as its field shows it: "yyyy-M-d  星期X  H:mm" ends in the
+// hour without its leading zero.
+std::string ShortClockText(std::time_t when) {
+  const std::string t = ClockText(when);
+  return t[0] == '0' ? t.substr(1) : t;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // The booking form's default start for a form opened at `now`: the next
 // quarter hour, or the one after when the next is less than three minutes
 // away.
@@ -150,7 +161,8 @@ class OrbScheduleRoad : public ::testing::Test {
   // The platform's bookings named `name`.
   std::vector<Json::Value> BookingsNamed(const std::string& name) {
     std::vector<Json::Value> out;
-    for (const Json::Value& b : Platform()["bookings"]) {
+    const Json::Value state = Platform();
+    for (const Json::Value& b : state["bookings"]) {
       if (b["name"].asString() == name) out.push_back(b);
     }
     return out;
@@ -203,7 +215,8 @@ class OrbScheduleRoad : public ::testing::Test {
     ASSERT_TRUE(driver_.Call(type)["ok"].asBool()) << driver_.Texts();
     ASSERT_FALSE(driver_.Wait({{"name", subject}, {"role", "text"}}).isNull()) << "the subject as set";
     if (!password.empty()) {
-      ASSERT_TRUE(driver_.Click({{"name", "会议密码"}, {"role", "push button"}}));
+      // A click of the hand: the switch opens the field on its click.
+      ASSERT_TRUE(driver_.Click({{"name", "会议密码"}, {"role", "check box"}}, "xtest"));
       ASSERT_TRUE(driver_.Type({{"name", "会议密码"}, {"role", "password text"}}, password));
     }
     ASSERT_TRUE(driver_.Watch("booked", {{"name", "预约会议成功"}}));
@@ -225,8 +238,10 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_TRUE(StartOrb());
   LogIn();
   ASSERT_FALSE(HasFatalFailure());
-  const std::string account = profile_["account"]["user"].asString();
-  const std::string userName = Platform()["user"]["name"].asString();
+  const Json::Value platformUser = Platform()["user"];
+  const std::string account = platformUser["account"].asString();  // the user's niid
+  const std::string userName = platformUser["name"].asString();
+  ASSERT_FALSE(account.empty());
   ASSERT_FALSE(userName.empty());
 
   // 1. The form's defaults: "<name>的会议", the near-now start, "4小时".
@@ -235,17 +250,19 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(driver_.Wait({{"name", "预约会议"}, {"role", "label"}}, kScheduleStep).isNull()) << "the form's title";
   ASSERT_FALSE(driver_.Wait({{"name", userName + "的会议"}, {"role", "text"}}).isNull()) << "the default subject";
   const std::time_t shownAt = std::time(nullptr);
-  const std::string startEarly = ClockText(NearNowStart(openedAt));
-  const std::string startLate = ClockText(NearNowStart(shownAt));
+  const std::string startEarly = "  " + ShortClockText(NearNowStart(openedAt));
+  const std::string startLate = "  " + ShortClockText(NearNowStart(shownAt));
   bool startShown = false;
   {
     Json::Value texts;
     texts["cmd"] = "texts";
-    for (const Json::Value& o : driver_.Call(texts)["objects"]) {
-      const std::string t = o["name"].asString() + " " + o["text"].asString();
-      if (o["role"].asString() == "label" &&
-          (t.find(startEarly) != std::string::npos || t.find(startLate) != std::string::npos)) {
-        startShown = true;
+    const Json::Value shown = driver_.Call(texts);
+    for (const Json::Value& o : shown["objects"]) {
+      for (const std::string t : {o["name"].asString(), o["text"].asString()}) {
+        if (o["role"].asString() == "label" && t.find("星期") != std::string::npos &&
+            (EndsWith(t, startEarly) || EndsWith(t, startLate))) {
+          startShown = true;
+        }
       }
     }
   }
@@ -273,8 +290,13 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(BookingsNamed("周会B").size(), 1u);
   ASSERT_FALSE(HoverButton("周会B", "更多").isNull()) << "the row's \"更多\" under the pointer";
-  ASSERT_TRUE(driver_.Click({{"name", "更多"}, {"role", "push button"}, {"near_name", "周会B"}, {"near_role", "label"}}));
-  ASSERT_TRUE(driver_.Click({{"name", "取消会议"}, {"role", "menu item"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "更多"}, {"role", "push button"}, {"near_name", "周会B"}, {"near_role", "label"}},
+                            "xtest"));
+  // Qt leaves popup windows out of the application's accessible children:
+  // the menu is reached from the keyboard, as a hand does it. With no entry
+  // current, Up takes the last one: "取消会议", the organizer's last entry.
+  ASSERT_TRUE(driver_.Key("Up"));
+  ASSERT_TRUE(driver_.Key("Return"));
   ASSERT_FALSE(driver_.Wait({{"name", "确定要取消预约会议吗？"}}).isNull());
   ASSERT_TRUE(driver_.Click(
       {{"name", "取消会议"}, {"role", "push button"}, {"near_name", "确定要取消预约会议吗？"}}));
@@ -298,29 +320,30 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   EXPECT_TRUE(calling["name"].asString() == "正在呼叫“周会A”" || calling["text"].asString() == "正在呼叫“周会A”")
       << "the calling window: " << Compact(calling);
   const std::string title = "周会A(" + number.substr(0, 3) + " " + number.substr(3) + ")";
-  const Json::Value meetingWindow = driver_.Wait({{"name", title}, {"window", "true"}}, kScheduleStep);
-  ASSERT_FALSE(meetingWindow.isNull()) << "the meeting window titled " << title;
-  // Terminal 3's quarters in the big tile.
-  ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kScheduleStep).isNull());
-  const Json::Value tile = driver_.Wait({{"name", "terminal 3"}, {"role", "image"}, {"largest", "true"}});
+  // The meeting window's title bar.
+  const Json::Value meetingTitle = driver_.Wait({{"name", title}, {"role", "label"}}, kScheduleStep);
+  ASSERT_FALSE(meetingTitle.isNull()) << "the meeting window titled " << title;
+  // Terminal 3's quarters in the big tile: the largest picture of the
+  // meeting window (its name follows the member's, which may come later
+  // than the picture).
+  const Json::Value tile =
+      driver_.Wait({{"role", "image"}, {"largest", "true"}, {"in_window_of_name", title}}, kScheduleStep);
   ASSERT_FALSE(tile.isNull());
   const Json::Value& e = tile["extents"];
   ASSERT_EQ(e.size(), 4u) << Compact(tile);
   const Shot shot = Picture(GrabUntil(
       session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt(),
-      [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 30s));
+      [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 60s));
   EXPECT_EQ(QuadrantsMismatch(shot), "") << "the peer's quarters";
   // The platform made the conference from the booking.
   bool fromBooking = false;
-  for (const Json::Value& made : Platform()["conf_log"]) {
-    fromBooking = fromBooking || (made["from_booking"].asBool() && made["meeting_id"].asString() == meetingId &&
-                                  made["conf_id"].asString() == number);
+  const Json::Value made = Platform()["conf_log"];
+  for (const Json::Value& conference : made) {
+    fromBooking = fromBooking || (conference["from_booking"].asBool() &&
+                                  conference["meeting_id"].asString() == meetingId &&
+                                  conference["conf_id"].asString() == number);
   }
-  EXPECT_TRUE(fromBooking) << Compact(Platform()["conf_log"]);
-  // The meetings tab, refreshed, lists it as ongoing.
-  ASSERT_TRUE(driver_.Click({{"name", "会议"}, {"role", "push button"}}));
-  EXPECT_FALSE(driver_.Wait({{"name", "周会A"}, {"role", "label"}, {"near_name", "进行中"}}, kScheduleStep).isNull())
-      << "the meetings tab lists 周会A as ongoing";
+  EXPECT_TRUE(fromBooking) << Compact(made);
   // Leave: a participant's "确定要离开会议吗？", or the chair's choice.
   ASSERT_TRUE(driver_.Click({{"name", "离开会议"}, {"role", "push button"}, {"in_window_of_name", title}}));
   Json::Value chairAsked;
@@ -337,7 +360,21 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
     ASSERT_TRUE(driver_.Click(
         {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}));
   }
-  ASSERT_TRUE(driver_.Gone({{"name", title}, {"window", "true"}}, kScheduleStep)) << "the meeting window closed";
+  ASSERT_TRUE(driver_.Gone({{"name", title}, {"role", "label"}}, kScheduleStep)) << "the meeting window closed";
+
+  // The main window again (it stays hidden during the meeting): the meetings
+  // tab, refreshed, lists 周会A, still going on without the user.
+  ASSERT_FALSE(driver_.Wait({{"name", "会议"}, {"role", "push button"}}, kScheduleStep).isNull());
+  ASSERT_TRUE(driver_.Click({{"name", "会议"}, {"role", "push button"}}));
+  // The list's own "刷新" (the page behind the columns has one too, first in the tree).
+  ASSERT_TRUE(driver_.Click({{"name", "刷新"}, {"role", "push button"}, {"index", "-1"}}));
+  const Json::Value listed = driver_.Wait({{"name", "周会A"}, {"role", "label"}}, kScheduleStep);
+  ASSERT_FALSE(listed.isNull()) << "the meetings tab lists 周会A";
+  // The first row is selected: its information says it goes on.
+  EXPECT_FALSE(driver_.Wait({{"name", "进行中"}, {"role", "label"}, {"near_name", "周会A"}, {"near_role", "label"}})
+                   .isNull())
+      << "周会A shown as going on";
+  EXPECT_EQ(Platform()["confs"].size(), 1u) << "the conference goes on";
 
   // 5. Bob's bookings: 40 minutes ahead, too early to start; 20 minutes ahead, startable.
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/ndalertviewcontroller.h"
@@ -34,7 +35,10 @@
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtapi/mtapi_structs.h"
+#include "orb/configfile.h"
+#include "orb/modeldata.h"
 #include "orb/netutil.h"
+#include "orb/versionutil.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 
@@ -324,6 +328,66 @@ TEST_F(HomeActionsTest, PanelClosesOnAnOutsideClickAndOnThePortraitOnce) {
     EXPECT_FALSE(panel->isVisible() && !row.openAfter);
     EXPECT_FALSE(page->hasEventMonitor());
   }
+}
+
+// ---- the personal meeting room popup (edition 2)
+
+TEST_F(HomeActionsTest, PersonalRoomPopupAndItsSwitch) {
+  const int32_t edition = orb::NDVersionUtil::readNovadeskCustomer();
+  orb::NDVersionUtil::setNovadeskCustomer(2);
+  orb::ConfigFileController::createSystemSettingConfigFile();
+  orb::OrbModel::setPersonalMeetingRoom(std::make_shared<orb::PersonalMeetingRoomData>());
+  page->updatePersonalMeetingRoomView();
+  drain();
+  ASSERT_TRUE(page->personalMeetingRoomSetButton->isVisible());
+  struct Row {
+    const char* what;
+    bool stored;       // "PersonalMeetingRoomState" before the popup opens
+    bool flip;         // the switch clicked while open
+    const char* close; // "outside", "inside", "button"
+    bool openAfter;
+  };
+  const Row rows[] = {
+      {"on, closed outside", true, false, "outside", false},
+      {"off, switched on, closed by the button", false, true, "button", false},
+      {"on, switched off, a click inside keeps it", true, true, "inside", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    page->updatePersonalMeetingRoomView();
+    orb::ConfigFileController::modifySystemSettingPathValueOnKey("PersonalMeetingRoomState", orb::PlistValue(row.stored));
+    ASSERT_TRUE(clickWidgetAsUser(page->personalMeetingRoomSetButton));
+    drain();
+    ASSERT_TRUE(page->personalMeetingRoomSetButtonView->isVisible());
+    EXPECT_TRUE(page->hasPersonalMeetingRoomMonitor());
+    EXPECT_EQ(page->personalMeetingRoomSwitchButton->isChecked(), row.stored);
+    if (row.flip) {
+      ASSERT_TRUE(clickWidgetAsUser(page->personalMeetingRoomSwitchButton));
+      drain();
+      const std::optional<orb::PlistValue> written =
+          orb::ConfigFileController::getSystemSettingPathValueWithKey("PersonalMeetingRoomState");
+      ASSERT_TRUE(written.has_value());
+      EXPECT_EQ(written->boolValue(), !row.stored);
+      EXPECT_TRUE(page->personalMeetingRoomSetButtonView->isVisible()) << "a click on the switch keeps it open";
+    }
+    const std::string close = row.close;
+    if (close == "outside") ClickPageAt(QPoint(page->width() - 60, page->height() - 8));
+    if (close == "inside") {
+      ClickPageAt(page->personalMeetingRoomSetButtonView->geometry().topLeft() + QPoint(4, 4));
+    }
+    if (close == "button") {
+      ASSERT_TRUE(clickWidgetAsUser(page->personalMeetingRoomSetButton));
+      drain();
+    }
+    EXPECT_EQ(page->personalMeetingRoomSetButtonView->isVisible(), row.openAfter);
+    EXPECT_EQ(page->personalMeetingRoomSetButton->isChecked(), row.openAfter);
+    EXPECT_EQ(page->hasPersonalMeetingRoomMonitor(), row.openAfter);
+  }
+  page->updatePersonalMeetingRoomView();
+  EXPECT_FALSE(page->hasPersonalMeetingRoomMonitor());
+  orb::OrbModel::setPersonalMeetingRoom(nullptr);
+  orb::NDVersionUtil::setNovadeskCustomer(edition);
+  page->personalMeetingRoomSetButton->hide();
 }
 
 // ---- camera-off pictures

@@ -26,6 +26,7 @@ booking, a meeting, a recording and a room):
     PUT    /api/v1/mc/booked_confs/<id>     changes it
     DELETE /api/v1/mc/booked_confs/<id>     deletes it
     GET    /meetingapi/meeting/getDeadLine  the booking deadline (XML)
+    GET    /api/v1/mc/virtual_meeting_rooms the idle rooms: none
     POST   /api/v1/vc/recorders             starts a recording of a conference
     GET    /api/v1/vc/recorders             a conference's recordings (conf_id)
     GET    /api/v1/vc/recorders/<id>        one recording's state
@@ -58,6 +59,8 @@ Control endpoints (loopback callers only, never recorded):
     POST /__fake/platform/config    {"on": bool, "rtc_control": port,
                                      "deadline": text, "taken_names": [...],
                                      "user": {"name", "account", ...},
+                                     "call_in_delay_ms": the call-in that
+                                     much after a conference's answer (0),
                                      "record_notices": bool (default true:
                                      a recording plays recordinfo_notify and
                                      confinfo_ind; false: only the recorder
@@ -222,6 +225,7 @@ class MeetingPlatform:
         self.room = None  # the personal meeting room, once created
         self.serial = 0
         self.record_notices = True  # a recording's notices to the room (recordinfo_notify, confinfo_ind)
+        self.call_in_delay_ms = 0  # how long after its answer a new conference calls its creator in
         self.rtc_events = []  # what the platform made the room do (texts)
         self.conf_log = []  # every conference made: conf_id, meeting_id, name, from_booking
 
@@ -483,6 +487,8 @@ class MeetingPlatform:
             return self.on_meetings(method, rest, fields)
         if mc and area == "booked_confs":
             return await self.on_bookings(method, rest, params)
+        if mc and area == "virtual_meeting_rooms" and not rest and method == "GET":
+            return self.ok(total=0, virtual_meeting_rooms=[])
         if mc and area == "personal_meeting_room":
             return self.on_room(method, rest, params)
         if mc and area == "confs_personal_meeting_room" and not rest and method == "POST":
@@ -696,6 +702,8 @@ class MeetingPlatform:
         """The RTC side of the answers just sent: calls, recordings."""
         for c in list(self.confs.values()):
             if c.pop("_call_in", False):
+                if self.call_in_delay_ms:
+                    await asyncio.sleep(self.call_in_delay_ms / 1000.0)
                 await self.rtc_cmd({"cmd": "call", "conference": c["conf_id"], "name": c["name"]},
                                    f"call {c['conf_id']}")
         for rec_id, r in list(self.recordings.items()):
@@ -776,6 +784,8 @@ class MeetingPlatform:
                 self.taken_names = set(str(n) for n in data["taken_names"])
             if "record_notices" in data:
                 self.record_notices = bool(data["record_notices"])
+            if "call_in_delay_ms" in data:
+                self.call_in_delay_ms = max(0, min(int(data["call_in_delay_ms"] or 0), 10000))
             if isinstance(data.get("user"), dict):
                 self.user.update(data["user"])
             return 200, {"ok": True}

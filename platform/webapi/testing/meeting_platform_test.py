@@ -171,6 +171,9 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         self.assertTrue(created["meeting_id"])
         commands = self.rtc.wait_commands(1)
         self.assertEqual(commands[0], {"cmd": "call", "conference": created["conf_id"], "name": "Stand-up"})
+        self.assertEqual(self.control("state")["conf_log"], [{"conf_id": created["conf_id"],
+                                                              "meeting_id": created["meeting_id"],
+                                                              "name": "Stand-up", "from_booking": False}])
         # The name is taken now; another one is free.
         self.assertEqual(self.ok("GET", "/api/v1/mc/valid_conf_name", {"conf_name": "Stand-up"})["result"], 0)
         self.assertEqual(self.ok("GET", "/api/v1/mc/valid_conf_name", {"conf_name": "Retro"})["result"], 1)
@@ -190,6 +193,13 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         self.assertIn(created["conf_id"], self.control("state")["refused"])
         with self.rtc.lock:
             self.assertIn({"cmd": "refuse", "number": created["conf_id"], "on": True}, self.rtc.commands)
+
+    def test_a_call_in_delay_comes_after_the_answer(self):
+        self.control("config", {"call_in_delay_ms": 800})
+        created = self.ok("POST", "/api/v1/mc/confs", params={"name": "Later", "duration": 30})
+        # The answer is out before the room hears the call.
+        self.assertEqual(self.rtc.taken(), [])
+        self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "call", "conference": created["conf_id"], "name": "Later"}])
 
     def test_booking_through_the_deadline_the_windows_the_start_and_the_deletion(self):
         status, deadline = self.call("GET", "/meetingapi/meeting/getDeadLine")
@@ -252,6 +262,9 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         self.assertEqual(self.rtc.wait_commands(1), [{"cmd": "call", "conference": number, "name": "Weekly II"}])
         self.assertEqual([m["state"] for m in self.ok("GET", "/api/v1/mc/meetings",
                                                       dict(meetings, state=2))["meetings"]], [2])
+        # The conference log names it as made from the booking.
+        self.assertEqual(self.control("state")["conf_log"],
+                         [{"conf_id": number, "meeting_id": meeting_id, "name": "Weekly II", "from_booking": True}])
         # Deleted: gone, its number refused by the room.
         self.ok("DELETE", "/api/v1/mc/booked_confs/" + meeting_id)
         status, body = self.call("GET", "/api/v1/mc/booked_confs/" + number)

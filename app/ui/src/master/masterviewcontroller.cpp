@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/ndalertviewcontroller.h"
