@@ -45,7 +45,6 @@ namespace orbuitest {
 namespace review_agl_test {
 
 using orbagendatest::MeetingsEntry;
-using orbui::MeetingAgendaTableCellView;
 using orbui::MeetingAgendaViewController;
 using orbui::NDAlertViewController;
 using orbui::OrbMacWindowController;
