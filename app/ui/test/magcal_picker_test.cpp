@@ -17,6 +17,7 @@
 
 #include "golden.h"
 #include "gui_fixture.h"
+#include "magcal_fixture.h"
 #include "magcal_picker_host.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
@@ -28,58 +29,12 @@ using orbui::MeetingAgendaCalendarCollectionViewItem;
 using orbui::CreatAgendaMeetingTimeTableCellView;
 using orbui::MeetingAgendaCalendarViewController;
 
-// Seconds of a platform time written at +08:00.
-uint32_t magcalPlatformTime(const char* isoAtPlus8) {
-  return static_cast<uint32_t>(QDateTime::fromString(QString::fromLatin1(isoAtPlus8), Qt::ISODate).toSecsSinceEpoch());
-}
+using magcal_fixture::magcalPlatformTime;
 
-class MagcalPickerTest : public orbuitest::GuiTest {
+class MagcalPickerTest : public magcal_fixture::MagcalPickerFixture {
  protected:
-  void SetUp() override {
-    orbuitest::GuiTest::SetUp();
-    savedServerTime_ = orb::OrbModel::getServerTime();
-    // 10 March 2025, 10:00 in Beijing: 02:00 UTC, the 10th here too.
-    orb::OrbModel::setServerTime(magcalPlatformTime("2025-03-10T10:00:00+08:00"));
-    picker = orbui::OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
-    pickerHost_.take(picker);
-    drain();
-  }
-  void TearDown() override {
-    orb::OrbModel::setServerTime(savedServerTime_);
-    pickerHost_.giveBack();
-    orbuitest::GuiTest::TearDown();
-  }
-
-  MeetingAgendaCalendarCollectionViewItem* item(int index) const {
-    return picker->calendarCollectionView->itemAtIndex(index);
-  }
-  // The grid's item that stands for the day ("yyyy 年 MM 月 dd 日"); -1 when none.
-  int indexOf(const QString& dateString) const {
-    for (int i = 0; i < picker->calendarCollectionView->numberOfItems(); ++i)
-      if (item(i)->dateString == dateString) return i;
-    return -1;
-  }
-  bool clickItem(int index) {
-    const bool ok = orbuitest::clickWidget(item(index));
-    drain();
-    return ok;
-  }
-  bool clickRow(orbui::MeetingAgendaCalendarTimeTableView* table, int row) {
-    CreatAgendaMeetingTimeTableCellView* cell = table->cellAtRow(row);
-    if (cell == nullptr) return false;
-    QScrollArea* scroll = table == picker->meetingHourTableView ? picker->meetingHourScrollView
-                                                                : picker->meetingMinuteScrollView;
-    scroll->ensureWidgetVisible(cell, 0, 0);
-    const bool ok = orbuitest::clickWidget(cell);
-    drain();
-    return ok;
-  }
-
-  MeetingAgendaCalendarViewController* picker = nullptr;
-
- private:
-  uint32_t savedServerTime_ = 0;
-  orbuitest::PickerOnItsOwn pickerHost_;
+  // 10 March 2025, 10:00 in Beijing: 02:00 UTC, the 10th here too.
+  MagcalPickerTest() : MagcalPickerFixture(magcalPlatformTime("2025-03-10T10:00:00+08:00")) {}
 };
 
 TEST_F(MagcalPickerTest, PreparedFromTheFormsStartAndReadBackUnchanged) {

@@ -34,6 +34,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/joinmeetingviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinguser_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -66,11 +67,7 @@ class MeetingListJoinTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (HasFatalFailure()) return;
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
-    orb::OrbModel::setRegisterProtocol(2);  // calls go over RTC
+    LogInMeetingUser();
     orb::ConfigFileController::createSystemSettingConfigFile();  // as the launch makes it
     auto seen = rtc;
     MeetingListViewController::setRtcConfigSinkForTest([seen](const mtrtcmphost::RtcConfigData& c) {

@@ -28,6 +28,7 @@
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "minfo_fixture.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpresenters/meetinginfopresenter.h"
 #include "mtapi/mtapi_structs.h"
@@ -53,11 +54,6 @@ using orbui::OrbViewController;
 
 constexpr const char* kNumber = "0512881234";
 
-struct RtcSeen {
-  std::mutex lock;
-  std::vector<mtrtcmphost::RtcConfigData> configs;
-};
-
 std::shared_ptr<orb::MeetingData> Meeting(int32_t type, const char* name = "项目周会") {
   auto m = std::make_shared<orb::MeetingData>();
   m->setName(std::string(name));
@@ -75,60 +71,8 @@ std::shared_ptr<orb::MeetingData> Meeting(int32_t type, const char* name = "项�
   return m;
 }
 
-class MeetingInfoViewTest : public GuiTest {
+class MeetingInfoViewTest : public minfo_fixture::MinfoFixture {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
-    orb::OrbModel::setRegisterProtocol(2);
-    orb::OrbModel::setRegisterMeetingServerSuccess(true);
-    orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
-    orb::ConfigFileController::createSystemSettingConfigFile();
-    auto seen = rtc;
-    MeetingListViewController::setRtcConfigSinkForTest([seen](const mtrtcmphost::RtcConfigData& c) {
-      std::lock_guard<std::mutex> g(seen->lock);
-      seen->configs.push_back(c);
-    });
-    MeetingListViewController::setStopCameraForTest([] {});
-    main = OrbMacWindowController::shareInstance<MasterWindowController>();
-    master = OrbViewController::shareInstance<MasterViewController>();
-    list = OrbViewController::shareInstance<MeetingListViewController>();
-    info = OrbViewController::shareInstance<MeetingInformationViewController>();
-    OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
-    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
-    orbui::MeetingPasswordViewController::shareInstance()->removeFromSuperview();
-    main->showCentredAndActivate();
-    master->meetingButtonClicked();
-    drain();
-    info->meetingInfoView->show();
-    drain();
-    ClearPosted();
-  }
-  void TearDown() override {
-    orbui::MeetingPasswordViewController::shareInstance()->removeFromSuperview();
-    OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
-    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
-    info->hideExtenView();
-    info->meetingInfoView->hide();
-    main->hide();
-    master->homepageButtonClicked();
-    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    orb::OrbModel::setIsMeetingInComing(false);
-    orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string());
-    orb::OrbModel::getOngoingMeetingDetailData()->setIsSharing(false);
-    orb::NetworkStatesUtil::setReachabilityMonitor({});
-    orb::OrbModel::setRegisterMeetingServerSuccess(false);
-    drain();
-    MeetingListViewController::setRtcConfigSinkForTest(nullptr);
-    MeetingListViewController::setStopCameraForTest(nullptr);
-    GuiTest::TearDown();
-  }
-
   QString ToastText() {
     auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
     return toast->isShowMessage() ? toast->messageText() : QString();
@@ -144,10 +88,6 @@ class MeetingInfoViewTest : public GuiTest {
   static void StoreSetting(const char* key, bool on) {
     orb::ConfigFileController::modifySystemSettingPathValueOnKey(key, orb::PlistValue(on));
   }
-  size_t RtcConfigCount() {
-    std::lock_guard<std::mutex> g(rtc->lock);
-    return rtc->configs.size();
-  }
   // The pointer to `at` (in the view's coordinates), as the window system
   // moves it: through the view's window.
   void MoveTo(const QPoint& at) {
@@ -156,15 +96,6 @@ class MeetingInfoViewTest : public GuiTest {
     QTest::mouseMove(top->windowHandle(), info->mapTo(top, at));
     drain();
   }
-  bool CallingShown() {
-    return OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible();
-  }
-
-  std::shared_ptr<RtcSeen> rtc = std::make_shared<RtcSeen>();
-  MasterWindowController* main = nullptr;
-  MasterViewController* master = nullptr;
-  MeetingListViewController* list = nullptr;
-  MeetingInformationViewController* info = nullptr;
 };
 
 TEST_F(MeetingInfoViewTest, RowsByKind) {

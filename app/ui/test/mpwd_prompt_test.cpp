@@ -28,6 +28,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "meetinguser_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
 #include "orb/orbmodel.h"
@@ -47,11 +48,7 @@ class MeetingPasswordPromptTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (HasFatalFailure()) return;
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
-    orb::OrbModel::setRegisterProtocol(2);
+    LogInMeetingUser();
     main = OrbMacWindowController::shareInstance<MasterWindowController>();
     master = OrbViewController::shareInstance<MasterViewController>();
     meetingWindow = OrbMacWindowController::shareInstance<MeetingWindowController>();

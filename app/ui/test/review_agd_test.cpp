@@ -11,6 +11,7 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
+#include "magdetail_fixture.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/agendadetailviewcontroller.h"
@@ -33,10 +34,9 @@ using orbui::MasterViewController;
 using orbui::OrbMacWindowController;
 using orbui::OrbViewController;
 
-constexpr const char* kReviewAgdUserNiid = "niid-self-21";
+using magdetailfixture::kStart;
+using magdetailfixture::kUserNiid;
 constexpr const char* kReviewAgdOtherNiid = "niid-orgn-77";
-// 2023-05-07 10:00 at +08:00.
-constexpr uint32_t kReviewAgdStart = 1683424800;
 
 struct ReviewAgdBooking {
   std::string organizerNiid = kReviewAgdOtherNiid;
@@ -44,80 +44,26 @@ struct ReviewAgdBooking {
   bool video = true;
 };
 
-class ReviewAgdPageTest : public orbuitest::ScheduleGuiTest {
+class ReviewAgdPageTest : public magdetailfixture::MagDetailPageFixture {
  protected:
-  void SetUp() override {
-    orbuitest::ScheduleGuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto self = std::make_shared<orb::ContactData>();
-    self->niid = kReviewAgdUserNiid;
-    self->e164 = "0512000021";
-    self->name = "我";
-    orbagendatest::LoginUser("reviewagd@orb", self);
-    orb::OrbModel::setPlatformVersion("8.0.0.4.0");
-    orb::OrbModel::setIsInMeeting(false);
-    orb::OrbModel::setIsMeetingInComing(false);
-    orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
-    orbui::NDAlertViewController::resetSeam();
-    main = OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
-    master = OrbViewController::shareInstance<MasterViewController>();
-    page = OrbViewController::shareInstance<AgendaDetailViewController>();
-    main->showCentredAndActivate();
-    master->homepageButtonClicked();
-    master->showMeetingAgendaView();
-    drain();
-    ClearPosted();
-  }
-  void TearDown() override {
-    page->closeViewButtonClicked();
-    orbui::NDAlertViewController::resetSeam();
-    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
-    orb::OrbModel::setIsInMeeting(false);
-    orb::OrbModel::getOngoingMeetingDetailData()->setE164("");
-    orb::NetworkStatesUtil::setReachabilityMonitor({});
-    main->hide();
-    drain();
-    orbuitest::ScheduleGuiTest::TearDown();
-    orb::store::StoreHub::shared().closeForTest();
-  }
-
-  // Opens the booking as the list does and answers its details and, for a
-  // video meeting, its link.
+  // Opens the booking as the list does and answers its details (no
+  // password, brief or participants) and, for a video meeting, its link.
   void Open(const ReviewAgdBooking& b, uint32_t now) {
-    LoginPlatform(now);
-    auto listed = std::make_shared<orb::MeetingAgendaData>();
-    listed->setMeetingID("m-21");
-    listed->setSubject("评审会");
-    listed->setStatus(static_cast<uint32_t>(b.state));
-    listed->setOrganizerNiid(b.organizerNiid);
-    listed->setIsVideoMeeting(b.video);
-    page->initWithAgendaMeetingIdByNewInterface(*listed);
-    drain();
-    ASSERT_TRUE(access_.Prepone(ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req).Found());
-    auto c = orbagendatest::Zeroed<TMTConferenceInfo_Api>();
-    orb::AgendaDetailModel::resetToDefaults(*c);
-    orbagendatest::SetApiText(c->achName, "评审会");
-    orbagendatest::SetApiText(c->achConfID, "0002121");
-    orbagendatest::SetApiText(c->achMeetingID, "m-21");
-    orbagendatest::SetApiText(c->achStartTime, "2023-05-07T10:00:00+08:00");
-    orbagendatest::SetApiText(c->achEndTime, "2023-05-07T11:00:00+08:00");
-    orbagendatest::SetApiText(c->tConfInitiator.achName, "王五");
-    orbagendatest::SetApiText(c->tConfInitiator.achAccount, b.organizerNiid);
-    c->dwDuration = 60;
-    c->bVideoMeeting = b.video ? 1 : 0;
-    c->emState = b.state;
-    Feed(4169, orbagendatest::RestError(), *c);
-    drain();
-    if (b.video) {
-      FeedText(4159, orbagendatest::kRestOk, "https://meet.example/j/0002121");
-      drain();
-    }
+    magdetailfixture::Booking booking;
+    booking.meetingId = "m-21";
+    booking.subject = "评审会";
+    booking.organizerNiid = b.organizerNiid;
+    booking.state = b.state;
+    booking.video = b.video;
+    booking.password.clear();
+    booking.brief.clear();
+    booking.members.clear();
+    booking.confId = "0002121";
+    booking.link = "https://meet.example/j/0002121";
+    MagDetailPageFixture::Open(booking, now);
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(master->agendaDetailView->isHidden());
   }
-
-  orbui::MasterWindowController* main = nullptr;
-  MasterViewController* master = nullptr;
-  AgendaDetailViewController* page = nullptr;
 };
 
 // A booking of rooms only after a meeting of the user's own: neither that
@@ -129,20 +75,20 @@ TEST_F(ReviewAgdPageTest, ARoomBookingKeepsNoButtonsOfTheMeetingBefore) {
     const char* organizerBefore;
   };
   const Case cases[] = {
-      {"the user's own before", kReviewAgdUserNiid},
+      {"the user's own before", kUserNiid},
       {"another's before", kReviewAgdOtherNiid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ReviewAgdBooking before;
     before.organizerNiid = c.organizerBefore;
-    ASSERT_NO_FATAL_FAILURE(Open(before, kReviewAgdStart - 3600));
+    ASSERT_NO_FATAL_FAILURE(Open(before, kStart - 3600));
     ASSERT_TRUE(page->organizerButtonView->isVisibleTo(page) || page->agendaMeetingButton->isVisibleTo(page));
     page->closeViewButtonClicked();
     drain();
     ReviewAgdBooking rooms;
     rooms.video = false;
-    ASSERT_NO_FATAL_FAILURE(Open(rooms, kReviewAgdStart - 3600));
+    ASSERT_NO_FATAL_FAILURE(Open(rooms, kStart - 3600));
     EXPECT_TRUE(page->conferenceRoomView->isVisibleTo(page));
     EXPECT_FALSE(page->organizerButtonView->isVisibleTo(page));
     EXPECT_FALSE(page->agendaMeetingButton->isVisibleTo(page));
@@ -155,7 +101,7 @@ TEST_F(ReviewAgdPageTest, ARoomBookingKeepsNoButtonsOfTheMeetingBefore) {
 // The early-start description belongs to the disabled button only: the
 // back-to-meeting button of the next meeting does not keep it.
 TEST_F(ReviewAgdPageTest, BackToMeetingKeepsNoEarlyStartDescription) {
-  ASSERT_NO_FATAL_FAILURE(Open(ReviewAgdBooking{}, kReviewAgdStart - 3600));
+  ASSERT_NO_FATAL_FAILURE(Open(ReviewAgdBooking{}, kStart - 3600));
   ASSERT_FALSE(page->agendaMeetingButton->isEnabled());
   ASSERT_EQ(page->agendaMeetingButton->accessibleDescription(), QStringLiteral("最早可提前30分钟召开会议"));
   page->closeViewButtonClicked();
@@ -164,7 +110,7 @@ TEST_F(ReviewAgdPageTest, BackToMeetingKeepsNoEarlyStartDescription) {
   orb::OrbModel::getOngoingMeetingDetailData()->setE164("0002121");
   ReviewAgdBooking running;
   running.state = 2;
-  ASSERT_NO_FATAL_FAILURE(Open(running, kReviewAgdStart + 60));
+  ASSERT_NO_FATAL_FAILURE(Open(running, kStart + 60));
   EXPECT_EQ(page->agendaMeetingButton->text(), QStringLiteral("返回会议"));
   EXPECT_TRUE(page->agendaMeetingButton->isEnabled());
   EXPECT_EQ(page->agendaMeetingButton->accessibleDescription(), QString());

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gui_fixture.h"
+#include "magcal_fixture.h"
 #include "magcal_picker_host.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
 #include "orb/orbmodel.h"
@@ -18,43 +19,10 @@ namespace review_cal_test {
 using orbui::MeetingAgendaCalendarCollectionViewItem;
 using orbui::MeetingAgendaCalendarViewController;
 
-uint32_t reviewCalPlatformTime(const char* isoAtPlus8) {
-  return static_cast<uint32_t>(QDateTime::fromString(QString::fromLatin1(isoAtPlus8), Qt::ISODate).toSecsSinceEpoch());
-}
-
-class ReviewCalPickerTest : public orbuitest::GuiTest {
- protected:
-  void SetUp() override {
-    orbuitest::GuiTest::SetUp();
-    savedServerTime_ = orb::OrbModel::getServerTime();
-    picker = orbui::OrbViewController::shareInstance<MeetingAgendaCalendarViewController>();
-    pickerHost_.take(picker);
-    drain();
-  }
-  void TearDown() override {
-    orb::OrbModel::setServerTime(savedServerTime_);
-    pickerHost_.giveBack();
-    orbuitest::GuiTest::TearDown();
-  }
-
-  MeetingAgendaCalendarCollectionViewItem* item(int index) const {
-    return picker->calendarCollectionView->itemAtIndex(index);
-  }
-  bool clickItem(int index) {
-    const bool ok = orbuitest::clickWidget(item(index));
-    drain();
-    return ok;
-  }
-
-  MeetingAgendaCalendarViewController* picker = nullptr;
-
- private:
-  uint32_t savedServerTime_ = 0;
-  orbuitest::PickerOnItsOwn pickerHost_;
-};
+class ReviewCalPickerTest : public magcal_fixture::MagcalPickerFixture {};
 
 TEST_F(ReviewCalPickerTest, NeighbourPartsAcrossTheTurnOfTheYear) {
-  orb::OrbModel::setServerTime(reviewCalPlatformTime("2025-12-20T10:00:00+08:00"));
+  orb::OrbModel::setServerTime(magcal_fixture::magcalPlatformTime("2025-12-20T10:00:00+08:00"));
   picker->setCalendarViewWithTimeString(QStringLiteral("2026-01-05 10:00:00"), QStringLiteral("2026-02-10"));
   drain();
   ASSERT_EQ(picker->dateTitleLabel->text(), QStringLiteral("2026 年 01 月"));
@@ -76,7 +44,7 @@ TEST_F(ReviewCalPickerTest, NeighbourPartsAcrossTheTurnOfTheYear) {
 
 TEST_F(ReviewCalPickerTest, CellsThatCannotBeChosenChangeNothing) {
   // Today 2 January 2026, deadline the 31st: December's days are past, February's after the deadline.
-  orb::OrbModel::setServerTime(reviewCalPlatformTime("2026-01-02T10:00:00+08:00"));
+  orb::OrbModel::setServerTime(magcal_fixture::magcalPlatformTime("2026-01-02T10:00:00+08:00"));
   struct Case {
     const char* name;
     int index;

@@ -22,6 +22,7 @@
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "minfo_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -68,52 +69,10 @@ std::string ReviewInfCreated(const char* roomId) {
   return std::string(R"(vconfcreatetype: emCreateVirtualConf vconfid: ")") + roomId + "\"";
 }
 
-class ReviewInfJoinTest : public GuiTest {
+class ReviewInfJoinTest : public minfo_fixture::MinfoFixture {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
-    orb::OrbModel::setRegisterProtocol(2);
-    orb::OrbModel::setRegisterMeetingServerSuccess(true);
-    orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
-    orb::ConfigFileController::createSystemSettingConfigFile();
-    MeetingListViewController::setRtcConfigSinkForTest([](const mtrtcmphost::RtcConfigData&) {});
-    MeetingListViewController::setStopCameraForTest([] {});
-    main = OrbMacWindowController::shareInstance<MasterWindowController>();
-    master = OrbViewController::shareInstance<MasterViewController>();
-    info = OrbViewController::shareInstance<MeetingInformationViewController>();
-    calling = OrbViewController::shareInstance<MeetingCallingViewController>();
-    calling->setPorts(ports);
-    calling->closeMeetingCallingView();
-    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
-    orbui::MeetingPasswordViewController::shareInstance()->removeFromSuperview();
-    main->showCentredAndActivate();
-    master->meetingButtonClicked();
-    drain();
-    info->meetingInfoView->show();
-    drain();
-    ClearPosted();
-  }
-  void TearDown() override {
-    calling->closeMeetingCallingView();
-    calling->setPorts(nullptr);
-    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
-    info->hideExtenView();
-    info->meetingInfoView->hide();
-    main->hide();
-    master->homepageButtonClicked();
-    OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>()->dismissNow();
-    orb::NetworkStatesUtil::setReachabilityMonitor({});
-    orb::OrbModel::setRegisterMeetingServerSuccess(false);
-    drain();
-    MeetingListViewController::setRtcConfigSinkForTest(nullptr);
-    MeetingListViewController::setStopCameraForTest(nullptr);
-    GuiTest::TearDown();
-  }
+  void PrepareCalling() override { calling->setPorts(ports); }
+  void ReleaseCalling() override { calling->setPorts(nullptr); }
 
   // Takes everything posted since the last check; the rooms the model was
   // asked to open, each of them `room`.
@@ -129,9 +88,6 @@ class ReviewInfJoinTest : public GuiTest {
     }
     return opened;
   }
-  bool CallingShown() {
-    return OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible();
-  }
   void Join(const char* number, const char* roomId) {
     info->updateMeetingInformationViewWithMeetingData(ReviewInfRoom(number, roomId));
     drain();
@@ -142,10 +98,6 @@ class ReviewInfJoinTest : public GuiTest {
   }
 
   std::shared_ptr<ReviewInfCallingPorts> ports = std::make_shared<ReviewInfCallingPorts>();
-  MasterWindowController* main = nullptr;
-  MasterViewController* master = nullptr;
-  MeetingInformationViewController* info = nullptr;
-  MeetingCallingViewController* calling = nullptr;
 };
 
 TEST_F(ReviewInfJoinTest, ACancelledCallOpensNoRoom) {

@@ -11,45 +11,22 @@
 #include "mtapi/apistruct_structrest.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/orbmodel.h"
+#include "meetinglist_fixture.h"
 #include "orbmodel_fixture.h"
 
 namespace orbmeetingtest {
 namespace mlistclearsearch {
 
-orb::MeetingDataPtr ClearSearchEntry(int32_t listType, const std::string& name, const std::string& e164) {
-  auto d = std::make_shared<orb::MeetingData>();
-  auto e = std::make_unique<TMTInstantConfElement_Api>();
-  std::memset(static_cast<void*>(e.get()), 0, sizeof *e);
-  std::strncpy(e->achName, name.c_str(), sizeof e->achName - 1);
-  std::strncpy(e->achConfID, e164.c_str(), sizeof e->achConfID - 1);
-  orb::MeetingListModel::translateInstantConfElement(*e, *d);
-  d->setMeetingListType(listType);
-  return d;
-}
+using mlistfixture::MeetingListEntry;
 
-class MeetingListClearSearchTest : public orbtest::PlainModelTest {
+class MeetingListClearSearchTest : public mlistfixture::MeetingListModelFixture {
  protected:
   void SetUp() override {
-    orbtest::PlainModelTest::SetUp();
-    orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
-    list = orb::MeetingListModel::create();
-    list->addMeetingData(ClearSearchEntry(0, "项目例会", "05121100"));
-    list->addMeetingData(ClearSearchEntry(0, "Weekly Sync", "05121188"));
-    list->addMeetingData(ClearSearchEntry(2, "Room A", "0519"));
+    MeetingListModelFixture::SetUp();
+    list->addMeetingData(MeetingListEntry(0, "项目例会", "05121100"));
+    list->addMeetingData(MeetingListEntry(0, "Weekly Sync", "05121188"));
+    list->addMeetingData(MeetingListEntry(2, "Room A", "0519"));
   }
-  void TearDown() override {
-    list.reset();
-    orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
-    orbtest::PlainModelTest::TearDown();
-  }
-  std::vector<std::string> Found() const {
-    std::vector<std::string> out;
-    if (auto r = list->searchResultArray()) {
-      for (const auto& d : *r) out.push_back(d->nameText());
-    }
-    return out;
-  }
-  std::shared_ptr<orb::MeetingListModel> list;
 };
 
 TEST_F(MeetingListClearSearchTest, EmptiesTheResultAndKeepsTheList) {
@@ -85,7 +62,7 @@ TEST_F(MeetingListClearSearchTest, ConcurrentWithSearchAndInserts) {
       for (int i = 0; i < 50; ++i) {
         if (t == 0) list->clearSearchResultArray();
         if (t == 1) list->getListResultFromSearchString("m");
-        if (t == 2) list->addMeetingData(ClearSearchEntry(1, "m" + std::to_string(i), std::to_string(1000 + i)));
+        if (t == 2) list->addMeetingData(MeetingListEntry(1, "m" + std::to_string(i), std::to_string(1000 + i)));
         if (auto r = list->searchResultArray()) (void)r->size();
       }
     });

@@ -12,35 +12,20 @@
 #include "mtapi/apistruct_structrest.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/orbmodel.h"
+#include "meetinglist_fixture.h"
 #include "orbmodel_fixture.h"
 
 namespace orbmeetingtest {
 namespace {
 
 orb::MeetingDataPtr Entry(int32_t listType, const std::string& name, const std::string& e164, int32_t maxJoinMt = 0) {
-  auto d = std::make_shared<orb::MeetingData>();
-  auto e = std::make_unique<TMTInstantConfElement_Api>();
-  std::memset(static_cast<void*>(e.get()), 0, sizeof *e);
-  std::strncpy(e->achName, name.c_str(), sizeof e->achName - 1);
-  std::strncpy(e->achConfID, e164.c_str(), sizeof e->achConfID - 1);
-  orb::MeetingListModel::translateInstantConfElement(*e, *d);
-  d->setMeetingListType(listType);
+  auto d = mlistfixture::MeetingListEntry(listType, name, e164);
   d->setMaxJoinMt(maxJoinMt);
   return d;
 }
 
-class MeetingListTest : public orbtest::PlainModelTest {
+class MeetingListTest : public mlistfixture::MeetingListModelFixture {
  protected:
-  void SetUp() override {
-    orbtest::PlainModelTest::SetUp();
-    orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
-    list = orb::MeetingListModel::create();
-  }
-  void TearDown() override {
-    list.reset();
-    orb::OrbModel::getOngoingMeetingDetailData()->resetForTest();
-    orbtest::PlainModelTest::TearDown();
-  }
   // "type:name:e164" of each entry, in list order.
   std::vector<std::string> Order() const {
     std::vector<std::string> out;
@@ -49,14 +34,6 @@ class MeetingListTest : public orbtest::PlainModelTest {
     }
     return out;
   }
-  std::vector<std::string> Found() const {
-    std::vector<std::string> out;
-    if (auto r = list->searchResultArray()) {
-      for (const auto& d : *r) out.push_back(d->nameText());
-    }
-    return out;
-  }
-  std::shared_ptr<orb::MeetingListModel> list;
 };
 
 using V = std::vector<std::string>;
