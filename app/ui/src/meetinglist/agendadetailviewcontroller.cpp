@@ -37,6 +37,7 @@
 #include "orb/errorplist.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetinglistrecords.h"
+#include "orb/modelhelpers.h"
 #include "orb/modeldata.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"

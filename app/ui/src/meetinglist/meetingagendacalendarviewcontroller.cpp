@@ -14,6 +14,7 @@
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetingpresenters/agendacalendarpresenter.h"
 #include "meetingpresenters/agendatimes.h"
+#include "meetingpresenters/createagendapresenter.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
 
@@ -328,9 +329,9 @@ void MeetingAgendaCalendarViewController::viewDidLoad() {
   weekTitles.clear();
   for (const std::string& title : mp::agendaCalendarWeekTitles()) weekTitles << QString::fromStdString(title);
   hoursArray.clear();
-  for (const std::string& hour : mp::agendaCalendarHours()) hoursArray << QString::fromStdString(hour);
+  for (const std::string& hour : mp::agendaPickerHours()) hoursArray << QString::fromStdString(hour);
   minutesArray.clear();
-  for (const std::string& minute : mp::agendaCalendarMinutes()) minutesArray << QString::fromStdString(minute);
+  for (const std::string& minute : mp::agendaPickerMinutes()) minutesArray << QString::fromStdString(minute);
   currentDate = today();
   reloadTimeTables();
   updateTimeTitle();

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/hoverbutton.h"
+
 namespace orbui {
 
 namespace meetingagendacell_local {
@@ -116,18 +118,16 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   joinMeetingButton = new QPushButton(agendaBackgroundView);
   joinMeetingButton->setObjectName(QStringLiteral("joinMeetingButton"));
   joinMeetingButton->setAccessibleName(QStringLiteral("加入会议"));
-  joinMeetingButton->setProperty("HoverButtonKey", QString::fromLatin1(kJoinButtonKey));
   moreButton = new QPushButton(agendaBackgroundView);
   moreButton->setObjectName(QStringLiteral("moreButton"));
   moreButton->setAccessibleName(QStringLiteral("更多"));
-  moreButton->setProperty("HoverButtonKey", QString::fromLatin1(kMoreButtonKey));
+  markHoverButton(joinMeetingButton, kJoinButtonKey, this);
+  markHoverButton(moreButton, kMoreButtonKey, this);
   for (QPushButton* b : {joinMeetingButton, moreButton}) {
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setIconSize(QSize(kButtonSize, kButtonSize));
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-    b->setAttribute(Qt::WA_Hover, true);
-    b->installEventFilter(this);
     b->hide();  // they show under the pointer only
   }
   setButtonImage(joinMeetingButton, kJoinNormal);
@@ -226,14 +226,11 @@ void MeetingAgendaTableCellView::mouseExited(const QString& hoverButtonKey) {
 }
 
 bool MeetingAgendaTableCellView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-    const QString key = watched->property("HoverButtonKey").toString();
-    if (!key.isEmpty()) {
-      if (event->type() == QEvent::Enter) {
-        mouseEntered(key);
-      } else {
-        mouseExited(key);
-      }
+  if (const auto crossing = hoverCrossingOf(watched, event)) {
+    if (crossing->entered) {
+      mouseEntered(crossing->key);
+    } else {
+      mouseExited(crossing->key);
     }
   }
   return QWidget::eventFilter(watched, event);

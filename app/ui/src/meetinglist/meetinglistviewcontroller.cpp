@@ -34,12 +34,12 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingmediasetting.h"
 #include "meetingpresenters/meetinglistpresenter.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtrtcmphost/rtchelper.h"
-#include "orb/configfile.h"
 #include "orb/errorplist.h"
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/meeting/meetinglistmodel.h"
@@ -139,11 +139,6 @@ void stopCamera() {
   } else {
     mtrtcmphost::RtcHelper::sharedInstance().stopCameraCapturerDevice();
   }
-}
-
-bool storedFlag(const char* key) {
-  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return v && v->boolValue();
 }
 
 // The text of the "MeetingError" list for the code (its fall-back entry for
@@ -431,8 +426,8 @@ void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QStr
   shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name.toStdString(),
                                                                                    isEnableAudience);
   // The media bridge's start configuration from the stored settings.
-  const bool camera = meetinglistvc::storedFlag("LocalCameraState");
-  const bool microphone = meetinglistvc::storedFlag("MicrophoneState");
+  const bool camera = meetingMediaSettingOn(kMeetingCameraSettingKey);
+  const bool microphone = meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
   mtrtcmphost::RtcConfigData config;
   config.isCameraOn = camera && orb::PrivacyUtil::cameraPermissionCheck();
   config.isMicrophoneOn = microphone && orb::PrivacyUtil::microphonePermissionCheck();
