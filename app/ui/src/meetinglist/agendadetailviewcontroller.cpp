@@ -28,6 +28,7 @@
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/pageonmain.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/agendatimes.h"
 #include "mtc/platform/dispatch.h"
@@ -109,15 +110,6 @@ double leadingVersion(const std::string& text) {
   } catch (...) {
     return 0.0;
   }
-}
-
-void onMain(const std::shared_ptr<bool>& alive, QPointer<AgendaDetailViewController> page,
-            std::function<void(AgendaDetailViewController*)> block) {
-  std::weak_ptr<bool> weak = alive;
-  mtc::platform::MainQueue::async([weak, page, block = std::move(block)] {
-    if (weak.expired() || !page) return;
-    block(page.data());
-  });
 }
 
 MasterViewController* master() { return OrbViewController::shareInstance<MasterViewController>(); }
@@ -322,14 +314,14 @@ void AgendaDetailViewController::setModelCallback() {
   const std::shared_ptr<bool> alive = alive_;
   QPointer<AgendaDetailViewController> page(this);
   agendaDetailModel_->setAgendaDetailUpdateBlock([alive, page](bool ok) {
-    agendadetailvc::onMain(alive, page, [ok](AgendaDetailViewController* p) { p->agendaDetailUpdate(ok); });
+    runOnMainForPage(alive, page, [ok](AgendaDetailViewController* p) { p->agendaDetailUpdate(ok); });
   });
   agendaDetailModel_->setAgendaDetailDeleteMeetingBlock([alive, page](bool ok, uint32_t code) {
-    agendadetailvc::onMain(alive, page,
-                           [ok, code](AgendaDetailViewController* p) { p->agendaDetailDeleteMeeting(ok, code); });
+    runOnMainForPage(alive, page,
+                     [ok, code](AgendaDetailViewController* p) { p->agendaDetailDeleteMeeting(ok, code); });
   });
   agendaDetailModel_->setModifyMeetingAgendaBlock([alive, page](bool ok) {
-    agendadetailvc::onMain(alive, page, [ok](AgendaDetailViewController* p) { p->modifyMeetingAgenda(ok); });
+    runOnMainForPage(alive, page, [ok](AgendaDetailViewController* p) { p->modifyMeetingAgenda(ok); });
   });
 }
 

@@ -35,6 +35,7 @@
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetinglist/meetingmediasetting.h"
+#include "meetinglist/pageonmain.h"
 #include "meetingpresenters/meetinglistpresenter.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
@@ -146,16 +147,6 @@ void stopCamera() {
 QString meetingErrorText(int64_t code) {
   const std::optional<std::string> text = orb::ErrorPlistUtil::meetingErrorID(static_cast<uint64_t>(code));
   return text ? QString::fromStdString(*text) : QString();
-}
-
-// Runs the block on the main queue while the page lives.
-void onMain(const std::shared_ptr<bool>& alive, QPointer<MeetingListViewController> page,
-            std::function<void(MeetingListViewController*)> block) {
-  std::weak_ptr<bool> weak = alive;
-  mtc::platform::MainQueue::async([weak, page, block = std::move(block)] {
-    if (weak.expired() || !page) return;
-    block(page.data());
-  });
 }
 
 }  // namespace meetinglistvc
@@ -349,26 +340,25 @@ void MeetingListViewController::setModelCallback() {
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
   model.setMeetingListUpdateBlock([alive, page](int32_t finished, bool isEmpty) {
-    meetinglistvc::onMain(alive, page,
-                          [finished, isEmpty](MeetingListViewController* p) {
-                            p->meetingListUpdate(finished != 0, isEmpty);
-                          });
+    runOnMainForPage(alive, page, [finished, isEmpty](MeetingListViewController* p) {
+      p->meetingListUpdate(finished != 0, isEmpty);
+    });
   });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
                                                  std::shared_ptr<const orb::Bytes>) {
-    meetinglistvc::onMain(alive, page, [state, meetingType, numberType, text](MeetingListViewController* p) {
+    runOnMainForPage(alive, page, [state, meetingType, numberType, text](MeetingListViewController* p) {
       p->meetingStateChange(state, meetingType, numberType, text);
     });
   });
   model.setCreateMeetingResultBlock([alive, page](bool ok, int32_t code) {
-    meetinglistvc::onMain(alive, page, [ok, code](MeetingListViewController* p) { p->createMeetingResult(ok, code); });
+    runOnMainForPage(alive, page, [ok, code](MeetingListViewController* p) { p->createMeetingResult(ok, code); });
   });
   model.setJoinMeetingResultBlock([alive, page](bool ok, int32_t code) {
-    meetinglistvc::onMain(alive, page, [ok, code](MeetingListViewController* p) { p->joinMeetingResult(ok, code); });
+    runOnMainForPage(alive, page, [ok, code](MeetingListViewController* p) { p->joinMeetingResult(ok, code); });
   });
   model.setHangupWhenNetDisconnectBlock([alive, page] {
-    meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->hangupWhenNetDisconnect(); });
+    runOnMainForPage(alive, page, [](MeetingListViewController* p) { p->hangupWhenNetDisconnect(); });
   });
 }
 
@@ -606,7 +596,7 @@ void MeetingListViewController::displayMeetingPasswordView() {
 
 void MeetingListViewController::joinPasswordMeetingSuccess() {
   QPointer<MeetingListViewController> page(this);
-  meetinglistvc::onMain(alive_, page, [](MeetingListViewController*) {
+  runOnMainForPage(alive_, page, [](MeetingListViewController*) {
     MeetingPasswordViewController::shareInstance()->removeFromSuperview();
     if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
     OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
@@ -973,13 +963,12 @@ void MeetingListViewController::observeServerNotifications() {
   QPointer<MeetingListViewController> page(this);
   center.addObserver(this, "RegisterMeetingServerResult", [alive, page](const mtc::platform::Notification& note) {
     const bool withoutObject = note.userInfo == nullptr;
-    meetinglistvc::onMain(alive, page,
-                          [withoutObject](MeetingListViewController* p) {
-                            p->freshRegisterMeetingServerResult(withoutObject);
-                          });
+    runOnMainForPage(alive, page, [withoutObject](MeetingListViewController* p) {
+      p->freshRegisterMeetingServerResult(withoutObject);
+    });
   });
   center.addObserver(this, "RestPlatformApiLoginSuccess", [alive, page](const mtc::platform::Notification&) {
-    meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });
+    runOnMainForPage(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });
   });
 }
 
