@@ -28,6 +28,7 @@
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingpalette.h"
 #include "meetinglist/pageonmain.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/agendatimes.h"
@@ -142,20 +143,6 @@ QPushButton* plainButton(QWidget* parent, const char* name, const QString& title
   return button;
 }
 
-QLabel* plainLabel(QWidget* parent, const char* name, int pixels, const QColor& colour, bool bold = false) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
-  label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::NoTextInteraction);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  label->setFont(font);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, colour);
-  label->setPalette(p);
-  return label;
-}
-
 }  // namespace agendadetailvc
 
 AgendaDetailViewController::AgendaDetailViewController(QWidget* parent)
@@ -193,15 +180,15 @@ void AgendaDetailViewController::loadView() {
   l::setImageOf(closeViewButton, l::kCloseImage);
   closeViewButton->installEventFilter(this);
 
-  agendaNameLabel = l::plainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
+  agendaNameLabel = meetingPlainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
   meetingAgendaStatusBackgroundView = named(new QWidget(this), "meetingAgendaStatusBackgroundView");
   meetingAgendaStatusBackgroundView->setAttribute(Qt::WA_StyledBackground);
   meetingAgendaStatusLabel =
-      l::plainLabel(meetingAgendaStatusBackgroundView, "meetingAgendaStatusLabel", 12, QColor(153, 153, 153));
+      meetingPlainLabel(meetingAgendaStatusBackgroundView, "meetingAgendaStatusLabel", 12, QColor(153, 153, 153));
   meetingAgendaStatusLabel->setAlignment(Qt::AlignCenter);
-  meetingAgendaDateLabel = l::plainLabel(this, "meetingAgendaDateLabel", 14, QColor(102, 102, 102));
-  meetingAgendaTimeLabel = l::plainLabel(this, "meetingAgendaTimeLabel", 14, QColor(102, 102, 102));
-  meetingAgendaDateAndTimeLabel = l::plainLabel(this, "meetingAgendaDateAndTimeLabel", 14, QColor(102, 102, 102));
+  meetingAgendaDateLabel = meetingPlainLabel(this, "meetingAgendaDateLabel", 14, QColor(102, 102, 102));
+  meetingAgendaTimeLabel = meetingPlainLabel(this, "meetingAgendaTimeLabel", 14, QColor(102, 102, 102));
+  meetingAgendaDateAndTimeLabel = meetingPlainLabel(this, "meetingAgendaDateAndTimeLabel", 14, QColor(102, 102, 102));
   meetingAgendaDateAndTimeLabel->hide();
 
   agendaMeetingButton = l::accentButton(this, "agendaMeetingButton", QStringLiteral("加入会议"));

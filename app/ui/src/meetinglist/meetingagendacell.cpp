@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/hoverbutton.h"
+#include "meetinglist/meetingpalette.h"
 
 namespace orbui {
 
@@ -27,12 +28,6 @@ constexpr const char* kJoinNormal = "会议日程-电话-normal";
 constexpr const char* kJoinHover = "会议日程-电话-hover";
 constexpr const char* kMoreNormal = "会议日程-更多-normal";
 constexpr const char* kMoreHover = "会议日程-更多-hover";
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
 
 void fillWhite(QWidget* w) {
   w->setAutoFillBackground(true);
@@ -91,7 +86,7 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   headerFont.setPixelSize(14);
   headerFont.setBold(true);
   agendaHeaderLabel->setFont(headerFont);
-  setTextColor(agendaHeaderLabel, QColor(51, 51, 51));
+  setMeetingTextColour(agendaHeaderLabel, QColor(51, 51, 51));
 
   agendaBackgroundView = new QWidget(this);
   agendaBackgroundView->setObjectName(QStringLiteral("agendaBackgroundView"));
@@ -102,18 +97,18 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   meetingAgendaStatusLabel = new QLabel(QStringLiteral("[进行中]"), agendaBackgroundView);
   meetingAgendaStatusLabel->setObjectName(QStringLiteral("meetingAgendaStatusLabel"));
   meetingAgendaStatusLabel->setTextFormat(Qt::PlainText);
-  setTextColor(meetingAgendaStatusLabel, QColor(30, 148, 218));
+  setMeetingTextColour(meetingAgendaStatusLabel, QColor(30, 148, 218));
   meetingAgendaStatusLabel->hide();
   meetingAgendaNameLabel = new QLabel(agendaBackgroundView);
   meetingAgendaNameLabel->setObjectName(QStringLiteral("meetingAgendaNameLabel"));
   meetingAgendaNameLabel->setTextFormat(Qt::PlainText);
-  setTextColor(meetingAgendaNameLabel, QColor(51, 51, 51));
+  setMeetingTextColour(meetingAgendaNameLabel, QColor(51, 51, 51));
   for (QLabel* l : {meetingAgendaTimeLabel, meetingAgendaStatusLabel, meetingAgendaNameLabel}) {
     QFont f = l->font();
     f.setPixelSize(13);
     l->setFont(f);
   }
-  setTextColor(meetingAgendaTimeLabel, QColor(102, 102, 102));
+  setMeetingTextColour(meetingAgendaTimeLabel, QColor(102, 102, 102));
 
   joinMeetingButton = new QPushButton(agendaBackgroundView);
   joinMeetingButton->setObjectName(QStringLiteral("joinMeetingButton"));

@@ -32,6 +32,7 @@
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingpalette.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/agendalistpresenter.h"
 #include "meetingpresenters/agendatimes.h"
@@ -57,12 +58,6 @@ constexpr int kContainerMargin = 20;
 constexpr const char* kRestPlatformApiLoginSuccess = "RestPlatformApiLoginSuccess";
 const QColor kWarningRed(207, 10, 10);
 const QColor kTimeGrey(102, 102, 102);
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
 
 // The empty-list and list pictures, drawn in code: a calendar sheet.
 QPixmap agendaPicture(int w, int h, bool empty) {
@@ -133,7 +128,7 @@ void MeetingAgendaViewController::loadView() {
   meetingAgendaNullImageView->setAlignment(Qt::AlignCenter);
   meetingAgendaNullLabel = named(new QLabel(QStringLiteral("暂无预约会议"), this), "meetingAgendaNullLabel");
   meetingAgendaNullLabel->setAlignment(Qt::AlignCenter);
-  setTextColor(meetingAgendaNullLabel, QColor(153, 153, 153));
+  setMeetingTextColour(meetingAgendaNullLabel, QColor(153, 153, 153));
   QFont nullFont = meetingAgendaNullLabel->font();
   nullFont.setPixelSize(14);
   meetingAgendaNullLabel->setFont(nullFont);
@@ -336,9 +331,8 @@ MeetingAgendaTableCellView* MeetingAgendaViewController::makeCellForRow(int row)
   const mp::AgendaTimeText time = mp::agendaRowTimeText(startHm, endHm);
   cell->meetingAgendaTimeLabel->setText(QString::fromStdString(time.text));
   cell->meetingAgendaTimeLabelWidthConstraint = time.width;
-  meetingagendavc::setTextColor(cell->meetingAgendaTimeLabel, agenda.isMeetingTimeConflict()
-                                                                  ? meetingagendavc::kWarningRed
-                                                                  : meetingagendavc::kTimeGrey);
+  setMeetingTextColour(cell->meetingAgendaTimeLabel,
+                       agenda.isMeetingTimeConflict() ? meetingagendavc::kWarningRed : meetingagendavc::kTimeGrey);
   const mp::AgendaRowStatus status = mp::agendaRowStatus(agenda.status());
   cell->meetingAgendaStatusLabel->setVisible(status.showStatus);
   cell->meetingAgendaNameLabelLeadingConstraint = status.nameLeading;

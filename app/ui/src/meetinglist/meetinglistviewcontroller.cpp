@@ -35,6 +35,7 @@
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetinglist/meetingmediasetting.h"
+#include "meetinglist/meetingpalette.h"
 #include "meetinglist/pageonmain.h"
 #include "meetingpresenters/meetinglistpresenter.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
@@ -79,13 +80,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
   auto* l = named(new QLabel(text, parent), name);
   l->setTextFormat(Qt::PlainText);
   return l;
-}
-
-void setBackground(QWidget* view, const QColor& colour) {
-  view->setAutoFillBackground(true);
-  QPalette p = view->palette();
-  p.setColor(QPalette::Window, colour);
-  view->setPalette(p);
 }
 
 std::u16string utf16(const QString& text) { return text.toStdU16String(); }
@@ -161,17 +155,17 @@ MeetingListViewController::MeetingListViewController(QWidget* parent) : OrbMacVi
 
 void MeetingListViewController::loadView() {
   namespace local = meetinglistvc;
-  local::setBackground(this, local::kListGrey);
+  fillMeetingBackground(this, local::kListGrey);
 
   // The banner.
   disconnectServerView = local::named(new QWidget(this), "disconnectServerView");
-  local::setBackground(disconnectServerView, local::kBannerRed);
+  fillMeetingBackground(disconnectServerView, local::kBannerRed);
   disconnectLabel = local::label(disconnectServerView, "disconnectLabel", QStringLiteral("网络异常，请检查网络设置。"));
   connectingView = local::named(new QWidget(disconnectServerView), "connectingView");
-  local::setBackground(connectingView, local::kConnectingBlue);
+  fillMeetingBackground(connectingView, local::kConnectingBlue);
   connectingLabel = local::label(connectingView, "connectingLabel", QStringLiteral("正在连接服务器..."));
   loginFailView = local::named(new QWidget(disconnectServerView), "loginFailView");
-  local::setBackground(loginFailView, local::kBannerRed);
+  fillMeetingBackground(loginFailView, local::kBannerRed);
   loginFailLabel = local::label(loginFailView, "loginFailLabel", QStringLiteral("连接失败"));
   connectingView->hide();
   loginFailView->hide();
@@ -179,7 +173,7 @@ void MeetingListViewController::loadView() {
 
   // The join strip.
   joinMeetingTitleView = local::named(new QWidget(this), "joinMeetingTitleView");
-  local::setBackground(joinMeetingTitleView, local::kListGrey);
+  fillMeetingBackground(joinMeetingTitleView, local::kListGrey);
   groupMeetingButton = local::named(new QPushButton(joinMeetingTitleView), "groupMeetingButton");
   groupMeetingButton->hide();  // starting a meeting comes with the start-meeting form
   meetingNumberButton = local::named(new QPushButton(joinMeetingTitleView), "meetingNumberButton");
@@ -225,19 +219,19 @@ void MeetingListViewController::loadView() {
   meetingListTableView = local::named(new MeetingListTableView(this), "meetingListTableView");
   meetingListTableView->setDataSource(this);
   searchIdleView = local::named(new QWidget(this), "searchIdleView");
-  local::setBackground(searchIdleView, local::kListGrey);
+  fillMeetingBackground(searchIdleView, local::kListGrey);
   auto* searchIdleLabel = local::label(searchIdleView, "searchIdleLabel", QStringLiteral("无搜索结果"));
   searchIdleLabel->setAlignment(Qt::AlignCenter);
   searchIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
   searchIdleView->hide();
   meetingListIdleView = local::named(new QWidget(this), "meetingListIdleView");
-  local::setBackground(meetingListIdleView, local::kListGrey);
+  fillMeetingBackground(meetingListIdleView, local::kListGrey);
   meetingListIdleLabel = local::label(meetingListIdleView, "meetingListIdleLabel", QStringLiteral("暂无会议"));
   meetingListIdleLabel->setAlignment(Qt::AlignCenter);
   meetingListIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
   meetingListIdleView->hide();
   refreshView = local::named(new QWidget(this), "refreshView");
-  local::setBackground(refreshView, local::kListGrey);
+  fillMeetingBackground(refreshView, local::kListGrey);
   refreshingImageView = local::label(refreshView, "refreshingImageView", QString());
   refreshingImageView->setProperty("imageName", QStringLiteral("登录中"));
   refreshingImageView->setAccessibleName(QStringLiteral("登录中"));
