@@ -485,6 +485,12 @@ std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::actionRecor
   return agenda;
 }
 
+std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::onlineActionRecord(int index) {
+  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  if (!agenda || refuseWithoutNetwork()) return nullptr;
+  return agenda;
+}
+
 bool MeetingAgendaViewController::refuseWithoutNetwork() {
   if (orb::NetworkStatesUtil::isEnableNetwork()) return false;
   masterViewController()->showMessageWithString(QStringLiteral("网络异常，请检查网络设置。"));
@@ -563,16 +569,14 @@ void MeetingAgendaViewController::moreButtonClickedByIndex(int index) {
 }
 
 void MeetingAgendaViewController::checkAgendaInformation(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   shareInstance<AgendaDetailViewController>()->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
 void MeetingAgendaViewController::shareMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear(QClipboard::Clipboard);
   const std::string text =
@@ -583,9 +587,8 @@ void MeetingAgendaViewController::shareMeeting(int index) {
 }
 
 void MeetingAgendaViewController::editMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   // When the details arrive and the user organizes the meeting, the details
   // page opens the scheduling form at once.
   AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
@@ -594,9 +597,8 @@ void MeetingAgendaViewController::editMeeting(int index) {
 }
 
 void MeetingAgendaViewController::cancelMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   NDAlertViewController* alert = shareInstance<NDAlertViewController>();
   alert->showInView(masterViewController(), true);
   QPointer<MeetingAgendaViewController> page(this);
