@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "meetingpresenters/createagendapresenter.h"
+
 namespace meetingpresenters {
 
 namespace agendacalendar_local {
@@ -233,40 +235,13 @@ AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& show
 
 // ---- the time lists
 
-const std::vector<std::string>& agendaCalendarHours() {
-  static const std::vector<std::string> kHours = [] {
-    std::vector<std::string> hours;
-    for (int h = 0; h < 24; ++h) hours.push_back(agendacalendar_local::calendarTwoDigits(h));
-    return hours;
-  }();
-  return kHours;
-}
-
-const std::vector<std::string>& agendaCalendarMinutes() {
-  static const std::vector<std::string> kMinutes = {"00", "15", "30", "45"};
-  return kMinutes;
-}
-
-int agendaCalendarMinuteRow(int minute, int previousRow) {
-  switch (minute) {
-    case 0:
-      return 0;
-    case 15:
-      return 1;
-    case 30:
-      return 2;
-    case 45:
-      return 3;
-    default:
-      return previousRow;
-  }
-}
+int agendaCalendarMinuteRow(int minute, int previousRow) { return agendaPickerMinuteRow(minute).value_or(previousRow); }
 
 std::string agendaCalendarFinalString(std::string_view selectedDateString, int hourRow, int minuteRow) {
   using namespace agendacalendar_local;
   const std::optional<AgendaCalendarDay> day = agendaCalendarParseDateString(selectedDateString);
-  const auto& hours = agendaCalendarHours();
-  const auto& minutes = agendaCalendarMinutes();
+  const auto& hours = agendaPickerHours();
+  const auto& minutes = agendaPickerMinutes();
   if (!day || hourRow < 0 || hourRow >= static_cast<int>(hours.size()) || minuteRow < 0 ||
       minuteRow >= static_cast<int>(minutes.size()))
     return {};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "meetingpresenters/meetinglistpresenter.h"
+
 namespace meetingpresenters {
 
 namespace meetinginfo_local {
@@ -16,6 +18,16 @@ bool isAsciiLetterOrDigit(char16_t c) {
 
 bool isPasswordCharacter(char16_t c) { return isAsciiLetterOrDigit(c) || c == u'_' || c == u'.'; }
 
+// What a meeting (ongoing or booked) shows but its time text: the captions,
+// its number and who called it.
+void setMeetingRows(MeetingInfoTexts& t, const MeetingInfoRecord& r) {
+  t.timeCaption = "会议时间";
+  t.numberCaption = "会议号";
+  t.numberText = r.e164;
+  t.creatorCaption = "发起人";
+  t.creatorText = r.creator;
+}
+
 }  // namespace meetinginfo_local
 
 std::optional<MeetingInfoTexts> meetingInfoTexts(const MeetingInfoRecord& r) {
@@ -26,25 +38,17 @@ std::optional<MeetingInfoTexts> meetingInfoTexts(const MeetingInfoRecord& r) {
       t.portraitImage = "正在召开会议-详情";
       t.stateText = "进行中";
       t.stateColor = l::kAccent;
-      t.timeCaption = "会议时间";
       t.timeText = r.isAutoEnd ? r.startDate + " " + r.startTime + " - " + r.endDate + " " + r.endTime
                                : r.startDate + " " + r.startTime + " - " + l::kEndsByHand;
-      t.numberCaption = "会议号";
-      t.numberText = r.e164;
-      t.creatorCaption = "发起人";
-      t.creatorText = r.creator;
+      l::setMeetingRows(t, r);
       t.joinAndOptionsShown = true;
       return t;
     case kMeetingInfoScheduled:
       t.portraitImage = "预约会议-详情";
       t.stateText = "预约会议";
       t.stateColor = l::kGrey;
-      t.timeCaption = "会议时间";
       t.timeText = r.startTime + "-" + (r.isAutoEnd ? r.endTime : std::string(l::kEndsByHand));
-      t.numberCaption = "会议号";
-      t.numberText = r.e164;
-      t.creatorCaption = "发起人";
-      t.creatorText = r.creator;
+      l::setMeetingRows(t, r);
       t.joinAndOptionsShown = false;
       return t;
     case kMeetingInfoIdleRoom:
@@ -54,7 +58,7 @@ std::optional<MeetingInfoTexts> meetingInfoTexts(const MeetingInfoRecord& r) {
       t.timeCaption = "会议号";
       t.timeText = r.e164;
       t.numberCaption = "会议规模";
-      t.numberText = std::to_string(meetingInfoParties(r.maxJoinMt)) + "方";
+      t.numberText = std::to_string(meetingListParties(r.maxJoinMt)) + "方";
       t.creatorCaption = "会议安全";
       t.creatorText = meetingInfoSecurityText(r.encryptType);
       t.joinAndOptionsShown = true;
@@ -64,27 +68,8 @@ std::optional<MeetingInfoTexts> meetingInfoTexts(const MeetingInfoRecord& r) {
   }
 }
 
-std::string meetingInfoDisplayName(const std::string& name, bool isEnableAudience) {
-  return isEnableAudience ? "[超大方]" + name : name;
-}
-
 int meetingInfoNameHeight(double textWidth) {
   return textWidth > kMeetingInfoNameOneLineWidth ? kMeetingInfoNameTwoLinesHeight : kMeetingInfoNameOneLineHeight;
-}
-
-int meetingInfoParties(int32_t maxJoinMt) {
-  switch (maxJoinMt) {
-    case 0:
-      return 8;
-    case 1:
-      return 32;
-    case 2:
-      return 64;
-    case 3:
-      return 192;
-    default:
-      return 0;
-  }
 }
 
 std::string meetingInfoSecurityText(int64_t encryptType) {

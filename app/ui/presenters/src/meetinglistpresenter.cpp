@@ -32,9 +32,13 @@ int32_t meetingListParties(int32_t maxJoinMt) {
   }
 }
 
+std::string meetingListDisplayName(const std::string& name, bool isEnableAudience) {
+  return isEnableAudience ? "[超大方]" + name : name;
+}
+
 MeetingListRow meetingListRowOf(const MeetingListRowInput& input) {
   MeetingListRow row;
-  row.name = input.isEnableAudience ? "[超大方]" + input.name : input.name;
+  row.name = meetingListDisplayName(input.name, input.isEnableAudience);
   switch (input.meetingListType) {
     case 2:
       row.imageName = "空闲会议";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "meetingpresenters/meetinginfopresenter.h"
+#include "meetingpresenters/meetinglistpresenter.h"
 
 namespace meetinginfo_test {
 
@@ -105,7 +106,7 @@ TEST(MeetingInfoTexts, RowsByKind) {
 
 TEST(MeetingInfoTexts, PartiesAndSecurity) {
   const std::pair<int32_t, int> parties[] = {{0, 8}, {1, 32}, {2, 64}, {3, 192}, {4, 0}, {5, 0}, {7, 0}, {-1, 0}};
-  for (auto [code, count] : parties) EXPECT_EQ(mp::meetingInfoParties(code), count) << code;
+  for (auto [code, count] : parties) EXPECT_EQ(mp::meetingListParties(code), count) << code;
   const std::pair<int64_t, const char*> security[] = {
       {2, "AES加密"}, {1, "DES加密"}, {0, "不加密"}, {3, "不加密"}, {-1, "不加密"}};
   for (auto [type, text] : security) EXPECT_EQ(mp::meetingInfoSecurityText(type), text) << type;
@@ -119,8 +120,8 @@ TEST(MeetingInfoTexts, PartiesAndSecurity) {
 }
 
 TEST(MeetingInfoTexts, NameAndItsHeight) {
-  EXPECT_EQ(mp::meetingInfoDisplayName("周会", true), "[超大方]周会");
-  EXPECT_EQ(mp::meetingInfoDisplayName("周会", false), "周会");
+  EXPECT_EQ(mp::meetingListDisplayName("周会", true), "[超大方]周会");
+  EXPECT_EQ(mp::meetingListDisplayName("周会", false), "周会");
   const std::pair<double, int> heights[] = {{0, 30}, {375.9, 30}, {376, 30}, {376.01, 60}, {377, 60}, {900, 60}};
   for (auto [width, height] : heights) EXPECT_EQ(mp::meetingInfoNameHeight(width), height) << width;
 }

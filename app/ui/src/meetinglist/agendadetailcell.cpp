@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "meetinglist/meetingpalette.h"
+
 namespace orbui {
 
 namespace agendadetailcell_local {
@@ -16,20 +18,6 @@ constexpr int kDetailLeft = 100;
 constexpr int kDetailWidth = 251;
 constexpr int kTop = 12;
 constexpr int kRevealSize = 16;
-
-QLabel* plainLabel(QWidget* parent, const char* name, int pixels, const QColor& colour) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::NoTextInteraction);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  label->setFont(font);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, colour);
-  label->setPalette(p);
-  return label;
-}
 
 QPushButton* flatButton(QWidget* parent, const char* name) {
   auto* button = new QPushButton(parent);
@@ -47,13 +35,13 @@ int px(double v) { return static_cast<int>(std::ceil(v)); }
 AgendaDetailTableCellView::AgendaDetailTableCellView(QWidget* parent) : QWidget(parent) {
   namespace l = agendadetailcell_local;
   setObjectName(QString::fromLatin1(kIdentifier));
-  titleLabel = l::plainLabel(this, "titleLabel", 14, QColor(153, 153, 153));
-  detailLabel = l::plainLabel(this, "detailLabel", 14, QColor(51, 51, 51));
+  titleLabel = meetingPlainLabel(this, "titleLabel", 14, QColor(153, 153, 153));
+  detailLabel = meetingPlainLabel(this, "detailLabel", 14, QColor(51, 51, 51));
   detailLabel->setWordWrap(true);
   detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  memberNameLabel = l::plainLabel(this, "memberNameLabel", 14, QColor(51, 51, 51));
-  memberCountLabel = l::plainLabel(this, "memberCountLabel", 14, QColor(51, 51, 51));
-  passwordLabel = l::plainLabel(this, "passwordLabel", 14, QColor(51, 51, 51));
+  memberNameLabel = meetingPlainLabel(this, "memberNameLabel", 14, QColor(51, 51, 51));
+  memberCountLabel = meetingPlainLabel(this, "memberCountLabel", 14, QColor(51, 51, 51));
+  passwordLabel = meetingPlainLabel(this, "passwordLabel", 14, QColor(51, 51, 51));
   passwordSecureLabel = new QLineEdit(this);
   passwordSecureLabel->setObjectName(QStringLiteral("passwordSecureLabel"));
   passwordSecureLabel->setEchoMode(QLineEdit::Password);

@@ -28,6 +28,8 @@
 #include "meetinglist/createagendaviewcontroller.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingpalette.h"
+#include "meetinglist/pageonmain.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/agendatimes.h"
 #include "mtc/platform/dispatch.h"
@@ -37,6 +39,7 @@
 #include "orb/errorplist.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetinglistrecords.h"
+#include "orb/modelhelpers.h"
 #include "orb/modeldata.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
@@ -110,15 +113,6 @@ double leadingVersion(const std::string& text) {
   }
 }
 
-void onMain(const std::shared_ptr<bool>& alive, QPointer<AgendaDetailViewController> page,
-            std::function<void(AgendaDetailViewController*)> block) {
-  std::weak_ptr<bool> weak = alive;
-  mtc::platform::MainQueue::async([weak, page, block = std::move(block)] {
-    if (weak.expired() || !page) return;
-    block(page.data());
-  });
-}
-
 MasterViewController* master() { return OrbViewController::shareInstance<MasterViewController>(); }
 
 void setBadgeStyle(QWidget* background, QLabel* label, bool running) {
@@ -147,20 +141,6 @@ QPushButton* plainButton(QWidget* parent, const char* name, const QString& title
       QStringLiteral("QPushButton { background: white; color: rgb(51, 51, 51); border: 1px solid rgb(204, 204, 204); "
                      "border-radius: 4px; }"));
   return button;
-}
-
-QLabel* plainLabel(QWidget* parent, const char* name, int pixels, const QColor& colour, bool bold = false) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
-  label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::NoTextInteraction);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  label->setFont(font);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, colour);
-  label->setPalette(p);
-  return label;
 }
 
 }  // namespace agendadetailvc
@@ -200,15 +180,15 @@ void AgendaDetailViewController::loadView() {
   l::setImageOf(closeViewButton, l::kCloseImage);
   closeViewButton->installEventFilter(this);
 
-  agendaNameLabel = l::plainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
+  agendaNameLabel = meetingPlainLabel(this, "agendaNameLabel", 20, QColor(51, 51, 51), true);
   meetingAgendaStatusBackgroundView = named(new QWidget(this), "meetingAgendaStatusBackgroundView");
   meetingAgendaStatusBackgroundView->setAttribute(Qt::WA_StyledBackground);
   meetingAgendaStatusLabel =
-      l::plainLabel(meetingAgendaStatusBackgroundView, "meetingAgendaStatusLabel", 12, QColor(153, 153, 153));
+      meetingPlainLabel(meetingAgendaStatusBackgroundView, "meetingAgendaStatusLabel", 12, QColor(153, 153, 153));
   meetingAgendaStatusLabel->setAlignment(Qt::AlignCenter);
-  meetingAgendaDateLabel = l::plainLabel(this, "meetingAgendaDateLabel", 14, QColor(102, 102, 102));
-  meetingAgendaTimeLabel = l::plainLabel(this, "meetingAgendaTimeLabel", 14, QColor(102, 102, 102));
-  meetingAgendaDateAndTimeLabel = l::plainLabel(this, "meetingAgendaDateAndTimeLabel", 14, QColor(102, 102, 102));
+  meetingAgendaDateLabel = meetingPlainLabel(this, "meetingAgendaDateLabel", 14, QColor(102, 102, 102));
+  meetingAgendaTimeLabel = meetingPlainLabel(this, "meetingAgendaTimeLabel", 14, QColor(102, 102, 102));
+  meetingAgendaDateAndTimeLabel = meetingPlainLabel(this, "meetingAgendaDateAndTimeLabel", 14, QColor(102, 102, 102));
   meetingAgendaDateAndTimeLabel->hide();
 
   agendaMeetingButton = l::accentButton(this, "agendaMeetingButton", QStringLiteral("加入会议"));
@@ -321,14 +301,14 @@ void AgendaDetailViewController::setModelCallback() {
   const std::shared_ptr<bool> alive = alive_;
   QPointer<AgendaDetailViewController> page(this);
   agendaDetailModel_->setAgendaDetailUpdateBlock([alive, page](bool ok) {
-    agendadetailvc::onMain(alive, page, [ok](AgendaDetailViewController* p) { p->agendaDetailUpdate(ok); });
+    runOnMainForPage(alive, page, [ok](AgendaDetailViewController* p) { p->agendaDetailUpdate(ok); });
   });
   agendaDetailModel_->setAgendaDetailDeleteMeetingBlock([alive, page](bool ok, uint32_t code) {
-    agendadetailvc::onMain(alive, page,
-                           [ok, code](AgendaDetailViewController* p) { p->agendaDetailDeleteMeeting(ok, code); });
+    runOnMainForPage(alive, page,
+                     [ok, code](AgendaDetailViewController* p) { p->agendaDetailDeleteMeeting(ok, code); });
   });
   agendaDetailModel_->setModifyMeetingAgendaBlock([alive, page](bool ok) {
-    agendadetailvc::onMain(alive, page, [ok](AgendaDetailViewController* p) { p->modifyMeetingAgenda(ok); });
+    runOnMainForPage(alive, page, [ok](AgendaDetailViewController* p) { p->modifyMeetingAgenda(ok); });
   });
 }
 

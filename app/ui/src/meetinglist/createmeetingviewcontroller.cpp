@@ -25,6 +25,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meetinglist/formpicker.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingmediasetting.h"
 #include "meetingpresenters/createmeetingpresenter.h"
 #include "mtc/platform/dispatch.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -44,8 +45,6 @@ namespace orbui {
 
 namespace createmeetingvc {
 
-constexpr const char* kCameraKey = "LocalCameraState";
-constexpr const char* kMicrophoneKey = "MicrophoneState";
 constexpr const char* kCloseImage = "弹框面板-关闭";
 constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
 constexpr const char* kAddImage = "会议日程-添加成员-normal";
@@ -57,15 +56,6 @@ constexpr int kFieldWidth = CreateMeetingViewController::kPanelWidth - kFieldLef
 constexpr int kRowHeight = 36;
 constexpr int kTitleHeight = 40;
 constexpr int kNameTop = 64;
-
-bool storedFlag(const char* key) {
-  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return v && v->boolValue();
-}
-
-void storeFlag(const char* key, bool on) {
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey(key, orb::PlistValue(on));
-}
 
 void setImageName(QWidget* w, const char* name) { w->setProperty("imageName", QString::fromUtf8(name)); }
 
@@ -443,8 +433,8 @@ void CreateMeetingViewController::initCreateMeetingView() {
   passwordTextField->hide();
   passwordSecureTextField->show();
   emptyPasswordFields();
-  cameraSwitchButton->setChecked(createmeetingvc::storedFlag(createmeetingvc::kCameraKey));
-  microphoneSwitchButton->setChecked(createmeetingvc::storedFlag(createmeetingvc::kMicrophoneKey));
+  cameraSwitchButton->setChecked(meetingMediaSettingOn(kMeetingCameraSettingKey));
+  microphoneSwitchButton->setChecked(meetingMediaSettingOn(kMeetingMicrophoneSettingKey));
 }
 
 void CreateMeetingViewController::resetMeetingName() {
@@ -545,12 +535,12 @@ void CreateMeetingViewController::textFieldTextDidChange(QObject* field) {
 
 void CreateMeetingViewController::microphoneSwitchButtonClicked(int state) {
   if (state != 0 && state != 1) return;
-  createmeetingvc::storeFlag(createmeetingvc::kMicrophoneKey, state == 1);
+  storeMeetingMediaSetting(kMeetingMicrophoneSettingKey, state == 1);
 }
 
 void CreateMeetingViewController::cameraSwitchButtonClicked(int state) {
   if (state != 0 && state != 1) return;
-  createmeetingvc::storeFlag(createmeetingvc::kCameraKey, state == 1);
+  storeMeetingMediaSetting(kMeetingCameraSettingKey, state == 1);
 }
 
 void CreateMeetingViewController::passwordSwitchButtonClicked(int state) {
@@ -685,8 +675,8 @@ void CreateMeetingViewController::createMeetingAction() {
   OrbMacWindowController::shareInstance<MeetingCallingWidonwController>()->showCentred();
   shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name.toStdString(), false);
   // 2. The switches from the stored settings.
-  cameraSwitchButton->setChecked(storedFlag(kCameraKey));
-  microphoneSwitchButton->setChecked(storedFlag(kMicrophoneKey));
+  cameraSwitchButton->setChecked(meetingMediaSettingOn(kMeetingCameraSettingKey));
+  microphoneSwitchButton->setChecked(meetingMediaSettingOn(kMeetingMicrophoneSettingKey));
   // 3. The media bridge: a device on only where switched on and permitted.
   const StartPorts ports = startPorts();
   const bool cameraPermitted =

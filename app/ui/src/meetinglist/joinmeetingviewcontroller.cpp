@@ -11,20 +11,11 @@
 #include "base/ndcustomtextfield.h"
 #include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
-#include "orb/configfile.h"
-#include "orb/plist.h"
+#include "meetinglist/meetingmediasetting.h"
 
 namespace orbui {
 
 namespace joinmeetingvc {
-
-constexpr const char* kCameraKey = "LocalCameraState";
-constexpr const char* kMicrophoneKey = "MicrophoneState";
-
-bool storedFlag(const char* key) {
-  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return v && v->boolValue();
-}
 
 void setImageName(QLabel* l, const char* name) { l->setProperty("imageName", QString::fromUtf8(name)); }
 
@@ -148,8 +139,8 @@ void JoinMeetingViewController::mouseMoved(const QPoint& at) {
 void JoinMeetingViewController::showEvent(QShowEvent* event) {
   OrbMacViewController::showEvent(event);
   joinmeetingvc::setImageName(meetingE164ImageView, "弹框面板输入框-长-hover");
-  cameraSwitchButton->setChecked(joinmeetingvc::storedFlag(joinmeetingvc::kCameraKey));
-  microphoneSwitchButton->setChecked(joinmeetingvc::storedFlag(joinmeetingvc::kMicrophoneKey));
+  cameraSwitchButton->setChecked(meetingMediaSettingOn(kMeetingCameraSettingKey));
+  microphoneSwitchButton->setChecked(meetingMediaSettingOn(kMeetingMicrophoneSettingKey));
   joinMeetingButton->setEnabled(false);
 }
 
@@ -196,13 +187,11 @@ void JoinMeetingViewController::closeViewButtonClicked() {
 void JoinMeetingViewController::cancelButtonClicked() { closeViewButtonClicked(); }
 
 void JoinMeetingViewController::cameraSwitchButtonClicked() {
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey(joinmeetingvc::kCameraKey,
-                                                               orb::PlistValue(cameraSwitchButton->isChecked()));
+  storeMeetingMediaSetting(kMeetingCameraSettingKey, cameraSwitchButton->isChecked());
 }
 
 void JoinMeetingViewController::microphoneSwitchButtonClicked() {
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey(joinmeetingvc::kMicrophoneKey,
-                                                               orb::PlistValue(microphoneSwitchButton->isChecked()));
+  storeMeetingMediaSetting(kMeetingMicrophoneSettingKey, microphoneSwitchButton->isChecked());
 }
 
 void JoinMeetingViewController::joinMeetingButtonClicked() {

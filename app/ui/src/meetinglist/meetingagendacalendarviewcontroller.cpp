@@ -12,8 +12,10 @@
 #include <algorithm>
 
 #include "meetinglist/creatagendameetingtimecell.h"
+#include "meetinglist/meetingpalette.h"
 #include "meetingpresenters/agendacalendarpresenter.h"
 #include "meetingpresenters/agendatimes.h"
+#include "meetingpresenters/createagendapresenter.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
 
@@ -37,19 +39,6 @@ QColor agendaCalendarLine() { return QColor(230, 230, 230); }
 mp::AgendaCalendarDay agendaCalendarDayOf(const QDate& date) { return {date.year(), date.month(), date.day()}; }
 
 QDate agendaCalendarQDateOf(const mp::AgendaCalendarDay& day) { return QDate(day.year, day.month, day.day); }
-
-void agendaCalendarSetTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
-void agendaCalendarSetBackground(QWidget* widget, const QColor& color) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
-  widget->setPalette(palette);
-}
 
 // The cell's two pictures: the chosen day's disc and today's ring.
 QPixmap agendaCalendarCirclePixmap(bool filled) {
@@ -116,7 +105,7 @@ QScrollArea* agendaCalendarListScrollView(QWidget* parent, const char* name, Mee
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(false);
   scroll->setGeometry(x, kAgendaCalendarGridTop, kAgendaCalendarListWidth, 7 * kAgendaCalendarCell);
-  agendaCalendarSetBackground(scroll->viewport(), Qt::white);
+  fillMeetingBackground(scroll->viewport(), Qt::white);
   scroll->setWidget(table);
   return scroll;
 }
@@ -158,7 +147,7 @@ void MeetingAgendaCalendarCollectionViewItem::setIsCurrentDate(bool currentDate,
     currentDayImageView->show();
     text = agendaCalendarBlue();
   }
-  agendaCalendarSetTextColor(dayLabel, text);
+  setMeetingTextColour(dayLabel, text);
 }
 
 QColor MeetingAgendaCalendarCollectionViewItem::dayTextColor() const {
@@ -181,7 +170,7 @@ void MeetingAgendaCalendarCollectionViewItem::mouseReleaseEvent(QMouseEvent* eve
 MeetingAgendaCalendarCollectionView::MeetingAgendaCalendarCollectionView(QWidget* parent) : QWidget(parent) {
   using namespace agendacalendar_view_local;
   setObjectName(QStringLiteral("calendarCollectionView"));
-  agendaCalendarSetBackground(this, Qt::white);
+  fillMeetingBackground(this, Qt::white);
   for (int i = 0; i < mp::kAgendaCalendarItems; ++i) {
     auto* item = new MeetingAgendaCalendarCollectionViewItem(this);
     item->move((i % 7) * kAgendaCalendarCell, (i / 7) * kAgendaCalendarCell);
@@ -199,7 +188,7 @@ MeetingAgendaCalendarCollectionViewItem* MeetingAgendaCalendarCollectionView::it
 // ---- the lists
 
 MeetingAgendaCalendarTimeTableView::MeetingAgendaCalendarTimeTableView(QWidget* parent) : QWidget(parent) {
-  agendacalendar_view_local::agendaCalendarSetBackground(this, Qt::white);
+  fillMeetingBackground(this, Qt::white);
 }
 
 CreatAgendaMeetingTimeTableCellView* MeetingAgendaCalendarTimeTableView::cellAtRow(int row) const {
@@ -247,7 +236,7 @@ MeetingAgendaCalendarViewController::~MeetingAgendaCalendarViewController() = de
 void MeetingAgendaCalendarViewController::loadView() {
   using namespace agendacalendar_view_local;
   setFixedSize(kViewWidth, kViewHeight);
-  agendaCalendarSetBackground(this, Qt::white);
+  fillMeetingBackground(this, Qt::white);
 
   dateTitleLabel = named(new QLabel(this), "dateTitleLabel");
   dateTitleLabel->setTextFormat(Qt::PlainText);
@@ -256,7 +245,7 @@ void MeetingAgendaCalendarViewController::loadView() {
   QFont titleFont = dateTitleLabel->font();
   titleFont.setPixelSize(14);
   dateTitleLabel->setFont(titleFont);
-  agendaCalendarSetTextColor(dateTitleLabel, agendaCalendarDark());
+  setMeetingTextColour(dateTitleLabel, agendaCalendarDark());
 
   lastMonthButton = named(new QPushButton(this), "lastMonthButton");
   nextMonthButton = named(new QPushButton(this), "nextMonthButton");
@@ -284,7 +273,7 @@ void MeetingAgendaCalendarViewController::loadView() {
   timeTitleLabel->setAlignment(Qt::AlignCenter);
   timeTitleLabel->setGeometry(kAgendaCalendarSplitX + 1, 8, kViewWidth - kAgendaCalendarSplitX - 1, 28);
   timeTitleLabel->setFont(titleFont);
-  agendaCalendarSetTextColor(timeTitleLabel, agendaCalendarDark());
+  setMeetingTextColour(timeTitleLabel, agendaCalendarDark());
 
   calendarCollectionView = new MeetingAgendaCalendarCollectionView(this);
   calendarCollectionView->move(kAgendaCalendarGridLeft, kAgendaCalendarGridTop);
@@ -317,20 +306,20 @@ void MeetingAgendaCalendarViewController::loadView() {
   QFont smallFont = deadlineLabel->font();
   smallFont.setPixelSize(12);
   deadlineLabel->setFont(smallFont);
-  agendaCalendarSetTextColor(deadlineLabel, QColor(153, 153, 153));
+  setMeetingTextColour(deadlineLabel, QColor(153, 153, 153));
 }
 
 void MeetingAgendaCalendarViewController::viewDidLoad() {
   using namespace agendacalendar_view_local;
   OrbMacViewController::viewDidLoad();
   for (QWidget* line : {topLineView, bottomLineView, dateLineView, timeLineView})
-    agendaCalendarSetBackground(line, agendaCalendarLine());
+    fillMeetingBackground(line, agendaCalendarLine());
   weekTitles.clear();
   for (const std::string& title : mp::agendaCalendarWeekTitles()) weekTitles << QString::fromStdString(title);
   hoursArray.clear();
-  for (const std::string& hour : mp::agendaCalendarHours()) hoursArray << QString::fromStdString(hour);
+  for (const std::string& hour : mp::agendaPickerHours()) hoursArray << QString::fromStdString(hour);
   minutesArray.clear();
-  for (const std::string& minute : mp::agendaCalendarMinutes()) minutesArray << QString::fromStdString(minute);
+  for (const std::string& minute : mp::agendaPickerMinutes()) minutesArray << QString::fromStdString(minute);
   currentDate = today();
   reloadTimeTables();
   updateTimeTitle();

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/hoverbutton.h"
+#include "meetinglist/meetingpalette.h"
+
 namespace orbui {
 
 namespace meetingagendacell_local {
@@ -25,12 +28,6 @@ constexpr const char* kJoinNormal = "会议日程-电话-normal";
 constexpr const char* kJoinHover = "会议日程-电话-hover";
 constexpr const char* kMoreNormal = "会议日程-更多-normal";
 constexpr const char* kMoreHover = "会议日程-更多-hover";
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
 
 void fillWhite(QWidget* w) {
   w->setAutoFillBackground(true);
@@ -89,7 +86,7 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   headerFont.setPixelSize(14);
   headerFont.setBold(true);
   agendaHeaderLabel->setFont(headerFont);
-  setTextColor(agendaHeaderLabel, QColor(51, 51, 51));
+  setMeetingTextColour(agendaHeaderLabel, QColor(51, 51, 51));
 
   agendaBackgroundView = new QWidget(this);
   agendaBackgroundView->setObjectName(QStringLiteral("agendaBackgroundView"));
@@ -100,34 +97,32 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   meetingAgendaStatusLabel = new QLabel(QStringLiteral("[进行中]"), agendaBackgroundView);
   meetingAgendaStatusLabel->setObjectName(QStringLiteral("meetingAgendaStatusLabel"));
   meetingAgendaStatusLabel->setTextFormat(Qt::PlainText);
-  setTextColor(meetingAgendaStatusLabel, QColor(30, 148, 218));
+  setMeetingTextColour(meetingAgendaStatusLabel, QColor(30, 148, 218));
   meetingAgendaStatusLabel->hide();
   meetingAgendaNameLabel = new QLabel(agendaBackgroundView);
   meetingAgendaNameLabel->setObjectName(QStringLiteral("meetingAgendaNameLabel"));
   meetingAgendaNameLabel->setTextFormat(Qt::PlainText);
-  setTextColor(meetingAgendaNameLabel, QColor(51, 51, 51));
+  setMeetingTextColour(meetingAgendaNameLabel, QColor(51, 51, 51));
   for (QLabel* l : {meetingAgendaTimeLabel, meetingAgendaStatusLabel, meetingAgendaNameLabel}) {
     QFont f = l->font();
     f.setPixelSize(13);
     l->setFont(f);
   }
-  setTextColor(meetingAgendaTimeLabel, QColor(102, 102, 102));
+  setMeetingTextColour(meetingAgendaTimeLabel, QColor(102, 102, 102));
 
   joinMeetingButton = new QPushButton(agendaBackgroundView);
   joinMeetingButton->setObjectName(QStringLiteral("joinMeetingButton"));
   joinMeetingButton->setAccessibleName(QStringLiteral("加入会议"));
-  joinMeetingButton->setProperty("HoverButtonKey", QString::fromLatin1(kJoinButtonKey));
   moreButton = new QPushButton(agendaBackgroundView);
   moreButton->setObjectName(QStringLiteral("moreButton"));
   moreButton->setAccessibleName(QStringLiteral("更多"));
-  moreButton->setProperty("HoverButtonKey", QString::fromLatin1(kMoreButtonKey));
+  markHoverButton(joinMeetingButton, kJoinButtonKey, this);
+  markHoverButton(moreButton, kMoreButtonKey, this);
   for (QPushButton* b : {joinMeetingButton, moreButton}) {
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setIconSize(QSize(kButtonSize, kButtonSize));
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-    b->setAttribute(Qt::WA_Hover, true);
-    b->installEventFilter(this);
     b->hide();  // they show under the pointer only
   }
   setButtonImage(joinMeetingButton, kJoinNormal);
@@ -226,14 +221,11 @@ void MeetingAgendaTableCellView::mouseExited(const QString& hoverButtonKey) {
 }
 
 bool MeetingAgendaTableCellView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-    const QString key = watched->property("HoverButtonKey").toString();
-    if (!key.isEmpty()) {
-      if (event->type() == QEvent::Enter) {
-        mouseEntered(key);
-      } else {
-        mouseExited(key);
-      }
+  if (const auto crossing = hoverCrossingOf(watched, event)) {
+    if (crossing->entered) {
+      mouseEntered(crossing->key);
+    } else {
+      mouseExited(crossing->key);
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -32,6 +32,7 @@
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingpalette.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/agendalistpresenter.h"
 #include "meetingpresenters/agendatimes.h"
@@ -57,12 +58,6 @@ constexpr int kContainerMargin = 20;
 constexpr const char* kRestPlatformApiLoginSuccess = "RestPlatformApiLoginSuccess";
 const QColor kWarningRed(207, 10, 10);
 const QColor kTimeGrey(102, 102, 102);
-
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
 
 // The empty-list and list pictures, drawn in code: a calendar sheet.
 QPixmap agendaPicture(int w, int h, bool empty) {
@@ -133,7 +128,7 @@ void MeetingAgendaViewController::loadView() {
   meetingAgendaNullImageView->setAlignment(Qt::AlignCenter);
   meetingAgendaNullLabel = named(new QLabel(QStringLiteral("暂无预约会议"), this), "meetingAgendaNullLabel");
   meetingAgendaNullLabel->setAlignment(Qt::AlignCenter);
-  setTextColor(meetingAgendaNullLabel, QColor(153, 153, 153));
+  setMeetingTextColour(meetingAgendaNullLabel, QColor(153, 153, 153));
   QFont nullFont = meetingAgendaNullLabel->font();
   nullFont.setPixelSize(14);
   meetingAgendaNullLabel->setFont(nullFont);
@@ -336,9 +331,8 @@ MeetingAgendaTableCellView* MeetingAgendaViewController::makeCellForRow(int row)
   const mp::AgendaTimeText time = mp::agendaRowTimeText(startHm, endHm);
   cell->meetingAgendaTimeLabel->setText(QString::fromStdString(time.text));
   cell->meetingAgendaTimeLabelWidthConstraint = time.width;
-  meetingagendavc::setTextColor(cell->meetingAgendaTimeLabel, agenda.isMeetingTimeConflict()
-                                                                  ? meetingagendavc::kWarningRed
-                                                                  : meetingagendavc::kTimeGrey);
+  setMeetingTextColour(cell->meetingAgendaTimeLabel,
+                       agenda.isMeetingTimeConflict() ? meetingagendavc::kWarningRed : meetingagendavc::kTimeGrey);
   const mp::AgendaRowStatus status = mp::agendaRowStatus(agenda.status());
   cell->meetingAgendaStatusLabel->setVisible(status.showStatus);
   cell->meetingAgendaNameLabelLeadingConstraint = status.nameLeading;
@@ -491,6 +485,12 @@ std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::actionRecor
   return agenda;
 }
 
+std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::onlineActionRecord(int index) {
+  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  if (!agenda || refuseWithoutNetwork()) return nullptr;
+  return agenda;
+}
+
 bool MeetingAgendaViewController::refuseWithoutNetwork() {
   if (orb::NetworkStatesUtil::isEnableNetwork()) return false;
   masterViewController()->showMessageWithString(QStringLiteral("网络异常，请检查网络设置。"));
@@ -569,16 +569,14 @@ void MeetingAgendaViewController::moreButtonClickedByIndex(int index) {
 }
 
 void MeetingAgendaViewController::checkAgendaInformation(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   shareInstance<AgendaDetailViewController>()->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
 void MeetingAgendaViewController::shareMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear(QClipboard::Clipboard);
   const std::string text =
@@ -589,9 +587,8 @@ void MeetingAgendaViewController::shareMeeting(int index) {
 }
 
 void MeetingAgendaViewController::editMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   // When the details arrive and the user organizes the meeting, the details
   // page opens the scheduling form at once.
   AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
@@ -600,9 +597,8 @@ void MeetingAgendaViewController::editMeeting(int index) {
 }
 
 void MeetingAgendaViewController::cancelMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
+  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
   if (!agenda) return;
-  if (refuseWithoutNetwork()) return;
   NDAlertViewController* alert = shareInstance<NDAlertViewController>();
   alert->showInView(masterViewController(), true);
   QPointer<MeetingAgendaViewController> page(this);

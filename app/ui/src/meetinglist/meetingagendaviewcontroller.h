@@ -129,6 +129,9 @@ class MeetingAgendaViewController : public OrbMacViewController {
   // The record of a row action: null for an empty list, an index out of
   // range or a header.
   std::shared_ptr<orb::MeetingAgendaData> actionRecord(int index) const;
+  // The record of a row action that needs the network: null as above, and
+  // null (the user told) while the network is down.
+  std::shared_ptr<orb::MeetingAgendaData> onlineActionRecord(int index);
   bool refuseWithoutNetwork();
   bool isOrganizer(const orb::MeetingAgendaData& agenda) const;
   // "Now" for the rows: the platform's time, never before the moment the

@@ -19,24 +19,22 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/createmeetingviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinglist/meetingmediasetting.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpresenters/meetinginfopresenter.h"
-#include "orb/configfile.h"
+#include "meetingpresenters/meetinglistpresenter.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetinglistrecords.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
-#include "orb/plist.h"
 
 namespace orbui {
 
 namespace meetinginfovc {
 
-constexpr const char* kCameraKey = "LocalCameraState";
-constexpr const char* kMicrophoneKey = "MicrophoneState";
 constexpr const char* kTicked = "勾选框_已勾选";
 constexpr const char* kUnticked = "勾选框_未勾选";
 constexpr const char* kBackNormal = "返回会议-会议详情-normal";
@@ -51,15 +49,6 @@ constexpr int kRowStep = 36;
 constexpr int kRowHeight = 20;
 constexpr int kValueX = kMargin + meetingpresenters::kMeetingInfoCaptionWidth + 20;
 constexpr int kOptionRowHeight = 44;
-
-bool storedFlag(const char* key) {
-  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return v && v->boolValue();
-}
-
-void store(const char* key, bool on) {
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey(key, orb::PlistValue(on));
-}
 
 void log(const std::string& text) { orb::ConsoleLog(text); }
 
@@ -274,7 +263,7 @@ void MeetingInformationViewController::updateMeetingInformationViewWithMeetingDa
   if (!meeting) return;
   // The name, one line or two.
   const QString name = QString::fromStdString(
-      meetingpresenters::meetingInfoDisplayName(meeting->nameText(), meeting->isEnableAudience()));
+      meetingpresenters::meetingListDisplayName(meeting->nameText(), meeting->isEnableAudience()));
   meetingNameLabel->setText(name);
   meetingNameLabelHeightConstraint =
       meetingpresenters::meetingInfoNameHeight(QFontMetricsF(nameFont()).horizontalAdvance(name));
@@ -328,8 +317,8 @@ void MeetingInformationViewController::updateBackToMeetingButton() {
 }
 
 void MeetingInformationViewController::setSwitchesFromSettings() {
-  cameraSwitchButton->setChecked(meetinginfovc::storedFlag(meetinginfovc::kCameraKey));
-  microphoneSwitchButton->setChecked(meetinginfovc::storedFlag(meetinginfovc::kMicrophoneKey));
+  cameraSwitchButton->setChecked(meetingMediaSettingOn(kMeetingCameraSettingKey));
+  microphoneSwitchButton->setChecked(meetingMediaSettingOn(kMeetingMicrophoneSettingKey));
 }
 
 // ---- the options panel
@@ -352,8 +341,8 @@ void MeetingInformationViewController::extendButtonClicked() {
     return;
   }
   // The tick boxes show what is stored.
-  const bool camera = meetinginfovc::storedFlag(meetinginfovc::kCameraKey);
-  const bool microphone = meetinginfovc::storedFlag(meetinginfovc::kMicrophoneKey);
+  const bool camera = meetingMediaSettingOn(kMeetingCameraSettingKey);
+  const bool microphone = meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
   cameraButton->setChecked(camera);
   microphoneButton->setChecked(microphone);
   cameraButton->setProperty("imageName", QString::fromUtf8(camera ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
@@ -365,7 +354,7 @@ void MeetingInformationViewController::extendButtonClicked() {
 
 void MeetingInformationViewController::tickBoxClicked(QPushButton* box, const char* key) {
   const bool on = box->isChecked();
-  meetinginfovc::store(key, on);
+  storeMeetingMediaSetting(key, on);
   box->setProperty("imageName", QString::fromUtf8(on ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
   // The switch of the same setting follows.
   QPushButton* twin = box == cameraButton ? cameraSwitchButton : microphoneSwitchButton;
@@ -373,19 +362,19 @@ void MeetingInformationViewController::tickBoxClicked(QPushButton* box, const ch
 }
 
 void MeetingInformationViewController::cameraButtonClicked() {
-  tickBoxClicked(cameraButton, meetinginfovc::kCameraKey);
+  tickBoxClicked(cameraButton, kMeetingCameraSettingKey);
 }
 
 void MeetingInformationViewController::microphoneButtonClicked() {
-  tickBoxClicked(microphoneButton, meetinginfovc::kMicrophoneKey);
+  tickBoxClicked(microphoneButton, kMeetingMicrophoneSettingKey);
 }
 
 void MeetingInformationViewController::cameraSwitchButtonClicked() {
-  meetinginfovc::store(meetinginfovc::kCameraKey, cameraSwitchButton->isChecked());
+  storeMeetingMediaSetting(kMeetingCameraSettingKey, cameraSwitchButton->isChecked());
 }
 
 void MeetingInformationViewController::microphoneSwitchButtonClicked() {
-  meetinginfovc::store(meetinginfovc::kMicrophoneKey, microphoneSwitchButton->isChecked());
+  storeMeetingMediaSetting(kMeetingMicrophoneSettingKey, microphoneSwitchButton->isChecked());
 }
 
 // ---- pointer

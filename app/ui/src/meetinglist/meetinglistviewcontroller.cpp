@@ -34,12 +34,14 @@
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "meetinglist/meetingmediasetting.h"
+#include "meetinglist/meetingpalette.h"
+#include "meetinglist/pageonmain.h"
 #include "meetingpresenters/meetinglistpresenter.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtrtcmphost/rtchelper.h"
-#include "orb/configfile.h"
 #include "orb/errorplist.h"
 #include "orb/meeting/meetingcallingmodel.h"
 #include "orb/meeting/meetinglistmodel.h"
@@ -78,13 +80,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
   auto* l = named(new QLabel(text, parent), name);
   l->setTextFormat(Qt::PlainText);
   return l;
-}
-
-void setBackground(QWidget* view, const QColor& colour) {
-  view->setAutoFillBackground(true);
-  QPalette p = view->palette();
-  p.setColor(QPalette::Window, colour);
-  view->setPalette(p);
 }
 
 std::u16string utf16(const QString& text) { return text.toStdU16String(); }
@@ -141,26 +136,11 @@ void stopCamera() {
   }
 }
 
-bool storedFlag(const char* key) {
-  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
-  return v && v->boolValue();
-}
-
 // The text of the "MeetingError" list for the code (its fall-back entry for
 // a code it lacks).
 QString meetingErrorText(int64_t code) {
   const std::optional<std::string> text = orb::ErrorPlistUtil::meetingErrorID(static_cast<uint64_t>(code));
   return text ? QString::fromStdString(*text) : QString();
-}
-
-// Runs the block on the main queue while the page lives.
-void onMain(const std::shared_ptr<bool>& alive, QPointer<MeetingListViewController> page,
-            std::function<void(MeetingListViewController*)> block) {
-  std::weak_ptr<bool> weak = alive;
-  mtc::platform::MainQueue::async([weak, page, block = std::move(block)] {
-    if (weak.expired() || !page) return;
-    block(page.data());
-  });
 }
 
 }  // namespace meetinglistvc
@@ -175,17 +155,17 @@ MeetingListViewController::MeetingListViewController(QWidget* parent) : OrbMacVi
 
 void MeetingListViewController::loadView() {
   namespace local = meetinglistvc;
-  local::setBackground(this, local::kListGrey);
+  fillMeetingBackground(this, local::kListGrey);
 
   // The banner.
   disconnectServerView = local::named(new QWidget(this), "disconnectServerView");
-  local::setBackground(disconnectServerView, local::kBannerRed);
+  fillMeetingBackground(disconnectServerView, local::kBannerRed);
   disconnectLabel = local::label(disconnectServerView, "disconnectLabel", QStringLiteral("网络异常，请检查网络设置。"));
   connectingView = local::named(new QWidget(disconnectServerView), "connectingView");
-  local::setBackground(connectingView, local::kConnectingBlue);
+  fillMeetingBackground(connectingView, local::kConnectingBlue);
   connectingLabel = local::label(connectingView, "connectingLabel", QStringLiteral("正在连接服务器..."));
   loginFailView = local::named(new QWidget(disconnectServerView), "loginFailView");
-  local::setBackground(loginFailView, local::kBannerRed);
+  fillMeetingBackground(loginFailView, local::kBannerRed);
   loginFailLabel = local::label(loginFailView, "loginFailLabel", QStringLiteral("连接失败"));
   connectingView->hide();
   loginFailView->hide();
@@ -193,7 +173,7 @@ void MeetingListViewController::loadView() {
 
   // The join strip.
   joinMeetingTitleView = local::named(new QWidget(this), "joinMeetingTitleView");
-  local::setBackground(joinMeetingTitleView, local::kListGrey);
+  fillMeetingBackground(joinMeetingTitleView, local::kListGrey);
   groupMeetingButton = local::named(new QPushButton(joinMeetingTitleView), "groupMeetingButton");
   groupMeetingButton->hide();  // starting a meeting comes with the start-meeting form
   meetingNumberButton = local::named(new QPushButton(joinMeetingTitleView), "meetingNumberButton");
@@ -239,19 +219,19 @@ void MeetingListViewController::loadView() {
   meetingListTableView = local::named(new MeetingListTableView(this), "meetingListTableView");
   meetingListTableView->setDataSource(this);
   searchIdleView = local::named(new QWidget(this), "searchIdleView");
-  local::setBackground(searchIdleView, local::kListGrey);
+  fillMeetingBackground(searchIdleView, local::kListGrey);
   auto* searchIdleLabel = local::label(searchIdleView, "searchIdleLabel", QStringLiteral("无搜索结果"));
   searchIdleLabel->setAlignment(Qt::AlignCenter);
   searchIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
   searchIdleView->hide();
   meetingListIdleView = local::named(new QWidget(this), "meetingListIdleView");
-  local::setBackground(meetingListIdleView, local::kListGrey);
+  fillMeetingBackground(meetingListIdleView, local::kListGrey);
   meetingListIdleLabel = local::label(meetingListIdleView, "meetingListIdleLabel", QStringLiteral("暂无会议"));
   meetingListIdleLabel->setAlignment(Qt::AlignCenter);
   meetingListIdleLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:13px;"));
   meetingListIdleView->hide();
   refreshView = local::named(new QWidget(this), "refreshView");
-  local::setBackground(refreshView, local::kListGrey);
+  fillMeetingBackground(refreshView, local::kListGrey);
   refreshingImageView = local::label(refreshView, "refreshingImageView", QString());
   refreshingImageView->setProperty("imageName", QStringLiteral("登录中"));
   refreshingImageView->setAccessibleName(QStringLiteral("登录中"));
@@ -354,26 +334,25 @@ void MeetingListViewController::setModelCallback() {
   QPointer<MeetingListViewController> page(this);
   orb::MeetingListModel& model = *meetingListModel_;
   model.setMeetingListUpdateBlock([alive, page](int32_t finished, bool isEmpty) {
-    meetinglistvc::onMain(alive, page,
-                          [finished, isEmpty](MeetingListViewController* p) {
-                            p->meetingListUpdate(finished != 0, isEmpty);
-                          });
+    runOnMainForPage(alive, page, [finished, isEmpty](MeetingListViewController* p) {
+      p->meetingListUpdate(finished != 0, isEmpty);
+    });
   });
   model.setMeetingStateChangeBlock([alive, page](int32_t state, int32_t meetingType, int32_t numberType,
                                                  std::optional<std::string> text,
                                                  std::shared_ptr<const orb::Bytes>) {
-    meetinglistvc::onMain(alive, page, [state, meetingType, numberType, text](MeetingListViewController* p) {
+    runOnMainForPage(alive, page, [state, meetingType, numberType, text](MeetingListViewController* p) {
       p->meetingStateChange(state, meetingType, numberType, text);
     });
   });
   model.setCreateMeetingResultBlock([alive, page](bool ok, int32_t code) {
-    meetinglistvc::onMain(alive, page, [ok, code](MeetingListViewController* p) { p->createMeetingResult(ok, code); });
+    runOnMainForPage(alive, page, [ok, code](MeetingListViewController* p) { p->createMeetingResult(ok, code); });
   });
   model.setJoinMeetingResultBlock([alive, page](bool ok, int32_t code) {
-    meetinglistvc::onMain(alive, page, [ok, code](MeetingListViewController* p) { p->joinMeetingResult(ok, code); });
+    runOnMainForPage(alive, page, [ok, code](MeetingListViewController* p) { p->joinMeetingResult(ok, code); });
   });
   model.setHangupWhenNetDisconnectBlock([alive, page] {
-    meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->hangupWhenNetDisconnect(); });
+    runOnMainForPage(alive, page, [](MeetingListViewController* p) { p->hangupWhenNetDisconnect(); });
   });
 }
 
@@ -431,8 +410,8 @@ void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QStr
   shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name.toStdString(),
                                                                                    isEnableAudience);
   // The media bridge's start configuration from the stored settings.
-  const bool camera = meetinglistvc::storedFlag("LocalCameraState");
-  const bool microphone = meetinglistvc::storedFlag("MicrophoneState");
+  const bool camera = meetingMediaSettingOn(kMeetingCameraSettingKey);
+  const bool microphone = meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
   mtrtcmphost::RtcConfigData config;
   config.isCameraOn = camera && orb::PrivacyUtil::cameraPermissionCheck();
   config.isMicrophoneOn = microphone && orb::PrivacyUtil::microphonePermissionCheck();
@@ -611,7 +590,7 @@ void MeetingListViewController::displayMeetingPasswordView() {
 
 void MeetingListViewController::joinPasswordMeetingSuccess() {
   QPointer<MeetingListViewController> page(this);
-  meetinglistvc::onMain(alive_, page, [](MeetingListViewController*) {
+  runOnMainForPage(alive_, page, [](MeetingListViewController*) {
     MeetingPasswordViewController::shareInstance()->removeFromSuperview();
     if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
     OrbMacWindowController::shareInstance<MeetingWindowController>()->showWindow();
@@ -978,13 +957,12 @@ void MeetingListViewController::observeServerNotifications() {
   QPointer<MeetingListViewController> page(this);
   center.addObserver(this, "RegisterMeetingServerResult", [alive, page](const mtc::platform::Notification& note) {
     const bool withoutObject = note.userInfo == nullptr;
-    meetinglistvc::onMain(alive, page,
-                          [withoutObject](MeetingListViewController* p) {
-                            p->freshRegisterMeetingServerResult(withoutObject);
-                          });
+    runOnMainForPage(alive, page, [withoutObject](MeetingListViewController* p) {
+      p->freshRegisterMeetingServerResult(withoutObject);
+    });
   });
   center.addObserver(this, "RestPlatformApiLoginSuccess", [alive, page](const mtc::platform::Notification&) {
-    meetinglistvc::onMain(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });
+    runOnMainForPage(alive, page, [](MeetingListViewController* p) { p->platformApiLoginSuccess(); });
   });
 }
 

@@ -97,9 +97,8 @@ std::vector<AgendaCalendarItem> agendaCalendarGrid(int year, int month, const Ag
 AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarArea area);
 
 // ---- the time lists
-// "00" .. "23" and "00", "15", "30", "45".
-const std::vector<std::string>& agendaCalendarHours();
-const std::vector<std::string>& agendaCalendarMinutes();
+// The hour and minute lists are the form's picker lists (agendaPickerHours,
+// agendaPickerMinutes of createagendapresenter.h).
 // The minute row of a start minute: 0-3 for 0, 15, 30 and 45; any other minute
 // keeps the previous row.
 int agendaCalendarMinuteRow(int minute, int previousRow);

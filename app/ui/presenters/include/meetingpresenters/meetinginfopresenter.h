@@ -66,12 +66,8 @@ struct MeetingInfoTexts {
 // then changes only the name and what follows it).
 std::optional<MeetingInfoTexts> meetingInfoTexts(const MeetingInfoRecord& record);
 
-// The name shown: "[超大方]<name>" for a large-audience meeting.
-std::string meetingInfoDisplayName(const std::string& name, bool isEnableAudience);
 // The name label's height for the name's measured width.
 int meetingInfoNameHeight(double textWidth);
-// Parties of a capacity code: 0 → 8, 1 → 32, 2 → 64, 3 → 192, other → 0.
-int meetingInfoParties(int32_t maxJoinMt);
 // "AES加密" (2), "DES加密" (1), "不加密" (other).
 std::string meetingInfoSecurityText(int64_t encryptType);
 // The spacing after each character but the last that spreads a caption of

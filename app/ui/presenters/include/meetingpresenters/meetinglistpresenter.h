@@ -18,6 +18,9 @@ inline constexpr int kMeetingListSearchMaxLength = 100;
 // Capacity code → parties: 0 → 8, 1 → 32, 2 → 64, 3 → 192, any other → 0.
 int32_t meetingListParties(int32_t maxJoinMt);
 
+// The name shown: "[超大方]<name>" for a large-audience meeting.
+std::string meetingListDisplayName(const std::string& name, bool isEnableAudience);
+
 // The record's fields a row reads.
 struct MeetingListRowInput {
   std::string name;
