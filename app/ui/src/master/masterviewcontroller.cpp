@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "base/hoverbutton.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "login/loginviewcontroller.h"
@@ -605,23 +606,15 @@ const HoverRow kHoverRows[] = {
 }  // namespace mastervc
 
 void MasterViewController::initMouseHoverEvent() {
-  for (const mastervc::HoverRow& row : mastervc::kHoverRows) {
-    QPushButton* b = this->*row.button;
-    b->setProperty("HoverButtonKey", QString::fromLatin1(row.key));
-    b->setAttribute(Qt::WA_Hover, true);
-    b->installEventFilter(this);
-  }
+  for (const mastervc::HoverRow& row : mastervc::kHoverRows) markHoverButton(this->*row.button, row.key, this);
 }
 
 bool MasterViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-    const QString key = watched->property("HoverButtonKey").toString();
-    if (!key.isEmpty()) {
-      if (event->type() == QEvent::Enter) {
-        mouseEntered(key);
-      } else {
-        mouseExited(key);
-      }
+  if (const auto crossing = hoverCrossingOf(watched, event)) {
+    if (crossing->entered) {
+      mouseEntered(crossing->key);
+    } else {
+      mouseExited(crossing->key);
     }
   }
   return OrbMacViewController::eventFilter(watched, event);
