@@ -235,13 +235,13 @@ AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& show
 
 // ---- the time lists
 
-int agendaCalendarMinuteRow(int minute, int previousRow) { return agendaPickerMinuteRow(minute).value_or(previousRow); }
+int agendaCalendarMinuteRow(int minute, int previousRow) { return createAgendaPickerMinuteRow(minute).value_or(previousRow); }
 
 std::string agendaCalendarFinalString(std::string_view selectedDateString, int hourRow, int minuteRow) {
   using namespace agendacalendar_local;
   const std::optional<AgendaCalendarDay> day = agendaCalendarParseDateString(selectedDateString);
-  const auto& hours = agendaPickerHours();
-  const auto& minutes = agendaPickerMinutes();
+  const auto& hours = createAgendaPickerHours();
+  const auto& minutes = createAgendaPickerMinutes();
   if (!day || hourRow < 0 || hourRow >= static_cast<int>(hours.size()) || minuteRow < 0 ||
       minuteRow >= static_cast<int>(minutes.size()))
     return {};

@@ -224,12 +224,12 @@ TEST(AgendaCalendarTimes, MinuteRowsAndTheFinalString) {
   const Case cases[] = {{0, 3, 0}, {15, 0, 1}, {30, 0, 2}, {45, 0, 3}, {10, 2, 2}, {59, 1, 1}, {14, 0, 0}};
   for (const Case& c : cases) EXPECT_EQ(mp::agendaCalendarMinuteRow(c.minute, c.previous), c.row) << c.minute;
 
-  ASSERT_EQ(mp::agendaPickerHours().size(), 24u);
-  EXPECT_EQ(mp::agendaPickerHours().front(), "00");
-  EXPECT_EQ(mp::agendaPickerHours()[9], "09");
-  EXPECT_EQ(mp::agendaPickerHours()[10], "10");
-  EXPECT_EQ(mp::agendaPickerHours().back(), "23");
-  EXPECT_EQ(mp::agendaPickerMinutes(), (std::vector<std::string>{"00", "15", "30", "45"}));
+  ASSERT_EQ(mp::createAgendaPickerHours().size(), 24u);
+  EXPECT_EQ(mp::createAgendaPickerHours().front(), "00");
+  EXPECT_EQ(mp::createAgendaPickerHours()[9], "09");
+  EXPECT_EQ(mp::createAgendaPickerHours()[10], "10");
+  EXPECT_EQ(mp::createAgendaPickerHours().back(), "23");
+  EXPECT_EQ(mp::createAgendaPickerMinutes(), (std::vector<std::string>{"00", "15", "30", "45"}));
 
   EXPECT_EQ(mp::agendaCalendarFinalString("2024 年 05 月 31 日", 9, 1), "2024-05-31 09:15:00");
   EXPECT_EQ(mp::agendaCalendarFinalString("2025 年 12 月 01 日", 23, 3), "2025-12-01 23:45:00");

@@ -317,9 +317,9 @@ void MeetingAgendaCalendarViewController::viewDidLoad() {
   weekTitles.clear();
   for (const std::string& title : mp::agendaCalendarWeekTitles()) weekTitles << QString::fromStdString(title);
   hoursArray.clear();
-  for (const std::string& hour : mp::agendaPickerHours()) hoursArray << QString::fromStdString(hour);
+  for (const std::string& hour : mp::createAgendaPickerHours()) hoursArray << QString::fromStdString(hour);
   minutesArray.clear();
-  for (const std::string& minute : mp::agendaPickerMinutes()) minutesArray << QString::fromStdString(minute);
+  for (const std::string& minute : mp::createAgendaPickerMinutes()) minutesArray << QString::fromStdString(minute);
   currentDate = today();
   reloadTimeTables();
   updateTimeTitle();

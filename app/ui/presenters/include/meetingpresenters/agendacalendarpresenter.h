@@ -97,8 +97,8 @@ std::vector<AgendaCalendarItem> agendaCalendarGrid(int year, int month, const Ag
 AgendaCalendarDay agendaCalendarMonthAfterChoosing(const AgendaCalendarDay& shown, AgendaCalendarArea area);
 
 // ---- the time lists
-// The hour and minute lists are the form's picker lists (agendaPickerHours,
-// agendaPickerMinutes of createagendapresenter.h).
+// The hour and minute lists are the form's picker lists (createAgendaPickerHours,
+// createAgendaPickerMinutes of createagendapresenter.h).
 // The minute row of a start minute: 0-3 for 0, 15, 30 and 45; any other minute
 // keeps the previous row.
 int agendaCalendarMinuteRow(int minute, int previousRow);
