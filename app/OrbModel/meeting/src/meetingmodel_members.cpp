@@ -205,6 +205,9 @@ void MeetingModel::confSimpleInfoNotify(const Note& note) {
 void MeetingModel::myTerminalInfo(const Note& note) {
   const auto id = payloadOf<TMtId_Api>(note, "TMtId_Api");
   setMyMeetingMemberId(id);
+  // Paired with the fence of confOnlineTerminalNotify: of the two, one sees
+  // the other's write (the identity here, the left-out list there).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   logLine(mlists::formatText("myTerminalInfo _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d",
                              int(id.dwMcuId), int(id.dwTerId)));
   if (RtcStreamDataPtr local = localRtcStreamData()) {
@@ -381,6 +384,7 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
       int(mine.dwMcuId), int(mine.dwTerId), int(entries.size())));
   bool needUpdate = false;
   bool renamed = false;
+  bool leftOut = false;
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, true);
     logLine(mlists::formatText(
@@ -394,10 +398,20 @@ void MeetingModel::confOnlineTerminalNotify(const Note& note) {
       renamed = renamed || named;
     } else if (member->memberType() != mlists::kRecorderType) {
       onlineListBeforeOwnTerminal_.store(true);
+      leftOut = true;
     }
     if (entry.dwMcuId == mine.dwMcuId && entry.dwTerId == mine.dwTerId) {
       logLine("[self joinMeetingChatroom];");
       joinMeetingChatroom();
+    }
+  }
+  // The own terminal (2049) can come on its thread while this list is read:
+  // it then found no list left out, and nobody would ask for it again.
+  if (leftOut) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (mlists::isKnown(myMeetingMemberId()) && onlineListBeforeOwnTerminal_.exchange(false)) {
+      logLine("confOnlineTerminalNotify the own terminal came meanwhile: getOnlineMtRangeTerReq");
+      getOnlineMtRangeTerReq();
     }
   }
 
