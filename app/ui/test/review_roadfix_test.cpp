@@ -1,0 +1,193 @@
+// What the scheduling road saw on the finished screens, each over the real
+// models: the scheduled list's empty state away while rows show (and back
+// when the list empties); the meetings list's row kind readable by
+// assistive tools through the row picture's accessible name.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ndshowmessagewindowcontroller.h"
+#include "calling/meetingcallingviewcontroller.h"
+#include "master/masterviewcontroller.h"
+#include "master/masterwindowcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/meetingagendaviewcontroller.h"
+#include "meetinglist/meetinglisttablecellview.h"
+#include "meetinglist/meetinglistviewcontroller.h"
+#include "mlist_fixture.h"
+#include "mtapi/mtapi_structs.h"
+#include "orb/agenda/meetingagendamodel.h"
+#include "orb/configfile.h"
+#include "orb/netutil.h"
+#include "orb/orbmodel.h"
+#include "schedule_fixture.h"
+
+namespace orbuitest {
+namespace review_roadfix_test {
+
+using orbui::MeetingAgendaViewController;
+using orbui::OrbMacWindowController;
+using orbui::OrbViewController;
+
+// The platform's time: 2027-01-01 09:00 at +08:00.
+constexpr uint32_t kRoadfixNow = 1798765200;
+
+// A platform time at +08:00, `seconds` after kRoadfixNow (within January 2027).
+std::string RoadfixAt(int64_t seconds) {
+  const int64_t local = int64_t(kRoadfixNow) + 8 * 3600 + seconds;
+  const int64_t day = local / 86400 - 1798761600 / 86400;
+  const int64_t sod = local % 86400;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "2027-01-%02dT%02d:%02d:%02d+08:00", int(day + 1), int(sod / 3600),
+                int(sod / 60 % 60), int(sod % 60));
+  return buf;
+}
+
+orbagendatest::MeetingsEntry RoadfixBooking(const std::string& id, int64_t from, int64_t to) {
+  orbagendatest::MeetingsEntry e;
+  e.name = "周会" + id;
+  e.confId = "123456" + id;
+  e.meetingId = "bk-" + id;
+  e.start = RoadfixAt(from);
+  e.end = RoadfixAt(to);
+  e.state = 1;
+  e.video = true;
+  e.account = "niid-other";
+  return e;
+}
+
+// ---- the scheduled list's empty state
+
+class ReviewRoadFixAgendaTest : public ScheduleGuiTest {
+ protected:
+  void SetUp() override {
+    ScheduleGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
+    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
+    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
+    std::strncpy(aps->achNiid, "niid-me", sizeof aps->achNiid - 1);
+    orb::OrbModel::setLoginUserInfoFromAps(*aps);
+    orb::OrbModel::setRegisterProtocol(2);
+    orb::OrbModel::setPlatformVersion("8.1");
+    orb::ConfigFileController::createSystemSettingConfigFile();
+    orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
+    main = OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
+    master = OrbViewController::shareInstance<orbui::MasterViewController>();
+    page = OrbViewController::shareInstance<MeetingAgendaViewController>();
+    model = page->meetingAgendaModel();
+    OrbViewController::shareInstance<orbui::MeetingCallingViewController>()->closeMeetingCallingView();
+    OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->hide();
+    main->showCentredAndActivate();
+    master->homepageButtonClicked();
+    master->showMeetingAgendaView();
+    PostLogout();
+    model->setRestGetState(0);
+    drain();
+    ClearPosted();
+  }
+  void TearDown() override {
+    PostLogout();
+    drain();
+    if (main) main->hide();
+    orb::NetworkStatesUtil::setReachabilityMonitor({});
+    ScheduleGuiTest::TearDown();
+  }
+
+  void LoadBooked(const std::vector<orbagendatest::MeetingsEntry>& booked) {
+    LoginPlatform(kRoadfixNow);
+    page->queryMeetingAgendaList();
+    drain();
+    FeedText(4054, orbagendatest::kRestOk, "2027-01-31");
+    drain();
+    // No meeting in progress, then the booked ones.
+    FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+    FeedEmpty(4171);
+    drain();
+    if (booked.empty()) {
+      FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+    } else {
+      FeedMeetingsPage(*orbagendatest::MeetingsPage(booked, -1, uint32_t(booked.size())));
+    }
+    FeedEmpty(4171);
+    drain();
+    ClearPosted();
+  }
+
+  orbui::MasterWindowController* main = nullptr;
+  orbui::MasterViewController* master = nullptr;
+  MeetingAgendaViewController* page = nullptr;
+  std::shared_ptr<orb::MeetingAgendaModel> model;
+};
+
+TEST_F(ReviewRoadFixAgendaTest, RowsHideTheEmptyPictureAndTextTheEmptyListShowsThem) {
+  ASSERT_TRUE(page->isVisible());
+  struct Step {
+    const char* what;
+    std::vector<orbagendatest::MeetingsEntry> booked;
+    bool rows;
+  };
+  const Step steps[] = {
+      {"rows", {RoadfixBooking("1", 3600, 7200), RoadfixBooking("2", 86400, 90000)}, true},
+      {"empty again", {}, false},
+      {"rows again", {RoadfixBooking("3", 7200, 9000)}, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    model->setRestGetState(0);
+    LoadBooked(s.booked);
+    EXPECT_EQ(page->numberOfRowsInTableView() > 0, s.rows);
+    EXPECT_EQ(page->meetingAgendaView->isVisible(), s.rows);
+    EXPECT_EQ(page->meetingAgendaNullImageView->isVisible(), !s.rows);
+    EXPECT_EQ(page->meetingAgendaNullLabel->isVisible(), !s.rows);
+    if (s.rows) {
+      // Nothing of the empty state shows anywhere over the page.
+      const QRect list = page->meetingAgendaView->geometry();
+      for (QLabel* l : page->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!l->isVisible() || l->pixmap().isNull()) continue;
+        EXPECT_NE(l, page->meetingAgendaNullImageView);
+        EXPECT_FALSE(l->geometry().intersects(list)) << l->objectName().toStdString();
+      }
+    }
+  }
+}
+
+// ---- the meetings list's row kinds for assistive tools
+
+class ReviewRoadFixListTest : public mlisttest::MlistTest {};
+
+TEST_F(ReviewRoadFixListTest, RowPictureNamesItsKindToAssistiveTools) {
+  OpenTab();
+  ThreeKinds();
+  struct Kind {
+    const char* row;
+    const char* kind;
+  };
+  const Kind kinds[] = {{"周会A", "正在召开会议"}, {"评审", "预约会议"}, {"会议室甲", "空闲会议"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.row);
+    const int row = RowNamed(QString::fromUtf8(k.row));
+    ASSERT_GE(row, 0);
+    QLabel* picture = Row(row)->portraitImageView;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(k.kind));
+    EXPECT_FALSE(a->state().invisible);
+    // Reachable from the row as a child, the way AT-SPI walks the tree.
+    QAccessibleInterface* rowA = QAccessible::queryAccessibleInterface(Row(row));
+    ASSERT_NE(rowA, nullptr);
+    EXPECT_GE(rowA->indexOfChild(a), 0);
+    EXPECT_EQ(a->parent(), rowA);
+  }
+}
+
+}  // namespace review_roadfix_test
+}  // namespace orbuitest
