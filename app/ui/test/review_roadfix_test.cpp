@@ -1,12 +1,15 @@
 // What the scheduling road saw on the finished screens, each over the real
 // models: the scheduled list's empty state away while rows show (and back
 // when the list empties); the meetings list's row kind readable by
-// assistive tools through the row picture's accessible name.
+// assistive tools through the row picture's accessible name; the two-state
+// buttons' accessible toggle doing what a click does.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -17,8 +20,12 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "master/masterviewcontroller.h"
+#include "mcreate_fixture.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetinglist/agendadetailcell.h"
+#include "meetinglist/createmeetingviewcontroller.h"
+#include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglisttablecellview.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -187,6 +194,93 @@ TEST_F(ReviewRoadFixListTest, RowPictureNamesItsKindToAssistiveTools) {
     EXPECT_GE(rowA->indexOfChild(a), 0);
     EXPECT_EQ(a->parent(), rowA);
   }
+}
+
+// ---- the two-state buttons' accessible action
+
+// The accessible toggle of the button (what a screen reader's action calls).
+bool RoadfixToggleByAccessibility(QWidget* button) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+  if (a == nullptr || a->actionInterface() == nullptr) return false;
+  const QStringList names = a->actionInterface()->actionNames();
+  if (!names.contains(QAccessibleActionInterface::toggleAction())) return false;
+  a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  return true;
+}
+
+bool RoadfixStored(const char* key) {
+  const auto v = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
+  return v && v->boolValue();
+}
+
+class ReviewRoadFixCreateTest : public mcreatetest::MCreateFormTest {};
+
+TEST_F(ReviewRoadFixCreateTest, PasswordSwitchsToggleActionOpensTheFieldLikeAClick) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  ASSERT_TRUE(form->passwordInputView->isHidden());
+  ASSERT_TRUE(RoadfixToggleByAccessibility(form->passwordSwitchButton));
+  drain();
+  EXPECT_TRUE(form->passwordSwitchButton->isChecked());
+  EXPECT_FALSE(form->passwordInputView->isHidden());
+  // The field's reveal button and the switches take the same road.
+  const bool secure = form->passwordSecureTextButton->isChecked();
+  ASSERT_TRUE(RoadfixToggleByAccessibility(form->passwordSecureTextButton));
+  drain();
+  EXPECT_NE(form->passwordSecureTextButton->isChecked(), secure);
+  EXPECT_NE(form->passwordSecureTextButton->text(), QString::fromUtf8(secure ? "隐藏" : "显示")) << "text unchanged";
+  // Back off: the field hides again.
+  ASSERT_TRUE(RoadfixToggleByAccessibility(form->passwordSwitchButton));
+  drain();
+  EXPECT_TRUE(form->passwordInputView->isHidden());
+  for (QPushButton* b : {form->cameraSwitchButton, form->microphoneSwitchButton}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    const bool was = b->isChecked();
+    ASSERT_TRUE(RoadfixToggleByAccessibility(b));
+    drain();
+    EXPECT_NE(b->isChecked(), was);
+  }
+}
+
+class ReviewRoadFixInfoTest : public mlisttest::MlistTest {};
+
+TEST_F(ReviewRoadFixInfoTest, SwitchesAndTickBoxesStoreByTheirToggleAction) {
+  orb::ConfigFileController::createSystemSettingConfigFile();
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("LocalCameraState", orb::PlistValue(false));
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("MicrophoneState", orb::PlistValue(false));
+  OpenTab();
+  ThreeKinds();
+  ASSERT_TRUE(InfoShown());
+  ASSERT_FALSE(info->cameraSwitchButton->isChecked());
+  ASSERT_TRUE(RoadfixToggleByAccessibility(info->cameraSwitchButton));
+  drain();
+  EXPECT_TRUE(RoadfixStored("LocalCameraState"));
+  ASSERT_TRUE(RoadfixToggleByAccessibility(info->microphoneSwitchButton));
+  drain();
+  EXPECT_TRUE(RoadfixStored("MicrophoneState"));
+  // The options panel's tick box: stored and its picture follows.
+  ASSERT_TRUE(orbuitest::clickWidget(info->extendButton));
+  drain();
+  ASSERT_TRUE(info->cameraButton->isChecked());
+  ASSERT_TRUE(RoadfixToggleByAccessibility(info->cameraButton));
+  drain();
+  EXPECT_FALSE(RoadfixStored("LocalCameraState"));
+  EXPECT_EQ(info->cameraButton->property("imageName").toString(), QStringLiteral("勾选框_未勾选"));
+  info->hideExtenView();
+}
+
+class ReviewRoadFixDetailCellTest : public GuiTest {};
+
+TEST_F(ReviewRoadFixDetailCellTest, PasswordRevealsToggleActionIsAClick) {
+  orbui::AgendaDetailTableCellView cell;
+  cell.resize(380, 40);
+  cell.show();
+  cell.passwordSecureButton->show();
+  int clicks = 0;
+  QObject::connect(cell.passwordSecureButton, &QPushButton::clicked, &cell, [&clicks] { ++clicks; });
+  ASSERT_TRUE(RoadfixToggleByAccessibility(cell.passwordSecureButton));
+  drain();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(cell.passwordSecureButton->isChecked());
 }
 
 }  // namespace review_roadfix_test

@@ -1,5 +1,7 @@
 #include "meetinglist/agendadetailcell.h"
 
+#include "base/ndaccessibleclick.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,7 +34,7 @@ QLabel* plainLabel(QWidget* parent, const char* name, int pixels, const QColor& 
 }
 
 QPushButton* flatButton(QWidget* parent, const char* name) {
-  auto* button = new QPushButton(parent);
+  auto* button = new NDAccessibleClickButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -69,6 +71,7 @@ AgendaDetailTableCellView::AgendaDetailTableCellView(QWidget* parent) : QWidget(
   passwordSecureLabel->setFont(secureFont);
   passwordSecureButton = l::flatButton(this, "passwordSecureButton");
   passwordSecureButton->setCheckable(true);
+  NDAccessibleClick::attach(passwordSecureButton);  // the toggle action clicks
   passwordSecureButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordSecureButton->setText(QStringLiteral("◉"));
   numberCopyButton = l::flatButton(this, "numberCopyButton");
