@@ -1,5 +1,7 @@
 #include "meetinglist/agendadetailcell.h"
 
+#include "base/ndaccessibleclick.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,7 +22,7 @@ constexpr int kTop = 12;
 constexpr int kRevealSize = 16;
 
 QPushButton* flatButton(QWidget* parent, const char* name) {
-  auto* button = new QPushButton(parent);
+  auto* button = new NDAccessibleClickButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -57,6 +59,7 @@ AgendaDetailTableCellView::AgendaDetailTableCellView(QWidget* parent) : QWidget(
   passwordSecureLabel->setFont(secureFont);
   passwordSecureButton = l::flatButton(this, "passwordSecureButton");
   passwordSecureButton->setCheckable(true);
+  NDAccessibleClick::attach(passwordSecureButton);  // the toggle action clicks
   passwordSecureButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordSecureButton->setText(QStringLiteral("◉"));
   numberCopyButton = l::flatButton(this, "numberCopyButton");

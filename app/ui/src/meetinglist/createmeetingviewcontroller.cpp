@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ndaccessibleclick.h"
 #include "base/ndcustomtextfield.h"
 #include "base/uitimer.h"
 #include "calling/meetingcallingviewcontroller.h"
@@ -164,7 +165,8 @@ void CreateMeetingViewController::loadView() {
   setBackground(meetingPasswordView, Qt::white);
   auto* passwordLabel = named(new QLabel(QStringLiteral("会议密码"), meetingPasswordView), "meetingPasswordTitleLabel");
   passwordLabel->setTextFormat(Qt::PlainText);
-  passwordSwitchButton = named(new QPushButton(meetingPasswordView), "passwordSwitchButton");
+  passwordSwitchButton = named(new NDAccessibleClickButton(meetingPasswordView), "passwordSwitchButton");
+  NDAccessibleClick::attach(passwordSwitchButton);  // the toggle action clicks, as the pointer does
   passwordSwitchButton->setCheckable(true);
   passwordSwitchButton->setAccessibleName(QStringLiteral("会议密码"));
   passwordInputView = named(new QWidget(meetingPasswordView), "passwordInputView");
@@ -179,7 +181,8 @@ void CreateMeetingViewController::loadView() {
   }
   passwordTextField->hide();
   passwordSecureTextButton =
-      named(new QPushButton(QStringLiteral("显示"), passwordInputView), "passwordSecureTextButton");
+      named(new NDAccessibleClickButton(QStringLiteral("显示"), passwordInputView), "passwordSecureTextButton");
+  NDAccessibleClick::attach(passwordSecureTextButton);
   passwordSecureTextButton->setCheckable(true);
   passwordSecureTextButton->setFlat(true);
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
@@ -223,8 +226,10 @@ void CreateMeetingViewController::loadView() {
   cameraView = named(new QWidget(extendView), "cameraView");
   microphoneButton = named(new QPushButton(QStringLiteral("麦克风"), microphoneView), "microphoneButton");
   cameraButton = named(new QPushButton(QStringLiteral("摄像头"), cameraView), "cameraButton");
-  microphoneSwitchButton = named(new QPushButton(microphoneView), "microphoneSwitchButton");
-  cameraSwitchButton = named(new QPushButton(cameraView), "cameraSwitchButton");
+  microphoneSwitchButton = named(new NDAccessibleClickButton(microphoneView), "microphoneSwitchButton");
+  cameraSwitchButton = named(new NDAccessibleClickButton(cameraView), "cameraSwitchButton");
+  NDAccessibleClick::attach(microphoneSwitchButton);
+  NDAccessibleClick::attach(cameraSwitchButton);
   microphoneSwitchButton->setAccessibleName(QStringLiteral("入会开启麦克风"));
   cameraSwitchButton->setAccessibleName(QStringLiteral("入会开启摄像头"));
   for (QPushButton* b : {microphoneButton, cameraButton}) b->setFlat(true);

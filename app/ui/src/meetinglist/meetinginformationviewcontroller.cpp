@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ndaccessibleclick.h"
 #include "base/uitimer.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
@@ -127,8 +128,11 @@ void MeetingInformationViewController::loadView() {
   extendButton->setStyleSheet(QStringLiteral(
       "QPushButton{background:white;color:rgb(102,102,102);border:1px solid rgb(200,200,200);border-radius:4px;}"));
 
-  cameraSwitchButton = named(new QPushButton(meetingInfoView), "cameraSwitchButton");
-  microphoneSwitchButton = named(new QPushButton(meetingInfoView), "microphoneSwitchButton");
+  cameraSwitchButton = named(new NDAccessibleClickButton(meetingInfoView), "cameraSwitchButton");
+  microphoneSwitchButton = named(new NDAccessibleClickButton(meetingInfoView), "microphoneSwitchButton");
+  // The two-state buttons' toggle action clicks, as the pointer does.
+  NDAccessibleClick::attach(cameraSwitchButton);
+  NDAccessibleClick::attach(microphoneSwitchButton);
   for (QPushButton* b : {cameraSwitchButton, microphoneSwitchButton}) {
     b->setCheckable(true);
     b->setStyleSheet(
@@ -143,9 +147,11 @@ void MeetingInformationViewController::loadView() {
   extendView->hide();
   cameraBackgroundView = named(new QWidget(extendView), "cameraBackgroundView");
   microphoneBackgroundView = named(new QWidget(extendView), "microphoneBackgroundView");
-  cameraButton = named(new QPushButton(cameraBackgroundView), "cameraButton");
+  cameraButton = named(new NDAccessibleClickButton(cameraBackgroundView), "cameraButton");
+  NDAccessibleClick::attach(cameraButton);
   cameraButton->setAccessibleName(QStringLiteral("入会开启摄像头"));
-  microphoneButton = named(new QPushButton(microphoneBackgroundView), "microphoneButton");
+  microphoneButton = named(new NDAccessibleClickButton(microphoneBackgroundView), "microphoneButton");
+  NDAccessibleClick::attach(microphoneButton);
   microphoneButton->setAccessibleName(QStringLiteral("入会开启麦克风"));
   for (QPushButton* b : {cameraButton, microphoneButton}) {
     b->setCheckable(true);
