@@ -94,6 +94,25 @@ bool contains(const QWidget* w, const QPoint& global) {
   return w != nullptr && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global);
 }
 
+// A drop-down field's button (white, framed, its accessible name) and the
+// label that shows the chosen value over it (clicks go to the button).
+QPushButton* dropDownButton(QWidget* holder, const char* name, const QString& accessibleName, const char* image) {
+  auto* button = new QPushButton(holder);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAccessibleName(accessibleName);
+  setImageName(button, image);
+  button->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;border:1px solid rgb(204,204,204);border-radius:4px;}"));
+  return button;
+}
+QLabel* dropDownLabel(QWidget* holder, const char* name) {
+  auto* label = new QLabel(holder);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  return label;
+}
+
 }  // namespace createagendavc_local
 
 // ---- the mouse-down monitor of an open drop-down
@@ -187,25 +206,15 @@ void CreateAgendaViewController::loadView() {
 
   local::caption(content, QStringLiteral("开始时间"), 48);
   chooseDateButtonView = named(new QWidget(content), "chooseDateButtonView");
-  chooseDateButton = named(new QPushButton(chooseDateButtonView), "chooseDateButton");
-  chooseDateButton->setAccessibleName(QStringLiteral("开始时间"));
-  local::setImageName(chooseDateButton, "弹框面板输入框-中-normal");
-  chooseDateButton->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;border:1px solid rgb(204,204,204);border-radius:4px;}"));
-  chooseMeetingDateLabel = named(new QLabel(chooseDateButtonView), "chooseMeetingDateLabel");
-  chooseMeetingDateLabel->setTextFormat(Qt::PlainText);
-  chooseMeetingDateLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  chooseDateButton = local::dropDownButton(chooseDateButtonView, "chooseDateButton", QStringLiteral("开始时间"),
+                                           "弹框面板输入框-中-normal");
+  chooseMeetingDateLabel = local::dropDownLabel(chooseDateButtonView, "chooseMeetingDateLabel");
 
   local::caption(content, QStringLiteral("会议时长"), 86);
   chooseMeetingHourButtonView = named(new QWidget(content), "chooseMeetingHourButtonView");
-  chooseMeetingHourButton = named(new QPushButton(chooseMeetingHourButtonView), "chooseMeetingHourButton");
-  chooseMeetingHourButton->setAccessibleName(QStringLiteral("会议时长"));
-  local::setImageName(chooseMeetingHourButton, "会议日程-添加成员-normal");
-  chooseMeetingHourButton->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;border:1px solid rgb(204,204,204);border-radius:4px;}"));
-  chooseMeetingHourLabel = named(new QLabel(chooseMeetingHourButtonView), "chooseMeetingHourLabel");
-  chooseMeetingHourLabel->setTextFormat(Qt::PlainText);
-  chooseMeetingHourLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  chooseMeetingHourButton = local::dropDownButton(chooseMeetingHourButtonView, "chooseMeetingHourButton",
+                                                  QStringLiteral("会议时长"), "会议日程-添加成员-normal");
+  chooseMeetingHourLabel = local::dropDownLabel(chooseMeetingHourButtonView, "chooseMeetingHourLabel");
   chooseMeetingHourArrowImageView =
       named(new QPushButton(QStringLiteral("▾"), chooseMeetingHourButtonView), "chooseMeetingHourArrowImageView");
   chooseMeetingHourArrowImageView->setAccessibleName(QStringLiteral("选择会议时长"));
