@@ -426,11 +426,7 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
     return;
   }
   if (!orb::OrbModel::getRegisterMeetingServerSuccess()) return;
-  if (orb::OrbModel::getIsInMeeting()) {
-    meetinginfovc::master()->showMessageWithString(
-        orb::OrbModel::getIsMeetingInComing() ? QStringLiteral("当前已有一路通话") : QStringLiteral("当前正在会议中"));
-    return;
-  }
+  if (meetinginfovc::list()->refuseWhenInMeeting()) return;
   const std::shared_ptr<orb::MeetingData> data = meetingData_;
   // Only an ongoing meeting or an idle room can be joined from here: the
   // calling window never opens for a call that is not placed.

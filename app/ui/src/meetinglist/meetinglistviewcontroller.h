@@ -87,6 +87,9 @@ class MeetingListViewController : public OrbMacViewController,
   void clearViewController() override;
 
   // ---- joining
+  // The busy checks of the tab's joins (list, information view, number
+  // panel); true when one refused (its message shown).
+  bool refuseWhenInMeeting();
   // The table's double action: joins the clicked row.
   void doubleClicked();
   // Hides the main window, shows the calling window with the name, then
@@ -207,9 +210,6 @@ class MeetingListViewController : public OrbMacViewController,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The busy checks of the list's joins; true when one refused (its message
-  // shown).
-  bool refuseWhenInMeeting();
   void layoutRegions();
   MasterViewController* masterViewController() const;
   bool isPasswordPromptShowing() const;
