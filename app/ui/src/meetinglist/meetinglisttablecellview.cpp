@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "meetinglist/meetingpalette.h"
+
 namespace orbui {
 
 namespace meetinglistcell_local {
@@ -39,7 +41,6 @@ QPixmap meetingListCellPicture(const QString& name) {
 MeetingListTableCellView::MeetingListTableCellView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MeetingListCell"));
   setFixedHeight(kRowHeight);
-  setAutoFillBackground(true);
   setRowBackgroundColor(meetinglistcell_local::kListBackground);
   portraitImageView = new QLabel(this);
   portraitImageView->setObjectName(QStringLiteral("portraitImageView"));
@@ -61,9 +62,7 @@ void MeetingListTableCellView::setPortraitImageName(const QString& name) {
 
 void MeetingListTableCellView::setRowBackgroundColor(const QColor& color) {
   background_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, color);
-  setPalette(p);
+  fillMeetingBackground(this, color);
 }
 
 void MeetingListTableCellView::resizeEvent(QResizeEvent* event) {
@@ -105,10 +104,7 @@ MeetingListTableView::MeetingListTableView(QWidget* parent) : QScrollArea(parent
   setWidgetResizable(true);
   document_ = new QWidget;
   document_->setObjectName(QStringLiteral("meetingListTableDocument"));
-  document_->setAutoFillBackground(true);
-  QPalette p = document_->palette();
-  p.setColor(QPalette::Window, meetinglistcell_local::kListBackground);
-  document_->setPalette(p);
+  fillMeetingBackground(document_, meetinglistcell_local::kListBackground);
   layout_ = new QVBoxLayout(document_);
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
