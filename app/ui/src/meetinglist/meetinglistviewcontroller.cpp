@@ -1,6 +1,5 @@
 #include "meetinglist/meetinglistviewcontroller.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -82,8 +81,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
   return l;
 }
 
-std::u16string utf16(const QString& text) { return text.toStdU16String(); }
-
 // The spinning refresh picture at the angle.
 QPixmap refreshPicture(int angle) {
   QPixmap pixmap(16, 16);
@@ -110,30 +107,25 @@ Seams& seams() {
   return s;
 }
 
-void sendRtcConfig(const mtrtcmphost::RtcConfigData& config) {
-  MeetingListViewController::RtcConfigSink sink;
+// Calls the test's replacement in `slot` when one is set (false: none is).
+template <class Sink, class... Args>
+bool callSeam(Sink Seams::*slot, const Args&... args) {
+  Sink sink;
   {
     std::lock_guard<std::mutex> guard(seams().lock);
-    sink = seams().rtcConfig;
+    sink = seams().*slot;
   }
-  if (sink) {
-    sink(config);
-  } else {
-    mtrtcmphost::RtcHelper::sharedInstance().initWithConfig(config);
-  }
+  if (!sink) return false;
+  sink(args...);
+  return true;
+}
+
+void sendRtcConfig(const mtrtcmphost::RtcConfigData& config) {
+  if (!callSeam(&Seams::rtcConfig, config)) mtrtcmphost::RtcHelper::sharedInstance().initWithConfig(config);
 }
 
 void stopCamera() {
-  std::function<void()> stop;
-  {
-    std::lock_guard<std::mutex> guard(seams().lock);
-    stop = seams().stopCamera;
-  }
-  if (stop) {
-    stop();
-  } else {
-    mtrtcmphost::RtcHelper::sharedInstance().stopCameraCapturerDevice();
-  }
+  if (!callSeam(&Seams::stopCamera)) mtrtcmphost::RtcHelper::sharedInstance().stopCameraCapturerDevice();
 }
 
 // The text of the "MeetingError" list for the code (its fall-back entry for
@@ -800,10 +792,6 @@ bool MeetingListViewController::tableViewShouldSelectRow(MeetingListTableView*, 
 bool MeetingListViewController::selectRowAt(int row) {
   if (isPasswordPromptShowing()) return false;
   if (row < 0 || size_t(row) >= meetingListModel_->meetingListArray().size()) return false;
-  if (isSearch_) {
-    const auto result = meetingListModel_->searchResultArray();
-    if (!result || size_t(row) >= result->size()) return false;
-  }
   const std::shared_ptr<orb::MeetingData> data = recordAtRow(row);
   if (!data) return false;
   MeetingInformationViewController* info = shareInstance<MeetingInformationViewController>();
@@ -844,7 +832,7 @@ void MeetingListViewController::textFieldTextDidChange() {
     return;
   }
   // The paste and typing rule.
-  const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+  const QString clip = NDCustomTextField::clipboardText();
   meetingpresenters::MeetingListEmoji emoji;
   emoji.contains = [](std::u16string_view t) {
     return NDCustomTextField::containsEmoji(QString::fromUtf16(t.data(), qsizetype(t.size())));
@@ -855,8 +843,8 @@ void MeetingListViewController::textFieldTextDidChange() {
   const int caret = searchTextField->hasSelectedText() ? searchTextField->selectionStart()
                                                        : searchTextField->cursorPosition();
   const meetingpresenters::MeetingListSearchEdit edit = meetingpresenters::meetingListSearchEdit(
-      meetinglistvc::utf16(searchString_), meetinglistvc::utf16(searchTextField->text()), caret,
-      clip.isEmpty() ? std::nullopt : std::optional<std::u16string>(meetinglistvc::utf16(clip)), emoji);
+      searchString_.toStdU16String(), searchTextField->text().toStdU16String(), caret,
+      clip.isEmpty() ? std::nullopt : std::optional<std::u16string>(clip.toStdU16String()), emoji);
   const QString kept = QString::fromStdU16String(edit.text);
   if (kept != searchTextField->text()) searchTextField->setText(kept);
   searchTextField->setCursorPosition(edit.caret);

@@ -71,11 +71,6 @@ void installSecureFieldFactory() {
 constexpr const char* kCloseImage = "弹框面板-关闭";
 constexpr const char* kCloseHoverImage = "弹框面板-关闭-hover";
 
-std::u16string toU16(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
-}
-QString fromU16(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
 std::shared_ptr<orb::MeetingListModel> listModel() {
   return OrbViewController::shareInstance<MeetingListViewController>()->meetingListModel();
 }
@@ -240,9 +235,9 @@ void MeetingPasswordViewController::controlTextDidChange() {
   if (filtering_) return;  // our own rewrite of the field
   filtering_ = true;
   const meetingpresenters::MeetingPasswordEdit edit = meetingpresenters::meetingPasswordChange(
-      meetingpasswordvc::toU16(passwrodTextField->text()), passwrodTextField->cursorPosition(),
-      meetingpasswordvc::toU16(NDCustomTextField::clipboardText()), meetingpasswordvc::toU16(passwordString_));
-  const QString text = meetingpasswordvc::fromU16(edit.text);
+      passwrodTextField->text().toStdU16String(), passwrodTextField->cursorPosition(),
+      NDCustomTextField::clipboardText().toStdU16String(), passwordString_.toStdU16String());
+  const QString text = QString::fromStdU16String(edit.text);
   if (text != passwrodTextField->text()) passwrodTextField->setText(text);
   passwrodTextField->setCursorPosition(edit.caret);
   passwordString_ = passwrodTextField->text();
