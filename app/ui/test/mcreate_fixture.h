@@ -43,6 +43,7 @@
 
 namespace mcreatetest {
 
+using orbuitest::CallingShown;
 using orbuitest::ToastText;
 
 // What the form handed on when a meeting started.
