@@ -2,7 +2,8 @@
 // A frame on a gallery tile as the bridge puts it there: the tile attached
 // to a ring of its own on first use, frame `counter` of the pattern fitted
 // by the bridge into the size the tile asked (1280 x 720 decoded), and the
-// tile's paint of it waited for (bounded).
+// tile's paint of it waited for (bounded). And the tile a stream's video
+// shows in.
 
 #include <QRect>
 #include <QSize>
@@ -10,10 +11,15 @@
 #include <functional>
 #include <string>
 
+#include "orb/meeting/rtcstreamrecords.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
 
 namespace orbuitest::galleryframes {
+
+inline orbui::VideoTile* TileOf(const orb::RtcStreamDataPtr& stream) {
+  return orbui::QtVideoViewFactory::tileOf(stream->videoData()->rtcGLVideoView());
+}
 
 inline bool ShowTileFrame(videotest::RingBridge& bridge, orbui::VideoTile* tile, const std::string& track,
                           uint64_t counter, const videotest::Quadrants& colours,

@@ -41,6 +41,7 @@
 #include "orb/versionutil.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
+#include "toast_fixture.h"
 
 namespace orbuitest {
 namespace homeactions_local {
@@ -111,11 +112,6 @@ class HomeActionsTest : public GuiTest {
     OrbViewController::shareInstance<orbui::CreateMeetingViewController>()->removeFromSuperview();
     OrbViewController::shareInstance<orbui::CreateAgendaViewController>()->removeFromSuperview();
     drain();
-  }
-
-  QString ToastText() {
-    auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
   }
 
   // A press and release as the window system delivers them, at a point of

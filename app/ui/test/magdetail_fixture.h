@@ -39,8 +39,11 @@
 #include "orb/store/storehub.h"
 #include "schedule_fixture.h"
 #include "structbase.pb.h"
+#include "toast_fixture.h"
 
 namespace magdetailfixture {
+
+using orbuitest::ToastText;
 
 using orbui::AgendaDetailTableCellView;
 using orbui::AgendaDetailViewController;
@@ -185,10 +188,6 @@ class MagDetailPageFixture : public orbuitest::ScheduleGuiTest {
     return *b;
   }
   bool DetailShown() const { return !master->agendaDetailView->isHidden() && master->meetingAgendaView->isHidden(); }
-  QString ToastText() {
-    auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
-  }
   AgendaDetailTableCellView* Cell(int row) { return page->cellAtRow(row); }
   QString Clipboard() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
 

@@ -59,6 +59,7 @@ using orbui::AgendaDetailViewController;
 using orbui::MasterViewController;
 using orbui::OrbMacWindowController;
 using orbui::OrbViewController;
+using orbuitest::ToastText;
 using orbuitest::clickWidget;
 
 using magdetailfixture::Booking;

@@ -54,6 +54,7 @@
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
 #include "schedule_fixture.h"
+#include "toast_fixture.h"
 
 namespace orbuitest {
 namespace maglist_view_test {
@@ -92,9 +93,6 @@ class MagListViewTest : public maglist_fixture::MagListFixture {
   QString Toast() {
     auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
     return toast->isShowMessage() ? toast->messageText() : QString();
-  }
-  bool CallingShown() {
-    return OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible();
   }
 };
 

@@ -39,8 +39,12 @@
 #include "orb/plist.h"
 #include "orb/versionutil.h"
 #include "schedule_fixture.h"
+#include "toast_fixture.h"
 
 namespace mcreatetest {
+
+using orbuitest::CallingShown;
+using orbuitest::ToastText;
 
 // What the form handed on when a meeting started.
 struct MCreateStarts {
@@ -183,10 +187,6 @@ class MCreateFormTest : public orbuitest::ScheduleGuiTest {
     drain();
   }
   bool FormShown() const { return form->isViewInSuperview(); }
-  QString ToastText() {
-    auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
-  }
 
   // ---- the bus
   // The body of the first message of that name posted and not taken yet,

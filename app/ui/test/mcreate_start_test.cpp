@@ -14,6 +14,7 @@
 
 #include "mcreate_fixture.h"
 #include "structrest.pb.h"
+#include "toast_fixture.h"
 
 namespace mcreatetest {
 
@@ -32,9 +33,6 @@ class MCreateStartTest : public MCreateFormTest {
   }
   orbui::MeetingCallingViewController* Calling() {
     return orbui::OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
-  }
-  bool CallingShown() {
-    return orbui::OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible();
   }
 };
 

@@ -44,6 +44,7 @@
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
+#include "toast_fixture.h"
 
 namespace orbuitest {
 namespace {
@@ -117,11 +118,6 @@ class MeetingListJoinTest : public GuiTest {
     ASSERT_TRUE(panel->isVisible());
     ASSERT_EQ(panel->parentWidget(), master);
     ASSERT_EQ(panel->geometry(), master->rect());
-  }
-
-  QString ToastText() {
-    auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
   }
 
   // The model reports a state from a thread of its own.

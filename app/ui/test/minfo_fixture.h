@@ -29,6 +29,7 @@
 #include "orb/modeldata.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "toast_fixture.h"
 
 namespace orbuitest {
 namespace minfo_fixture {
@@ -95,9 +96,6 @@ class MinfoFixture : public GuiTest {
   virtual void PrepareCalling() {}
   virtual void ReleaseCalling() {}
 
-  bool CallingShown() {
-    return orbui::OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible();
-  }
   size_t RtcConfigCount() {
     std::lock_guard<std::mutex> g(rtc->lock);
     return rtc->configs.size();

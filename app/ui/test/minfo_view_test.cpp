@@ -41,6 +41,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
+#include "toast_fixture.h"
 
 namespace orbuitest {
 namespace minfo_view_test {
@@ -73,10 +74,6 @@ std::shared_ptr<orb::MeetingData> Meeting(int32_t type, const char* name = "é¡¹ç
 
 class MeetingInfoViewTest : public minfo_fixture::MinfoFixture {
  protected:
-  QString ToastText() {
-    auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
-  }
   void Show(const std::shared_ptr<orb::MeetingData>& m) {
     info->updateMeetingInformationViewWithMeetingData(m);
     drain();

@@ -25,6 +25,7 @@
 #include "meetinglist/meetinglisttablecellview.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
+#include "meetinguser_fixture.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
@@ -34,9 +35,11 @@
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
 #include "schedule_fixture.h"
+#include "toast_fixture.h"
 
 namespace mlisttest {
 
+using orbuitest::ToastText;
 using orbuitest::clickWidget;
 
 // ---- the platform's pages
@@ -120,7 +123,6 @@ class MlistTest : public orbuitest::ScheduleGuiTest {
     orbuitest::ScheduleGuiTest::SetUp();
     if (HasFatalFailure()) return;
     RestoreLogin();
-    orb::OrbModel::setRegisterProtocol(2);
     main = orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
     master = orbui::OrbViewController::shareInstance<orbui::MasterViewController>();
     list = orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
@@ -151,12 +153,10 @@ class MlistTest : public orbuitest::ScheduleGuiTest {
     orbuitest::ScheduleGuiTest::TearDown();
   }
 
-  // The user known, registered, logged in to the platform, the network up.
+  // The user known (calls over RTC), registered, logged in to the platform,
+  // the network up.
   static void RestoreLogin() {
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
+    orbuitest::LogInMeetingUser();
     orb::OrbModel::setRegisterMeetingServerSuccess(true);
     orb::OrbModel::setLoginPlatformApiSuccess(true);
     SetNetwork(true);
@@ -209,10 +209,6 @@ class MlistTest : public orbuitest::ScheduleGuiTest {
   std::string SelectedName() {
     auto d = list->selectedMeetingData();
     return d ? d->nameText() : std::string();
-  }
-  QString ToastText() {
-    auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-    return toast->isShowMessage() ? toast->messageText() : QString();
   }
 
   orbui::MasterWindowController* main = nullptr;

@@ -30,6 +30,7 @@
 namespace orbuitest {
 namespace {
 
+using galleryframes::TileOf;
 using orbui::GallerySmallVideoViewController;
 using orbui::GalleryStyleViewController;
 
@@ -160,9 +161,6 @@ class PanelGalleryTest : public MeetingWindowFixture {
     int n = 0;
     for (GallerySmallVideoViewController* tile : Gallery()->viewControllerArray()) n += tile->isHidden() ? 0 : 1;
     return n;
-  }
-  static orbui::VideoTile* TileOf(const orb::RtcStreamDataPtr& stream) {
-    return orbui::QtVideoViewFactory::tileOf(stream->videoData()->rtcGLVideoView());
   }
   // The video tile attached to a ring of its own and given frame `counter`
   // of the pattern (fitted by the "bridge" into its ring, 1280 x 720 decoded).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_frame_steps.h"
 #include "gui_fixture.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -25,6 +26,8 @@
 
 namespace orbuitest {
 namespace review_bigname_local {
+
+using galleryframes::TileOf;
 
 constexpr uint32_t kReviewBigNameRoomMcu = 192;
 constexpr uint32_t kReviewBigNameTer = 3;
@@ -77,9 +80,6 @@ class ReviewBigNameTest : public MeetingWindowFixture, public ::testing::WithPar
     EXPECT_TRUE(rtc->Bridge()->didReceiveRemoteVideoTrack(*rtc, videotest::RingBridge::videoTrack("vt3"), "v3"));
     drain();
     return entry;
-  }
-  static orbui::VideoTile* TileOf(const orb::RtcStreamDataPtr& stream) {
-    return orbui::QtVideoViewFactory::tileOf(stream->videoData()->rtcGLVideoView());
   }
   static TMTEntityInfo_Api Terminal3() {
     return orbmeetingtest::Entity(kReviewBigNameRoomMcu, kReviewBigNameTer, "3003", "terminal 3");

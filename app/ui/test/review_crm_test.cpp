@@ -23,6 +23,8 @@
 
 namespace reviewcrmtest {
 
+using orbuitest::ToastText;
+
 class ReviewCrmRefreshTest : public mcreatetest::MCreateFormTest {
  protected:
   void SetUp() override {

@@ -26,6 +26,8 @@
 namespace orbuitest {
 namespace {
 
+using galleryframes::TileOf;
+
 constexpr uint32_t kReviewGalleryRoomMcu = 192;
 
 // The program's ring bridge for these tests (kept open, as the panel's own).
@@ -82,9 +84,6 @@ class ReviewGalleryPaintTest : public MeetingWindowFixture {
   void SetPlayed(std::vector<orb::RtcStreamDataPtr> played) {
     std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
     model->playedRtcStreamsArray_ = std::move(played);
-  }
-  static orbui::VideoTile* TileOf(const orb::RtcStreamDataPtr& stream) {
-    return orbui::QtVideoViewFactory::tileOf(stream->videoData()->rtcGLVideoView());
   }
   orbui::GallerySmallVideoViewController* Tile(int k) {
     return view->galleryStyleViewController->viewControllerArray()[static_cast<size_t>(k)];

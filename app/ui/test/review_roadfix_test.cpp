@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglisttablecellview.h"
 #include "meetinglist/meetinglistviewcontroller.h"
+#include "meetinguser_fixture.h"
 #include "mlist_fixture.h"
 #include "mtapi/mtapi_structs.h"
 #include "orb/agenda/meetingagendamodel.h"
@@ -78,12 +78,7 @@ class ReviewRoadFixAgendaTest : public ScheduleGuiTest {
   void SetUp() override {
     ScheduleGuiTest::SetUp();
     if (HasFatalFailure()) return;
-    auto aps = std::make_unique<TMTUserInfoFromAps_Api>();
-    std::memset(static_cast<void*>(aps.get()), 0, sizeof *aps);
-    std::strncpy(aps->achE164, "1110001", sizeof aps->achE164 - 1);
-    std::strncpy(aps->achNiid, "niid-me", sizeof aps->achNiid - 1);
-    orb::OrbModel::setLoginUserInfoFromAps(*aps);
-    orb::OrbModel::setRegisterProtocol(2);
+    LogInMeetingUser("niid-me");
     orb::OrbModel::setPlatformVersion("8.1");
     orb::ConfigFileController::createSystemSettingConfigFile();
     orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
