@@ -239,7 +239,6 @@ void MeetingViewController::giveBackMeetingMemberColumn() {
     bigVideoViewWidthConstraint.constant = layout.bigVideoViewWidth;
     if (meetingTabbarViewController != nullptr) meetingTabbarViewController->setGeometry(mvpl::qrectOf(layout.toolbar));
     if (detail->isSpeakerViewStyle()) {
-      bigVideoViewWidthConstraint.constant = layout.bigVideoViewWidth;
       if (smallVideoListViewController != nullptr) {
         smallVideoListViewController->move(layout.smallVideoListX, smallVideoListViewController->y());
       }

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QWindow>
 
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
@@ -297,12 +296,6 @@ void MeetingWindowController::changeEvent(QEvent* event) {
     fullScreenWanted_ = false;
     leaveFullScreenFrame();
   }
-}
-
-bool MeetingWindowController::event(QEvent* event) { return OrbMacWindowController::event(event); }
-
-bool MeetingWindowController::eventFilter(QObject* watched, QEvent* event) {
-  return OrbMacWindowController::eventFilter(watched, event);
 }
 
 }  // namespace orbui

@@ -99,8 +99,6 @@ class MeetingWindowController : public OrbMacWindowController {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void postFrameNote(const char* name, bool yes);

@@ -46,13 +46,7 @@ void ApprovalPanelViewController::loadView() {
   titleLabel = named(new QLabel(title_, titleView), "titleLabel");
   titleLabel->setTextFormat(Qt::PlainText);
   titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  closeViewButton = named(new QPushButton(QStringLiteral("×"), titleView), "closeViewButton");
-  closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
-  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
-  closeViewButton->setMouseTracking(true);
-  closeViewButton->installEventFilter(this);
-  setCloseImage(QString::fromUtf8(kCloseImage));
+  closeViewButton = panelclose::makeButton(titleView, this);
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
   tableView = named(new QScrollArea(this), tableName_);
   tableView->setFrameShape(QFrame::NoFrame);
@@ -203,7 +197,7 @@ void ApprovalPanelViewController::setApproveViewWindow() {
 
 void ApprovalPanelViewController::fill(const char* method, RowSource source) {
   loadViewIfNeeded();
-  setCloseImage(QString::fromUtf8(kCloseImage));
+  setCloseImage(QString::fromUtf8(panelclose::kImage));
   setApproveViewWindow();
   source_ = std::move(source);
   reloadTable();

@@ -36,8 +36,6 @@ class ApprovalPanelViewController : public MeetingPanel, public ApproveSpeakerCe
   // The rows' names, read at every reload.
   using RowSource = std::function<QStringList()>;
   static constexpr int kRowHeight = ApproveSpeakerCell::kRowHeight;
-  static constexpr const char* kCloseImage = panelclose::kImage;
-  static constexpr const char* kCloseHoverImage = panelclose::kHoverImage;
 
   void setDelegate(MeetingViewController* delegate);
   MeetingViewController* delegate() const;

@@ -77,13 +77,7 @@ void InviteMemberViewControler::loadView() {
   titleLabel = named(new QLabel(QStringLiteral("邀请"), inviteMemberTitleView), "titleLabel");
   titleLabel->setTextFormat(Qt::PlainText);
   titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  closeViewButton = named(new QPushButton(QStringLiteral("×"), inviteMemberTitleView), "closeViewButton");
-  closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
-  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
-  closeViewButton->setMouseTracking(true);
-  closeViewButton->installEventFilter(this);
-  setCloseImage(QString::fromUtf8(kCloseImage));
+  closeViewButton = panelclose::makeButton(inviteMemberTitleView, this);
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
 
   organizationButton = named(new QPushButton(QStringLiteral("通讯录"), this), "organizationButton");
@@ -335,7 +329,7 @@ void InviteMemberViewControler::meetingInfoButtonClick() { showMeetingInfoView()
 
 void InviteMemberViewControler::closeButtonClicked() {
   iml::inviteLog(QStringLiteral("InviteMemberViewControler closeButtonClicked"));
-  setCloseImage(QString::fromUtf8(kCloseImage));
+  setCloseImage(QString::fromUtf8(panelclose::kImage));
   if (delegate_ != nullptr) delegate_->closeInviteMemberView();
 }
 

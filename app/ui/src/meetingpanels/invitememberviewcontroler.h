@@ -33,8 +33,6 @@ class InviteMemberViewControler : public MeetingPanel, public SelectContactViewC
   ORBUI_MEETING_PANEL_SHARED(InviteMemberViewControler)
 
  public:
-  static constexpr const char* kCloseImage = panelclose::kImage;
-  static constexpr const char* kCloseHoverImage = panelclose::kHoverImage;
   static constexpr int kMessageShowMs = 2000;
 
   InviteMemberViewControler();

@@ -16,6 +16,18 @@ void setImage(QPushButton* button, const QString& name) {
                             : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
 }
 
+QPushButton* makeButton(QWidget* titleView, QObject* filter) {
+  auto* button = new QPushButton(QStringLiteral("×"), titleView);
+  button->setObjectName(QStringLiteral("closeViewButton"));
+  button->setFlat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAccessibleName(QStringLiteral("关闭"));
+  button->setMouseTracking(true);
+  button->installEventFilter(filter);
+  setImage(button, QString::fromUtf8(kImage));
+  return button;
+}
+
 QString imageName(const QPushButton* button) {
   return button != nullptr ? button->property("imageName").toString() : QString();
 }

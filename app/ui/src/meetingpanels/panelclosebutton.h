@@ -15,6 +15,9 @@ namespace orbui::panelclose {
 inline constexpr const char* kImage = "弹框面板-关闭";
 inline constexpr const char* kHoverImage = "弹框面板-关闭-hover";
 
+// The flat "×" button `closeViewButton` in `titleView`, showing the plain
+// picture; `filter` (the panel) watches its moves for titleEvent.
+QPushButton* makeButton(QWidget* titleView, QObject* filter);
 // Shows the picture `name` (nothing happens when it already shows).
 void setImage(QPushButton* button, const QString& name);
 // The picture shown; empty without a button.
