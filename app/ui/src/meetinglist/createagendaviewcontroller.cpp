@@ -22,12 +22,14 @@
 #include "master/masterviewcontroller.h"
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
+#include "meetinglist/createmeetingviewcontroller.h"
 #include "meetinglist/formpicker.h"
 #include "meetinglist/meetingagendacalendarviewcontroller.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetingpresenters/agendatimes.h"
 #include "meetingpresenters/createagendapresenter.h"
+#include "meetingpresenters/createmeetingpresenter.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/agenda/agendadetailmodel.h"
 #include "orb/agenda/createagendamodel.h"
@@ -50,27 +52,11 @@ constexpr int kRowHeight = 28;
 constexpr int kBriefBoxWidth = meetingpresenters::kCreateAgendaBriefTextWidth + 14;
 constexpr int kCalendarWidth = 342;
 constexpr int kCalendarHeight = 292;
-constexpr int kNameMaxLength = 32;
-constexpr int kPasswordMaxLength = 16;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string u8(const QString& s) { return s.toStdString(); }
 
 void setImageName(QWidget* w, const char* name) { w->setProperty("imageName", QString::fromUtf8(name)); }
-
-// A text that passes the check stays; otherwise each UTF-16 unit is tested
-// alone and only those that pass remain.
-QString filterByUnits(const QString& text, bool (*check)(orb::NDVerifyUtil::Text)) {
-  if (check(u8(text))) return text;
-  QString out;
-  for (const QChar c : text) {
-    if (c.isSurrogate()) continue;
-    if (check(u8(QString(c)))) out.append(c);
-  }
-  return out;
-}
-bool isMeetingName(orb::NDVerifyUtil::Text t) { return orb::NDVerifyUtil::isMeetingNameString(t); }
-bool isDigits(orb::NDVerifyUtil::Text t) { return orb::NDVerifyUtil::isPureNumberString(t); }
 
 QWidget* framedBox(QWidget* parent, const char* name) {
   auto* w = new QWidget(parent);
@@ -681,14 +667,14 @@ void CreateAgendaViewController::textFieldTextDidChange(QObject* field) {
   if (!form) return;
   updatingFields_ = true;
   if (field == meetingNameTextField) {
-    NDCustomTextField::verifyTextWithMaxLength(meetingNameTextField, local::kNameMaxLength, [](const QString& t) {
-      return local::filterByUnits(t, &local::isMeetingName);
-    });
+    NDCustomTextField::verifyTextWithMaxLength(meetingNameTextField,
+                                               qsizetype(meetingpresenters::kCreateMeetingNameMaxLength),
+                                               createMeetingFieldFilter(&orb::NDVerifyUtil::isMeetingNameString));
     form->setSubject(local::u8(meetingNameTextField->text()));
   } else if (field == passwordTextField || field == passwordSecureTextField) {
     auto* edit = static_cast<QLineEdit*>(field);
-    NDCustomTextField::verifyTextWithMaxLength(
-        edit, local::kPasswordMaxLength, [](const QString& t) { return local::filterByUnits(t, &local::isDigits); });
+    NDCustomTextField::verifyTextWithMaxLength(edit, qsizetype(meetingpresenters::kCreateMeetingPasswordMaxLength),
+                                               createMeetingFieldFilter(&orb::NDVerifyUtil::isPureNumberString));
     form->setPasswordText(local::u8(edit->text()));
   } else if (field == meetingBriefTextField) {
     QString text = meetingBriefTextField->toPlainText();

@@ -77,15 +77,6 @@ meetingpresenters::CreateMeetingTextRule verifyRule(bool (*check)(orb::NDVerifyU
   };
 }
 
-// The field's filter as NDCustomTextField::verifyTextWithMaxLength calls it.
-std::function<QString(const QString&)> fieldFilter(bool (*check)(orb::NDVerifyUtil::Text)) {
-  return [rule = verifyRule(check)](const QString& text) {
-    const std::u16string kept = meetingpresenters::createMeetingFilterText(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())), rule);
-    return QString::fromUtf16(kept.data(), qsizetype(kept.size()));
-  };
-}
-
 QString defaultMeetingName() {
   const auto contact = orb::OrbModel::getLoginUserContactData();
   const auto login = orb::OrbModel::getLoginData();
@@ -113,6 +104,14 @@ CreateMeetingViewController::StartPorts startPorts() {
 }
 
 }  // namespace createmeetingvc
+
+std::function<QString(const QString&)> createMeetingFieldFilter(bool (*check)(orb::NDVerifyUtil::Text)) {
+  return [rule = createmeetingvc::verifyRule(check)](const QString& text) {
+    const std::u16string kept = meetingpresenters::createMeetingFilterText(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())), rule);
+    return QString::fromUtf16(kept.data(), qsizetype(kept.size()));
+  };
+}
 
 CreateMeetingViewController::CreateMeetingViewController(QWidget* parent)
     : OrbMacViewController(parent),
@@ -527,12 +526,12 @@ void CreateMeetingViewController::textFieldTextDidChange(QObject* field) {
   if (field == meetingNameTextField) {
     NDCustomTextField::verifyTextWithMaxLength(meetingNameTextField,
                                                qsizetype(meetingpresenters::kCreateMeetingNameMaxLength),
-                                               createmeetingvc::fieldFilter(&orb::NDVerifyUtil::isMeetingNameString));
+                                               createMeetingFieldFilter(&orb::NDVerifyUtil::isMeetingNameString));
     createMeetingButton->setEnabled(!meetingNameTextField->text().isEmpty());
   } else if (field == passwordTextField || field == passwordSecureTextField) {
     auto* f = static_cast<QLineEdit*>(field);
     NDCustomTextField::verifyTextWithMaxLength(f, qsizetype(meetingpresenters::kCreateMeetingPasswordMaxLength),
-                                               createmeetingvc::fieldFilter(&orb::NDVerifyUtil::isPureNumberString));
+                                               createMeetingFieldFilter(&orb::NDVerifyUtil::isPureNumberString));
     ownCreateMeetingModel_->setMeetingPassword(f->text().toStdString());
   }
   filtering_ = false;

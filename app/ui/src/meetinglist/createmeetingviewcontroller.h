@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
@@ -196,5 +198,9 @@ class CreateMeetingViewController : public OrbMacViewController, public SelectCo
   UiTimer startTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The name and password fields' filter for NDCustomTextField::verifyTextWithMaxLength (the scheduling form's
+// fields too): a text the NDVerifyUtil check passes stays, otherwise only the UTF-16 units that pass alone.
+std::function<QString(const QString&)> createMeetingFieldFilter(bool (*check)(std::optional<std::string_view>));
 
 }  // namespace orbui
