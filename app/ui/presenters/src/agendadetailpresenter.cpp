@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "meetingpresenters/agendacalendarpresenter.h"
 #include "meetingpresenters/agendatimes.h"
 
 namespace meetingpresenters {
@@ -33,18 +34,11 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leapYear(y) ? 29 : kDays[m - 1];
-}
-
 // "yyyy-MM-dd" at the start of the text: days since 1970.
 std::optional<int64_t> dayOf(std::string_view text) {
   const auto y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
   if (!y || !m || !d || text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  if (*m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) return std::nullopt;
+  if (*m < 1 || *m > 12 || *d < 1 || *d > agendaCalendarDaysInMonth(*y, *m)) return std::nullopt;
   return daysFromCivil(*y, *m, *d);
 }
 

@@ -31,6 +31,7 @@
 #include "meetinglist/meetingpalette.h"
 #include "meetinglist/pageonmain.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpresenters/agendalistpresenter.h"
 #include "meetingpresenters/agendatimes.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/agenda/agendadetailmodel.h"
@@ -56,8 +57,6 @@ const QString kCloseImage = QStringLiteral("弹框面板-关闭");
 const QString kCloseHoverImage = QStringLiteral("弹框面板-关闭-hover");
 const QString kBackImage = QStringLiteral("会议日程-返回会议-normal");
 const QString kJoinImage = QStringLiteral("会议日程-加入会议-normal");
-// The first platform version whose bookings can be edited.
-constexpr double kEditPlatformVersion = 8.0;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -98,19 +97,13 @@ double passwordWidth(const QString& password) {
   return std::ceil(metrics.boundingRect(QRectF(0, 0, 9999, 21), Qt::AlignLeft | Qt::AlignTop, password).width());
 }
 
-// The leading decimal number of a version text ("8.0.0.4.0" → 8.0).
-double leadingVersion(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+// The participants' names in the model's order.
+std::vector<std::string> participantNames(const orb::AgendaDetailModel& model) {
+  std::vector<std::string> names;
+  for (const orb::ParticipantDataPtr& p : model.participantsArray()) {
+    if (p) names.push_back(p->nameText());
   }
-  try {
-    return i == 0 ? 0.0 : std::stod(text.substr(0, i));
-  } catch (...) {
-    return 0.0;
-  }
+  return names;
 }
 
 MasterViewController* master() { return OrbViewController::shareInstance<MasterViewController>(); }
@@ -391,7 +384,8 @@ void AgendaDetailViewController::initWithAgendaMeetingIdByNewInterface(const orb
   layoutHeader();
   agendaDetailModel_->setViewControllerIsFirstResponse(true);
   const std::string version = orb::OrbModel::getPlatformVersion();
-  if (l::leadingVersion(version) >= l::kEditPlatformVersion) {
+  if (meetingpresenters::agendaVersionNumber(version) >=
+      meetingpresenters::agendaVersionNumber(meetingpresenters::kAgendaEditVersion)) {
     editMeetingButton->setHidden(agenda.status() == orb::kAgendaStateStart ||
                                  agenda.organizerNiidText() != orb::OrbModel::getLoginUserNiid());
   } else {
@@ -645,9 +639,9 @@ void AgendaDetailViewController::shareMeetingButtonClicked() {
   if (!data) return;
   QString text;
   if (data->isVideoMeeting()) {
-    text = QStringLiteral("会议名称 %1\n会议时间 %2\n会议号码 %3\n会议链接 %4\n")
-               .arg(agendadetailvc::qs(data->subjectText()), getShareMeetingAgendaTime(),
-                    agendadetailvc::qs(data->meetingE164Text()), agendadetailvc::qs(data->shareConfLinkStringText()));
+    text = agendadetailvc::qs(meetingpresenters::agendaShareText(data->subjectText(),
+                                                                 getShareMeetingAgendaTime().toStdString(),
+                                                                 data->meetingE164Text(), data->shareConfLinkStringText()));
   } else {
     text = QStringLiteral("会议名称 %1\n会议时间 %2\n")
                .arg(agendadetailvc::qs(data->subjectText()), agendadetailvc::qs(data->startTimeText()));
@@ -705,11 +699,8 @@ AgendaDetailTableCellView* AgendaDetailViewController::cellAtRow(int row) const 
 }
 
 QString AgendaDetailViewController::getAllMeetingMemberName() const {
-  std::vector<std::string> names;
-  for (const orb::ParticipantDataPtr& p : agendaDetailModel_->participantsArray()) {
-    if (p) names.push_back(p->nameText());
-  }
-  return agendadetailvc::qs(meetingpresenters::agendaDetailJoinNames(names));
+  return agendadetailvc::qs(
+      meetingpresenters::agendaDetailJoinNames(agendadetailvc::participantNames(*agendaDetailModel_)));
 }
 
 QString AgendaDetailViewController::getAgendaDetailMeetingRoomNameWithmeetingRoomNameArray() const {
@@ -721,11 +712,8 @@ QString AgendaDetailViewController::getAgendaDetailMeetingRoomNameWithmeetingRoo
 }
 
 void AgendaDetailViewController::updateAgendaMeetingName() {
-  std::vector<std::string> names;
-  for (const orb::ParticipantDataPtr& p : agendaDetailModel_->participantsArray()) {
-    if (p) names.push_back(p->nameText());
-  }
-  meetingpresenters::agendaDetailMeasureMembers(rows_, names, agendadetailvc::rowMeasure());
+  meetingpresenters::agendaDetailMeasureMembers(rows_, agendadetailvc::participantNames(*agendaDetailModel_),
+                                                agendadetailvc::rowMeasure());
 }
 
 void AgendaDetailViewController::updateAgendaMeetingBrief() {
@@ -744,10 +732,13 @@ void AgendaDetailViewController::reloadData() {
     }
   }
   cells_.clear();
+  // What the rows read, once for all of them.
+  QString passwordText;
+  const meetingpresenters::AgendaDetailCellInput in = cellInput(passwordText);
   const int rows = numberOfRowsInTableView();
   for (int row = 0; row < rows; ++row) {
     auto* cell = new AgendaDetailTableCellView(tableContent_);
-    buildCell(cell, row);
+    buildCell(cell, row, in, passwordText);
     cell->setFixedHeight(static_cast<int>(std::ceil(heightOfRow(row))));
     tableLayout_->insertWidget(row, cell);
     cell->layoutCell();
@@ -756,7 +747,7 @@ void AgendaDetailViewController::reloadData() {
   }
 }
 
-void AgendaDetailViewController::buildCell(AgendaDetailTableCellView* cell, int row) {
+meetingpresenters::AgendaDetailCellInput AgendaDetailViewController::cellInput(QString& passwordText) const {
   namespace l = agendadetailvc;
   const auto data = agendaDetailModel_->meetingAgendaDetailData();
   meetingpresenters::AgendaDetailCellInput in;
@@ -772,26 +763,20 @@ void AgendaDetailViewController::buildCell(AgendaDetailTableCellView* cell, int 
   }
   in.rooms = getAgendaDetailMeetingRoomNameWithmeetingRoomNameArray().toStdString();
   in.hasPassword = !password.empty();
-  const QString passwordText = l::qs(password);
+  passwordText = l::qs(password);
   std::fill(password.begin(), password.end(), '\0');
   if (in.hasPassword) in.passwordWidth = l::passwordWidth(passwordText);
+  return in;
+}
+
+void AgendaDetailViewController::buildCell(AgendaDetailTableCellView* cell, int row,
+                                           const meetingpresenters::AgendaDetailCellInput& in,
+                                           const QString& passwordText) {
+  namespace l = agendadetailvc;
   const meetingpresenters::AgendaDetailCellState s = meetingpresenters::agendaDetailCell(rows_, in, row);
 
-  // Every row starts from the reset cell.
-  cell->shareLinkButton->hide();
-  cell->detailLabelHeightConstraint = 17;
-  cell->displayStringButtonBottomConstraint = 0;
-  cell->displayStringButton->hide();
+  // The cell is new: its optional parts are hidden until shown below.
   cell->displayStringButton->setProperty("tag", row);
-  cell->memberNameLabel->hide();
-  cell->memberCountLabel->hide();
-  cell->detailLabel->show();
-  cell->numberCopyButton->hide();
-  cell->passwordLabel->hide();
-  cell->passwordSecureLabel->hide();
-  cell->passwordSecureButton->hide();
-  cell->passwordSecureButton->setChecked(false);
-
   cell->titleLabel->setText(l::qs(s.title));
   cell->detailLabel->setText(l::qs(s.detail));
   cell->detailLabel->setVisible(s.detailShown);

@@ -139,7 +139,10 @@ class AgendaDetailViewController : public OrbMacViewController {
   int64_t agendaNowSeconds() const;
   void displayAgendaButtonTitleString(std::optional<int64_t> floor);
   void setCloseHover(bool hover);
-  void buildCell(AgendaDetailTableCellView* cell, int row);
+  // What the rows read of the details (the password's text in passwordText).
+  meetingpresenters::AgendaDetailCellInput cellInput(QString& passwordText) const;
+  void buildCell(AgendaDetailTableCellView* cell, int row, const meetingpresenters::AgendaDetailCellInput& in,
+                 const QString& passwordText);
 
   std::shared_ptr<orb::AgendaDetailModel> agendaDetailModel_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

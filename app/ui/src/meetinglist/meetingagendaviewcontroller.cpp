@@ -308,9 +308,6 @@ void MeetingAgendaViewController::reloadTable() {
 MeetingAgendaTableCellView* MeetingAgendaViewController::makeCellForRow(int row) {
   namespace mp = meetingpresenters;
   auto* cell = new MeetingAgendaTableCellView(meetingAgendaTableView);
-  cell->joinMeetingButton->setEnabled(true);
-  cell->joinMeetingButton->setToolTip(QString());
-  cell->joinMeetingButton->setAccessibleDescription(QString());
   trackPointer(cell);
   for (QWidget* w : cell->findChildren<QWidget*>()) trackPointer(w);
   if (row < 0 || size_t(row) >= listArray_.size() || listEmpty_) return cell;
@@ -379,9 +376,6 @@ void MeetingAgendaViewController::mouseMovedAt(const QPoint& tablePoint) {
     selectRow_ = -1;
     return;
   }
-  cell->joinMeetingButton->setEnabled(true);
-  cell->joinMeetingButton->setToolTip(QString());
-  cell->joinMeetingButton->setAccessibleDescription(QString());
   cell->setHoverBackground(true);
   if (size_t(r) >= listArray_.size() || listArray_[size_t(r)]->isMeetingTimeGroupHeader()) {
     selectRow_ = -1;
