@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <QGuiApplication>
@@ -24,7 +23,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "base/hoverbutton.h"
@@ -204,6 +202,15 @@ class MasterClickMonitor : public QObject {
  private:
   std::function<void(const QPoint&)> onClick_;
 };
+
+// Stops a monitor at once (it may be inside its own callback: it goes
+// later) and forgets it.
+void dropClickMonitor(QObject*& monitor) {
+  if (monitor == nullptr) return;
+  if (qApp) qApp->removeEventFilter(monitor);
+  monitor->deleteLater();
+  monitor = nullptr;
+}
 
 std::function<QImage(const QString&)>& staticImageSource() {
   static std::function<QImage(const QString&)> source;
@@ -989,6 +996,12 @@ void MasterViewController::layOverPage(QWidget* page) {
   page->raise();
 }
 
+void MasterViewController::takeOffPage(QWidget* page) {
+  if (page->parentWidget() != this) return;
+  page->hide();
+  page->setParent(nullptr);
+}
+
 void MasterViewController::portraitButtonClicked() {
   if (isOverlayUp()) return;
   personalInfoViewController_->setVisible(personalInfoViewController_->isHidden());
@@ -1018,21 +1031,13 @@ void MasterViewController::onEventMonitorClick(const QPoint& globalPos) {
   removeEventMonitor();
 }
 
-void MasterViewController::removeEventMonitor() {
-  if (eventMonitor_ == nullptr) return;
-  if (qApp) qApp->removeEventFilter(eventMonitor_);
-  eventMonitor_->deleteLater();
-  eventMonitor_ = nullptr;
-}
+void MasterViewController::removeEventMonitor() { mastervc::dropClickMonitor(eventMonitor_); }
 
 void MasterViewController::showModifyPasswordView(bool show) {
   ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
   if (!show) {
     isModifyingPassword_ = false;
-    if (page->parentWidget() == this) {
-      page->hide();
-      page->setParent(nullptr);
-    }
+    takeOffPage(page);
     return;
   }
   layOverPage(page);
@@ -1054,10 +1059,7 @@ void MasterViewController::showModifyLoginPasswordResult(bool success) {
   isModifyingPassword_ = false;
   modifyPasswordAlertView->hide();
   ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
-  if (page->parentWidget() == this) {
-    page->hide();
-    page->setParent(nullptr);
-  }
+  takeOffPage(page);
   if (success) {
     showMessageWithString(QStringLiteral("密码修改成功"));
   } else {
@@ -1114,10 +1116,7 @@ void MasterViewController::onPersonalMeetingRoomMonitorClick(const QPoint& globa
 }
 
 void MasterViewController::removePersonalMeetingRoomMonitor() {
-  if (personalMeetingRoomMonitor_ == nullptr) return;
-  if (qApp) qApp->removeEventFilter(personalMeetingRoomMonitor_);
-  personalMeetingRoomMonitor_->deleteLater();
-  personalMeetingRoomMonitor_ = nullptr;
+  mastervc::dropClickMonitor(personalMeetingRoomMonitor_);
 }
 
 void MasterViewController::personalMeetingRoomSwitchButtonClicked() {

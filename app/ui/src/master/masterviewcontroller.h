@@ -247,6 +247,8 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   void setUnreadBadge(uint64_t count);
   static bool userIsKnown();
   void layOverPage(QWidget* page);
+  // A page laid over by layOverPage off the window again (another parent: left as it is).
+  void takeOffPage(QWidget* page);
   void removeEventMonitor();
   void removePersonalMeetingRoomMonitor();
   void onEventMonitorClick(const QPoint& globalPos);
