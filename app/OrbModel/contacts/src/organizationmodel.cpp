@@ -349,6 +349,10 @@ void OrganizationModel::queryOrganizationInfo() {
   cancelWrapUps();
   versionCheckFailed_ = false;
   ++downloadGeneration_;
+  publicGroupsPending_ = true;
+  publicGroupUsersPending_ = true;
+  domainsWalked_ = false;
+  publicGroupUserTally_.clear();
   write([](State& s) {
     s.downloadOrderIndex = 0;
     s.downloadState = 1;

@@ -229,7 +229,11 @@ void OrganizationModel::restGetPublicGroup(const Note& note) {
   logLine("restGetPublicGroup");
   const uint32_t errorId = restErrorId(note);
   logOrgResult("restGetPublicGroup", errorId);
-  if (errorId != kRestSuccess) return;
+  if (errorId != kRestSuccess) {
+    // A refused answer has no closing part.
+    publicGroupAnswerEnded(publicGroupsPending_);
+    return;
+  }
   auto page = readLargeRecord<TMTPublicGroups_Api>(note, "TMTPublicGroups_Api");
   const size_t n = std::min<size_t>(page->dwGroupInfoNum, kOrgGroupPage);
   const bool downloading = !st().haveOrganizationCache && st().downloadState == 1;
@@ -251,13 +255,20 @@ void OrganizationModel::restGetPublicGroup(const Note& note) {
   }
 }
 
-void OrganizationModel::restGetPublicGroupFinish(const Note&) { logLine("restGetPublicGroupFinish"); }
+void OrganizationModel::restGetPublicGroupFinish(const Note&) {
+  logLine("restGetPublicGroupFinish");
+  publicGroupAnswerEnded(publicGroupsPending_);
+}
 
 void OrganizationModel::restGetPublicGroupUser(const Note& note) {
   logLine("restGetPublicGroupUser");
   const uint32_t errorId = restErrorId(note);
   logOrgResult("restGetPublicGroupUser", errorId);
-  if (errorId != kRestSuccess) return;
+  if (errorId != kRestSuccess) {
+    // A refused answer has no closing part: the groups keep no users.
+    publicGroupAnswerEnded(publicGroupUsersPending_);
+    return;
+  }
   if (st().haveOrganizationCache || st().downloadState != 1) return;
   auto page = readLargeRecord<TMTPublicGroupUsers_Api>(note, "TMTPublicGroupUsers_Api");
   const size_t n = std::min<size_t>(page->dwUserInfoNum, kOrgGroupPage);
@@ -265,16 +276,29 @@ void OrganizationModel::restGetPublicGroupUser(const Note& note) {
     auto user = std::make_shared<OrganizationUserData>();
     write([](State& s) { ++s.downloadOrderIndex; });
     translateTMTPublicGroupUserInfo(page->atUserInfo[i], *user);
-    const auto group = st().publicGroupDictionary.find(user->groupNiid.value_or(std::string()));
-    if (group != st().publicGroupDictionary.end() && group->second) {
-      write([&](State&) { ++group->second->userCount; });
-    }
+    ++publicGroupUserTally_[user->groupNiid.value_or(std::string())];
     saveOrganizationInOperation(user, kInsertOrganizationUser);
   }
 }
 
 void OrganizationModel::restGetPublicGroupUserFinish(const Note&) {
   logLine("restGetPublicGroupUserFinish");
+  publicGroupAnswerEnded(publicGroupUsersPending_);
+}
+
+void OrganizationModel::publicGroupAnswerEnded(bool& pending) {
+  if (!pending) return;
+  pending = false;
+  if (publicGroupsPending_ || publicGroupUsersPending_) return;
+  if (st().haveOrganizationCache || st().downloadState != 1) return;
+  // Each group's own users, then the sums up the tree, deepest first.
+  write([&](State& s) {
+    for (const auto& [niid, count] : publicGroupUserTally_) {
+      const auto group = s.publicGroupDictionary.find(niid);
+      if (group != s.publicGroupDictionary.end() && group->second) group->second->userCount += count;
+    }
+  });
+  publicGroupUserTally_.clear();
   std::vector<PublicGroupDataPtr> groups;
   for (const auto& [niid, group] : st().publicGroupDictionary) {
     if (group) groups.push_back(group);
@@ -290,6 +314,7 @@ void OrganizationModel::restGetPublicGroupUserFinish(const Note&) {
     updatePublicGroupInOperation(group);
   }
   write([](State& s) { s.publicGroupDictionary.clear(); });
+  if (domainsWalked_) completeDownload();
 }
 
 // ---- user domains
@@ -582,6 +607,8 @@ void OrganizationModel::domainWrapUp(bool departmentWalk) {
 
 void OrganizationModel::completeDownload() {
   downloadDomains_.clear();
+  domainsWalked_ = true;
+  if (publicGroupsPending_ || publicGroupUsersPending_) return;
   // The totals read the store: they run once every write started so far
   // has been done (the contact operations run one after the other). Until
   // then the download is still running.

@@ -24,12 +24,15 @@ class OrgDownloadTest : public OrgLoadTest {
   bool ExpectHeadCountRequest(const std::string& domain) {
     return ExpectPosted(ev::Ev_MT_BLL_RestGetCompanyEmployeeCount_Req, {{"mt.TString", "value: \"" + domain + "\""}});
   }
-  // The download up to the domains' end: company facts, the domains given.
+  // The download up to the domains' end: company facts, no public groups,
+  // the domains given.
   void DownloadToDomains(const std::vector<Domain>& domains, uint32_t headCount) {
     ASSERT_NO_FATAL_FAILURE(StartDownload());
     PostGroupName("Quorvan");
     PostCount(6122, 7);
     PostCount(6120, headCount);
+    PostEvent(6124);
+    PostEvent(6126);
     PostDomains(domains);
     PostEvent(6115);
     DrainAll();
@@ -201,6 +204,37 @@ TEST_F(OrgDownloadTest, UsersAreStoredInBatchesOfAThousand) {
   EXPECT_EQ(StoredUsers(), 1005u);
   EXPECT_EQ(org->downloadState(), 0);
   EXPECT_EQ(org->finishUserCount(), 1005u);
+}
+
+// The three answers asked for side by side end in any order: the group
+// users before their groups are still counted in them, and the download
+// waits for the group answers that end after the domains' walk.
+TEST_F(OrgDownloadTest, PublicGroupAnswersAfterTheirUsersAndAfterTheWalk) {
+  ASSERT_NO_FATAL_FAILURE(StartDownload());
+  PostGroupName("Quorvan");
+  PostCount(6122, 7);
+  PostCount(6120, 3);
+  PostPublicGroupUsers({{"p1", "p1@orb.test", "Pat", "g2"}, {"p2", "p2@orb.test", "Kim", "g1"}});
+  PostEvent(6126);
+  PostDomains({{"d1", "Head office", ""}});
+  PostEvent(6115);
+  DrainAll();
+  ASSERT_TRUE(ExpectDepartmentRequest("d1"));
+  PostDepartmentUsers(1, "Sales", 0, Users(0, 1, 1));
+  EndDepartmentWalk();
+  EXPECT_EQ(org->downloadState(), 1);
+  EXPECT_EQ(Finished(), 0);
+  PostPublicGroups({{"g1", "Board", ""}, {"g2", "Audit", "g1"}});
+  PostEvent(6124);
+  DrainAll();
+  EXPECT_EQ(org->downloadState(), 0);
+  EXPECT_EQ(Finished(), 1);
+  auto g1 = orb::PublicGroupEntityController::selectPublicGroupDataByNiid(std::string("g1"));
+  auto g2 = orb::PublicGroupEntityController::selectPublicGroupDataByNiid(std::string("g2"));
+  ASSERT_TRUE(g1 && g2);
+  EXPECT_EQ(g1->userCount, 2u);  // its own and its sub-group's
+  EXPECT_EQ(g2->userCount, 1u);
+  EXPECT_EQ(g1->isQueried, 1);
 }
 
 // A department whose users fill one page exactly, then another: the stack

@@ -405,6 +405,15 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   // download of that generation only).
   void completeDownload();
   void finishDownload(uint64_t generation);
+  // The public groups, their users and the domains' walk are asked for
+  // side by side and their answers end in any order: the users are tallied
+  // by group until both group answers ended, and the download completes
+  // once all three did.
+  bool publicGroupsPending_ = false;
+  bool publicGroupUsersPending_ = false;
+  bool domainsWalked_ = false;
+  std::map<std::string, uint64_t> publicGroupUserTally_;
+  void publicGroupAnswerEnded(bool& pending);
   // Raised at each download's start.
   uint64_t downloadGeneration_ = 0;
   // A failed download: the store emptied as far as the answer says (2
