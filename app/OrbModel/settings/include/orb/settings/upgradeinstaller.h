@@ -1,0 +1,65 @@
+#pragma once
+// UpgradeInstaller: installs a downloaded package without running any of it.
+//
+// A package is "<name>.orbpkg" (tar.xz) beside its detached signature
+// "<name>.orbpkg.sig" (64 bytes, Ed25519 over the whole file) in the update
+// folder; "<name>.orbpkg_CACHE" is a download still arriving. On a worker
+// queue: the key is the PEM text of the system setting "UpgradePublicKey"
+// (none: the package is kept, never opened); the signature is checked before
+// any byte is parsed (a failure removes both files: code 64); the archive is
+// unpacked (regular files and folders only, checked names, capped sizes,
+// modes 0755/0644) into <root>/versions/<versionId>.partial; its "VERSION"
+// must equal the version and be newer than the running one; then fsync,
+// rename, and a new `current` link renamed over the old. A failure removes
+// the partial tree and leaves `current` as it was.
+//
+// Relaunch: after an install the application's orderly stop execs
+// <root>/current/bin/orb (through a launcher tests replace).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orb {
+
+class UpgradeInstaller {
+ public:
+  // What lies in the update folder.
+  struct Scan {
+    // The package's path, empty when there is none.
+    std::string package;
+    // A "_CACHE" (unfinished download) lies there.
+    bool unfinished = false;
+  };
+  static Scan scanUpdateFolder(const std::string& folder);
+
+  enum class Outcome { kInstalled, kKeptWithoutKey, kFailed };
+  struct Result {
+    Outcome outcome = Outcome::kFailed;
+    // 64 for a failed install.
+    uint32_t code = 0;
+    // Where the kept package lies (kKeptWithoutKey), or what failed.
+    std::string detail;
+  };
+  using Progress = std::function<void(uint32_t percent)>;
+  using Done = std::function<void(const Result& result)>;
+
+  // Root: the system setting "UpgradeInstallRoot", default
+  // $XDG_DATA_HOME/orb/app.
+  static std::string installRoot();
+
+  // Runs on the installer's worker queue; progress and done are called there.
+  static void install(const std::string& packagePath, const std::string& versionId, Progress progress, Done done);
+
+  // ---- relaunch
+  using Launcher = std::function<void(const std::string& program)>;
+  // null: the real one (exec).
+  static void setLauncherForTesting(Launcher launcher);
+  // <root>/current/bin/orb.
+  static std::string relaunchProgram();
+  // Called by the application after its orderly stop when an install ended.
+  static void relaunch();
+};
+
+}  // namespace orb

@@ -1,0 +1,78 @@
+#pragma once
+// UpgradeModel: the desktop side of the self-upgrade: asks the stack's
+// upgrade client to check the upgrade server, turns the offered version into
+// a VersionInfo, starts and cancels the package download into <C>/Update and
+// passes progress, the download's end and a lost server on (events 1038,
+// 1039, 1041, 1042, 1043). The upgrade window installs the package
+// (upgradeinstaller.h).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mtc/platform/notification.h"
+#include "orb/orbmodel.h"
+
+namespace orb {
+
+// One offered version.
+struct VersionInfo {
+  std::string versionId;
+  std::string versionNotes;
+  bool isForcedUpgradeLevel = false;
+  // Megabytes: the byte size shifted right by 20.
+  uint64_t versionFileSize = 0;
+  // A base name (anything else is refused as no file).
+  std::string versionFileName;
+};
+
+// Compares two version texts: the dotted numbers as numbers, other parts
+// case-insensitively ("V6.1.0.10" above "V6.1.0.9"; "v8.0" equals "V8.0").
+// Negative, 0 or positive.
+int compareVersionTexts(const std::string& a, const std::string& b);
+
+class UpgradeModel : public OrbModel, public std::enable_shared_from_this<UpgradeModel> {
+ public:
+  using Note = mtc::platform::Notification;
+  using CodeBlock = std::function<void(uint32_t code)>;
+  using VersionBlock = std::function<void(bool newer, const VersionInfo& info)>;
+  using Block = std::function<void()>;
+
+  // Result codes as the upgrade window reads them.
+  static constexpr uint32_t kChecking = 0;
+  static constexpr uint32_t kServerUnreachable = 4;
+  static constexpr uint32_t kNewestVersion = 16;
+  static constexpr uint32_t kDownloadFailed = 32;
+  static constexpr uint32_t kInstallFailed = 64;
+
+  // `init`: observes 1038, 1039, 1041, 1042 and 1043.
+  static std::shared_ptr<UpgradeModel> create();
+  ~UpgradeModel() override;
+
+  void checkUpdate();
+  void cancelUpdate();
+  void startDownloadNewVersion();
+  void cancelDownloadNewVersion();
+  // <C>/Update.
+  static std::string updateFolder();
+
+  void checkUpgradeResult(const Note& note);
+  void getUpgradeVersionInfo(const Note& note);
+  void getUpgradeFileDownLoadInfo(const Note& note);
+  void upgradeFileDownloadOk(const Note& note);
+  void upgradeDisconnectServer(const Note& note);
+
+  void setCheckUpdateResultBlock(CodeBlock block);
+  void setGetUpgradeVersionInfoBlock(VersionBlock block);
+  void setUpdateDownloadInfoBlock(CodeBlock block);
+  void setUpgradeFileDownloadOkBlock(Block block);
+  void setUpgradeDisconnectServerBlock(Block block);
+
+ private:
+  UpgradeModel();
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace orb

@@ -1,0 +1,7 @@
+#include "settings/aboutviewcontroller.h"
+
+namespace orbui {
+
+AboutViewController::AboutViewController(QWidget* parent) : MasterStandInPage("AboutViewController", parent) {}
+
+}  // namespace orbui

@@ -1,0 +1,8 @@
+#include "settings/audiosettingviewcontroller.h"
+
+namespace orbui {
+
+AudioSettingViewController::AudioSettingViewController(QWidget* parent) : MasterStandInPage("AudioSettingViewController", parent) {}
+void AudioSettingViewController::initAudioSettingViewController() { logCall("initAudioSettingViewController"); }
+
+}  // namespace orbui

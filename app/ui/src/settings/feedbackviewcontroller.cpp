@@ -1,0 +1,7 @@
+#include "settings/feedbackviewcontroller.h"
+
+namespace orbui {
+
+FeedbackViewController::FeedbackViewController(QWidget* parent) : MasterStandInPage("FeedbackViewController", parent) {}
+
+}  // namespace orbui

@@ -1,0 +1,7 @@
+#include "settings/serversettingviewcontroller.h"
+
+namespace orbui {
+
+ServerSettingViewController::ServerSettingViewController(QWidget* parent) : MasterStandInPage("ServerSettingViewController", parent) {}
+
+}  // namespace orbui
