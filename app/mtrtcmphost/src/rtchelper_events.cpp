@@ -3,6 +3,7 @@
 #include "rtchelper_events.h"
 
 #include <climits>
+#include <cmath>
 #include <string_view>
 
 #include "mtmsg/msgnames.h"
@@ -249,6 +250,22 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     e.number = b->value();
     return e;
   }
+  if (name == ev::Ev_MtRtcUi_AudioPower_Ntf) {
+    const auto* b = Body<mt::TRtcUiAudioPower>(msg, why);
+    if (b == nullptr) return std::nullopt;
+    if (b->type() != 0 && b->type() != 1) {
+      Refuse(why, "a device of an unknown kind");
+      return std::nullopt;
+    }
+    if (!std::isfinite(b->power())) {
+      Refuse(why, "a level that is no number");
+      return std::nullopt;
+    }
+    e.kind = Kind::kAudioPower;
+    e.number = b->type();
+    e.power = b->power();
+    return e;
+  }
   if (name == ev::Ev_MtRtcUi_DeviceCall_Rsp) {
     const auto* b = Body<mt::TRtcUiDeviceAnswer>(msg, why);
     if (b == nullptr) return std::nullopt;
@@ -260,6 +277,14 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     e.seq = b->seq();
     e.flag = b->ok();
     e.volume = b->volume();
+    if (b->has_preview()) {
+      if (!ReadTrack(b->preview(), &e.track, why)) return std::nullopt;
+      if (e.track.kind != RtcTrack::Kind::kVideo) {
+        Refuse(why, "a preview that is no video");
+        return std::nullopt;
+      }
+      e.hasTrack = true;
+    }
     return e;
   }
   Refuse(why, "not an event of the bridge");
