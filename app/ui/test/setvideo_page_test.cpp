@@ -290,7 +290,8 @@ TEST_F(SetVideoPageTest, MirroringIsStoredAndTurnsThePreviewAroundExactlyWhileIt
   drain();
   ASSERT_NO_FATAL_FAILURE(ShowFrame(1));
   const QRect area(QPoint(), page_->videoView()->size());
-  // A missing key reads as NO: the picture as the camera took it.
+  // No settings file yet: a missing key reads as NO, the picture as the
+  // camera took it.
   EXPECT_FALSE(StoredMirror().has_value());
   EXPECT_FALSE(page_->isMirrored());
   EXPECT_EQ(Mirror()->property("imageName").toString(), QStringLiteral("勾选框_未勾选"));
@@ -310,7 +311,10 @@ TEST_F(SetVideoPageTest, MirroringIsStoredAndTurnsThePreviewAroundExactlyWhileIt
   EXPECT_TRUE(videotest::HasQuadrants(AreaShot(), area));
 
   // The page shown again takes the stored value.
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey("videoIsMirrored", orb::PlistValue(true));
+  ASSERT_TRUE(click("mirrorButton"));
+  ASSERT_EQ(StoredMirror(), std::optional<bool>(true));
+  page_->clearViewController();
+  EXPECT_FALSE(page_->isMirrored());
   host_->hide();
   host_->show();
   drain();

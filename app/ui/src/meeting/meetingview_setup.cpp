@@ -25,6 +25,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "settings/videosettingviewcontroller.h"
 
 namespace orbui {
 

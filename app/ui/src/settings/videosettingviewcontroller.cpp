@@ -128,6 +128,11 @@ void VideoSettingViewController::viewDidLoad() {
   applyMirrorImage();
 }
 
+void VideoSettingViewController::freshUIByLanguage() {
+  titleLabel_->setText(QStringLiteral("摄像头"));
+  mirrorButton_->setText(QStringLiteral("镜像"));
+}
+
 void VideoSettingViewController::showEvent(QShowEvent* event) {
   OrbMacViewController::showEvent(event);
   if (!event->spontaneous()) viewDidAppear();
@@ -303,6 +308,9 @@ void VideoSettingViewController::layoutPreview() {
 void VideoSettingViewController::checkDeviceAction() {
   mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
   if (!bridge.cameraCapturerDevices().empty()) {
+    // A page filled while no camera was there lists none: it fills itself
+    // anew now that there is one.
+    if (cameraIndexes_.empty()) isInitVideoSetting_ = false;
     initVideoSettingViewController();
     return;
   }
@@ -331,6 +339,8 @@ void VideoSettingViewController::cameraPopUpButtonClicked(int index) {
 
 void VideoSettingViewController::mirrorButtonClicked() {
   isMirrored_ = !isMirrored_;
+  // The choice is kept even before the settings file was ever written.
+  orb::ConfigFileController::createSystemSettingConfigFile();
   orb::ConfigFileController::modifySystemSettingPathValueOnKey(l::kMirroredKey, orb::PlistValue(isMirrored_));
   applyMirrorImage();
   setViewMirrored(videoView_, isMirrored_);

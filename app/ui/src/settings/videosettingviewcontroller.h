@@ -46,6 +46,7 @@ class VideoSettingViewController : public OrbMacViewController {
   void initVideoSettingViewController();
   // Empties the page and stops the settings camera and the device watch.
   void clearViewController() override;
+  void freshUIByLanguage() override;
 
   // Shows camera `index`'s preview (changing the bridge's camera first when
   // isChange); false when the page is in no window, the bridge refused the
