@@ -364,7 +364,18 @@ TEST_F(SetVideoPageTest, ClearingStopsTheSettingsCameraAndTheWatchButNotTheMeeti
   advance(3000);
   EXPECT_TRUE(NewCalls().empty()) << "no watch after the emptying";
 
-  // Leaving the page (the window hides it) empties it the same way.
+  // Leaving the page (the settings window hides it) empties it the same way;
+  // the window hidden and shown again keeps it.
+  page_->initVideoSettingViewController();
+  drain();
+  (void)NewCalls();
+  host_->hide();
+  host_->show();
+  drain();
+  EXPECT_TRUE(NewCalls().empty());
+  EXPECT_TRUE(page_->isInitVideoSetting());
+  EXPECT_TRUE(page_->isDeviceWatchRunning());
+  page_->clearViewController();
   page_->initVideoSettingViewController();
   drain();
   ASSERT_TRUE(devices_.running);

@@ -140,9 +140,12 @@ void VideoSettingViewController::showEvent(QShowEvent* event) {
 
 void VideoSettingViewController::hideEvent(QHideEvent* event) {
   OrbMacViewController::hideEvent(event);
-  // A window hidden by the system (minimised) keeps its page; a page taken
-  // off the screen is emptied.
-  if (!event->spontaneous()) clearViewController();
+  // The page taken off its window (the settings window leaving it) is
+  // emptied. A window hidden by the system (minimised) or hidden and shown
+  // again keeps its page; the window empties it when it closes.
+  if (event->spontaneous()) return;
+  QWidget* top = window();
+  if (top != this && top->isVisible()) clearViewController();
 }
 
 void VideoSettingViewController::resizeEvent(QResizeEvent* event) {
