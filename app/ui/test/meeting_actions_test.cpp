@@ -15,6 +15,7 @@
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -323,7 +324,7 @@ TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
   drain();
   EXPECT_TRUE(settings->isVisible());
-  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 0);
 
   // Focus mode during a share: a panel of its own, centred, titled.
@@ -344,10 +345,10 @@ TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   model->meetingDetailData()->setIsSharing(false);
   view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
   drain();
-  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_TRUE(settings->isVisible());
   EXPECT_EQ(panel->contentViewController(), nullptr);
-  settings->hide();
+  settings->window()->close();
 }
 
 // ---- the microphone slider of the device menu

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include "master/masterstandins.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -155,7 +156,7 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   PanelBorder()->windowDidChangeOcclusionState(true);
   EXPECT_FALSE(orb::OrbModel::getIsInFocusMode());
   AskForSettings();
-  EXPECT_EQ(settings->window(), settings);
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_TRUE(settings->isVisible());
   EXPECT_FALSE(panel->isVisible());
 }

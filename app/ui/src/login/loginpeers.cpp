@@ -16,6 +16,7 @@
 #include "contacts/contactinfoviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -121,6 +122,7 @@ void startScreenCapture(bool excludeMainWindow) {
 }
 
 void showLoginSettings() {
+  LoginSettingWindowController::frontSettingWindow();
   OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(false, false);
 }
 

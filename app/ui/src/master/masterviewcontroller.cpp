@@ -33,6 +33,7 @@
 #include "contacts/contactinfoviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -875,6 +876,7 @@ void MasterViewController::contactsButtonClicked() {
 void MasterViewController::settingButtonClicked() {
   if (isOverlayUp()) return;
   OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
+  LoginSettingWindowController::frontSettingWindow();
   OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(true, false);
 }
 

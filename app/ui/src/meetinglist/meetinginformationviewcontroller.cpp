@@ -14,6 +14,7 @@
 #include "base/ndaccessibleclick.h"
 #include "base/uitimer.h"
 #include "master/masterstandins.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -435,9 +436,9 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
     return;
   }
   // The settings window goes.
-  if (auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>();
-      settings != nullptr && settings->isWindow() && settings->isVisible()) {
-    settings->hide();
+  if (auto* settings = OrbMacWindowController::registeredInstance<LoginSettingWindowController>();
+      settings != nullptr && settings->isVisible()) {
+    settings->close();
   }
   setSwitchesFromSettings();
   MeetingListViewController* tab = meetinginfovc::list();
