@@ -15,7 +15,6 @@
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -34,6 +33,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbuitest {
 namespace {

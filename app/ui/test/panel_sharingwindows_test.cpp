@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -17,6 +16,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 #include "panel_sharingwindows_fixture.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbuitest {
 namespace panel_sharingwindows_test_local {

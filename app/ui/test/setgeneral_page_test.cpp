@@ -18,9 +18,13 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "gui_fixture.h"
+#include "mtc/platform/notification.h"
+#include "orb/chat/chatmodel.h"
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orb/settings/settingmodel.h"
+#include "orb/store/chatstore.h"
+#include "orb/store/storehub.h"
 #include "settings/generalsettingviewcontroller.h"
 #include "settings/loginsettingviewcontroller.h"
 #include "settings/loginsettingwindowcontroller.h"
@@ -36,6 +40,17 @@ void WriteBytes(const std::string& path, size_t n) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << std::string(n, 'x');
+}
+
+orb::ChatData SetgeneralChat(const char* type, const char* body, int32_t contextId) {
+  orb::ChatData chat;
+  chat.strChatJid = std::string("bob@orb.test");
+  chat.strSourceJid = std::string("setgeneral@orb.test");
+  chat.strType = std::string(type);
+  chat.strMsgInfo = std::string(body);
+  chat.strLocalTime = "2027-01-01 10:00:0" + std::to_string(contextId);
+  chat.nContextID = contextId;
+  return chat;
 }
 
 class SetgeneralPageTest : public GuiTest {
@@ -220,6 +235,32 @@ TEST_F(SetgeneralPageTest, ASwitchPressedTwiceEndsWhereItStartedAndTheFileHoldsI
     ASSERT_TRUE(click(QString::fromLatin1(row.button)));
     EXPECT_EQ(button->property("imageName").toString(), QStringLiteral("勾选框_已勾选"));
   }
+}
+
+TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUpAsksTheChatsToGo) {
+  orb::store::StoreHub::shared().open("setgeneral@orb.test");
+  for (const orb::ChatData& chat : {SetgeneralChat("Chat", "ab", 1), SetgeneralChat("Chat", "xyz", 2),
+                                    SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
+    orb::ChatEntityController::insertChat(chat);
+  }
+  drain();
+  int cleared = 0;
+  auto& center = mtc::platform::NotificationCenter::defaultCenter();
+  center.addObserver(&cleared, "ClearAllChatHistory", [&cleared](const mtc::platform::Notification&) { ++cleared; });
+  // The first fill reads 0 for the texts; the store's answer follows.
+  page->setFileSizeViewWithChatRecordSize(0);
+  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
+  Appear();
+  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("10 B"));
+  EXPECT_EQ(page->totalStorageLabel->text(), QStringLiteral("聊天记录及日志文件已用 10 B"));
+  ASSERT_TRUE(page->clearChatRecordButton->isEnabled());
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  ASSERT_TRUE(click(QStringLiteral("clearChatRecordButton")));
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
+  center.removeObserver(&cleared);
+  orb::store::StoreHub::shared().closeForTest();
+  drain();
 }
 
 }  // namespace setgeneral_page_test_local

@@ -56,7 +56,7 @@ class SetserverPageTest : public GuiTest {
   static std::optional<orb::PlistValue> Stored(const char* key) {
     return orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
   }
-  orbui::ServerAddressTextField* Field() const { return page->inputServerAddressTextField; }
+  orbui::NDCustomTextField* Field() const { return page->inputServerAddressTextField; }
   void Paste(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     Field()->setFocus();
@@ -176,11 +176,11 @@ TEST_F(SetserverPageTest, APasteKeepsOnlyAddressCharactersAndIsCutToTheCap) {
   EXPECT_EQ(Field()->text(), QStringLiteral("host-ab#*_:9"));
   EXPECT_EQ(Field()->cursorPosition(), 12);
 
-  // The context menu's paste is a paste too.
+  // The menu's paste (the field's own paste) is a paste too.
   Field()->clear();
   page->serverString.clear();
   QGuiApplication::clipboard()->setText(QStringLiteral("x y"));
-  Field()->pasteAsUser();
+  Field()->pasteFromClipboard();
   drain();
   EXPECT_EQ(Field()->text(), QStringLiteral("xy"));
 }

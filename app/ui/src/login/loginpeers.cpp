@@ -16,7 +16,6 @@
 #include "contacts/contactinfoviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -25,6 +24,7 @@
 #include "orb/contacts/organizationmodel.h"
 #include "orb/orbmodel.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "shell/appdelegate.h"
 
 namespace orbui::loginpeers {

@@ -33,7 +33,6 @@
 #include "contacts/contactinfoviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -56,6 +55,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 

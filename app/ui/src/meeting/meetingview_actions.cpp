@@ -7,7 +7,6 @@
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -28,6 +27,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 

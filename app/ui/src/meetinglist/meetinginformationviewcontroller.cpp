@@ -14,7 +14,6 @@
 #include "base/ndaccessibleclick.h"
 #include "base/uitimer.h"
 #include "master/masterstandins.h"
-#include "settings/loginsettingwindowcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -32,6 +31,7 @@
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 

@@ -1,14 +1,7 @@
 #include "settings/serversettingviewcontroller.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
-#include <QDropEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <memory>
 #include <optional>
@@ -63,59 +56,6 @@ bool isAddressCharacter(QChar c) {
 
 namespace l_ssvc = serversettingvc_local;
 
-// ---- the address field
-
-ServerAddressTextField::ServerAddressTextField(QWidget* parent) : NDCustomTextField(parent) {}
-
-template <class F>
-void ServerAddressTextField::guardPaste(F&& insert) {
-  const QString before = text();
-  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
-  const int replaced = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
-  pasting_ = true;
-  insert();
-  pasting_ = false;
-  const QString after = text();
-  const int inserted = static_cast<int>(after.size() - (before.size() - replaced));
-  if (after == before || inserted < 0 || start + inserted > after.size()) return;
-  emit pasted(after.mid(start, inserted));
-}
-
-void ServerAddressTextField::pasteAsUser() {
-  guardPaste([this] { paste(); });
-}
-
-void ServerAddressTextField::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) {
-    guardPaste([this, event] { NDCustomTextField::keyPressEvent(event); });
-    return;
-  }
-  NDCustomTextField::keyPressEvent(event);
-}
-
-void ServerAddressTextField::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::MiddleButton) {
-    guardPaste([this, event] { NDCustomTextField::mouseReleaseEvent(event); });
-    return;
-  }
-  NDCustomTextField::mouseReleaseEvent(event);
-}
-
-void ServerAddressTextField::dropEvent(QDropEvent* event) {
-  guardPaste([this, event] { NDCustomTextField::dropEvent(event); });
-}
-
-void ServerAddressTextField::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() != QStringLiteral("edit-paste")) continue;
-    disconnect(action, &QAction::triggered, nullptr, nullptr);
-    connect(action, &QAction::triggered, this, [this] { pasteAsUser(); });
-  }
-  menu->popup(event->globalPos());
-}
-
 // ---- the page
 
 ServerSettingViewController::ServerSettingViewController(QWidget* parent) : OrbMacViewController(parent) {
@@ -136,7 +76,7 @@ void ServerSettingViewController::loadView() {
     radio->setCheckable(true);
     radio->setFlat(true);
   }
-  inputServerAddressTextField = named(new ServerAddressTextField(this), "inputServerAddressTextField");
+  inputServerAddressTextField = named(new NDCustomTextField(this), "inputServerAddressTextField");
   inputServerAddressTextField->setFrame(false);
   inputServerAddressTextField->setPlaceholderText(QStringLiteral("请输入服务器地址"));
   inputServerAddressTextField->setAccessibleName(QStringLiteral("服务器地址"));
@@ -147,10 +87,13 @@ void ServerSettingViewController::loadView() {
   connect(manulButton, &QPushButton::clicked, this, [this] { manulButtonClicked(); });
   connect(saveSettingButton, &QPushButton::clicked, this, [this] { saveSettingButtonClicked(); });
   connect(inputServerAddressTextField, &QLineEdit::textEdited, this, [this] {
-    if (!inputServerAddressTextField->isPasting()) controlTextDidChange();
+    // The field knows a paste (its keys, menu, middle button, a drop) from typing.
+    if (const std::optional<NDCustomTextField::Paste> paste = inputServerAddressTextField->currentPaste()) {
+      controlTextDidPaste(paste->text);
+    } else if (!inputServerAddressTextField->isPasting()) {
+      controlTextDidChange();
+    }
   });
-  connect(inputServerAddressTextField, &ServerAddressTextField::pasted, this,
-          [this](const QString& pasted) { controlTextDidPaste(pasted); });
 }
 
 void ServerSettingViewController::viewDidLoad() {
@@ -328,12 +271,12 @@ void ServerSettingViewController::applyFilteredText(const FilteredText& filtered
 }
 
 void ServerSettingViewController::controlTextDidChange() {
-  ServerAddressTextField* field = inputServerAddressTextField;
+  NDCustomTextField* field = inputServerAddressTextField;
   applyFilteredText(filterTypedText(field->text(), field->cursorPosition(), serverString, kMaxAddressLength));
 }
 
 void ServerSettingViewController::controlTextDidPaste(const QString& pasted) {
-  ServerAddressTextField* field = inputServerAddressTextField;
+  NDCustomTextField* field = inputServerAddressTextField;
   applyFilteredText(filterPastedText(field->text(), field->cursorPosition(), pasted, kMaxAddressLength));
 }
 

@@ -8,7 +8,7 @@
 // The address field filters what arrives: a paste keeps only the address
 // characters (letters, digits, * # _ . : -) and is cut to the 100-character
 // cap; typing removes emoji and puts the last text back when it goes past
-// the cap. The field itself tells a paste from typing (ServerAddressTextField).
+// the cap. The field itself tells a paste from typing (where Qt pastes).
 
 #include <QString>
 
@@ -21,36 +21,8 @@
 class QPushButton;
 class QWidget;
 class QShowEvent;
-class QMimeData;
 
 namespace orbui {
-
-// An address field that reports its pastes (Ctrl+V and the other paste
-// keys, the context menu's paste, a middle-click paste, a drop): the text
-// that the paste put in, right after Qt has inserted it.
-class ServerAddressTextField : public NDCustomTextField {
-  Q_OBJECT
-
- public:
-  explicit ServerAddressTextField(QWidget* parent = nullptr);
-  bool isPasting() const { return pasting_; }
-  // Pastes as the context menu's entry does.
-  void pasteAsUser();
-
- signals:
-  void pasted(const QString& insertedText);
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-
- private:
-  template <class F>
-  void guardPaste(F&& insert);
-  bool pasting_ = false;
-};
 
 class ServerSettingViewController : public OrbMacViewController, public SettingPageAppearing {
   Q_OBJECT
@@ -86,7 +58,7 @@ class ServerSettingViewController : public OrbMacViewController, public SettingP
   static FilteredText filterTypedText(const QString& text, int caret, const QString& previous, int maxLength);
 
   // ---- outlets
-  ServerAddressTextField* inputServerAddressTextField = nullptr;
+  NDCustomTextField* inputServerAddressTextField = nullptr;
   QWidget* bottomView = nullptr;
   QPushButton* saveSettingButton = nullptr;
   QPushButton* autoButton = nullptr;
