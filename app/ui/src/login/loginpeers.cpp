@@ -24,6 +24,7 @@
 #include "orb/contacts/organizationmodel.h"
 #include "orb/orbmodel.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "shell/appdelegate.h"
 
 namespace orbui::loginpeers {
@@ -121,6 +122,7 @@ void startScreenCapture(bool excludeMainWindow) {
 }
 
 void showLoginSettings() {
+  LoginSettingWindowController::frontSettingWindow();
   OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(false, false);
 }
 

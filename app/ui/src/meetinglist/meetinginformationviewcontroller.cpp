@@ -31,6 +31,7 @@
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 
@@ -435,9 +436,9 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
     return;
   }
   // The settings window goes.
-  if (auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>();
-      settings != nullptr && settings->isWindow() && settings->isVisible()) {
-    settings->hide();
+  if (auto* settings = OrbMacWindowController::registeredInstance<LoginSettingWindowController>();
+      settings != nullptr && settings->isVisible()) {
+    settings->close();
   }
   setSwitchesFromSettings();
   MeetingListViewController* tab = meetinginfovc::list();
