@@ -39,6 +39,7 @@
 #include "shell/singleinstance.h"
 #include "shell/screensaverwatch.h"
 #include "shell/sleepwatch.h"
+#include "upgrade/upgradeviewcontroller.h"
 
 namespace orbui {
 
@@ -350,14 +351,17 @@ void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
   ++stopCount_;
   if (auto* audio = OrbViewController::registeredInstance<NDAudioUtil>()) audio->stopPlaySound();
-  if (appDelegateModel_ == nullptr) return;
-  if (starting_) {
-    // The start still runs on its worker: the stop follows it.
-    stopAfterStart_ = true;
-    return;
+  if (appDelegateModel_ != nullptr) {
+    if (starting_) {
+      // The start still runs on its worker: the stop follows it.
+      stopAfterStart_ = true;
+      return;
+    }
+    appDelegateModel_->stopService();
+    appDelegateModel_->clearAppDelegateModel();
   }
-  appDelegateModel_->stopService();
-  appDelegateModel_->clearAppDelegateModel();
+  // After the orderly stop: an installed upgrade starts as the new instance.
+  UpgradeViewController::relaunchIfInstalled();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
