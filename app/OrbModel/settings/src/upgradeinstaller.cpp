@@ -365,9 +365,11 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
     return failed(why);
   }
   if (progress) progress(0);
-  // Only a newer version, under a name that is one folder.
+  // Only a newer version, under a name that is one folder (an empty
+  // version: the one the package's VERSION names).
   const std::string running = OrbModel::getMtAppVersion();
-  if (!safeVersionName(versionId) || compareVersionTexts(versionId, running) <= 0) {
+  const bool named = !versionId.empty();
+  if (named && (!safeVersionName(versionId) || compareVersionTexts(versionId, running) <= 0)) {
     removePackage(package);
     return failed("the version is not newer than the running one");
   }
@@ -376,7 +378,7 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   const std::string versions = root + "/versions";
   std::error_code ec;
   std::filesystem::create_directories(versions, ec);
-  const std::string partial = versions + "/" + versionId + ".partial";
+  const std::string partial = versions + "/" + (named ? versionId : std::string(".unnamed")) + ".partial";
   removeTree(partial);
   if (::mkdir(partial.c_str(), 0755) != 0) {
     removePackage(package);
@@ -385,13 +387,19 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   TreeWriter writer(partial);
   why = unpack(file.bytes(), &writer, progress);
   // 4. Its VERSION names the version.
+  std::string version = versionId;
   if (why.empty()) {
     std::optional<std::string> text = readSmallFile(partial + "/VERSION", kMaxVersionBytes + 2);
     while (text && !text->empty() && std::isspace(static_cast<unsigned char>(text->back()))) text->pop_back();
-    if (!text || *text != versionId) why = "the package's VERSION is not " + versionId;
+    if (!named && text) version = *text;
+    if (!text || *text != version) {
+      why = "the package's VERSION is not " + version;
+    } else if (!safeVersionName(version) || compareVersionTexts(version, running) <= 0) {
+      why = "the version is not newer than the running one";
+    }
   }
   // 5. Written through, moved into place, `current` switched.
-  const std::string target = versions + "/" + versionId;
+  const std::string target = versions + "/" + version;
   if (why.empty()) {
     writer.syncFolders();
     removeTree(target);
@@ -401,7 +409,7 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
     fsyncPath(versions, true);
     const std::string next = root + "/.current.next";
     (void)::unlink(next.c_str());
-    if (::symlink(("versions/" + versionId).c_str(), next.c_str()) != 0 ||
+    if (::symlink(("versions/" + version).c_str(), next.c_str()) != 0 ||
         ::rename(next.c_str(), (root + "/current").c_str()) != 0) {
       (void)::unlink(next.c_str());
       removeTree(target);

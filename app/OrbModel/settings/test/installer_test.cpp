@@ -259,6 +259,20 @@ TEST_F(InstallerTest, BadEntriesAndVersionsAreRefused) {
   }
 }
 
+// A package found on disk carries its version in its VERSION.
+TEST_F(InstallerTest, WithoutAVersionThePackagesOwnIsTakenIfNewer) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree("V6.1.0.8")));
+  UpgradeInstaller::Result r = Install("");
+  EXPECT_EQ(r.outcome, UpgradeInstaller::Outcome::kFailed);
+  EXPECT_EQ(r.code, 64u);
+  ExpectNothingInstalled();
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered)));
+  r = Install("");
+  EXPECT_EQ(r.outcome, UpgradeInstaller::Outcome::kInstalled) << r.detail;
+  EXPECT_EQ(LinkOf(root_ + "/current"), std::string("versions/") + kOffered);
+  EXPECT_FALSE(Present(root_ + "/versions/.unnamed.partial"));
+}
+
 TEST_F(InstallerTest, TheUpdateFolderScanFindsOnlyACompletePackage) {
   EXPECT_EQ(UpgradeInstaller::scanUpdateFolder(folder_).package, "");
   EXPECT_FALSE(UpgradeInstaller::scanUpdateFolder(folder_).unfinished);

@@ -51,6 +51,10 @@ class UpgradeInstaller {
   static std::string installRoot();
 
   // Runs on the installer's worker queue; progress and done are called there.
+  // An empty versionId takes the version the package's VERSION names (a
+  // package found on disk); it must still be newer than the running one.
+  // The package and its signature are removed at every end but
+  // kKeptWithoutKey.
   static void install(const std::string& packagePath, const std::string& versionId, Progress progress, Done done);
 
   // ---- relaunch
