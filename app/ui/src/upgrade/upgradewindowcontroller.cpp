@@ -17,19 +17,24 @@ UpgradeWindowController::~UpgradeWindowController() = default;
 
 void UpgradeWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
-  upgradeViewController_ = OrbViewController::shareInstance<UpgradeViewController>();
-  setContentViewController(upgradeViewController_);
+  auto* page = OrbViewController::shareInstance<UpgradeViewController>();
+  setContentViewController(page);
   setMovableByWindowBackground(true);
   // A title and a close button only, no resizing, above every other window.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   const std::string appName = orb::NDVersionUtil::getAppName();
   setWindowTitle(QString::fromStdString(appName));
-  setFixedSize(upgradeViewController_->size());
+  setFixedSize(page->size());
+}
+
+UpgradeViewController* UpgradeWindowController::upgradeViewController() const {
+  return qobject_cast<UpgradeViewController*>(contentViewController());
 }
 
 void UpgradeWindowController::closeEvent(QCloseEvent* event) {
-  if (upgradeViewController_ != nullptr && !upgradeViewController_->windowShouldClose()) {
+  UpgradeViewController* page = upgradeViewController();
+  if (page != nullptr && !page->windowShouldClose()) {
     event->ignore();
     return;
   }

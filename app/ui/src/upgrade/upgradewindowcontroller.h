@@ -4,8 +4,6 @@
 // above the other windows. Closing it ends its modality; the page decides
 // whether it may close (not while an install runs).
 
-#include <QPointer>
-
 #include "base/orbmacwindowcontroller.h"
 
 class QCloseEvent;
@@ -22,14 +20,12 @@ class UpgradeWindowController : public OrbMacWindowController {
   explicit UpgradeWindowController(QWidget* parent = nullptr);
   ~UpgradeWindowController() override;
 
-  UpgradeViewController* upgradeViewController() const { return upgradeViewController_; }
+  // The page it shows (the class's shared one).
+  UpgradeViewController* upgradeViewController() const;
 
  protected:
   void windowDidLoad() override;
   void closeEvent(QCloseEvent* event) override;
-
- private:
-  QPointer<UpgradeViewController> upgradeViewController_;
 };
 
 }  // namespace orbui
