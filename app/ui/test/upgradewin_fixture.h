@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-
 #include <filesystem>
 
 #include "../../OrbModel/settings/test/upgrade_packages.h"

@@ -195,8 +195,8 @@ TEST_F(UpgradeWinManualTest, DownloadEndShowsTheInstallAlert) {
   EXPECT_TRUE(Showing(page->installAlertView));
   EXPECT_FALSE(Showing(page->upgradeVersionView));
   EXPECT_EQ(window->size(), QSize(352, 128));
-  EXPECT_EQ(page->installHintLabel->text(),
-            QStringLiteral("您的%1正在运行，是否关闭程序后安装？").arg(QString::fromStdString(orb::NDVersionUtil::getAppName())));
+  EXPECT_EQ(page->installHintLabel->text(), QStringLiteral("您的%1正在运行，是否关闭程序后安装？")
+                                                .arg(QString::fromStdString(orb::NDVersionUtil::getAppName())));
   EXPECT_TRUE(Showing(page->installButton));
   EXPECT_EQ(page->installButton->text(), QStringLiteral("立即安装"));
   EXPECT_TRUE(Showing(page->cancelButton));

@@ -3,7 +3,6 @@
 // install: the orderly stop, then the new version started.
 
 #include <QApplication>
-
 #include <filesystem>
 
 #include "../../OrbModel/settings/test/upgrade_packages.h"

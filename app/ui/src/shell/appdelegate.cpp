@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QWidget>
 
 #include "base/ndaudioutil.h"
@@ -360,8 +361,9 @@ void AppDelegate::applicationWillTerminate() {
     appDelegateModel_->stopService();
     appDelegateModel_->clearAppDelegateModel();
   }
-  // After the orderly stop: an installed upgrade starts as the new instance.
-  UpgradeViewController::relaunchIfInstalled();
+  // After the orderly stop an installed upgrade takes this process's place,
+  // once the event loop has ended (the run's last stop).
+  if (QThread::currentThread()->loopLevel() == 0) UpgradeViewController::relaunchIfInstalled();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

@@ -1,18 +1,18 @@
 // The upgrade window's page.
 #include "upgrade/upgradeviewcontroller.h"
 
+#include <unistd.h>
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/orbmacwindowcontroller.h"
 #include "base/uitimer.h"
@@ -182,7 +182,8 @@ void UpgradeViewController::loadView() {
 
   appLogoImageView = upgradeImageLabel(upgradeVersionView, "appLogoImageView", QStringLiteral("AppIcon"));
   appLogoImageView->setGeometry(24, 24, 48, 48);
-  clarivoLogoImageView = upgradeImageLabel(upgradeVersionView, "clarivoLogoImageView", QStringLiteral("clarivoUpgradeLogo"));
+  clarivoLogoImageView =
+      upgradeImageLabel(upgradeVersionView, "clarivoLogoImageView", QStringLiteral("clarivoUpgradeLogo"));
   clarivoLogoImageView->setGeometry(24, 24, 160, 48);
   clarivoLogoImageView->hide();
   appNameLabel = upgradePlainLabel(upgradeVersionView, "appNameLabel", 16, dark);
@@ -514,7 +515,8 @@ void UpgradeViewController::showUpgradeVersionInfoView() {
   versionInfoLabel->setText(QString::fromStdString(versionInfo_->versionNotes));
   const int height = versionInfoLabel->heightForWidth(kUpgNotesWidth);
   versionInfoLabel->setFixedSize(kUpgNotesWidth, std::max(height, 0));
-  upgradeVersionInfoScrollView->widget()->setFixedSize(kUpgNotesWidth, std::max(kUpgNotesMinHeight, height + kUpgNotesBottomSpace));
+  upgradeVersionInfoScrollView->widget()->setFixedSize(kUpgNotesWidth,
+                                                       std::max(kUpgNotesMinHeight, height + kUpgNotesBottomSpace));
   upgradeVersionInfoScrollView->show();
   upgradeVersionInfoScrollView->verticalScrollBar()->setValue(0);
 
@@ -734,7 +736,6 @@ void UpgradeViewController::relaunchIfInstalled() {
   // Once, however often the stop runs.
   if (page == nullptr || !page->isRelunch_ || page->relaunched_) return;
   page->relaunched_ = true;
-  upgradeLog("relaunch: " + orb::UpgradeInstaller::relaunchProgram());
   orb::UpgradeInstaller::relaunch();
 }
 

@@ -21,7 +21,6 @@
 //   if (upgrade->checkUpgrade()) return;  // a downloaded package is installing
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
