@@ -2,8 +2,10 @@
 // checks 3 s apart, the silent resume, the background download.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
+#include "orb/versionutil.h"
 #include "upgradewin_fixture.h"
 
 namespace upgradewintest {
@@ -138,6 +140,40 @@ TEST_F(UpgradeWinAutoTest, ForcedOfferHasNoCancel) {
   EXPECT_TRUE(WindowModal());
   EXPECT_FALSE(Showing(page->cancelButton));
   EXPECT_TRUE(Showing(page->upgradeButton));
+}
+
+TEST_F(UpgradeWinAutoTest, TheLogoFollowsTheEdition) {
+  struct Case {
+    const char* what;
+    bool orb;
+    int orbCustomer;
+    int novadeskCustomer;
+    const char* logo;  // null: the Clarivo logo in place of the app's logo and name
+  };
+  const Case cases[] = {
+      {"the general edition", true, 1, -1, "关于logo"},
+      {"Clarivo", false, -1, 3, nullptr},
+      {"Nimbara", false, -1, 2, "Vudederorar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orb::NDVersionUtil::setVersionIsORb(c.orb);
+    orb::NDVersionUtil::setOrbCustomer(c.orbCustomer);
+    orb::NDVersionUtil::setNovadeskCustomer(c.novadeskCustomer);
+    delete page.data();
+    page = orbui::OrbViewController::newInstance<orbui::UpgradeViewController>();
+    if (c.logo != nullptr) {
+      EXPECT_TRUE(Showing(page->appLogoImageView));
+      EXPECT_EQ(page->appLogoImageView->property("imageName").toString(), QString::fromUtf8(c.logo));
+      EXPECT_FALSE(Showing(page->clarivoLogoImageView));
+    } else {
+      EXPECT_FALSE(Showing(page->appLogoImageView));
+      EXPECT_FALSE(Showing(page->appNameLabel));
+      EXPECT_TRUE(Showing(page->clarivoLogoImageView));
+      EXPECT_FALSE(page->clarivoLogoImageView->accessibleName().isEmpty());
+    }
+  }
+  orb::NDVersionUtil::resetForTesting();
 }
 
 }  // namespace upgradewintest

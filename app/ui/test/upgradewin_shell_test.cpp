@@ -3,6 +3,7 @@
 // install: the orderly stop, then the new version started.
 
 #include <QApplication>
+#include <QEventLoop>
 #include <filesystem>
 
 #include "../../OrbModel/settings/test/upgrade_packages.h"
@@ -99,6 +100,32 @@ TEST_F(UpgradeWinShellTest, ADownloadedPackageIsInstalledWithoutTheAutomaticLogi
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], root_ + "/current/bin/orb after mtStop x1");
   // A second stop starts nothing more.
+  app.applicationWillTerminate();
+  EXPECT_EQ(launched.size(), 1u);
+}
+
+TEST_F(UpgradeWinShellTest, WhileTheEventLoopRunsTheRelaunchWaitsForTheRunsLastStop) {
+  PutTrustedPackage();
+  int quits = 0;
+  orbui::UpgradeViewController::setTerminateHandlerForTesting([&quits] { ++quits; });
+  orbui::AppDelegate& app = Launch();
+  ASSERT_TRUE(waitFor([&quits] { return quits > 0; }));
+  orbui::UpgradeViewController::setTerminateHandlerForTesting(nullptr);
+  ASSERT_TRUE(page->isRelunch());
+  // The stop asked for inside the event loop (the quit's own stop).
+  QEventLoop loop;
+  bool launchedInLoop = true;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        app.applicationWillTerminate();
+        launchedInLoop = !launched.empty();
+        loop.quit();
+      },
+      Qt::QueuedConnection);
+  loop.exec();
+  EXPECT_FALSE(launchedInLoop);
+  // The run's stop after the loop.
   app.applicationWillTerminate();
   EXPECT_EQ(launched.size(), 1u);
 }
