@@ -142,19 +142,22 @@ class UpgradeRoadTest : public ::testing::Test {
     return model;
   }
 
-  // The stack with its upgrade module up, the upgrade server configured.
-  void StartStack(WholeStack& stack, uint16_t susPort) {
+  // The stack with its upgrade module up.
+  void StartStack(WholeStack& stack) {
     ASSERT_TRUE(stack.Up());
     ASSERT_EQ(MtEntityPtr()->GetServiceCfgCtrl()->SrvStartCmd("upgrade", mtstacktest::kApiSession), 0u);
     ASSERT_TRUE(stack.AwaitNote("1175", [](const mtstacktest::ApiNote& n) {
       TSrvKeepLiveInfo_Api info{};
       return n.Get("TSrvKeepLiveInfo_Api", &info) && std::string(info.achSysalias) == "upgrade";
     })) << "the upgrade module did not start";
+  }
+
+  // The upgrade server in the stack's configuration, as after a login.
+  static void ConfigureServer(uint16_t port) {
     mt::TMtSUSAddr sus;
     sus.set_ip(inet_addr("127.0.0.1"));
-    sus.set_port(susPort);
+    sus.set_port(port);
     ASSERT_EQ(mtDscSetData("emMt_Cfg_SUS", &sus), 0);
-    orb::OrbModel::setLoginPlatformApiSuccess(true);
   }
 
   // Check, offer and download, up to both modules in the folder.
@@ -220,13 +223,17 @@ TEST_F(UpgradeRoadTest, CheckOfferDownloadVerifiedInstallAndRelaunch) {
   sustest::FakeSus sus(files_);
   ASSERT_TRUE(sus.Start());
   WholeStack stack(WholeStackOptions::Owner(false));
-  ASSERT_NO_FATAL_FAILURE(StartStack(stack, sus.Port()));
+  ASSERT_NO_FATAL_FAILURE(StartStack(stack));
   KeepRunningList();
   std::shared_ptr<UpgradeModel> model = MakeModel();
   const std::string root = UpgradeInstaller::installRoot();
   const std::string folder = UpgradeModel::updateFolder();
 
-  // ---- another key's signature
+  // ---- another key's signature, the server saved from an earlier run: its
+  // port reaches the upgrade component only in the check record (the stack
+  // has no upgrade server configured)
+  const std::string saved = "127.0.0.1::" + std::to_string(sus.Port());
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue(saved));
   ASSERT_NO_FATAL_FAILURE(CheckAndDownload(stack, *model));
   const std::optional<sustest::SusLine> reg = sus.WaitLine("REQ", "reg");
   ASSERT_TRUE(reg);
@@ -249,7 +256,11 @@ TEST_F(UpgradeRoadTest, CheckOfferDownloadVerifiedInstallAndRelaunch) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPackage));
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPackage + ".sig"));
 
-  // ---- the good package (the folder back at the running version's list)
+  // ---- the good package after a web-API login: the configured server
+  // (the folder back at the running version's list)
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.9.9.9::1"));
+  ASSERT_NO_FATAL_FAILURE(ConfigureServer(sus.Port()));
+  orb::OrbModel::setLoginPlatformApiSuccess(true);
   ASSERT_NO_FATAL_FAILURE(ServeVersion(keys_->goodPrivate));
   KeepRunningList();
   {
@@ -261,6 +272,7 @@ TEST_F(UpgradeRoadTest, CheckOfferDownloadVerifiedInstallAndRelaunch) {
     reports_.installed.reset();
   }
   ASSERT_NO_FATAL_FAILURE(CheckAndDownload(stack, *model));
+  EXPECT_EQ(orb::ConfigFileController::getSystemSettingPathValueWithKey("SUSServerAddress")->stringValue(), saved);
   ASSERT_NO_FATAL_FAILURE(Install(stack));
   {
     std::lock_guard<std::mutex> g(reports_.lock);
