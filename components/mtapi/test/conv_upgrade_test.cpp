@@ -1,9 +1,8 @@
 // The converters of the upgrade check's record: the server block (address,
 // port, proxy, domain, IPv6) and the device block, both ways.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>

@@ -497,7 +497,8 @@ UpgradeInstaller::EntryCheck UpgradeInstaller::checkArchiveEntry(const EntryFact
   size_t from = 0;
   while (from <= name.size()) {
     const size_t slash = name.find('/', from);
-    const std::string_view part = name.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    const std::string_view part =
+        name.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
     if (part == "..") {
       check.why = "a name leaves the tree: " + std::string(name);
       return check;

@@ -2,9 +2,8 @@
 // keys made by openssl, signatures made at test time; the install root and
 // the update folder in the temporary HOME; the worker queue drained by hand.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +105,6 @@ class InstallerTest : public orbtest::PlainModelTest {
     EXPECT_FALSE(Present(root_ + "/x"));
   }
 
-
  public:
   std::optional<upgradepkgtest::Keys> keys_;
   std::string folder_, package_, root_;
@@ -177,15 +175,13 @@ TEST_F(InstallerTest, WithoutAGoodSignatureNothingIsUnpacked) {
       {"another key's signature",
        [](InstallerTest& t) { upgradepkgtest::SignPackage(t.package_, t.keys_->otherPrivate); }},
       {"no .sig", [](InstallerTest& t) { ::unlink((t.package_ + ".sig").c_str()); }},
-      {"a short .sig",
-       [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + ".sig", std::string(63, 'x')); }},
+      {"a short .sig", [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + ".sig", std::string(63, 'x')); }},
       {"a .sig through a link",
        [](InstallerTest& t) {
          ::rename((t.package_ + ".sig").c_str(), (t.package_ + ".real").c_str());
          ASSERT_EQ(::symlink((t.package_ + ".real").c_str(), (t.package_ + ".sig").c_str()), 0);
        }},
-      {"a _CACHE beside it",
-       [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + "_CACHE", "partial"); }},
+      {"a _CACHE beside it", [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + "_CACHE", "partial"); }},
       {"an empty key", [](InstallerTest&) { SetKey("-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n"); }},
       {"more than 1 GiB",
        [](InstallerTest& t) { ASSERT_EQ(::truncate(t.package_.c_str(), (int64_t(1) << 30) + 1), 0); }},

@@ -4,9 +4,8 @@
 // stack's reports fed by number through the owner's callback, the upgrade
 // server's configuration written into a real data store.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -155,13 +154,13 @@ TEST_F(UpgradeModelTest, AfterAWebApiLoginTheConfiguredServerIsCheckedAndSaved) 
   SetLoginE164("0512110001");
   model_->checkUpdate();
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd,
-                           {{"mt.TMTUpgradeClientInfo",
-                             "server_info { server_ip: " + std::to_string(inet_addr("10.1.2.3")) +
-                                 " is_proxy_used: false domain: \"sus.example\" ipv6: \"fd00::5\" } "
-                                 "dev_info { dev_type: \"ORB-RTC for MacOS\" oem_mark: \"\" e164: \"0512110001\" "
-                                 "cur_soft_ver: \"V6.1.0.9\" dev_ip: " +
-                                 std::to_string(inet_addr("10.0.0.7")) + " }"}}));
+  EXPECT_TRUE(ExpectPosted(
+      ev::Ev_MT_BLL_CheckUpgrade_Cmd,
+      {{"mt.TMTUpgradeClientInfo", "server_info { server_ip: " + std::to_string(inet_addr("10.1.2.3")) +
+                                       " is_proxy_used: false domain: \"sus.example\" ipv6: \"fd00::5\" } "
+                                       "dev_info { dev_type: \"ORB-RTC for MacOS\" oem_mark: \"\" e164: \"0512110001\" "
+                                       "cur_soft_ver: \"V6.1.0.9\" dev_ip: " +
+                                       std::to_string(inet_addr("10.0.0.7")) + " }"}}));
   ExpectNothingPosted();
   const auto records = TakeRecords();
   ASSERT_EQ(records.size(), 1u);
@@ -198,7 +197,8 @@ TEST_F(UpgradeModelTest, WithoutAnyServerTheResultIs16AndNothingIsSent) {
     bool login;
     const char* saved;
   };
-  const Case cases[] = {{"neither", false, nullptr}, {"login, address 0", true, nullptr}, {"no address", false, "x::80"}};
+  const Case cases[] = {
+      {"neither", false, nullptr}, {"login, address 0", true, nullptr}, {"no address", false, "x::80"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     orb::OrbModel::setLoginPlatformApiSuccess(c.login);
@@ -250,7 +250,8 @@ TEST_F(UpgradeModelTest, AnIpv6TerminalSendsItsAddressInTheServerBlock) {
   orb::OrbModel::setLoginPlatformApiSuccess(true);
   model_->checkUpdate();
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd, {{"mt.TMTUpgradeClientInfo", "server_info { ipv6: \"fd00::7\" }"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd, {{"mt.TMTUpgradeClientInfo", "server_info { ipv6: \"fd00::7\" }"}}));
   const auto records = TakeRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_STREQ(records[0].tServerInfo.achIpv6, "fd00::7");
@@ -366,7 +367,11 @@ TEST_F(UpgradeModelTest, AnUpdateFolderThatCannotBeMadeStartsNoDownload) {
   const std::string base = orb::ConfigFileController::configFilePathInApplicationSupport();
   std::filesystem::create_directories(base);
   std::filesystem::remove_all(base + "/Update");
-  { std::FILE* f = std::fopen((base + "/Update").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((base + "/Update").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   model_->startDownloadNewVersion();
   Drain();
   ExpectNothingPosted();
@@ -381,10 +386,17 @@ TEST(UpgradeVersionCompareTest, NumbersCompareAsNumbersAndTextIgnoresCase) {
     const char* b;
     int sign;
   };
-  const Case cases[] = {{"V6.1.0.10", "V6.1.0.9", 1}, {"V6.1.0.9", "V6.1.0.10", -1}, {"v8.0", "V8.0", 0},
-                        {"V8.0.0.3.4", "V8.0.0.3.4", 0}, {"V8.0.1", "V8.0", 1},     {"V10", "V9", 1},
-                        {"V6.01", "V6.1", 0},           {"", "V1", -1},            {"V6.1-beta", "V6.1-BETA", 0},
-                        {"V6.1.b", "V6.1.a", 1},        {"99999999999999999999999", "99999999999999999999998", 1}};
+  const Case cases[] = {{"V6.1.0.10", "V6.1.0.9", 1},
+                        {"V6.1.0.9", "V6.1.0.10", -1},
+                        {"v8.0", "V8.0", 0},
+                        {"V8.0.0.3.4", "V8.0.0.3.4", 0},
+                        {"V8.0.1", "V8.0", 1},
+                        {"V10", "V9", 1},
+                        {"V6.01", "V6.1", 0},
+                        {"", "V1", -1},
+                        {"V6.1-beta", "V6.1-BETA", 0},
+                        {"V6.1.b", "V6.1.a", 1},
+                        {"99999999999999999999999", "99999999999999999999998", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     const int got = orb::compareVersionTexts(c.a, c.b);

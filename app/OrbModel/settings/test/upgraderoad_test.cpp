@@ -7,9 +7,8 @@
 // version's program (through the test's launcher). Everything runs in real
 // time; every wait is bounded.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +89,7 @@ class UpgradeRoadTest : public ::testing::Test {
     std::filesystem::create_directories(box_.Home() + "/keys");
     keys_.emplace(box_.Home() + "/keys");
     orb::ConfigFileController::modifySystemSettingPathValueOnKey("UpgradePublicKey",
-                                                                orb::PlistValue(keys_->goodPublicPem()));
+                                                                 orb::PlistValue(keys_->goodPublicPem()));
     files_ = zurtest::MakeTempDir("upgraderoad_files");
     ASSERT_FALSE(files_.empty());
   }
@@ -107,8 +106,9 @@ class UpgradeRoadTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(upgradepkgtest::WritePackage(package, upgradepkgtest::AppTree(kServerVersion)));
     ASSERT_NO_FATAL_FAILURE(upgradepkgtest::SignPackage(package, signer));
     const size_t size = upgradepkgtest::ReadAll(package).size();
-    upgradepkgtest::WriteAll(files_ + "/version.xml",
-                             ModuleList({{kPackage, kServerVersion, size}, {std::string(kPackage) + ".sig", kServerVersion, 64}}));
+    upgradepkgtest::WriteAll(
+        files_ + "/version.xml",
+        ModuleList({{kPackage, kServerVersion, size}, {std::string(kPackage) + ".sig", kServerVersion, 64}}));
     upgradepkgtest::WriteAll(files_ + "/version.bin", "the whole version");
   }
 
@@ -163,9 +163,8 @@ class UpgradeRoadTest : public ::testing::Test {
   // Check, offer and download, up to both modules in the folder.
   void CheckAndDownload(WholeStack& stack, UpgradeModel& model) {
     model.checkUpdate();
-    ASSERT_TRUE(stack.PumpUntil([this] {
-      return reports_.Has([](RoadReports& r) { return !r.versions.empty(); });
-    })) << "no version offered";
+    ASSERT_TRUE(stack.PumpUntil([this] { return reports_.Has([](RoadReports& r) { return !r.versions.empty(); }); }))
+        << "no version offered";
     {
       std::lock_guard<std::mutex> g(reports_.lock);
       EXPECT_EQ(reports_.results, std::vector<uint32_t>{0});
@@ -204,8 +203,9 @@ class UpgradeRoadTest : public ::testing::Test {
           std::lock_guard<std::mutex> g(r->lock);
           r->installed = result;
         });
-    ASSERT_TRUE(stack.PumpUntil([this] { return reports_.Has([](RoadReports& r) { return r.installed.has_value(); }); }))
-        << "the install did not end";
+    ASSERT_TRUE(stack.PumpUntil([this] {
+      return reports_.Has([](RoadReports& r) { return r.installed.has_value(); });
+    })) << "the install did not end";
   }
 
   orbtest::ModelSandbox box_;
