@@ -255,6 +255,42 @@ TEST_F(InstallerTest, BadEntriesAndVersionsAreRefused) {
   }
 }
 
+// A failed install puts the download folder's module list back to the one
+// before it (or removes it), so that the next download fetches the package
+// again; a success and a download still arriving leave it.
+TEST_F(InstallerTest, AFailedInstallForgetsTheDownloadedVersion) {
+  const std::string list = folder_ + "/version.xml";
+  const std::string previous = folder_ + "/version.bak.xml";
+  struct Case {
+    const char* what;
+    bool bad;
+    bool cache;
+    bool withPrevious;
+    const char* listAfter;  // nullptr: none
+  };
+  const Case cases[] = {{"failed, a previous list", true, false, true, "old"},
+                        {"failed, no previous list", true, false, false, nullptr},
+                        {"still arriving", true, true, true, "new"},
+                        {"installed", false, false, true, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    upgradepkgtest::WriteAll(list, "new");
+    ::unlink(previous.c_str());
+    if (c.withPrevious) upgradepkgtest::WriteAll(previous, "old");
+    ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered)));
+    if (c.bad) upgradepkgtest::SignPackage(package_, keys_->otherPrivate);
+    if (c.cache) upgradepkgtest::WriteAll(package_ + "_CACHE", "partial");
+    const UpgradeInstaller::Result r = Install();
+    EXPECT_EQ(r.outcome, c.bad ? UpgradeInstaller::Outcome::kFailed : UpgradeInstaller::Outcome::kInstalled);
+    if (c.listAfter == nullptr) {
+      EXPECT_FALSE(Present(list));
+    } else {
+      EXPECT_EQ(upgradepkgtest::ReadAll(list), c.listAfter);
+    }
+    ::unlink((package_ + "_CACHE").c_str());
+  }
+}
+
 // A package found on disk carries its version in its VERSION.
 TEST_F(InstallerTest, WithoutAVersionThePackagesOwnIsTakenIfNewer) {
   ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree("V6.1.0.8")));

@@ -256,13 +256,12 @@ TEST_F(UpgradeRoadTest, CheckOfferDownloadVerifiedInstallAndRelaunch) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPackage));
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPackage + ".sig"));
 
-  // ---- the good package after a web-API login: the configured server
-  // (the folder back at the running version's list)
+  // ---- the good package after a web-API login: the configured server; the
+  // failed install put the folder's list back, so both modules come again
   orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.9.9.9::1"));
   ASSERT_NO_FATAL_FAILURE(ConfigureServer(sus.Port()));
   orb::OrbModel::setLoginPlatformApiSuccess(true);
   ASSERT_NO_FATAL_FAILURE(ServeVersion(keys_->goodPrivate));
-  KeepRunningList();
   {
     std::lock_guard<std::mutex> g(reports_.lock);
     reports_.results.clear();
