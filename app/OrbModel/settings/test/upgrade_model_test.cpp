@@ -20,6 +20,7 @@
 #include "loginmodel_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
 #include "orb/modeldata.h"
@@ -376,6 +377,35 @@ TEST_F(UpgradeModelTest, AnUpdateFolderThatCannotBeMadeStartsNoDownload) {
   Drain();
   ExpectNothingPosted();
   EXPECT_TRUE(reports_.take().empty());
+}
+
+// Every step's line reaches the stack log (saveLog), as the stack's support
+// reads it.
+TEST_F(UpgradeModelTest, TheStepsAreLogged) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "upgrade_model_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.1.2.3::80"));
+  model_->checkUpdate();
+  uint32_t code = 4;
+  CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+  Versions(*VersionList("V6.1.0.10", 100, 1));
+  Versions(*VersionList("V6.1.0.10", 100, 1, "orb.orbpkg", true, 0));
+  TMTUpgradeDownloadInfo_Api info{};
+  CMtEntityCtrl::ApiMsgCallBack(1041, &info, nullptr, sizeof info, 0, 1);
+  CMtEntityCtrl::ApiMsgCallBack(1042, nullptr, nullptr, 0, 0, 1);
+  CMtEntityCtrl::ApiMsgCallBack(1043, nullptr, nullptr, 0, 0, 1);
+  model_->startDownloadNewVersion();
+  Drain();
+  log.Stop();
+  const std::string text = log.Text();
+  for (const std::string& line : std::vector<std::string>{
+           "SUSAddr: 10.1.2.3::80", "MTCheckUpgradeCmd", "checkUPgradeResult: 4",
+           "getUpgradeVersionInfo: bNewestVersion==YES", "getUpgradeVersionInfo:UpgradeVersionInfoListCount=0",
+           "getUpgradeFileDownLoadInfo", "upgradeFileDownloadOk", "upgradeDisconnectServer",
+           "startDownloadNewVersion: " + UpgradeModel::updateFolder()}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Errors(), "");
 }
 
 // ---- the version comparison
