@@ -426,10 +426,20 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   }
   // 5. Written through, moved into place, `current` switched.
   const std::string target = versions + "/" + version;
+  // A folder of that version from an earlier install stays aside until
+  // `current` is switched (it may be what `current` names now).
+  const std::string aside = target + ".old";
+  bool setAside = false;
   if (why.empty()) {
     writer.syncFolders();
-    removeTree(target);
-    if (::rename(partial.c_str(), target.c_str()) != 0) why = "the version folder cannot be moved into place";
+    removeTree(aside);
+    if (present(target)) {
+      setAside = ::rename(target.c_str(), aside.c_str()) == 0;
+      if (!setAside) why = "the version folder cannot be moved into place";
+    }
+  }
+  if (why.empty() && ::rename(partial.c_str(), target.c_str()) != 0) {
+    why = "the version folder cannot be moved into place";
   }
   if (why.empty()) {
     fsyncPath(versions, true);
@@ -442,6 +452,13 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
       why = "the current version cannot be switched";
     } else {
       fsyncPath(root, true);
+    }
+  }
+  if (setAside) {
+    if (why.empty()) {
+      removeTree(aside);
+    } else if (!present(target)) {
+      (void)::rename(aside.c_str(), target.c_str());
     }
   }
   if (!why.empty()) {

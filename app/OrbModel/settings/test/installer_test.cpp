@@ -255,6 +255,30 @@ TEST_F(InstallerTest, BadEntriesAndVersionsAreRefused) {
   }
 }
 
+// A folder of the same version from an install that was not started yet
+// (what `current` names) is replaced whole; a failed install keeps it.
+TEST_F(InstallerTest, AnEarlierInstallOfTheVersionIsReplacedOrKept) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered)));
+  ASSERT_EQ(Install().outcome, UpgradeInstaller::Outcome::kInstalled);
+  const std::string tree = root_ + "/versions/" + kOffered;
+  upgradepkgtest::WriteAll(tree + "/stale.txt", "stale");
+  // A bad one: the earlier tree and `current` stay.
+  std::vector<Entry> bad = upgradepkgtest::AppTree(kOffered);
+  bad.push_back(File("../x", "out"));
+  ASSERT_NO_FATAL_FAILURE(MakePackage(bad));
+  EXPECT_EQ(Install().outcome, UpgradeInstaller::Outcome::kFailed);
+  EXPECT_EQ(LinkOf(root_ + "/current"), std::string("versions/") + kOffered);
+  EXPECT_TRUE(Present(tree + "/stale.txt"));
+  EXPECT_FALSE(Present(tree + ".partial"));
+  // A good one replaces it.
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered, "again")));
+  EXPECT_EQ(Install().outcome, UpgradeInstaller::Outcome::kInstalled);
+  EXPECT_EQ(LinkOf(root_ + "/current"), std::string("versions/") + kOffered);
+  EXPECT_FALSE(Present(tree + "/stale.txt"));
+  EXPECT_FALSE(Present(tree + ".old"));
+  EXPECT_EQ(upgradepkgtest::ReadAll(tree + "/lib/liborb.so"), std::string(4096, 'x') + "again");
+}
+
 // A failed install puts the download folder's module list back to the one
 // before it (or removes it), so that the next download fetches the package
 // again; a success and a download still arriving leave it.
