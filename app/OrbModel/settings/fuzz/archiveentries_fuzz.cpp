@@ -39,7 +39,8 @@ void CheckPassed(const orb::UpgradeInstaller::EntryCheck& c, uint32_t type) {
   size_t from = 0;
   while (true) {
     const size_t slash = c.path.find('/', from);
-    const std::string_view part = std::string_view(c.path).substr(from, slash == std::string::npos ? slash : slash - from);
+    const std::string_view part =
+        std::string_view(c.path).substr(from, slash == std::string::npos ? slash : slash - from);
     Check(!part.empty() && part != "." && part != "..");
     if (slash == std::string::npos) break;
     from = slash + 1;

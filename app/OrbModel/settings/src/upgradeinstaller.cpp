@@ -45,6 +45,10 @@ constexpr char kRootSetting[] = "UpgradeInstallRoot";
 constexpr size_t kSignatureBytes = 64;
 constexpr size_t kMaxVersionBytes = 64;
 constexpr uint32_t kInstallFailed = 64;
+// The stack's module lists in the download folder: the version's, and the
+// one before it.
+constexpr char kModuleList[] = "version.xml";
+constexpr char kPreviousModuleList[] = "version.bak.xml";
 
 std::mutex g_launcherLock;
 UpgradeInstaller::Launcher g_launcher;
@@ -321,6 +325,28 @@ std::string unpack(std::span<const uint8_t> bytes, TreeWriter* writer, const Upg
   return why;
 }
 
+void removePackage(const std::string& package) {
+  (void)::unlink(package.c_str());
+  (void)::unlink((package + kSignatureSuffix).c_str());
+}
+
+// After a failed install the download folder forgets the version: its
+// module list goes back to the one before (or goes), so that the next
+// download fetches the package again instead of finding the list current.
+void forgetDownloadedVersion(const std::string& package) {
+  const size_t slash = package.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = package.substr(0, slash);
+  const std::string list = folder + "/" + kModuleList;
+  const std::string previous = folder + "/" + kPreviousModuleList;
+  struct stat st {};
+  if (::lstat(previous.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    (void)::rename(previous.c_str(), list.c_str());
+  } else {
+    (void)::unlink(list.c_str());
+  }
+}
+
 UpgradeInstaller::Result failed(std::string why) {
   UpgradeInstaller::Result r;
   r.outcome = UpgradeInstaller::Outcome::kFailed;
@@ -329,9 +355,12 @@ UpgradeInstaller::Result failed(std::string why) {
   return r;
 }
 
-void removePackage(const std::string& package) {
-  (void)::unlink(package.c_str());
-  (void)::unlink((package + kSignatureSuffix).c_str());
+// A failure after the download: the package and its signature removed, the
+// version forgotten.
+UpgradeInstaller::Result dropDownload(const std::string& package, std::string why) {
+  removePackage(package);
+  forgetDownloadedVersion(package);
+  return failed(std::move(why));
 }
 
 UpgradeInstaller::Result installNow(const std::string& package, const std::string& versionId,
@@ -348,21 +377,20 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   }
   if (!endsWith(package, kPackageExtension)) return failed("no package: " + package);
   if (present(package + kUnfinishedSuffix)) {
+    // The stack is still writing: its list stays.
     removePackage(package);
     return failed("the download has not finished");
   }
   // 2. The signature over the whole file, before any byte of it is read.
   const std::optional<std::string> signature = readSmallFile(package + kSignatureSuffix, kSignatureBytes);
   if (!signature || signature->size() != kSignatureBytes) {
-    removePackage(package);
-    return failed("the package has no signature");
+    return dropDownload(package, "the package has no signature");
   }
   MappedFile file;
   std::string why = file.map(package, UpgradeInstaller::kMaxPackageBytes);
   if (why.empty()) why = verifySignature(pem, *signature, file.bytes());
   if (!why.empty()) {
-    removePackage(package);
-    return failed(why);
+    return dropDownload(package, why);
   }
   if (progress) progress(0);
   // Only a newer version, under a name that is one folder (an empty
@@ -370,8 +398,7 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   const std::string running = OrbModel::getMtAppVersion();
   const bool named = !versionId.empty();
   if (named && (!safeVersionName(versionId) || compareVersionTexts(versionId, running) <= 0)) {
-    removePackage(package);
-    return failed("the version is not newer than the running one");
+    return dropDownload(package, "the version is not newer than the running one");
   }
   // 3. The unpack into <root>/versions/<id>.partial.
   const std::string root = UpgradeInstaller::installRoot();
@@ -381,8 +408,7 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   const std::string partial = versions + "/" + (named ? versionId : std::string(".unnamed")) + ".partial";
   removeTree(partial);
   if (::mkdir(partial.c_str(), 0755) != 0) {
-    removePackage(package);
-    return failed("the version folder cannot be made");
+    return dropDownload(package, "the version folder cannot be made");
   }
   TreeWriter writer(partial);
   why = unpack(file.bytes(), &writer, progress);
@@ -400,10 +426,20 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   }
   // 5. Written through, moved into place, `current` switched.
   const std::string target = versions + "/" + version;
+  // A folder of that version from an earlier install stays aside until
+  // `current` is switched (it may be what `current` names now).
+  const std::string aside = target + ".old";
+  bool setAside = false;
   if (why.empty()) {
     writer.syncFolders();
-    removeTree(target);
-    if (::rename(partial.c_str(), target.c_str()) != 0) why = "the version folder cannot be moved into place";
+    removeTree(aside);
+    if (present(target)) {
+      setAside = ::rename(target.c_str(), aside.c_str()) == 0;
+      if (!setAside) why = "the version folder cannot be moved into place";
+    }
+  }
+  if (why.empty() && ::rename(partial.c_str(), target.c_str()) != 0) {
+    why = "the version folder cannot be moved into place";
   }
   if (why.empty()) {
     fsyncPath(versions, true);
@@ -418,11 +454,18 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
       fsyncPath(root, true);
     }
   }
-  removePackage(package);
+  if (setAside) {
+    if (why.empty()) {
+      removeTree(aside);
+    } else if (!present(target)) {
+      (void)::rename(aside.c_str(), target.c_str());
+    }
+  }
   if (!why.empty()) {
     removeTree(partial);
-    return failed(why);
+    return dropDownload(package, why);
   }
+  removePackage(package);
   if (progress) progress(100);
   UpgradeInstaller::Result done;
   done.outcome = UpgradeInstaller::Outcome::kInstalled;
@@ -497,7 +540,8 @@ UpgradeInstaller::EntryCheck UpgradeInstaller::checkArchiveEntry(const EntryFact
   size_t from = 0;
   while (from <= name.size()) {
     const size_t slash = name.find('/', from);
-    const std::string_view part = name.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    const std::string_view part =
+        name.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
     if (part == "..") {
       check.why = "a name leaves the tree: " + std::string(name);
       return check;

@@ -179,7 +179,8 @@ UpgradeModel::UpgradeModel() : state_(std::make_unique<State>()) {}
 
 UpgradeModel::~UpgradeModel() {
   using namespace upgrademodel_local;
-  for (uint32_t event : {kCheckResultEvent, kVersionInfoEvent, kDownloadInfoEvent, kDownloadOkEvent, kDisconnectEvent}) {
+  for (uint32_t event :
+       {kCheckResultEvent, kVersionInfoEvent, kDownloadInfoEvent, kDownloadOkEvent, kDisconnectEvent}) {
     UnregisterEventObserver(event, this);
   }
 }
@@ -306,7 +307,9 @@ void UpgradeModel::cancelUpdate() {
   });
 }
 
-std::string UpgradeModel::updateFolder() { return ConfigFileController::configFilePathInApplicationSupport() + "/Update"; }
+std::string UpgradeModel::updateFolder() {
+  return ConfigFileController::configFilePathInApplicationSupport() + "/Update";
+}
 
 void UpgradeModel::startDownloadNewVersion() {
   state_->queue->run([] {

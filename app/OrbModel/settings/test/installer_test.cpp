@@ -2,9 +2,8 @@
 // keys made by openssl, signatures made at test time; the install root and
 // the update folder in the temporary HOME; the worker queue drained by hand.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +105,6 @@ class InstallerTest : public orbtest::PlainModelTest {
     EXPECT_FALSE(Present(root_ + "/x"));
   }
 
-
  public:
   std::optional<upgradepkgtest::Keys> keys_;
   std::string folder_, package_, root_;
@@ -177,15 +175,13 @@ TEST_F(InstallerTest, WithoutAGoodSignatureNothingIsUnpacked) {
       {"another key's signature",
        [](InstallerTest& t) { upgradepkgtest::SignPackage(t.package_, t.keys_->otherPrivate); }},
       {"no .sig", [](InstallerTest& t) { ::unlink((t.package_ + ".sig").c_str()); }},
-      {"a short .sig",
-       [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + ".sig", std::string(63, 'x')); }},
+      {"a short .sig", [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + ".sig", std::string(63, 'x')); }},
       {"a .sig through a link",
        [](InstallerTest& t) {
          ::rename((t.package_ + ".sig").c_str(), (t.package_ + ".real").c_str());
          ASSERT_EQ(::symlink((t.package_ + ".real").c_str(), (t.package_ + ".sig").c_str()), 0);
        }},
-      {"a _CACHE beside it",
-       [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + "_CACHE", "partial"); }},
+      {"a _CACHE beside it", [](InstallerTest& t) { upgradepkgtest::WriteAll(t.package_ + "_CACHE", "partial"); }},
       {"an empty key", [](InstallerTest&) { SetKey("-----BEGIN PUBLIC KEY-----\n-----END PUBLIC KEY-----\n"); }},
       {"more than 1 GiB",
        [](InstallerTest& t) { ASSERT_EQ(::truncate(t.package_.c_str(), (int64_t(1) << 30) + 1), 0); }},
@@ -256,6 +252,66 @@ TEST_F(InstallerTest, BadEntriesAndVersionsAreRefused) {
     ExpectNothingInstalled();
     EXPECT_FALSE(Present("/etc/x") && upgradepkgtest::ReadAll("/etc/x") == "out");
     EXPECT_FALSE(Present(package_));
+  }
+}
+
+// A folder of the same version from an install that was not started yet
+// (what `current` names) is replaced whole; a failed install keeps it.
+TEST_F(InstallerTest, AnEarlierInstallOfTheVersionIsReplacedOrKept) {
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered)));
+  ASSERT_EQ(Install().outcome, UpgradeInstaller::Outcome::kInstalled);
+  const std::string tree = root_ + "/versions/" + kOffered;
+  upgradepkgtest::WriteAll(tree + "/stale.txt", "stale");
+  // A bad one: the earlier tree and `current` stay.
+  std::vector<Entry> bad = upgradepkgtest::AppTree(kOffered);
+  bad.push_back(File("../x", "out"));
+  ASSERT_NO_FATAL_FAILURE(MakePackage(bad));
+  EXPECT_EQ(Install().outcome, UpgradeInstaller::Outcome::kFailed);
+  EXPECT_EQ(LinkOf(root_ + "/current"), std::string("versions/") + kOffered);
+  EXPECT_TRUE(Present(tree + "/stale.txt"));
+  EXPECT_FALSE(Present(tree + ".partial"));
+  // A good one replaces it.
+  ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered, "again")));
+  EXPECT_EQ(Install().outcome, UpgradeInstaller::Outcome::kInstalled);
+  EXPECT_EQ(LinkOf(root_ + "/current"), std::string("versions/") + kOffered);
+  EXPECT_FALSE(Present(tree + "/stale.txt"));
+  EXPECT_FALSE(Present(tree + ".old"));
+  EXPECT_EQ(upgradepkgtest::ReadAll(tree + "/lib/liborb.so"), std::string(4096, 'x') + "again");
+}
+
+// A failed install puts the download folder's module list back to the one
+// before it (or removes it), so that the next download fetches the package
+// again; a success and a download still arriving leave it.
+TEST_F(InstallerTest, AFailedInstallForgetsTheDownloadedVersion) {
+  const std::string list = folder_ + "/version.xml";
+  const std::string previous = folder_ + "/version.bak.xml";
+  struct Case {
+    const char* what;
+    bool bad;
+    bool cache;
+    bool withPrevious;
+    const char* listAfter;  // nullptr: none
+  };
+  const Case cases[] = {{"failed, a previous list", true, false, true, "old"},
+                        {"failed, no previous list", true, false, false, nullptr},
+                        {"still arriving", true, true, true, "new"},
+                        {"installed", false, false, true, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    upgradepkgtest::WriteAll(list, "new");
+    ::unlink(previous.c_str());
+    if (c.withPrevious) upgradepkgtest::WriteAll(previous, "old");
+    ASSERT_NO_FATAL_FAILURE(MakePackage(upgradepkgtest::AppTree(kOffered)));
+    if (c.bad) upgradepkgtest::SignPackage(package_, keys_->otherPrivate);
+    if (c.cache) upgradepkgtest::WriteAll(package_ + "_CACHE", "partial");
+    const UpgradeInstaller::Result r = Install();
+    EXPECT_EQ(r.outcome, c.bad ? UpgradeInstaller::Outcome::kFailed : UpgradeInstaller::Outcome::kInstalled);
+    if (c.listAfter == nullptr) {
+      EXPECT_FALSE(Present(list));
+    } else {
+      EXPECT_EQ(upgradepkgtest::ReadAll(list), c.listAfter);
+    }
+    ::unlink((package_ + "_CACHE").c_str());
   }
 }
 

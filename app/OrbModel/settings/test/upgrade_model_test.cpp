@@ -4,9 +4,8 @@
 // stack's reports fed by number through the owner's callback, the upgrade
 // server's configuration written into a real data store.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "loginmodel_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
 #include "orb/modeldata.h"
@@ -155,13 +155,13 @@ TEST_F(UpgradeModelTest, AfterAWebApiLoginTheConfiguredServerIsCheckedAndSaved) 
   SetLoginE164("0512110001");
   model_->checkUpdate();
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd,
-                           {{"mt.TMTUpgradeClientInfo",
-                             "server_info { server_ip: " + std::to_string(inet_addr("10.1.2.3")) +
-                                 " is_proxy_used: false domain: \"sus.example\" ipv6: \"fd00::5\" } "
-                                 "dev_info { dev_type: \"ORB-RTC for MacOS\" oem_mark: \"\" e164: \"0512110001\" "
-                                 "cur_soft_ver: \"V6.1.0.9\" dev_ip: " +
-                                 std::to_string(inet_addr("10.0.0.7")) + " }"}}));
+  EXPECT_TRUE(ExpectPosted(
+      ev::Ev_MT_BLL_CheckUpgrade_Cmd,
+      {{"mt.TMTUpgradeClientInfo", "server_info { server_ip: " + std::to_string(inet_addr("10.1.2.3")) +
+                                       " is_proxy_used: false domain: \"sus.example\" ipv6: \"fd00::5\" } "
+                                       "dev_info { dev_type: \"ORB-RTC for MacOS\" oem_mark: \"\" e164: \"0512110001\" "
+                                       "cur_soft_ver: \"V6.1.0.9\" dev_ip: " +
+                                       std::to_string(inet_addr("10.0.0.7")) + " }"}}));
   ExpectNothingPosted();
   const auto records = TakeRecords();
   ASSERT_EQ(records.size(), 1u);
@@ -198,7 +198,8 @@ TEST_F(UpgradeModelTest, WithoutAnyServerTheResultIs16AndNothingIsSent) {
     bool login;
     const char* saved;
   };
-  const Case cases[] = {{"neither", false, nullptr}, {"login, address 0", true, nullptr}, {"no address", false, "x::80"}};
+  const Case cases[] = {
+      {"neither", false, nullptr}, {"login, address 0", true, nullptr}, {"no address", false, "x::80"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     orb::OrbModel::setLoginPlatformApiSuccess(c.login);
@@ -250,7 +251,8 @@ TEST_F(UpgradeModelTest, AnIpv6TerminalSendsItsAddressInTheServerBlock) {
   orb::OrbModel::setLoginPlatformApiSuccess(true);
   model_->checkUpdate();
   Drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd, {{"mt.TMTUpgradeClientInfo", "server_info { ipv6: \"fd00::7\" }"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd, {{"mt.TMTUpgradeClientInfo", "server_info { ipv6: \"fd00::7\" }"}}));
   const auto records = TakeRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_STREQ(records[0].tServerInfo.achIpv6, "fd00::7");
@@ -366,11 +368,44 @@ TEST_F(UpgradeModelTest, AnUpdateFolderThatCannotBeMadeStartsNoDownload) {
   const std::string base = orb::ConfigFileController::configFilePathInApplicationSupport();
   std::filesystem::create_directories(base);
   std::filesystem::remove_all(base + "/Update");
-  { std::FILE* f = std::fopen((base + "/Update").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((base + "/Update").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
   model_->startDownloadNewVersion();
   Drain();
   ExpectNothingPosted();
   EXPECT_TRUE(reports_.take().empty());
+}
+
+// Every step's line reaches the stack log (saveLog), as the stack's support
+// reads it.
+TEST_F(UpgradeModelTest, TheStepsAreLogged) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "upgrade_model_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.1.2.3::80"));
+  model_->checkUpdate();
+  uint32_t code = 4;
+  CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+  Versions(*VersionList("V6.1.0.10", 100, 1));
+  Versions(*VersionList("V6.1.0.10", 100, 1, "orb.orbpkg", true, 0));
+  TMTUpgradeDownloadInfo_Api info{};
+  CMtEntityCtrl::ApiMsgCallBack(1041, &info, nullptr, sizeof info, 0, 1);
+  CMtEntityCtrl::ApiMsgCallBack(1042, nullptr, nullptr, 0, 0, 1);
+  CMtEntityCtrl::ApiMsgCallBack(1043, nullptr, nullptr, 0, 0, 1);
+  model_->startDownloadNewVersion();
+  Drain();
+  log.Stop();
+  const std::string text = log.Text();
+  for (const std::string& line : std::vector<std::string>{
+           "SUSAddr: 10.1.2.3::80", "MTCheckUpgradeCmd", "checkUPgradeResult: 4",
+           "getUpgradeVersionInfo: bNewestVersion==YES", "getUpgradeVersionInfo:UpgradeVersionInfoListCount=0",
+           "getUpgradeFileDownLoadInfo", "upgradeFileDownloadOk", "upgradeDisconnectServer",
+           "startDownloadNewVersion: " + UpgradeModel::updateFolder()}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Errors(), "");
 }
 
 // ---- the version comparison
@@ -381,10 +416,17 @@ TEST(UpgradeVersionCompareTest, NumbersCompareAsNumbersAndTextIgnoresCase) {
     const char* b;
     int sign;
   };
-  const Case cases[] = {{"V6.1.0.10", "V6.1.0.9", 1}, {"V6.1.0.9", "V6.1.0.10", -1}, {"v8.0", "V8.0", 0},
-                        {"V8.0.0.3.4", "V8.0.0.3.4", 0}, {"V8.0.1", "V8.0", 1},     {"V10", "V9", 1},
-                        {"V6.01", "V6.1", 0},           {"", "V1", -1},            {"V6.1-beta", "V6.1-BETA", 0},
-                        {"V6.1.b", "V6.1.a", 1},        {"99999999999999999999999", "99999999999999999999998", 1}};
+  const Case cases[] = {{"V6.1.0.10", "V6.1.0.9", 1},
+                        {"V6.1.0.9", "V6.1.0.10", -1},
+                        {"v8.0", "V8.0", 0},
+                        {"V8.0.0.3.4", "V8.0.0.3.4", 0},
+                        {"V8.0.1", "V8.0", 1},
+                        {"V10", "V9", 1},
+                        {"V6.01", "V6.1", 0},
+                        {"", "V1", -1},
+                        {"V6.1-beta", "V6.1-BETA", 0},
+                        {"V6.1.b", "V6.1.a", 1},
+                        {"99999999999999999999999", "99999999999999999999998", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     const int got = orb::compareVersionTexts(c.a, c.b);
