@@ -130,10 +130,10 @@ TEST_F(RtcHelperSettingsBridgeTest, TheSettingsCameraRunsBesideTheMeetingCameraA
   EXPECT_TRUE(FramesCome(*client, *reader, 3)) << BridgeLog();
 
   // The camera chosen again (the one there is) restarts the settings camera:
-  // the preview's frames go on.
+  // the preview's frames go on, well past the restart.
   ASSERT_TRUE(SetHelper().setCameraCapturerDevice(0));
   SetHelper().restartCameraCapturerDevice();
-  EXPECT_TRUE(FramesCome(*client, *reader, 3)) << BridgeLog();
+  EXPECT_TRUE(FramesCome(*client, *reader, 12)) << BridgeLog();
   EXPECT_TRUE(client->detach(*reader));
 
   SetHelper().stopSettingCameraCapturerDevice();

@@ -326,12 +326,17 @@ TEST_F(SetVideoPageTest, TogglingWhileAMeetingsLocalPreviewIsOnScreenTurnsThatPr
   QWidget cell;
   auto* meeting = new orbui::VideoTile(bridge_.source(), &cell);
   meeting->setObjectName(QStringLiteral("cameraCapturerPreviewLayer"));
-  ASSERT_EQ(VideoSettingViewController::meetingCameraPreview(), meeting);
+  const std::vector<orbui::VideoTile*> previews = VideoSettingViewController::meetingCameraPreviews();
+  ASSERT_NE(std::find(previews.begin(), previews.end(), meeting), previews.end());
+  // One that is on no screen is left as it is.
+  orbui::VideoTile unshown(bridge_.source());
+  unshown.setObjectName(QStringLiteral("cameraCapturerPreviewLayer"));
 
   page_->initVideoSettingViewController();
   drain();
   ASSERT_TRUE(click("mirrorButton"));
   EXPECT_TRUE(VideoSettingViewController::isViewMirrored(meeting));
+  EXPECT_FALSE(VideoSettingViewController::isViewMirrored(&unshown));
   ASSERT_TRUE(click("mirrorButton"));
   EXPECT_FALSE(VideoSettingViewController::isViewMirrored(meeting));
 

@@ -347,8 +347,8 @@ void VideoSettingViewController::mirrorButtonClicked() {
   orb::ConfigFileController::modifySystemSettingPathValueOnKey(l::kMirroredKey, orb::PlistValue(isMirrored_));
   applyMirrorImage();
   setViewMirrored(videoView_, isMirrored_);
-  VideoTile* meeting = meetingCameraPreview();
-  if (meeting != nullptr && meeting->parentWidget() != nullptr) {
+  for (VideoTile* meeting : meetingCameraPreviews()) {
+    if (meeting->parentWidget() == nullptr) continue;  // on no screen
     l::videoLog("mirrorButtonClicked");
     setViewMirrored(meeting, isMirrored_);
   }
@@ -384,22 +384,23 @@ bool VideoSettingViewController::isViewMirrored(const QWidget* view) {
   return view != nullptr && dynamic_cast<const l::MirrorEffect*>(view->graphicsEffect()) != nullptr;
 }
 
-VideoTile* VideoSettingViewController::meetingCameraPreview() {
+std::vector<VideoTile*> VideoSettingViewController::meetingCameraPreviews() {
+  std::vector<VideoTile*> tiles;
   for (QWidget* widget : QApplication::allWidgets()) {
     auto* tile = qobject_cast<VideoTile*>(widget);
-    if (tile != nullptr && tile->objectName() == QLatin1String("cameraCapturerPreviewLayer")) return tile;
+    if (tile != nullptr && tile->objectName() == QLatin1String("cameraCapturerPreviewLayer")) tiles.push_back(tile);
   }
-  return nullptr;
+  return tiles;
 }
 
 void VideoSettingViewController::applyStoredMirrorToMeetingPreview() {
-  VideoTile* tile = nullptr;
+  // The application's factory makes the one preview tile the meeting's
+  // views show: made now when it is not yet, so that it starts mirrored.
   if (const std::shared_ptr<QtVideoViewFactory> factory = QtVideoViewFactory::installed()) {
-    tile = factory->cameraCapturerPreviewLayer();
-  } else {
-    tile = meetingCameraPreview();
+    (void)factory->cameraCapturerPreviewLayer();
   }
-  setViewMirrored(tile, storedVideoIsMirrored());
+  const bool mirrored = storedVideoIsMirrored();
+  for (VideoTile* tile : meetingCameraPreviews()) setViewMirrored(tile, mirrored);
 }
 
 }  // namespace orbui

@@ -78,8 +78,8 @@ class VideoSettingViewController : public OrbMacViewController {
   // ---- mirroring of a view's picture, left to right
   static void setViewMirrored(QWidget* view, bool mirrored);
   static bool isViewMirrored(const QWidget* view);
-  // The meeting camera's preview tile, when one was made (null otherwise).
-  static VideoTile* meetingCameraPreview();
+  // The meeting camera's preview tiles made so far (the application has one).
+  static std::vector<VideoTile*> meetingCameraPreviews();
   // The meeting window's start: the meeting camera's preview mirrored as the
   // stored "videoIsMirrored" says (the tile made when needed).
   static void applyStoredMirrorToMeetingPreview();
