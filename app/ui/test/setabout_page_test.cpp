@@ -67,8 +67,9 @@ class SetAboutPageTest : public upgradewintest::UpgradeWinTest {
   static void SetEditionSettings() {
     for (const std::string prefix : {"", "Nimbara", "Clarivo"}) {
       const std::string name = prefix.empty() ? "Orb" : prefix;
-      const std::string host = prefix.empty() ? "www.orb.example" : prefix == "Nimbara" ? "www.nimbara.example"
-                                                                                          : "www.clarivo.example";
+      const std::string host = prefix.empty()        ? "www.orb.example"
+                               : prefix == "Nimbara" ? "www.nimbara.example"
+                                                     : "www.clarivo.example";
       Set(prefix + "AboutCopyrightHolder", name + " Meetings Ltd.");
       Set(prefix + "AboutCopyrightSentence", "Copyright © 2015-{year} " + name + " All rights reserved.");
       Set(prefix + "AboutHomePageAddress", "https://" + host + "/");
@@ -165,14 +166,13 @@ TEST_F(SetAboutPageTest, TheLinksOpenTheEditionsAddressesInTheBrowser) {
     int32_t edition;
     std::vector<std::string> expected;
   };
-  for (const Row& row :
-       {Row{-1,
-            {"https://www.orb.example/", "https://www.orb.example/privacy", "https://www.orb.example/terms",
-             "https://beian.example/"}},
-        Row{2,
-            {"https://www.nimbara.example/", "https://www.nimbara.example/privacy",
-             "https://www.nimbara.example/terms"}},
-        Row{3, {"https://www.clarivo.example/privacy", "https://www.clarivo.example/terms"}}}) {
+  for (const Row& row : {Row{-1,
+                             {"https://www.orb.example/", "https://www.orb.example/privacy",
+                              "https://www.orb.example/terms", "https://beian.example/"}},
+                         Row{2,
+                             {"https://www.nimbara.example/", "https://www.nimbara.example/privacy",
+                              "https://www.nimbara.example/terms"}},
+                         Row{3, {"https://www.clarivo.example/privacy", "https://www.clarivo.example/terms"}}}) {
     SCOPED_TRACE(row.edition);
     MakeAbout(row.edition);
     opened.clear();
@@ -192,10 +192,10 @@ TEST_F(SetAboutPageTest, OnlyHttpAddressesAreOpenedAndALinkWithoutOneIsDisabled)
     const char* address;
     bool web;
   };
-  for (const Row& row : {Row{"https://www.orb.example/privacy", true}, Row{"http://www.orb.example/", true},
-                         Row{"HTTPS://WWW.ORB.EXAMPLE/", true}, Row{"file:///etc/passwd", false},
-                         Row{"javascript:alert(1)", false}, Row{"orb://join?1234", false},
-                         Row{"https:///nohost", false}, Row{"www.orb.example", false}, Row{"", false}}) {
+  for (const Row& row :
+       {Row{"https://www.orb.example/privacy", true}, Row{"http://www.orb.example/", true},
+        Row{"HTTPS://WWW.ORB.EXAMPLE/", true}, Row{"file:///etc/passwd", false}, Row{"javascript:alert(1)", false},
+        Row{"orb://join?1234", false}, Row{"https:///nohost", false}, Row{"www.orb.example", false}, Row{"", false}}) {
     SCOPED_TRACE(row.address);
     EXPECT_EQ(AboutViewController::isWebAddress(QString::fromUtf8(row.address)), row.web);
     opened.clear();
@@ -254,8 +254,8 @@ TEST_F(SetAboutPageTest, TheReportsShowTheMarkExactlyForZeroAndANewVersion) {
     bool hasNew;
     bool mark;
   };
-  for (const Row& row : {Row{0, true, true}, Row{5, true, false}, Row{0, true, true}, Row{0, false, false},
-                         Row{4, false, false}}) {
+  for (const Row& row :
+       {Row{0, true, true}, Row{5, true, false}, Row{0, true, true}, Row{0, false, false}, Row{4, false, false}}) {
     SCOPED_TRACE(row.code);
     about->showCheckUpgradeResult(row.code, row.hasNew);
     EXPECT_EQ(about->isHasNewVersion(), row.mark);
@@ -341,8 +341,8 @@ TEST_F(SetAboutPageTest, ThePrivacyWindowShowsTheResourcePolicyAndLoadsNothingFr
   EXPECT_FALSE(text->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://tracker.example/p.png")))
                    .isValid());
   EXPECT_FALSE(text->loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
-  EXPECT_TRUE(text->loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("qrc:/orb/privacy/privacy.html")))
-                  .isValid());
+  EXPECT_TRUE(
+      text->loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("qrc:/orb/privacy/privacy.html"))).isValid());
   // A link goes to the browser (http(s) only); the text stays.
   emit text->anchorClicked(QUrl(QStringLiteral("https://www.orb.example/privacy")));
   emit text->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));

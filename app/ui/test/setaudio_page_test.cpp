@@ -36,8 +36,8 @@ constexpr const char* kSetAudioStop = "停止";
 // the device tests.
 class SetAudioDevices : public orbuitest::RtcDevicesDouble {
  public:
-  bool setSucceeds = true;       // setAudioDevice (a listed index)
-  bool acceptAnyIndex = false;   // setAudioDevice also for an index not listed
+  bool setSucceeds = true;      // setAudioDevice (a listed index)
+  bool acceptAnyIndex = false;  // setAudioDevice also for an index not listed
   bool testStartSucceeds = true;
   bool volumeReadFails[2] = {false, false};
   int nameReads = 0;
@@ -165,8 +165,8 @@ TEST_F(SetAudioPageTest, FillsBothListsAppliesTheBridgesDevicesAndShowsTheirVolu
   EXPECT_EQ(SpeakerSlider()->maximum(), 255);
   EXPECT_EQ(MicSlider()->value(), 180);
   EXPECT_EQ(SpeakerSlider()->value(), 90);
-  for (QWidget* w : std::vector<QWidget*>{MicPopUp(), MicCheck(), MicSlider(), SpeakerPopUp(), SpeakerCheck(),
-                                          SpeakerSlider()}) {
+  for (QWidget* w :
+       std::vector<QWidget*>{MicPopUp(), MicCheck(), MicSlider(), SpeakerPopUp(), SpeakerCheck(), SpeakerSlider()}) {
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
   }
   EXPECT_EQ(MicCheck()->text(), QString::fromUtf8(kSetAudioCheck));
@@ -516,8 +516,8 @@ TEST_F(SetAudioPageTest, TheSpeakerTestsSoundIsMadeAtBuildTimeAsRawPcm) {
   EXPECT_EQ(bytes.size(), 2u * 32000u * 18u / 10u);
   int16_t loudest = 0;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto sample = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                                   (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    const auto sample = static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     loudest = std::max<int16_t>(loudest, sample);
   }
   EXPECT_GT(loudest, 8000);

@@ -12,6 +12,7 @@ set_source_files_properties(${ORBUI_PRIVACY_SOURCES} PROPERTIES SKIP_UNITY_BUILD
                             SKIP_PRECOMPILE_HEADERS ON SKIP_AUTOMOC ON)
 
 add_executable(orbui_gen_audiotest ${CMAKE_CURRENT_LIST_DIR}/gen_audiotest.cpp)
+set_target_properties(orbui_gen_audiotest PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set(ORBUI_AUDIOTEST_DIR ${CMAKE_BINARY_DIR}/share/orb)
 set(ORBUI_AUDIOTEST_PCM ${ORBUI_AUDIOTEST_DIR}/AudioTest_32.pcm)
 add_custom_command(OUTPUT ${ORBUI_AUDIOTEST_PCM}

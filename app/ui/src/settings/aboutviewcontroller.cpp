@@ -139,6 +139,10 @@ void AboutViewController::loadView() {
   privacyButton = abl::linkButton(this, "privacyButton", QRect(132, 276, 120, 22));
   serverProtocolButton = abl::linkButton(this, "serverProtocolButton", QRect(252, 276, 120, 22));
   registrationNumberButton = abl::linkButton(this, "registrationNumberButton", QRect(52, 302, 400, 22));
+  mainpageButton->setAccessibleName(QStringLiteral("官网"));
+  privacyButton->setAccessibleName(QStringLiteral("隐私政策"));
+  serverProtocolButton->setAccessibleName(QStringLiteral("服务协议"));
+  registrationNumberButton->setAccessibleName(QStringLiteral("ICP备案号"));
 
   copyrightLabel = abl::plainLabel(this, "copyrightLabel", QRect(22, 350, 460, 20));
   copyrightDetailLabel = abl::plainLabel(this, "copyrightDetailLabel", QRect(22, 372, 460, 20));

@@ -80,8 +80,8 @@ AudioSettingViewController::~AudioSettingViewController() {
 
 QString AudioSettingViewController::audioTestSoundPath() {
   const QDir folder(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(audl::kResourceFolder));
-  return QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("%1.%2").arg(QLatin1String(audl::kSoundName),
-                                                                                QLatin1String(audl::kSoundType))));
+  return QDir::cleanPath(folder.absoluteFilePath(
+      QStringLiteral("%1.%2").arg(QLatin1String(audl::kSoundName), QLatin1String(audl::kSoundType))));
 }
 
 // ---- the view
@@ -358,7 +358,7 @@ bool AudioSettingViewController::displayDevice(int32_t type, int index, bool isC
     const auto device = static_cast<int16_t>(index);
     const bool applied = inMeeting ? bridge.changeAudioDevice(device, type) : bridge.setAudioDevice(device, type);
     audl::audioLog(head + (inMeeting ? " IsInMeeting == YES result = " : " IsInMeeting == NO result = ") +
-                 audl::num(applied ? 1 : 0));
+                   audl::num(applied ? 1 : 0));
     if (!applied) {
       setSliderValue(slider, 0);
       return false;
@@ -390,13 +390,13 @@ bool AudioSettingViewController::displayDevice(int32_t type, int index, bool isC
 void AudioSettingViewController::microphoneDevicePopUpButtonClicked(int index) {
   // 1.
   audl::audioLog("microphoneDevicePopUpButtonClicked 麦克风设备 = " +
-               microphoneDevicePopUpButton->itemText(index).toStdString());
+                 microphoneDevicePopUpButton->itemText(index).toStdString());
   // 2.
   stopAudioInputDeviceTest();
   microphoneCheckButton->setEnabled(true);
   // 3.
   audl::audioLog("microphoneDevicePopUpButtonClicked index = " + audl::num(index) +
-               " _audioInputDeviceSelectedItemIndex = " + audl::num(audioInputDeviceSelectedItemIndex_));
+                 " _audioInputDeviceSelectedItemIndex = " + audl::num(audioInputDeviceSelectedItemIndex_));
   if (index == audioInputDeviceSelectedItemIndex_) return;
   // 4.
   const bool ok = displayMicrophoneDevice(index, true);
@@ -412,13 +412,13 @@ void AudioSettingViewController::microphoneDevicePopUpButtonClicked(int index) {
 void AudioSettingViewController::speakerDevicePopUpButtonClicked(int index) {
   // 1. (The speaker's pop-up logs under the microphone's name.)
   audl::audioLog("microphoneDevicePopUpButtonClicked 扬声器设备 = " +
-               speakerDevicePopUpButton->itemText(index).toStdString());
+                 speakerDevicePopUpButton->itemText(index).toStdString());
   // 2.
   stopAudioOutputDeviceTest();
   speakerCheckButton->setEnabled(true);
   // 3.
   audl::audioLog("speakerDevicePopUpButtonClicked index = " + audl::num(index) +
-               " _audioOutputDeviceSelectedItemIndex = " + audl::num(audioOutputDeviceSelectedItemIndex_));
+                 " _audioOutputDeviceSelectedItemIndex = " + audl::num(audioOutputDeviceSelectedItemIndex_));
   if (index == audioOutputDeviceSelectedItemIndex_) return;
   // 4.
   const bool ok = displaySpeakerDevice(index, true);
@@ -472,7 +472,8 @@ void AudioSettingViewController::loudspeakerCheckButtonClicked() {
   } else {
     stopAudioInputDeviceTest();
     setSpeakerCheckButtonWithTitle(QString::fromUtf8(audl::kStopTitle));
-    if (!rtcDevices().audioDeviceTestStart(kOutput, audioTestSoundPath().toStdString())) audl::audioLog("扬声器检测失败");
+    if (!rtcDevices().audioDeviceTestStart(kOutput, audioTestSoundPath().toStdString()))
+      audl::audioLog("扬声器检测失败");
     // A failed start counts as a running test: the next press stops it.
     isAudioOutputDeviceTest_ = true;
   }
@@ -511,8 +512,7 @@ void AudioSettingViewController::stopAudioOutputDeviceTest() {
 
 // ---- the bridge's reports
 
-void AudioSettingViewController::receiveAudioPower(mtrtcmphost::RtcDeviceApi& /*helper*/, double power,
-                                                   int32_t type) {
+void AudioSettingViewController::receiveAudioPower(mtrtcmphost::RtcDeviceApi& /*helper*/, double power, int32_t type) {
   // 1.
   const double level = std::max(0.0, power);
   // 2.
@@ -534,8 +534,7 @@ void AudioSettingViewController::showAudioPower(double power, int32_t type) {
   setLevelWidth(input ? kInput : kOutput, power * 257.0 / 128.0);
 }
 
-void AudioSettingViewController::audioDeviceChangedWithType(mtrtcmphost::RtcDeviceApi& /*helper*/,
-                                                            int32_t /*type*/) {
+void AudioSettingViewController::audioDeviceChangedWithType(mtrtcmphost::RtcDeviceApi& /*helper*/, int32_t /*type*/) {
   const QPointer<AudioSettingViewController> weak = weakSelf_;
   mtc::platform::MainQueue::async([weak] {
     if (weak) weak->audioDeviceChanged();

@@ -30,9 +30,8 @@ class PrivacyTextBrowser final : public QTextBrowser {
   explicit PrivacyTextBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-      AboutViewController::openWebAddress(url.toString(QUrl::FullyEncoded));
-    });
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { AboutViewController::openWebAddress(url.toString(QUrl::FullyEncoded)); });
   }
 
   QVariant loadResource(int type, const QUrl& name) override {
