@@ -305,10 +305,13 @@ TEST_F(SetAboutPageTest, AnAppStoreBuildHidesTheCheckButtonAndTheMarkEachTimeThe
 // ---- inside the settings window
 
 TEST_F(SetAboutPageTest, TheSwitchersAboutPageShowsTheMarkAndTheBanner) {
-  MakeAbout(-1);
-  about->showCheckUpgradeResult(0, true);
+  // The switcher opened first (on General), so that the About page it holds
+  // is this test's.
   auto* switcher = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
   switcher->initLoginSettingViewWithLoginSuccess(true, false);
+  drain();
+  MakeAbout(-1);
+  about->showCheckUpgradeResult(0, true);
   switcher->showAboutView();
   drain();
   ASSERT_EQ(switcher->shownPage(), about);
