@@ -23,6 +23,7 @@
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orb/settings/settingmodel.h"
+#include "orb/store/chatrecordsize.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/storehub.h"
 #include "settings/generalsettingviewcontroller.h"
@@ -243,7 +244,7 @@ TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUp
                                     SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
     orb::ChatEntityController::insertChat(chat);
   }
-  drain();
+  ASSERT_TRUE(waitFor([] { return orb::ChatRecordSize::selectChatTextBytes() == std::optional<uint64_t>(10); }));
   int cleared = 0;
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   center.addObserver(&cleared, "ClearAllChatHistory", [&cleared](const mtc::platform::Notification&) { ++cleared; });
@@ -251,7 +252,7 @@ TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUp
   page->setFileSizeViewWithChatRecordSize(0);
   EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
   Appear();
-  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("10 B"));
+  EXPECT_TRUE(waitFor([this] { return page->chatRecordStorageLabel->text() == QStringLiteral("10 B"); }));
   EXPECT_EQ(page->totalStorageLabel->text(), QStringLiteral("聊天记录及日志文件已用 10 B"));
   ASSERT_TRUE(page->clearChatRecordButton->isEnabled());
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
