@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "structrest.pb.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +27,7 @@
 #include "orb/configfile.h"
 #include "orb/settings/modifypasswordmodel.h"
 #include "setting_fixture.h"
+#include "structrest.pb.h"
 
 namespace settingstest {
 namespace feedbackmodeltest {
@@ -226,7 +225,8 @@ TEST_F(FeedbackModelTest, WithLogsTheThreeArchivesAreMadeOnTheQueueAndLogZipIsSe
   EXPECT_EQ(ReadZip(outer.at("RtcLog.zip")), (Entries{{"rtc.log", "rtc line\n"}}));
   // No temporary file is left beside them.
   size_t files = 0;
-  for (const auto& e : fs::directory_iterator(folder_)) files += e.path().filename().string().find(".zip.") != std::string::npos;
+  for (const auto& e : fs::directory_iterator(folder_))
+    files += e.path().filename().string().find(".zip.") != std::string::npos;
   EXPECT_EQ(files, 0u);
   EXPECT_TRUE(results_.values().empty());
 }

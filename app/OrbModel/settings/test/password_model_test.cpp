@@ -145,10 +145,9 @@ class PasswordModelTest : public SettingsModelTest {
     ASSERT_TRUE(model_->modifyPassword(oldPw, newPw));
     EXPECT_TRUE(model_->isWaiting());
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdatePassword_Req,
-                             {{"mt.TModifyPwd",
-                               "username: '" + account + "' oldpwd: '" + oldPw + "' newpwd: '" + newPw + "'"}},
-                             1));
+    EXPECT_TRUE(ExpectPosted(
+        ev::Ev_MT_BLL_RestUpdatePassword_Req,
+        {{"mt.TModifyPwd", "username: '" + account + "' oldpwd: '" + oldPw + "' newpwd: '" + newPw + "'"}}, 1));
     ExpectNothingPosted();
   }
 
@@ -198,9 +197,9 @@ TEST_F(PasswordModelTest, SuccessSavesTheNewPasswordEverywhereAndLogsInToTheWebA
     EXPECT_EQ(Keyring(), std::optional<std::string>(kNew));
     EXPECT_EQ(LoginUsers(), (std::vector<std::pair<std::string, bool>>{{kUser, true}, {"bob", false}}));
     if (!webLoginDone) {
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
-                               {{"mt.TMTWeiboLogin", std::string("username: '") + kUser + "' password: '" + kNew + "'"}},
-                               1));
+      EXPECT_TRUE(
+          ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
+                       {{"mt.TMTWeiboLogin", std::string("username: '") + kUser + "' password: '" + kNew + "'"}}, 1));
     }
     ExpectNothingPosted();
   }
