@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,6 +255,21 @@ TEST_F(FeedbackModelTest, NoLogZipSendsNothingAndAnswersNo) {
   EXPECT_EQ(results_.values(), (std::vector<bool>{false}));
   EXPECT_EQ(CountLog("terminalFeedback: createZipFileAtPath fail"), 1u);
   EXPECT_TRUE(fs::is_directory(Zip("Log.zip")));
+}
+
+TEST_F(FeedbackModelTest, AnArchivePathTheRecordWouldCutIsNotSent) {
+  // <C> deep enough that "<C>/Log.zip" passes 256 bytes.
+  const std::string deep = Home() + "/" + std::string(150, 'd') + "/" + std::string(100, 'e');
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", deep.c_str(), 1);
+  WriteFile(logDir_ + "/mtstack.log", "stack line\n");
+  Send("路径太长", true);
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  EXPECT_TRUE(TakeFeedback().empty());
+  ExpectNothingPosted();
+  EXPECT_EQ(results_.values(), (std::vector<bool>{false}));
+  EXPECT_EQ(CountLog("terminalFeedback: the archive's path is longer than 256 bytes"), 1u);
 }
 
 TEST_F(FeedbackModelTest, TheAnswerIsLoggedAndReported) {
