@@ -284,13 +284,15 @@ TEST_F(PasswordModelTest, TheOldPasswordIsCheckedExactlyAgainstTheLogin) {
   ExpectNothingPosted();
 }
 
-TEST_F(PasswordModelTest, TheLoginModelsOwnDataTakesTheNewPassword) {
+TEST_F(PasswordModelTest, TheLoginModelTakesTheNewPasswordAndTheNextStartReadsIt) {
   std::shared_ptr<orb::LoginModel> login = orb::LoginModel::create();
   ASSERT_TRUE(login->waitIdle());
   Drain();
   login->perform([](orb::LoginModel& m) {
     m.loginData()->setUserName(kUser);
     m.loginData()->setPassword(kOld);
+    m.loginData()->setIsSavePassword(true);
+    m.loginData()->setAddress(kServer);
   });
   ASSERT_TRUE(login->waitIdle());
   SignIn(true);
@@ -303,8 +305,26 @@ TEST_F(PasswordModelTest, TheLoginModelsOwnDataTakesTheNewPassword) {
   login->perform([seen](orb::LoginModel& m) { seen->add(std::string(m.loginData()->password().reveal())); });
   ASSERT_TRUE(login->waitIdle());
   EXPECT_EQ(seen->values(), (std::vector<std::string>{kNew}));
-  ClearPosted();
+  // The logout's save keeps the new password, and the next start reads it
+  // as the saved user's.
+  login->perform([](orb::LoginModel& m) { m.saveLoginUserInformation(); });
+  ASSERT_TRUE(login->waitIdle());
+  EXPECT_EQ(Keyring(), std::optional<std::string>(kNew));
   login.reset();
+  Drain();
+  // The saved password is kept under the address server of the settings.
+  orb::ConfigFileController::createSystemSettingConfigFile();
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(kServer));
+  std::shared_ptr<orb::LoginModel> next = orb::LoginModel::create();
+  ASSERT_TRUE(next->waitIdle());
+  seen->clear();
+  next->perform([seen](orb::LoginModel& m) {
+    seen->add(m.loginData()->userName() + " " + std::string(m.loginData()->password().reveal()));
+  });
+  ASSERT_TRUE(next->waitIdle());
+  EXPECT_EQ(seen->values(), (std::vector<std::string>{std::string(kUser) + " " + kNew}));
+  ClearPosted();
+  next.reset();
   Drain();
 }
 
