@@ -23,7 +23,7 @@
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orb/settings/settingmodel.h"
-#include "orb/store/chatrecordsize.h"
+#include "orb/store/orboperation.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/storehub.h"
 #include "settings/generalsettingviewcontroller.h"
@@ -240,11 +240,14 @@ TEST_F(SetgeneralPageTest, ASwitchPressedTwiceEndsWhereItStartedAndTheFileHoldsI
 
 TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUpAsksTheChatsToGo) {
   orb::store::StoreHub::shared().open("setgeneral@orb.test");
-  for (const orb::ChatData& chat : {SetgeneralChat("Chat", "ab", 1), SetgeneralChat("Chat", "xyz", 2),
-                                    SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
-    orb::ChatEntityController::insertChat(chat);
-  }
-  ASSERT_TRUE(waitFor([] { return orb::ChatRecordSize::selectChatTextBytes() == std::optional<uint64_t>(10); }));
+  // The chat models write on the chat queue, as the size is read there.
+  orb::OrbOperation::operationQueue(orb::OrbOperation::kChatQueue)->async([] {
+    for (const orb::ChatData& chat : {SetgeneralChat("Chat", "ab", 1), SetgeneralChat("Chat", "xyz", 2),
+                                      SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
+      orb::ChatEntityController::insertChat(chat);
+    }
+  });
+  drain();
   int cleared = 0;
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   center.addObserver(&cleared, "ClearAllChatHistory", [&cleared](const mtc::platform::Notification&) { ++cleared; });
