@@ -23,6 +23,7 @@
 #include "orb/configfile.h"
 #include "orb/orbmodel.h"
 #include "orb/settings/settingmodel.h"
+#include "orb/store/orboperation.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/storehub.h"
 #include "settings/generalsettingviewcontroller.h"
@@ -239,10 +240,13 @@ TEST_F(SetgeneralPageTest, ASwitchPressedTwiceEndsWhereItStartedAndTheFileHoldsI
 
 TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUpAsksTheChatsToGo) {
   orb::store::StoreHub::shared().open("setgeneral@orb.test");
-  for (const orb::ChatData& chat : {SetgeneralChat("Chat", "ab", 1), SetgeneralChat("Chat", "xyz", 2),
-                                    SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
-    orb::ChatEntityController::insertChat(chat);
-  }
+  // The chat models write on the chat queue, as the size is read there.
+  orb::OrbOperation::operationQueue(orb::OrbOperation::kChatQueue)->async([] {
+    for (const orb::ChatData& chat : {SetgeneralChat("Chat", "ab", 1), SetgeneralChat("Chat", "xyz", 2),
+                                      SetgeneralChat("Picture", "a1b2c3.png", 3)}) {
+      orb::ChatEntityController::insertChat(chat);
+    }
+  });
   drain();
   int cleared = 0;
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
@@ -251,7 +255,7 @@ TEST_F(SetgeneralPageTest, TheChatTextsSizeArrivesAfterTheFirstFillAndTheCleanUp
   page->setFileSizeViewWithChatRecordSize(0);
   EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
   Appear();
-  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("10 B"));
+  EXPECT_TRUE(waitFor([this] { return page->chatRecordStorageLabel->text() == QStringLiteral("10 B"); }));
   EXPECT_EQ(page->totalStorageLabel->text(), QStringLiteral("聊天记录及日志文件已用 10 B"));
   ASSERT_TRUE(page->clearChatRecordButton->isEnabled());
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);

@@ -15,6 +15,7 @@
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "gui_fixture.h"
+#include "login/loginpeers.h"
 #include "orb/orbmodel.h"
 #include "settings/audiosettingviewcontroller.h"
 #include "settings/generalsettingviewcontroller.h"
@@ -288,6 +289,34 @@ TEST_F(SetwinSwitcherTest, TheWindowIsFixedInSizeMovedByItsBackgroundAndCentred)
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(window->pos(), QPoint(area.x() + (area.width() - window->width()) / 2,
                                   area.y() + (area.height() - window->height()) / 2));
+}
+
+TEST_F(SetwinSwitcherTest, GoingBackToTheLoginWindowClosesTheSettingsWindow) {
+  Open(true, false);
+  ASSERT_TRUE(Window()->isVisible());
+  orbui::loginpeers::hideMasterWindow();
+  drain();
+  EXPECT_FALSE(Window()->isVisible());
+  EXPECT_FALSE(view->getSettingViewIsDisplayed());
+}
+
+TEST_F(SetwinSwitcherTest, InFocusModeTheFrontingBringsThePanelThatHoldsTheSwitcher) {
+  Open(true, false);
+  Window()->close();
+  drain();
+  QWidget panel;
+  panel.resize(LoginSettingViewController::kViewWidth, LoginSettingViewController::kViewHeight);
+  view->setParent(&panel);
+  view->show();
+  panel.show();
+  orb::OrbModel::setIsInFocusMode(true);
+  LoginSettingWindowController::frontSettingWindow();
+  drain();
+  EXPECT_FALSE(Window()->isVisible());
+  EXPECT_EQ(view->window(), &panel);
+  orb::OrbModel::setIsInFocusMode(false);
+  Open(true, false);
+  EXPECT_EQ(view->window(), Window());
 }
 
 }  // namespace setwin_switcher_test_local

@@ -62,7 +62,8 @@ class FeedbackZip {
     }
     (void)fchmod(fd_, 0600);
     a_ = archive_write_new();
-    if (a_ == nullptr || archive_write_set_format_zip(a_) != ARCHIVE_OK || archive_write_open_fd(a_, fd_) != ARCHIVE_OK) {
+    if (a_ == nullptr || archive_write_set_format_zip(a_) != ARCHIVE_OK ||
+        archive_write_open_fd(a_, fd_) != ARCHIVE_OK) {
       abandon();
       return false;
     }
@@ -308,7 +309,8 @@ void FeedbackModel::sendFeedback(const std::string& text, bool isUploadLogs) {
     apirecords::copyField(record->achFilePath, log, kPathMostBytes);
   }
   uint32_t sent = 1;
-  if (CConfigCtrl* config = feedback_local::feedbackConfigCtrl()) sent = config->CreateTerminalFeedbackReq(record.get());
+  if (CConfigCtrl* config = feedback_local::feedbackConfigCtrl())
+    sent = config->CreateTerminalFeedbackReq(record.get());
   if (sent != 0) {
     // No answer can come for a request that never left.
     ConsoleLog(apirecords::format("createTerminalFeedback: not sent=%u", sent));

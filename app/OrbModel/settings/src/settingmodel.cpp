@@ -84,9 +84,7 @@ bool SettingModel::isChatMessageReminder() const { return state_->chatMessageRem
 bool SettingModel::isVideoConferenceBell() const { return state_->videoConferenceBell.load(); }
 bool SettingModel::isMeetingPoll() const { return state_->meetingPoll.load(); }
 
-void SettingModel::changeIsMeetingPoll() {
-  state_->toggle(state_->meetingPoll, settingmodel_local::kMeetingPollKey);
-}
+void SettingModel::changeIsMeetingPoll() { state_->toggle(state_->meetingPoll, settingmodel_local::kMeetingPollKey); }
 
 void SettingModel::changeIsVideoConferenceBell() {
   state_->toggle(state_->videoConferenceBell, settingmodel_local::kVideoConferenceBellKey);

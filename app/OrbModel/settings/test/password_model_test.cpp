@@ -145,10 +145,9 @@ class PasswordModelTest : public SettingsModelTest {
     ASSERT_TRUE(model_->modifyPassword(oldPw, newPw));
     EXPECT_TRUE(model_->isWaiting());
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdatePassword_Req,
-                             {{"mt.TModifyPwd",
-                               "username: '" + account + "' oldpwd: '" + oldPw + "' newpwd: '" + newPw + "'"}},
-                             1));
+    EXPECT_TRUE(ExpectPosted(
+        ev::Ev_MT_BLL_RestUpdatePassword_Req,
+        {{"mt.TModifyPwd", "username: '" + account + "' oldpwd: '" + oldPw + "' newpwd: '" + newPw + "'"}}, 1));
     ExpectNothingPosted();
   }
 
@@ -198,9 +197,9 @@ TEST_F(PasswordModelTest, SuccessSavesTheNewPasswordEverywhereAndLogsInToTheWebA
     EXPECT_EQ(Keyring(), std::optional<std::string>(kNew));
     EXPECT_EQ(LoginUsers(), (std::vector<std::pair<std::string, bool>>{{kUser, true}, {"bob", false}}));
     if (!webLoginDone) {
-      EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
-                               {{"mt.TMTWeiboLogin", std::string("username: '") + kUser + "' password: '" + kNew + "'"}},
-                               1));
+      EXPECT_TRUE(
+          ExpectPosted(ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
+                       {{"mt.TMTWeiboLogin", std::string("username: '") + kUser + "' password: '" + kNew + "'"}}, 1));
     }
     ExpectNothingPosted();
   }
@@ -285,13 +284,15 @@ TEST_F(PasswordModelTest, TheOldPasswordIsCheckedExactlyAgainstTheLogin) {
   ExpectNothingPosted();
 }
 
-TEST_F(PasswordModelTest, TheLoginModelsOwnDataTakesTheNewPassword) {
+TEST_F(PasswordModelTest, TheLoginModelTakesTheNewPasswordAndTheNextStartReadsIt) {
   std::shared_ptr<orb::LoginModel> login = orb::LoginModel::create();
   ASSERT_TRUE(login->waitIdle());
   Drain();
   login->perform([](orb::LoginModel& m) {
     m.loginData()->setUserName(kUser);
     m.loginData()->setPassword(kOld);
+    m.loginData()->setIsSavePassword(true);
+    m.loginData()->setAddress(kServer);
   });
   ASSERT_TRUE(login->waitIdle());
   SignIn(true);
@@ -304,8 +305,26 @@ TEST_F(PasswordModelTest, TheLoginModelsOwnDataTakesTheNewPassword) {
   login->perform([seen](orb::LoginModel& m) { seen->add(std::string(m.loginData()->password().reveal())); });
   ASSERT_TRUE(login->waitIdle());
   EXPECT_EQ(seen->values(), (std::vector<std::string>{kNew}));
-  ClearPosted();
+  // The logout's save keeps the new password, and the next start reads it
+  // as the saved user's.
+  login->perform([](orb::LoginModel& m) { m.saveLoginUserInformation(); });
+  ASSERT_TRUE(login->waitIdle());
+  EXPECT_EQ(Keyring(), std::optional<std::string>(kNew));
   login.reset();
+  Drain();
+  // The saved password is kept under the address server of the settings.
+  orb::ConfigFileController::createSystemSettingConfigFile();
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(kServer));
+  std::shared_ptr<orb::LoginModel> next = orb::LoginModel::create();
+  ASSERT_TRUE(next->waitIdle());
+  seen->clear();
+  next->perform([seen](orb::LoginModel& m) {
+    seen->add(m.loginData()->userName() + " " + std::string(m.loginData()->password().reveal()));
+  });
+  ASSERT_TRUE(next->waitIdle());
+  EXPECT_EQ(seen->values(), (std::vector<std::string>{std::string(kUser) + " " + kNew}));
+  ClearPosted();
+  next.reset();
   Drain();
 }
 

@@ -4,8 +4,6 @@
 // read from the session's data share.
 #include <gtest/gtest.h>
 
-#include "structbase.pb.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "orb/orbmodel.h"
 #include "orb/settings/settingmodel.h"
 #include "setting_fixture.h"
+#include "structbase.pb.h"
 
 namespace settingstest {
 namespace safetymodeltest {
@@ -54,8 +53,8 @@ TEST_F(SafetyModelTest, OnceStartedTheSwitchIsSentAsItsBoolean) {
     SCOPED_TRACE(on);
     model_->setUseTelnetDebug(on);
     Drain();
-    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd,
-                             {{"mt.TBOOL32", on ? "value: true" : "value: false"}}, 1));
+    EXPECT_TRUE(
+        ExpectPosted(ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd, {{"mt.TBOOL32", on ? "value: true" : "value: false"}}, 1));
     ExpectNothingPosted();
   }
   EXPECT_EQ(CountLog("MtStarted :NO"), 0u);

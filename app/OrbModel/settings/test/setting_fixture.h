@@ -51,10 +51,10 @@ class SettingsModelTest : public orbtest::ModelTest {
   void SetUp() override {
     orbtest::ModelTest::SetUp();
     if (HasFatalFailure()) return;
-    log_ = std::make_unique<mtlogtest::DebugLogCapture>(Home() + "/settings_log.txt",
-                                                        std::initializer_list<mtlogtest::LogModule>{
-                                                            {"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_CM", "mtapi_cm"}},
-                                                        [this] { Drain(); });
+    log_ = std::make_unique<mtlogtest::DebugLogCapture>(
+        Home() + "/settings_log.txt",
+        std::initializer_list<mtlogtest::LogModule>{{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_CM", "mtapi_cm"}},
+        [this] { Drain(); });
   }
   void TearDown() override {
     if (log_) {

@@ -104,7 +104,8 @@ TEST_F(SettingModelTest, AMissingKeyReadsYesAndIsWrittenYesAStoredOneIsKept) {
     // The file holds the two other keys as NO and lacks this one.
     orb::ConfigFileController::createSystemSettingConfigFile();
     for (const SwitchRow& other : kSwitches) {
-      if (&other != &row) orb::ConfigFileController::modifySystemSettingPathValueOnKey(other.key, orb::PlistValue(false));
+      if (&other != &row)
+        orb::ConfigFileController::modifySystemSettingPathValueOnKey(other.key, orb::PlistValue(false));
     }
     DropKey(row.key);
     ASSERT_FALSE(SettingOnDisk(row.key).has_value());

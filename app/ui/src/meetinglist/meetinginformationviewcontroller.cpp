@@ -436,10 +436,7 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
     return;
   }
   // The settings window goes.
-  if (auto* settings = OrbMacWindowController::registeredInstance<LoginSettingWindowController>();
-      settings != nullptr && settings->isVisible()) {
-    settings->close();
-  }
+  LoginSettingWindowController::closeSettingWindow();
   setSwitchesFromSettings();
   MeetingListViewController* tab = meetinginfovc::list();
   // The main window hidden, the calling window up with the name, the media

@@ -48,11 +48,26 @@ void LoginSettingWindowController::hostSettingView(LoginSettingViewController* v
   window->setContentViewController(view);
 }
 
+void LoginSettingWindowController::closeSettingWindow() {
+  if (auto* window = registeredInstance<LoginSettingWindowController>(); window != nullptr && window->isVisible()) {
+    window->close();
+  }
+}
+
 LoginSettingWindowController* LoginSettingWindowController::frontSettingWindow() {
   LoginSettingWindowController* window = shareInstance<LoginSettingWindowController>();
-  if (!orb::OrbModel::getIsInFocusMode()) {
-    hostSettingView(OrbViewController::shareInstance<LoginSettingViewController>());
+  auto* view = OrbViewController::shareInstance<LoginSettingViewController>();
+  if (orb::OrbModel::getIsInFocusMode()) {
+    // The in-meeting panel holds the switcher: that panel comes forward,
+    // this window stays as it is.
+    QWidget* host = view->window();
+    if (host != window && host != view && host->isVisible()) {
+      host->raise();
+      host->activateWindow();
+      return window;
+    }
   }
+  hostSettingView(view);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     window->move(area.x() + (area.width() - window->width()) / 2, area.y() + (area.height() - window->height()) / 2);

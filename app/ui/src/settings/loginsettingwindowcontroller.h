@@ -31,6 +31,8 @@ class LoginSettingWindowController : public OrbMacWindowController {
   // front (with the switcher as its content unless the in-meeting panel
   // holds it).
   static LoginSettingWindowController* frontSettingWindow();
+  // Closes the shared window when it is on screen (the closing steps run).
+  static void closeSettingWindow();
   // Makes the switcher the shared window's content (the switcher's opening).
   static void hostSettingView(LoginSettingViewController* view);
   // The closing steps (the window's close runs them).

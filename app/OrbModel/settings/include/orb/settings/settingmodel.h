@@ -8,7 +8,8 @@
 // 1188 reports it after a change).
 //
 // Threads: each model has its own serial queue. SettingModel reads the file
-// at once in create() (the page shows the switches right after); a change
+// at once in create() (the page shows the switches right after; a missing
+// key is written YES there, into the file the application made at start); a change
 // inverts its switch at once and writes the file on the queue, so writes
 // keep their order; a later readFromLocalConfig runs on the queue too. The
 // chat-record size is summed by the store on the chat operations' queue and
