@@ -58,7 +58,10 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
     devices_.cameras = {{"cam0", "Front Camera"}, {"cam1", "Back Camera"}};
     host_ = std::make_unique<QWidget>();
     host_->resize(560, 440);
-    page_ = orbui::OrbViewController::newInstance<VideoSettingViewController>();
+    // The shared page (the settings window holds it too), emptied and put
+    // into this test's host; given back at the end.
+    page_ = orbui::OrbViewController::shareInstance<VideoSettingViewController>();
+    page_->clearViewController();
     page_->setPreviewFrameSource(bridge_.source());
     page_->setParent(host_.get());
     host_->show();
@@ -68,6 +71,8 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
   void TearDown() override {
     if (page_ != nullptr) {
       page_->clearViewController();
+      page_->setPreviewFrameSource(nullptr);
+      page_->hide();
       page_->setParent(nullptr);
     }
     host_.reset();
