@@ -64,6 +64,8 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
     page_->clearViewController();
     page_->setPreviewFrameSource(bridge_.source());
     page_->setParent(host_.get());
+    page_->move(0, 0);
+    page_->show();
     host_->show();
     drain();
   }
