@@ -222,13 +222,8 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     if (b == nullptr) return std::nullopt;
     e.kind = Kind::kCameraCapturer;
     e.flag = b->running();
-    if (msg.GetBodyCount() > 1) {
-      const auto* preview = msg.GetBody<mt::TRtcUiTrack>(1);
-      if (preview == nullptr) {
-        Refuse(why, "a preview that is no track");
-        return std::nullopt;
-      }
-      if (!ReadTrack(*preview, &e.track, why)) return std::nullopt;
+    if (b->has_preview()) {
+      if (!ReadTrack(b->preview(), &e.track, why)) return std::nullopt;
       if (e.track.kind != RtcTrack::Kind::kVideo) {
         Refuse(why, "a preview that is no video");
         return std::nullopt;
