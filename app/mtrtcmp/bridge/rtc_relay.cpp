@@ -468,7 +468,8 @@ class SettingPreviewTrack final : public rtcf::VideoTrack {
 std::shared_ptr<mtrtcmp::RtcCaptureSession> SettingSession() {
   std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
   std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper ? helper->rtcCapturer() : nullptr;
-  std::shared_ptr<mtrtcmp::RtcCameraVideoCapturer> setting = capturer ? capturer->settingCameraVideoCapturer() : nullptr;
+  std::shared_ptr<mtrtcmp::RtcCameraVideoCapturer> setting =
+      capturer ? capturer->settingCameraVideoCapturer() : nullptr;
   std::shared_ptr<mtrtcmp::RtcCaptureSession> session = setting ? setting->captureSession() : nullptr;
   return session && session->isRunning() ? session : nullptr;
 }

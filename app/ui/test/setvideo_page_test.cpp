@@ -127,7 +127,8 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
     return flipped;
   }
   static std::optional<bool> StoredMirror() {
-    const std::optional<orb::PlistValue> v = orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
+    const std::optional<orb::PlistValue> v =
+        orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
     if (!v) return std::nullopt;
     return v->boolValue();
   }
