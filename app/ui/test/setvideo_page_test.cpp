@@ -229,6 +229,22 @@ TEST_F(SetVideoPageTest, ACameraWithoutANameIsNotListedAndAPageInNoWindowShowsNo
   page_->setParent(host_.get());
 }
 
+TEST_F(SetVideoPageTest, ThePreviewFillsTheAreaWithTheCamerasAspectKept) {
+  page_->initVideoSettingViewController();
+  drain();
+  orbui::VideoTile* tile = page_->previewLayer();
+  ASSERT_NE(tile, nullptr);
+  const QSize area = page_->videoView()->size();
+  EXPECT_EQ(tile->geometry(), QRect(QPoint(), area)) << "the area before any frame";
+  ASSERT_TRUE(bridge_.serve());
+  ASSERT_TRUE(waitFor([&] { return tile->reader()->live(); }));
+  // A 4:3 camera in the 16:9 area: as wide as the area, cut above and below.
+  ASSERT_TRUE(bridge_.writeQuadrants(tile->reader()->ring(), 1, {}, 0, 0, 640, 480));
+  ASSERT_TRUE(waitFor([&] { return tile->repaint(), tile->shownCounter() == 1; }));
+  const int height = area.width() * 3 / 4;
+  EXPECT_EQ(tile->geometry(), QRect(0, (area.height() - height) / 2, area.width(), height));
+}
+
 // ---- choosing a camera
 
 TEST_F(SetVideoPageTest, AChoiceChangesTheBridgesCameraAndRestartsItsCapture) {
