@@ -66,12 +66,15 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
   mtrtcmp::RtcHelperDelegate* next() const { return next_; }
   void setBound(bool bound) { bound_.store(bound); }
 
-  // One event to the desktop's OrbRtc, while the facade is bound.
-  void Send(const char* name, const google::protobuf::Message& body) {
+  // One event to the desktop's OrbRtc, while the facade is bound (a second
+  // body where the message has one).
+  void Send(const char* name, const google::protobuf::Message& body,
+            const google::protobuf::Message* second = nullptr) {
     if (!bound_.load()) return;
     CMtMsg msg;
     msg.SetMsgId(name);
     msg.AddBody(body);
+    if (second != nullptr) msg.AddBody(*second);
     std::vector<char> buf(kMtMsgMaxLen);
     uint16_t len = static_cast<uint16_t>(buf.size());
     if (!msg.Encode(buf.data(), len)) {
@@ -129,10 +132,11 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
   // ---- the default-device listener (on its thread): the change goes to
   // the relay's task, which reads the devices again and tells the desktop.
   void receiveAudioPower(mtrtcmp::RtcHelper& /*helper*/, double level, int32_t type) override {
-    mt::TRtcUiAudioPower body;
-    body.set_power(level);
-    body.set_type(type);
-    Send(ev::Ev_MtRtcUi_AudioPower_Ntf, body);
+    mt::TS32 kind;
+    kind.set_value(type);
+    mt::TU32 value;
+    value.set_value(level > 0 ? static_cast<uint32_t>(std::min(level, 4294967295.0)) : 0u);
+    Send(ev::Ev_MtRtcUi_AudioPower_Ntf, kind, &value);
   }
   void audioDeviceChangedWithType(mtrtcmp::RtcHelper& /*helper*/, int32_t type) override {
     if (!bound_.load()) return;
@@ -464,7 +468,8 @@ class SettingPreviewTrack final : public rtcf::VideoTrack {
 std::shared_ptr<mtrtcmp::RtcCaptureSession> SettingSession() {
   std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
   std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper ? helper->rtcCapturer() : nullptr;
-  std::shared_ptr<mtrtcmp::RtcCameraVideoCapturer> setting = capturer ? capturer->settingCameraVideoCapturer() : nullptr;
+  std::shared_ptr<mtrtcmp::RtcCameraVideoCapturer> setting =
+      capturer ? capturer->settingCameraVideoCapturer() : nullptr;
   std::shared_ptr<mtrtcmp::RtcCaptureSession> session = setting ? setting->captureSession() : nullptr;
   return session && session->isRunning() ? session : nullptr;
 }
@@ -678,7 +683,11 @@ class RelayIns : public CAbstractIns {
     body.set_seq(seq);
     body.set_ok(ok);
     body.set_volume(volume);
-    if (settingPreview) *body.mutable_preview() = RtcRelay::Track(kRtcRelaySettingPreviewTrackId, kTrackVideo, "");
+    if (settingPreview) {
+      const mt::TRtcUiTrack preview = RtcRelay::Track(kRtcRelaySettingPreviewTrackId, kTrackVideo, "");
+      relay.Send(ev::Ev_MtRtcUi_DeviceCall_Rsp, body, &preview);
+      return;
+    }
     relay.Send(ev::Ev_MtRtcUi_DeviceCall_Rsp, body);
   }
 

@@ -3,7 +3,6 @@
 #include "rtchelper_events.h"
 
 #include <climits>
-#include <cmath>
 #include <string_view>
 
 #include "mtmsg/msgnames.h"
@@ -251,19 +250,20 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     return e;
   }
   if (name == ev::Ev_MtRtcUi_AudioPower_Ntf) {
-    const auto* b = Body<mt::TRtcUiAudioPower>(msg, why);
-    if (b == nullptr) return std::nullopt;
-    if (b->type() != 0 && b->type() != 1) {
+    const auto* type = Body<mt::TS32>(msg, why);
+    if (type == nullptr) return std::nullopt;
+    const auto* level = msg.GetBody<mt::TU32>(1);
+    if (level == nullptr) {
+      Refuse(why, "a reading without its level");
+      return std::nullopt;
+    }
+    if (type->value() != 0 && type->value() != 1) {
       Refuse(why, "a device of an unknown kind");
       return std::nullopt;
     }
-    if (!std::isfinite(b->power())) {
-      Refuse(why, "a level that is no number");
-      return std::nullopt;
-    }
     e.kind = Kind::kAudioPower;
-    e.number = b->type();
-    e.power = b->power();
+    e.number = type->value();
+    e.power = static_cast<double>(level->value());
     return e;
   }
   if (name == ev::Ev_MtRtcUi_DeviceCall_Rsp) {
@@ -277,8 +277,13 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     e.seq = b->seq();
     e.flag = b->ok();
     e.volume = b->volume();
-    if (b->has_preview()) {
-      if (!ReadTrack(b->preview(), &e.track, why)) return std::nullopt;
+    if (msg.GetBodyCount() > 1) {
+      const auto* preview = msg.GetBody<mt::TRtcUiTrack>(1);
+      if (preview == nullptr) {
+        Refuse(why, "a preview that is no track");
+        return std::nullopt;
+      }
+      if (!ReadTrack(*preview, &e.track, why)) return std::nullopt;
       if (e.track.kind != RtcTrack::Kind::kVideo) {
         Refuse(why, "a preview that is no video");
         return std::nullopt;

@@ -1,7 +1,7 @@
 // The facade's reading of the bridge's messages for the settings pages: the
 // device test meter's reading, the answer to a started settings camera with
-// its preview's handle, and what is refused whole (an unknown kind, a level
-// that is no number, a preview that is no video or has no id).
+// its preview's handle, and what is refused whole (an unknown kind, a
+// reading without its level, a preview that is no video or has no id).
 //
 // UPDATE_CORPUS=DIR writes each message read here, encoded, into DIR (the
 // fuzz target's corpus: app/mtrtcmphost/fuzz/corpus/rtchelper_events).
@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <limits>
+#include <initializer_list>
 #include <string>
 
 #include "mtmsg/msgnames.h"
@@ -24,10 +24,11 @@ namespace rtchelpersettingseventstest {
 using mtrtcmphost::DecodeRtcUiEvent;
 using mtrtcmphost::RtcUiEvent;
 
-CMtMsg SetMessage(const char* name, const google::protobuf::Message& body, const char* corpusName = nullptr) {
+CMtMsg SetMessage(const char* name, std::initializer_list<const google::protobuf::Message*> bodies,
+                  const char* corpusName = nullptr) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  msg.AddBody(body);
+  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
   std::string bytes;
   EXPECT_TRUE(msg.Encode(bytes));
   const char* dir = std::getenv("UPDATE_CORPUS");
@@ -40,53 +41,52 @@ CMtMsg SetMessage(const char* name, const google::protobuf::Message& body, const
   return read;
 }
 
-mt::TRtcUiAudioPower SetPower(double power, int32_t type) {
-  mt::TRtcUiAudioPower p;
-  p.set_power(power);
-  p.set_type(type);
-  return p;
+// A meter reading: the type, then the level.
+CMtMsg SetPower(int32_t type, uint32_t level, const char* corpusName = nullptr) {
+  mt::TS32 kind;
+  kind.set_value(type);
+  mt::TU32 value;
+  value.set_value(level);
+  return SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, {&kind, &value}, corpusName);
 }
 
 TEST(RtcHelperSettingsEvents, TheMeterReadingIsReadWithItsType) {
-  auto e = DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, SetPower(128.0, 1), "audio_power.bin"), nullptr);
+  auto e = DecodeRtcUiEvent(SetPower(1, 128, "audio_power.bin"), nullptr);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->kind, RtcUiEvent::Kind::kAudioPower);
   EXPECT_EQ(e->power, 128.0);
   EXPECT_EQ(e->number, 1);
-
-  // A negative level is the page's to clamp: it is read as it came.
-  e = DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, SetPower(-3.5, 0)), nullptr);
+  e = DecodeRtcUiEvent(SetPower(0, 0), nullptr);
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->power, -3.5);
+  EXPECT_EQ(e->power, 0.0);
   EXPECT_EQ(e->number, 0);
 
-  struct Refused {
-    double power;
-    int32_t type;
-    const char* corpus;
-  };
-  const Refused refused[] = {{1.0, 2, "audio_power_bad_type.bin"},
-                             {std::numeric_limits<double>::quiet_NaN(), 0, "audio_power_nan.bin"},
-                             {std::numeric_limits<double>::infinity(), 1, nullptr}};
-  for (const Refused& r : refused) {
+  // A type of neither kind, a reading without its level, bodies of other
+  // types: refused whole.
+  mt::TS32 kind;
+  kind.set_value(0);
+  mt::TString text;
+  text.set_value("128");
+  const CMtMsg refused[] = {SetPower(2, 5, "audio_power_bad_type.bin"), SetPower(-1, 5),
+                            SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, {&kind}, "audio_power_no_level.bin"),
+                            SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, {&kind, &text}),
+                            SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, {&text, &kind})};
+  for (const CMtMsg& msg : refused) {
     std::string why;
-    EXPECT_FALSE(DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, SetPower(r.power, r.type), r.corpus),
-                                  &why))
-        << r.power << " " << r.type;
+    EXPECT_FALSE(DecodeRtcUiEvent(msg, &why));
     EXPECT_FALSE(why.empty());
   }
-  std::string why;
-  EXPECT_FALSE(DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_AudioPower_Ntf, mt::TS32()), &why));
-  EXPECT_EQ(why, "its body is missing or of another type");
 }
 
 TEST(RtcHelperSettingsEvents, TheAnswerToTheSettingsCameraCarriesItsPreviewOfVideoOnly) {
   mt::TRtcUiDeviceAnswer answer;
   answer.set_seq(7);
   answer.set_ok(true);
-  answer.mutable_preview()->set_track_id("setting-camera-preview");
-  answer.mutable_preview()->set_kind(1);
-  auto e = DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, answer, "device_answer_preview.bin"), nullptr);
+  mt::TRtcUiTrack preview;
+  preview.set_track_id("setting-camera-preview");
+  preview.set_kind(1);
+  auto e = DecodeRtcUiEvent(
+      SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, {&answer, &preview}, "device_answer_preview.bin"), nullptr);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->kind, RtcUiEvent::Kind::kDeviceAnswer);
   EXPECT_EQ(e->seq, 7u);
@@ -96,24 +96,32 @@ TEST(RtcHelperSettingsEvents, TheAnswerToTheSettingsCameraCarriesItsPreviewOfVid
   EXPECT_EQ(e->track.kind, mtrtcmphost::RtcTrack::Kind::kVideo);
 
   // Without a preview: none.
-  answer.clear_preview();
-  e = DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, answer), nullptr);
+  e = DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, {&answer}), nullptr);
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->hasTrack);
 
-  // A preview of audio, one without an id, one with an id above 128 bytes.
-  const struct {
+  // A preview of audio, one without an id, one with an id above 128 bytes,
+  // a second body that is no track.
+  struct Bad {
     std::string id;
     int32_t kind;
-  } bad[] = {{"setting-camera-preview", 0}, {"", 1}, {std::string(129, 'p'), 1}};
-  for (const auto& b : bad) {
-    answer.mutable_preview()->set_track_id(b.id);
-    answer.mutable_preview()->set_kind(b.kind);
+    const char* corpus;
+  };
+  const Bad bad[] = {{"setting-camera-preview", 0, "device_answer_audio_preview.bin"},
+                     {"", 1, nullptr},
+                     {std::string(129, 'p'), 1, nullptr}};
+  for (const Bad& b : bad) {
+    preview.set_track_id(b.id);
+    preview.set_kind(b.kind);
     std::string why;
-    EXPECT_FALSE(DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, answer, b.kind == 0 ? "device_answer_audio_preview.bin" : nullptr), &why))
+    EXPECT_FALSE(DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, {&answer, &preview}, b.corpus), &why))
         << b.id.size() << " " << b.kind;
     EXPECT_FALSE(why.empty());
   }
+  mt::TS32 other;
+  std::string why;
+  EXPECT_FALSE(DecodeRtcUiEvent(SetMessage(ev::Ev_MtRtcUi_DeviceCall_Rsp, {&answer, &other}), &why));
+  EXPECT_EQ(why, "a preview that is no track");
 }
 
 }  // namespace rtchelpersettingseventstest

@@ -58,9 +58,14 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
     devices_.cameras = {{"cam0", "Front Camera"}, {"cam1", "Back Camera"}};
     host_ = std::make_unique<QWidget>();
     host_->resize(560, 440);
-    page_ = orbui::OrbViewController::newInstance<VideoSettingViewController>();
+    // The shared page (the settings window holds it too), emptied and put
+    // into this test's host; given back at the end.
+    page_ = orbui::OrbViewController::shareInstance<VideoSettingViewController>();
+    page_->clearViewController();
     page_->setPreviewFrameSource(bridge_.source());
     page_->setParent(host_.get());
+    page_->move(0, 0);
+    page_->show();
     host_->show();
     drain();
   }
@@ -68,6 +73,8 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
   void TearDown() override {
     if (page_ != nullptr) {
       page_->clearViewController();
+      page_->setPreviewFrameSource(nullptr);
+      page_->hide();
       page_->setParent(nullptr);
     }
     host_.reset();
@@ -120,7 +127,8 @@ class SetVideoPageTest : public orbuitest::PlainGuiTest {
     return flipped;
   }
   static std::optional<bool> StoredMirror() {
-    const std::optional<orb::PlistValue> v = orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
+    const std::optional<orb::PlistValue> v =
+        orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
     if (!v) return std::nullopt;
     return v->boolValue();
   }
@@ -219,6 +227,22 @@ TEST_F(SetVideoPageTest, ACameraWithoutANameIsNotListedAndAPageInNoWindowShowsNo
   EXPECT_FALSE(page_->showCameraPreview(0, true));
   EXPECT_TRUE(NewCalls().empty()) << "nothing asked of the bridge";
   page_->setParent(host_.get());
+}
+
+TEST_F(SetVideoPageTest, ThePreviewFillsTheAreaWithTheCamerasAspectKept) {
+  page_->initVideoSettingViewController();
+  drain();
+  orbui::VideoTile* tile = page_->previewLayer();
+  ASSERT_NE(tile, nullptr);
+  const QSize area = page_->videoView()->size();
+  EXPECT_EQ(tile->geometry(), QRect(QPoint(), area)) << "the area before any frame";
+  ASSERT_TRUE(bridge_.serve());
+  ASSERT_TRUE(waitFor([&] { return tile->reader()->live(); }));
+  // A 4:3 camera in the 16:9 area: as wide as the area, cut above and below.
+  ASSERT_TRUE(bridge_.writeQuadrants(tile->reader()->ring(), 1, {}, 0, 0, 640, 480));
+  ASSERT_TRUE(waitFor([&] { return tile->repaint(), tile->shownCounter() == 1; }));
+  const int height = area.width() * 3 / 4;
+  EXPECT_EQ(tile->geometry(), QRect(0, (area.height() - height) / 2, area.width(), height));
 }
 
 // ---- choosing a camera

@@ -268,7 +268,8 @@ bool VideoSettingViewController::showCameraPreview(int index, bool isChange) {
   dropPreviewLayer();
   mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
   if (isChange) {
-    const int camera = index < static_cast<int>(cameraIndexes_.size()) ? cameraIndexes_[static_cast<size_t>(index)] : index;
+    const int camera =
+        index < static_cast<int>(cameraIndexes_.size()) ? cameraIndexes_[static_cast<size_t>(index)] : index;
     if (!bridge.setCameraCapturerDevice(static_cast<int16_t>(camera))) return false;
     l::videoLog("VideoSettingView startCameraCapturerDevice isChange = yes");
     bridge.restartCameraCapturerDevice();
