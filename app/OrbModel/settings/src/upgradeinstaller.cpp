@@ -96,7 +96,10 @@ bool safeVersionName(const std::string& id) {
   return true;
 }
 
-// The package's file mapped read-only.
+// The package's bytes in a private read-only mapping: read once from the
+// file, so that the bytes unpacked are the bytes whose signature was checked
+// (a file mapped directly would show a later write to it, and a file cut
+// short would fault on its missing pages).
 class MappedFile {
  public:
   ~MappedFile() {
@@ -113,13 +116,7 @@ class MappedFile {
     } else if (st.st_size <= 0 || uint64_t(st.st_size) > most) {
       why = "the package's size is out of bounds";
     } else {
-      void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p == MAP_FAILED) {
-        why = "the package cannot be mapped";
-      } else {
-        data_ = p;
-        size_ = size_t(st.st_size);
-      }
+      why = copy(fd, size_t(st.st_size));
     }
     ::close(fd);
     return why;
@@ -127,6 +124,25 @@ class MappedFile {
   std::span<const uint8_t> bytes() const { return {static_cast<const uint8_t*>(data_), size_}; }
 
  private:
+  std::string copy(int fd, size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return "the package cannot be mapped";
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, static_cast<char*>(p) + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got != size || ::mprotect(p, size, PROT_READ) != 0) {
+      ::munmap(p, size);
+      return "the package cannot be read";
+    }
+    data_ = p;
+    size_ = size;
+    return {};
+  }
+
   void* data_ = nullptr;
   size_t size_ = 0;
 };
