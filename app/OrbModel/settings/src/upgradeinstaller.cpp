@@ -507,7 +507,10 @@ UpgradeInstaller::Scan UpgradeInstaller::scanUpdateFolder(const std::string& fol
     if (endsWith(name, std::string(kPackageExtension) + kUnfinishedSuffix)) {
       scan.unfinished = true;
     } else if (endsWith(name, kPackageExtension) && it->is_regular_file(ec) && !it->is_symlink(ec)) {
-      if (package.empty() || name > package) package = name;
+      // The newest by its version's numbers (V6.1.0.10 above V6.1.0.9);
+      // names equal but for case by their text, whatever the folder's order.
+      const int newer = package.empty() ? 1 : compareVersionTexts(name, package);
+      if (newer > 0 || (newer == 0 && name > package)) package = name;
     }
   }
   if (!package.empty() && !scan.unfinished) scan.package = folder + "/" + package;

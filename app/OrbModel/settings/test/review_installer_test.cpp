@@ -112,4 +112,29 @@ TEST_F(ReviewInstallerTest, ThePackageChangedAfterItsCheckIsNotWhatIsUnpacked) {
   }
 }
 
+// Of several packages in the update folder the scan takes the newest
+// version, numbers compared as numbers, whatever order the folder lists.
+TEST_F(ReviewInstallerTest, TheScanTakesTheNewestOfSeveralPackages) {
+  const std::string folder = orb::UpgradeModel::updateFolder();
+  struct Case {
+    std::vector<std::string> names;
+    std::string newest;
+  };
+  const Case cases[] = {
+      {{"orb-V6.1.0.9.orbpkg", "orb-V6.1.0.10.orbpkg"}, "orb-V6.1.0.10.orbpkg"},
+      {{"orb-V6.1.0.10.orbpkg", "orb-V6.1.0.9.orbpkg", "orb-V6.1.0.2.orbpkg"}, "orb-V6.1.0.10.orbpkg"},
+      {{"orb-V6.2.0.1.orbpkg", "orb-V6.10.0.0.orbpkg"}, "orb-V6.10.0.0.orbpkg"},
+      {{"orb-V6.1.0.11.orbpkg"}, "orb-V6.1.0.11.orbpkg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newest);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : c.names) upgradepkgtest::WriteAll(folder + "/" + name, "pkg");
+    const UpgradeInstaller::Scan scan = UpgradeInstaller::scanUpdateFolder(folder);
+    EXPECT_EQ(scan.package, folder + "/" + c.newest);
+    EXPECT_FALSE(scan.unfinished);
+  }
+}
+
 }  // namespace review_installer_test
