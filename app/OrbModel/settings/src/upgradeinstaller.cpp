@@ -426,6 +426,8 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   if (::mkdir(partial.c_str(), 0755) != 0) {
     return dropDownload(package, "the version folder cannot be made");
   }
+  // 0755 whatever the umask, as every folder below it.
+  (void)::chmod(partial.c_str(), 0755);
   TreeWriter writer(partial);
   why = unpack(file.bytes(), &writer, progress);
   // 4. Its VERSION names the version.

@@ -137,4 +137,36 @@ TEST_F(ReviewInstallerTest, TheScanTakesTheNewestOfSeveralPackages) {
   }
 }
 
+// Under a narrow umask the version's folder, its folders and its files
+// still get 0755 and 0644.
+TEST_F(ReviewInstallerTest, TheModesDoNotFollowTheUmask) {
+  ASSERT_NO_FATAL_FAILURE(upgradepkgtest::WritePackage(package_, upgradepkgtest::AppTree(kReviewOffered)));
+  ASSERT_NO_FATAL_FAILURE(upgradepkgtest::SignPackage(package_, keys_->goodPrivate));
+  const mode_t before = ::umask(077);
+  std::optional<UpgradeInstaller::Result> result;
+  UpgradeInstaller::install(package_, kReviewOffered, nullptr,
+                            [&result](const UpgradeInstaller::Result& r) { result = r; });
+  Drain();
+  ::umask(before);
+  ASSERT_TRUE(result.has_value());
+  ASSERT_EQ(result->outcome, UpgradeInstaller::Outcome::kInstalled) << result->detail;
+  const std::string tree = root_ + "/versions/" + kReviewOffered;
+  struct Case {
+    std::string path;
+    uint32_t mode;
+  };
+  const Case cases[] = {{tree, 0755},
+                        {tree + "/bin", 0755},
+                        {tree + "/share/orb", 0755},
+                        {tree + "/bin/orb", 0755},
+                        {tree + "/VERSION", 0644},
+                        {tree + "/lib/liborb.so", 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
 }  // namespace review_installer_test
