@@ -44,7 +44,6 @@ constexpr char kKeySetting[] = "UpgradePublicKey";
 constexpr char kRootSetting[] = "UpgradeInstallRoot";
 constexpr size_t kSignatureBytes = 64;
 constexpr size_t kMaxVersionBytes = 64;
-constexpr uint32_t kInstallFailed = 64;
 // The stack's module lists in the download folder: the version's, and the
 // one before it.
 constexpr char kModuleList[] = "version.xml";
@@ -366,7 +365,7 @@ void forgetDownloadedVersion(const std::string& package) {
 UpgradeInstaller::Result failed(std::string why) {
   UpgradeInstaller::Result r;
   r.outcome = UpgradeInstaller::Outcome::kFailed;
-  r.code = kInstallFailed;
+  r.code = UpgradeModel::kInstallFailed;
   r.detail = std::move(why);
   return r;
 }
