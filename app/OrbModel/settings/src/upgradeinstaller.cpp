@@ -44,7 +44,6 @@ constexpr char kKeySetting[] = "UpgradePublicKey";
 constexpr char kRootSetting[] = "UpgradeInstallRoot";
 constexpr size_t kSignatureBytes = 64;
 constexpr size_t kMaxVersionBytes = 64;
-constexpr uint32_t kInstallFailed = 64;
 // The stack's module lists in the download folder: the version's, and the
 // one before it.
 constexpr char kModuleList[] = "version.xml";
@@ -96,7 +95,10 @@ bool safeVersionName(const std::string& id) {
   return true;
 }
 
-// The package's file mapped read-only.
+// The package's bytes in a private read-only mapping: read once from the
+// file, so that the bytes unpacked are the bytes whose signature was checked
+// (a file mapped directly would show a later write to it, and a file cut
+// short would fault on its missing pages).
 class MappedFile {
  public:
   ~MappedFile() {
@@ -113,13 +115,7 @@ class MappedFile {
     } else if (st.st_size <= 0 || uint64_t(st.st_size) > most) {
       why = "the package's size is out of bounds";
     } else {
-      void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p == MAP_FAILED) {
-        why = "the package cannot be mapped";
-      } else {
-        data_ = p;
-        size_ = size_t(st.st_size);
-      }
+      why = copy(fd, size_t(st.st_size));
     }
     ::close(fd);
     return why;
@@ -127,6 +123,25 @@ class MappedFile {
   std::span<const uint8_t> bytes() const { return {static_cast<const uint8_t*>(data_), size_}; }
 
  private:
+  std::string copy(int fd, size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return "the package cannot be mapped";
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, static_cast<char*>(p) + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got != size || ::mprotect(p, size, PROT_READ) != 0) {
+      ::munmap(p, size);
+      return "the package cannot be read";
+    }
+    data_ = p;
+    size_ = size;
+    return {};
+  }
+
   void* data_ = nullptr;
   size_t size_ = 0;
 };
@@ -350,7 +365,7 @@ void forgetDownloadedVersion(const std::string& package) {
 UpgradeInstaller::Result failed(std::string why) {
   UpgradeInstaller::Result r;
   r.outcome = UpgradeInstaller::Outcome::kFailed;
-  r.code = kInstallFailed;
+  r.code = UpgradeModel::kInstallFailed;
   r.detail = std::move(why);
   return r;
 }
@@ -410,6 +425,8 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   if (::mkdir(partial.c_str(), 0755) != 0) {
     return dropDownload(package, "the version folder cannot be made");
   }
+  // 0755 whatever the umask, as every folder below it.
+  (void)::chmod(partial.c_str(), 0755);
   TreeWriter writer(partial);
   why = unpack(file.bytes(), &writer, progress);
   // 4. Its VERSION names the version.
@@ -491,7 +508,10 @@ UpgradeInstaller::Scan UpgradeInstaller::scanUpdateFolder(const std::string& fol
     if (endsWith(name, std::string(kPackageExtension) + kUnfinishedSuffix)) {
       scan.unfinished = true;
     } else if (endsWith(name, kPackageExtension) && it->is_regular_file(ec) && !it->is_symlink(ec)) {
-      if (package.empty() || name > package) package = name;
+      // The newest by its version's numbers (V6.1.0.10 above V6.1.0.9);
+      // names equal but for case by their text, whatever the folder's order.
+      const int newer = package.empty() ? 1 : compareVersionTexts(name, package);
+      if (newer > 0 || (newer == 0 && name > package)) package = name;
     }
   }
   if (!package.empty() && !scan.unfinished) scan.package = folder + "/" + package;

@@ -28,7 +28,8 @@ class UpgradeInstaller {
  public:
   // What lies in the update folder.
   struct Scan {
-    // The package's path, empty when there is none.
+    // The package's path, empty when there is none (of several, the one
+    // whose name carries the newest version).
     std::string package;
     // A "_CACHE" (unfinished download) lies there.
     bool unfinished = false;
