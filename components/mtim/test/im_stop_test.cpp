@@ -94,7 +94,8 @@ TEST_F(ImStopTest, AStopInsideAnotherApplicationsHandlerLogsOutWithoutWaitingOut
   ASSERT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
   ASSERT_TRUE(CreateStopper());
   const uint64_t before = NowMs();
-  ASSERT_EQ(ZurPost(ZurMakeIID(appId_, 1), kImStopTestEvent, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000), 0);
+  ASSERT_EQ(ZurPost(ZurMakeIID(appId_, 1), kImStopTestEvent, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000),
+            0);
   // Stepped: the stopping handler waits, the client's application handles
   // the logout and its answer; the platform clock does not move.
   const bool ended = RunUntil([this] { return stop_.done.load(); }, 20s);
