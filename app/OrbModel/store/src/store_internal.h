@@ -63,6 +63,8 @@ std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std
 
 // The SQL functions orb_fold and orb_matches on a connection.
 bool RegisterFunctions(sqlite3* db);
+// orb_utf16_bytes (chatrecordsize.cpp).
+bool RegisterUtf16Bytes(sqlite3* db);
 
 // Brings the file's tables, columns and indexes to this build's schema.
 bool Migrate(Context::Impl& c);

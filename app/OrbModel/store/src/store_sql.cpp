@@ -130,7 +130,8 @@ bool RegisterFunctions(sqlite3* db) {
   return sqlite3_create_function_v2(db, "orb_fold", 1, flags, nullptr, FoldSqlFunction, nullptr, nullptr, nullptr) ==
              SQLITE_OK &&
          sqlite3_create_function_v2(db, "orb_matches", 2, flags, nullptr, MatchesSqlFunction, nullptr, nullptr, nullptr) ==
-             SQLITE_OK;
+             SQLITE_OK &&
+         RegisterUtf16Bytes(db);
 }
 
 }  // namespace orb::store

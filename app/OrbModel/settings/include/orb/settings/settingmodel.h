@@ -6,6 +6,15 @@
 //
 // SafetySettingModel: the switch of the stack's telnet debug shell (event
 // 1188 reports it after a change).
+//
+// Threads: each model has its own serial queue. SettingModel reads the file
+// at once in create() (the page shows the switches right after; a missing
+// key is written YES there, into the file the application made at start); a change
+// inverts its switch at once and writes the file on the queue, so writes
+// keep their order; a later readFromLocalConfig runs on the queue too. The
+// chat-record size is summed by the store on the chat operations' queue and
+// its block is called there. SafetySettingModel sends on its queue and
+// answers 1188 there; getUseTelnetDebug reads the data share at once.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +35,8 @@ class SettingModel : public OrbModel, public std::enable_shared_from_this<Settin
 
   // A missing key reads YES and is written YES.
   void readFromLocalConfig();
+  // Tests and teardown: until the queue has nothing pending.
+  bool waitIdle() const;
   bool isChatMessageReminder() const;
   bool isVideoConferenceBell() const;
   bool isMeetingPoll() const;
@@ -43,6 +54,9 @@ class SettingModel : public OrbModel, public std::enable_shared_from_this<Settin
 
  private:
   SettingModel();
+  // The three keys into the switches (missing ones written YES); on the
+  // queue or before anything was queued.
+  void loadSwitches();
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -63,6 +77,7 @@ class SafetySettingModel : public OrbModel, public std::enable_shared_from_this<
   bool getUseTelnetDebug();
   void setUseTelnetResult(const Note& note);
   void setTelnetResultBlock(TelnetBlock block);
+  bool waitIdle() const;
 
  private:
   SafetySettingModel();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace orb {
@@ -27,7 +28,8 @@ class UpgradeInstaller {
  public:
   // What lies in the update folder.
   struct Scan {
-    // The package's path, empty when there is none.
+    // The package's path, empty when there is none (of several, the one
+    // whose name carries the newest version).
     std::string package;
     // A "_CACHE" (unfinished download) lies there.
     bool unfinished = false;
@@ -50,6 +52,10 @@ class UpgradeInstaller {
   static std::string installRoot();
 
   // Runs on the installer's worker queue; progress and done are called there.
+  // An empty versionId takes the version the package's VERSION names (a
+  // package found on disk); it must still be newer than the running one.
+  // The package and its signature are removed at every end but
+  // kKeptWithoutKey.
   static void install(const std::string& packagePath, const std::string& versionId, Progress progress, Done done);
 
   // ---- relaunch
@@ -60,6 +66,38 @@ class UpgradeInstaller {
   static std::string relaunchProgram();
   // Called by the application after its orderly stop when an install ended.
   static void relaunch();
+
+  // ---- the archive's checks (also run by the fuzz target)
+  // Caps: the package's size, the entries and the unpacked bytes.
+  static constexpr uint64_t kMaxPackageBytes = uint64_t(1) << 30;
+  static constexpr uint32_t kMaxEntries = 100000;
+  static constexpr uint64_t kMaxUnpackedBytes = uint64_t(4) << 30;
+  static constexpr size_t kMaxNameBytes = 255;
+
+  // What the archive says of one entry.
+  struct EntryFacts {
+    const char* name = nullptr;  // null: the name could not be read
+    uint32_t fileType = 0;       // the S_IFMT bits
+    bool hardLink = false;
+    bool symLink = false;
+    bool sizeKnown = false;
+    int64_t size = 0;
+    uint32_t permissions = 0;
+  };
+  struct EntryCheck {
+    enum class Kind { kRefused, kSkipped, kDirectory, kFile };
+    Kind kind = Kind::kRefused;
+    // The name relative to the tree's top ("./" and empty parts dropped).
+    std::string path;
+    // 0755 for folders and executables, else 0644.
+    uint32_t mode = 0;
+    std::string why;
+  };
+  static EntryCheck checkArchiveEntry(const EntryFacts& entry);
+  // Reads a whole package's entries (tar.xz) without writing anything:
+  // every entry checked, the caps kept. Empty when it would unpack, else
+  // what is wrong.
+  static std::string checkArchive(std::span<const uint8_t> bytes);
 };
 
 }  // namespace orb

@@ -9,12 +9,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "mtc/platform/notification.h"
 #include "orb/orbmodel.h"
 
+struct TMTUpgradeClientInfo_Api;
+
 namespace orb {
+
+struct SystemFacts;
+class ModelQueue;
 
 // One offered version.
 struct VersionInfo {
@@ -31,6 +38,21 @@ struct VersionInfo {
 // case-insensitively ("V6.1.0.10" above "V6.1.0.9"; "v8.0" equals "V8.0").
 // Negative, 0 or positive.
 int compareVersionTexts(const std::string& a, const std::string& b);
+
+// What a version list (the bytes of TMTUpgradeVersionInfoList_Api) says.
+struct UpgradeOffer {
+  enum class Kind {
+    kNotRecommended,  // no recommendation: the check is cancelled, (NO, empty record) reported
+    kNoEntries,       // recommended, but no entry: nothing reported
+    kOffered,         // the first entry, newer or not
+  };
+  Kind kind = Kind::kNotRecommended;
+  bool newer = false;
+  VersionInfo info;
+};
+// Reads a version list; nullopt when the bytes are not one whole list.
+// `running` is the running version's text.
+std::optional<UpgradeOffer> readUpgradeVersionList(std::span<const uint8_t> payload, const std::string& running);
 
 class UpgradeModel : public OrbModel, public std::enable_shared_from_this<UpgradeModel> {
  public:
@@ -69,7 +91,17 @@ class UpgradeModel : public OrbModel, public std::enable_shared_from_this<Upgrad
   void setUpgradeFileDownloadOkBlock(Block block);
   void setUpgradeDisconnectServerBlock(Block block);
 
+  // ---- tests
+  // The machine the check reads its own addresses from (none: the real one).
+  void setSystemFactsForTesting(const SystemFacts& facts);
+  // Sees each check record just before it is sent (on the model's queue).
+  using RecordHook = std::function<void(const TMTUpgradeClientInfo_Api& record)>;
+  void setCheckRecordHookForTesting(RecordHook hook);
+  // Waits until the model's queue has nothing left.
+  bool waitIdle() const;
+
  private:
+  void init();
   UpgradeModel();
   struct State;
   std::unique_ptr<State> state_;
