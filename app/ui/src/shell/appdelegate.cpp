@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QWidget>
 
 #include "base/ndaudioutil.h"
@@ -39,6 +40,7 @@
 #include "shell/singleinstance.h"
 #include "shell/screensaverwatch.h"
 #include "shell/sleepwatch.h"
+#include "upgrade/upgradeviewcontroller.h"
 
 namespace orbui {
 
@@ -350,14 +352,18 @@ void AppDelegate::applicationWillTerminate() {
   ShellLog("applicationWillTerminate");
   ++stopCount_;
   if (auto* audio = OrbViewController::registeredInstance<NDAudioUtil>()) audio->stopPlaySound();
-  if (appDelegateModel_ == nullptr) return;
-  if (starting_) {
-    // The start still runs on its worker: the stop follows it.
-    stopAfterStart_ = true;
-    return;
+  if (appDelegateModel_ != nullptr) {
+    if (starting_) {
+      // The start still runs on its worker: the stop follows it.
+      stopAfterStart_ = true;
+      return;
+    }
+    appDelegateModel_->stopService();
+    appDelegateModel_->clearAppDelegateModel();
   }
-  appDelegateModel_->stopService();
-  appDelegateModel_->clearAppDelegateModel();
+  // After the orderly stop an installed upgrade takes this process's place,
+  // once the event loop has ended (the run's last stop).
+  if (QThread::currentThread()->loopLevel() == 0) UpgradeViewController::relaunchIfInstalled();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

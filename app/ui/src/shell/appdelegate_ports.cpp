@@ -32,6 +32,7 @@
 #include "orb/modeldata.h"
 #include "shell/appdelegate.h"
 #include "shell/shelllog.h"
+#include "upgrade/upgradeviewcontroller.h"
 #include "video/videotile.h"
 
 namespace orbui {
@@ -144,8 +145,11 @@ class RealShellPorts : public ShellPorts {
     }
   }
   bool checkUpgrade() override {
-    shellLog("checkUpgrade: no upgrade offered in this build");
-    return false;
+    // The automatic check: a downloaded package is installed at once (then
+    // no automatic login), else the checks run in the background.
+    auto* upgrade = OrbViewController::shareInstance<UpgradeViewController>();
+    upgrade->setIsManualUpgrade(false);
+    return upgrade->checkUpgrade();
   }
 
  private:
