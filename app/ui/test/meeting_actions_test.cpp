@@ -33,6 +33,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbuitest {
 namespace {
@@ -323,7 +324,7 @@ TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
   drain();
   EXPECT_TRUE(settings->isVisible());
-  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 0);
 
   // Focus mode during a share: a panel of its own, centred, titled.
@@ -344,10 +345,10 @@ TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   model->meetingDetailData()->setIsSharing(false);
   view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
   drain();
-  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_TRUE(settings->isVisible());
   EXPECT_EQ(panel->contentViewController(), nullptr);
-  settings->hide();
+  settings->window()->close();
 }
 
 // ---- the microphone slider of the device menu

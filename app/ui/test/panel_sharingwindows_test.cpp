@@ -16,6 +16,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 #include "panel_sharingwindows_fixture.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbuitest {
 namespace panel_sharingwindows_test_local {
@@ -155,7 +156,7 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   PanelBorder()->windowDidChangeOcclusionState(true);
   EXPECT_FALSE(orb::OrbModel::getIsInFocusMode());
   AskForSettings();
-  EXPECT_EQ(settings->window(), settings);
+  EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
   EXPECT_TRUE(settings->isVisible());
   EXPECT_FALSE(panel->isVisible());
 }

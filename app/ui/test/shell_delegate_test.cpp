@@ -319,8 +319,8 @@ TEST_F(ShellDelegateTest, TheLoginAndMainWindowsCarryTheMenu) {
     bool enabled;
   };
   const Item items[] = {{"showMainWindow", "显示主窗口", true},
-                        {"frontSettingWindow", "偏好设置…", false},
-                        {"frontAboutWindow", "关于", false},
+                        {"frontSettingWindow", "偏好设置…", true},
+                        {"frontAboutWindow", "关于", true},
                         {"terminateApplication", "退出", true}};
   for (const auto& window : Ports().windows) {
     auto* bar = window->findChild<QMenuBar*>(QStringLiteral("appMenuBar"));

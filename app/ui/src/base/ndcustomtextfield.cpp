@@ -1,8 +1,14 @@
 #include "base/ndcustomtextfield.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPalette>
@@ -25,6 +31,20 @@ bool rangeHasEmoji(const QString& text, int from, int to) {
 int unitBoundary(const QString& text, int at) {
   if (at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) return at - 1;
   return at;
+}
+
+// The selection text the tests stand in for the platform's.
+std::optional<QString>& selectionOverride() {
+  static std::optional<QString> text;
+  return text;
+}
+
+// The X11 selection's text; nullopt where the platform keeps none.
+std::optional<QString> selectionText() {
+  if (selectionOverride()) return selectionOverride();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr || !clipboard->supportsSelection()) return std::nullopt;
+  return clipboard->text(QClipboard::Selection);
 }
 }  // namespace ndtextfield_detail
 
@@ -85,10 +105,12 @@ bool NDCustomTextField::breaksRule(const QString& text) const {
 void NDCustomTextField::applyRule() {
   if (!rule_ || applying_) return;
   applying_ = true;
-  const QString now = text();
-  const int c = hasSelectedText() ? selectionStart() : cursorPosition();
-  const QString pasted = clipboardText();
-  if (!pasted.isEmpty() && isPaste(now, c, pasted)) {
+  const std::optional<Paste> paste = currentPaste();
+  // The field takes its paste: the changes it makes are its own.
+  pasting_ = false;
+  if (paste && !paste->text.isEmpty()) {
+    const QString now = text();
+    const QString& pasted = paste->text;
     QString kept = allowedPart(pasted);
     const int max = rule_->maxLength;
     const int length = int(now.size() - pasted.size() + kept.size());
@@ -96,17 +118,127 @@ void NDCustomTextField::applyRule() {
       const int keep = std::max(0, int(kept.size()) - (length - max));
       kept = kept.left(ndtextfield_detail::unitBoundary(kept, keep));
     }
-    const int start = c - int(pasted.size());
+    const int start = paste->start;
     if (kept != pasted) {
-      setText(now.left(start) + kept + now.mid(c));
+      setText(now.left(start) + kept + now.mid(start + pasted.size()));
       setCursorPosition(start + int(kept.size()));
     }
   }
-  // Typed text, or what a paste (or a change only taken for one: the
-  // clipboard's text typed by hand) left breaking the rule.
+  // Typed text, or what a paste left breaking the rule (text after the
+  // cursor already over the cap).
   if (breaksRule(text())) applyTypedRule();
   if (!breaksRule(text())) accepted_ = text();
   applying_ = false;
+}
+
+std::optional<NDCustomTextField::Paste> NDCustomTextField::currentPaste() const {
+  if (!pasting_) return std::nullopt;
+  const QString now = text();
+  const QString& before = pasteBefore_;
+  if (pasteStart_ >= 0) {
+    const qsizetype length = now.size() - (before.size() - pasteRemoved_);
+    if (length < 0 || pasteStart_ + length > now.size()) return std::nullopt;
+    return Paste{pasteStart_, now.mid(pasteStart_, length)};
+  }
+  // A drop: the part between what the text shares with the text before at
+  // its start and at its end.
+  int head = 0;
+  while (head < now.size() && head < before.size() && now[head] == before[head]) ++head;
+  int tail = 0;
+  while (tail < now.size() - head && tail < before.size() - head &&
+         now[now.size() - 1 - tail] == before[before.size() - 1 - tail]) {
+    ++tail;
+  }
+  return Paste{head, now.mid(head, now.size() - head - tail)};
+}
+
+void NDCustomTextField::beginPaste(int start, int removed) {
+  pasting_ = true;
+  pasteBefore_ = text();
+  pasteStart_ = start;
+  pasteRemoved_ = removed;
+}
+
+void NDCustomTextField::endPaste() {
+  pasting_ = false;
+  pasteBefore_.clear();
+  pasteStart_ = -1;
+  pasteRemoved_ = 0;
+}
+
+void NDCustomTextField::pasteFromClipboard(bool selection) {
+  if (isReadOnly()) return;
+  QString clip;
+  if (selection) {
+    const std::optional<QString> text = ndtextfield_detail::selectionText();
+    if (!text) return;
+    clip = *text;
+  } else {
+    clip = clipboardText();
+  }
+  if (clip.isEmpty() && !hasSelectedText()) return;
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int removed = hasSelectedText() ? int(selectedText().size()) : 0;
+  beginPaste(start, removed);
+  insert(clip);
+  endPaste();
+}
+
+void NDCustomTextField::setSelectionTextForTesting(std::optional<QString> text) {
+  ndtextfield_detail::selectionOverride() = std::move(text);
+}
+
+void NDCustomTextField::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+    // Shift+Ctrl+Insert pastes the selection where X11's keys are used.
+    const bool selection = event->key() == Qt::Key_Insert &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                           ndtextfield_detail::selectionText().has_value();
+    pasteFromClipboard(selection);
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void NDCustomTextField::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && !isReadOnly() && ndtextfield_detail::selectionText()) {
+    // The selection's paste at the cursor the press put there.
+    deselect();
+    pasteFromClipboard(true);
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void NDCustomTextField::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  if (menu == nullptr) return;
+  menu->setObjectName(QStringLiteral("textFieldContextMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The menu's "Paste" is the one its field's paste slot hangs on: it
+  // pastes through the field instead.
+  for (QAction* action : menu->actions()) {
+    const bool paste = QObject::disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                       QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+    if (!paste) continue;
+    action->setObjectName(QStringLiteral("edit-paste"));
+    QPointer<NDCustomTextField> self(this);
+    connect(action, &QAction::triggered, this, [self] {
+      if (self) self->pasteFromClipboard(false);
+    });
+  }
+  // Shown without a nested event loop.
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+void NDCustomTextField::dropEvent(QDropEvent* event) {
+  const bool text = event->mimeData() != nullptr && event->mimeData()->hasText() && !isReadOnly();
+  if (text) beginPaste(-1, 0);
+  QLineEdit::dropEvent(event);
+  if (text) endPaste();
 }
 
 void NDCustomTextField::applyTypedRule() {

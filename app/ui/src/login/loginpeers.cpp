@@ -24,6 +24,7 @@
 #include "orb/contacts/organizationmodel.h"
 #include "orb/orbmodel.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "shell/appdelegate.h"
 
 namespace orbui::loginpeers {
@@ -50,9 +51,15 @@ void screenCaptureCompleted(const QImage& image, const QString& imagePath) {
   chat->inputImage(image, imagePath);
 }
 
-void showMasterWindow() { OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate(); }
+// Entering the main window and going back to the login window both close
+// the settings window first (its pages belong to the mode it was opened in).
+void showMasterWindow() {
+  LoginSettingWindowController::closeSettingWindow();
+  OrbMacWindowController::shareInstance<MasterWindowController>()->showCentredAndActivate();
+}
 
 void hideMasterWindow() {
+  LoginSettingWindowController::closeSettingWindow();
   if (auto* window = OrbMacWindowController::registeredInstance<MasterWindowController>()) window->hide();
 }
 
@@ -121,6 +128,7 @@ void startScreenCapture(bool excludeMainWindow) {
 }
 
 void showLoginSettings() {
+  LoginSettingWindowController::frontSettingWindow();
   OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(false, false);
 }
 

@@ -184,9 +184,6 @@ void LoginViewController::loadView() {
   settingButton = named(new QPushButton(QStringLiteral("设置"), this), "settingButton");
   settingButton->setGeometry(kPageWidth - 60, 10, 50, 24);
   settingButton->setFlat(true);
-  // The settings window comes with its own work; until then the button (and
-  // the menu's "偏好设置…") stays disabled.
-  settingButton->setEnabled(false);
 
   portraitImageView = named(new QLabel(this), "portraitImageView");
   portraitImageView->setGeometry((kPageWidth - 72) / 2, 44, 72, 72);

@@ -55,6 +55,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 
@@ -875,6 +876,7 @@ void MasterViewController::contactsButtonClicked() {
 void MasterViewController::settingButtonClicked() {
   if (isOverlayUp()) return;
   OrbViewController::shareInstance<HistoryViewController>()->clearSearchView();
+  LoginSettingWindowController::frontSettingWindow();
   OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(true, false);
 }
 

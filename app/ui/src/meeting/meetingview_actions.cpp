@@ -27,6 +27,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 
@@ -225,12 +226,11 @@ void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuEx
   meetingLog(QStringLiteral("videoSetingMethodWithMenuExtendViewController showAudio=%1")
                  .arg(showAudio ? QStringLiteral("YES") : QStringLiteral("NO")));
   auto* settings = OrbViewController::shareInstance<LoginSettingViewController>();
-  const bool wasDisplayed = settings->isVisible();
+  const bool wasDisplayed = settings->getSettingViewIsDisplayed();
   const QRect screen = mainScreenFrame();
   if (orb::OrbModel::getIsInFocusMode()) {
     // The share's border window cannot be seen: the page goes into a panel
     // of its own over the share.
-    if (settings->window() == settings) settings->hide();
     if (meetingSharingExtendPanel == nullptr) {
       meetingSharingExtendPanel = MeetingSharingExtendNsPanel::shareInstance();
       meetingSharingExtendPanel->setGeometry(static_cast<int>((screen.width() - 664) * 0.5),
@@ -240,21 +240,13 @@ void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuEx
     meetingSharingExtendPanel->setContentViewController(settings);
     meetingSharingExtendPanel->orderFront();
   } else {
-    // The settings page in a window of its own, centred on the main screen.
-    if (settings->parentWidget() != nullptr) {
-      if (meetingSharingExtendPanel != nullptr && meetingSharingExtendPanel->contentViewController() == settings) {
-        meetingSharingExtendPanel->setContentViewController(nullptr);
-        meetingSharingExtendPanel->orderOut();
-      } else {
-        settings->setParent(nullptr);
-      }
+    // The settings window, centred on the main screen (the page taken back
+    // from the share's panel).
+    if (meetingSharingExtendPanel != nullptr && meetingSharingExtendPanel->contentViewController() == settings) {
+      meetingSharingExtendPanel->setContentViewController(nullptr);
+      meetingSharingExtendPanel->orderOut();
     }
-    settings->setWindowFlag(Qt::Window, true);
-    settings->setWindowTitle(QStringLiteral("设置"));
-    settings->move(screen.x() + (screen.width() - settings->width()) / 2,
-                   screen.y() + (screen.height() - settings->height()) / 2);
-    settings->show();
-    settings->raise();
+    LoginSettingWindowController::frontSettingWindow();
   }
   if (meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr) {
     meetingSharingViewController->revertAllSettingHoverButton();

@@ -31,6 +31,7 @@
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "settings/loginsettingwindowcontroller.h"
 
 namespace orbui {
 
@@ -435,10 +436,7 @@ void MeetingInformationViewController::joinMeetingButtonClicked() {
     return;
   }
   // The settings window goes.
-  if (auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>();
-      settings != nullptr && settings->isWindow() && settings->isVisible()) {
-    settings->hide();
-  }
+  LoginSettingWindowController::closeSettingWindow();
   setSwitchesFromSettings();
   MeetingListViewController* tab = meetinginfovc::list();
   // The main window hidden, the calling window up with the name, the media

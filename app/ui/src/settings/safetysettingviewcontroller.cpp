@@ -1,7 +1,84 @@
 #include "settings/safetysettingviewcontroller.h"
 
+#include <QCheckBox>
+#include <QPalette>
+#include <QPointer>
+#include <QShowEvent>
+
+#include "mtc/platform/dispatch.h"
+#include "orb/modelhelpers.h"
+#include "orb/settings/settingmodel.h"
+
 namespace orbui {
 
-SafetySettingViewController::SafetySettingViewController(QWidget* parent) : MasterStandInPage("SafetySettingViewController", parent) {}
+namespace safetysettingvc_local {
+constexpr const char* kTickedImage = "勾选框_已勾选";
+constexpr const char* kUntickedImage = "勾选框_未勾选";
+}  // namespace safetysettingvc_local
+
+namespace l_sfvc = safetysettingvc_local;
+
+SafetySettingViewController::SafetySettingViewController(QWidget* parent)
+    : OrbMacViewController(parent), safetySettingModel(orb::SafetySettingModel::create()) {
+  setObjectName(QStringLiteral("SafetySettingViewController"));
+}
+
+SafetySettingViewController::~SafetySettingViewController() {
+  if (safetySettingModel) safetySettingModel->setTelnetResultBlock(nullptr);
+}
+
+void SafetySettingViewController::loadView() {
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+  telnetButton = named(new QCheckBox(QStringLiteral("开启远程调试"), this), "telnetButton");
+  telnetButton->setGeometry(40, 40, 240, 24);
+  telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kUntickedImage));
+  connect(telnetButton, &QCheckBox::clicked, this, [this] { remoteDebugButtonClicked(); });
+}
+
+void SafetySettingViewController::setModelCallback() {
+  OrbMacViewController::setModelCallback();
+  QPointer<SafetySettingViewController> weak(this);
+  safetySettingModel->setTelnetResultBlock([weak](bool enabled) {
+    mtc::platform::MainQueue::async([weak, enabled] {
+      if (weak) weak->showTelnetState(enabled);
+    });
+  });
+}
+
+void SafetySettingViewController::viewWillAppear() {
+  loadViewIfNeeded();
+  // The switch as the stack holds it now.
+  const bool on = safetySettingModel->getUseTelnetDebug();
+  telnetButton->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  telnetButton->setProperty("imageName", QString::fromUtf8(on ? l_sfvc::kTickedImage : l_sfvc::kUntickedImage));
+}
+
+void SafetySettingViewController::remoteDebugButtonClicked() {
+  switch (telnetButton->checkState()) {
+    case Qt::Checked:
+      safetySettingModel->setUseTelnetDebug(true);
+      break;
+    case Qt::Unchecked:
+      safetySettingModel->setUseTelnetDebug(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void SafetySettingViewController::showTelnetState(bool enabled) {
+  if (!enabled) {
+    orb::ConsoleLog("telnet关闭");
+    telnetButton->setCheckState(Qt::Unchecked);
+    telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kUntickedImage));
+  } else {
+    orb::ConsoleLog("telnet开启");
+    telnetButton->setCheckState(Qt::Checked);
+    telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kTickedImage));
+  }
+}
 
 }  // namespace orbui

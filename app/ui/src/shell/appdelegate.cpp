@@ -32,6 +32,8 @@
 #include "orb/orbmodel.h"
 #include "orb/store/storehub.h"
 #include "orb/versionutil.h"
+#include "settings/loginsettingviewcontroller.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "shell/demoprofile.h"
 #include "shell/joinlink.h"
 #include "shell/ringplayer.h"
@@ -438,10 +440,16 @@ void AppDelegate::showMainWindow() {
   }
 }
 
-// The settings and about windows come with the settings screens; their
-// items stay disabled until then.
-void AppDelegate::frontSettingWindow() { ShellLog("frontSettingWindow: no settings window in this build"); }
-void AppDelegate::frontAboutWindow() { ShellLog("frontAboutWindow: no about window in this build"); }
+void AppDelegate::frontSettingWindow() {
+  LoginSettingWindowController::frontSettingWindow();
+  OrbViewController::shareInstance<LoginSettingViewController>()->initLoginSettingViewWithLoginSuccess(
+      OrbViewController::getIsOnMasterView(), false);
+}
+
+void AppDelegate::frontAboutWindow() {
+  frontSettingWindow();
+  OrbViewController::shareInstance<LoginSettingViewController>()->showAboutView();
+}
 
 void AppDelegate::terminateApplication() {
   if (orb::OrbModel::getIsInMeeting()) {
@@ -470,8 +478,8 @@ QMenuBar* AppDelegate::makeAppMenu(QWidget* window) {
   };
   static const Item kItems[] = {
       {"showMainWindow", "显示主窗口", &AppDelegate::showMainWindow, true},
-      {"frontSettingWindow", "偏好设置…", &AppDelegate::frontSettingWindow, false},
-      {"frontAboutWindow", "关于", &AppDelegate::frontAboutWindow, false},
+      {"frontSettingWindow", "偏好设置…", &AppDelegate::frontSettingWindow, true},
+      {"frontAboutWindow", "关于", &AppDelegate::frontAboutWindow, true},
       {"terminateApplication", "退出", &AppDelegate::terminateApplication, true},
   };
   for (const Item& item : kItems) {
