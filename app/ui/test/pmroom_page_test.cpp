@@ -26,8 +26,10 @@
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting_fixture.h"
+#include "meetinglist/createmeetingviewcontroller.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtmsg/msgnames.h"
+#include "orb/configfile.h"
 #include "orb/meeting/personalroommodel.h"
 #include "orb/modeldata.h"
 #include "orb/netutil.h"
@@ -412,6 +414,35 @@ TEST_F(PmroomPageTest, ConfirmSendsTheEditAndSuccessClosesThePage) {
   EXPECT_EQ(stored->password.reveal(), "7788");
   EXPECT_TRUE(stored->isInitMute);
   EXPECT_EQ(ToastText(), QString());
+}
+
+TEST_F(PmroomPageTest, SuccessFromTheCreateFormUpdatesItsRoomRow) {
+  orb::ConfigFileController::createSystemSettingConfigFile();
+  orb::ConfigFileController::modifyLocalConfigValueOnKey("PersonalMeetingRoomState", orb::PlistValue(true));
+  auto* form = OrbViewController::shareInstance<orbui::CreateMeetingViewController>();
+  form->setCreateMeetingModel(nullptr);
+  form->addToView(master);
+  form->initCreateMeetingView();
+  drain();
+  ClearPosted();
+  ASSERT_TRUE(form->personalMeetingButtonView->isVisible());
+  EXPECT_EQ(form->personalPasswordLabel->text(), QStringLiteral("已开启会议密码"));
+  form->personalMeetingButtonClicked();
+  drain();
+  ASSERT_EQ(page->parentWidget(), form);
+  EXPECT_EQ(page->geometry(), form->rect());
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestGetPersonalMeetingRoom_Req));
+  ASSERT_TRUE(clickWidget(page->passwordSwitchButton));  // off
+  ASSERT_TRUE(clickWidget(page->confirmButton));
+  drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req,
+                           {{"mt.TMTPeronalTemplate", R"(templateID: "tpl-1" password: "")"}}));
+  FeedResult(1000);
+  EXPECT_EQ(page->parentWidget(), nullptr);
+  EXPECT_TRUE(form->isViewInSuperview());
+  EXPECT_EQ(form->personalPasswordLabel->text(), QStringLiteral("未开启会议密码"));
+  form->closeCreateViewButtonClicked();
+  drain();
 }
 
 TEST_F(PmroomPageTest, ARefusalKeepsThePageAndItsEdits) {
