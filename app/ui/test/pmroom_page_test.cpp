@@ -5,7 +5,12 @@
 // change request as the bus carries it and its result (4161).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -342,6 +347,7 @@ TEST_F(PmroomPageTest, ShowingThePasswordKeepsTextAndSelection) {
   EXPECT_EQ(page->passwordTextField->text(), QStringLiteral("123456"));
   EXPECT_EQ(page->passwordTextField->selectionStart(), 1);
   EXPECT_EQ(page->passwordTextField->selectedText(), QStringLiteral("234"));
+  EXPECT_EQ(page->passwordSecureTextField->text(), QString());  // no hidden copy
   page->passwordTextField->setCursorPosition(4);
   ASSERT_TRUE(clickWidget(page->passwordSecureTextButton));
   drain();
@@ -349,6 +355,56 @@ TEST_F(PmroomPageTest, ShowingThePasswordKeepsTextAndSelection) {
   EXPECT_FALSE(page->passwordTextField->isVisible());
   EXPECT_EQ(page->passwordSecureTextField->text(), QStringLiteral("123456"));
   EXPECT_EQ(page->passwordSecureTextField->cursorPosition(), 4);
+  EXPECT_EQ(page->passwordTextField->text(), QString());
+  EXPECT_EQ(Password(), "123456");
+}
+
+TEST_F(PmroomPageTest, TheSecureFieldGivesNoTextAndTheMenusOfferNoCopy) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(page->passwordSecureTextField);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->text(QAccessible::Value).contains(QStringLiteral("123456")));
+  EXPECT_FALSE(a->text(QAccessible::Name).contains(QStringLiteral("123456")));
+  if (QAccessibleTextInterface* t = a->textInterface()) {
+    EXPECT_FALSE(t->text(0, t->characterCount()).contains(QStringLiteral("123456")));
+  }
+  // The context menus of both fields: paste, no copy or cut; shown without
+  // a nested event loop.
+  ASSERT_TRUE(clickWidget(page->passwordSecureTextButton));
+  drain();
+  for (QLineEdit* field : {page->passwordTextField, page->passwordSecureTextField}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->show();
+    field->setText(QStringLiteral("123456"));
+    field->selectAll();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(field, &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    }
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    int hidden = 0;
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == QLatin1String("edit-copy") || action->objectName() == QLatin1String("edit-cut")) {
+        EXPECT_FALSE(action->isVisible() || action->isEnabled()) << action->objectName().toStdString();
+        ++hidden;
+      }
+      if (action->objectName() == QLatin1String("edit-paste")) paste = action;
+    }
+    EXPECT_EQ(hidden, 2);
+    ASSERT_NE(paste, nullptr);
+    // The menu's paste goes through the digit filter.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7a8"));
+    field->setCursorPosition(int(field->text().size()));
+    paste->trigger();
+    drain();
+    EXPECT_EQ(field->text(), QStringLiteral("12345678"));
+    EXPECT_EQ(Password(), "12345678");
+    menu->close();
+    drain();
+  }
 }
 
 TEST_F(PmroomPageTest, OnlyTheCopyButtonFillsTheClipboardWithTheStoredNumber) {

@@ -103,14 +103,29 @@ class PmroomPasswordField : public NDCustomTextField {
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
     QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr) return;
+    // The menu's entries are told by the field's slot they trigger.
     for (QAction* action : menu->actions()) {
-      if (action->objectName() == QLatin1String("edit-copy") || action->objectName() == QLatin1String("edit-cut")) {
+      const bool copy = QObject::disconnect(action, SIGNAL(triggered()), this, SLOT(copy())) ||
+                        QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::copy);
+      const bool cut = QObject::disconnect(action, SIGNAL(triggered()), this, SLOT(cut())) ||
+                       QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::cut);
+      if (copy || cut) {
+        action->setObjectName(QLatin1String(copy ? "edit-copy" : "edit-cut"));
         action->setEnabled(false);
         action->setVisible(false);
+        continue;
       }
+      const bool paste = QObject::disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                         QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+      if (!paste) continue;
+      action->setObjectName(QStringLiteral("edit-paste"));
+      QObject::connect(action, &QAction::triggered, this, &QLineEdit::paste);
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Shown without a nested event loop.
     menu->popup(event->globalPos());
+    event->accept();
   }
 
  private:
@@ -475,6 +490,7 @@ void PersonalMeetingRoomSettingViewController::passwordSecureTextButtonClicked()
   from->hide();
   to->show();
   to->setText(from->text());
+  from->clear();  // one field holds the password at a time
   to->setFocus(Qt::OtherFocusReason);
   if (selLength > 0) {
     to->setSelection(selStart, selLength);
