@@ -7,9 +7,14 @@
 
 #include "structcfg.pb.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -154,7 +159,16 @@ class PinfoPanelTest : public GuiTestOn<PinfoModelBase> {
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(field, text);
+    } else {
+      // As an input method commits it.
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(field, &commit);
+    }
     drain();
   }
   void Paste(orbui::NDCustomTextField* field, const QString& text) {
@@ -376,6 +390,33 @@ TEST_F(PinfoPanelTest, TheFieldsFilterWhatIsTypedAndPasted) {
   drain();
   EXPECT_EQ(panel->mobilePhoneTextField->text(), QStringLiteral("91234567890"));
   EXPECT_EQ(panel->mobilePhoneString(), QStringLiteral("91234567890"));
+}
+
+TEST_F(PinfoPanelTest, TheMenusPasteGoesThroughTheFilter) {
+  ASSERT_NO_FATAL_FAILURE(EnterEditMode());
+  Retype(panel->mobilePhoneTextField, QStringLiteral("138"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("0000abc11112222"));
+  // The context menu, shown without a nested event loop.
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                          panel->mobilePhoneTextField->mapToGlobal(QPoint(4, 4)));
+  QCoreApplication::sendEvent(panel->mobilePhoneTextField, &event);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+  }
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(QLatin1String("&Paste"))) {
+      paste = action;
+    }
+  }
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  drain();
+  EXPECT_EQ(panel->mobilePhoneTextField->text(), QStringLiteral("13800001111"));
+  EXPECT_EQ(panel->mobilePhoneString(), QStringLiteral("13800001111"));
 }
 
 TEST_F(PinfoPanelTest, EmptyingTheNameDisablesSave) {

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +128,16 @@ class PmroomPageTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(field, text);
+    } else {
+      // As an input method commits it.
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(field, &commit);
+    }
     drain();
   }
   void Paste(QLineEdit* field, const QString& text) {
