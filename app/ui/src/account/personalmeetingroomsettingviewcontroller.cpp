@@ -27,6 +27,7 @@
 #include "orb/meeting/personalroommodel.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "orb/secretbuffer.h"
 #include "orb/verifyutil.h"
 
 namespace orbui {
@@ -516,7 +517,9 @@ void PersonalMeetingRoomSettingViewController::textFieldTextDidChange(QObject* s
     NDCustomTextField::verifyTextWithMaxLength(field, kPasswordMaxLength, [](const QString& before) {
       return pmroomFilter(before, [](const std::string& c) { return orb::NDVerifyUtil::isPureNumberString(c); });
     });
-    roomData_->password.assign(utf8(field->text()));
+    std::string digits = utf8(field->text());
+    roomData_->password.assign(digits);
+    orb::WipeBytes(digits.data(), digits.size());
     storeEdit();
   }
 }
