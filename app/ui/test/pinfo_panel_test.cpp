@@ -5,21 +5,18 @@
 // limit on the manual clock, and the buttons that leave the panel.
 #include <gtest/gtest.h>
 
-#include "structcfg.pb.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,6 +41,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
+#include "structcfg.pb.h"
 #include "toast_fixture.h"
 
 namespace orbuitest {
@@ -288,9 +286,9 @@ TEST_F(PinfoPanelTest, TheRoomButtonNeedsEditionTwoAndARoom) {
 TEST_F(PinfoPanelTest, EveryOutletIsNamedAndTextsArePlain) {
   ASSERT_NO_FATAL_FAILURE(OpenPanel());
   for (const char* name :
-       {"maskView", "portraitImageView", "nameTextField", "accountTextField", "extNumTextField",
-        "mobilePhoneTextField", "nameErrorLabel", "extNumErrorLabel", "mobilePhoneErrorLabel", "leftButton",
-        "rightButton", "closeViewButton", "modifyPasswordButton", "personalMeetingRoomButton"}) {
+       {"maskView", "portraitImageView", "nameTextField", "accountTextField", "extNumTextField", "mobilePhoneTextField",
+        "nameErrorLabel", "extNumErrorLabel", "mobilePhoneErrorLabel", "leftButton", "rightButton", "closeViewButton",
+        "modifyPasswordButton", "personalMeetingRoomButton"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(panel->findChild<QWidget*>(QString::fromLatin1(name)), nullptr);
   }
@@ -353,22 +351,19 @@ TEST_F(PinfoPanelTest, TheFieldsFilterWhatIsTypedAndPasted) {
     const char* result;
   };
   const Row rows[] = {
-      {"a letter in the mobile", &PersonalInfoViewController::mobilePhoneTextField, "1381234", false, "a",
-       "1381234"},
-      {"a twelfth digit", &PersonalInfoViewController::mobilePhoneTextField, "13812345678", false, "9",
-       "13812345678"},
+      {"a letter in the mobile", &PersonalInfoViewController::mobilePhoneTextField, "1381234", false, "a", "1381234"},
+      {"a twelfth digit", &PersonalInfoViewController::mobilePhoneTextField, "13812345678", false, "9", "13812345678"},
       {"a paste cut to fit", &PersonalInfoViewController::mobilePhoneTextField, "1381234", true, "56789012",
        "13812345678"},
       {"a pasted mobile keeps its phone characters", &PersonalInfoViewController::mobilePhoneTextField, "", true,
        "1x3-8y00001111222", "13-80000111"},
-      {"the extension takes phone characters", &PersonalInfoViewController::extNumTextField, "", false,
-       "0512-66#12ab", "0512-66#12"},
-      {"the extension's cap is 20", &PersonalInfoViewController::extNumTextField, "", true,
-       "123456789012345678901234", "12345678901234567890"},
-      {"a name drops spaces and emoji", &PersonalInfoViewController::nameTextField, "", true, "张 😀三丰_a",
-       "张三丰_a"},
-      {"the name's cap is 21", &PersonalInfoViewController::nameTextField, "", true,
-       "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstu"},
+      {"the extension takes phone characters", &PersonalInfoViewController::extNumTextField, "", false, "0512-66#12ab",
+       "0512-66#12"},
+      {"the extension's cap is 20", &PersonalInfoViewController::extNumTextField, "", true, "123456789012345678901234",
+       "12345678901234567890"},
+      {"a name drops spaces and emoji", &PersonalInfoViewController::nameTextField, "", true, "张 😀三丰_a", "张三丰_a"},
+      {"the name's cap is 21", &PersonalInfoViewController::nameTextField, "", true, "abcdefghijklmnopqrstuvwxyz",
+       "abcdefghijklmnopqrstu"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -439,12 +434,12 @@ TEST_F(PinfoPanelTest, SaveSendsTheEditsAndSuccessShowsThem) {
   Retype(panel->mobilePhoneTextField, QStringLiteral("13800001111"));
   ASSERT_TRUE(clickWidget(panel->leftButton));
   drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
-                           {{"mt.TMTAccountManagerSystem",
-                             std::string("username: '") + kLoginE164 + "' password: '" + kPinfoXmppPwd +
-                                 "' mobilenum: '13800001111' extnum: '7001' seat: '5550' name: 'Alice_B' "
-                                 "email: 'alice@mail.test'"}},
-                           1));
+  EXPECT_TRUE(ExpectPosted(
+      ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
+      {{"mt.TMTAccountManagerSystem", std::string("username: '") + kLoginE164 + "' password: '" + kPinfoXmppPwd +
+                                          "' mobilenum: '13800001111' extnum: '7001' seat: '5550' name: 'Alice_B' "
+                                          "email: 'alice@mail.test'"}},
+      1));
   ExpectNothingPosted();
   const auto sent = panel->personModel()->personalData();
   ASSERT_TRUE(sent);

@@ -10,15 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -175,12 +174,27 @@ TEST_F(PmroomPageTest, TheControlsShowTheUsersRoom) {
   EXPECT_TRUE(page->passwordSecureTextField->isVisible());
   EXPECT_EQ(page->passwordSecureTextField->echoMode(), QLineEdit::Password);
   EXPECT_EQ(page->passwordSecureTextField->text(), QStringLiteral("123456"));
-  for (const char* name :
-       {"personalMeetingRoomView", "titleView", "closeViewButton", "meetingNameTextField", "meetingNumberLabel",
-        "meetingNumberCopyButton", "rtcMeetingButton", "traditionalMeetingButton", "anyVenueButton",
-        "speechVenueButton", "muteSwitchButton", "videoWaterMarkSwitchButton", "passwordSwitchButton",
-        "passwordInputView", "passwordBackgroundImageView", "passwordTextField", "passwordSecureTextField",
-        "passwordSecureTextButton", "allowJoinBeforeOwnerButton", "cancelButton", "confirmButton"}) {
+  for (const char* name : {"personalMeetingRoomView",
+                           "titleView",
+                           "closeViewButton",
+                           "meetingNameTextField",
+                           "meetingNumberLabel",
+                           "meetingNumberCopyButton",
+                           "rtcMeetingButton",
+                           "traditionalMeetingButton",
+                           "anyVenueButton",
+                           "speechVenueButton",
+                           "muteSwitchButton",
+                           "videoWaterMarkSwitchButton",
+                           "passwordSwitchButton",
+                           "passwordInputView",
+                           "passwordBackgroundImageView",
+                           "passwordTextField",
+                           "passwordSecureTextField",
+                           "passwordSecureTextButton",
+                           "allowJoinBeforeOwnerButton",
+                           "cancelButton",
+                           "confirmButton"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(page->findChild<QWidget*>(QString::fromLatin1(name)), nullptr);
   }
@@ -235,16 +249,16 @@ TEST_F(PmroomPageTest, RadioPairsKeepOneOnAndSetTheValues) {
     int64_t protocol, dual;
   };
   const Row rows[] = {
-      {"RTC off selects traditional", &PersonalMeetingRoomSettingViewController::rtcMeetingButton, false, true,
-       true, false, 0, 1},
-      {"traditional off selects RTC", &PersonalMeetingRoomSettingViewController::traditionalButton, true, false,
-       true, false, 2, 1},
+      {"RTC off selects traditional", &PersonalMeetingRoomSettingViewController::rtcMeetingButton, false, true, true,
+       false, 0, 1},
+      {"traditional off selects RTC", &PersonalMeetingRoomSettingViewController::traditionalButton, true, false, true,
+       false, 2, 1},
       {"traditional on drops RTC", &PersonalMeetingRoomSettingViewController::traditionalButton, false, true, true,
        false, 0, 1},
-      {"any venue off selects the speech venue", &PersonalMeetingRoomSettingViewController::anyVenueButton, false,
-       true, false, true, 0, 0},
-      {"speech venue off selects any venue", &PersonalMeetingRoomSettingViewController::speechVenueButton, false,
-       true, true, false, 0, 1},
+      {"any venue off selects the speech venue", &PersonalMeetingRoomSettingViewController::anyVenueButton, false, true,
+       false, true, 0, 0},
+      {"speech venue off selects any venue", &PersonalMeetingRoomSettingViewController::speechVenueButton, false, true,
+       true, false, 0, 1},
       {"speech venue on drops any venue", &PersonalMeetingRoomSettingViewController::speechVenueButton, false, true,
        false, true, 0, 0},
       {"RTC on drops traditional", &PersonalMeetingRoomSettingViewController::rtcMeetingButton, true, false, false,
@@ -465,9 +479,10 @@ TEST_F(PmroomPageTest, ConfirmSendsTheEditAndSuccessClosesThePage) {
   ASSERT_TRUE(clickWidget(page->muteSwitchButton));
   ASSERT_TRUE(clickWidget(page->confirmButton));
   drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req,
-                           {{"mt.TMTPeronalTemplate",
-                             R"(templateID: "tpl-1" name: "Weekly" password: "7788" initmute: true water_mark: true)"}}));
+  EXPECT_TRUE(
+      ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req,
+                   {{"mt.TMTPeronalTemplate",
+                     R"(templateID: "tpl-1" name: "Weekly" password: "7788" initmute: true water_mark: true)"}}));
   ExpectNothingPosted();
   EXPECT_TRUE(page->isVisible());
   FeedResult(1000);

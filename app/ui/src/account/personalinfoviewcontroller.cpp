@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStringList>
-
 #include <string>
 #include <vector>
 
@@ -49,12 +48,10 @@ const QString kDefaultPortrait = QStringLiteral("主界面-默认头像");
 
 const char* const kCaptions[PersonalInfoViewController::kRowCount] = {"名称", "账号", "座机", "手机"};
 const char* const kFieldNames[PersonalInfoViewController::kRowCount] = {"nameTextField", "accountTextField",
-                                                                         "extNumTextField", "mobilePhoneTextField"};
+                                                                        "extNumTextField", "mobilePhoneTextField"};
 const int kMaxLengths[PersonalInfoViewController::kRowCount] = {21, 50, 20, 11};
 
-QString toQ(const std::optional<std::string>& text) {
-  return text ? QString::fromStdString(*text) : QString();
-}
+QString toQ(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -62,8 +59,7 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 QStringList charactersOf(const QString& text) {
   QStringList out;
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len =
-        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     out.append(text.mid(i, len));
     i += len;
   }
@@ -126,17 +122,18 @@ QPixmap roundPortrait(const orb::OptBytes& bytes, QString* imageName) {
   if (source.isNull()) {
     p.fillRect(round.rect(), QColor(200, 200, 200));
   } else {
-    p.drawPixmap(round.rect(), source.scaled(kPortraitSize, kPortraitSize, Qt::KeepAspectRatioByExpanding,
-                                             Qt::SmoothTransformation));
+    p.drawPixmap(round.rect(),
+                 source.scaled(kPortraitSize, kPortraitSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
   }
   return round;
 }
 
-QString borderedButtonStyle(const QString& colour) {
+// A 1-point border, corner radius 4, a 14 pt centred title.
+QString borderedButtonStyle(const QString& textColour, const QString& borderColour) {
   return QStringLiteral(
-             "QPushButton{color:%1;background:white;border:1px solid %1;border-radius:4px;font-size:14px;}"
+             "QPushButton{color:%1;background:white;border:1px solid %2;border-radius:4px;font-size:14px;}"
              "QPushButton:disabled{color:rgb(180,180,180);border-color:rgb(180,180,180);}")
-      .arg(colour);
+      .arg(textColour, borderColour);
 }
 
 const QString kSaveButtonStyle = QStringLiteral(
@@ -172,8 +169,7 @@ void PersonalInfoViewController::loadView() {
   portraitImageView->setGeometry((kWidth - kPortraitSize) / 2, 24, kPortraitSize, kPortraitSize);
   portraitImageView->setAccessibleName(QStringLiteral("头像"));
 
-  NDCustomTextField** fields[kRowCount] = {&nameTextField, &accountTextField, &extNumTextField,
-                                           &mobilePhoneTextField};
+  NDCustomTextField** fields[kRowCount] = {&nameTextField, &accountTextField, &extNumTextField, &mobilePhoneTextField};
   for (int row = 0; row < kRowCount; ++row) {
     const int top = kFirstRowTop + row * kRowPitch;
     auto* box = new QFrame(maskView);
@@ -335,9 +331,9 @@ void PersonalInfoViewController::initPersonalInfoView() {
   setImageName(leftButton, QString());
   leftButton->setEnabled(true);
   leftButton->setText(QStringLiteral("编辑"));
-  leftButton->setStyleSheet(borderedButtonStyle(QStringLiteral("rgb(77,77,77)")));
+  leftButton->setStyleSheet(borderedButtonStyle(QStringLiteral("rgb(77,77,77)"), QStringLiteral("black")));
   rightButton->setText(QStringLiteral("注销"));
-  rightButton->setStyleSheet(borderedButtonStyle(QStringLiteral("rgb(207,10,10)")));
+  rightButton->setStyleSheet(borderedButtonStyle(QStringLiteral("rgb(207,10,10)"), QStringLiteral("rgb(207,10,10)")));
   isModifying_ = false;
   accountTextField->show();
   modifyPasswordButton->hide();
@@ -391,7 +387,7 @@ void PersonalInfoViewController::leftButtonClicked() {
   leftButton->setText(QStringLiteral("保存"));
   leftButton->setStyleSheet(kSaveButtonStyle);
   rightButton->setText(QStringLiteral("取消"));
-  rightButton->setStyleSheet(borderedButtonStyle(QStringLiteral("black")));
+  rightButton->setStyleSheet(borderedButtonStyle(QStringLiteral("black"), QStringLiteral("black")));
   const int edition = orb::NDVersionUtil::readNovadeskCustomer();
   if (edition == 2 || edition == 3) fillRows(false);
   for (int row = 0; row < kRowCount; ++row) {

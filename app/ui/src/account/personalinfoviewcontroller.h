@@ -15,7 +15,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 

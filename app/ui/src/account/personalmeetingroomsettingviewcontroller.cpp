@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -53,8 +52,7 @@ QString toQ(const std::optional<std::string>& text) { return text ? QString::fro
 QStringList pmroomCharacters(const QString& text) {
   QStringList out;
   for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len =
-        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     out.append(text.mid(i, len));
     i += len;
   }
@@ -173,8 +171,9 @@ PersonalMeetingRoomSettingViewController::~PersonalMeetingRoomSettingViewControl
 void PersonalMeetingRoomSettingViewController::loadView() {
   using namespace pmroomsetting_local;
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#PersonalMeetingRoomSettingViewController{background:rgba(0,0,0,77);"
-                               "border-radius:4px;}"));
+  setStyleSheet(
+      QStringLiteral("#PersonalMeetingRoomSettingViewController{background:rgba(0,0,0,77);"
+                     "border-radius:4px;}"));
   setMouseTracking(true);
 
   personalMeetingRoomView = named(new QFrame(this), "personalMeetingRoomView");
@@ -475,8 +474,7 @@ void PersonalMeetingRoomSettingViewController::passwordSwitchButtonClicked() {
     roomData_->password.clear();
   } else {
     passwordInputView->show();
-    passwordTextField->setText(
-        QString::fromUtf8(roomData_->password.c_str(), qsizetype(roomData_->password.size())));
+    passwordTextField->setText(QString::fromUtf8(roomData_->password.c_str(), qsizetype(roomData_->password.size())));
     roomData_->hasPassword = true;
   }
   storeEdit();
@@ -580,8 +578,8 @@ void PersonalMeetingRoomSettingViewController::showMessage(const QString& text) 
 // ---- the pointer
 
 void PersonalMeetingRoomSettingViewController::setCloseImage(bool hover) {
-  pmroomsetting_local::setImageName(
-      closeViewButton, hover ? pmroomsetting_local::kCloseHoverImage : pmroomsetting_local::kCloseImage);
+  pmroomsetting_local::setImageName(closeViewButton,
+                                    hover ? pmroomsetting_local::kCloseHoverImage : pmroomsetting_local::kCloseImage);
 }
 
 void PersonalMeetingRoomSettingViewController::mouseMoved(const QPoint& at) {
