@@ -66,12 +66,15 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
   mtrtcmp::RtcHelperDelegate* next() const { return next_; }
   void setBound(bool bound) { bound_.store(bound); }
 
-  // One event to the desktop's OrbRtc, while the facade is bound.
-  void Send(const char* name, const google::protobuf::Message& body) {
+  // One event to the desktop's OrbRtc, while the facade is bound (a second
+  // body where the message has one).
+  void Send(const char* name, const google::protobuf::Message& body,
+            const google::protobuf::Message* second = nullptr) {
     if (!bound_.load()) return;
     CMtMsg msg;
     msg.SetMsgId(name);
     msg.AddBody(body);
+    if (second != nullptr) msg.AddBody(*second);
     std::vector<char> buf(kMtMsgMaxLen);
     uint16_t len = static_cast<uint16_t>(buf.size());
     if (!msg.Encode(buf.data(), len)) {
@@ -128,7 +131,13 @@ class RtcRelay final : public mtrtcmp::RtcHelperDelegate, public mtrtcmp::RtcAud
 
   // ---- the default-device listener (on its thread): the change goes to
   // the relay's task, which reads the devices again and tells the desktop.
-  void receiveAudioPower(mtrtcmp::RtcHelper& /*helper*/, double /*level*/, int32_t /*type*/) override {}
+  void receiveAudioPower(mtrtcmp::RtcHelper& /*helper*/, double level, int32_t type) override {
+    mt::TS32 kind;
+    kind.set_value(type);
+    mt::TU32 value;
+    value.set_value(level > 0 ? static_cast<uint32_t>(std::min(level, 4294967295.0)) : 0u);
+    Send(ev::Ev_MtRtcUi_AudioPower_Ntf, kind, &value);
+  }
   void audioDeviceChangedWithType(mtrtcmp::RtcHelper& /*helper*/, int32_t type) override {
     if (!bound_.load()) return;
     if (ZurPost(kOrbRtcInsId, kDeviceChangedEvent, &type, sizeof type, 0, 0, 0, MT_POST_TIMEOUT_MS) != 0) {
@@ -429,6 +438,67 @@ class PreviewTrack final : public rtcf::VideoTrack {
   std::shared_ptr<mtrtcmp::RtcCaptureSession> session_;
 };
 
+// The settings camera's preview for the frame sinks: a layer of its own
+// that follows the settings capturer's session (FollowSettingPreviews after
+// each start, stop and restart).
+class SettingPreviewTrack final : public rtcf::VideoTrack {
+ public:
+  explicit SettingPreviewTrack(std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer) : layer_(std::move(layer)) {}
+  std::string kind() const override { return "video"; }
+  std::string trackId() const override { return kRtcRelaySettingPreviewTrackId; }
+  bool isEnabled() const override { return true; }
+  void setEnabled(bool) override {}
+  int AddFrameSink(std::function<void(const rtcf::VideoFrameInfo&)> sink) override {
+    return layer_->addFrameSink([sink = std::move(sink)](const rtcf::CameraFrame& frame) {
+      rtcf::VideoFrameInfo info;
+      static_cast<rtcf::I420Planes&>(info) = frame;
+      info.width = frame.width;
+      info.height = frame.height;
+      info.timestampUs = frame.timestampNs / 1000;
+      sink(info);
+    });
+  }
+  void RemoveFrameSink(int handle) override { layer_->removeFrameSink(handle); }
+
+ private:
+  std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer_;
+};
+
+// The settings capturer's session while it runs; null otherwise.
+std::shared_ptr<mtrtcmp::RtcCaptureSession> SettingSession() {
+  std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
+  std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper ? helper->rtcCapturer() : nullptr;
+  std::shared_ptr<mtrtcmp::RtcCameraVideoCapturer> setting =
+      capturer ? capturer->settingCameraVideoCapturer() : nullptr;
+  std::shared_ptr<mtrtcmp::RtcCaptureSession> session = setting ? setting->captureSession() : nullptr;
+  return session && session->isRunning() ? session : nullptr;
+}
+
+std::mutex g_settingPreviewMutex;
+std::vector<std::weak_ptr<mtrtcmp::RtcPreviewLayer>> g_settingPreviews;  // the layers of the attached sinks
+
+std::shared_ptr<rtcf::VideoTrack> NewSettingPreviewTrack() {
+  std::lock_guard<std::mutex> lock(g_settingPreviewMutex);
+  std::shared_ptr<mtrtcmp::RtcCaptureSession> session = SettingSession();
+  if (!session) return nullptr;
+  auto layer = std::make_shared<mtrtcmp::RtcPreviewLayer>(std::move(session));
+  g_settingPreviews.erase(std::remove_if(g_settingPreviews.begin(), g_settingPreviews.end(),
+                                         [](const auto& weak) { return weak.expired(); }),
+                          g_settingPreviews.end());
+  g_settingPreviews.push_back(layer);
+  return std::make_shared<SettingPreviewTrack>(std::move(layer));
+}
+
+// The sinks on the settings preview move to the settings capturer's session
+// of the moment (none while it is stopped).
+void FollowSettingPreviews() {
+  std::lock_guard<std::mutex> lock(g_settingPreviewMutex);
+  std::shared_ptr<mtrtcmp::RtcCaptureSession> session = SettingSession();
+  for (const auto& weak : g_settingPreviews) {
+    if (std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer = weak.lock()) layer->setSession(session);
+  }
+}
+
 std::map<std::string, bool> ReportFlags(const mt::TRtcUiFlagMap& in) {
   std::map<std::string, bool> out;
   for (const mt::TRtcUiFlag& entry : in.entries()) out[entry.track_id()] = entry.value();
@@ -608,11 +678,16 @@ class RelayIns : public CAbstractIns {
   }
 
   // The answer to a device call: its number, done or not, the volume read.
-  static void AnswerCall(RtcRelay& relay, uint32_t seq, bool ok, uint32_t volume = 0) {
+  static void AnswerCall(RtcRelay& relay, uint32_t seq, bool ok, uint32_t volume = 0, bool settingPreview = false) {
     mt::TRtcUiDeviceAnswer body;
     body.set_seq(seq);
     body.set_ok(ok);
     body.set_volume(volume);
+    if (settingPreview) {
+      const mt::TRtcUiTrack preview = RtcRelay::Track(kRtcRelaySettingPreviewTrackId, kTrackVideo, "");
+      relay.Send(ev::Ev_MtRtcUi_DeviceCall_Rsp, body, &preview);
+      return;
+    }
     relay.Send(ev::Ev_MtRtcUi_DeviceCall_Rsp, body);
   }
 
@@ -622,6 +697,7 @@ class RelayIns : public CAbstractIns {
   bool DeviceCall(RtcRelay& relay, mtrtcmp::RtcHelper& helper, const std::string& name, const CMtMsg& msg) {
     if (name == ev::Ev_MtRtcUi_RestartCameraCapturer_Cmd) {
       helper.restartCameraCapturerDevice();
+      FollowSettingPreviews();
       return true;
     }
     if (name == ev::Ev_MtRtcUi_StopDesktopCapturer_Cmd) {
@@ -631,7 +707,10 @@ class RelayIns : public CAbstractIns {
     const bool known =
         name == ev::Ev_MtRtcUi_ChangeAudioDevice_Req || name == ev::Ev_MtRtcUi_SetAudioDeviceVolume_Req ||
         name == ev::Ev_MtRtcUi_AudioDeviceVolume_Req || name == ev::Ev_MtRtcUi_SetCameraCapturerDevice_Req ||
-        name == ev::Ev_MtRtcUi_SetStaticImage_Req || name == ev::Ev_MtRtcUi_StartDesktopCapturer_Req;
+        name == ev::Ev_MtRtcUi_SetStaticImage_Req || name == ev::Ev_MtRtcUi_StartDesktopCapturer_Req ||
+        name == ev::Ev_MtRtcUi_SetAudioDevice_Req || name == ev::Ev_MtRtcUi_AudioDeviceTestStart_Req ||
+        name == ev::Ev_MtRtcUi_AudioDeviceTestStop_Req || name == ev::Ev_MtRtcUi_StartSettingCameraCapturer_Req ||
+        name == ev::Ev_MtRtcUi_StopSettingCameraCapturer_Req;
     if (!known) return false;
     const auto* in = msg.GetBody<mt::TRtcUiDeviceCall>(0);
     if (in == nullptr || in->seq() == 0) {
@@ -656,6 +735,22 @@ class RelayIns : public CAbstractIns {
       relay.PushDevices(helper, false);
     } else if (name == ev::Ev_MtRtcUi_SetStaticImage_Req) {
       ok = SetStaticImage(helper, in->path());
+    } else if (name == ev::Ev_MtRtcUi_SetAudioDevice_Req) {
+      ok = typeOk && indexOk && helper.setAudioDevice(index, type);
+      relay.PushDevices(helper, false);
+    } else if (name == ev::Ev_MtRtcUi_AudioDeviceTestStart_Req) {
+      ok = typeOk && helper.audioDeviceTestStart(type, in->path());
+    } else if (name == ev::Ev_MtRtcUi_AudioDeviceTestStop_Req) {
+      ok = typeOk && helper.audioDeviceTestStop(type);
+    } else if (name == ev::Ev_MtRtcUi_StartSettingCameraCapturer_Req) {
+      ok = helper.startSettingCameraCapturerDevice() != nullptr;
+      FollowSettingPreviews();
+      AnswerCall(relay, in->seq(), ok, 0, ok);
+      return true;
+    } else if (name == ev::Ev_MtRtcUi_StopSettingCameraCapturer_Req) {
+      helper.stopSettingCameraCapturerDevice();
+      FollowSettingPreviews();
+      ok = true;
     } else {
       std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper.rtcCapturer();
       if (capturer) {
@@ -818,6 +913,7 @@ std::shared_ptr<rtcf::VideoTrack> RtcRelayVideoTrack(const std::string& trackId)
     std::shared_ptr<mtrtcmp::RtcCaptureSession> session = capturer ? capturer->cameraCapturerSession() : nullptr;
     return session && session->isRunning() ? std::make_shared<PreviewTrack>(session) : nullptr;
   }
+  if (trackId == kRtcRelaySettingPreviewTrackId) return NewSettingPreviewTrack();
   if (std::shared_ptr<rtcf::VideoTrack> track = EngineVideoTrack(trackId)) return track;
   RtcRelay* relay = Relay();
   return relay != nullptr ? relay->Video(trackId) : nullptr;

@@ -26,7 +26,9 @@
 // server's listener) is pushed at once and told (Ev_MtRtcUi_AudioDeviceChanged_Ntf).
 // The facade's device calls (Ev_MtRtcUi_*_Req, numbered) are applied on the
 // relay's task and each is answered with Ev_MtRtcUi_DeviceCall_Rsp of its
-// number, after the devices it changed were pushed.
+// number, after the devices it changed were pushed; a settings camera that
+// started is answered with its preview's handle. The device test's meter
+// readings go to the desktop as they come (Ev_MtRtcUi_AudioPower_Ntf).
 //
 // For tests, --test-relay (taken out of the arguments by
 // TakeRelayTestOption) lets the relay take Ev_MtRtcUi_TestReport_Cmd: pairs
@@ -46,6 +48,10 @@ namespace mtrtcmpbridge {
 
 // The track id of the meeting camera's preview.
 inline constexpr char kRtcRelayPreviewTrackId[] = "camera-preview";
+// The track id of the settings camera's preview (the settings page's): its
+// frame sinks follow the settings capturer across its starts and restarts,
+// and get nothing while it is stopped.
+inline constexpr char kRtcRelaySettingPreviewTrackId[] = "setting-camera-preview";
 
 // Removes "--test-relay" from argv (argc updated); true when it was there.
 bool TakeRelayTestOption(int& argc, char** argv);
@@ -60,8 +66,9 @@ void RtcRelayStop();
 
 // The video track of this id for the frame sinks: the engine's
 // (EngineVideoTrack), else the one the engine last reported under it, and
-// under kRtcRelayPreviewTrackId the meeting camera's preview while it runs;
-// null when there is none.
+// under kRtcRelayPreviewTrackId the meeting camera's preview while it runs,
+// under kRtcRelaySettingPreviewTrackId the settings camera's preview while
+// it runs; null when there is none.
 std::shared_ptr<rtcf::VideoTrack> RtcRelayVideoTrack(const std::string& trackId);
 
 }  // namespace mtrtcmpbridge

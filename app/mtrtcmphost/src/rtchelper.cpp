@@ -128,6 +128,7 @@ void RtcHelper::unbind() {
     state_->tracks.clear();
     state_->preview.reset();
     state_->cameraRunning = false;
+    state_->DropSettingLocked();
     state_->devices = RtcDeviceMirror();
   }
   state_->FailCalls();
@@ -216,7 +217,8 @@ std::shared_ptr<framering::FrameRingReader> RtcHelper::attachRenderer(const RtcT
     std::lock_guard<std::mutex> lock(state_->mu);
     if (state_->node == 0) return nullptr;
     const auto it = state_->tracks.find(TrackKey{track->kind, track->trackId});
-    const bool held = (it != state_->tracks.end() && it->second == track) || state_->preview == track;
+    const bool held = (it != state_->tracks.end() && it->second == track) || state_->preview == track ||
+                      state_->settingPreview == track;
     if (!held) {
       MT_LOG_INFO(kHelperMdl, "[RtcHelper::attachRenderer] not a track of the running bridge");
       return nullptr;

@@ -106,6 +106,19 @@ bool RtcHelper::changeAudioDevice(int16_t index, int32_t type) {
   return true;
 }
 
+bool RtcHelper::setAudioDevice(int16_t index, int32_t type) {
+  if (!rtchelper_devices_local::KnownType(type) || index < 0) return false;
+  mt::TRtcUiDeviceCall body;
+  body.set_index(index);
+  body.set_type(type);
+  const std::optional<RtcDeviceCallWait> answer =
+      state_->Request(ev::Ev_MtRtcUi_SetAudioDevice_Req, body, rtchelper_devices_local::kDeviceCallBound);
+  if (!answer || !answer->ok) return false;
+  std::lock_guard<std::mutex> lock(state_->mu);
+  (type == 0 ? state_->devices.inputs : state_->devices.outputs).index = index;
+  return true;
+}
+
 bool RtcHelper::setAudioDeviceVolume(uint32_t volume, int32_t type) {
   if (!rtchelper_devices_local::KnownType(type) || volume > 255) return false;
   mt::TRtcUiDeviceCall body;
@@ -125,6 +138,27 @@ bool RtcHelper::audioDeviceVolume(uint32_t* volume, int32_t type) {
   if (!answer || !answer->ok || answer->volume > 255) return false;
   *volume = answer->volume;
   return true;
+}
+
+// ---- the device test
+
+bool RtcHelper::audioDeviceTestStart(int32_t type, const std::string& soundPath) {
+  if (!rtchelper_devices_local::KnownType(type) || soundPath.size() > 4096) return false;
+  mt::TRtcUiDeviceCall body;
+  body.set_type(type);
+  body.set_path(soundPath);
+  const std::optional<RtcDeviceCallWait> answer =
+      state_->Request(ev::Ev_MtRtcUi_AudioDeviceTestStart_Req, body, rtchelper_devices_local::kDeviceCallBound);
+  return answer && answer->ok;
+}
+
+bool RtcHelper::audioDeviceTestStop(int32_t type) {
+  if (!rtchelper_devices_local::KnownType(type)) return false;
+  mt::TRtcUiDeviceCall body;
+  body.set_type(type);
+  const std::optional<RtcDeviceCallWait> answer =
+      state_->Request(ev::Ev_MtRtcUi_AudioDeviceTestStop_Req, body, rtchelper_devices_local::kDeviceCallBound);
+  return answer && answer->ok;
 }
 
 // ---- cameras
@@ -152,6 +186,52 @@ bool RtcHelper::setCameraCapturerDevice(int16_t index) {
 }
 
 void RtcHelper::restartCameraCapturerDevice() { state_->Call(ev::Ev_MtRtcUi_RestartCameraCapturer_Cmd); }
+
+// ---- the settings camera
+
+bool RtcHelper::startSettingCameraCapturerDevice() {
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    generation = state_->generation;
+  }
+  const std::optional<RtcDeviceCallWait> answer = state_->Request(
+      ev::Ev_MtRtcUi_StartSettingCameraCapturer_Req, mt::TRtcUiDeviceCall(), rtchelper_devices_local::kDeviceCallBound);
+  std::lock_guard<std::mutex> lock(state_->mu);
+  // An answer of a bridge that ended meanwhile is no capturer of the one
+  // that runs now.
+  if (!answer || !answer->ok || !answer->preview || generation != state_->generation) {
+    state_->DropSettingLocked();
+    return false;
+  }
+  state_->settingRunning = true;
+  if (!state_->settingPreview || state_->settingPreview->trackId != answer->preview->trackId) {
+    state_->settingPreview = std::make_shared<const RtcTrack>(*answer->preview);
+  }
+  return true;
+}
+
+void RtcHelper::stopSettingCameraCapturerDevice() {
+  // The handle goes at once: nothing of a stopped capturer is attached.
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->DropSettingLocked();
+  }
+  (void)state_->Request(ev::Ev_MtRtcUi_StopSettingCameraCapturer_Req, mt::TRtcUiDeviceCall(),
+                        rtchelper_devices_local::kDeviceCallBound);
+}
+
+bool RtcHelper::isSettingCameraCapturerRunning() {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->settingRunning;
+}
+
+RtcTrackPtr RtcHelper::settingCameraCapturerPreviewTrack() {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->settingPreview;
+}
+
+RtcTrackPtr RtcHelper::cameraCapturerPreviewTrack() { return localPreviewTrack(); }
 
 // ---- the default-device listener
 

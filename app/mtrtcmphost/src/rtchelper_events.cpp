@@ -249,6 +249,23 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     e.number = b->value();
     return e;
   }
+  if (name == ev::Ev_MtRtcUi_AudioPower_Ntf) {
+    const auto* type = Body<mt::TS32>(msg, why);
+    if (type == nullptr) return std::nullopt;
+    const auto* level = msg.GetBody<mt::TU32>(1);
+    if (level == nullptr) {
+      Refuse(why, "a reading without its level");
+      return std::nullopt;
+    }
+    if (type->value() != 0 && type->value() != 1) {
+      Refuse(why, "a device of an unknown kind");
+      return std::nullopt;
+    }
+    e.kind = Kind::kAudioPower;
+    e.number = type->value();
+    e.power = static_cast<double>(level->value());
+    return e;
+  }
   if (name == ev::Ev_MtRtcUi_DeviceCall_Rsp) {
     const auto* b = Body<mt::TRtcUiDeviceAnswer>(msg, why);
     if (b == nullptr) return std::nullopt;
@@ -260,6 +277,19 @@ std::optional<RtcUiEvent> DecodeRtcUiEvent(const CMtMsg& msg, std::string* why) 
     e.seq = b->seq();
     e.flag = b->ok();
     e.volume = b->volume();
+    if (msg.GetBodyCount() > 1) {
+      const auto* preview = msg.GetBody<mt::TRtcUiTrack>(1);
+      if (preview == nullptr) {
+        Refuse(why, "a preview that is no track");
+        return std::nullopt;
+      }
+      if (!ReadTrack(*preview, &e.track, why)) return std::nullopt;
+      if (e.track.kind != RtcTrack::Kind::kVideo) {
+        Refuse(why, "a preview that is no video");
+        return std::nullopt;
+      }
+      e.hasTrack = true;
+    }
     return e;
   }
   Refuse(why, "not an event of the bridge");

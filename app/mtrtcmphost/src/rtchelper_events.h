@@ -48,12 +48,13 @@ struct RtcUiEvent {
     kCameraCapturer,
     kDevices,             // the bridge's devices
     kAudioDeviceChanged,  // number: the type
-    kDeviceAnswer,        // seq, flag (done), volume
+    kDeviceAnswer,        // seq, flag (done), volume, the settings camera's preview
+    kAudioPower,          // power, number: the type
   };
   Kind kind = Kind::kLog;
   std::string text;                        // kLog
-  RtcTrack track;                          // the track events; kCameraCapturer's preview
-  bool hasTrack = false;                   // kCameraCapturer: a preview came
+  RtcTrack track;                          // the track events; kCameraCapturer's and kDeviceAnswer's preview
+  bool hasTrack = false;                   // kCameraCapturer, kDeviceAnswer: a preview came
   uint64_t width = 0;                      // kDidSetLocalTrack
   uint64_t height = 0;
   std::map<std::string, bool> flags;       // heard, has frame
@@ -72,6 +73,7 @@ struct RtcUiEvent {
   std::vector<RtcCameraDevice> cameras;
   int16_t cameraIndex = 0;
   uint32_t volume = 0;                     // kDeviceAnswer
+  double power = 0;                        // kAudioPower
 };
 
 // The event of one message; nullopt (why set) for a message that is not an

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ struct RtcDeviceCallWait {
   bool done = false;
   bool ok = false;
   uint32_t volume = 0;
+  std::optional<RtcTrack> preview;
 };
 
 struct RtcHelper::State final : RtcHelperInbox {
@@ -97,6 +99,14 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::map<TrackKey, RtcTrackPtr> tracks;
   RtcTrackPtr preview;
   bool cameraRunning = false;
+  // The settings camera as its last start and stop left it (the bridge
+  // answered the start), and its preview's handle while it runs.
+  bool settingRunning = false;
+  RtcTrackPtr settingPreview;
+  void DropSettingLocked() {
+    settingRunning = false;
+    settingPreview.reset();
+  }
   std::shared_ptr<RtcFrameSource> frames;        // set by setFrameSource
   std::shared_ptr<RtcFrameSource> bridgeFrames;  // the bound bridge's
   std::shared_ptr<RtcFrameSource> FramesLocked() const { return frames ? frames : bridgeFrames; }
@@ -109,7 +119,7 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::map<uint32_t, RtcDeviceCallWait> calls;
 
   // The answer of call seq (an unknown number: one that timed out, dropped).
-  void Answered(uint32_t seq, bool ok, uint32_t volume) {
+  void Answered(uint32_t seq, bool ok, uint32_t volume, std::optional<RtcTrack> preview = std::nullopt) {
     {
       std::lock_guard<std::mutex> lock(cmu);
       auto it = calls.find(seq);
@@ -117,7 +127,7 @@ struct RtcHelper::State final : RtcHelperInbox {
         MT_LOG_INFO(rtchelper_detail::kHelperMdl, "[RtcHelper] the answer to device call %u came late: dropped", seq);
         return;
       }
-      it->second = {true, ok, volume};
+      it->second = {true, ok, volume, std::move(preview)};
     }
     ccv.notify_all();
   }
@@ -127,7 +137,7 @@ struct RtcHelper::State final : RtcHelperInbox {
     {
       std::lock_guard<std::mutex> lock(cmu);
       for (auto& [seq, wait] : calls) {
-        if (!wait.done) wait = {true, false, 0};
+        if (!wait.done) wait = {true, false, 0, std::nullopt};
       }
     }
     ccv.notify_all();
@@ -214,6 +224,7 @@ struct RtcHelper::State final : RtcHelperInbox {
     tracks.clear();
     preview.reset();
     cameraRunning = false;
+    DropSettingLocked();
     devices = RtcDeviceMirror();
     FailCalls();
     ends.fetch_add(1);
@@ -281,7 +292,8 @@ struct RtcHelper::State final : RtcHelperInbox {
       return;
     }
     if (event->kind == RtcUiEvent::Kind::kDeviceAnswer) {
-      Answered(event->seq, event->flag, event->volume);
+      Answered(event->seq, event->flag, event->volume,
+               event->hasTrack ? std::optional<RtcTrack>(event->track) : std::nullopt);
       return;
     }
     Enqueue([this, e = std::move(*event), gen, from] { Deliver(e, gen, from); });
@@ -396,6 +408,13 @@ struct RtcHelper::State final : RtcHelperInbox {
           d->audioDeviceChangedWithType(self, e.number);
         } else {
           MT_LOG_DEBUG(rtchelper_detail::kHelperMdl, "[RtcHelper] audioDeviceChangedWithType: no device delegate");
+        }
+        return;
+      case Kind::kAudioPower:
+        if (RtcAudioDeviceTestDelegate* d = deviceDelegate.load()) {
+          d->receiveAudioPower(self, e.power, e.number);
+        } else {
+          MT_LOG_DEBUG(rtchelper_detail::kHelperMdl, "[RtcHelper] receiveAudioPower: no device delegate");
         }
         return;
       case Kind::kDevices:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "mtrtcmphost/rtchelper_api.h"
+
 namespace mtrtcmphost {
 
 class RtcDeviceApi;
@@ -26,7 +28,8 @@ struct RtcCameraDevice {
 // Changes of the system's default devices: audioDeviceChangedWithType with
 // type 0 (input) or 1 (output), once per changed kind, on the facade's event
 // thread (the window hops to its main thread). receiveAudioPower: the device
-// test meter's reading while a test runs.
+// test meter's reading (the engine's level of the tested type) while a
+// test runs, about every 0.3 s, on the same thread.
 class RtcAudioDeviceTestDelegate {
  public:
   virtual ~RtcAudioDeviceTestDelegate() = default;
@@ -49,9 +52,19 @@ class RtcDeviceApi {
   // Switches the bridge's device of the type; on success the index is the
   // one in use.
   virtual bool changeAudioDevice(int16_t index, int32_t type) = 0;
+  // Chooses the device of the type outside a meeting (the next call's);
+  // on success the index is the one in use.
+  virtual bool setAudioDevice(int16_t /*index*/, int32_t /*type*/) { return false; }
   // The volume of the device in use, 0 to 255.
   virtual bool setAudioDeviceVolume(uint32_t volume, int32_t type) = 0;
   virtual bool audioDeviceVolume(uint32_t* volume, int32_t type) = 0;
+
+  // ---- the device test: the input's level (type 0), or the sound file
+  // soundPath (raw 16-bit PCM, 32 kHz mono) played on the output (type 1)
+  // with its level. The meter's readings go to the device delegate
+  // (receiveAudioPower) until the test stops.
+  virtual bool audioDeviceTestStart(int32_t /*type*/, const std::string& /*soundPath*/) { return false; }
+  virtual bool audioDeviceTestStop(int32_t /*type*/) { return false; }
 
   // ---- cameras
   // The cameras as last listed (read anew by the bridge at every change).
@@ -59,6 +72,17 @@ class RtcDeviceApi {
   virtual int16_t cameraCapturerDeviceIndex() = 0;
   virtual bool setCameraCapturerDevice(int16_t index) = 0;
   virtual void restartCameraCapturerDevice() = 0;
+
+  // ---- the settings camera: a capturer of its own on the chosen camera,
+  // beside the meeting's (which it never stops), for the settings page's
+  // preview. The start answers whether it runs; its preview's handle (for
+  // RtcHelper::attachRenderer) is there while it runs.
+  virtual bool startSettingCameraCapturerDevice() { return false; }
+  virtual void stopSettingCameraCapturerDevice() {}
+  virtual bool isSettingCameraCapturerRunning() { return false; }
+  virtual RtcTrackPtr settingCameraCapturerPreviewTrack() { return nullptr; }
+  // The meeting camera's preview handle while it runs (null otherwise).
+  virtual RtcTrackPtr cameraCapturerPreviewTrack() { return nullptr; }
 
   // ---- the default-device listener (one receiver; a later call replaces
   // it; null: none)

@@ -25,6 +25,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "settings/videosettingviewcontroller.h"
 
 namespace orbui {
 
@@ -88,6 +89,8 @@ void MeetingViewController::initVideoView() {
     const std::optional<orb::PlistValue> mirrored =
         orb::ConfigFileController::getSystemSettingPathValueWithKey("videoIsMirrored");
     if (!(mirrored && mirrored->boolValue()) && !isLocalPreviewFlipped) isLocalPreviewFlipped = true;
+    // The local camera's preview: mirrored exactly while "videoIsMirrored" is YES.
+    VideoSettingViewController::applyStoredMirrorToMeetingPreview();
     // The conference answers these only while its call is up: a meeting
     // that ended within the half second (or a view opened without one) asks
     // nothing.
