@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/ndcustomtextfield.h"
+#include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/pageonmain.h"
 #include "orb/secretbuffer.h"
@@ -301,6 +302,8 @@ void ModifyPasswordViewController::freshUIByLanguage() {
 
 void ModifyPasswordViewController::setModelCallback() {
   OrbMacViewController::setModelCallback();
+  // The login model's own login data takes the new password too.
+  modifyPasswordModel_->setLoginModel(OrbViewController::shareInstance<LoginViewController>()->loginModel());
   QPointer<ModifyPasswordViewController> page(this);
   modifyPasswordModel_->setModifyPasswordResultBlock([alive = alive_, page](bool success, uint32_t /*code*/) {
     runOnMainForPage(alive, page, [success](ModifyPasswordViewController* p) { p->showModifyPasswordResult(success); });
@@ -416,6 +419,9 @@ void ModifyPasswordViewController::showModifyPasswordAlertView() {
 
 void ModifyPasswordViewController::showModifyPasswordInputView() {
   loadViewIfNeeded();
+  // A plain change: cancel and close take it away (a forced one shown
+  // earlier in the process does not make this one forced).
+  isShowPasswordAlertView_ = false;
   showModifyPasswordContentView();
   textFieldBecomeFirstResponder(0);
 }
