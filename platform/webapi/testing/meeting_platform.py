@@ -901,8 +901,9 @@ class MeetingPlatform:
                 self.call_in_delay_ms = max(0, min(int(data["call_in_delay_ms"] or 0), 10000))
             if isinstance(data.get("user"), dict):
                 self.user.update(data["user"])
-            if isinstance(data.get("account"), dict):
-                self.account = {k: str(v) for k, v in data["account"].items()}
+            if "account" in data:
+                account = data["account"]
+                self.account = {k: str(v) for k, v in account.items()} if isinstance(account, dict) else None
             if "web_control" in data:
                 self.web_control = str(data["web_control"] or "").rstrip("/")
             if "web_routes" in data:
