@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "login/loginwindowcontroller.h"
 #include "pwdpage_fixture.h"
 
 namespace pwdpagetest {
@@ -67,6 +68,18 @@ TEST_F(PwdPageTest, ForcedPromptOpensTheFormAndCancelComesBackToIt) {
   EXPECT_FALSE(page->isShowPasswordAlertView());
   ASSERT_TRUE(click(QStringLiteral("cancelButton")));
   EXPECT_EQ(page->parentWidget(), nullptr);
+}
+
+TEST_F(PwdPageTest, ForcedPromptsLogoutEndsTheLogin) {
+  master->showModifyLoginPasswordAlertView();
+  drain();
+  ASSERT_TRUE(page->passwordAlertView->isVisible());
+  ASSERT_TRUE(click(QStringLiteral("passwordAlertLogoutButton")));
+  EXPECT_EQ(page->parentWidget(), nullptr);
+  EXPECT_FALSE(master->isModifyingPassword());
+  // The login window is the home window again.
+  EXPECT_TRUE(OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->isVisible());
+  OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
 }
 
 TEST_F(PwdPageTest, SlotsHoldSixteenCharacters) {

@@ -154,7 +154,7 @@ void ModifyPasswordViewController::loadView() {
   passwordAlertLabel->setAlignment(Qt::AlignCenter);
   passwordAlertLabel->setWordWrap(true);
   passwordAlertLabel->setGeometry(30, 30, 340, 90);
-  logoutButton = colouredButton(passwordAlertView, "logoutButton", QString(), false);
+  logoutButton = colouredButton(passwordAlertView, "passwordAlertLogoutButton", QString(), false);
   logoutButton->setGeometry(80, 140, 110, 32);
   goSettingButton = colouredButton(passwordAlertView, "goSettingButton", QString(), true);
   goSettingButton->setGeometry(210, 140, 110, 32);
