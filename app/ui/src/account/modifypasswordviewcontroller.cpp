@@ -358,7 +358,7 @@ void ModifyPasswordViewController::installMouseDownMonitor() {
 
 void ModifyPasswordViewController::removeMouseDownMonitor() {
   if (!mouseDownMonitor_) return;
-  qApp->removeEventFilter(this);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   mouseDownMonitor_ = false;
 }
 
