@@ -456,6 +456,13 @@ class Platform:
         servers["m_tDcsAddrInfo"] = {"port": dcs_tls_port}
         scenario = {"account": {"user": account["user"], "password": account["password"]}, "reply": reply}
         http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
+        # The account's password change, as the platform makes it: the web
+        # logins, the address server and the RTC registration take the new one.
+        http_post(f"https://{HOST}:{web_port}/__fake/platform/config",
+                  json.dumps({"account": {"user": account["user"], "e164": account["e164"],
+                                          "email": account.get("email", ""), "password": account["password"]},
+                              "web_control": f"https://{HOST}:{web_port}", "web_routes": routes,
+                              "aps_control": f"http://{HOST}:{aps_port}", "aps_scenario": scenario}), ca_file)
 
         profile = {
             "aps": {"address": HOST, "http_port": aps_port, "https_port": aps_tls_port},

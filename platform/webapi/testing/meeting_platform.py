@@ -36,6 +36,15 @@ booking, a meeting, a recording and a room):
     POST   /api/v1/mc/personal_meeting_room creates it
     PUT    /api/v1/mc/personal_meeting_room/<id>  changes it
     POST   /api/v1/mc/confs_personal_meeting_room starts a conference in it
+    POST   /api5/ams/updatePassword         the account's password change (with
+                                            an "account" configured): the form's
+                                            "username" (the account's login,
+                                            E.164 number or mail), "oldPassword"
+                                            (its password now) and "newPassword"
+                                            (1 to 32 of letters, digits, "_" and
+                                            ".", another one); XML
+                                            <result><success>true|false</success>
+                                            (a refusal with <errorCode>)
 
 Every answer is JSON with "success" (the deadline is the XML API's); a
 failure is {"success": false, "error_code": N, "description": text}. An
@@ -55,6 +64,14 @@ control channel (one JSON line each way):
       type 5) joins; pause and resume play recordinfo_notify again; the stop
       plays it with record type 0 and the recorder leaves.
 
+A password change is the account's everywhere a login checks it: the
+platform's own digest logins (the web server's routes whose digest names the
+account, put back through its /__fake/routes), the address server's scenario
+("aps_control": its plain HTTP control URL, "aps_scenario": the scenario it
+was given) and the RTC server's registration ("set" password); only then does
+the change answer its success. A change the others did not all take answers a
+failure and changes nothing here.
+
 Control endpoints (loopback callers only, never recorded):
     POST /__fake/platform/config    {"on": bool, "rtc_control": port,
                                      "deadline": text, "taken_names": [...],
@@ -64,7 +81,13 @@ Control endpoints (loopback callers only, never recorded):
                                      "record_notices": bool (default true:
                                      a recording plays recordinfo_notify and
                                      confinfo_ind; false: only the recorder
-                                     joins and leaves)}
+                                     joins and leaves),
+                                     "account": {"user", "e164", "email",
+                                     "password"} (the password change's),
+                                     "web_control": the web server's own
+                                     control URL and "web_routes": the routes
+                                     it was started with, "aps_control",
+                                     "aps_scenario" (see above)}
     POST /__fake/platform/bookings  a booking object or a list of them, put
                                     in as they are (missing keys get the
                                     platform's defaults); answers their ids
@@ -90,6 +113,11 @@ TIME_FORMAT = "%Y-%m-%d %H:%M:%S"
 ERROR_NO_SUCH = 20404
 ERROR_BAD_REQUEST = 20400
 ERROR_PAST_DEADLINE = 20405
+# A password change the platform refuses: a wrong account or old password, a
+# new one it does not take.
+ERROR_PASSWORD_REFUSED = 20410
+PASSWORD_CHARACTERS = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.")
+PASSWORD_MOST = 32
 
 # Meeting states on the wire: booked, started, ended.
 STATE_BOOKED = 1
@@ -207,6 +235,13 @@ class MeetingPlatform:
         self.enabled = enabled
         self.rtc_port = int(rtc_control or 0)
         self.rtc = RtcControl(self.rtc_port) if self.rtc_port else None
+        # The password change's account and the services that check it.
+        self.account = None
+        self.web_control = ""
+        self.web_routes = None
+        self.aps_control = ""
+        self.aps_scenario = None
+        self.password_changes = []  # {"username", "ok", "reason"} of every change asked for
         self.reset()
 
     # -- state ---------------------------------------------------------------
@@ -470,6 +505,8 @@ class MeetingPlatform:
         return 200, json.dumps(result, separators=(",", ":")), "application/json"
 
     async def route(self, method, path, fields, params):
+        if path == "/api5/ams/updatePassword" and self.account is not None:
+            return await self.on_update_password(method, fields)
         parts = [p for p in path.split("/") if p]
         tail = parts[3:] if parts[:3] in (["api", "v1", "mc"], ["api", "v1", "vc"]) else None
         if path == "/meetingapi/meeting/getDeadLine":
@@ -698,6 +735,81 @@ class MeetingPlatform:
 
     # -- what the room does after an answer ---------------------------------------
 
+    # -- the password change -----------------------------------------------------
+
+    @staticmethod
+    def password_answer(ok, reason=""):
+        if ok:
+            return "<result><success>true</success></result>"
+        return (f"<result><success>false</success><errorCode>{ERROR_PASSWORD_REFUSED}</errorCode>"
+                f"<description>{reason}</description></result>")
+
+    def password_refusal(self, fields, reason):
+        self.password_changes.append({"username": fields.get("username", ""), "ok": False, "reason": reason})
+        LOG.info("updatePassword refused: %s", reason)
+        return self.password_answer(False, reason)
+
+    async def on_update_password(self, method, fields):
+        if method != "POST":
+            return self.password_refusal(fields, "not a POST")
+        missing = [k for k in ("username", "oldPassword", "newPassword") if k not in fields]
+        if missing:
+            return self.password_refusal(fields, "missing " + ", ".join(missing))
+        names = {str(self.account.get(k, "")) for k in ("user", "e164", "email")} - {""}
+        if fields["username"] not in names:
+            return self.password_refusal(fields, "no such account")
+        old, new = fields["oldPassword"], fields["newPassword"]
+        if old != self.account.get("password"):
+            return self.password_refusal(fields, "wrong old password")
+        if not new or len(new) > PASSWORD_MOST or not set(new) <= PASSWORD_CHARACTERS:
+            return self.password_refusal(fields, "new password not taken")
+        if new == old:
+            return self.password_refusal(fields, "the new password is the old one")
+        reason = await self.spread_password(old, new)
+        if reason:
+            # Put back what took the new one already.
+            await self.spread_password(new, old)
+            return self.password_refusal(fields, reason)
+        self.account["password"] = new
+        self.password_changes.append({"username": fields["username"], "ok": True, "reason": ""})
+        LOG.info("updatePassword: the account's password changed")
+        return self.password_answer(True)
+
+    async def spread_password(self, old, new):
+        """The new password into every service that checks the account's;
+        empty, or why one did not take it."""
+        import aiohttp  # the server's own library
+        user = str(self.account.get("user", ""))
+        async with aiohttp.ClientSession() as session:
+            if self.web_control and isinstance(self.web_routes, list):
+                for route in self.web_routes:
+                    digest = route.get("digest")
+                    if isinstance(digest, dict) and digest.get("user") == user and digest.get("password") == old:
+                        digest["password"] = new
+                try:
+                    async with session.post(self.web_control + "/__fake/routes", data=json.dumps(self.web_routes),
+                                            ssl=False) as resp:
+                        if resp.status != 200:
+                            return f"the web routes: status {resp.status}"
+                except aiohttp.ClientError as e:
+                    return f"the web routes: {type(e).__name__}"
+            if self.aps_control and isinstance(self.aps_scenario, dict):
+                account = self.aps_scenario.setdefault("account", {})
+                if account.get("password") == old:
+                    account["password"] = new
+                try:
+                    async with session.post(self.aps_control + "/__fake/scenario",
+                                            data=json.dumps(self.aps_scenario)) as resp:
+                        if resp.status != 200:
+                            return f"the address server: status {resp.status}"
+                except aiohttp.ClientError as e:
+                    return f"the address server: {type(e).__name__}"
+        if self.rtc is not None:
+            answer = await self.rtc_cmd({"cmd": "set", "key": "password", "value": new}, "registration password")
+            if not answer or not answer.get("ok"):
+                return "the RTC server: " + str((answer or {}).get("error", "no answer"))
+        return ""
+
     async def after_answer(self):
         """The RTC side of the answers just sent: calls, recordings."""
         for c in list(self.confs.values()):
@@ -748,7 +860,8 @@ class MeetingPlatform:
                          "confs": masked(list(self.confs.values())), "bookings": masked(list(self.bookings.values())),
                          "recordings": list(self.recordings.values()),
                          "room": masked(self.room), "refused": list(self.refused), "rtc_events": list(self.rtc_events),
-                         "conf_log": list(self.conf_log), "user": dict(self.user)}
+                         "conf_log": list(self.conf_log), "user": dict(self.user),
+                         "password_changes": list(self.password_changes)}
         if method != "POST":
             return 404, {"ok": False, "error": f"unknown control platform/{what}"}
         if what == "reset":
@@ -788,6 +901,17 @@ class MeetingPlatform:
                 self.call_in_delay_ms = max(0, min(int(data["call_in_delay_ms"] or 0), 10000))
             if isinstance(data.get("user"), dict):
                 self.user.update(data["user"])
+            if "account" in data:
+                account = data["account"]
+                self.account = {k: str(v) for k, v in account.items()} if isinstance(account, dict) else None
+            if "web_control" in data:
+                self.web_control = str(data["web_control"] or "").rstrip("/")
+            if "web_routes" in data:
+                self.web_routes = data["web_routes"] if isinstance(data["web_routes"], list) else None
+            if "aps_control" in data:
+                self.aps_control = str(data["aps_control"] or "").rstrip("/")
+            if "aps_scenario" in data:
+                self.aps_scenario = data["aps_scenario"] if isinstance(data["aps_scenario"], dict) else None
             return 200, {"ok": True}
         return 404, {"ok": False, "error": f"unknown control platform/{what}"}
 

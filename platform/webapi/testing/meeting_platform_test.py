@@ -9,6 +9,7 @@ The bodies are checked against the keys the REST service's parsers read
 so that a parser key the fake leaves out shows here.
 """
 
+import http.server
 import json
 import os
 import re
@@ -87,7 +88,9 @@ class RtcControlLine(socketserver.StreamRequestHandler):
             self.wfile.flush()
 
 
-class MeetingPlatformFakeTest(unittest.TestCase):
+class MeetingPlatformServer(unittest.TestCase):
+    """The server in its own process, the RTC control's stand-in, the calls."""
+
     @classmethod
     def setUpClass(cls):
         cls.rtc = RtcControlStandIn()
@@ -161,6 +164,9 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         missing = sorted(set(keys) - set(record) - set(allowed_missing))
         self.assertEqual(missing, [], f"{what}: keys the parser reads and the fake leaves out")
 
+
+
+class MeetingPlatformFakeTest(MeetingPlatformServer):
     # -- the tests -----------------------------------------------------------------------
 
     def test_instant_conference_calls_its_creator_in_and_takes_its_name(self):
@@ -390,6 +396,115 @@ class MeetingPlatformFakeTest(unittest.TestCase):
         finally:
             self.control("config", {"on": True})
         self.assertTrue(self.ok("GET", "/api/v1/mc/confs")["success"])
+
+
+class ScenarioStandIn(http.server.ThreadingHTTPServer):
+    """The address server's control: keeps every scenario posted to it."""
+    daemon_threads = True
+
+    def __init__(self):
+        self.scenarios = []
+        super().__init__(("127.0.0.1", 0), ScenarioPost)
+
+
+class ScenarioPost(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        if self.path == "/__fake/scenario":
+            self.server.scenarios.append(json.loads(body))
+            self.send_response(200)
+        else:
+            self.send_response(404)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class PasswordChangeFakeTest(MeetingPlatformServer):
+    """The account's password change: every field checked, the new password
+    taken by the web logins, the address server and the RTC registration."""
+
+    OLD = "Pw_demo.4711"
+    NEW = "Pw_new.2027"
+
+    def setUp(self):
+        super().setUp()
+        self.aps = ScenarioStandIn()
+        threading.Thread(target=self.aps.serve_forever, daemon=True).start()
+        self.scenario = {"account": {"user": "alice", "password": self.OLD}, "reply": {"mt_info": {}}}
+        # The web server's routes: a digest login of the account and a probe
+        # that only the routes put back answer.
+        self.routes = [{"name": "login", "method": "POST", "path": "/api5/sloginNew", "body": "<result/>",
+                        "digest": {"realm": "platform", "user": "alice", "password": self.OLD}},
+                       {"name": "probe", "method": "GET", "path": "/probe", "body": "<routes-put-back/>"}]
+        self.control("config", {"account": {"user": "alice", "e164": "0512110000001", "email": "alice@org.example",
+                                            "password": self.OLD},
+                                "web_control": self.base, "web_routes": self.routes,
+                                "aps_control": f"http://127.0.0.1:{self.aps.server_address[1]}",
+                                "aps_scenario": self.scenario})
+
+    def tearDown(self):
+        self.control("config", {"account": None, "web_control": "", "web_routes": None, "aps_control": "",
+                                "aps_scenario": None})
+        self.aps.shutdown()
+        self.aps.server_close()
+
+    def change(self, fields):
+        status, body = self.call("POST", "/api5/ams/updatePassword", fields)
+        self.assertEqual(status, 200, body)
+        return body
+
+    def test_a_change_checks_every_field_and_refusals_change_nothing(self):
+        good = {"username": "0512110000001", "oldPassword": self.OLD, "newPassword": self.NEW}
+        rows = [
+            ("no user name", {k: v for k, v in good.items() if k != "username"}),
+            ("no new password", {k: v for k, v in good.items() if k != "newPassword"}),
+            ("another account", dict(good, username="bob")),
+            ("a wrong old password", dict(good, oldPassword="Pw_demo.4712")),
+            ("an empty new password", dict(good, newPassword="")),
+            ("a refused character", dict(good, newPassword="Pw new")),
+            ("33 characters", dict(good, newPassword="a" * 33)),
+            ("the same password", dict(good, newPassword=self.OLD)),
+        ]
+        for what, fields in rows:
+            with self.subTest(what):
+                body = self.change(fields)
+                self.assertIn("<success>false</success>", body)
+                self.assertIn("<errorCode>20410</errorCode>", body)
+        self.assertEqual(self.aps.scenarios, [])
+        self.assertEqual([c for c in self.rtc.taken() if c.get("cmd") == "set"], [])
+        status, _ = self.call("GET", "/probe")
+        self.assertEqual(status, 404)
+        changes = self.control("state")["password_changes"]
+        self.assertEqual([c["ok"] for c in changes], [False] * len(rows))
+
+    def test_the_new_password_reaches_every_login(self):
+        for name in ("0512110000001", "alice", "alice@org.example"):
+            with self.subTest(name):
+                self.control("config", {"account": {"user": "alice", "e164": "0512110000001",
+                                                    "email": "alice@org.example", "password": self.OLD}})
+                self.scenario["account"]["password"] = self.OLD
+                for route in self.routes:
+                    if "digest" in route:
+                        route["digest"]["password"] = self.OLD
+                self.control("config", {"web_routes": self.routes, "aps_scenario": self.scenario})
+                self.aps.scenarios.clear()
+                with self.rtc.lock:
+                    self.rtc.commands.clear()
+                body = self.change({"username": name, "oldPassword": self.OLD, "newPassword": self.NEW})
+                self.assertIn("<success>true</success>", body)
+                self.assertEqual(len(self.aps.scenarios), 1)
+                self.assertEqual(self.aps.scenarios[0]["account"], {"user": "alice", "password": self.NEW})
+                self.assertEqual(self.aps.scenarios[0]["reply"], {"mt_info": {}})
+                self.assertIn({"cmd": "set", "key": "password", "value": self.NEW}, self.rtc.taken())
+                status, body = self.call("GET", "/probe")
+                self.assertEqual((status, body), (200, "<routes-put-back/>"))
+                # The old password no longer changes anything.
+                body = self.change({"username": name, "oldPassword": self.OLD, "newPassword": "Pw_other.1"})
+                self.assertIn("<success>false</success>", body)
+        self.assertNotIn(self.NEW, json.dumps(self.control("state")))
 
 
 if __name__ == "__main__":

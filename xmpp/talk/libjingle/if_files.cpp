@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fileshare/fileShareClient.h"
+#include "fileshare/innerTypes.h"
 #include "talk/libjingle/if_internal.h"
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/libjingleApp.h"
@@ -27,18 +28,28 @@ uint32_t SetCustomCfg(void* handle, const TCustomConfigItem* items, uint32_t cou
   // More items than one request holds (4) are refused.
   uint32_t rc = (items == nullptr || count == 0 || count > MAX_CUSTOM_CFG_ITEMS) ? JINGLE_ERR_INVALID_ARG
                                                                                : CheckSession(handle);
-  if (rc == 0) {
-    JAutoLock lock;
-    if (g_cJingleData.m_bCustomCfgAvailable == 0) rc = JINGLE_ERR_NO_CUSTOM_CONFIG;
-  }
-  if (rc != 0) return Failure("SetCustomCfg", rc);
   auto body = std::make_unique<TIfFilesCustomCfgBody>();
   *body = {};
-  for (uint32_t i = 0; i < count; ++i) {
-    CopyXmppText(items[i].szKey, body->items[i].szKey, sizeof(body->items[i].szKey));
-    CopyXmppText(items[i].szValue, body->items[i].szValue, sizeof(body->items[i].szValue));
+  if (rc == 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      CopyXmppText(items[i].szKey, body->items[i].szKey, sizeof(body->items[i].szKey));
+      CopyXmppText(items[i].szValue, body->items[i].szValue, sizeof(body->items[i].szValue));
+    }
+    body->dwCount = count;
+    // The client's copy changes here, before the call returns: a read right
+    // after it (a read, change and write of one item, as the screened rooms
+    // are kept) sees this value, not the one before. The application then
+    // only sends the configuration to the server.
+    JAutoLock lock;
+    if (g_cJingleData.m_bCustomCfgAvailable == 0 || g_cJingleData.m_pCustomCfg == nullptr) {
+      rc = JINGLE_ERR_NO_CUSTOM_CONFIG;
+    } else {
+      for (uint32_t i = 0; i < count; ++i) {
+        g_cJingleData.m_pCustomCfg->Set(body->items[i].szKey, body->items[i].szValue);
+      }
+    }
   }
-  body->dwCount = count;
+  if (rc != 0) return Failure("SetCustomCfg", rc);
   PostEvent(EV_MT_JINGLE_SETCUSTOMCFG_CMD, {{body.get(), sizeof(TIfFilesCustomCfgBody)}});
   return Success("SetCustomCfg");
 }

@@ -29,6 +29,7 @@
 #include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/post.h"
+#include "zur/step.h"
 #include "jingleData_impl.h"
 
 CJingleData g_cJingleData;
@@ -547,11 +548,33 @@ uint32_t CJingleData::GetNotifyQuitChatroom() {
   return impl_->notify_quit_chatroom;
 }
 
-void CJingleData::TakeStartSem() { ZurSemTake(impl_->start_sem); }
+// The semaphore comes back from the client's application (the end of the
+// session): the caller, an application task itself when it is a service's
+// handler or its stop, waits for that application meanwhile. Stepped
+// running must let the client's application run then; the wait counts as
+// over once the semaphore was given after it began (or its limit passed).
+void CJingleData::TakeStartSem() {
+  const uint64_t given = impl_->start_sem_gives.load();
+  ZurStepWaitScope wait([impl = impl_, given] { return impl->start_sem_gives.load() != given; });
+  ZurSemTake(impl_->start_sem);
+  wait.Wake();
+}
 
-bool CJingleData::TakeStartSemByTime(uint32_t ms) { return ZurSemTakeByTime(impl_->start_sem, ms) == 1; }
+bool CJingleData::TakeStartSemByTime(uint32_t ms) {
+  const uint64_t given = impl_->start_sem_gives.load();
+  const uint64_t until = ZurClockNowMs() + ms;
+  ZurStepWaitScope wait([impl = impl_, given, until] {
+    return impl->start_sem_gives.load() != given || ZurClockNowMs() >= until;
+  });
+  const bool taken = ZurSemTakeByTime(impl_->start_sem, ms) == 1;
+  wait.Wake();
+  return taken;
+}
 
-void CJingleData::GiveStartSem() { ZurSemGive(impl_->start_sem); }
+void CJingleData::GiveStartSem() {
+  impl_->start_sem_gives.fetch_add(1);
+  ZurSemGive(impl_->start_sem);
+}
 
 bool CJingleData::IsGetConferenceJid() {
   // The copy the worker stores: the worker's client is never read here.

@@ -52,6 +52,7 @@ struct CJingleData::Impl {
   uint32_t ready = 0;
   TJidRecord self_jid = {};
   ZurSemHandle start_sem = nullptr;
+  std::atomic<uint64_t> start_sem_gives{0};  // every give of start_sem (the waits look at it)
   uint32_t if_state = STATE_IDLE;
   uintptr_t encrypt = 0;
   CXmppApp* worker = nullptr;

@@ -358,26 +358,12 @@ bool CLibJingleIns::OnServiceRequest(const CMessage* msg) {
     case EV_MT_JINGLE_SETTRUENAME_CMD:
       OnSetTrueName(msg);
       return true;
-    case EV_MT_JINGLE_SETCUSTOMCFG_CMD: {
+    case EV_MT_JINGLE_SETCUSTOMCFG_CMD:
+      // The client's copy already holds the items (LibJingleEx::SetCustomCfg):
+      // the server gets them.
       if (!CheckLen(msg, 16520)) return true;
-      const uint8_t* body = BodyOf(msg).data;
-      uint64_t count = 0;
-      std::memcpy(&count, body + 16512, 8);
-      {
-        JAutoLock lock;
-        for (uint64_t i = 0; i < std::min<uint64_t>(count, 4) && g_cJingleData.m_pCustomCfg != nullptr; ++i) {
-          char key[32];
-          auto value = std::make_unique<char[]>(4096);
-          std::memcpy(key, body + i * 4128, 32);
-          std::memcpy(value.get(), body + i * 4128 + 32, 4096);
-          key[31] = '\0';
-          value[4095] = '\0';
-          g_cJingleData.m_pCustomCfg->Set(key, value.get());
-        }
-      }
-      JingleForwardToXmpp(EV_JINGLE_XMPP_SETCUSTOMCFG_CMD, CommonMsg::CopyOf(body, 16520));
+      JingleForwardToXmpp(EV_JINGLE_XMPP_SETCUSTOMCFG_CMD, CommonMsg::CopyOf(BodyOf(msg).data, 16520));
       return true;
-    }
     case EV_MT_JINGLE_SENDCUSTOMMSG_CMD: {
       if (!CheckLen(msg, 4320)) return true;
       const uint8_t* body = BodyOf(msg).data;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/ndcustomtextfield.h"
+#include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/pageonmain.h"
 #include "orb/secretbuffer.h"
@@ -153,7 +154,7 @@ void ModifyPasswordViewController::loadView() {
   passwordAlertLabel->setAlignment(Qt::AlignCenter);
   passwordAlertLabel->setWordWrap(true);
   passwordAlertLabel->setGeometry(30, 30, 340, 90);
-  logoutButton = colouredButton(passwordAlertView, "logoutButton", QString(), false);
+  logoutButton = colouredButton(passwordAlertView, "passwordAlertLogoutButton", QString(), false);
   logoutButton->setGeometry(80, 140, 110, 32);
   goSettingButton = colouredButton(passwordAlertView, "goSettingButton", QString(), true);
   goSettingButton->setGeometry(210, 140, 110, 32);
@@ -301,6 +302,8 @@ void ModifyPasswordViewController::freshUIByLanguage() {
 
 void ModifyPasswordViewController::setModelCallback() {
   OrbMacViewController::setModelCallback();
+  // The login model's own login data takes the new password too.
+  modifyPasswordModel_->setLoginModel(OrbViewController::shareInstance<LoginViewController>()->loginModel());
   QPointer<ModifyPasswordViewController> page(this);
   modifyPasswordModel_->setModifyPasswordResultBlock([alive = alive_, page](bool success, uint32_t /*code*/) {
     runOnMainForPage(alive, page, [success](ModifyPasswordViewController* p) { p->showModifyPasswordResult(success); });
@@ -355,7 +358,7 @@ void ModifyPasswordViewController::installMouseDownMonitor() {
 
 void ModifyPasswordViewController::removeMouseDownMonitor() {
   if (!mouseDownMonitor_) return;
-  qApp->removeEventFilter(this);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   mouseDownMonitor_ = false;
 }
 
@@ -416,6 +419,9 @@ void ModifyPasswordViewController::showModifyPasswordAlertView() {
 
 void ModifyPasswordViewController::showModifyPasswordInputView() {
   loadViewIfNeeded();
+  // A plain change: cancel and close take it away (a forced one shown
+  // earlier in the process does not make this one forced).
+  isShowPasswordAlertView_ = false;
   showModifyPasswordContentView();
   textFieldBecomeFirstResponder(0);
 }
@@ -693,6 +699,13 @@ void ModifyPasswordViewController::showModifyPasswordResult(bool success) {
   if (success) {
     removeFromSuperview();
     showModifyPasswordContentView();
+    // The login page holds the password of the last login: it takes the
+    // saved user's entry afresh (the new password from the Secret Service
+    // while it is saved, none otherwise), so a later login sends the new one.
+    LoginViewController* login = OrbViewController::shareInstance<LoginViewController>();
+    if (login->usernameTextField != nullptr) {
+      login->updateLoginViewWithUsernameTextFieldString(login->usernameTextField->text());
+    }
     OrbViewController::shareInstance<MasterViewController>()->showModifyLoginPasswordResult(true);
     return;
   }

@@ -116,7 +116,7 @@ class ModifyPasswordViewController : public OrbMacViewController {
   QWidget* passwordAlertView = nullptr;
   QLabel* passwordAlertLabel = nullptr;
   QPushButton* goSettingButton = nullptr;
-  QPushButton* logoutButton = nullptr;
+  QPushButton* logoutButton = nullptr;  // objectName "passwordAlertLogoutButton"
   QWidget* modifyPasswordView = nullptr;
   QPushButton* modifyPasswordConfirmButton = nullptr;
   QPushButton* cancelButton = nullptr;

@@ -1083,6 +1083,11 @@ void MasterViewController::updatePersonalMeetingRoomView() {
   personalMeetingRoomSetButtonView->hide();
   personalMeetingRoomSetButton->setChecked(false);
   removePersonalMeetingRoomMonitor();
+  // The room from the platform refills the room's page while it is open.
+  if (auto* page = OrbViewController::registeredInstance<PersonalMeetingRoomSettingViewController>();
+      page != nullptr && page->isViewInSuperview()) {
+    page->updatePersonalMeetingRoomSettingView();
+  }
 }
 
 void MasterViewController::personalMeetingRoomSetButtonClicked() {

@@ -661,11 +661,10 @@ void UpgradeViewController::installUpgradeFile() {
       },
       [alive, page, run](const orb::UpgradeInstaller::Result& result) {
         const int outcome = static_cast<int>(result.outcome);
-        const uint32_t code = result.code;
         const std::string detail = result.detail;
-        mtc::platform::MainQueue::async([alive, page, run, outcome, code, detail] {
+        mtc::platform::MainQueue::async([alive, page, run, outcome, detail] {
           if (alive.expired() || page == nullptr || page->installRun_ != run) return;
-          page->installFinished(outcome, code, detail);
+          page->installFinished(outcome, detail);
         });
       });
 }
@@ -680,7 +679,7 @@ void UpgradeViewController::getStrMsgFromService(const QString& text) {
   upgradeLog("InstallService: " + text.toStdString());
 }
 
-void UpgradeViewController::installFinished(int outcome, uint32_t /*code*/, const std::string& detail) {
+void UpgradeViewController::installFinished(int outcome, const std::string& detail) {
   if (!isInstalling_) return;
   isInstalling_ = false;
   switch (static_cast<orb::UpgradeInstaller::Outcome>(outcome)) {

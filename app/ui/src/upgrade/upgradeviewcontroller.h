@@ -161,7 +161,7 @@ class UpgradeViewController : public OrbMacViewController {
   void closeWindow();
   void autoCheckTick();
   void restartInstallWatchdog();
-  void installFinished(int outcome, uint32_t code, const std::string& detail);
+  void installFinished(int outcome, const std::string& detail);
   void tellAboutPage(uint64_t code, bool hasNewVersion);
   std::string downloadFolder() const;
   std::string packagePath() const;
