@@ -305,9 +305,10 @@ TEST_F(SetAboutPageTest, AnAppStoreBuildHidesTheCheckButtonAndTheMarkEachTimeThe
 // ---- inside the settings window
 
 TEST_F(SetAboutPageTest, TheSwitchersAboutPageShowsTheMarkAndTheBanner) {
-  // The switcher opened first (on General), so that the About page it holds
-  // is this test's.
-  auto* switcher = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
+  // A switcher of this test's own (released at the end: the shared one of
+  // other tests is left alone), opened first (on General), so that the
+  // About page it holds is this test's.
+  auto* switcher = orbui::OrbViewController::newInstance<orbui::LoginSettingViewController>();
   switcher->initLoginSettingViewWithLoginSuccess(true, false);
   drain();
   MakeAbout(-1);
@@ -324,6 +325,10 @@ TEST_F(SetAboutPageTest, TheSwitchersAboutPageShowsTheMarkAndTheBanner) {
   advance(orbui::LoginSettingViewController::kBannerMs);
   EXPECT_FALSE(Shown(switcher->messageView));
   switcher->clearViewController();
+  // The pages go back out of the released switcher first (they outlive it).
+  switcher->shownPage()->setParent(nullptr);
+  orbui::OrbViewController::releaseInstance<orbui::LoginSettingViewController>();
+  drain();
 }
 
 // ---- the privacy window

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -393,7 +394,8 @@ TEST_F(SetAudioPageTest, TheLevelBarIsLevelTimes257Over128WhileItsTestRuns) {
     double level;
     double width;
   };
-  for (const Row& row : {Row{128, 257}, Row{0, 0}, Row{-5, 0}, Row{64, 128.5}, Row{256, 514}}) {
+  for (const Row& row : {Row{128, 257}, Row{0, 0}, Row{-5, 0}, Row{64, 128.5}, Row{256, 514}, Row{std::nan(""), 0},
+                         Row{HUGE_VAL, 0}, Row{1e9, 65535.0 * 257 / 128}}) {
     SCOPED_TRACE(row.level);
     PowerFromBridge(row.level, 0);
     EXPECT_DOUBLE_EQ(page_->microphoneImageWidthConstraint(), row.width);

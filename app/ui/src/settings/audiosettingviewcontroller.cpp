@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,8 @@ constexpr const char* kArrowNormal = "下拉小三角-normal";
 constexpr const char* kArrowDisabled = "下拉小三角白底-disabled";
 constexpr const char* kSoundName = "AudioTest_32";
 constexpr const char* kSoundType = "pcm";
+// The meter's largest reading (an unsigned 16-bit level).
+constexpr double kLevelMax = 65535.0;
 // Where the program's resources lie, from the program's folder.
 constexpr const char* kResourceFolder = "../share/orb";
 
@@ -513,8 +516,9 @@ void AudioSettingViewController::stopAudioOutputDeviceTest() {
 // ---- the bridge's reports
 
 void AudioSettingViewController::receiveAudioPower(mtrtcmphost::RtcDeviceApi& /*helper*/, double power, int32_t type) {
-  // 1.
-  const double level = std::max(0.0, power);
+  // 1. At 0 from below; the meter reads 16 bits, so no reading is larger
+  // (nor anything but a number).
+  const double level = std::isfinite(power) ? std::clamp(power, 0.0, audl::kLevelMax) : 0.0;
   // 2.
   const QPointer<AudioSettingViewController> weak = weakSelf_;
   mtc::platform::MainQueue::async([weak, level, type] {
