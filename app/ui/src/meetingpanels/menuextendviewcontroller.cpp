@@ -18,6 +18,7 @@
 #include "meetingpresenters/menupresenter.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
+#include "settings/audiosettingviewcontroller.h"
 
 namespace orbui {
 
@@ -293,6 +294,11 @@ bool MenuExtendViewController::displayAudioDevice(int64_t index, bool isChange, 
           " index = " + str(index) + " isChange = " + str(isChange ? 1 : 0));
   *switched = !isChange;
   if (isChange) {
+    // A device test of the settings page ends before the device changes.
+    if (auto* audio = OrbViewController::registeredInstance<AudioSettingViewController>()) {
+      audio->stopAudioInputDeviceTest();
+      audio->stopAudioOutputDeviceTest();
+    }
     // The bridge addresses a device by a 16-bit index: anything else is no
     // device of its list.
     const bool inRange = index >= INT16_MIN && index <= INT16_MAX;
