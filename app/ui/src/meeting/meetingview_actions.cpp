@@ -251,7 +251,11 @@ void MeetingViewController::videoSetingMethodWithMenuExtendViewController(MenuEx
   if (meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr) {
     meetingSharingViewController->revertAllSettingHoverButton();
   }
-  if (!wasDisplayed) settings->initLoginSettingViewWithLoginSuccess(true, !showAudio);
+  if (!wasDisplayed) {
+    // The audio entry opens on the audio page, the video entry on the video page.
+    settings->initLoginSettingViewWithLoginSuccess(true, !showAudio);
+    if (showAudio) settings->showAudioView();
+  }
 }
 
 // ---------------------------------------------------------------- 7. manage menu, chair request

@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <cerrno>
 #include <cstring>

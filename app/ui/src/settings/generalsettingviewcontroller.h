@@ -21,7 +21,6 @@
 
 class QLabel;
 class QPushButton;
-class QShowEvent;
 class QWidget;
 
 namespace orb {

@@ -269,7 +269,7 @@ void LoginSettingViewController::selectPage(int index) {
   setButtonHighlighted(index, true);
   OrbViewController* page = slot.data();
   // 2. A page that shows is neither added again nor initialised again.
-  if (page->parentWidget() != nullptr && page->parentWidget() == contentView) return;
+  if (page->parentWidget() == contentView) return;
   // 3.
   for (int i = 0; i < kPageCount; ++i) {
     if (i == index) continue;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QPalette>
 #include <QPointer>
-#include <QShowEvent>
 
 #include "mtc/platform/dispatch.h"
 #include "orb/modelhelpers.h"

@@ -10,7 +10,6 @@
 #include "settings/loginsettingviewcontroller.h"
 
 class QCheckBox;
-class QShowEvent;
 class QWidget;
 
 namespace orb {

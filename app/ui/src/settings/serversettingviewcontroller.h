@@ -20,7 +20,6 @@
 
 class QPushButton;
 class QWidget;
-class QShowEvent;
 
 namespace orbui {
 
