@@ -135,6 +135,10 @@ bool PresencePushTask::HandleStanza(const XmlElement* stanza) {
     Wake();
     return true;
   }
+  // An error presence is no status: it is the answer to one sent, e.g. a
+  // room's refusal of an entry (prosody sends it without the muc element),
+  // and is left to the task that sent it.
+  if (type == STR_ERROR) return false;
   if (type == STR_SUBSCRIBE) {
     TJidRecord jid = {};
     Str2Jid(stanza->Attr(QN_FROM).c_str(), &jid);

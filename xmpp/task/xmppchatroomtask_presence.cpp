@@ -14,6 +14,7 @@
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
@@ -33,6 +34,11 @@ constexpr const char* kPrsNsCaps = "http://jabber.org/protocol/caps";
 constexpr int kPrsMembersDelayMs = 1500;
 constexpr size_t kPrsStatusLen = 256;
 constexpr size_t kPrsMaxSavedRooms = 32;
+// The status room another member is creating is locked until its creator
+// has configured it, and answers an entry with item-not-found meanwhile:
+// the entry is tried again this long after, at most this many times.
+constexpr int kPrsEnterpriseEntryRetryMs = 1000;
+constexpr uint32_t kPrsEnterpriseEntryRetries = 30;
 
 const QName kPrsQnX(NS_MUC_USER, "x");
 const QName kPrsQnMucX(NS_MUC, "x");
@@ -66,6 +72,7 @@ struct PrsReading {
   std::string ver;
   uint32_t share_v1 = 0, audio = 0, video = 0, call = 0, share_v2 = 0, utf8 = 0;
   bool registration_required = false;  // error 407
+  bool item_not_found = false;         // error 404
   bool unavailable = false;
   uint32_t presence = 0;  // the presence code
 };
@@ -111,7 +118,9 @@ void PrsRead(const XmlElement* stanza, PrsReading* r) {
         r->utf8 = ContainsWord(ext.c_str(), "utf8") ? 1 : 0;
       }
     } else if (name == QN_ERROR) {
-      if (StanzaErrorCode(child) == 407) r->registration_required = true;
+      const int32_t code = StanzaErrorCode(child);
+      if (code == 407) r->registration_required = true;
+      if (code == 404) r->item_not_found = true;
     }
   }
   if (r->has_show) {
@@ -365,6 +374,20 @@ bool PrsHandler::ErrorReply() {
   if (Str2Jid(stanza_->Attr(QN_FROM).c_str(), &from_) != 0) return true;
   TRoomRecord* room = PrsFindRoom(from_);
   if (room == nullptr) return true;
+  if (room->dwKind == ROOM_KIND_ENTERPRISE && room->dwState == ROOM_STATE_ON_PRESENCE && r_.item_not_found &&
+      worker_ != nullptr && worker_->m_dwEnterpriseEntryRetries < kPrsEnterpriseEntryRetries) {
+    // Not there yet for us (created by another member, not configured):
+    // entered again in a moment, with the presence of that moment.
+    ++worker_->m_dwEnterpriseEntryRetries;
+    XmppLog(XLOG_XMPP, 1,
+            "[xmppChatRoomTask::Handle_presence] the enterprise room %s@%s refused the entry (item-not-found), "
+            "entering again (%u)\n",
+            PrsText(room->roomJid.node).c_str(), PrsText(room->roomJid.domain).c_str(),
+            static_cast<unsigned>(worker_->m_dwEnterpriseEntryRetries));
+    RemoveRoom(room);
+    PostWorker(kPrsEnterpriseEntryRetryMs, EV_JINGLE_XMPP_ENTERENTERPRISEROOM_REQ, nullptr);
+    return true;
+  }
   const std::string id = PrsText(room->roomJid.node);
   const std::string service = PrsText(room->roomJid.domain);
   auto& saved = g_cJingleData.m_vPersistentRooms;
@@ -428,6 +451,7 @@ bool PrsHandler::OwnPresence(TRoomRecord* room) {
   }
   if (room->dwKind == ROOM_KIND_ENTERPRISE) {
     if (!r_.unavailable) {
+      if (worker_ != nullptr) worker_->m_dwEnterpriseEntryRetries = 0;
       room->dwState = ROOM_STATE_AVAILABLE;
       SendRoomPresenceNow(room);
       return true;

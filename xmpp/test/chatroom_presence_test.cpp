@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "road_harness.h"
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
@@ -1253,6 +1255,60 @@ TEST_F(ChatroomPresenceTest, EnterpriseRoomOwnPresenceMakesItAvailable) {
   g_cJingleData.m_dwPresence = PRESENCE_ONLINE;
 }
 
+// The status room another member has just created stays locked until its
+// creator configured it; prosody refuses an entry meanwhile.
+const std::string kEntryRoomLocked =
+    "<presence from='room1@conference.localhost/alice@localhost/desk' type='error' to='alice@localhost/desk'>"
+    "<error by='room1@conference.localhost' type='cancel'><item-not-found "
+    "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>"
+    "This room is locked</text></error></presence>";
+
+TEST_F(ChatroomPresenceTest, EnterpriseRoomNotThereYetIsEnteredAgain) {
+  // Refused while locked: the record goes and the worker is asked to enter
+  // again; nothing is reported.
+  AddRoom(ROOM_STATE_ON_PRESENCE, ROOM_KIND_ENTERPRISE);
+  EXPECT_TRUE(Handle(kEntryRoomLocked));
+  EXPECT_EQ(Room(), nullptr);
+  EXPECT_TRUE(Events("notify").empty());
+  auto posted = Posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].id, EV_JINGLE_XMPP_ENTERENTERPRISEROOM_REQ);
+  EXPECT_EQ(app_->m_dwEnterpriseEntryRetries, 1u);
+
+  // Entered at last: the count starts again.
+  TRoomRecord* room = AddRoom(ROOM_STATE_ON_PRESENCE, ROOM_KIND_ENTERPRISE);
+  EXPECT_TRUE(Handle(OwnEntered("member", "participant")));
+  EXPECT_EQ(room->dwState, ROOM_STATE_AVAILABLE);
+  EXPECT_EQ(app_->m_dwEnterpriseEntryRetries, 0u);
+  Posted();
+}
+
+TEST_F(ChatroomPresenceTest, EnterpriseRoomRefusalsThatLastEndTheEntry) {
+  struct Row {
+    const char* name;
+    const std::string& stanza;
+    uint32_t kind;
+    uint32_t retries_before;
+  };
+  const Row rows[] = {
+      {"another refusal of the status room", kEntryRefused, ROOM_KIND_ENTERPRISE, 0},
+      {"a locked status room, the tries used up", kEntryRoomLocked, ROOM_KIND_ENTERPRISE, 30},
+      {"a locked chat room", kEntryRoomLocked, ROOM_KIND_CHAT, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    app_->m_dwEnterpriseEntryRetries = row.retries_before;
+    AddRoom(ROOM_STATE_ON_PRESENCE, row.kind);
+    EXPECT_TRUE(Handle(row.stanza));
+    EXPECT_EQ(Room(), nullptr);
+    for (const PostedMsg& p : Posted()) EXPECT_NE(p.id, EV_JINGLE_XMPP_ENTERENTERPRISEROOM_REQ);
+    EXPECT_EQ(app_->m_dwEnterpriseEntryRetries, row.retries_before);
+    app_->m_dwEnterpriseEntryRetries = 0;
+    TearDown();
+  }
+}
+
 }  // namespace chatroom_presence_test
 
 namespace road {
@@ -1361,6 +1417,54 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
     return g_cJingleData.FindRoomByJid(pair.roomId, pair.service) == nullptr;
   }));
   EXPECT_EQ(Recorder::Get().Count(ON_PARTICIPANT_PRESENCE), reports);
+  client.Teardown();
+}
+
+// The organization's status room just made by another member is locked
+// until he has configured it: our entry is refused at first and made again
+// until the room takes it, with the presence of that moment.
+TEST(ChatroomPresenceRoadTest, StatusRoomStillLockedByItsCreatorIsEnteredOnceConfigured) {
+  xmpptest::Prosody& server = xmpptest::SharedProsody();
+  ASSERT_TRUE(server.AddUser("prslockalice", "prslockalicepw"));
+  ASSERT_TRUE(server.AddUser("prslockbob", "prslockbobpw"));
+  Client client;
+  ASSERT_TRUE(client.Init());
+  ASSERT_TRUE(client.SignIn(Client::Settings("prslockalice", "prslockalicepw", server.Port(), "desk")));
+  ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+
+  // bob makes the room and leaves it unconfigured (locked).
+  const std::string room = std::string("prslockstatus@") + xmpptest::Prosody::kConference;
+  JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(SlixLogin("prslockbob@localhost/pc", "prslockbobpw", server.Port()))["ok"].asBool());
+  const Json::Value made = bob.Call(xmpptest::SlixJoin(room, "prslockbob@localhost/pc"));
+  ASSERT_TRUE(made["codes"].isArray()) << made;
+  ASSERT_TRUE(std::any_of(made["codes"].begin(), made["codes"].end(),
+                          [](const Json::Value& c) { return c.asInt() == 201; }))
+      << made;
+
+  const size_t log_at = Recorder::Get().LogSize();
+  ASSERT_EQ(LibJingleEx::EnterEnterpriseStatusRoom(client.handle(), "prslockstatus"), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitLogAt("refused the entry (item-not-found), entering again", 20s, log_at));
+  ASSERT_EQ(LibJingleEx::SetStatus(client.handle(), PRESENCE_AWAY, 0, 0, 1), JINGLE_OK);
+
+  // Configured: the next entry gets in, and bob sees us there as away.
+  Json::Value configure = Cmd("configure");
+  configure["room"] = room;
+  configure["fields"]["muc#roomconfig_whois"] = "anyone";
+  ASSERT_TRUE(bob.Call(configure)["ok"].asBool());
+  EXPECT_TRUE(bob.WaitRoomEvent(
+      "room_presence", room,
+      [](const Json::Value& v) {
+        return v["nick"].asString() == "prslockalice@localhost/desk" && v["type"].asString() != "unavailable" &&
+               v["show"].asString() == "away";
+      },
+      60s));
+  EXPECT_TRUE(Recorder::Get().WaitUntil([] {
+    JAutoLock lock;
+    const TRoomRecord* entered = g_cJingleData.FindRoomByJid("prslockstatus", xmpptest::Prosody::kConference);
+    return entered != nullptr && entered->dwState == ROOM_STATE_AVAILABLE;
+  }));
   client.Teardown();
 }
 

@@ -464,10 +464,16 @@ TEST_F(StanzaTasksTest, PresenceTaskQueuesSubscribesAndLeavesRoomsAlone) {
   EXPECT_STREQ(jid.resource, "x");
 
   ClearEvents();
-  for (const char* type : {"subscribed", "unsubscribed", "unsubscribe", "probe", "error"}) {
+  for (const char* type : {"subscribed", "unsubscribed", "unsubscribe", "probe"}) {
     auto other = Stanza(std::string("<presence from='dave@localhost/x' type='") + type + "'/>");
     EXPECT_TRUE(task->HandleStanza(other.get())) << type;
   }
+  // An error presence (a room's refusal of an entry among them) is left to
+  // the task that sent what it answers.
+  auto refused = Stanza(
+      "<presence from='room1@conference.localhost/alice@localhost/desk' type='error'><error type='cancel'>"
+      "<item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>");
+  EXPECT_FALSE(task->HandleStanza(refused.get()));
   EXPECT_TRUE(Events().empty());
   EXPECT_TRUE(sink.statuses.empty());
 

@@ -232,6 +232,7 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   std::vector<TDeclineRecord> m_vDeclineRecords;                // revocations waiting for the room
   uint32_t m_bHistoryReceived = 0;  // the history marks arrived: room messages are no longer buffered
   uint32_t m_bRejoin = 0;           // a room dropped the user; the worker enters it again
+  uint32_t m_dwEnterpriseEntryRetries = 0;  // entries of the status room tried again since it was entered
   std::vector<TRoomPictureSend*> m_vRoomPictures;  // the room-picture queue (worker only)
   char m_szLastPicStepId[32] = {};                 // id of the last room-picture step sent
   uint64_t m_dwLastPicStepTick = 0;
