@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "../../OrbModel/settings/test/upgrade_packages.h"
+#include "upgrade_packages_fixture.h"
 #include "mtc/platform/dispatch.h"
 #include "upgradewin_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <filesystem>
 
-#include "../../OrbModel/settings/test/upgrade_packages.h"
+#include "upgrade_packages_fixture.h"
 #include "orb/configfile.h"
 #include "orb/settings/upgradeinstaller.h"
 #include "orb/settings/upgrademodel.h"

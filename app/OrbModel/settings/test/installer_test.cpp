@@ -20,7 +20,7 @@
 #include "orb/settings/upgradeinstaller.h"
 #include "orb/settings/upgrademodel.h"
 #include "orbmodel_fixture.h"
-#include "upgrade_packages.h"
+#include "upgrade_packages_fixture.h"
 #include "zurtest/temp_dir.h"
 
 namespace installer_test {

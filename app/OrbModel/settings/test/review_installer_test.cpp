@@ -18,7 +18,7 @@
 #include "orb/settings/upgradeinstaller.h"
 #include "orb/settings/upgrademodel.h"
 #include "orbmodel_fixture.h"
-#include "upgrade_packages.h"
+#include "upgrade_packages_fixture.h"
 
 namespace review_installer_test {
 

@@ -37,7 +37,7 @@
 #include "orbmodel_fixture.h"
 #include "structcfg.pb.h"
 #include "sustest/fake_sus.h"
-#include "upgrade_packages.h"
+#include "upgrade_packages_fixture.h"
 #include "zurtest/temp_dir.h"
 
 namespace upgraderoad_test {
