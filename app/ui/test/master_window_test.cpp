@@ -230,13 +230,19 @@ TEST_F(MasterWindowTest, JoinFromTheHomePage) {
 
 TEST_F(MasterWindowTest, ForcedPasswordPromptBlocksTheTabs) {
   Open();
+  auto* change = OrbViewController::shareInstance<orbui::ModifyPasswordViewController>();
   page->showModifyLoginPasswordAlertView();
   drain();
+  // The change-password page over the whole main page, with its prompt.
   EXPECT_TRUE(page->isModifyingPassword());
-  ASSERT_TRUE(page->modifyPasswordAlertView->isVisible());
-  auto* text = page->modifyPasswordAlertView->findChild<QLabel*>(QStringLiteral("modifyPasswordAlertLabel"));
-  ASSERT_NE(text, nullptr);
-  EXPECT_FALSE(text->text().isEmpty());
+  ASSERT_EQ(change->parentWidget(), page);
+  EXPECT_EQ(change->geometry(), page->rect());
+  EXPECT_TRUE(change->isVisible());
+  ASSERT_TRUE(change->passwordAlertView->isVisible());
+  EXPECT_EQ(change->passwordAlertLabel->text(), QStringLiteral("您的密码需要修改，请修改密码后重新登录。"));
+  EXPECT_FALSE(change->modifyPasswordView->isVisible());
+  EXPECT_TRUE(change->goSettingButton->isVisible());
+  EXPECT_TRUE(change->logoutButton->isVisible());
   // The tabs and the home page's join refuse while it is up.
   page->joinMeetingButtonClicked();
   page->meetingButtonClicked();
@@ -247,14 +253,24 @@ TEST_F(MasterWindowTest, ForcedPasswordPromptBlocksTheTabs) {
   page->showModifyLoginPasswordResult(true);
   drain();
   EXPECT_FALSE(page->isModifyingPassword());
-  EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
+  EXPECT_FALSE(change->isVisible());
   EXPECT_EQ(ToastText(), QStringLiteral("密码修改成功"));
-  // Its "确定" closes it and frees the tabs.
+  // Its "前往设置" opens the form in place of the prompt: the change is still
+  // owed, the tabs still refuse, until the change's result frees them.
   page->showModifyLoginPasswordAlertView();
   drain();
-  ASSERT_TRUE(click("alertConfirmButton"));
+  ASSERT_TRUE(click("goSettingButton"));
+  drain();
+  EXPECT_TRUE(page->isModifyingPassword());
+  EXPECT_FALSE(change->passwordAlertView->isVisible());
+  EXPECT_TRUE(change->modifyPasswordView->isVisible());
+  page->meetingButtonClicked();
+  drain();
+  EXPECT_FALSE(OrbViewController::shareInstance<orbui::MeetingListViewController>()->isVisible());
+  page->showModifyLoginPasswordResult(true);
+  drain();
   EXPECT_FALSE(page->isModifyingPassword());
-  EXPECT_FALSE(page->modifyPasswordAlertView->isVisible());
+  EXPECT_FALSE(change->isVisible());
   page->meetingButtonClicked();
   drain();
   EXPECT_TRUE(OrbViewController::shareInstance<orbui::MeetingListViewController>()->isVisible());

@@ -401,6 +401,8 @@ TEST_F(PmroomPageTest, TheSecureFieldGivesNoTextAndTheMenusOfferNoCopy) {
     field->show();
     field->setText(QStringLiteral("123456"));
     field->selectAll();
+    // The menu offers its paste while the clipboard holds text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7a8"));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
     QCoreApplication::sendEvent(field, &event);
     QMenu* menu = nullptr;
@@ -419,8 +421,8 @@ TEST_F(PmroomPageTest, TheSecureFieldGivesNoTextAndTheMenusOfferNoCopy) {
     }
     EXPECT_EQ(hidden, 2);
     ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->isEnabled());
     // The menu's paste goes through the digit filter.
-    QGuiApplication::clipboard()->setText(QStringLiteral("7a8"));
     field->setCursorPosition(int(field->text().size()));
     paste->trigger();
     drain();

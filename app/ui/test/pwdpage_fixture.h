@@ -16,6 +16,7 @@
 #include <string>
 
 #include "account/modifypasswordviewcontroller.h"
+#include "login/loginviewcontroller.h"
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "ctrltest/ctrl_fixture.h"
@@ -25,6 +26,7 @@
 #include "mtapi/mtapi_structs.h"
 #include "mtmsg/msgnames.h"
 #include "orb/logindata.h"
+#include "orb/loginmodel.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "orb/settings/modifypasswordmodel.h"
@@ -48,6 +50,18 @@ class PwdPageTest : public orbuitest::GuiTest {
   void SetUp() override {
     orbuitest::GuiTest::SetUp();
     if (HasFatalFailure()) return;
+    // The page first, with the login page it takes its login model from: the
+    // login model publishes its own login record as it starts (and reads the
+    // saved users on its queue). Once it is idle the test's record is the
+    // process's, whichever test of the run made the pages.
+    page = OrbViewController::shareInstance<ModifyPasswordViewController>();
+    const std::shared_ptr<orb::LoginModel> loginModel =
+        OrbViewController::shareInstance<orbui::LoginViewController>()->loginModel();
+    ASSERT_NE(loginModel, nullptr);
+    drain();
+    ASSERT_TRUE(loginModel->waitIdle());
+    drain();
+    ASSERT_TRUE(loginModel->waitIdle());
     orb::NetworkStatesUtil::setReachabilityMonitor([] { return orb::Reachability::kReachableViaWiFi; });
     auto login = std::make_shared<orb::LoginData>();
     login->setUserName(kPwdPageUser);
@@ -65,8 +79,6 @@ class PwdPageTest : public orbuitest::GuiTest {
     window->hide();
     window->resize(MasterViewController::kWidth, MasterViewController::kHeight);
     window->showCentredAndActivate();
-    drain();
-    page = OrbViewController::shareInstance<ModifyPasswordViewController>();
     drain();
     ClearPosted();
   }

@@ -699,13 +699,6 @@ void ModifyPasswordViewController::showModifyPasswordResult(bool success) {
   if (success) {
     removeFromSuperview();
     showModifyPasswordContentView();
-    // The login page holds the password of the last login: it takes the
-    // saved user's entry afresh (the new password from the Secret Service
-    // while it is saved, none otherwise), so a later login sends the new one.
-    LoginViewController* login = OrbViewController::shareInstance<LoginViewController>();
-    if (login->usernameTextField != nullptr) {
-      login->updateLoginViewWithUsernameTextFieldString(login->usernameTextField->text());
-    }
     OrbViewController::shareInstance<MasterViewController>()->showModifyLoginPasswordResult(true);
     return;
   }

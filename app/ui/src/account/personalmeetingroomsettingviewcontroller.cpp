@@ -119,7 +119,11 @@ class PmroomPasswordField : public NDCustomTextField {
                          QObject::disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
       if (!paste) continue;
       action->setObjectName(QStringLiteral("edit-paste"));
-      QObject::connect(action, &QAction::triggered, this, &QLineEdit::paste);
+      // Pasted through the field, as its paste keys do.
+      QPointer<PmroomPasswordField> self(this);
+      QObject::connect(action, &QAction::triggered, this, [self] {
+        if (self) self->pasteFromClipboard(false);
+      });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Shown without a nested event loop.
@@ -267,6 +271,8 @@ void PersonalMeetingRoomSettingViewController::loadView() {
   passwordTextField->hide();
   passwordSecureTextButton = named(new QPushButton(passwordInputView), "passwordSecureTextButton");
   passwordSecureTextButton->setCheckable(true);
+  // A click leaves the focus (and so the selection) in the password field.
+  passwordSecureTextButton->setFocusPolicy(Qt::NoFocus);
   passwordSecureTextButton->setGeometry(passwordInputView->width() - 30, 4, 24, kRowHeight - 8);
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordInputView->hide();

@@ -635,16 +635,28 @@ void LoginViewController::logoutSuccess() {
     loginWindow->raise();
     loginWindow->activateWindow();
   }
+  // The field holds the password of the last login: with the password saved
+  // it takes the saved user's entry afresh from the Secret Service (changed
+  // during the session, the entry holds the new one; none read: empty).
   const QPointer<LoginViewController> page(this);
-  loginModel_->perform([page](orb::LoginModel& m) {
-    const bool save = m.loginData()->isSavePassword();
-    const bool autoLogin = m.loginData()->isAutoLogin();
-    mtc::platform::MainQueue::async([page, save, autoLogin] {
+  const uint64_t generation = ++lookupGeneration_;
+  loginModel_->perform([page, generation, store = passwordStore_](orb::LoginModel& m) {
+    const auto data = m.loginData();
+    const bool save = data->isSavePassword();
+    const bool autoLogin = data->isAutoLogin();
+    auto saved = std::make_shared<orb::SecretBuffer>();
+    if (save && (!store || !store->readPassword(data->address(), data->userName(), *saved))) saved->clear();
+    mtc::platform::MainQueue::async([page, generation, save, autoLogin, saved] {
       if (!page) return;
       if (!save) {
         page->passwordTextField->clear();
         page->passwordString_.clear();
         loginviewSetChecked(page->savePasswordButton, false);
+      } else if (generation == page->lookupGeneration_) {
+        // Not when the user name was edited meanwhile: its own lookup fills the field.
+        page->passwordTextField->setText(
+            QString::fromUtf8(saved->reveal().data(), static_cast<int>(saved->size())));
+        page->passwordString_ = page->passwordTextField->text();
       }
       if (!autoLogin) loginviewSetChecked(page->autoLoginButton, false);
       page->clearPasswordButton->setVisible(!page->passwordTextField->text().isEmpty());

@@ -429,22 +429,6 @@ void MasterViewController::initMasterView() {
   }
   personalMeetingRoomSetButtonView->hide();
 
-  // The forced password change prompt (stand-in of its page).
-  modifyPasswordAlertView = makeView(this, "modifyPasswordAlertView");
-  fill(modifyPasswordAlertView, QColor(0, 0, 0, 77));
-  auto* alertText = makeLabel(modifyPasswordAlertView, "modifyPasswordAlertLabel",
-                              QStringLiteral("您的密码需要修改，请修改密码后重新登录。"));
-  alertText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  alertText->setContentsMargins(0, 40, 0, 0);
-  alertText->setStyleSheet(QStringLiteral("background:white;border-radius:4px;color:rgb(51,51,51);font-size:14px;"));
-  // Until the change-password page comes, the prompt only closes.
-  auto* alertConfirm = makeButton(modifyPasswordAlertView, "alertConfirmButton", QStringLiteral("确定"));
-  connect(alertConfirm, &QPushButton::clicked, this, [this] {
-    modifyPasswordAlertView->hide();
-    showModifyPasswordView(false);
-  });
-  modifyPasswordAlertView->hide();
-
   // The hosted pages: meeting list, messages and organisation in the list
   // column; meeting information, contact information and chat in the detail
   // column; each sized to its column and hidden.
@@ -568,14 +552,6 @@ void MasterViewController::layoutRegions() {
   managerConfirmQuitButton->setGeometry(105, 90, 90, 32);
   managerConfirmCancelButton->setGeometry(200, 90, 90, 32);
   personalMeetingRoomSetButtonView->setGeometry(kMenuWidth, h - 200, 200, 80);
-  modifyPasswordAlertView->setGeometry(rect());
-  if (QWidget* text = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("modifyPasswordAlertLabel"))) {
-    text->setGeometry((w - 400) / 2, (h - 160) / 2, 400, 160);
-  }
-  if (QWidget* ok = modifyPasswordAlertView->findChild<QWidget*>(QStringLiteral("alertConfirmButton"))) {
-    ok->setGeometry((w - 100) / 2, (h - 160) / 2 + 100, 100, 32);
-    ok->raise();
-  }
   // Overlays laid over the whole page follow its size.
   for (QObject* o : children()) {
     auto* page = qobject_cast<QWidget*>(o);
@@ -964,8 +940,8 @@ void MasterViewController::logoutButtonClicked() {
     return;
   }
   if (QWidget* main = window()) main->hide();
-  // The password change ends with the login.
-  modifyPasswordAlertView->hide();
+  // The password change ends with the login: its page leaves with it.
+  if (auto* change = OrbViewController::registeredInstance<ModifyPasswordViewController>()) takeOffPage(change);
   isModifyingPassword_ = false;
   mastervc::centreAndShow(OrbMacWindowController::shareInstance<LoginWindowController>());
   showHomePageViewWhenLogout();
@@ -1051,15 +1027,11 @@ void MasterViewController::showModifyLoginPasswordAlertView() {
   ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
   layOverPage(page);
   page->showModifyPasswordAlertView();
-  modifyPasswordAlertView->setGeometry(rect());
-  modifyPasswordAlertView->show();
-  modifyPasswordAlertView->raise();
   isModifyingPassword_ = true;
 }
 
 void MasterViewController::showModifyLoginPasswordResult(bool success) {
   isModifyingPassword_ = false;
-  modifyPasswordAlertView->hide();
   ModifyPasswordViewController* page = OrbViewController::shareInstance<ModifyPasswordViewController>();
   takeOffPage(page);
   if (success) {

@@ -223,8 +223,6 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
   QPushButton* personalMeetingRoomSetButton = nullptr;
   QWidget* personalMeetingRoomSetButtonView = nullptr;
   QPushButton* personalMeetingRoomSwitchButton = nullptr;
-  // The forced password change prompt (a stand-in until its page).
-  QWidget* modifyPasswordAlertView = nullptr;
 
  protected:
   // Builds the regions and hosts the other pages (initMasterView).
