@@ -3,7 +3,7 @@
 // abort the process) ends only this process, never the stack.
 //
 //   mtrtcmp [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera]
-//           [--loopback-candidates] [--ui-fd N --doorbell-fd N]
+//           [--test-camera-open-ms MS] [--loopback-candidates] [--ui-fd N --doorbell-fd N]
 //
 // --log-dir names the stack's log directory: the bridge writes its component
 // log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
@@ -11,8 +11,9 @@
 // the engine's diagnostic files (captures, dumps, snapshots, the framework
 // log) go under it; without it there are none. The other options are for
 // tests: the library's test audio device instead of PulseAudio, the
-// synthetic camera instead of the V4L2 cameras, and host candidates on the
-// loopback address.
+// synthetic camera instead of the V4L2 cameras (with --test-camera-open-ms
+// one that takes MS, at most 10000, to open, as a real camera does), and
+// host candidates on the loopback address.
 //
 // --ui-fd and --doorbell-fd name the frame channel the stack hands over (its
 // descriptors 3 and 4): the bridge's end of a SOCK_SEQPACKET socketpair made
@@ -128,6 +129,15 @@ bool FrameChannelOption(int argc, char** argv, int& i, FrameChannelFds& fds) {
   return true;
 }
 
+// The test camera's opening time of --test-camera-open-ms: 0 to 10000 ms,
+// else -1.
+int TestCameraOpenMs(const char* text) {
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || ms < 0 || ms > 10000) return -1;
+  return static_cast<int>(ms);
+}
+
 // The channel's descriptors once looked at: both, or none (closed) when
 // there is no channel or it is refused (said on standard error). Looked at
 // before anything else starts.
@@ -188,13 +198,16 @@ int main(int argc, char** argv) {
       rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     } else if (std::strcmp(argv[i], "--test-camera") == 0) {
       rtcf::SetCameraModule(rtcf::SyntheticCameraModule());
+    } else if (std::strcmp(argv[i], "--test-camera-open-ms") == 0 && i + 1 < argc &&
+               TestCameraOpenMs(argv[i + 1]) >= 0) {
+      rtcf::SetCameraModule(rtcf::SyntheticCameraModule(TestCameraOpenMs(argv[++i])));
     } else if (std::strcmp(argv[i], "--loopback-candidates") == 0) {
       rtcf::SetLoopbackCandidatesAllowed(true);
     } else if (FrameChannelOption(argc, argv, i, frame_fds)) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera] [--loopback-candidates]\n"
-                   "          [--ui-fd N --doorbell-fd N]\n"
+                   "          [--test-camera-open-ms MS] [--ui-fd N --doorbell-fd N]\n"
                    "The RTC media bridge of mtstack; mtstack starts it.\n",
                    argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -53,6 +55,9 @@ constexpr uint32_t kDeviceWatchStepMs = 1000;
 constexpr uint16_t kDeviceChangedEvent = 3;
 // The most devices of one kind the desktop takes.
 constexpr int16_t kRelayMaxDevices = 64;
+// The longest wait of a settings camera call for its session changes (the
+// facade waits 2 s for the answer).
+constexpr int kSettingFollowBoundMs = 1000;
 
 // ---------------------------------------------------------------- the relay
 
@@ -491,11 +496,44 @@ std::shared_ptr<rtcf::VideoTrack> NewSettingPreviewTrack() {
 
 // The sinks on the settings preview move to the settings capturer's session
 // of the moment (none while it is stopped).
-void FollowSettingPreviews() {
+void FollowSettingPreviewsNow() {
   std::lock_guard<std::mutex> lock(g_settingPreviewMutex);
   std::shared_ptr<mtrtcmp::RtcCaptureSession> session = SettingSession();
   for (const auto& weak : g_settingPreviews) {
     if (std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer = weak.lock()) layer->setSession(session);
+  }
+}
+
+// After a start, stop or restart of the settings camera. Its session changes
+// run later, in order, on the capture-session dispatcher (a restart is a stop
+// then a start there), so the session's state right after the call is any
+// step of them: the sinks follow on the dispatcher, once the changes queued
+// before have run. The relay waits for that, at most
+// kSettingFollowBoundMs, so the answer that follows finds the camera
+// running and the facade still gets it within its own bound; past it the
+// sinks follow when the dispatcher gets there.
+void FollowSettingPreviews() {
+  struct Followed {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto followed = std::make_shared<Followed>();
+  std::shared_ptr<mtrtcmp::SerialQueue> dispatcher = mtrtcmp::RtcCaptureSessionDispatcher();
+  dispatcher->Async([dispatcher, followed] {
+    (void)dispatcher;  // the queue lives until this block ran
+    FollowSettingPreviewsNow();
+    {
+      std::lock_guard<std::mutex> lock(followed->mutex);
+      followed->done = true;
+    }
+    followed->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(followed->mutex);
+  if (!followed->cv.wait_for(lock, std::chrono::milliseconds(kSettingFollowBoundMs),
+                             [&followed] { return followed->done; })) {
+    mtrtcmp::RtcLog("RtcRelay the settings camera's changes did not run within %d ms; its preview follows later",
+                    kSettingFollowBoundMs);
   }
 }
 

@@ -27,7 +27,8 @@
 // The facade's device calls (Ev_MtRtcUi_*_Req, numbered) are applied on the
 // relay's task and each is answered with Ev_MtRtcUi_DeviceCall_Rsp of its
 // number, after the devices it changed were pushed; a settings camera that
-// started is answered with its preview's handle. The device test's meter
+// started is answered with its preview's handle, once its session runs (at
+// most 1 s later). The device test's meter
 // readings go to the desktop as they come (Ev_MtRtcUi_AudioPower_Ntf).
 //
 // For tests, --test-relay (taken out of the arguments by

@@ -2,16 +2,19 @@
 // under BridgeProcess (the synthetic camera, a private PulseAudio server of
 // null sinks): the settings camera starts beside the meeting camera (which
 // stays off), its preview's handle brings the camera's frames over the
-// frame channel and goes when it stops; the device chosen outside a meeting
-// becomes the one in use only when the bridge took it; the device test's
-// meter readings reach the device delegate on the facade's event thread
-// until the test stops; with no bridge every call answers "not done" at once.
+// frame channel and goes when it stops (a camera slow to open, as a real
+// one is, too: its start is answered once it runs, its preview follows each
+// restart); the device chosen outside a meeting becomes the one in use only
+// when the bridge took it; the device test's meter readings reach the device
+// delegate on the facade's event thread until the test stops; with no bridge
+// every call answers "not done" at once.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,10 +80,13 @@ class RtcHelperSettingsBridgeTest : public bridgechildfixture::BridgeChildTest {
  protected:
   RtcHelperSettingsBridgeTest() : BridgeChildTest("facadesettings") {}
 
-  void SetUp() override {
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartWith({"--test-camera", "--loopback-candidates"})); }
+
+  // The sound server, then the bridge with these options (its test camera).
+  void StartWith(std::initializer_list<std::string> args) {
     ASSERT_TRUE(env_.ok());
     ASSERT_TRUE(server_.Start({{"pulsetest", "PulseTest"}, {"pulseother", "PulseOther"}}));
-    ASSERT_NO_FATAL_FAILURE(StartBridge({"--test-camera", "--loopback-candidates"}));
+    ASSERT_NO_FATAL_FAILURE(StartBridge(args));
     SetHelper().setAudioDeviceTestDelegate(&meter_);
     ASSERT_NO_FATAL_FAILURE(BindFacade());
     ASSERT_TRUE(SetEventually([] { return SetHelper().audioDevicesNumber(1) >= 2; }));
@@ -142,6 +148,37 @@ TEST_F(RtcHelperSettingsBridgeTest, TheSettingsCameraRunsBesideTheMeetingCameraA
   // The old handle is no track of the bridge any more.
   EXPECT_EQ(SetHelper().attachRenderer(track, 320, 180), nullptr);
   EXPECT_FALSE(SetHelper().isCameraCapturerRunning());
+}
+
+// A camera that takes its time to open, as a real one does: the camera's
+// session changes run well after the calls that asked for them.
+class RtcHelperSlowCameraBridgeTest : public RtcHelperSettingsBridgeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartWith({"--test-camera-open-ms", "300", "--loopback-candidates"}));
+  }
+};
+
+TEST_F(RtcHelperSlowCameraBridgeTest, ThePreviewOfACameraSlowToOpenAttachesAtOnceAndFollowsEveryRestart) {
+  // The start is answered once the camera runs: its preview attaches at once.
+  ASSERT_TRUE(SetHelper().startSettingCameraCapturerDevice());
+  const mtrtcmphost::RtcTrackPtr track = SetHelper().settingCameraCapturerPreviewTrack();
+  ASSERT_NE(track, nullptr);
+  std::shared_ptr<framering::FrameChannelClient> client = SetHelper().frameClient();
+  ASSERT_TRUE(client);
+  std::shared_ptr<framering::FrameRingReader> reader = SetHelper().attachRenderer(track, 320, 180);
+  ASSERT_TRUE(reader) << BridgeLog();
+  EXPECT_TRUE(FramesCome(*client, *reader, 3)) << BridgeLog();
+
+  // Each restart is a stop then a slow open: the preview's frames go on.
+  for (int restart = 1; restart <= 3; ++restart) {
+    SetHelper().restartCameraCapturerDevice();
+    EXPECT_TRUE(FramesCome(*client, *reader, 3)) << "restart " << restart << "\n" << BridgeLog();
+  }
+  EXPECT_FALSE(SetHelper().isCameraCapturerRunning());
+  EXPECT_TRUE(client->detach(*reader));
+  SetHelper().stopSettingCameraCapturerDevice();
+  EXPECT_FALSE(SetHelper().isSettingCameraCapturerRunning());
 }
 
 TEST_F(RtcHelperSettingsBridgeTest, TheDeviceChosenOutsideAMeetingIsInUseOnlyWhenTheBridgeTookIt) {

@@ -1,8 +1,10 @@
 // The synthetic camera module: the synthetic capturer's pattern handed to a
 // camera sink. Written on the layer's own interface only.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "rtcframework/rtcframework.h"
 
@@ -52,6 +54,7 @@ class SyntheticCapture final : public CameraCapture {
 
 class SyntheticModule final : public CameraModule {
  public:
+  explicit SyntheticModule(int openMs = 0) : openMs_(openMs) {}
   std::vector<CameraDevice> devices() override { return {CameraDevice{kSyntheticCameraId, "Test Camera"}}; }
   std::vector<CameraFormat> formats(const std::string& uniqueId) override {
     if (uniqueId != kSyntheticCameraId) return {};
@@ -65,8 +68,14 @@ class SyntheticModule final : public CameraModule {
       if (error != nullptr) *error = "synthetic camera: no such camera, format or rate";
       return nullptr;
     }
+    // A real camera's open takes its time (the device, its format, its
+    // first buffers).
+    if (openMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(openMs_));
     return std::make_unique<SyntheticCapture>(sink, format.width, format.height, fps);
   }
+
+ private:
+  const int openMs_;
 };
 
 }  // namespace
@@ -74,6 +83,10 @@ class SyntheticModule final : public CameraModule {
 std::shared_ptr<CameraModule> SyntheticCameraModule() {
   static const std::shared_ptr<CameraModule> module = std::make_shared<SyntheticModule>();
   return module;
+}
+
+std::shared_ptr<CameraModule> SyntheticCameraModule(int openMs) {
+  return std::make_shared<SyntheticModule>(openMs < 0 ? 0 : openMs);
 }
 
 }  // namespace rtcf

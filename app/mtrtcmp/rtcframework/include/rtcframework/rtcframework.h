@@ -599,6 +599,9 @@ std::shared_ptr<CameraModule> V4l2CameraModule();
 // pattern at the rate it is started with: the camera of the bridge's
 // test runs (the bridge program's --test-camera).
 std::shared_ptr<CameraModule> SyntheticCameraModule();
+// The same camera taking openMs to open, as a real one does (the bridge
+// program's --test-camera-open-ms); a module of its own per call.
+std::shared_ptr<CameraModule> SyntheticCameraModule(int openMs);
 // Process-wide; null puts the V4L2 module back.
 void SetCameraModule(std::shared_ptr<CameraModule> module);
 std::shared_ptr<CameraModule> GetCameraModule();
