@@ -4,8 +4,6 @@
 
 #include "orb/appdelegatemodel.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <link.h>
@@ -42,6 +40,7 @@
 #include "orb/pinyin.h"
 #include "orb/privatefile.h"
 #include "orb/timeutil.h"
+#include "orb/zipwriter.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 
@@ -90,106 +89,14 @@ bool AppEndsWith(std::string_view text, std::string_view tail) {
 
 // ---- zip writing -------------------------------------------------------------
 
-// A zip being written to a temporary file beside its final path.
-class ZipWriter {
- public:
-  explicit ZipWriter(std::string path) : path_(std::move(path)) {}
-  ~ZipWriter() { Abandon(); }
-
-  bool Open() {
-    tmp_ = path_ + ".XXXXXX";
-    fd_ = mkstemp(tmp_.data());
-    if (fd_ < 0) return false;
-    (void)fchmod(fd_, 0600);
-    a_ = archive_write_new();
-    if (a_ == nullptr || archive_write_set_format_zip(a_) != ARCHIVE_OK ||
-        archive_write_open_fd(a_, fd_) != ARCHIVE_OK) {
-      Abandon();
-      return false;
-    }
-    return true;
-  }
-
-  // Adds the regular file at `file` under `name`; a file that is not there
-  // (or is a link, or not a regular file) is left out (false).
-  bool Add(const std::string& file, const std::string& name) {
-    const int in = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st {};
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(in);
-      return false;
-    }
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_size(entry, st.st_size);
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0600);
-    archive_entry_set_mtime(entry, st.st_mtime, 0);
-    bool ok = archive_write_header(a_, entry) == ARCHIVE_OK;
-    archive_entry_free(entry);
-    char buf[16384];
-    while (ok) {
-      const ssize_t n = read(in, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      if (archive_write_data(a_, buf, static_cast<size_t>(n)) != n) ok = false;
-    }
-    close(in);
-    if (!ok) failed_ = true;
-    else ++count_;
-    return ok;
-  }
-
-  size_t Count() const { return count_; }
-
-  // Finishes the archive, syncs it and puts it in place.
-  bool Commit() {
-    if (a_ == nullptr || failed_) {
-      Abandon();
-      return false;
-    }
-    const bool closed = archive_write_close(a_) == ARCHIVE_OK;
-    archive_write_free(a_);
-    a_ = nullptr;
-    const bool synced = closed && fsync(fd_) == 0;
-    close(fd_);
-    fd_ = -1;
-    if (!synced || rename(tmp_.c_str(), path_.c_str()) != 0) {
-      (void)unlink(tmp_.c_str());
-      tmp_.clear();
-      return false;
-    }
-    tmp_.clear();
-    return true;
-  }
-
- private:
-  void Abandon() {
-    if (a_ != nullptr) {
-      archive_write_free(a_);
-      a_ = nullptr;
-    }
-    if (fd_ >= 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-    if (!tmp_.empty()) {
-      (void)unlink(tmp_.c_str());
-      tmp_.clear();
-    }
-  }
-
-  std::string path_;
-  std::string tmp_;
-  int fd_ = -1;
-  archive* a_ = nullptr;
-  bool failed_ = false;
-  size_t count_ = 0;
-};
+// The regular file at `file` (no link followed) under `name`, as the app's
+// log packages hold it: owner-only, read to its end; a file that is not
+// there (or is a link, or not a regular file) is left out (false).
+bool AppZipAdd(ZipFileWriter& zip, const std::string& file, const std::string& name) {
+  const int in = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  return zip.addFile(in, name, 0600, ZipFileWriter::ShortRead::kFailEntry);
+}
 
 // The regular files under dir (relative names, sorted), links not followed.
 void AppListFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>* out, int depth = 0) {
@@ -739,18 +646,18 @@ bool AppDelegateModel::zipFolder(const std::string& dir, const std::string& zipP
   if (dir.empty() || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::vector<std::string> files;
   AppListFiles(dir, "", &files);
-  ZipWriter zip(zipPath);
-  if (!zip.Open()) return false;
-  for (const std::string& name : files) (void)zip.Add(dir + "/" + name, name);
-  return zip.Commit();
+  ZipFileWriter zip(zipPath);
+  if (!zip.open()) return false;
+  for (const std::string& name : files) (void)AppZipAdd(zip, dir + "/" + name, name);
+  return zip.commit();
 }
 
 bool AppDelegateModel::zipFiles(const std::vector<std::string>& files, const std::string& zipPath) {
-  ZipWriter zip(zipPath);
-  if (!zip.Open()) return false;
-  for (const std::string& file : files) (void)zip.Add(file, file.substr(file.rfind('/') + 1));
-  if (zip.Count() == 0) return false;
-  return zip.Commit();
+  ZipFileWriter zip(zipPath);
+  if (!zip.open()) return false;
+  for (const std::string& file : files) (void)AppZipAdd(zip, file, file.substr(file.rfind('/') + 1));
+  if (zip.count() == 0) return false;
+  return zip.commit();
 }
 
 }  // namespace orb

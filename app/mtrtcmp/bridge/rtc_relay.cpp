@@ -418,17 +418,18 @@ class ReportedAudioTrack final : public rtcf::AudioTrack {
   std::string id_;
 };
 
-// The meeting camera's preview as a video track: the capture session's
-// pictures, handed on as they come.
-class PreviewTrack final : public rtcf::VideoTrack {
+// A camera's pictures as a video track: those of the frame source
+// `Source` (a capture session or a preview layer), handed on as they come.
+template <typename Source>
+class CameraFramesTrack final : public rtcf::VideoTrack {
  public:
-  explicit PreviewTrack(std::shared_ptr<mtrtcmp::RtcCaptureSession> session) : session_(std::move(session)) {}
+  CameraFramesTrack(std::shared_ptr<Source> source, std::string id) : source_(std::move(source)), id_(std::move(id)) {}
   std::string kind() const override { return "video"; }
-  std::string trackId() const override { return kRtcRelayPreviewTrackId; }
+  std::string trackId() const override { return id_; }
   bool isEnabled() const override { return true; }
   void setEnabled(bool) override {}
   int AddFrameSink(std::function<void(const rtcf::VideoFrameInfo&)> sink) override {
-    return session_->addFrameSink([sink = std::move(sink)](const rtcf::CameraFrame& frame) {
+    return source_->addFrameSink([sink = std::move(sink)](const rtcf::CameraFrame& frame) {
       rtcf::VideoFrameInfo info;
       static_cast<rtcf::I420Planes&>(info) = frame;
       info.width = frame.width;
@@ -437,37 +438,20 @@ class PreviewTrack final : public rtcf::VideoTrack {
       sink(info);
     });
   }
-  void RemoveFrameSink(int handle) override { session_->removeFrameSink(handle); }
+  void RemoveFrameSink(int handle) override { source_->removeFrameSink(handle); }
 
  private:
-  std::shared_ptr<mtrtcmp::RtcCaptureSession> session_;
+  std::shared_ptr<Source> source_;
+  const std::string id_;
 };
+
+// The meeting camera's preview: the capture session's pictures.
+using PreviewTrack = CameraFramesTrack<mtrtcmp::RtcCaptureSession>;
 
 // The settings camera's preview for the frame sinks: a layer of its own
 // that follows the settings capturer's session (FollowSettingPreviews after
 // each start, stop and restart).
-class SettingPreviewTrack final : public rtcf::VideoTrack {
- public:
-  explicit SettingPreviewTrack(std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer) : layer_(std::move(layer)) {}
-  std::string kind() const override { return "video"; }
-  std::string trackId() const override { return kRtcRelaySettingPreviewTrackId; }
-  bool isEnabled() const override { return true; }
-  void setEnabled(bool) override {}
-  int AddFrameSink(std::function<void(const rtcf::VideoFrameInfo&)> sink) override {
-    return layer_->addFrameSink([sink = std::move(sink)](const rtcf::CameraFrame& frame) {
-      rtcf::VideoFrameInfo info;
-      static_cast<rtcf::I420Planes&>(info) = frame;
-      info.width = frame.width;
-      info.height = frame.height;
-      info.timestampUs = frame.timestampNs / 1000;
-      sink(info);
-    });
-  }
-  void RemoveFrameSink(int handle) override { layer_->removeFrameSink(handle); }
-
- private:
-  std::shared_ptr<mtrtcmp::RtcPreviewLayer> layer_;
-};
+using SettingPreviewTrack = CameraFramesTrack<mtrtcmp::RtcPreviewLayer>;
 
 // The settings capturer's session while it runs; null otherwise.
 std::shared_ptr<mtrtcmp::RtcCaptureSession> SettingSession() {
@@ -491,7 +475,7 @@ std::shared_ptr<rtcf::VideoTrack> NewSettingPreviewTrack() {
                                          [](const auto& weak) { return weak.expired(); }),
                           g_settingPreviews.end());
   g_settingPreviews.push_back(layer);
-  return std::make_shared<SettingPreviewTrack>(std::move(layer));
+  return std::make_shared<SettingPreviewTrack>(std::move(layer), kRtcRelaySettingPreviewTrackId);
 }
 
 // The sinks on the settings preview move to the settings capturer's session
@@ -949,7 +933,7 @@ std::shared_ptr<rtcf::VideoTrack> RtcRelayVideoTrack(const std::string& trackId)
     std::shared_ptr<mtrtcmp::RtcHelper> helper = mtrtcmp::RtcHelper::sharedInstance();
     std::shared_ptr<mtrtcmp::RtcCapturer> capturer = helper ? helper->rtcCapturer() : nullptr;
     std::shared_ptr<mtrtcmp::RtcCaptureSession> session = capturer ? capturer->cameraCapturerSession() : nullptr;
-    return session && session->isRunning() ? std::make_shared<PreviewTrack>(session) : nullptr;
+    return session && session->isRunning() ? std::make_shared<PreviewTrack>(session, kRtcRelayPreviewTrackId) : nullptr;
   }
   if (trackId == kRtcRelaySettingPreviewTrackId) return NewSettingPreviewTrack();
   if (std::shared_ptr<rtcf::VideoTrack> track = EngineVideoTrack(trackId)) return track;

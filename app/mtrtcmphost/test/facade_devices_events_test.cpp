@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rtchelper_events.h"
+#include "rtcui_event_message.h"
 #include "structbase.pb.h"
 #include "structrtcui.pb.h"
 
@@ -28,19 +27,7 @@ using mtrtcmphost::RtcUiEvent;
 // The message as it crosses the node: encoded and read again (and, asked
 // for, kept in the corpus).
 CMtMsg DevMessage(const char* name, const google::protobuf::Message& body, const char* corpusName = nullptr) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(body);
-  std::string bytes;
-  EXPECT_TRUE(msg.Encode(bytes));
-  const char* dir = std::getenv("UPDATE_CORPUS");
-  if (dir != nullptr && corpusName != nullptr) {
-    std::ofstream out(std::string(dir) + "/" + corpusName, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  CMtMsg read;
-  EXPECT_TRUE(read.Decode(bytes.data(), static_cast<uint16_t>(bytes.size())));
-  return read;
+  return rtcuieventmessage::CrossedMessage(name, {&body}, corpusName);
 }
 
 mt::TRtcUiDevices DevList() {

@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rtchelper_events.h"
+#include "rtcui_event_message.h"
 #include "structbase.pb.h"
 #include "structrtcui.pb.h"
 
@@ -26,19 +25,7 @@ using mtrtcmphost::RtcUiEvent;
 
 CMtMsg SetMessage(const char* name, std::initializer_list<const google::protobuf::Message*> bodies,
                   const char* corpusName = nullptr) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
-  std::string bytes;
-  EXPECT_TRUE(msg.Encode(bytes));
-  const char* dir = std::getenv("UPDATE_CORPUS");
-  if (dir != nullptr && corpusName != nullptr) {
-    std::ofstream out(std::string(dir) + "/" + corpusName, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  CMtMsg read;
-  EXPECT_TRUE(read.Decode(bytes.data(), static_cast<uint16_t>(bytes.size())));
-  return read;
+  return rtcuieventmessage::CrossedMessage(name, bodies, corpusName);
 }
 
 // A meter reading: the type, then the level.
