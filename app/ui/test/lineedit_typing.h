@@ -40,6 +40,15 @@ inline void PasteIntoLineEdit(QLineEdit* field, const QString& text) {
   QTest::keySequence(field, QKeySequence::Paste);
 }
 
+// Pastes `text` at the field's end, or types it there key by key.
+inline void PasteOrTypeIntoLineEdit(QLineEdit* field, const QString& text, bool paste) {
+  if (paste) {
+    PasteIntoLineEdit(field, text);
+  } else {
+    QTest::keyClicks(field, text);
+  }
+}
+
 // Shows the field's context menu without a nested event loop; the visible
 // menu, or null when none opened.
 inline QMenu* ShowLineEditMenu(QLineEdit* field) {

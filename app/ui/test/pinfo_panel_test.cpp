@@ -355,12 +355,8 @@ TEST_F(PinfoPanelTest, TheFieldsFilterWhatIsTypedAndPasted) {
     SCOPED_TRACE(row.what);
     orbui::NDCustomTextField* field = panel->*(row.field);
     Retype(field, QString::fromUtf8(row.start));
-    if (row.paste) {
-      Paste(field, QString::fromUtf8(row.input));
-    } else {
-      QTest::keyClicks(field, QString::fromUtf8(row.input));
-      drain();
-    }
+    PasteOrTypeIntoLineEdit(field, QString::fromUtf8(row.input), row.paste);
+    drain();
     EXPECT_EQ(field->text(), QString::fromUtf8(row.result));
   }
   // The paste of the clipboard's text at the start of a full field is cut.

@@ -325,12 +325,8 @@ TEST_F(PmroomPageTest, TheFieldsFilterWhatIsTypedAndPasted) {
     SCOPED_TRACE(row.what);
     QLineEdit* field = row.secure ? page->passwordSecureTextField : page->meetingNameTextField;
     Retype(field, QString::fromUtf8(row.start));
-    if (row.paste) {
-      Paste(field, QString::fromUtf8(row.input));
-    } else {
-      QTest::keyClicks(field, QString::fromUtf8(row.input));
-      drain();
-    }
+    PasteOrTypeIntoLineEdit(field, QString::fromUtf8(row.input), row.paste);
+    drain();
     EXPECT_EQ(field->text(), QString::fromUtf8(row.result));
     if (row.secure) {
       EXPECT_EQ(Password(), row.result);
