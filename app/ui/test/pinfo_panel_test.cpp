@@ -30,6 +30,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "contacts_fixture.h"
 #include "gui_fixture.h"
+#include "lineedit_typing.h"
 #include "loginmodel_fixture.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
@@ -154,26 +155,11 @@ class PinfoPanelTest : public GuiTestOn<PinfoModelBase> {
   }
   // Replaces the field's text as the user does: select all, type.
   void Retype(orbui::NDCustomTextField* field, const QString& text) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-      QTest::keyClicks(field, text);
-    } else {
-      // As an input method commits it.
-      QInputMethodEvent commit;
-      commit.setCommitString(text);
-      QCoreApplication::sendEvent(field, &commit);
-    }
+    RetypeLineEdit(field, text);
     drain();
   }
   void Paste(orbui::NDCustomTextField* field, const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-    field->setFocus(Qt::OtherFocusReason);
-    field->end(false);
-    QTest::keySequence(field, QKeySequence::Paste);
+    PasteIntoLineEdit(field, text);
     drain();
   }
   void Answer(uint32_t errorId, uint32_t number = 9) {
@@ -369,12 +355,8 @@ TEST_F(PinfoPanelTest, TheFieldsFilterWhatIsTypedAndPasted) {
     SCOPED_TRACE(row.what);
     orbui::NDCustomTextField* field = panel->*(row.field);
     Retype(field, QString::fromUtf8(row.start));
-    if (row.paste) {
-      Paste(field, QString::fromUtf8(row.input));
-    } else {
-      QTest::keyClicks(field, QString::fromUtf8(row.input));
-      drain();
-    }
+    PasteOrTypeIntoLineEdit(field, QString::fromUtf8(row.input), row.paste);
+    drain();
     EXPECT_EQ(field->text(), QString::fromUtf8(row.result));
   }
   // The paste of the clipboard's text at the start of a full field is cut.
@@ -392,13 +374,7 @@ TEST_F(PinfoPanelTest, TheMenusPasteGoesThroughTheFilter) {
   Retype(panel->mobilePhoneTextField, QStringLiteral("138"));
   QGuiApplication::clipboard()->setText(QStringLiteral("0000abc11112222"));
   // The context menu, shown without a nested event loop.
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
-                          panel->mobilePhoneTextField->mapToGlobal(QPoint(4, 4)));
-  QCoreApplication::sendEvent(panel->mobilePhoneTextField, &event);
-  QMenu* menu = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
-  }
+  QMenu* menu = ShowLineEditMenu(panel->mobilePhoneTextField);
   ASSERT_NE(menu, nullptr);
   QAction* paste = nullptr;
   for (QAction* action : menu->actions()) {

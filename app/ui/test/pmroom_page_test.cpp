@@ -28,6 +28,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "gui_fixture.h"
+#include "lineedit_typing.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting_fixture.h"
@@ -124,26 +125,11 @@ class PmroomPageTest : public GuiTestOn<orbmeetingtest::MeetingModelTest> {
     drain();
   }
   void Retype(QLineEdit* field, const QString& text) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-      QTest::keyClicks(field, text);
-    } else {
-      // As an input method commits it.
-      QInputMethodEvent commit;
-      commit.setCommitString(text);
-      QCoreApplication::sendEvent(field, &commit);
-    }
+    RetypeLineEdit(field, text);
     drain();
   }
   void Paste(QLineEdit* field, const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-    field->setFocus(Qt::OtherFocusReason);
-    field->end(false);
-    QTest::keySequence(field, QKeySequence::Paste);
+    PasteIntoLineEdit(field, text);
     drain();
   }
   std::string Password() const { return std::string(page->roomData().password.reveal()); }
@@ -339,12 +325,8 @@ TEST_F(PmroomPageTest, TheFieldsFilterWhatIsTypedAndPasted) {
     SCOPED_TRACE(row.what);
     QLineEdit* field = row.secure ? page->passwordSecureTextField : page->meetingNameTextField;
     Retype(field, QString::fromUtf8(row.start));
-    if (row.paste) {
-      Paste(field, QString::fromUtf8(row.input));
-    } else {
-      QTest::keyClicks(field, QString::fromUtf8(row.input));
-      drain();
-    }
+    PasteOrTypeIntoLineEdit(field, QString::fromUtf8(row.input), row.paste);
+    drain();
     EXPECT_EQ(field->text(), QString::fromUtf8(row.result));
     if (row.secure) {
       EXPECT_EQ(Password(), row.result);
@@ -403,12 +385,7 @@ TEST_F(PmroomPageTest, TheSecureFieldGivesNoTextAndTheMenusOfferNoCopy) {
     field->selectAll();
     // The menu offers its paste while the clipboard holds text.
     QGuiApplication::clipboard()->setText(QStringLiteral("7a8"));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
-    QCoreApplication::sendEvent(field, &event);
-    QMenu* menu = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
-    }
+    QMenu* menu = ShowLineEditMenu(field);
     ASSERT_NE(menu, nullptr);
     QAction* paste = nullptr;
     int hidden = 0;

@@ -259,13 +259,22 @@ INSTANTIATE_TEST_SUITE_P(
                        "两次密码输入不一致，请重新输入"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PwdPageTest, ChangeSentOnceThenTheSuccessClosesThePage) {
-  ASSERT_NO_FATAL_FAILURE(OpenForm());
-  TypeInSlot(0, QString::fromUtf8(kPwdPageOld));
-  TypeInSlot(1, QStringLiteral("New_pass2"));
-  TypeInSlot(2, QStringLiteral("New_pass2"));
-  ASSERT_TRUE(click(QStringLiteral("modifyPasswordConfirmButton")));
-  ASSERT_TRUE(waitFor([this] { return !PostedNames().empty(); }));
+// The form filled with the old password and a new one twice, then confirmed:
+// the change request is on the bus.
+class PwdPageSubmitTest : public PwdPageTest {
+ protected:
+  void SubmitChange() {
+    ASSERT_NO_FATAL_FAILURE(OpenForm());
+    TypeInSlot(0, QString::fromUtf8(kPwdPageOld));
+    TypeInSlot(1, QStringLiteral("New_pass2"));
+    TypeInSlot(2, QStringLiteral("New_pass2"));
+    ASSERT_TRUE(click(QStringLiteral("modifyPasswordConfirmButton")));
+    ASSERT_TRUE(waitFor([this] { return !PostedNames().empty(); }));
+  }
+};
+
+TEST_F(PwdPageSubmitTest, ChangeSentOnceThenTheSuccessClosesThePage) {
+  ASSERT_NO_FATAL_FAILURE(SubmitChange());
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdatePassword_Req,
                            {{"mt.TModifyPwd", std::string("username: '") + kPwdPageE164 + "' oldpwd: '" + kPwdPageOld +
                                                   "' newpwd: 'New_pass2'"}},
@@ -292,13 +301,8 @@ TEST_F(PwdPageTest, ChangeSentOnceThenTheSuccessClosesThePage) {
   EXPECT_EQ(page->confirmPasswordSecureTextField->text(), QString());
 }
 
-TEST_F(PwdPageTest, RefusedChangeKeepsTheFormAndAllowsAnother) {
-  ASSERT_NO_FATAL_FAILURE(OpenForm());
-  TypeInSlot(0, QString::fromUtf8(kPwdPageOld));
-  TypeInSlot(1, QStringLiteral("New_pass2"));
-  TypeInSlot(2, QStringLiteral("New_pass2"));
-  ASSERT_TRUE(click(QStringLiteral("modifyPasswordConfirmButton")));
-  ASSERT_TRUE(waitFor([this] { return !PostedNames().empty(); }));
+TEST_F(PwdPageSubmitTest, RefusedChangeKeepsTheFormAndAllowsAnother) {
+  ASSERT_NO_FATAL_FAILURE(SubmitChange());
   ClearPosted();
   ASSERT_NO_FATAL_FAILURE(Answer(20001));
   EXPECT_EQ(page->parentWidget(), master);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "account/accounttext.h"
 #include "base/ndcontrols.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -55,16 +56,7 @@ QString toQ(const std::optional<std::string>& text) { return text ? QString::fro
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-// The text's characters (a surrogate pair is one).
-QStringList charactersOf(const QString& text) {
-  QStringList out;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-    out.append(text.mid(i, len));
-    i += len;
-  }
-  return out;
-}
+using accounttext::charactersOf;
 
 bool isDigit(const QString& c) { return orb::NDVerifyUtil::isPureNumberString(utf8(c)); }
 

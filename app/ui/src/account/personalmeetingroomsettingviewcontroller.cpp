@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "account/accounttext.h"
 #include "base/ndcustomtextfield.h"
 #include "chat/chatimages.h"
 #include "master/masterviewcontroller.h"
@@ -48,24 +49,13 @@ const QString kCloseHoverImage = QStringLiteral("弹框面板-关闭-hover");
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString toQ(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
-// The text's characters (a surrogate pair is one).
-QStringList pmroomCharacters(const QString& text) {
-  QStringList out;
-  for (qsizetype i = 0; i < text.size();) {
-    const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-    out.append(text.mid(i, len));
-    i += len;
-  }
-  return out;
-}
-
 // The text when `accepted` takes it whole, else the characters it takes one
 // by one, in order.
 template <class Accept>
 QString pmroomFilter(const QString& text, Accept accepted) {
   if (accepted(utf8(text))) return text;
   QString out;
-  for (const QString& one : pmroomCharacters(text)) {
+  for (const QString& one : accounttext::charactersOf(text)) {
     if (accepted(utf8(one))) out += one;
   }
   return out;
