@@ -342,6 +342,9 @@ std::string BoardPictureView::deleteChosenOperation() {
   const PicturePtr picture = std::move(chosenPictureViewData_);
   chosenPictureViewData_.reset();
   deleteImageViewChosenShape();
+  // A choice whose picture the conference deleted (or a cleared page) is not
+  // deleted again: its id may name another picture by now.
+  if (!picture->inView) return {};
   removePicture(picture);
   screenShotBackgroundImage_.reset();
   changed();
