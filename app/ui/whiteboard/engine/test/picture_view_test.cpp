@@ -126,7 +126,7 @@ TEST_F(PictureViewTest, MissingFileGivesAPictureWithoutImageThatAnArrivalFills) 
   const auto after = view_.pictureWithEntityId("A");
   ASSERT_TRUE(after->image);
   EXPECT_EQ(after->image->width(), 300);
-  EXPECT_EQ(after->imagePath, "/data/new/A.png");
+  EXPECT_EQ(after->imageName, "/data/new/A.png");
   EXPECT_TRUE(SameRect(after->frame, Rect{0, 0, 100, 100}));
   EXPECT_TRUE(SameAffine(after->pictureTransform, Affine::Identity()));
   EXPECT_EQ(images_->forgotten, (std::vector<std::string>{"/data/new/A.png"}));
