@@ -27,7 +27,8 @@ using wbtest_pictures::SameAffine;
 using wbtest_pictures::SameRect;
 using wbtest_pictures::StandInImages;
 
-std::shared_ptr<orb::LineOperateData> ContainerLine(int32_t code, BoardPoint b, BoardPoint e, uint32_t color = 0xFF000000) {
+std::shared_ptr<orb::LineOperateData> ContainerLine(int32_t code, BoardPoint b, BoardPoint e,
+                                                    uint32_t color = 0xFF000000) {
   auto op = std::make_shared<orb::LineOperateData>();
   op->tabId = "tab-1";
   op->operateType = code;

@@ -1,10 +1,9 @@
 // The picture checks before decoding: the format by the first bytes, the
 // file's kind and size, and the decoded size caps.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -55,8 +54,8 @@ TEST(PictureFilesTest, SniffByTheFirstBytes) {
       {"BMP, info header", PictureBmpHead(40), Format::Bmp},
       {"BMP, core header", PictureBmpHead(12), Format::Bmp},
       {"BMP, v5 header", PictureBmpHead(124), Format::Bmp},
-      {"BM then text", PictureFileBytes({'B', 'M', 'W', ' ', 'c', 'a', 'r', 's', ' ', 'a', 'r', 'e', ' ', 'f', 'a',
-                                         's', 't', '!'}),
+      {"BM then text",
+       PictureFileBytes({'B', 'M', 'W', ' ', 'c', 'a', 'r', 's', ' ', 'a', 'r', 'e', ' ', 'f', 'a', 's', 't', '!'}),
        Format::Unknown},
       {"BM, unknown info header size", PictureBmpHead(41), Format::Unknown},
       {"BM, too short for its info header", PictureFileBytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}),
@@ -162,9 +161,9 @@ TEST(PictureFilesTest, DecodedSizeCaps) {
     bool allowed;
   };
   const SizeCase cases[] = {
-      {1, 1, true},       {300, 200, true},   {8192, 4096, true},  // 128 MiB exactly
-      {8192, 4097, false}, {8193, 1, false},  {1, 8193, false},    {8192, 8192, false},
-      {0, 10, false},     {10, 0, false},     {-1, 10, false},     {INT64_MAX, INT64_MAX, false},
+      {1, 1, true},        {300, 200, true}, {8192, 4096, true},  // 128 MiB exactly
+      {8192, 4097, false}, {8193, 1, false}, {1, 8193, false},   {8192, 8192, false},
+      {0, 10, false},      {10, 0, false},   {-1, 10, false},    {INT64_MAX, INT64_MAX, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
