@@ -130,6 +130,9 @@ TEST_F(ContainerViewTest, RecordsGoToTheirLayerAndOnlyCanvasKindsRedraw) {
       {"rotate right", ContainerPlain(orb::kWbRotateRight), 0, 0, 0},
       {"scroll", ContainerPlain(orb::kWbScroll), 0, 0, 0},
       {"picture choice", ContainerPlain(21), 0, 0, 0},
+      {"code 12 on a record that is no picture", ContainerPlain(orb::kWbPicture), 0, 0, 0},
+      {"code 13 on a record that is no zoom", ContainerPlain(orb::kWbZoom), 0, 0, 0},
+      {"code 11 on a record that is no matrix", ContainerPlain(orb::kWbMatrixScreen), 1, 0, 0},
       {"code 25", ContainerPlain(25), 0, 0, 0},
       {"a negative code", ContainerPlain(-1), 0, 0, 0},
       {"a line record under code 25", ContainerLine(25, {0, 0}, {10, 10}), 0, 0, 0},
@@ -189,6 +192,18 @@ TEST_F(ContainerViewTest, ZoomRecordSetsTheZoomValue) {
   board_.drawOperation(ContainerZoom(250));
   board_.clearBoardView();
   EXPECT_FLOAT_EQ(board_.zoomValue(), 2.5f);
+}
+
+TEST_F(ContainerViewTest, WithoutADecoderPicturesTakeTheirPlaceWithoutImages) {
+  WhiteBoardView board(nullptr);
+  board.drawOperation(PictureInsert("P", 10, 20, 100, 100, true, true));
+  board.drawOperation(wbtest_pictures::PictureArrived("P", "/data/pictures/P.png"));
+  EXPECT_EQ(board.getPictureViewArrayCount(), 1);
+  EXPECT_FALSE(board.getChosenOperation()->image);
+  RecordingPainter painter;
+  board.paint(painter);
+  EXPECT_EQ(painter.count(PainterCall::DrawImage), 0u);
+  EXPECT_EQ(painter.count(PainterCall::StrokePath), 1u);  // the outline
 }
 
 // ---- the forwarded operations
