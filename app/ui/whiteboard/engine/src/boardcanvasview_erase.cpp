@@ -333,7 +333,7 @@ void BoardCanvasView::drawEraseCreateGraphsWithBlackboardErase(const orb::Blackb
     }
     if (!t.isIdentity()) {
       r->bezierPath = r->bezierPath.transformed(t);
-      r->bezierPath.lineWidth *= t.a;
+      r->bezierPath.lineWidth *= std::fabs(t.a);
     }
     r->sequence = record->sequence;
     r->sequenceRank = rank++;
@@ -346,7 +346,7 @@ void BoardCanvasView::updateBlackboardEraseCreateGraphsArrayWithBlackboardEraseD
                                                                                    const Affine& t) {
   for (const BezierPathPtr& g : record.eraseCreateGraphsArray) {
     g->bezierPath = g->bezierPath.transformed(t);
-    g->bezierPath.lineWidth *= t.a;
+    g->bezierPath.lineWidth *= std::fabs(t.a);
   }
 }
 

@@ -70,7 +70,7 @@ void BoardCanvasView::applyChange(const Affine& change) {
       for (const BezierPathPtr& m : *r.eraseGroup) visit(m);
     }
     r.bezierPath = r.bezierPath.transformed(change);
-    r.bezierPath.lineWidth *= change.a;
+    r.bezierPath.lineWidth *= std::fabs(change.a);
   }
 }
 

@@ -236,3 +236,17 @@ TEST(CanvasTransform, RefusedScalesAndMatrices) {
 }
 
 }  // namespace canvas_transform_test
+
+namespace canvas_transform_test {
+
+TEST(CanvasTransform, AMirroredViewKeepsWidthsPositive) {
+  BoardCanvasView canvas;
+  canvas.drawOperation(Shape(orb::kWbLine, {1, 1}, {5, 1}, "A", 3));
+  canvas.drawOperation(Matrix(Affine{-2, 0, 0, 2, 100, 0}));
+  canvas.drawOperation(Shape(orb::kWbLine, {1, 1}, {5, 1}, "B", 3));
+  EXPECT_EQ(canvas.pathsArray()[0]->bezierPath.lineWidth, 6);
+  EXPECT_EQ(canvas.pathsArray()[1]->bezierPath.lineWidth, 6);
+  ExpectSamePath(canvas.pathsArray()[0]->bezierPath, canvas.pathsArray()[1]->bezierPath, "mirrored");
+}
+
+}  // namespace canvas_transform_test
