@@ -53,7 +53,8 @@ class RandomOps {
       case 12:
         return canvastest::Plain(orb::kWbClearScreen);
       case 13:
-        return canvastest::Matrix(orb::Affine{0.5 + pick(4) * 0.5, 0, 0, 0.5 + pick(4) * 0.5, coord() / 4, coord() / 4});
+        return canvastest::Matrix(
+            orb::Affine{0.5 + pick(4) * 0.5, 0, 0, 0.5 + pick(4) * 0.5, coord() / 4, coord() / 4});
       default:
         return canvastest::Plain(static_cast<int32_t>(12 + pick(10)));
     }

@@ -181,8 +181,8 @@ TEST(CanvasTransform, AMoveShiftsEveryStoredRecord) {
 
 TEST(CanvasTransform, CreatedGraphsOutsideTheContentFollowTheView) {
   BoardCanvasView canvas;
-  Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {10, 0}, "A", 2),
-                RegionErase({"A"}, {Curve("A1", {{0, 0}, {4, 0}}, 2)}), Plain(orb::kWbUndo)});
+  Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {10, 0}, "A", 2), RegionErase({"A"}, {Curve("A1", {{0, 0}, {4, 0}}, 2)}),
+                Plain(orb::kWbUndo)});
   ASSERT_EQ(Content(canvas), "A");
   canvas.zoomAllContents(2, true);
   canvas.drawOperation(Plain(orb::kWbRedo));
