@@ -146,4 +146,28 @@ TEST(ReviewCanvasErase, AnEraseFromEitherCornerErasesTheSameStrokes) {
   EXPECT_EQ(first, "line-through circle-around rect-across pencil-in");
 }
 
+// ---- redo of an erase
+
+TEST(ReviewCanvasRedo, AnEraseRedoneRemovesOnlyItsRecordsStillShown) {
+  BoardCanvasView canvas({300, 300});
+  Draw(canvas, {Pencil("A", {{5, 5}}), Pencil("B", {{50, 50}}), Pencil("C", {{6, 6}}), Pencil("D", {{7, 7}}),
+                Erase({0, 0}, {10, 10})});
+  EXPECT_EQ(canvastest::Content(canvas), "B [erase]");
+  canvas.drawOperation(Plain(orb::kWbUndo));
+  EXPECT_EQ(canvastest::Content(canvas), "A B C D");
+  // C goes by a region erase before the erase is redone
+  canvas.drawOperation(canvastest::RegionErase({"C"}, {}));
+  canvas.drawOperation(Plain(orb::kWbRedo));
+  EXPECT_EQ(canvastest::Content(canvas), "B [region] [erase]");
+  const wb::BezierPathData& erase = *canvas.pathsArray().back();
+  ASSERT_TRUE(erase.eraseGroup);
+  EXPECT_EQ(canvastest::Labels(*erase.eraseGroup), "A D");  // in the group's order
+  EXPECT_EQ(canvas.erasePathsArray().back(), erase.eraseGroup);
+  // undone again: A and D in place; then the region erase's C
+  canvas.drawOperation(Plain(orb::kWbUndo));
+  EXPECT_EQ(canvastest::Content(canvas), "A B D [region]");
+  canvas.drawOperation(Plain(orb::kWbUndo));
+  EXPECT_EQ(canvastest::Content(canvas), "A B C D");
+}
+
 }  // namespace review_canvas_local
