@@ -13,9 +13,6 @@ namespace wb {
 namespace canvas_draw_local {
 
 constexpr const char* kLogModule = "MDL_MTAPI_BS";
-// Beyond this many remembered append steps the history starts again (a
-// widget further behind repaints everything).
-constexpr size_t kMaxAppendSteps = 1u << 20;
 
 BezierPathPtr NewRecord(int32_t pathType, int32_t operateType) {
   auto r = std::make_shared<BezierPathData>();
@@ -49,23 +46,17 @@ BoardCanvasView::BoardCanvasView(BoardSize frame) : BaseBoardView(frame) {}
 void BoardCanvasView::appendPath(BezierPathPtr record) {
   pathsArray_.push_back(std::move(record));
   ++generation_;
-  if (appendCounts_.size() >= canvas_draw_local::kMaxAppendSteps) {
-    appendBase_ = generation_;
-    appendCounts_.assign(1, pathsArray_.size());
-  } else {
-    appendCounts_.push_back(pathsArray_.size());
-  }
 }
 
 void BoardCanvasView::contentChanged() {
   ++generation_;
   appendBase_ = generation_;
-  appendCounts_.assign(1, pathsArray_.size());
+  appendBaseCount_ = pathsArray_.size();
 }
 
 CanvasDelta BoardCanvasView::deltaSince(uint64_t generation) const {
   if (generation > generation_ || generation < appendBase_) return {generation_, false, 0};
-  return {generation_, true, appendCounts_[generation - appendBase_]};
+  return {generation_, true, appendBaseCount_ + static_cast<size_t>(generation - appendBase_)};
 }
 
 // ---- the page's operations

@@ -2,6 +2,7 @@
 // zoom and move. Stored paths are in view coordinates: a view change maps
 // every stored path once, from the old view to the new one.
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 #include "mtlog/mtlog.h"
@@ -14,6 +15,14 @@ namespace canvas_transform_local {
 constexpr const char* kLogModule = "MDL_MTAPI_BS";
 
 bool Invertible(const Affine& t) { return t.Invert().has_value(); }
+
+// A view the canvas can take and later leave again: invertible, with a
+// determinant and an inverse that do not overflow (else the way back would
+// collapse every stored path).
+bool UsableView(const Affine& t) {
+  const std::optional<Affine> back = t.Invert();
+  return back && back->isFinite() && std::isfinite(t.determinant());
+}
 
 }  // namespace canvas_transform_local
 
@@ -78,7 +87,7 @@ bool BoardCanvasView::changeView(const Affine& newLocal, const Affine& newOperat
   const Affine oldView = Affine::Concat(localMovedTransform_, operatorMovedTransform_);
   const Affine newView = Affine::Concat(newLocal, newOperator);
   const std::optional<Affine> back = oldView.Invert();
-  if (!back || !newView.Invert()) {
+  if (!back || !canvas_transform_local::UsableView(newView)) {
     mtLogWarn(canvas_transform_local::kLogModule, "BoardCanvasView %s refused: the view cannot be inverted", what);
     return false;
   }
@@ -86,6 +95,10 @@ bool BoardCanvasView::changeView(const Affine& newLocal, const Affine& newOperat
     const Vector o = offsetVector();
     const Affine d = Affine::Concat(Affine::Concat(Affine::Translation(-o.dx, -o.dy), Affine::Concat(*back, newView)),
                                     Affine::Translation(o.dx, o.dy));
+    if (!d.isFinite()) {
+      mtLogWarn(canvas_transform_local::kLogModule, "BoardCanvasView %s refused: the change overflows", what);
+      return false;
+    }
     applyChange(d);
   }
   localMovedTransform_ = newLocal;

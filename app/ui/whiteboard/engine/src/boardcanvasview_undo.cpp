@@ -1,6 +1,7 @@
 // The canvas: undo, redo and clear screen, with the groups of removed
 // records each erase, region-erase and clear-screen record keeps.
 #include <algorithm>
+#include <unordered_set>
 
 #include "wb/boardcanvasview.h"
 
@@ -74,9 +75,24 @@ void BoardCanvasView::undoErasePath(BezierPathData& record) {
 
 void BoardCanvasView::removeGroupAgain(BezierPathData& record) {
   auto again = std::make_shared<EraseGroup>();
-  if (record.eraseGroup) {
+  if (record.eraseGroup && !record.eraseGroup->empty()) {
+    // One walk over the content: the group's records still there go, and
+    // make the new group in the old group's order.
+    std::unordered_set<const BezierPathData*> wanted;
+    for (const BezierPathPtr& r : *record.eraseGroup) wanted.insert(r.get());
+    std::unordered_set<const BezierPathData*> found;
+    BezierPathList kept;
+    kept.reserve(pathsArray_.size());
+    for (BezierPathPtr& r : pathsArray_) {
+      if (wanted.count(r.get()) != 0) {
+        found.insert(r.get());
+      } else {
+        kept.push_back(std::move(r));
+      }
+    }
+    pathsArray_.swap(kept);
     for (const BezierPathPtr& r : *record.eraseGroup) {
-      if (removeFromPaths(r.get())) again->push_back(r);
+      if (found.count(r.get()) != 0) again->push_back(r);
     }
   }
   pushGroup(record, again, false);

@@ -170,12 +170,12 @@ class BoardCanvasView : public BaseBoardView {
   std::vector<std::string> eraseGraphsIdArray_;
   BezierPathList eraseCreateGraphsArray_;
 
-  // generation_ counts changes of what is painted; appendCounts_[k] is the
-  // path count at generation appendBase_ + k while every change since
-  // appendBase_ only appended paths.
+  // generation_ counts changes of what is painted. Every change since
+  // appendBase_ appended exactly one path, so the path count at generation
+  // appendBase_ + k is appendBaseCount_ + k.
   uint64_t generation_ = 0;
   uint64_t appendBase_ = 0;
-  std::vector<size_t> appendCounts_{0};
+  size_t appendBaseCount_ = 0;
 };
 
 }  // namespace wb
