@@ -316,11 +316,13 @@ bool DataMeetingModel::judgeCanUndoOperate() const {
 void DataMeetingModel::undoOperate() {
   if (!judgeCanUndoOperate()) return;
   std::string tabId;
-  const bool changed = updateCurrentBoardCounters([&tabId](BoardInfoData& board) {
+  bool changed = false;
+  updateCurrentBoardCounters([&tabId, &changed](BoardInfoData& board) {
     if (board.maxUndoCount <= 0) return false;
     board.maxUndoCount -= 1;
     board.maxRedoCount += 1;
     tabId = board.tabId;
+    changed = true;
     return true;
   });
   if (!changed) return;
@@ -329,10 +331,12 @@ void DataMeetingModel::undoOperate() {
 
 void DataMeetingModel::redoOperate() {
   std::string tabId;
-  const bool changed = updateCurrentBoardCounters([&tabId](BoardInfoData& board) {
+  bool changed = false;
+  updateCurrentBoardCounters([&tabId, &changed](BoardInfoData& board) {
     if (board.maxRedoCount < 1) return false;
     board.maxRedoCount -= 1;
     tabId = board.tabId;
+    changed = true;
     return true;
   });
   if (!changed) return;
