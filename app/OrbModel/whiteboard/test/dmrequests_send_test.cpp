@@ -53,9 +53,6 @@ std::vector<std::string> OperationRequests(const RecordingDcsForwarders& f) {
   return out;
 }
 
-}  // namespace dmrequests_send_test
-
-using namespace dmrequests_send_test;  // NOLINT
 
 class DmRequestsSendTest : public DataMeetingTest {
  protected:
@@ -371,5 +368,7 @@ TEST(DmRequestsColour, ComponentsTimes255TruncatedAlphaOnTop) {
   };
   for (const Case& c : cases) EXPECT_EQ(orb::DataMeetingModel::valueFromColor(c.r, c.g, c.b, c.a), c.want) << c.r;
 }
+
+}  // namespace dmrequests_send_test
 
 }  // namespace dmtest
