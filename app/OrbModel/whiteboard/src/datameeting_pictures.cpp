@@ -329,11 +329,10 @@ void DataMeetingModel::dcsDownloadFile(const Note& note) {
   std::string asked;
   {
     std::lock_guard<std::mutex> lock(boardCondition_);
+    // Kept after the first result: an address may come twice (8117 and 8118),
+    // and the second transfer's result counts as well.
     const auto it = askedDownloadPaths_.find(entityId);
-    if (it != askedDownloadPaths_.end()) {
-      asked = it->second;
-      askedDownloadPaths_.erase(it);
-    }
+    if (it != askedDownloadPaths_.end()) asked = it->second;
   }
   if (result.bSuccess == 0) {
     logLine("照片下载失败");

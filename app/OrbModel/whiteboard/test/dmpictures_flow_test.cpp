@@ -483,6 +483,21 @@ TEST_F(DmPicturesFlowTest, ADownloadCountsOnlyAtThePathAskedFor) {
   EXPECT_FALSE(orb::DataMeetingModel::judgeImageExistWithImageFilePath(""));
 }
 
+TEST_F(DmPicturesFlowTest, AnAddressGivenTwiceStillCountsAfterAFailedTransfer) {
+  JoinT1();
+  const std::string path = AnswerDownload("T1", "PIC-1", "http://dcs.test/p/PIC-1");
+  FeedEvent(8118, Url("T1", "PIC-1", "http://dcs.test/p/PIC-1"));
+  Drain();
+  EXPECT_EQ(forwarders->Count("DCSDownloadFileReq"), 2u);
+  FeedFileLoad(false, false, "T1", path, "PIC-1");
+  Drain();
+  EXPECT_EQ(log->Count("downloadFileFailed"), 1u);
+  WriteFile(path, kPng);
+  FeedFileLoad(true, false, "T1", path, "PIC-1");
+  Drain();
+  EXPECT_EQ(DrawnCode(orb::kWbPictureDownloaded).size(), 1u);
+}
+
 TEST_F(DmPicturesFlowTest, WithoutADataFolderNothingIsAskedForOrWritten) {
   // Not bound to a meeting: no data folder.
   ASSERT_TRUE(model->downloadPath().empty());
