@@ -14,14 +14,17 @@ class DmStoreReportsTest : public DataMeetingTest {
     DataMeetingTest::SetUp();
     JoinWithBoards({Board("A", 1)});
   }
-  // The one record drawn since the last call.
+  // The one record drawn since the last call (kept alive until the test ends).
   orb::OperationPtr TakeDrawn() {
     Drain();
     const auto drawn = log->Drawn();
     log->Clear();
     EXPECT_EQ(drawn.size(), 1u);
-    return drawn.empty() ? nullptr : drawn.back();
+    if (drawn.empty()) return nullptr;
+    kept_.push_back(drawn.back());
+    return kept_.back();
   }
+  orb::OperationList kept_;
   Header H(bool self = false) { return Header{"A", 0, ++seq_, self}; }
   uint32_t seq_ = 0;
 };
