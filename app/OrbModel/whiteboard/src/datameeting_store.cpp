@@ -92,7 +92,8 @@ void MergePiece(Page& page, size_t at, const std::shared_ptr<const CurveOperateD
   filed.mergedIntoEarlier = true;
   if (take < piece->pointsArray.size()) {
     auto kept = std::make_shared<CurveOperateData>(*piece);
-    kept->pointsArray = PointList(std::vector<BoardPoint>(piece->pointsArray.begin(), piece->pointsArray.begin() + take));
+    kept->pointsArray =
+        PointList(std::vector<BoardPoint>(piece->pointsArray.begin(), piece->pointsArray.begin() + take));
     filed.toDraw = std::move(kept);
   }
 }
@@ -363,17 +364,17 @@ bool ReadPair(const DataMeetingModel::Note& note, const char* key, TDCSOperConte
 
 }  // namespace datameeting_store_local
 
-#define DMS_LINE_HANDLER(Handler, Key, Struct, Member, Code)                               \
-  void DataMeetingModel::Handler(const Note& note) {                                      \
-    logLine(#Handler);                                                                     \
-    TDCSOperContent_Api content;                                                           \
-    Struct info;                                                                           \
-    if (!dms::ReadPair(note, Key, &content, &info, #Handler)) return;                      \
-    auto op = std::make_shared<LineOperateData>();                                         \
-    const bool replayed = translateOperContent(content, *op);                              \
-    op->operateType = Code;                                                                \
-    dms::FillLine(info.Member, screenScale(), *op);                                        \
-    fileAndDraw(std::move(op), replayed);                                                  \
+#define DMS_LINE_HANDLER(Handler, Key, Struct, Member, Code)          \
+  void DataMeetingModel::Handler(const Note& note) {                  \
+    logLine(#Handler);                                                \
+    TDCSOperContent_Api content;                                      \
+    Struct info;                                                      \
+    if (!dms::ReadPair(note, Key, &content, &info, #Handler)) return; \
+    auto op = std::make_shared<LineOperateData>();                    \
+    const bool replayed = translateOperContent(content, *op);         \
+    op->operateType = Code;                                           \
+    dms::FillLine(info.Member, screenScale(), *op);                   \
+    fileAndDraw(std::move(op), replayed);                             \
   }
 
 DMS_LINE_HANDLER(dcsLineOperationInfo, "TDCSWbLineOperInfo_Api", TDCSWbLineOperInfo_Api, tLine, kWbLine)
@@ -470,10 +471,10 @@ std::shared_ptr<BaseOperateData> HeaderOnly(const DataMeetingModel& model, const
 
 }  // namespace datameeting_store_local
 
-#define DMS_HEADER_HANDLER(Handler, Code)                                                   \
-  void DataMeetingModel::Handler(const Note& note) {                                       \
-    logLine(#Handler);                                                                      \
-    bool replayed = false;                                                                  \
+#define DMS_HEADER_HANDLER(Handler, Code)                                                                        \
+  void DataMeetingModel::Handler(const Note& note) {                                                             \
+    logLine(#Handler);                                                                                           \
+    bool replayed = false;                                                                                       \
     if (auto op = dms::HeaderOnly(*this, note, #Handler, Code, &replayed)) fileAndDraw(std::move(op), replayed); \
   }
 
@@ -524,7 +525,8 @@ void DataMeetingModel::dcsReginEraseOperation(const Note& note) {
   const bool replayed = translateOperContent(content, *op);
   op->operateType = kWbRegionErase;
   const double scale = screenScale();
-  op->pointsArray = dms::ToPointList(info->atPoint, std::min<size_t>(info->dwPointNum, std::size(info->atPoint)), scale);
+  op->pointsArray =
+      dms::ToPointList(info->atPoint, std::min<size_t>(info->dwPointNum, std::size(info->atPoint)), scale);
   op->width = static_cast<uint32_t>(std::trunc(info->dwErasewidth / scale));
   op->height = static_cast<uint32_t>(std::trunc(info->dwEraseheight / scale));
   if (info->dwEraseGraphsIdNum != 0) {
