@@ -52,7 +52,9 @@ class NullForwarders final : public orb::DcsForwarders {
   uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
   uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
   uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
+    return 0;
+  }
   uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
   uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
   uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
@@ -86,18 +88,29 @@ struct Report {
   size_t size;
 };
 
-#define DRF_R(e, T) Report{e, #T, sizeof(T)}
+#define DRF_R(e, T) \
+  Report { e, #T, sizeof(T) }
 const Report kReports[] = {
-    DRF_R(8065, TDCSWbLineOperInfo_Api),      DRF_R(8066, TDCSWbCircleOperInfo_Api),
-    DRF_R(8067, TDCSWbRectangleOperInfo_Api), DRF_R(8068, TDCSWbPencilOperInfo_Api),
-    DRF_R(8069, TDCSWbColorPenOperInfo_Api),  DRF_R(8071, TDCSWbAddSubPageInfo_Api),
-    DRF_R(8072, TDCSWbEraseOperInfo_Api),     DRF_R(8073, TDCSWbZoomInfo_Api),
-    DRF_R(8074, TDCSWbTabPageIdInfo_Api),     DRF_R(8075, TDCSWbTabPageIdInfo_Api),
-    Report{8076, nullptr, 0},                 Report{8077, nullptr, 0},
-    Report{8078, nullptr, 0},                 DRF_R(8079, TDCSScrollScreenInfo_Api),
-    DRF_R(8080, TDCSWbDisPlayInfo_Api),       DRF_R(8082, TDCSWbReginEraseOperInfo_Api),
-    DRF_R(8084, TDCSWbPitchPicOperInfo_Api),  DRF_R(8085, TDCSWbPitchPicOperInfo_Api),
-    DRF_R(8086, TDCSWbPitchPicOperInfo_Api),  DRF_R(8087, TDCSWbDelPicOperInfo_Api),
+    DRF_R(8065, TDCSWbLineOperInfo_Api),
+    DRF_R(8066, TDCSWbCircleOperInfo_Api),
+    DRF_R(8067, TDCSWbRectangleOperInfo_Api),
+    DRF_R(8068, TDCSWbPencilOperInfo_Api),
+    DRF_R(8069, TDCSWbColorPenOperInfo_Api),
+    DRF_R(8071, TDCSWbAddSubPageInfo_Api),
+    DRF_R(8072, TDCSWbEraseOperInfo_Api),
+    DRF_R(8073, TDCSWbZoomInfo_Api),
+    DRF_R(8074, TDCSWbTabPageIdInfo_Api),
+    DRF_R(8075, TDCSWbTabPageIdInfo_Api),
+    Report{8076, nullptr, 0},
+    Report{8077, nullptr, 0},
+    Report{8078, nullptr, 0},
+    DRF_R(8079, TDCSScrollScreenInfo_Api),
+    DRF_R(8080, TDCSWbDisPlayInfo_Api),
+    DRF_R(8082, TDCSWbReginEraseOperInfo_Api),
+    DRF_R(8084, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8085, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8086, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8087, TDCSWbDelPicOperInfo_Api),
 };
 #undef DRF_R
 constexpr size_t kReportCount = sizeof kReports / sizeof kReports[0];

@@ -218,7 +218,8 @@ void DataMeetingModel::dcsGetAllWhiteBoard(const Note& note) {
   logLine("dcsGetAllWhiteBoard");
   TDCSResult_Api result;
   if (!apirecords::readRecord(note, "TDCSResult_Api", &result, "dcsGetAllWhiteBoard") || result.bSuccess == 0) return;
-  std::unique_ptr<TDCSGetAllBoard_Api> all = apirecords::readLargeRecord<TDCSGetAllBoard_Api>(note, "TDCSGetAllBoard_Api");
+  std::unique_ptr<TDCSGetAllBoard_Api> all =
+      apirecords::readLargeRecord<TDCSGetAllBoard_Api>(note, "TDCSGetAllBoard_Api");
   const size_t count = std::min<size_t>(all->dwBoardinfoNum, std::size(all->atBoardinfo));
   bool askNewBoard = false;
   {
@@ -351,9 +352,10 @@ void DataMeetingModel::dcsDelWhiteBoardNotify(const Note& note) {
       current = s.current->snapshot();
     }
     // A deleted board's element file is no longer waited for.
-    s.downloadBoards.erase(std::remove_if(s.downloadBoards.begin(), s.downloadBoards.end(),
-                                          [&](const BoardPtr& b) { return b->tabId == tab && s.elementInFlight != tab; }),
-                           s.downloadBoards.end());
+    s.downloadBoards.erase(
+        std::remove_if(s.downloadBoards.begin(), s.downloadBoards.end(),
+                       [&](const BoardPtr& b) { return b->tabId == tab && s.elementInFlight != tab; }),
+        s.downloadBoards.end());
   }
   if (wasCurrent && currentBoardInfoUpdateBlock) currentBoardInfoUpdateBlock(current);
   uint64_t index = 0;
@@ -402,8 +404,8 @@ void DataMeetingModel::dcsApplyOperResponse(const Note& note) {
   }
   logLine(apirecords::format("dcsApplyOperResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
   const int code = result.dwErrorcode == dmb::kErrRemovedTooOften ? kOperatorRemovedTooOften
-                   : result.dwErrorcode == dmb::kErrOperatorLimit  ? kOperatorLimit
-                                                                   : kOperatorFailed;
+                   : result.dwErrorcode == dmb::kErrOperatorLimit ? kOperatorLimit
+                                                                  : kOperatorFailed;
   if (applyOperationResultBlock) applyOperationResultBlock(code);
 }
 
@@ -525,13 +527,13 @@ void DataMeetingModel::dcsElementOperFinish(const Note& note) {
 }
 
 void DataMeetingModel::dcsDownloadFileEvent(const Note& note) {
+  logLine("dcsDownloadFile");
   TDCSFileLoadResult_Api result;
   (void)apirecords::readRecord(note, "TDCSFileLoadResult_Api", &result);
   if (result.bElementfile == 0) {
     dcsDownloadFile(note);
     return;
   }
-  logLine("dcsDownloadFile");
   const std::string tab = dmb::fieldText(result.achTabid);
   if (result.bSuccess != 0) {
     logLine("图元下载成功");

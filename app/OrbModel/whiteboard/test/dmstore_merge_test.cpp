@@ -12,12 +12,12 @@ namespace dmstore_merge_local {
 // One report of a case.
 struct Step {
   enum Kind { kLine, kPencil, kClear, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kUndo } kind;
-  std::string entity;              // line, pencil, picture
-  size_t points = 3;               // pencil
-  bool finished = false;           // pencil
-  std::vector<std::string> ids;    // picture transforms and deletions
+  std::string entity;            // line, pencil, picture
+  size_t points = 3;             // pencil
+  bool finished = false;         // pencil
+  std::vector<std::string> ids;  // picture transforms and deletions
   bool self = false;
-  double tx = 0;                   // board transform
+  double tx = 0;  // board transform
 };
 Step Line(std::string id) { return {Step::kLine, std::move(id)}; }
 Step Piece(std::string id, size_t n, bool finished = false) { return {Step::kPencil, std::move(id), n, finished}; }
