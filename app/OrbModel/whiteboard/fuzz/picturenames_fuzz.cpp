@@ -15,8 +15,8 @@
 // sanitizers see it).
 #include <dirent.h>
 #include <ftw.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,8 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -110,7 +110,9 @@ class CheckingForwarders final : public orb::DcsForwarders {
   uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
   uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
   uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
+    return 0;
+  }
   uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
   uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
   uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
