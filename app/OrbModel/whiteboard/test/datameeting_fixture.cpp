@@ -358,7 +358,10 @@ void DataMeetingTest::SetUp() {
 
 void DataMeetingTest::TearDown() {
   (void)Drain();
+  const std::weak_ptr<orb::DataMeetingModel> gone = model;
   model.reset();
+  // A model kept alive (by a callback holding it) would go on handling the next tests' events.
+  EXPECT_TRUE(gone.expired()) << "the model outlived its test";
   ctrltest::CtrlTest::TearDown();
   (void)Drain();
   orb::Clock::install(nullptr);
