@@ -464,6 +464,7 @@ void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, co
   if (folder.empty()) {
     // Without the meeting's folder there is nowhere safe to put the file.
     logLine("downloadBoardOperations: no data-meeting folder, " + tabId + " not loaded");
+    finishReplay(tabId, false);
     elementFileDownloaded(false, tabId);
     return;
   }

@@ -324,6 +324,9 @@ bool DataMeetingModel::fileOperation(std::shared_ptr<BaseOperateData> mutableOp,
 }
 
 void DataMeetingModel::finishReplay(const std::string& tabId, bool success) {
+  // After a failed replay no other comes for the board (nothing asks again):
+  // what was held back is filed now, and live reports are filed as they come.
+  (void)success;
   std::lock_guard<std::mutex> g(boardCondition_);
   Store::BoardOps* owner = store_->findOps(tabId);
   if (owner == nullptr) return;
@@ -332,9 +335,9 @@ void DataMeetingModel::finishReplay(const std::string& tabId, bool success) {
       dms::FlushHeldBack(page, std::nullopt);
       page.rebased = false;
     }
-    if (success) page.liveBeforeReplay.clear();
+    page.liveBeforeReplay.clear();
   }
-  if (success) owner->replayed = true;
+  owner->replayed = true;
 }
 
 void DataMeetingModel::fileAndDraw(std::shared_ptr<BaseOperateData> op, bool replayed, bool notSelf) {
