@@ -192,6 +192,22 @@ uint64_t DeleteBoardInfoDataById(DataMeetingModel::Store& s, const std::string& 
   return 0;
 }
 
+// The board whose element file is asked for next, when none is asked for
+// now (marked as asked for); boards already loaded (the current one, asked
+// for by its own event) leave the queue's head first.
+BoardPtr NextElementFile(DataMeetingModel::Store& s) {
+  while (!s.downloadBoards.empty()) {
+    const DataMeetingModel::Store::BoardOps* entry = s.findOps(s.downloadBoards.front()->tabId);
+    if (entry == nullptr || !entry->replayed) break;
+    s.downloadBoards.erase(s.downloadBoards.begin());
+  }
+  if (!s.elementInFlight.empty() || s.downloadBoards.empty()) return nullptr;
+  BoardPtr next = s.downloadBoards.front();
+  s.elementInFlight = next->tabId;
+  s.elementBegun = false;
+  return next;
+}
+
 // The isDownloadElement flag follows the current board: true while its own
 // element file is replaying.
 void RecomputeDownloadElement(DataMeetingModel::Store& s, bool begun) {
@@ -222,6 +238,7 @@ void DataMeetingModel::dcsGetAllWhiteBoard(const Note& note) {
       apirecords::readLargeRecord<TDCSGetAllBoard_Api>(note, "TDCSGetAllBoard_Api");
   const size_t count = std::min<size_t>(all->dwBoardinfoNum, std::size(all->atBoardinfo));
   bool askNewBoard = false;
+  BoardPtr next;
   {
     std::lock_guard<std::mutex> g(boardCondition_);
     Store& s = *store_;
@@ -237,8 +254,11 @@ void DataMeetingModel::dcsGetAllWhiteBoard(const Note& note) {
       dmb::SortBoards(s);
       s.downloadBoards.clear();
       for (const Store::SlotPtr& b : s.boards) s.downloadBoards.push_back(b->snapshot());
+      // The list may come after the current board's replay: then nothing would go on with the queue.
+      if (s.current) next = dmb::NextElementFile(s);
     }
   }
+  if (next) downloadBoardOperations(next->elementUrl, next->tabId);
   if (askNewBoard) newBoard();
   if (boardsArrayUpdateBlock) boardsArrayUpdateBlock(true, false, std::string());
 }
@@ -464,6 +484,7 @@ void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, co
   if (folder.empty()) {
     // Without the meeting's folder there is nowhere safe to put the file.
     logLine("downloadBoardOperations: no data-meeting folder, " + tabId + " not loaded");
+    finishReplay(tabId, false);
     elementFileDownloaded(false, tabId);
     return;
   }
@@ -560,18 +581,8 @@ void DataMeetingModel::elementFileDownloaded(bool success, const std::string& ta
       s.elementBegun = false;
     }
     if (tabId == s.currentTab()) s.isDownloadElement = false;
-    // Boards already loaded (the current one, asked for by its own event) leave the head.
-    while (!s.downloadBoards.empty()) {
-      const Store::BoardOps* entry = s.findOps(s.downloadBoards.front()->tabId);
-      if (entry == nullptr || !entry->replayed) break;
-      s.downloadBoards.erase(s.downloadBoards.begin());
-    }
+    next = dmb::NextElementFile(s);
     if (s.downloadBoards.empty()) s.isDownloadElement = false;
-    if (s.elementInFlight.empty() && !s.downloadBoards.empty()) {
-      next = s.downloadBoards.front();
-      s.elementInFlight = next->tabId;
-      s.elementBegun = false;
-    }
   }
   if (next) downloadBoardOperations(next->elementUrl, next->tabId);
 }

@@ -293,13 +293,13 @@ std::unique_ptr<TDCSWbPencilOperInfo_Api> PencilInfo(const std::string& tab, con
   return p;
 }
 
-void PutMatrix(char (&slots)[10][33], double a, double b, double tx, double c, double d, double ty) {
-  std::memset(slots, 0, sizeof slots);
+void PutMatrix(char (&cells)[10][33], double a, double b, double tx, double c, double d, double ty) {
+  std::memset(cells, 0, sizeof cells);
   const double v[6] = {a, b, tx, c, d, ty};
-  for (int i = 0; i < 6; ++i) std::snprintf(slots[i], sizeof slots[i], "%f", v[i]);  // tests run in the C locale
-  Put(slots[6], "0");
-  Put(slots[7], "0");
-  Put(slots[8], "1");
+  for (int i = 0; i < 6; ++i) std::snprintf(cells[i], sizeof cells[i], "%f", v[i]);  // tests run in the C locale
+  Put(cells[6], "0");
+  Put(cells[7], "0");
+  Put(cells[8], "1");
 }
 
 std::vector<TDCSWbPoint_Api> Points(size_t n, int32_t x0, int32_t y0) {
@@ -358,7 +358,10 @@ void DataMeetingTest::SetUp() {
 
 void DataMeetingTest::TearDown() {
   (void)Drain();
+  const std::weak_ptr<orb::DataMeetingModel> gone = model;
   model.reset();
+  // A model kept alive (by a callback holding it) would go on handling the next tests' events.
+  EXPECT_TRUE(gone.expired()) << "the model outlived its test";
   ctrltest::CtrlTest::TearDown();
   (void)Drain();
   orb::Clock::install(nullptr);

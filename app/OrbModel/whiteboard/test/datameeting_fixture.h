@@ -181,7 +181,7 @@ std::unique_ptr<TDCSWbPencilOperInfo_Api> PencilInfo(const std::string& tab, con
                                                      const std::vector<TDCSWbPoint_Api>& points, bool finished,
                                                      uint32_t width = 2, uint32_t rgb = 0xFFFFFFFF, int64_t count = -1);
 // The nine matrix texts of (a, b, tx, c, d, ty), "%f" in the C locale, then "0", "0", "1".
-void PutMatrix(char (&slots)[10][33], double a, double b, double tx, double c, double d, double ty);
+void PutMatrix(char (&cells)[10][33], double a, double b, double tx, double c, double d, double ty);
 std::vector<TDCSWbPoint_Api> Points(size_t n, int32_t x0 = 0, int32_t y0 = 0);
 
 // ---- what the callbacks saw

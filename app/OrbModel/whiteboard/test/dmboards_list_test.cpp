@@ -313,7 +313,7 @@ namespace dmtest {
 class DmBoardsCallbacksTest : public DataMeetingTest {};
 
 TEST_F(DmBoardsCallbacksTest, CallbacksMayCallTheModel) {
-  std::shared_ptr<orb::DataMeetingModel> m = model;
+  orb::DataMeetingModel* m = model.get();  // the model's own callbacks must not own it
   std::shared_ptr<CallbackLog> l = log;
   auto reenter = [m, l](const std::string& what) {
     const size_t boards = m->boardsArray().size();

@@ -174,6 +174,28 @@ TEST_F(DmBoardsQueueTest, WithoutTheMeetingsFolderNoElementFileIsAskedFor) {
 
 namespace dmtest {
 
+TEST_F(DmBoardsQueueTest, ABoardListAfterTheCurrentBoardsReplayGoesOnWithTheQueue) {
+  model->initMeetingModel();
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  Finish("A");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"A"}));
+  FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3)});
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"B"}));
+  Finish("B");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"C"}));
+  // Before any current board the list waits for it (the current board's file goes first).
+  MakeModel();
+  model->initMeetingModel();
+  FeedAllBoards({Board("A", 1), Board("B", 2)});
+  Drain();
+  EXPECT_TRUE(AskedTabs().empty());
+  FeedCurrentBoard(Board("B", 2));
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(DmBoardsQueueTest, TheCurrentBoardAgainStartsItsPageAfreshOnceInTheStore) {
   JoinWithBoards({Board("A", 1), Board("B", 2)});
   FeedLine(Header{"A", 0, 7}, "L", Px(0, 0), Px(4, 4));
