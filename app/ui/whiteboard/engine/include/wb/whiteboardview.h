@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "wb/baseboardview.h"
@@ -48,7 +50,10 @@ class WhiteBoardView : public BaseBoardView {
   [[nodiscard]] const Rect& layerFrame() const { return layerFrame_; }
 
   // ---- drawing remote and stored operations
+  // Each record in order, then one redraw (also for an empty list; nothing
+  // for no list).
   void drawOperations(const orb::OperationList& ops);
+  void drawOperations(const std::optional<orb::OperationList>& ops);
   void drawOperation(const orb::OperationPtr& op) override;
   void drawLocalOperation(const orb::OperationPtr& op) override;
 
