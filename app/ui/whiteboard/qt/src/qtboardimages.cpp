@@ -1,15 +1,11 @@
 #include "wbqt/qtboardimages.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "mtlog/mtlog.h"
@@ -18,52 +14,7 @@ namespace wb {
 
 namespace qtboardimages_local {
 
-constexpr const char* kLogModule = "MDL_WHITEBOARD";
-
-const char* FormatName(BoardImages::Format f) {
-  switch (f) {
-    case BoardImages::Format::Png:
-      return "png";
-    case BoardImages::Format::Jpeg:
-      return "jpeg";
-    case BoardImages::Format::Bmp:
-      return "bmp";
-    case BoardImages::Format::Unknown:
-      break;
-  }
-  return nullptr;
-}
-
-// The whole file of a regular file not reached through a link, at most
-// kMaxFileBytes; false with the reason otherwise.
-bool ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes, struct stat* st, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *why = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  bool ok = false;
-  if (::fstat(fd, st) != 0) {
-    *why = "cannot stat";
-  } else if (!S_ISREG(st->st_mode)) {
-    *why = "not a regular file";
-  } else if (static_cast<uint64_t>(st->st_size) > BoardImages::kMaxFileBytes) {
-    *why = "file too big";
-  } else {
-    bytes->resize(static_cast<size_t>(st->st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-      const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes->resize(done);
-    ok = true;
-  }
-  ::close(fd);
-  return ok;
-}
+constexpr const char* kLogModule = "WB_IMAGES";
 
 }  // namespace qtboardimages_local
 
@@ -91,22 +42,20 @@ BoardImagePtr QtBoardImages::Decode(std::span<const uint8_t> bytes, std::string*
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qil::FormatName(format));
+    QImageReader reader(&buffer, formatName(format));
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(static_cast<int>(kMaxDecodedBytes >> 20));
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
       reason = "undecodable";
-    } else if (size.width() > kMaxSide || size.height() > kMaxSide) {
-      reason = "picture too large";
-    } else if (static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height()) * 4 > kMaxDecodedBytes) {
+    } else if (!DecodedSizeAllowed(size.width(), size.height())) {
       reason = "picture too large";
     } else {
       QImage image = reader.read();
       if (image.isNull()) {
         reason = "undecodable";
-      } else if (image.width() > kMaxSide || image.height() > kMaxSide) {
+      } else if (!DecodedSizeAllowed(image.width(), image.height())) {
         reason = "picture too large";
       } else {
         out = std::make_shared<QtBoardImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -127,10 +76,6 @@ BoardImagePtr QtBoardImages::image(const std::string& path) {
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   if (path.empty()) return nullptr;
 
-  std::vector<uint8_t> bytes;
-  struct stat opened {};
-  std::string why;
-  const bool read = qil::ReadPictureFile(path, &bytes, &opened, &why);
   Refusal state;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
@@ -147,8 +92,12 @@ BoardImagePtr QtBoardImages::image(const std::string& path) {
         r.mtimeNs == state.mtimeNs)
       return nullptr;  // the same file refused before
   }
+  // The file checks (a link, not a file, over 32 MiB, another format) log their refusal themselves.
+  std::vector<uint8_t> bytes;
+  const FileCheck check = ReadPictureFile(path, bytes);
+  std::string why = check.refusal;
   BoardImagePtr out;
-  if (read) {
+  if (check.ok) {
     ++filesRead_;
     out = Decode(bytes, &why);
   }
@@ -159,7 +108,7 @@ BoardImagePtr QtBoardImages::image(const std::string& path) {
   }
   refused_[path] = state;
   ++refusalsLogged_;
-  MT_LOG_WARN(qil::kLogModule, "board picture not shown: %s (%s)\n", path.c_str(), why.c_str());
+  if (check.ok) MT_LOG_WARN(qil::kLogModule, "board picture not shown: %s (%s)\n", path.c_str(), why.c_str());
   return nullptr;
 }
 
