@@ -217,7 +217,27 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   bool updateCurrentBoardCounters(const std::function<bool(BoardInfoData&)>& fn);
 
   // ---- local requests (datameeting_requests.cpp)
+  // The header of a request on the current board (zero-filled, then the
+  // meeting and the tab); false, logged under `what`, without a current board.
+  bool fillRequestHeader(TDCSOperReq_Api& header, std::string& tabId, const char* what) const;
+  // The inverse of the view's transform; nullopt (logged) when it has none.
+  static std::optional<Affine> requestInverse(const Affine& transform, const char* what);
+  template <class Info, class Shape>
+  void sendShape(BoardPoint begin, BoardPoint end, const Affine& transform, Shape Info::*shape,
+                 uint32_t (DcsForwarders::*request)(const TDCSOperReq_Api*, const Info*), const char* what);
+  void sendUndoRedo(const std::string& tabId,
+                    uint32_t (DcsForwarders::*request)(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*));
+
   // ---- pictures (datameeting_pictures.cpp)
+  // The download address of a picture asked for (8070, 8083).
+  void requestDownloadAddress(const std::string& confE164, const std::string& tabId, uint32_t page,
+                              const std::string& entityId);
+  // 8117 and 8118: the file asked for at <downloadPath>/<the entity's file name>.
+  void downloadImageFromAddress(const Note& note);
+  // Under boardCondition_: the files of this terminal's pictures by entity id,
+  // and the path each download was asked for by entity id.
+  std::map<std::string, std::string> insertImageDictionary_;
+  std::map<std::string, std::string> askedDownloadPaths_;
   void dcsImageOperationInfo(const Note& note);      // 8070
   void dcsInsertPictureOperation(const Note& note);  // 8083
   void dcsDownloadImageResponse(const Note& note);   // 8117
