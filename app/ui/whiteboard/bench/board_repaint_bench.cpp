@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -220,7 +221,12 @@ int main(int argc, char** argv) {
     widget.resize(rb::kWidth, rb::kHeight);
     widget.setView(&view);
     widget.show();
+    // Frames are painted once the window is exposed.
+    for (int i = 0; i < 1000 && !(widget.windowHandle() != nullptr && widget.windowHandle()->isExposed()); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     widget.repaint();
+    if (widget.cacheStats().fullRepaints != 1) CaseFailed("the widget painted no first frame");
     const std::vector<rb::Op> more = rb::MakeOps(frames, 7);
     std::vector<double> strokeMs, exposeMs;
     int index = strokes;
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
       exposeMs.push_back(rb::MsSince(t0));
     }
     const auto stats = widget.cacheStats();
+    if (stats.appendedRepaints < strokeMs.size()) CaseFailed("a stroke frame repainted the whole canvas");
     const double p99Stroke = rb::P99(strokeMs), p99Expose = rb::P99(exposeMs);
     std::printf("widget: one more stroke p99 %.2f ms (median %.2f), expose p99 %.2f ms (median %.2f); cache: %llu "
                 "full, %llu appended, %llu reused\n",
