@@ -41,9 +41,7 @@ constexpr int kHeight = 680;
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct Op {
   bool erase = false;
@@ -63,7 +61,9 @@ std::vector<Op> MakeOps(int count, uint32_t seed) {
     if (unit(rng) < 0.01) {
       op.erase = true;
       const double x0 = x(rng), y0 = y(rng);
-      op.points = {{x0, y0}, {std::min<double>(kWidth, x0 + 40 + unit(rng) * 120), std::min<double>(kHeight, y0 + 40 + unit(rng) * 120)}};
+      op.points = {
+          {x0, y0},
+          {std::min<double>(kWidth, x0 + 40 + unit(rng) * 120), std::min<double>(kHeight, y0 + 40 + unit(rng) * 120)}};
     } else {
       double px = x(rng), py = y(rng);
       for (int k = 0; k < 40; ++k) {
@@ -249,12 +249,12 @@ int main(int argc, char** argv) {
     const auto stats = widget.cacheStats();
     if (stats.appendedRepaints < strokeMs.size()) CaseFailed("a stroke frame repainted the whole canvas");
     const double p99Stroke = rb::P99(strokeMs), p99Expose = rb::P99(exposeMs);
-    std::printf("widget: one more stroke p99 %.2f ms (median %.2f), expose p99 %.2f ms (median %.2f); cache: %llu "
-                "full, %llu appended, %llu reused\n",
-                p99Stroke, rb::Median(strokeMs), p99Expose, rb::Median(exposeMs),
-                static_cast<unsigned long long>(stats.fullRepaints),
-                static_cast<unsigned long long>(stats.appendedRepaints),
-                static_cast<unsigned long long>(stats.reused));
+    std::printf(
+        "widget: one more stroke p99 %.2f ms (median %.2f), expose p99 %.2f ms (median %.2f); cache: %llu "
+        "full, %llu appended, %llu reused\n",
+        p99Stroke, rb::Median(strokeMs), p99Expose, rb::Median(exposeMs),
+        static_cast<unsigned long long>(stats.fullRepaints), static_cast<unsigned long long>(stats.appendedRepaints),
+        static_cast<unsigned long long>(stats.reused));
     CheckRatio("16 ms / p99 frame after one more stroke", p99Stroke > 0 ? 16.0 / p99Stroke : 1e9, 1.0);
     CheckRatio("16 ms / p99 expose repaint", p99Expose > 0 ? 16.0 / p99Expose : 1e9, 1.0);
     widget.setView(nullptr);

@@ -91,9 +91,9 @@ TEST(GoldenBoard, RectangleEraseThenALine) {
   b.draw(MakeLine(orb::kWbRectangleErase, {100, 40}, {300, 240}, 0, 0));
   b.draw(MakeLine(orb::kWbLine, {80, 120}, {320, 220}, 6, 0xFF000000, "after"));
   const QImage image = b.render();
-  EXPECT_EQ(image.pixel(200, 157), 0xFFFFFFFFu);      // the red line erased inside
-  EXPECT_NE(image.pixel(50, 155), 0xFFFFFFFFu);       // and kept outside
-  EXPECT_EQ(qRed(image.pixel(200, 170)), 0);          // the later line shows across the rectangle
+  EXPECT_EQ(image.pixel(200, 157), 0xFFFFFFFFu);  // the red line erased inside
+  EXPECT_NE(image.pixel(50, 155), 0xFFFFFFFFu);   // and kept outside
+  EXPECT_EQ(qRed(image.pixel(200, 170)), 0);      // the later line shows across the rectangle
   ExpectGolden(image, "rect_erase_then_line");
 }
 

@@ -82,8 +82,8 @@ TEST(QtPainter, WidthsAndCaps) {
     int leftEnd;  // first column covered on the middle row
   };
   const Case cases[] = {
-      {2, LineCap::Butt, 2, 20},   {8, LineCap::Butt, 8, 20},   {8, LineCap::Square, 8, 16},
-      {8, LineCap::Round, 8, 16},  {1, LineCap::Butt, 1, 20},
+      {2, LineCap::Butt, 2, 20},  {8, LineCap::Butt, 8, 20}, {8, LineCap::Square, 8, 16},
+      {8, LineCap::Round, 8, 16}, {1, LineCap::Butt, 1, 20},
   };
   for (const Case& c : cases) {
     const QImage image = BoardSurface::renderWith(
@@ -129,10 +129,10 @@ TEST(QtPainter, DashLengthsAreInPoints) {
   const Case cases[] = {
       {2, {6, 4}, {6, 6, 6, 6, 6, 6}},
       {4, {6, 4}, {6, 6, 6, 6, 6, 6}},
-      {4, {8}, {8, 8, 8, 8}},           // an odd list repeats: 8 on, 8 off
-      {2, {}, {60}},                    // solid
-      {2, {0, 0}, {60}},                // all zero: solid
-      {2, {-3, 2}, {60}},               // negative: solid
+      {4, {8}, {8, 8, 8, 8}},  // an odd list repeats: 8 on, 8 off
+      {2, {}, {60}},           // solid
+      {2, {0, 0}, {60}},       // all zero: solid
+      {2, {-3, 2}, {60}},      // negative: solid
   };
   for (const Case& c : cases) {
     const QImage image = BoardSurface::renderWith(
@@ -262,7 +262,10 @@ TEST(QtPainter, DrawImageStretchesEachAxis) {
   source.setPixel(1, 1, 0xFF000000);
   const wb::QtBoardImage picture(source);
   const QImage image = BoardSurface::renderWith(
-      [&](BoardPainter& p) { p.drawImage(picture, Rect{0, 0, 80, 20}); }, 100, 40);
+      [&](BoardPainter& p) {
+        p.drawImage(picture, Rect{0, 0, 80, 20});
+      },
+      100, 40);
   EXPECT_TRUE(Near(PixelAt(image, 5, 3), 0xFFFF0000, 8));
   EXPECT_TRUE(Near(PixelAt(image, 75, 3), 0xFF00FF00, 8));
   EXPECT_TRUE(Near(PixelAt(image, 5, 17), 0xFF0000FF, 8));

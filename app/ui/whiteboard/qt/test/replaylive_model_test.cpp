@@ -65,8 +65,8 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
 
   void FeedShape(uint32_t event, int32_t code) {
     const std::string entity = "shape-" + std::to_string(++entities_);
-    TDCSWbLineOperInfo_Api line = dmtest::LineInfo(kReplayTab, entity, RandomPx(), RandomPx(), RandomWidth(),
-                                                   RandomColour());
+    TDCSWbLineOperInfo_Api line =
+        dmtest::LineInfo(kReplayTab, entity, RandomPx(), RandomPx(), RandomWidth(), RandomColour());
     if (event == 8065) {
       FeedEvent(event, Content(Next(), code), line);
     } else if (event == 8066) {
@@ -92,9 +92,9 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     auto stroke = RandomStroke(static_cast<size_t>(pieces) * (2 + rng_() % 8));
     const size_t per = stroke.size() / static_cast<size_t>(pieces);
     for (int i = 0; i < pieces; ++i) {
-      std::vector<TDCSWbPoint_Api> part(stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
-                                        i + 1 == pieces ? stroke.end()
-                                                        : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
+      std::vector<TDCSWbPoint_Api> part(
+          stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
+          i + 1 == pieces ? stroke.end() : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
       auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == pieces, width, colour);
       FeedEvent(8068, Content(Next(), 3), *info);
     }
@@ -125,8 +125,8 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     auto info = Zeroed<TDCSWbReginEraseOperInfo_Api>();
     Put(info->achTabid, kReplayTab);
     const TDCSWbPoint_Api c = RandomPx();
-    const TDCSWbPoint_Api corners[] = {{c.iPosx, c.iPosy}, {c.iPosx + 80, c.iPosy}, {c.iPosx + 80, c.iPosy + 60},
-                                       {c.iPosx, c.iPosy + 60}};
+    const TDCSWbPoint_Api corners[] = {
+        {c.iPosx, c.iPosy}, {c.iPosx + 80, c.iPosy}, {c.iPosx + 80, c.iPosy + 60}, {c.iPosx, c.iPosy + 60}};
     info->dwPointNum = 4;
     for (int i = 0; i < 4; ++i) info->atPoint[i] = corners[i];
     info->dwErasewidth = kReplayW;
@@ -171,18 +171,43 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
 
   void FeedRandomOperation() {
     switch (rng_() % 12) {
-      case 0: FeedShape(8065, 0); break;
-      case 1: FeedShape(8066, 1); break;
-      case 2: FeedShape(8067, 2); break;
+      case 0:
+        FeedShape(8065, 0);
+        break;
+      case 1:
+        FeedShape(8066, 1);
+        break;
+      case 2:
+        FeedShape(8067, 2);
+        break;
       case 3:
-      case 4: FeedPencilPieces(); break;
-      case 5: FeedColourPen(); break;
-      case 6: FeedRectangleErase(); break;
-      case 7: FeedRegionErase(); break;
-      case 8: FeedUndo(Next()); break;
-      case 9: FeedEvent(8075, Content(Next(), 9), UndoTarget()); break;
-      case 10: if (rng_() % 3 == 0) FeedClear(Next()); else FeedShape(8065, 0); break;
-      default: FeedMatrix(); break;
+      case 4:
+        FeedPencilPieces();
+        break;
+      case 5:
+        FeedColourPen();
+        break;
+      case 6:
+        FeedRectangleErase();
+        break;
+      case 7:
+        FeedRegionErase();
+        break;
+      case 8:
+        FeedUndo(Next());
+        break;
+      case 9:
+        FeedEvent(8075, Content(Next(), 9), UndoTarget());
+        break;
+      case 10:
+        if (rng_() % 3 == 0)
+          FeedClear(Next());
+        else
+          FeedShape(8065, 0);
+        break;
+      default:
+        FeedMatrix();
+        break;
     }
   }
 
@@ -242,8 +267,8 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
         live_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
       for (const orb::OperationPtr& op : *page)
         stored_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
-      ADD_FAILURE() << "the stored page draws otherwise than the live records\n  live (code/sequence): "
-                    << live_codes << "\n  stored: " << stored_codes;
+      ADD_FAILURE() << "the stored page draws otherwise than the live records\n  live (code/sequence): " << live_codes
+                    << "\n  stored: " << stored_codes;
     }
     EXPECT_EQ(live.getBoardOperationCount(), stored.getBoardOperationCount());
     ++compared;

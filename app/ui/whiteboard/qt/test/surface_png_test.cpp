@@ -60,7 +60,10 @@ TEST(SurfacePng, SizesRatiosAndBackgrounds) {
 
 TEST(SurfacePng, PaintingStaysInsideTheBoard) {
   const QImage image = BoardSurface::renderWith(
-      [](BoardPainter& p) { p.fillRect(Rect{-100, -100, 1000, 1000}, 0xFF000000); }, 20, 10, 2);
+      [](BoardPainter& p) {
+        p.fillRect(Rect{-100, -100, 1000, 1000}, 0xFF000000);
+      },
+      20, 10, 2);
   EXPECT_EQ(image.size(), QSize(40, 20));
   EXPECT_EQ(image.pixel(39, 19), 0xFF000000u);
 }

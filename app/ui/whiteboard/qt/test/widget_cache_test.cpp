@@ -71,21 +71,44 @@ TEST(WidgetCache, WhatEachChangeRepaints) {
   const Step steps[] = {
       {"first frame", [](WidgetBoard&) {}, 1, 0, 0},
       {"unchanged", [](WidgetBoard&) {}, 0, 0, 1},
-      {"a new line", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbLine, {10, 10}, {300, 180}, 6, 0xFFFF0000, "w-l1")); },
+      {"a new line",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbLine, {10, 10}, {300, 180}, 6, 0xFFFF0000, "w-l1"));
+       },
        0, 1, 0},
       {"a new pencil stroke",
-       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{20, 150}, {60, 120}, {100, 160}}, 4, 0xFF0000FF, "w-p1")); },
+       [](WidgetBoard& b) {
+         b.draw(MakeCurve(orb::kWbPencil, {{20, 150}, {60, 120}, {100, 160}}, 4, 0xFF0000FF, "w-p1"));
+       },
        0, 1, 0},
       {"the stroke extended",
-       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{140, 120}, {180, 170}}, 4, 0xFF0000FF, "w-p1")); }, 1, 0,
-       0},
-      {"a rectangle erase", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangleErase, {50, 50}, {150, 150}, 0, 0)); },
+       [](WidgetBoard& b) {
+         b.draw(MakeCurve(orb::kWbPencil, {{140, 120}, {180, 170}}, 4, 0xFF0000FF, "w-p1"));
+       },
+       1, 0, 0},
+      {"a rectangle erase",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbRectangleErase, {50, 50}, {150, 150}, 0, 0));
+       },
        0, 1, 0},
-      {"a rectangle", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangle, {80, 20}, {250, 100}, 3, 0xFF00AA00, "w-r")); },
+      {"a rectangle",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbRectangle, {80, 20}, {250, 100}, 3, 0xFF00AA00, "w-r"));
+       },
        0, 1, 0},
       {"an undo", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbUndo)); }, 1, 0, 0},
-      {"a zoom", [](WidgetBoard& b) { b.view.zoomAllContents(2, true); b.widget.boardChanged(); }, 1, 0, 0},
-      {"a resize", [](WidgetBoard& b) { b.widget.resize(300, 180); b.view.setFrameSize({300, 180}); }, 1, 0, 0},
+      {"a zoom",
+       [](WidgetBoard& b) {
+         b.view.zoomAllContents(2, true);
+         b.widget.boardChanged();
+       },
+       1, 0, 0},
+      {"a resize",
+       [](WidgetBoard& b) {
+         b.widget.resize(300, 180);
+         b.view.setFrameSize({300, 180});
+       },
+       1, 0, 0},
       {"a clear", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbClearScreen)); }, 1, 0, 0},
   };
   WidgetBoard b;

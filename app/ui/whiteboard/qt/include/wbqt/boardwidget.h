@@ -10,10 +10,9 @@
 // The container changes on the main thread; whoever changes it calls
 // boardChanged() (or update()) to schedule a frame.
 
+#include <QWidget>
 #include <cstdint>
 #include <memory>
-
-#include <QWidget>
 
 namespace wb {
 
