@@ -1,6 +1,7 @@
 // Replay equals live: seeded sequences of every drawing kind (line, circle,
 // rectangle, pencil in pieces, colour pen, rectangle erase, region erase with
-// its pieces, undo, redo, clear screen, display matrix) reported to a real
+// its pieces, undo, redo, clear screen, display matrix, a picture inserted,
+// moved and deleted) reported to a real
 // DataMeetingModel through the adapter. Drawing what dataOperateBlock hands
 // out into one container, and the stored page (getCurrentPageOperationArray-
 // ByTabId) into a fresh one, gives the same PNG bytes.
@@ -9,6 +10,7 @@
 // Built where the model's fixture is reachable (the test program links it).
 #if __has_include("datameeting_fixture.h")
 
+#include <QColor>
 #include <QImage>
 #include <cstring>
 #include <memory>
@@ -167,10 +169,70 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     Header h = Next();
     h.self = false;
     FeedEvent(8080, Content(h, 11), d);
+    transformed_ = true;
+  }
+
+  // A peer's picture whose file is already in the data folder (where the model
+  // looks for it): drawn with its image, live and from the page. Pictures go to
+  // the head of the stored page, before the board transforms that came first,
+  // so only a picture inserted while the board is untransformed replays where
+  // it was shown live: later ones are left out of these sequences.
+  void FeedInsertPicture() {
+    if (transformed_) return FeedShape(8067, 2);
+    const std::string entity = "pic-" + std::to_string(++entities_);
+    const std::string folder = model->downloadPath();
+    ASSERT_FALSE(folder.empty());
+    QImage image(30 + static_cast<int>(rng_() % 60), 20 + static_cast<int>(rng_() % 40), QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(static_cast<QRgb>(rng_())));
+    image.setPixel(0, 0, 0xFF000000u);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/" + entity + ".png"), "png"));
+    TDCSWbInsertPicOperInfo_Api info;
+    std::memset(&info, 0, sizeof info);
+    Put(info.achTabid, kReplayTab);
+    Put(info.achImgid, entity);
+    Put(info.achPicname, "picture.png");
+    info.dwImgwidth = 40 + static_cast<uint32_t>(rng_() % 200);
+    info.dwImgheight = 30 + static_cast<uint32_t>(rng_() % 150);
+    info.tPoint = RandomPx();
+    dmtest::PutMatrix(info.achMatrixvalue, 1, 0, 0, 0, 1, 0);
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8083, Content(h, 12), info);
+    pictures_.push_back(entity);
+  }
+
+  void FeedDragPicture() {
+    if (pictures_.empty()) return FeedInsertPicture();
+    auto info = Zeroed<TDCSWbPitchPicOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    info->dwGraphsinfoNum = 1;
+    Put(info->atGraphsinfo[0].achGraphsid, pictures_[rng_() % pictures_.size()]);
+    const double s = (rng_() % 2) ? 1.0 : 1.5;
+    dmtest::PutMatrix(info->atGraphsinfo[0].achMatrixvalue, s, 0, static_cast<double>(rng_() % 100) - 50, 0, s,
+                      static_cast<double>(rng_() % 100) - 50);
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8086, Content(h, 19), *info);
+  }
+
+  void FeedDeletePicture() {
+    if (pictures_.empty()) return FeedInsertPicture();
+    auto info = Zeroed<TDCSWbDelPicOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    info->dwGraphsidNum = 1;
+    const size_t i = rng_() % pictures_.size();
+    Put(info->achGraphsid[0], pictures_[i]);
+    pictures_.erase(pictures_.begin() + static_cast<std::ptrdiff_t>(i));
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8087, Content(h, 20), *info);
   }
 
   void FeedRandomOperation() {
-    switch (rng_() % 12) {
+    switch (rng_() % 15) {
+      case 12: FeedInsertPicture(); break;
+      case 13: FeedDragPicture(); break;
+      case 14: FeedDeletePicture(); break;
       case 0:
         FeedShape(8065, 0);
         break;
@@ -223,16 +285,22 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     seq_ = 0;
     entities_ = 0;
     pencils_.clear();
+    pictures_.clear();
+    transformed_ = false;
   }
 
   std::mt19937 rng_;
   uint32_t seq_ = 0;
   uint64_t entities_ = 0;
   std::vector<std::string> pencils_;
+  std::vector<std::string> pictures_;
+  bool transformed_ = false;  // a board transform was reported
 };
 
 TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
   int compared = 0;
+  int64_t picturesShown = 0;
+  uint64_t picturesRead = 0;
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     MakeModel();
@@ -271,10 +339,15 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
                     << "\n  stored: " << stored_codes;
     }
     EXPECT_EQ(live.getBoardOperationCount(), stored.getBoardOperationCount());
+    EXPECT_EQ(live.getPictureViewArrayCount(), stored.getPictureViewArrayCount());
+    picturesShown += live.getPictureViewArrayCount();
+    picturesRead += images->filesRead();
     ++compared;
     if (HasFailure()) break;
   }
   EXPECT_EQ(compared, 200);
+  EXPECT_GT(picturesShown, 20);
+  EXPECT_GT(picturesRead, 20u);
 }
 
 }  // namespace
