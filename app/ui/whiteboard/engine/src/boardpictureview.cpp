@@ -84,8 +84,7 @@ void BoardPictureView::drawImage(const orb::ImageOperateData& op) {
   } else {
     const Affine insert = op.insertPictureTransform;
     if (!usableTransform(insert)) {
-      MT_LOG_WARN(kLogModule, "picture %s dropped: its transform is not finite or not invertible",
-                  op.entityId.c_str());
+      MT_LOG_WARN(kLogModule, "picture %s dropped: its transform is not finite or not invertible", op.entityId.c_str());
       return;
     }
     const Affine c = canvasTransform();

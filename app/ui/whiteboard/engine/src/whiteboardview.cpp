@@ -104,9 +104,7 @@ void WhiteBoardView::drawLocalOperation(const orb::OperationPtr& op) {
   updateBoardView();
 }
 
-void WhiteBoardView::operateZoom(const orb::ZoomOperateData& op) {
-  zoomValue_ = static_cast<float>(op.zoom) / 100.0f;
-}
+void WhiteBoardView::operateZoom(const orb::ZoomOperateData& op) { zoomValue_ = static_cast<float>(op.zoom) / 100.0f; }
 
 // ---- the base's operations, forwarded
 

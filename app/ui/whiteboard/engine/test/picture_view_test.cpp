@@ -69,14 +69,34 @@ struct PictureInsertCase {
 
 TEST_F(PictureViewTest, InsertionFrames) {
   const PictureInsertCase cases[] = {
-      {"remote, identity everywhere: exactly its rectangle", false, {}, Affine::Identity(), {}, {10, 20, 300, 200},
+      {"remote, identity everywhere: exactly its rectangle",
+       false,
+       {},
+       Affine::Identity(),
+       {},
+       {10, 20, 300, 200},
        Affine::Identity()},
-      {"own insertion: its rectangle plus the offset", true, {5, 7}, Affine::Identity(), {}, {15, 27, 300, 200},
+      {"own insertion: its rectangle plus the offset",
+       true,
+       {5, 7},
+       Affine::Identity(),
+       {},
+       {15, 27, 300, 200},
        Affine::Identity()},
-      {"remote with an insert transform", false, {}, Affine::Translation(30, 40), {}, {40, 60, 300, 200},
+      {"remote with an insert transform",
+       false,
+       {},
+       Affine::Translation(30, 40),
+       {},
+       {40, 60, 300, 200},
        Affine::Translation(30, 40)},
-      {"remote after an operator drag: the drag taken back", false, {}, Affine::Identity(), {50, 0},
-       {10, 20, 300, 200}, Affine::Identity()},
+      {"remote after an operator drag: the drag taken back",
+       false,
+       {},
+       Affine::Identity(),
+       {50, 0},
+       {10, 20, 300, 200},
+       Affine::Identity()},
       {"remote scaled insert transform", false, {}, Affine::Scale(2, 2), {}, {20, 40, 600, 400}, Affine::Scale(2, 2)},
   };
   for (const auto& c : cases) {
@@ -168,7 +188,7 @@ TEST_F(PictureViewTest, ChooseAtPointPicksTheUpperAndKeepsAChoiceOnAMiss) {
 
 TEST_F(PictureViewTest, ChooseWithTheOffsetAnswersTheFrameLessTheOffset) {
   view_.setOffsetVector({10, 20});
-  draw(PictureInsert("A", 0, 0, 100, 100, true));  // frame (10, 20, 100, 100)
+  draw(PictureInsert("A", 0, 0, 100, 100, true));                 // frame (10, 20, 100, 100)
   EXPECT_TRUE(view_.chooseOperationAtPoint({-5, -15}).isNull());  // (5, 5) in the view: outside
   EXPECT_TRUE(SameRect(view_.chooseOperationAtPoint({0, 0}), Rect{0, 0, 100, 100}));
   EXPECT_TRUE(SameRect(view_.getChosenOperationFrame(), Rect{0, 0, 100, 100}));
@@ -244,7 +264,7 @@ TEST_F(PictureViewTest, RemoteChoiceMarksThePicturesAPointHits) {
   EXPECT_TRUE(view_.pictureWithEntityId("B")->isChosen);
   EXPECT_FALSE(view_.pictureWithEntityId("C")->isChosen);
   EXPECT_EQ(view_.pictureWithEntityId("A")->borderColor, BoardPictureView::kRemoteChoiceBorderColor);
-  EXPECT_EQ(chosenId(), "<none>");  // the local choice is another thing
+  EXPECT_EQ(chosenId(), "<none>");            // the local choice is another thing
   EXPECT_EQ(view_.generation(), generation);  // nothing painted differs
 }
 
@@ -264,8 +284,8 @@ TEST_F(PictureViewTest, MoveZoomAndDeleteTheChosenPicture) {
   const Rect zoomed = Rect{15, 15, 100, 50}.applying(Affine::Concat(*Affine::Translation(5, -5).Invert(), n));
   EXPECT_TRUE(SameRect(frameOf("A"), zoomed));
   // The outline is added again and fits the new frame.
-  EXPECT_TRUE(SameRect(view_.chosenOutlineRect(),
-                       Rect{zoomed.x - 3.5, zoomed.y - 3.5, zoomed.width + 7, zoomed.height + 7}));
+  EXPECT_TRUE(
+      SameRect(view_.chosenOutlineRect(), Rect{zoomed.x - 3.5, zoomed.y - 3.5, zoomed.width + 7, zoomed.height + 7}));
 
   EXPECT_EQ(view_.deleteChosenOperation(), "A");
   EXPECT_EQ(view_.getPictureViewArrayCount(), 0);
@@ -525,8 +545,8 @@ TEST(PictureGeometryTest, RectangleOverlap) {
 TEST(PictureGeometryTest, TransformFromRectScalesThenTranslatesByTheCentres) {
   EXPECT_TRUE(SameAffine(BoardPictureView::transformFromRect(Rect{0, 0, 100, 50}, Rect{10, 10, 200, 200}),
                          Affine{2, 0, 0, 4, 60, 85}));
-  EXPECT_TRUE(SameAffine(BoardPictureView::transformFromRect(Rect{5, 5, 10, 10}, Rect{5, 5, 10, 10}),
-                         Affine::Identity()));
+  EXPECT_TRUE(
+      SameAffine(BoardPictureView::transformFromRect(Rect{5, 5, 10, 10}, Rect{5, 5, 10, 10}), Affine::Identity()));
 }
 
 }  // namespace wbtest_pictureview

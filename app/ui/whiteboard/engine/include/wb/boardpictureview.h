@@ -6,7 +6,7 @@
 // remote picture operations (new picture, picture file arrived, new picture
 // transforms, deletion, remote choice) and the board's display transform.
 //
-// A picture is a PictureViewData record: its frame (the rectangle it is
+// A picture is a PictureView (below): its frame (the rectangle it is
 // stretched into, view points), its own transform relative to the rectangle
 // it was inserted with and the decoded image (none while its file is missing
 // or refused). Pictures are keyed by entity id: a page holds at most one
@@ -123,9 +123,9 @@ class BoardPictureView : public BaseBoardView {
 
   void addImageViewChosenShape(const PicturePtr& picture);
   void deleteImageViewChosenShape();
-  void raiseToTop(const PicturePtr& picture);     // its image view becomes the topmost
+  void raiseToTop(const PicturePtr& picture);       // its image view becomes the topmost
   void moveRecordToEnd(const PicturePtr& picture);  // in the array
-  void removePicture(const PicturePtr& picture);  // from the view, the array and the index
+  void removePicture(const PicturePtr& picture);    // from the view, the array and the index
   [[nodiscard]] PicturePtr find(const std::string& entityId) const;
   [[nodiscard]] Rect conj(const Affine& d, const Rect& frame) const;
   [[nodiscard]] bool frameHolds(const Rect& frame, BoardPoint viewPoint) const;
