@@ -525,13 +525,13 @@ void DataMeetingModel::dcsElementOperFinish(const Note& note) {
 }
 
 void DataMeetingModel::dcsDownloadFileEvent(const Note& note) {
+  logLine("dcsDownloadFile");
   TDCSFileLoadResult_Api result;
   (void)apirecords::readRecord(note, "TDCSFileLoadResult_Api", &result);
   if (result.bElementfile == 0) {
     dcsDownloadFile(note);
     return;
   }
-  logLine("dcsDownloadFile");
   const std::string tab = dmb::fieldText(result.achTabid);
   if (result.bSuccess != 0) {
     logLine("图元下载成功");

@@ -10,12 +10,12 @@
 // when the replay ends is filed then. So a page filed from a replay holds
 // what the same reports filed live in the conference's order would hold.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "datameeting_matrixtext.h"
 #include "datameeting_private.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "orb/apirecords.h"
@@ -39,24 +39,10 @@ PointList ToPointList(const TDCSWbPoint_Api* points, size_t count, double scale)
   return PointList(std::move(v));
 }
 
-// One matrix text as a single-precision number, 0 when it is none (C locale).
-float MatrixNumber(const char (&slot)[33]) {
-  const std::string text = fieldText(slot);
-  float value = 0;
-  const char* begin = text.data();
-  const auto [ptr, ec] = std::from_chars(begin, begin + text.size(), value);
-  if (ec != std::errc() || ptr == begin) return 0;
-  return value;
-}
-
 // The nine matrix texts as a transform (tx and ty in pixels); nullopt when
-// it has a non-finite value or cannot be inverted.
+// it has a non-finite value or cannot be inverted (its record is dropped).
 std::optional<Affine> ReadMatrix(const char (&slots)[10][33], double scale) {
-  Affine t{MatrixNumber(slots[0]),         MatrixNumber(slots[1]), MatrixNumber(slots[3]),
-           MatrixNumber(slots[4]),         MatrixNumber(slots[2]) / scale,
-           MatrixNumber(slots[5]) / scale};
-  if (!t.Invert()) return std::nullopt;
-  return t;
+  return matrixtext::readMatrixText(slots, scale);
 }
 
 template <class Shape>
