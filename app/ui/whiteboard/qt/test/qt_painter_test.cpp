@@ -235,6 +235,27 @@ TEST(QtPainter, NestedLayersAndUnbalancedCalls) {
   EXPECT_EQ(PixelAt(image, 25, 25), 0xFF0000FFu);
 }
 
+TEST(QtPainter, ALayerKeepsTheClipItBeganIn) {
+  const QImage image = BoardSurface::renderWith(
+      [&](BoardPainter& p) {
+        p.save();
+        p.clipRect(Rect{10, 10, 20, 20});
+        p.beginLayer();
+        p.fillRect(Rect{0, 0, 100, 100}, 0xFF000000);
+        p.setBlend(Blend::Clear);
+        p.fillRect(Rect{0, 0, 15, 100}, 0xFF000000);
+        p.endLayer();
+        p.restore();
+        p.fillRect(Rect{80, 80, 10, 10}, 0xFF0000FF);  // the clip ended with its scope
+      },
+      100, 100);
+  EXPECT_EQ(PixelAt(image, 20, 20), 0xFF000000u);
+  EXPECT_EQ(PixelAt(image, 12, 20), 0xFFFFFFFFu);  // cleared in the layer: white shows
+  EXPECT_EQ(PixelAt(image, 5, 5), 0xFFFFFFFFu);    // outside the clip: never painted
+  EXPECT_EQ(PixelAt(image, 50, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(image, 85, 85), 0xFF0000FFu);
+}
+
 TEST(QtPainter, ClipRectIntersectsAndRestores) {
   const QImage image = BoardSurface::renderWith(
       [&](BoardPainter& p) {

@@ -230,9 +230,15 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
 
   void FeedRandomOperation() {
     switch (rng_() % 15) {
-      case 12: FeedInsertPicture(); break;
-      case 13: FeedDragPicture(); break;
-      case 14: FeedDeletePicture(); break;
+      case 12:
+        FeedInsertPicture();
+        break;
+      case 13:
+        FeedDragPicture();
+        break;
+      case 14:
+        FeedDeletePicture();
+        break;
       case 0:
         FeedShape(8065, 0);
         break;

@@ -124,6 +124,27 @@ TEST(WidgetCache, WhatEachChangeRepaints) {
   }
 }
 
+TEST(WidgetCache, PicturesUnderTheCachedCanvas) {
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(0x20, 0x80, 0xC0));
+  const QString path = TempDir() + "/w-pic.png";
+  ASSERT_TRUE(picture.save(path, "png"));
+  WidgetBoard b;
+  b.draw(MakePicture(path.toStdString(), {40, 40}, 120, 80, "w-pic", false));
+  b.draw(MakeLine(orb::kWbLine, {0, 80}, {320, 80}, 8, 0xFF000000, "w-over"));
+  QImage frame = b.frame();
+  EXPECT_TRUE(Near(frame.pixel(60, 60), 0xFF2080C0, 4));
+  EXPECT_EQ(frame.pixel(60, 80) & 0xFFFFFF, 0u);  // the stroke over the picture
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+  // A rectangle erase clears the canvas only: the picture shows through.
+  b.draw(MakeLine(orb::kWbRectangleErase, {50, 70}, {100, 90}, 0, 0));
+  frame = b.frame();
+  EXPECT_TRUE(Near(frame.pixel(70, 80), 0xFF2080C0, 4));
+  EXPECT_EQ(frame.pixel(200, 80) & 0xFFFFFF, 0u);
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+  EXPECT_GE(b.widget.cacheStats().appendedRepaints, 1u);
+}
+
 TEST(WidgetCache, PaintEventShowsTheBoard) {
   WidgetBoard b;
   b.draw(MakeLine(orb::kWbLine, {0, 100}, {320, 100}, 10, 0xFF000000, "w-e1"));
