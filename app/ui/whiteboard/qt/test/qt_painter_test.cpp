@@ -275,6 +275,28 @@ TEST(QtPainter, ClipRectIntersectsAndRestores) {
   EXPECT_EQ(PixelAt(image, 60, 60), 0xFFFFFFFFu);
 }
 
+TEST(QtPainter, ThePainterGivenComesBackAsItWas) {
+  QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter qp(&image);
+  qp.setPen(QPen(Qt::red, 3));
+  {
+    wb::QtBoardPainter p(qp);
+    p.save();
+    p.clipRect(Rect{0, 0, 5, 5});
+    p.setBlend(Blend::Clear);
+    p.save();  // two saves left open
+    p.setStroke(0xFF00FF00, 7, LineJoin::Round, LineCap::Round);
+    p.beginLayer();  // and a layer
+    EXPECT_EQ(p.layerDepth(), 1);
+  }
+  EXPECT_FALSE(qp.hasClipping());
+  EXPECT_EQ(qp.compositionMode(), QPainter::CompositionMode_SourceOver);
+  EXPECT_EQ(qp.pen().color(), QColor(Qt::red));
+  EXPECT_EQ(qp.pen().widthF(), 3.0);
+  qp.end();
+}
+
 TEST(QtPainter, DrawImageStretchesEachAxis) {
   QImage source(2, 2, QImage::Format_ARGB32);
   source.setPixel(0, 0, 0xFFFF0000);
