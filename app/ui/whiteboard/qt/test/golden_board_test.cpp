@@ -18,7 +18,7 @@
 #include "wbqt_fixture.h"
 #include "wbqt_records.h"
 
-namespace {
+namespace wbqt_golden_board_test_local {
 
 using orb::BoardPoint;
 using wb::BoardSurface;
@@ -163,4 +163,4 @@ TEST(GoldenBoard, StretchedPictureUnderStrokesWithItsOutline) {
   ExpectGolden(image, "picture_under_strokes");
 }
 
-}  // namespace
+}  // namespace wbqt_golden_board_test_local

@@ -16,7 +16,7 @@
 #include "wbqt/qtboardimages.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_qt_images_test_local {
 
 using wb::QtBoardImages;
 
@@ -194,4 +194,4 @@ TEST(QtImages, DecodeGivesPremultipliedPixels) {
   EXPECT_FALSE(why.empty());
 }
 
-}  // namespace
+}  // namespace wbqt_qt_images_test_local

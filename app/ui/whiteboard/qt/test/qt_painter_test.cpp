@@ -15,7 +15,7 @@
 #include "wbqt/qtboardpainter.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_qt_painter_test_local {
 
 using wb::Blend;
 using wb::BoardPainter;
@@ -381,4 +381,4 @@ TEST(QtPainter, PathsAreMadeOncePerGeometry) {
   EXPECT_TRUE(wb::QtBoardPainter::PathOf(empty).isEmpty());
 }
 
-}  // namespace
+}  // namespace wbqt_qt_painter_test_local

@@ -23,7 +23,7 @@
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
 
-namespace {
+namespace wbqt_replaylive_model_test_local {
 
 using dmtest::Content;
 using dmtest::Header;
@@ -356,6 +356,6 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
   EXPECT_GT(picturesRead, 20u);
 }
 
-}  // namespace
+}  // namespace wbqt_replaylive_model_test_local
 
 #endif  // __has_include("datameeting_fixture.h")

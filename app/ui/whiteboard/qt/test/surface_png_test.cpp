@@ -11,7 +11,7 @@
 #include "wbqt/boardsurface.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_surface_png_test_local {
 
 using wb::BoardPainter;
 using wb::BoardSurface;
@@ -104,4 +104,4 @@ TEST(SurfacePng, ChunkListOfBrokenFiles) {
   EXPECT_TRUE(BoardSurface::PngChunks(wrong).empty());
 }
 
-}  // namespace
+}  // namespace wbqt_surface_png_test_local

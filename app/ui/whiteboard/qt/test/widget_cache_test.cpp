@@ -17,7 +17,7 @@
 #include "wbqt_fixture.h"
 #include "wbqt_records.h"
 
-namespace {
+namespace wbqt_widget_cache_test_local {
 
 using wb::BoardSurface;
 using wb::BoardWidget;
@@ -158,4 +158,4 @@ TEST(WidgetCache, PaintEventShowsTheBoard) {
   b.widget.hide();
 }
 
-}  // namespace
+}  // namespace wbqt_widget_cache_test_local
