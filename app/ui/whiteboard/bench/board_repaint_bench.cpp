@@ -1,7 +1,7 @@
 // The board's repaint (not CI; exits 1 when a bound fails).
 //
 // 10,000 strokes (40-point pencil strokes, widths 2 to 9, 1 % rectangle
-// erases), seeded, on a 1080 x 680 board:
+// erases), seeded, over one stretched picture, on a 1080 x 680 board:
 // - a full repaint through the container and QtBoardPainter at least 0.8 of
 //   the rate of a bare QPainter replay of the same prebuilt QPainterPaths
 //   into a QImage (aim: "full repaint / bare replay" >= 0.8);
@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -125,9 +126,14 @@ std::vector<BarePath> MakeBare(const std::vector<Op>& ops) {
 }
 
 // The bare replay: onto white, the strokes into one transparent layer.
-double BareReplayMs(const std::vector<BarePath>& paths, QImage& target) {
+double BareReplayMs(const std::vector<BarePath>& paths, const QImage& picture, QImage& target) {
   const auto t0 = Clock::now();
   target.fill(Qt::white);
+  {
+    QPainter under(&target);
+    under.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    under.drawImage(QRectF(100, 60, 800, 500), picture);
+  }
   QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -184,6 +190,24 @@ int main(int argc, char** argv) {
   const std::vector<rb::Op> ops = rb::MakeOps(strokes, 20270101);
   wb::WhiteBoardView view(std::make_shared<wb::QtBoardImages>());
   view.setFrameSize({rb::kWidth, rb::kHeight});
+  // One picture under the strokes, stretched over most of the board.
+  QTemporaryDir folder;
+  {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0xE0, 0xF0, 0xFF));
+    const QString path = folder.path() + "/picture.png";
+    if (!folder.isValid() || !picture.save(path, "png")) CaseFailed("no picture file");
+    auto record = std::make_shared<orb::ImageOperateData>();
+    record->tabId = "bench";
+    record->operateType = orb::kWbPicture;
+    record->beginPoint = {100, 60};
+    record->width = 800;
+    record->height = 500;
+    record->imageName = path.toStdString();
+    record->entityId = "picture";
+    view.drawOperation(record);
+    if (view.getPictureViewArrayCount() != 1) CaseFailed("the picture was not placed");
+  }
   for (size_t i = 0; i < ops.size(); ++i) view.drawOperation(rb::RecordOf(ops[i], static_cast<int>(i)));
   view.updateBoardView();
   if (view.getBoardOperationCount() <= 0) CaseFailed("the board drew nothing");
@@ -191,15 +215,17 @@ int main(int argc, char** argv) {
   // ---- full repaint against the bare replay
   const std::vector<rb::BarePath> bare = rb::MakeBare(ops);
   QImage bareImage(rb::kWidth, rb::kHeight, QImage::Format_ARGB32_Premultiplied);
+  const QImage barePicture =
+      QImage(folder.path() + "/picture.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
   (void)wb::BoardSurface::render(view, rb::kWidth, rb::kHeight);  // warm: the paths are made once
-  (void)rb::BareReplayMs(bare, bareImage);
+  (void)rb::BareReplayMs(bare, barePicture, bareImage);
   std::vector<double> fullMs, bareMs;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = rb::Clock::now();
     const QImage image = wb::BoardSurface::render(view, rb::kWidth, rb::kHeight);
     fullMs.push_back(rb::MsSince(t0));
     if (image.isNull()) CaseFailed("full repaint gave no image");
-    bareMs.push_back(rb::BareReplayMs(bare, bareImage));
+    bareMs.push_back(rb::BareReplayMs(bare, barePicture, bareImage));
   }
   const double full = rb::Median(fullMs), bareMedian = rb::Median(bareMs);
   std::printf("strokes %d at %dx%d: full repaint %.1f ms, bare replay %.1f ms (medians of %d)\n", strokes, rb::kWidth,

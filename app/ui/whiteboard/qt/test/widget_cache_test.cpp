@@ -143,6 +143,15 @@ TEST(WidgetCache, PicturesUnderTheCachedCanvas) {
   EXPECT_EQ(frame.pixel(200, 80) & 0xFFFFFF, 0u);
   EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
   EXPECT_GE(b.widget.cacheStats().appendedRepaints, 1u);
+  // The pictures' layer is painted again only when they change.
+  const uint64_t pictures = b.widget.cacheStats().pictureRepaints;
+  (void)b.frame();
+  EXPECT_EQ(b.widget.cacheStats().pictureRepaints, pictures);
+  b.view.zoomAllContents(0.5, true);
+  b.widget.boardChanged();
+  frame = b.frame();
+  EXPECT_EQ(b.widget.cacheStats().pictureRepaints, pictures + 1);
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
 }
 
 TEST(WidgetCache, PaintEventShowsTheBoard) {
