@@ -1,6 +1,6 @@
 // Goldens of whole boards through BoardSurface: widths and caps of each
 // shape, alpha, a rectangle erase then a line, clear then undo, blackboard
-// pieces, zoom 2, and a stretched picture under strokes with its outline.
+// parts, zoom 2, and a stretched picture under strokes with its outline.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -110,18 +110,18 @@ TEST(GoldenBoard, ClearThenUndo) {
   ExpectGolden(undone, "clear_then_undo");
 }
 
-TEST(GoldenBoard, BlackboardPieces) {
+TEST(GoldenBoard, BlackboardParts) {
   GoldenBoard b;
   const auto whole = GoldenZigzag(30, 150, 15, 25, 40);
   b.draw(MakeCurve(orb::kWbPencil, whole, 10, 0xFF3949AB, "bb-s1"));
   b.draw(MakeLine(orb::kWbLine, {30, 260}, {370, 260}, 6, 0xFF00897B, "bb-keep"));
-  // The region erase cuts the middle out of the stroke: two pieces remain.
+  // The region erase cuts the middle out of the stroke: two parts remain.
   std::vector<BoardPoint> left(whole.begin(), whole.begin() + 5), right(whole.begin() + 9, whole.end());
   b.draw(MakeBlackboard({{140, 60}, {240, 60}, {240, 240}, {140, 240}}, {"bb-s1"},
                         {MakeCurveRecord(orb::kWbPencil, left, 10, 0xFF3949AB, "bb-p1"),
                          MakeCurveRecord(orb::kWbPencil, right, 10, 0xFF3949AB, "bb-p2")}));
   const QImage image = b.render();
-  ExpectGolden(image, "blackboard_pieces");
+  ExpectGolden(image, "blackboard_parts");
   b.draw(MakeBare(orb::kWbUndo));  // the cut stroke back in place
   GoldenBoard whole_board;
   whole_board.draw(MakeCurve(orb::kWbPencil, whole, 10, 0xFF3949AB, "bb-s1"));

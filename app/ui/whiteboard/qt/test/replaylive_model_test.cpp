@@ -1,6 +1,6 @@
 // Replay equals live: seeded sequences of every drawing kind (line, circle,
-// rectangle, pencil in pieces, colour pen, rectangle erase, region erase with
-// its pieces, undo, redo, clear screen, display matrix, a picture inserted,
+// rectangle, pencil in parts, colour pen, rectangle erase, region erase with
+// its parts, undo, redo, clear screen, display matrix, a picture inserted,
 // moved and deleted) reported to a real
 // DataMeetingModel through the adapter. Drawing what dataOperateBlock hands
 // out into one container, and the stored page (getCurrentPageOperationArray-
@@ -86,18 +86,18 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     }
   }
 
-  void FeedPencilPieces() {
+  void FeedPencilParts() {
     const std::string entity = "pencil-" + std::to_string(++entities_);
     pencils_.push_back(entity);
-    const int pieces = 1 + static_cast<int>(rng_() % 3);
+    const int parts = 1 + static_cast<int>(rng_() % 3);
     const uint32_t width = RandomWidth(), colour = RandomColour();
-    auto stroke = RandomStroke(static_cast<size_t>(pieces) * (2 + rng_() % 8));
-    const size_t per = stroke.size() / static_cast<size_t>(pieces);
-    for (int i = 0; i < pieces; ++i) {
+    auto stroke = RandomStroke(static_cast<size_t>(parts) * (2 + rng_() % 8));
+    const size_t per = stroke.size() / static_cast<size_t>(parts);
+    for (int i = 0; i < parts; ++i) {
       std::vector<TDCSWbPoint_Api> part(
           stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
-          i + 1 == pieces ? stroke.end() : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
-      auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == pieces, width, colour);
+          i + 1 == parts ? stroke.end() : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
+      auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == parts, width, colour);
       FeedEvent(8068, Content(Next(), 3), *info);
     }
   }
@@ -134,7 +134,7 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     info->dwErasewidth = kReplayW;
     info->dwEraseheight = kReplayH;
     if (!pencils_.empty()) {
-      // A pencil stroke cut: erased by id, two pieces made in its place.
+      // A pencil stroke cut: erased by id, two parts made in its place.
       const std::string victim = pencils_[rng_() % pencils_.size()];
       info->dwEraseGraphsIdNum = 1;
       Put(info->achEraseGraphsId[0], victim);
@@ -143,7 +143,7 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
         TDCSWbEraseCreateGraphs_Api& g = info->atCreateGraphList[k];
         g.bIsFinished = 1;
         Put(g.achGraphType, "pencil");
-        Put(g.achEntityId, victim + "-piece" + std::to_string(k));
+        Put(g.achEntityId, victim + "-part" + std::to_string(k));
         const auto pts = RandomStroke(2 + rng_() % 6);
         g.dwPointNum = static_cast<uint32_t>(pts.size());
         for (size_t i = 0; i < pts.size(); ++i) g.atPoint[i] = pts[i];
@@ -250,7 +250,7 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
         break;
       case 3:
       case 4:
-        FeedPencilPieces();
+        FeedPencilParts();
         break;
       case 5:
         FeedColourPen();
