@@ -15,6 +15,7 @@
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
+#include "wbqt/qtboardpainter.h"
 #include "wbqt_fixture.h"
 #include "wbqt_records.h"
 
@@ -52,6 +53,20 @@ void GoldenStrokes(GoldenBoard& b) {
   b.draw(MakeLine(orb::kWbLine, {20, 150}, {380, 160}, 12, 0xFFE53935, "g-l1"));
   b.draw(MakeLine(orb::kWbRectangle, {60, 190}, {200, 280}, 5, 0xFF43A047, "g-r1"));
   b.draw(MakeLine(orb::kWbCircle, {230, 190}, {370, 280}, 4, 0xFF8E24AA, "g-c1"));
+}
+
+TEST(GoldenBoard, ARepaintMakesNoNewQtPaths) {
+  GoldenBoard b;
+  GoldenStrokes(b);
+  const QImage first = b.render();
+  const uint64_t made = wb::QtBoardPainter::PathsMade();
+  const QImage second = b.render();
+  EXPECT_EQ(wb::QtBoardPainter::PathsMade(), made);
+  EXPECT_EQ(DifferingPixels(first, second, 0), 0);
+  // A pencil part continuing a stroke gives that stroke a new geometry: one new path.
+  b.draw(MakeCurve(orb::kWbPencil, {{330, 60}, {360, 90}}, 8, 0xFF1E90FF, "g-s1"));
+  (void)b.render();
+  EXPECT_EQ(wb::QtBoardPainter::PathsMade(), made + 1);
 }
 
 TEST(GoldenBoard, WidthsAndCapsOfEachShape) {
