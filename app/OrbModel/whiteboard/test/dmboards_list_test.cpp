@@ -217,7 +217,7 @@ TEST_F(DmBoardsEventsTest, SwitchEvents) {
   FeedSwitchBoard(Board("A", 1));
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"switchBoardSaveImage B", "currentBoardInfoUpdate A",
-                                                     "boardOperationsUpdate 1"}));
+                                                    "boardOperationsUpdate 1"}));
   EXPECT_EQ(forwarders->Count("DCSDownloadFileReq"), 0u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(DmBoardsEventsTest, NewBoardEvents) {
   FeedNewBoard(Board("B", 2));
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"switchBoardSaveImage A", "boardsArrayUpdate 0 1 B",
-                                                     "currentBoardInfoUpdate B"}));
+                                                    "currentBoardInfoUpdate B"}));
   EXPECT_EQ(model->currentBoardData()->tabId, "B");
   EXPECT_EQ(forwarders->Count("DCSSwitchReq"), 0u);
   // Made here: every participant is switched to it.
@@ -273,15 +273,15 @@ TEST_F(DmBoardsEventsTest, OperatorListsStopAtThisUser) {
   FeedOperators(8112, {{"A1", true}, {kSelfE164, true}, {"A3", true}});
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"dcsOperatorStateChaged A1 1",
-                                                     std::string("dcsOperatorStateChaged ") + kSelfE164 + " 1",
-                                                     "applyOperationResult 0"}));
+                                                    std::string("dcsOperatorStateChaged ") + kSelfE164 + " 1",
+                                                    "applyOperationResult 0"}));
   EXPECT_TRUE(model->isEnableOperate());
   EXPECT_TRUE(meeting->isEnableOperate());
   log->Clear();
   FeedOperators(8113, {{kSelfE164, false}, {"A3", false}});
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{std::string("dcsOperatorStateChaged ") + kSelfE164 + " 0",
-                                                     "applyOperationResult 5"}));
+                                                    "applyOperationResult 5"}));
   EXPECT_FALSE(model->isEnableOperate());
   EXPECT_FALSE(meeting->isEnableOperate());
   // A count beyond the array reads the array only.
@@ -313,7 +313,7 @@ namespace dmtest {
 class DmBoardsCallbacksTest : public DataMeetingTest {};
 
 TEST_F(DmBoardsCallbacksTest, CallbacksMayCallTheModel) {
-  std::shared_ptr<orb::DataMeetingModel> m = model;
+  orb::DataMeetingModel* m = model.get();  // the model's own callbacks must not own it
   std::shared_ptr<CallbackLog> l = log;
   auto reenter = [m, l](const std::string& what) {
     const size_t boards = m->boardsArray().size();

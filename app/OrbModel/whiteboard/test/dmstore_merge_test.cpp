@@ -12,12 +12,12 @@ namespace dmstore_merge_local {
 // One report of a case.
 struct Step {
   enum Kind { kLine, kPencil, kClear, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kUndo } kind;
-  std::string entity;              // line, pencil, picture
-  size_t points = 3;               // pencil
-  bool finished = false;           // pencil
-  std::vector<std::string> ids;    // picture transforms and deletions
+  std::string entity;            // line, pencil, picture
+  size_t points = 3;             // pencil
+  bool finished = false;         // pencil
+  std::vector<std::string> ids;  // picture transforms and deletions
   bool self = false;
-  double tx = 0;                   // board transform
+  double tx = 0;  // board transform
 };
 Step Line(std::string id) { return {Step::kLine, std::move(id)}; }
 Step Piece(std::string id, size_t n, bool finished = false) { return {Step::kPencil, std::move(id), n, finished}; }
@@ -161,6 +161,17 @@ TEST_F(DmStoreMergeTest, Table) {
        {"12:R", "0:L", "19:R,", "0:M"}},
       {"delete a picture not listed", {Picture("R"), PicMatrix({"P"}), PicDelete({"P"})}, {"12:R", "19:P,"}},
       {"pictures stay at the head", {Line("L"), Picture("P"), Line("M"), Picture("Q")}, {"12:P", "12:Q", "0:L", "0:M"}},
+      // A picture's frame follows the board transforms before it: it is filed after the last of them.
+      {"a picture after a board transform follows it",
+       {BoardMatrix(1), Line("L"), Picture("P"), Picture("Q")},
+       {"11:1", "12:P", "12:Q", "0:L"}},
+      {"pictures around board transforms",
+       {Picture("P0"), BoardMatrix(1), Picture("P1"), BoardMatrix(2), Line("L")},
+       {"12:P0", "11:1", "12:P1", "11:2", "0:L"}},
+      {"deleting a picture filed after a transform",
+       {Picture("P0"), BoardMatrix(1), Picture("P1"), PicMatrix({"P1"}), Line("L"), PicMatrix({"P0", "P1"}),
+        PicDelete({"P1"})},
+       {"12:P0", "11:1", "0:L", "19:P0,"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -173,10 +173,8 @@ TEST_F(DmStoreReportsTest, TransformTextsAreReadInTheCLocaleBadOnesDropTheirReco
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"identity", 1, 0, 0, 0, 1, 0, true},
-      {"scaled and moved", 2, 0, 15.5, 0, 3, -7.25, true},
-      {"singular", 1, 2, 0, 2, 4, 0, false},
-      {"zero", 0, 0, 0, 0, 0, 0, false},
+      {"identity", 1, 0, 0, 0, 1, 0, true},    {"scaled and moved", 2, 0, 15.5, 0, 3, -7.25, true},
+      {"singular", 1, 2, 0, 2, 4, 0, false},   {"zero", 0, 0, 0, 0, 0, 0, false},
       {"infinite", inf, 0, 0, 0, 1, 0, false},
   };
   for (const Case& c : cases) {
