@@ -417,6 +417,11 @@ class PeerBoard {
                          {"self", op->isSelfOperated},
                          {"seq", static_cast<qint64>(op->msgSequence)}};
         if (const std::string id = EntityOf(op); !id.empty()) line["entity"] = Q(id);
+        if (const auto* curve = orb::OperationAs<orb::CurveOperateData>(op)) {
+          line["finished"] = curve->isFinished;
+          line["points"] = static_cast<qint64>(curve->pointsArray.size());
+        }
+        if (const auto* image = orb::OperationAs<orb::ImageOperateData>(op)) line["file"] = Q(image->imageName);
         PrintLine(line);
       });
     };
