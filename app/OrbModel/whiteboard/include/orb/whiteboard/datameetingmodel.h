@@ -30,6 +30,8 @@
 #include "orb/whiteboard/dcsforwarders.h"
 #include "orb/whiteboard/whiteboardrecords.h"
 
+struct TDCSOperContent_Api;
+
 namespace orb {
 
 class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<DataMeetingModel> {
@@ -121,13 +123,136 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   explicit DataMeetingModel(Deps deps);
   void init();
 
+ public:
+  // The state under boardCondition_ (opaque here; src/datameeting_private.h).
+  struct Store;
+
+  // ---- shared by the report handlers (datameeting_store.cpp)
+  //
+  // Fills the record's header fields from the report's header; true when the
+  // report is a replayed element of a board's element file (the header's
+  // cached-element flag).
+  bool translateOperContent(const TDCSOperContent_Api& content, BaseOperateData& out) const;
+  // Files the record (it is not changed by anyone after this call) in the
+  // store by the merge rules and keeps its message sequence; true when the
+  // view should draw it now. *isSaved (when given) is false when the store
+  // refused it (a page's 1000th picture) or when it is a picture deletion.
+  // A replayed record already filed is skipped (false, isSaved true); a
+  // replayed one is filed before the live ones of later sequence.
+  bool saveOperation(std::shared_ptr<BaseOperateData> op, bool replayed, bool* isSaved = nullptr);
+  // The current board's tab id ("" without one) and page.
+  [[nodiscard]] std::string currentTabId() const;
+  // The signed-in user's E164.
+  [[nodiscard]] static std::string loginE164();
+  // A new entity id (36 upper-case characters).
+  [[nodiscard]] std::string newUuid() const;
+  // Logs the line to the console and the terminal log.
+  static void logLine(const std::string& text);
+
  private:
-  // ---- boards, rights, the element-file queue, event table (datameetingmodel.cpp, datameeting_boards.cpp)
+  // ---- boards, rights, the element-file queue, event table (datameetingmodel.cpp, datameeting_boards.cpp,
+  // datameeting_events.cpp)
+  using Handler = void (DataMeetingModel::*)(const Note&);
+  struct ObservedEvent {
+    uint32_t id;
+    Handler handler;
+  };
+  static const std::vector<ObservedEvent>& observedEvents();
+  std::weak_ptr<DataMeetingModel> weakSelf();
+
+  void dcsApplyOperResponse(const Note& note);       // 8045
+  void dcsNewWhiteBoardResponse(const Note& note);   // 8048
+  void dcsDelWhiteBoardResponse(const Note& note);   // 8049
+  void dcsGetAllWhiteBoard(const Note& note);        // 8051
+  void dcsNewWhiteBoardNotify(const Note& note);     // 8062
+  void dcsDelWhiteBoardNotify(const Note& note);     // 8063
+  void dcsDelAllWhiteBoardNotify(const Note& note);  // 8064
+  void dcsSwitchBoard(const Note& note);             // 8111
+  void dcsAddOperatorNotify(const Note& note);       // 8112
+  void dcsDelOperatorNotify(const Note& note);       // 8113
+  void dcsCurrentWhiteBoard(const Note& note);       // 8114
+  void dcsElementOperBegin(const Note& note);        // 8123
+  void dcsElementOperFinish(const Note& note);       // 8124
+  void dcsRejectOperNotify(const Note& note);        // 8125
+  // 8122: an element file's end is handled here, a picture's goes on to dcsDownloadFile.
+  void dcsDownloadFileEvent(const Note& note);
+  void elementFileDownloaded(bool success, const std::string& tabId);
+  void operatorsChanged(const Note& note, bool added);
+  void downloadBoardOperations(const std::string& elementUrl, const std::string& tabId);
+  // Asks for the board's element file now, or (while another replay runs) puts it at the queue's head.
+  void requestElementFile(const std::string& elementUrl, const std::string& tabId);
+  // The board's replay ended: the live reports held back are filed by sequence.
+  void finishReplay(const std::string& tabId, bool success);
+
   // ---- operation reports and the store (datameeting_store.cpp)
+  void dcsLineOperationInfo(const Note& note);       // 8065
+  void dcsCircleOperationInfo(const Note& note);     // 8066
+  void dcsRectangleOperationInfo(const Note& note);  // 8067
+  void dcsPencilOperationInfo(const Note& note);     // 8068
+  void dcsColorPenOperationInfo(const Note& note);   // 8069
+  void dcsAddSubPageInfo(const Note& note);          // 8071
+  void dcsEraseOperationInfo(const Note& note);      // 8072
+  void dcsZoomOperationInfo(const Note& note);       // 8073
+  void dcsUndoOperation(const Note& note);           // 8074
+  void dcsRedoOperation(const Note& note);           // 8075
+  void dcsRotateLeftOperation(const Note& note);     // 8076
+  void dcsRotateRightOperation(const Note& note);    // 8077
+  void dcsClearScreenOperation(const Note& note);    // 8078
+  void dcsScrollScreenOperation(const Note& note);   // 8079
+  void dcsFullScreenOperation(const Note& note);     // 8080
+  void dcsReginEraseOperation(const Note& note);     // 8082
+  void dcsZoomPictureOperation(const Note& note);    // 8084
+  void dcsRotatePictureOperation(const Note& note);  // 8085
+  void dcsDragPictureOperation(const Note& note);    // 8086
+  void dcsDelPictureOperation(const Note& note);     // 8087
+  // saveOperation, with what the view is to draw of the record (a merged pencil piece as far as it was kept).
+  bool fileOperation(std::shared_ptr<BaseOperateData> op, bool replayed, bool* isSaved, OperationPtr* toDraw);
+  [[nodiscard]] double screenScale() const;
+  // Files the record and hands it to the view when it is to be drawn (and, with notSelf, not sent from here).
+  void fileAndDraw(std::shared_ptr<BaseOperateData> op, bool replayed, bool notSelf = false);
+  // Tells the view to redraw the current page (no lock held).
+  void raiseBoardOperationsUpdate();
+  // Runs fn on the current board's record under the lock (a new snapshot when fn returns true); false
+  // without a current board.
+  bool updateCurrentBoardCounters(const std::function<bool(BoardInfoData&)>& fn);
+
   // ---- local requests (datameeting_requests.cpp)
+  // The header of a request on the current board (zero-filled, then the
+  // meeting and the tab); false, logged under `what`, without a current board.
+  bool fillRequestHeader(TDCSOperReq_Api& header, std::string& tabId, const char* what) const;
+  // The inverse of the view's transform; nullopt (logged) when it has none.
+  static std::optional<Affine> requestInverse(const Affine& transform, const char* what);
+  template <class Info, class Shape>
+  void sendShape(BoardPoint begin, BoardPoint end, const Affine& transform, Shape Info::*shape,
+                 uint32_t (DcsForwarders::*request)(const TDCSOperReq_Api*, const Info*), const char* what);
+  void sendUndoRedo(const std::string& tabId,
+                    uint32_t (DcsForwarders::*request)(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*));
+
   // ---- pictures (datameeting_pictures.cpp)
+  // The download address of a picture asked for (8070, 8083).
+  void requestDownloadAddress(const std::string& confE164, const std::string& tabId, uint32_t page,
+                              const std::string& entityId);
+  // 8117 and 8118: the file asked for at <downloadPath>/<the entity's file name>.
+  void downloadImageFromAddress(const Note& note);
+  // Under boardCondition_: the files of this terminal's pictures by entity id,
+  // and the path each download was asked for by entity id.
+  std::map<std::string, std::string> insertImageDictionary_;
+  std::map<std::string, std::string> askedDownloadPaths_;
+  void dcsImageOperationInfo(const Note& note);      // 8070
+  void dcsInsertPictureOperation(const Note& note);  // 8083
+  void dcsDownloadImageResponse(const Note& note);   // 8117
+  void dcsDownloadImageNotify(const Note& note);     // 8118
+  void dcsUploadImageNotify(const Note& note);       // 8119
+  void dcsUploadImageResponse(const Note& note);     // 8120
+  void dcsUploadFileNotify(const Note& note);        // 8121
+  void dcsDownloadFile(const Note& note);            // 8122, a picture's file (not an element file)
+  // Empties the pictures' state (clearModel, boardCondition_ held).
+  void clearPicturesLocked();
+
+  // ---- state
   Deps deps_;
   mutable std::mutex boardCondition_;
+  std::unique_ptr<Store> store_;  // under boardCondition_
 };
 
 }  // namespace orb

@@ -1,0 +1,382 @@
+// Pictures on the boards: the local insertion (file, announcement, upload),
+// the reports of other terminals' pictures, the download addresses and the
+// finished transfers. A picture's file is always <downloadPath>/<name made
+// from its entity id> (datameeting_picturenames.h): no name or address a
+// peer sends becomes part of a path, and a finished download counts only at
+// the path asked for.
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "datameeting_matrixtext.h"
+#include "datameeting_picturenames.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/userinfo.h"
+#include "orb/configfile.h"
+#include "orb/whiteboard/datameetingmodel.h"
+
+namespace orb {
+
+namespace dmpictures_local {
+
+constexpr size_t kLocalPathWidth = 512;
+
+template <size_t N>
+void putText(char (&dst)[N], std::string_view text, size_t limit = N - 1) {
+  const size_t n = std::min({text.size(), limit, N - 1});
+  std::memcpy(dst, text.data(), n);
+  std::memset(dst + n, 0, N - n);
+}
+
+// The struct under the key; false when the event does not carry it.
+template <class T>
+bool readStruct(const DataMeetingModel::Note& note, const char* key, T* out) {
+  std::memset(static_cast<void*>(out), 0, sizeof(T));
+  if (!note.userInfo) return false;
+  const mtc::platform::Box* box = note.userInfo->find(key);
+  if (box == nullptr || box->empty()) return false;
+  box->get(out);
+  return true;
+}
+
+uint32_t truncatedSize(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(value);
+}
+
+int32_t truncatedPixels(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace dmpictures_local
+
+using picturenames::fieldText;
+
+bool DataMeetingModel::judgeImageExistWithImageFilePath(const std::string& path) {
+  return picturenames::regularFileExists(path);
+}
+
+void DataMeetingModel::clearPicturesLocked() {
+  insertImageDictionary_.clear();
+  askedDownloadPaths_.clear();
+}
+
+// ---- local insertion
+
+void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardPoint point, double width,
+                                            double height) {
+  TDCSOperReq_Api header;
+  std::string tabId;
+  if (!fillRequestHeader(header, tabId, "insertPictureOperate")) return;
+  const std::string meeting = meetingE164();
+  if (downloadPath().empty()) {
+    logLine("insertPictureOperate: no data-meeting folder, nothing written or sent");
+    return;
+  }
+  if (png.empty()) {
+    logLine("insertPictureOperate: no picture data, nothing written or sent");
+    return;
+  }
+  const std::string entityId = newUuid();
+  const std::string fileName = picturenames::pictureFileName(entityId);
+  const std::string account = loginE164();
+  const std::string path =
+      ConfigFileController::saveDataMeetingPictureData(png, fileName, account.c_str(), meeting);
+  if (path.empty() || path.size() > dmpictures_local::kLocalPathWidth) {
+    logLine("insertPictureOperate: the picture file could not be written, nothing sent");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(boardCondition_);
+    insertImageDictionary_[entityId] = path;
+  }
+
+  TDCSWbInsertPicOperInfo_Api info;
+  std::memset(&info, 0, sizeof info);
+  dmpictures_local::putText(info.achTabid, tabId, 64);
+  info.dwSubpageid = 0;
+  dmpictures_local::putText(info.achImgid, entityId, 128);
+  dmpictures_local::putText(info.achPicname, fileName, 128);
+  info.tPoint = TDCSWbPoint_Api{dmpictures_local::truncatedPixels(translatePtToPx(point.x)),
+                                dmpictures_local::truncatedPixels(translatePtToPx(point.y))};
+  info.dwImgwidth = dmpictures_local::truncatedSize(translatePtToPx(width));
+  info.dwImgheight = dmpictures_local::truncatedSize(translatePtToPx(height));
+  matrixtext::writeIdentityMatrixText(info.achMatrixvalue);
+
+  auto record = std::make_shared<ImageOperateData>();
+  record->tabId = tabId;
+  record->meetingE164 = meeting;
+  record->operateType = kWbPicture;
+  record->beginPoint = point;
+  record->width = dmpictures_local::truncatedSize(width);
+  record->height = dmpictures_local::truncatedSize(height);
+  record->imageName = path;
+  record->entityId = entityId;
+  record->isSelfOperated = true;
+  record->isInsert = true;
+  if (dataOperateBlock) dataOperateBlock(std::move(record));
+
+  deps_.forwarders->DCSOperInsertPicCmd(&header, &info);
+
+  TDCSImageUrl_Api url;
+  std::memset(&url, 0, sizeof url);
+  dmpictures_local::putText(url.achConfe164, meeting, 64);
+  dmpictures_local::putText(url.achTabid, tabId, 64);
+  url.dwPageid = 0;
+  dmpictures_local::putText(url.achWbpicentityid, entityId, 64);
+  deps_.forwarders->DCSUploadImageReq(&url);
+}
+
+// ---- upload
+
+void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
+  TDCSResult_Api result;
+  TDCSImageUrl_Api url;
+  const bool hasResult = dmpictures_local::readStruct(note, "TDCSResult_Api", &result);
+  if (!hasResult || result.bSuccess == 0) {
+    logLine("dcsUploadImageResponse:fail " + std::to_string(static_cast<int32_t>(result.dwErrorcode)));
+    return;
+  }
+  logLine("dcsUploadImageResponse:success");
+  if (!dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url)) {
+    logLine("dcsUploadImageResponse: no upload address, nothing sent");
+    return;
+  }
+  const std::string address = fieldText(url.achPicurl);
+  const std::string entityId = fieldText(url.achWbpicentityid);
+  std::string localPath;
+  {
+    std::lock_guard<std::mutex> lock(boardCondition_);
+    const auto it = insertImageDictionary_.find(entityId);
+    if (it != insertImageDictionary_.end()) localPath = it->second;
+  }
+  if (localPath.empty()) {
+    logLine("dcsUploadImageResponse: no picture of this terminal has the entity id " + entityId + ", nothing sent");
+    return;
+  }
+  if (address.empty()) {
+    logLine("dcsUploadImageResponse: an empty upload address, nothing sent");
+    return;
+  }
+  TDCSFileInfo_Api file;
+  std::memset(&file, 0, sizeof file);
+  dmpictures_local::putText(file.achFilenamepath, localPath, dmpictures_local::kLocalPathWidth);
+  dmpictures_local::putText(file.achWbpicentityid, entityId, 64);
+  dmpictures_local::putText(file.achTabid, fieldText(url.achTabid), 64);
+  file.bElementcachefile = 0;
+  const uint64_t size = picturenames::regularFileSize(localPath);
+  file.dwFileSize = static_cast<int32_t>(static_cast<uint32_t>(size));
+  deps_.forwarders->DCSUploadFileCmd(address.c_str(), &file);
+}
+
+void DataMeetingModel::dcsUploadImageNotify(const Note& note) {
+  TDCSImageUrl_Api url;
+  dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url);
+  logLine("dcsUploadImageNotify: " + fieldText(url.achWbpicentityid));
+}
+
+void DataMeetingModel::dcsUploadFileNotify(const Note& note) {
+  TDCSFileLoadResult_Api result;
+  const bool ok = dmpictures_local::readStruct(note, "TDCSFileLoadResult_Api", &result) && result.bSuccess != 0;
+  logLine(ok ? "dcsUploadFileNotif:success" : "dcsUploadFileNotif:fail");
+}
+
+// ---- other terminals' pictures
+
+void DataMeetingModel::requestDownloadAddress(const std::string& confE164, const std::string& tabId, uint32_t page,
+                                              const std::string& entityId) {
+  TDCSImageUrl_Api url;
+  std::memset(&url, 0, sizeof url);
+  dmpictures_local::putText(url.achConfe164, confE164, 64);
+  dmpictures_local::putText(url.achTabid, tabId, 64);
+  url.dwPageid = page;
+  dmpictures_local::putText(url.achWbpicentityid, entityId, 64);
+  deps_.forwarders->DCSDownloadImageReq(&url);
+}
+
+void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
+  TDCSOperContent_Api content;
+  TDCSWbImageOperInfo_Api info;
+  if (!dmpictures_local::readStruct(note, "TDCSOperContent_Api", &content) ||
+      !dmpictures_local::readStruct(note, "TDCSWbImageOperInfo_Api", &info)) {
+    logLine("dcsImageOperationInfo: an incomplete report, dropped");
+    return;
+  }
+  auto record = std::make_shared<ImageOperateData>();
+  const bool replayed = translateOperContent(content, *record);
+  record->operateType = kWbPicture;
+  const TDCSWbImage_Api& image = info.tImage;
+  record->beginPoint = {translatePxToPt(image.tBoardpt.iPosx), translatePxToPt(image.tBoardpt.iPosy)};
+  record->width = image.dwWidth;
+  record->height = image.dwHeight;
+  record->imageState = image.emNetworkstate;
+  record->entityId = fieldText(image.tEntity.achEntityid);
+  record->imageName = picturenames::picturePath(downloadPath(), record->entityId);
+  const std::string imageName = record->imageName;
+  const std::string entityId = record->entityId;
+  const bool exists = judgeImageExistWithImageFilePath(imageName);
+  std::shared_ptr<const BaseOperateData> filed = record;
+  const bool draw = saveOperation(std::move(record), replayed);
+  if (exists) {
+    if (draw && dataOperateBlock) dataOperateBlock(filed);
+    return;
+  }
+  if (imageName.empty()) {
+    logLine("dcsImageOperationInfo: no data-meeting folder, no download");
+    return;
+  }
+  requestDownloadAddress(fieldText(content.achConfe164), fieldText(content.achTabid), info.dwSubpageid, entityId);
+}
+
+void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
+  TDCSOperContent_Api content;
+  TDCSWbInsertPicOperInfo_Api info;
+  if (!dmpictures_local::readStruct(note, "TDCSOperContent_Api", &content) ||
+      !dmpictures_local::readStruct(note, "TDCSWbInsertPicOperInfo_Api", &info)) {
+    logLine("dcsInsertPictureOperation: an incomplete report, dropped");
+    return;
+  }
+  const auto transform = matrixtext::readMatrixText(info.achMatrixvalue, screenScale());
+  if (!transform) {
+    logLine("dcsInsertPictureOperation: a picture transform that is not finite or not invertible, dropped");
+    return;
+  }
+  auto record = std::make_shared<ImageOperateData>();
+  const bool replayed = translateOperContent(content, *record);
+  record->operateType = kWbPicture;
+  record->beginPoint = {translatePxToPt(info.tPoint.iPosx), translatePxToPt(info.tPoint.iPosy)};
+  record->width = dmpictures_local::truncatedSize(translatePxToPt(info.dwImgwidth));
+  record->height = dmpictures_local::truncatedSize(translatePxToPt(info.dwImgheight));
+  record->entityId = fieldText(info.achImgid);
+  record->imageName = picturenames::picturePath(downloadPath(), record->entityId);
+  record->insertPictureTransform = *transform;
+  const bool self = record->isSelfOperated;
+  const std::string imageName = record->imageName;
+  const std::string entityId = record->entityId;
+  std::shared_ptr<const BaseOperateData> filed = record;
+  bool isSaved = true;
+  const bool draw = saveOperation(std::move(record), replayed, &isSaved);
+
+  if (!self) {
+    if (!isSaved) {
+      logLine("dcsInsertPictureOperation 别的终端发送照片序列号超过5，不显示");
+      return;
+    }
+    if (!judgeImageExistWithImageFilePath(imageName)) {
+      if (imageName.empty()) {
+        logLine("dcsInsertPictureOperation: no data-meeting folder, no download");
+      } else {
+        requestDownloadAddress(fieldText(content.achConfe164), fieldText(content.achTabid), info.dwSubpageid,
+                               entityId);
+      }
+    }
+    if (draw && dataOperateBlock) dataOperateBlock(filed);
+    return;
+  }
+  if (!isSaved) {
+    auto removal = std::make_shared<ImageMatrixOperateData>();
+    translateOperContent(content, *removal);
+    removal->operateType = kWbPictureDelete;
+    removal->matrixArray.push_back(ImageBaseMatrixOperateData{entityId, Affine::Identity()});
+    if (dataOperateBlock) dataOperateBlock(std::move(removal));
+    logLine("dcsInsertPictureOperation 本端发送照片序列号超过5，删除");
+  }
+}
+
+// ---- downloads
+
+void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
+  TDCSResult_Api result;
+  if (!dmpictures_local::readStruct(note, "TDCSResult_Api", &result) || result.bSuccess == 0) {
+    logLine("dcsDownloadImageResponse:fail");
+    return;
+  }
+  logLine("dcsDownloadImageResponse:success");
+  downloadImageFromAddress(note);
+}
+
+void DataMeetingModel::dcsDownloadImageNotify(const Note& note) { downloadImageFromAddress(note); }
+
+void DataMeetingModel::downloadImageFromAddress(const Note& note) {
+  TDCSImageUrl_Api url;
+  if (!dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url)) {
+    logLine("dcsDownloadImage: no download address, nothing sent");
+    return;
+  }
+  const std::string address = fieldText(url.achPicurl);
+  const std::string entityId = fieldText(url.achWbpicentityid);
+  const std::string tabId = fieldText(url.achTabid);
+  // The file is named after the entity id, whatever the address's last part is.
+  const std::string path = picturenames::picturePath(downloadPath(), entityId);
+  if (path.empty()) {
+    logLine("dcsDownloadImage: no data-meeting folder, nothing sent");
+    return;
+  }
+  if (path.size() > dmpictures_local::kLocalPathWidth) {
+    logLine("dcsDownloadImage: the data-meeting folder's path is too long, nothing sent");
+    return;
+  }
+  if (address.empty() || entityId.empty()) {
+    logLine("dcsDownloadImage: no address or no entity id, nothing sent");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(boardCondition_);
+    askedDownloadPaths_[entityId] = path;
+  }
+  TDCSFileInfo_Api file;
+  std::memset(&file, 0, sizeof file);
+  dmpictures_local::putText(file.achFilenamepath, path, dmpictures_local::kLocalPathWidth);
+  dmpictures_local::putText(file.achWbpicentityid, entityId, 64);
+  dmpictures_local::putText(file.achTabid, tabId, 64);
+  file.bElementcachefile = 0;
+  file.dwFileSize = 0;
+  deps_.forwarders->DCSDownloadFileReq(address.c_str(), &file);
+}
+
+void DataMeetingModel::dcsDownloadFile(const Note& note) {
+  TDCSFileLoadResult_Api result;
+  dmpictures_local::readStruct(note, "TDCSFileLoadResult_Api", &result);
+  const std::string entityId = fieldText(result.achWbpicentityid);
+  const std::string tabId = fieldText(result.achTabid);
+  const std::string path = fieldText(result.achFilenamepath);
+  std::string asked;
+  {
+    std::lock_guard<std::mutex> lock(boardCondition_);
+    const auto it = askedDownloadPaths_.find(entityId);
+    if (it != askedDownloadPaths_.end()) {
+      asked = it->second;
+      askedDownloadPaths_.erase(it);
+    }
+  }
+  if (result.bSuccess == 0) {
+    logLine("照片下载失败");
+    if (!tabId.empty() && tabId == currentTabId() && downloadFileFailedBlock) downloadFileFailedBlock();
+    return;
+  }
+  if (asked.empty() || path != asked) {
+    logLine("dcsDownloadFile: a picture's file at a path not asked for, ignored");
+    return;
+  }
+  logLine("照片下载成功");
+  if (isDownloadElement()) return;
+  if (!judgeImageExistWithImageFilePath(path)) {
+    logLine("dcsDownloadFile: no picture file at the path, not shown");
+    return;
+  }
+  if (!dataOperateBlock) return;
+  // Every board's picture: each board's view shows its own pictures.
+  auto record = std::make_shared<ImageOperateData>();
+  record->entityId = entityId;
+  record->tabId = tabId;
+  record->imageName = path;
+  record->operateType = kWbPictureDownloaded;
+  dataOperateBlock(std::move(record));
+}
+
+}  // namespace orb
