@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace wb {
 
@@ -31,6 +32,25 @@ class BoardImages {
   enum class Format { Unknown, Png, Jpeg, Bmp };
   // The format by the first bytes.
   [[nodiscard]] static Format sniff(std::span<const uint8_t> head);
+  [[nodiscard]] static const char* formatName(Format format);
+
+  // ---- the checks before decoding (the decoder calls them)
+  struct FileCheck {
+    bool ok = false;
+    Format format = Format::Unknown;
+    uint64_t size = 0;
+    std::string refusal;  // why the file is not shown (empty when ok)
+  };
+  // Opens the file without following a symbolic link, and checks a regular
+  // file of at most kMaxFileBytes whose first bytes are PNG, JPEG or BMP.
+  // A refusal is logged.
+  [[nodiscard]] static FileCheck CheckPictureFile(const std::string& path);
+  // The same check, and the file read whole into bytes (from the descriptor
+  // checked, so the decoder sees what was checked). bytes is empty unless ok.
+  [[nodiscard]] static FileCheck ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes);
+  // Whether a picture of that many pixels may be decoded: each side 1 to
+  // kMaxSide and width x height x 4 bytes at most kMaxDecodedBytes.
+  [[nodiscard]] static bool DecodedSizeAllowed(int64_t width, int64_t height);
 
   virtual ~BoardImages() = default;
   // The picture of the file, or null when it is missing, too big, of

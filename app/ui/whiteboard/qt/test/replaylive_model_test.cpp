@@ -1,0 +1,240 @@
+// Replay equals live: seeded sequences of every drawing kind (line, circle,
+// rectangle, pencil in pieces, colour pen, rectangle erase, region erase with
+// its pieces, undo, redo, clear screen, display matrix) reported to a real
+// DataMeetingModel through the adapter. Drawing what dataOperateBlock hands
+// out into one container, and the stored page (getCurrentPageOperationArray-
+// ByTabId) into a fresh one, gives the same PNG bytes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datameeting_fixture.h"
+#include "wb/whiteboardview.h"
+#include "wbqt/boardsurface.h"
+#include "wbqt/qtboardimages.h"
+
+namespace {
+
+using dmtest::Content;
+using dmtest::Header;
+using dmtest::Put;
+using dmtest::Zeroed;
+
+constexpr int kReplayW = 480;
+constexpr int kReplayH = 320;
+constexpr char kReplayTab[] = "T1";
+
+class ReplayLiveTest : public dmtest::DataMeetingTest {
+ protected:
+  Header Next(uint32_t page = 0) {
+    Header h;
+    h.tabId = kReplayTab;
+    h.page = page;
+    h.seq = ++seq_;
+    h.self = (seq_ % 3) == 0;
+    return h;
+  }
+
+  TDCSWbPoint_Api RandomPx() {
+    std::uniform_int_distribution<int32_t> x(-20, kReplayW + 20), y(-20, kReplayH + 20);
+    return dmtest::Px(x(rng_), y(rng_));
+  }
+  uint32_t RandomColour() {
+    const uint32_t alpha = (rng_() % 4 == 0) ? 0x80u : 0xFFu;
+    return (alpha << 24) | (static_cast<uint32_t>(rng_()) & 0xFFFFFFu);
+  }
+  uint32_t RandomWidth() { return 1 + static_cast<uint32_t>(rng_() % 9); }
+  std::vector<TDCSWbPoint_Api> RandomStroke(size_t n) {
+    std::vector<TDCSWbPoint_Api> pts;
+    TDCSWbPoint_Api p = RandomPx();
+    for (size_t i = 0; i < n; ++i) {
+      pts.push_back(p);
+      p.iPosx += static_cast<int32_t>(rng_() % 31) - 15;
+      p.iPosy += static_cast<int32_t>(rng_() % 31) - 15;
+    }
+    return pts;
+  }
+
+  void FeedShape(uint32_t event, int32_t code) {
+    const std::string entity = "shape-" + std::to_string(++entities_);
+    TDCSWbLineOperInfo_Api line = dmtest::LineInfo(kReplayTab, entity, RandomPx(), RandomPx(), RandomWidth(),
+                                                   RandomColour());
+    if (event == 8065) {
+      FeedEvent(event, Content(Next(), code), line);
+    } else if (event == 8066) {
+      TDCSWbCircleOperInfo_Api c;
+      std::memset(&c, 0, sizeof c);
+      Put(c.achTabid, kReplayTab);
+      std::memcpy(&c.tCircle, &line.tLine, sizeof c.tCircle);
+      FeedEvent(event, Content(Next(), code), c);
+    } else {
+      TDCSWbRectangleOperInfo_Api r;
+      std::memset(&r, 0, sizeof r);
+      Put(r.achTabid, kReplayTab);
+      std::memcpy(&r.tRectangle, &line.tLine, sizeof r.tRectangle);
+      FeedEvent(event, Content(Next(), code), r);
+    }
+  }
+
+  void FeedPencilPieces() {
+    const std::string entity = "pencil-" + std::to_string(++entities_);
+    pencils_.push_back(entity);
+    const int pieces = 1 + static_cast<int>(rng_() % 3);
+    const uint32_t width = RandomWidth(), colour = RandomColour();
+    auto stroke = RandomStroke(static_cast<size_t>(pieces) * (2 + rng_() % 8));
+    const size_t per = stroke.size() / static_cast<size_t>(pieces);
+    for (int i = 0; i < pieces; ++i) {
+      std::vector<TDCSWbPoint_Api> part(stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
+                                        i + 1 == pieces ? stroke.end()
+                                                        : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
+      auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == pieces, width, colour);
+      FeedEvent(8068, Content(Next(), 3), *info);
+    }
+  }
+
+  void FeedColourPen() {
+    auto info = Zeroed<TDCSWbColorPenOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    Put(info->tColoepen.tEntity.achEntityid, "cpen-" + std::to_string(++entities_));
+    const auto pts = RandomStroke(3 + rng_() % 10);
+    info->tColoepen.dwCount = static_cast<uint32_t>(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) info->tColoepen.atList[i] = pts[i];
+    info->tColoepen.dwLinewidth = 4 + RandomWidth();
+    info->tColoepen.dwRgb = 0x60000000u | (static_cast<uint32_t>(rng_()) & 0xFFFFFFu);
+    FeedEvent(8069, Content(Next(), 4), *info);
+  }
+
+  void FeedRectangleErase() {
+    TDCSWbEraseOperInfo_Api e;
+    std::memset(&e, 0, sizeof e);
+    Put(e.achTabid, kReplayTab);
+    e.tBeginpt = RandomPx();
+    e.tEndpt = RandomPx();
+    FeedEvent(8072, Content(Next(), 6), e);
+  }
+
+  void FeedRegionErase() {
+    auto info = Zeroed<TDCSWbReginEraseOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    const TDCSWbPoint_Api c = RandomPx();
+    const TDCSWbPoint_Api corners[] = {{c.iPosx, c.iPosy}, {c.iPosx + 80, c.iPosy}, {c.iPosx + 80, c.iPosy + 60},
+                                       {c.iPosx, c.iPosy + 60}};
+    info->dwPointNum = 4;
+    for (int i = 0; i < 4; ++i) info->atPoint[i] = corners[i];
+    info->dwErasewidth = kReplayW;
+    info->dwEraseheight = kReplayH;
+    if (!pencils_.empty()) {
+      // A pencil stroke cut: erased by id, two pieces made in its place.
+      const std::string victim = pencils_[rng_() % pencils_.size()];
+      info->dwEraseGraphsIdNum = 1;
+      Put(info->achEraseGraphsId[0], victim);
+      info->dwCreateGraphCount = 2;
+      for (int k = 0; k < 2; ++k) {
+        TDCSWbEraseCreateGraphs_Api& g = info->atCreateGraphList[k];
+        g.bIsFinished = 1;
+        Put(g.achGraphType, "pencil");
+        Put(g.achEntityId, victim + "-piece" + std::to_string(k));
+        const auto pts = RandomStroke(2 + rng_() % 6);
+        g.dwPointNum = static_cast<uint32_t>(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) g.atPoint[i] = pts[i];
+        g.dwLineWidth = RandomWidth();
+        g.dwLineRgb = RandomColour();
+        g.dwCanvasWidth = kReplayW;
+        g.dwCanvasHeight = kReplayH;
+      }
+    }
+    FeedEvent(8082, Content(Next(), 7), *info);
+  }
+
+  void FeedMatrix() {
+    TDCSWbDisPlayInfo_Api d;
+    std::memset(&d, 0, sizeof d);
+    Put(d.achTabid, kReplayTab);
+    const double scales[] = {0.5, 1, 1.25, 2};
+    const double s = scales[rng_() % 4];
+    dmtest::PutMatrix(d.achMatrixvalue, s, 0, static_cast<double>(rng_() % 80) - 40, 0, s,
+                      static_cast<double>(rng_() % 80) - 40);
+    FeedEvent(8080, Content(Next(), 11), d);
+  }
+
+  void FeedRandomOperation() {
+    switch (rng_() % 12) {
+      case 0: FeedShape(8065, 0); break;
+      case 1: FeedShape(8066, 1); break;
+      case 2: FeedShape(8067, 2); break;
+      case 3:
+      case 4: FeedPencilPieces(); break;
+      case 5: FeedColourPen(); break;
+      case 6: FeedRectangleErase(); break;
+      case 7: FeedRegionErase(); break;
+      case 8: FeedUndo(Next()); break;
+      case 9: FeedEvent(8075, Content(Next(), 9), UndoTarget()); break;
+      case 10: if (rng_() % 3 == 0) FeedClear(Next()); else FeedShape(8065, 0); break;
+      default: FeedMatrix(); break;
+    }
+  }
+
+  TDCSWbTabPageIdInfo_Api UndoTarget() {
+    TDCSWbTabPageIdInfo_Api t;
+    std::memset(&t, 0, sizeof t);
+    Put(t.achTabid, kReplayTab);
+    return t;
+  }
+
+  void Reset(uint32_t seed) {
+    rng_.seed(seed);
+    seq_ = 0;
+    entities_ = 0;
+    pencils_.clear();
+  }
+
+  std::mt19937 rng_;
+  uint32_t seq_ = 0;
+  uint64_t entities_ = 0;
+  std::vector<std::string> pencils_;
+};
+
+TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
+  int compared = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MakeModel();
+    JoinWithBoards({dmtest::Board(kReplayTab, 1)});
+    Reset(seed);
+    const int count = 4 + static_cast<int>(seed % 37);
+    for (int i = 0; i < count; ++i) {
+      FeedRandomOperation();
+      if (i % 5 == 4) Drain();
+    }
+    Drain();
+
+    auto images = std::make_shared<wb::QtBoardImages>();
+    wb::WhiteBoardView live(images), stored(images);
+    live.setFrameSize({kReplayW, kReplayH});
+    stored.setFrameSize({kReplayW, kReplayH});
+    for (const orb::OperationPtr& op : log->Drawn()) {
+      live.drawOperation(op);
+      live.updateBoardView();
+    }
+    const std::optional<orb::OperationList> page = model->getCurrentPageOperationArrayByTabId(kReplayTab);
+    ASSERT_TRUE(page.has_value());
+    stored.drawOperations(*page);
+    stored.updateBoardView();
+    ASSERT_FALSE(log->Drawn().empty());
+    const std::vector<uint8_t> a = wb::BoardSurface::renderPng(live, kReplayW, kReplayH);
+    const std::vector<uint8_t> b = wb::BoardSurface::renderPng(stored, kReplayW, kReplayH);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b) << "live " << log->Drawn().size() << " records, stored " << page->size();
+    EXPECT_EQ(live.getBoardOperationCount(), stored.getBoardOperationCount());
+    ++compared;
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(compared, 200);
+}
+
+}  // namespace

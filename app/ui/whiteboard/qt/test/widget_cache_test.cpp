@@ -1,0 +1,117 @@
+// BoardWidget: the frame equals the board's render on white; an appended
+// stroke or rectangle erase is painted onto the cached canvas layer, any
+// other change (an extended pencil stroke, an undo, a zoom, a resize) repaints
+// it whole; an unchanged board reuses it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "wb/whiteboardview.h"
+#include "wbqt/boardsurface.h"
+#include "wbqt/boardwidget.h"
+#include "wbqt/qtboardimages.h"
+#include "wbqt_fixture.h"
+#include "wbqt_records.h"
+
+namespace {
+
+using wb::BoardSurface;
+using wb::BoardWidget;
+using wb::WhiteBoardView;
+using namespace wbqttest;
+
+struct WidgetBoard {
+  explicit WidgetBoard(int w = 320, int h = 200) : view(std::make_shared<wb::QtBoardImages>()) {
+    view.setFrameSize({static_cast<double>(w), static_cast<double>(h)});
+    widget.resize(w, h);
+    widget.setView(&view);
+  }
+  void draw(const orb::OperationPtr& op) {
+    view.drawOperation(op);
+    view.updateBoardView();
+    widget.boardChanged();
+  }
+  QImage frame() {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    widget.paintFrame(painter);
+    painter.end();
+    return image;
+  }
+  QImage expected() const { return BoardSurface::render(view, widget.width(), widget.height()); }
+  WhiteBoardView view;
+  BoardWidget widget;
+};
+
+TEST(WidgetCache, EmptyBoardIsWhite) {
+  WidgetBoard b;
+  const QImage frame = b.frame();
+  EXPECT_EQ(frame.pixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 0), 0);
+  BoardWidget none;
+  none.resize(10, 10);
+  QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  none.paintFrame(painter);  // no board: white, no crash
+  painter.end();
+  EXPECT_EQ(image.pixel(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(WidgetCache, WhatEachChangeRepaints) {
+  struct Step {
+    const char* what;
+    std::function<void(WidgetBoard&)> change;
+    int full, appended, reused;  // counter increments of the next frame
+  };
+  const Step steps[] = {
+      {"first frame", [](WidgetBoard&) {}, 1, 0, 0},
+      {"unchanged", [](WidgetBoard&) {}, 0, 0, 1},
+      {"a new line", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbLine, {10, 10}, {300, 180}, 6, 0xFFFF0000, "w-l1")); },
+       0, 1, 0},
+      {"a new pencil stroke",
+       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{20, 150}, {60, 120}, {100, 160}}, 4, 0xFF0000FF, "w-p1")); },
+       0, 1, 0},
+      {"the stroke extended",
+       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{140, 120}, {180, 170}}, 4, 0xFF0000FF, "w-p1")); }, 1, 0,
+       0},
+      {"a rectangle erase", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangleErase, {50, 50}, {150, 150}, 0, 0)); },
+       0, 1, 0},
+      {"a rectangle", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangle, {80, 20}, {250, 100}, 3, 0xFF00AA00, "w-r")); },
+       0, 1, 0},
+      {"an undo", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbUndo)); }, 1, 0, 0},
+      {"a zoom", [](WidgetBoard& b) { b.view.zoomAllContents(2, true); b.widget.boardChanged(); }, 1, 0, 0},
+      {"a resize", [](WidgetBoard& b) { b.widget.resize(300, 180); b.view.setFrameSize({300, 180}); }, 1, 0, 0},
+      {"a clear", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbClearScreen)); }, 1, 0, 0},
+  };
+  WidgetBoard b;
+  for (const Step& s : steps) {
+    s.change(b);
+    const BoardWidget::CacheStats before = b.widget.cacheStats();
+    const QImage frame = b.frame();
+    const BoardWidget::CacheStats after = b.widget.cacheStats();
+    EXPECT_EQ(after.fullRepaints - before.fullRepaints, static_cast<uint64_t>(s.full)) << s.what;
+    EXPECT_EQ(after.appendedRepaints - before.appendedRepaints, static_cast<uint64_t>(s.appended)) << s.what;
+    EXPECT_EQ(after.reused - before.reused, static_cast<uint64_t>(s.reused)) << s.what;
+    EXPECT_LE(DifferingPixels(frame, b.expected(), 1), 0) << s.what;
+  }
+}
+
+TEST(WidgetCache, PaintEventShowsTheBoard) {
+  WidgetBoard b;
+  b.draw(MakeLine(orb::kWbLine, {0, 100}, {320, 100}, 10, 0xFF000000, "w-e1"));
+  b.widget.show();
+  const QImage grabbed = b.widget.grab().toImage();
+  EXPECT_EQ(grabbed.size(), QSize(320, 200));
+  EXPECT_EQ(grabbed.pixel(160, 100) & 0xFFFFFF, 0u);
+  EXPECT_EQ(grabbed.pixel(160, 20) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(b.widget.objectName(), QStringLiteral("BoardWidget"));
+  b.widget.setView(nullptr);
+  b.widget.hide();
+}
+
+}  // namespace
