@@ -48,6 +48,7 @@ void JoinBoth(WbPeer& alice, WbPeer& bob, std::string* tab) {
   ASSERT_TRUE(current.has_value());
   *tab = current->Str("tab");
 
+  bob.Mark();
   bob.Call("join");
   const std::optional<WbLine> joined = bob.WaitEvent("dcsCreateConf");
   ASSERT_TRUE(joined.has_value());
@@ -102,6 +103,8 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
   double y = 60;
   for (WbPeer* drawer : {&alice, &bob}) {
     const std::string who = drawer->Name();
+    alice.Mark();
+    bob.Mark();
     drawer->Call("lineWidth", "\"width\":4");
     drawer->Call("lineColor", "\"argb\":" + std::to_string(drawer == &alice ? 0xFFD02020u : 0xFF2040C0u));
 
@@ -154,6 +157,8 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   ASSERT_NO_FATAL_FAILURE(wl::JoinBoth(alice, bob, &first));
 
   // A second board, which everyone switches to, with three strokes on it.
+  alice.Mark();
+  bob.Mark();
   alice.Call("newBoard");
   const std::optional<WbLine> made =
       alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return !l.Str("tab").empty() && l.Str("tab") != first; });
@@ -166,6 +171,8 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
     ASSERT_TRUE(wl::Drawn(alice, 3, id) && wl::Drawn(bob, 3, id));
   }
   // Back to the first board.
+  alice.Mark();
+  bob.Mark();
   alice.Call("switchBoard", "\"index\":0");
   ASSERT_TRUE(alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
   ASSERT_TRUE(bob.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
@@ -195,7 +202,7 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
 
   // The strokes the replay had not yet got come live.
   const long long aliceOps = alice.Call("state").Num("ops");
-  ASSERT_GT(aliceOps, 50);
+  ASSERT_EQ(aliceOps, 50) << "the merged strokes";
   const auto deadline = std::chrono::steady_clock::now() + kStepWithin;
   long long bobOps = bob.Call("state").Num("ops");
   while (bobOps < aliceOps && std::chrono::steady_clock::now() < deadline) {
@@ -233,6 +240,8 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
   double x = 40;
   for (const char* fault : {"oversized", "slow", "truncated"}) {
     SCOPED_TRACE(fault);
+    alice.Mark();
+    bob.Mark();
     ASSERT_TRUE(demo.Control(std::string("picturefault ") + fault));
     alice.Call("picture", "\"x\":" + std::to_string(x) + ",\"y\":60,\"width\":300,\"height\":200");
     ASSERT_TRUE(wl::Drawn(alice, 12));
@@ -244,6 +253,8 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
 
   // A sound picture after them comes, is shown, and is kept under its id.
   ASSERT_TRUE(demo.Control("picturefault clear"));
+  alice.Mark();
+  bob.Mark();
   alice.Call("picture", "\"x\":40,\"y\":320,\"width\":300,\"height\":200");
   std::optional<WbLine> sent = alice.WaitEvent("dataOperate", [](const WbLine& l) { return l.Num("type") == 12; });
   ASSERT_TRUE(sent.has_value());

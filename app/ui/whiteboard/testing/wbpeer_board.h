@@ -49,13 +49,9 @@
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "orb/whiteboard/dcsforwarders.h"
-#if __has_include("wb/whiteboardview.h") && __has_include("wbqt/boardsurface.h") && __has_include("wbqt/qtboardimages.h")
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
-#else
-#include "wbpeer_standin.h"
-#endif
 
 namespace wbpeer {
 
