@@ -10,7 +10,23 @@ namespace boardpath_local {
 // The usual constant of a quarter circle drawn as one cubic.
 constexpr double kOvalKappa = 0.5522847498307936;
 
-void AddPoint(Rect& bounds, BoardPoint p) { bounds = bounds.united(Rect{p.x, p.y, 0, 0}); }
+// Bounds grow from the exact extremes, so a width or height is always one
+// subtraction of two of the path's own coordinates.
+struct Extent {
+  Rect& bounds;
+  BoardPoint& lowest;
+  BoardPoint& highest;
+};
+
+void AddPoint(Extent e, BoardPoint p) {
+  if (e.bounds.isNull()) {
+    e.lowest = e.highest = p;
+  } else {
+    e.lowest = {std::min(e.lowest.x, p.x), std::min(e.lowest.y, p.y)};
+    e.highest = {std::max(e.highest.x, p.x), std::max(e.highest.y, p.y)};
+  }
+  e.bounds = Rect{e.lowest.x, e.lowest.y, e.highest.x - e.lowest.x, e.highest.y - e.lowest.y};
+}
 
 double CubicAt(double p0, double p1, double p2, double p3, double t) {
   const double u = 1 - t;
@@ -26,7 +42,8 @@ int CubicExtrema(double p0, double p1, double p2, double p3, double out[2]) {
   const double c = p1 - p0;
   int n = 0;
   auto keep = [&](double t) {
-    if (t > 0 && t < 1) out[n++] = t;
+    // (an extremum next to an end point adds nothing the end point does not)
+    if (t > 1e-9 && t < 1 - 1e-9) out[n++] = t;
   };
   const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
   if (scale == 0) return 0;
@@ -44,7 +61,7 @@ int CubicExtrema(double p0, double p1, double p2, double p3, double out[2]) {
   return n;
 }
 
-void AddCubic(Rect& bounds, BoardPoint p0, BoardPoint c1, BoardPoint c2, BoardPoint p3) {
+void AddCubic(Extent bounds, BoardPoint p0, BoardPoint c1, BoardPoint c2, BoardPoint p3) {
   AddPoint(bounds, p0);
   AddPoint(bounds, p3);
   double ts[2];
@@ -66,7 +83,7 @@ BoardPoint CurrentPoint(const std::vector<PathElement>& elements) {
 }
 
 // Adds one element (starting at `current`) to the bounds.
-void AddElement(Rect& bounds, BoardPoint current, const PathElement& e) {
+void AddElement(Extent bounds, BoardPoint current, const PathElement& e) {
   switch (e.kind) {
     case PathElement::MoveTo:
     case PathElement::LineTo:
@@ -97,9 +114,13 @@ BoardPath::Geometry& BoardPath::editable() {
       auto& old = const_cast<Geometry&>(*geometry_);
       fresh->elements = std::move(old.elements);
       fresh->bounds = old.bounds;
+      fresh->lowest = old.lowest;
+      fresh->highest = old.highest;
     } else {
       fresh->elements = geometry_->elements;
       fresh->bounds = geometry_->bounds;
+      fresh->lowest = geometry_->lowest;
+      fresh->highest = geometry_->highest;
     }
   }
   geometry_ = fresh;
@@ -109,7 +130,7 @@ BoardPath::Geometry& BoardPath::editable() {
 void BoardPath::moveTo(BoardPoint p) {
   Geometry& g = editable();
   g.elements.push_back({PathElement::MoveTo, p, {}, {}});
-  boardpath_local::AddPoint(g.bounds, p);
+  boardpath_local::AddPoint(boardpath_local::Extent{g.bounds, g.lowest, g.highest}, p);
 }
 
 void BoardPath::lineTo(BoardPoint p) {
@@ -117,19 +138,19 @@ void BoardPath::lineTo(BoardPoint p) {
   // A line with no point to start from starts there.
   const PathElement::Kind kind = g.elements.empty() ? PathElement::MoveTo : PathElement::LineTo;
   g.elements.push_back({kind, p, {}, {}});
-  boardpath_local::AddPoint(g.bounds, p);
+  boardpath_local::AddPoint(boardpath_local::Extent{g.bounds, g.lowest, g.highest}, p);
 }
 
 void BoardPath::curveTo(BoardPoint end, BoardPoint c1, BoardPoint c2) {
   Geometry& g = editable();
   if (g.elements.empty()) {
     g.elements.push_back({PathElement::MoveTo, end, {}, {}});
-    boardpath_local::AddPoint(g.bounds, end);
+    boardpath_local::AddPoint(boardpath_local::Extent{g.bounds, g.lowest, g.highest}, end);
     return;
   }
   const BoardPoint current = boardpath_local::CurrentPoint(g.elements);
   const PathElement e{PathElement::CurveTo, end, c1, c2};
-  boardpath_local::AddElement(g.bounds, current, e);
+  boardpath_local::AddElement(boardpath_local::Extent{g.bounds, g.lowest, g.highest}, current, e);
   g.elements.push_back(e);
 }
 
@@ -183,7 +204,7 @@ BoardPath BoardPath::transformed(const Affine& t) const {
       m.c1 = t.apply(e.c1);
       m.c2 = t.apply(e.c2);
     }
-    boardpath_local::AddElement(g->bounds, current, m);
+    boardpath_local::AddElement(boardpath_local::Extent{g->bounds, g->lowest, g->highest}, current, m);
     current = m.p;
     g->elements.push_back(m);
   }

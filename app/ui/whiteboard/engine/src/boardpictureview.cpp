@@ -21,7 +21,7 @@ bool usableScale(double s) { return std::isfinite(s) && s > 0 && usableTransform
 
 }  // namespace boardpictureview_local
 
-struct BoardPictureView::Picture : PictureViewData {
+struct BoardPictureView::Picture : PictureView {
   bool inView = false;  // its image view is a subview of the layer
 };
 
@@ -69,7 +69,7 @@ void BoardPictureView::drawImage(const orb::ImageOperateData& op) {
     // still without an image its file.
     MT_LOG_INFO(kLogModule, "picture %s inserted again: kept as it is", op.entityId.c_str());
     if (!existing->image && !op.imageName.empty() && images_) {
-      existing->imagePath = op.imageName;
+      existing->imageName = op.imageName;
       existing->image = images_->image(op.imageName);
       if (existing->image) changed();
     }
@@ -84,8 +84,7 @@ void BoardPictureView::drawImage(const orb::ImageOperateData& op) {
   } else {
     const Affine insert = op.insertPictureTransform;
     if (!usableTransform(insert)) {
-      MT_LOG_WARN(kLogModule, "picture %s dropped: its transform is not finite or not invertible",
-                  op.entityId.c_str());
+      MT_LOG_WARN(kLogModule, "picture %s dropped: its transform is not finite or not invertible", op.entityId.c_str());
       return;
     }
     const Affine c = canvasTransform();
@@ -103,7 +102,7 @@ void BoardPictureView::drawImage(const orb::ImageOperateData& op) {
   auto picture = std::make_shared<Picture>();
   picture->entityId = op.entityId;
   picture->pictureTransform = pictureTransform;
-  picture->imagePath = op.imageName;
+  picture->imageName = op.imageName;
   if (images_ && !op.imageName.empty()) picture->image = images_->image(op.imageName);
   picture->frame = frame;
   picture->beginPoint = op.beginPoint;
@@ -144,7 +143,7 @@ void BoardPictureView::operateMatrixScreen(const orb::MatrixOperateData& op) {
 void BoardPictureView::operateImageUpdate(const orb::ImageOperateData& op) {
   const PicturePtr picture = find(op.entityId);
   if (!picture) return;
-  picture->imagePath = op.imageName;
+  picture->imageName = op.imageName;
   picture->image.reset();
   if (images_ && !op.imageName.empty()) {
     images_->forget(op.imageName);  // the file is new
@@ -342,6 +341,9 @@ std::string BoardPictureView::deleteChosenOperation() {
   const PicturePtr picture = std::move(chosenPictureViewData_);
   chosenPictureViewData_.reset();
   deleteImageViewChosenShape();
+  // A choice whose picture the conference deleted (or a cleared page) is not
+  // deleted again: its id may name another picture by now.
+  if (!picture->inView) return {};
   removePicture(picture);
   screenShotBackgroundImage_.reset();
   changed();
@@ -378,6 +380,8 @@ void BoardPictureView::clearChosenOperation() {
 }
 
 PictureViewDataPtr BoardPictureView::getChosenOperation() const { return chosenPictureViewData_; }
+
+PictureViewPtr BoardPictureView::chosenPicture() const { return chosenPictureViewData_; }
 
 int64_t BoardPictureView::getPictureViewArrayCount() const { return static_cast<int64_t>(pictureViewArray_.size()); }
 
@@ -451,14 +455,14 @@ BoardPictureView::PicturePtr BoardPictureView::find(const std::string& entityId)
   return it == byEntityId_.end() ? nullptr : it->second;
 }
 
-PictureViewDataPtr BoardPictureView::pictureWithEntityId(const std::string& entityId) const { return find(entityId); }
+PictureViewPtr BoardPictureView::pictureWithEntityId(const std::string& entityId) const { return find(entityId); }
 
-std::vector<PictureViewDataPtr> BoardPictureView::pictureViewArray() const {
-  return std::vector<PictureViewDataPtr>(pictureViewArray_.begin(), pictureViewArray_.end());
+std::vector<PictureViewPtr> BoardPictureView::pictureViewArray() const {
+  return std::vector<PictureViewPtr>(pictureViewArray_.begin(), pictureViewArray_.end());
 }
 
-std::vector<PictureViewDataPtr> BoardPictureView::paintOrder() const {
-  return std::vector<PictureViewDataPtr>(subviews_.begin(), subviews_.end());
+std::vector<PictureViewPtr> BoardPictureView::paintOrder() const {
+  return std::vector<PictureViewPtr>(subviews_.begin(), subviews_.end());
 }
 
 void BoardPictureView::raiseToTop(const PicturePtr& picture) {
@@ -488,7 +492,7 @@ void BoardPictureView::removePicture(const PicturePtr& picture) {
   picture->inView = false;
 }
 
-void BoardPictureView::changed() { ++generation_; }
+void BoardPictureView::changed() { setNeedsDisplay(); }
 
 // ---- painting
 

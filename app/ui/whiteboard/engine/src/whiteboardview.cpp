@@ -31,6 +31,10 @@ void WhiteBoardView::setFrameSize(BoardSize size) { setFrame(Rect{frame_.x, fram
 void WhiteBoardView::setFrame(const Rect& frame) {
   frame_ = frame;
   ++frameSets_;
+  const BoardSize size{frame.width, frame.height};
+  BaseBoardView::setFrameSize(size);
+  boardPictureView_->setFrameSize(size);
+  boardCanvasView_->setFrameSize(size);
 }
 
 void WhiteBoardView::layoutSubviews() {
@@ -100,9 +104,7 @@ void WhiteBoardView::drawLocalOperation(const orb::OperationPtr& op) {
   updateBoardView();
 }
 
-void WhiteBoardView::operateZoom(const orb::ZoomOperateData& op) {
-  zoomValue_ = static_cast<float>(op.zoom) / 100.0f;
-}
+void WhiteBoardView::operateZoom(const orb::ZoomOperateData& op) { zoomValue_ = static_cast<float>(op.zoom) / 100.0f; }
 
 // ---- the base's operations, forwarded
 
@@ -130,6 +132,12 @@ int64_t WhiteBoardView::getBoardOperationCount() const { return boardCanvasView_
 bool WhiteBoardView::getBoardOperationIsNull() const { return boardCanvasView_->getBoardOperationIsNull(); }
 int64_t WhiteBoardView::getPictureViewArrayCount() const { return boardPictureView_->getPictureViewArrayCount(); }
 BoardImagePtr WhiteBoardView::getBackgroundImage() const { return boardPictureView_->getBackgroundImage(); }
+std::vector<std::string> WhiteBoardView::getBoardViewEraseGraphsIdArray() const {
+  return boardCanvasView_->getBoardViewEraseGraphsIdArray();
+}
+BezierPathList WhiteBoardView::getBoardViewEraseCreateGraphsArray() const {
+  return boardCanvasView_->getBoardViewEraseCreateGraphsArray();
+}
 
 void WhiteBoardView::zoomAllContents(double scale, bool isOperator) {
   boardCanvasView_->zoomAllContents(scale, isOperator);
@@ -199,8 +207,7 @@ void WhiteBoardView::paintPictures(BoardPainter& p) const { boardPictureView_->p
 void WhiteBoardView::paintCanvas(BoardPainter& p) const { boardCanvasView_->paint(p); }
 
 WhiteBoardView::CanvasDelta WhiteBoardView::canvasDeltaSince(uint64_t generation) const {
-  const auto delta = boardCanvasView_->deltaSince(generation);
-  return CanvasDelta{delta.generation, delta.appendOnly, delta.firstNewPath};
+  return boardCanvasView_->deltaSince(generation);
 }
 
 void WhiteBoardView::paintCanvasPaths(BoardPainter& p, size_t firstPath) const {

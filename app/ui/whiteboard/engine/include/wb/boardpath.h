@@ -29,6 +29,7 @@ class BoardPath {
   struct Geometry {
     std::vector<PathElement> elements;
     Rect bounds = Rect::Null();  // tight: the curves' extrema, not their control points
+    BoardPoint lowest, highest;  // the exact extremes bounds is made of (while it is not null)
     mutable std::shared_ptr<void> backendCache;  // the painter backend's form, made on first paint
   };
 

@@ -6,7 +6,7 @@
 // remote picture operations (new picture, picture file arrived, new picture
 // transforms, deletion, remote choice) and the board's display transform.
 //
-// A picture is a PictureViewData record: its frame (the rectangle it is
+// A picture is a PictureView (below): its frame (the rectangle it is
 // stretched into, view points), its own transform relative to the rectangle
 // it was inserted with and the decoded image (none while its file is missing
 // or refused). Pictures are keyed by entity id: a page holds at most one
@@ -32,26 +32,16 @@ namespace wb {
 
 class BoardPainter;
 
-// ---- the view records of a picture
-
-struct BaseBoardViewData {
-  std::string entityId;
-  Affine pictureTransform{0, 0, 0, 0, 0, 0};  // all zeros until set
-};
-
-struct PictureViewData : BaseBoardViewData {
-  // The picture's image view: the file it shows, the decoded image (null
-  // while there is none) and its frame.
-  std::string imagePath;
-  BoardImagePtr image;
+// ---- a picture and its image view
+// The picture's record (viewrecords.h: entity id, its own transform, the file
+// and the decoded image, where and how big it was inserted) with its image
+// view: the frame the image is stretched into (view points) and the border
+// colour a remote choice gives it (no border width: not painted).
+struct PictureView : PictureViewData {
   Rect frame;
-  uint32_t borderColor = 0;  // 0xAARRGGBB; the system blue after a remote choice (no border width)
-
-  BoardPoint beginPoint;
-  BoardSize beginImageSize;
-  bool isChosen = false;
+  uint32_t borderColor = 0;  // 0xAARRGGBB
 };
-using PictureViewDataPtr = std::shared_ptr<const PictureViewData>;
+using PictureViewPtr = std::shared_ptr<const PictureView>;
 
 class BoardPictureView : public BaseBoardView {
  public:
@@ -77,8 +67,10 @@ class BoardPictureView : public BaseBoardView {
   Rect chooseOperationAtPoint(BoardPoint p) override;
   bool validateChosenOperationAtPoint(BoardPoint p) override;
   void moveChosenOperation(Vector v) override;
-  // The deleted picture's entity id; empty when nothing was chosen.
+  // The deleted picture's entity id; empty when nothing was chosen (or the
+  // chosen picture is no longer on the page).
   std::string deleteChosenOperation() override;
+  [[nodiscard]] PictureViewDataPtr getChosenOperation() const override;
   [[nodiscard]] Rect getChosenOperationFrame() const override;
   void clearChosenOperation() override;
   [[nodiscard]] int64_t getPictureViewArrayCount() const override;
@@ -86,19 +78,20 @@ class BoardPictureView : public BaseBoardView {
   void clearLocalMovedTransform() override {}
   Rect touchesChooseImageWithBeginPoint(BoardPoint begin, BoardPoint end) override;
 
-  // ---- the picture view's own
-  [[nodiscard]] PictureViewDataPtr getChosenOperation() const;
   // The cached picture of the layer (no operation fills it: always null).
-  [[nodiscard]] BoardImagePtr getBackgroundImage() const { return screenShotBackgroundImage_; }
+  [[nodiscard]] BoardImagePtr getBackgroundImage() const override { return screenShotBackgroundImage_; }
+
+  // ---- the picture view's own
+  [[nodiscard]] PictureViewPtr chosenPicture() const;
   [[nodiscard]] Affine canvasTransform() const;
   [[nodiscard]] const Affine& localMovedTransform() const { return localMovedTransform_; }
   [[nodiscard]] const Affine& operatorMovedTransform() const { return operatorMovedTransform_; }
   // The pictures in stacking order of the array (0 lowest) and in painting
   // order (the image views bottom to top; an image-matrix operation can
   // raise a view without moving its record).
-  [[nodiscard]] std::vector<PictureViewDataPtr> pictureViewArray() const;
-  [[nodiscard]] std::vector<PictureViewDataPtr> paintOrder() const;
-  [[nodiscard]] PictureViewDataPtr pictureWithEntityId(const std::string& entityId) const;
+  [[nodiscard]] std::vector<PictureViewPtr> pictureViewArray() const;
+  [[nodiscard]] std::vector<PictureViewPtr> paintOrder() const;
+  [[nodiscard]] PictureViewPtr pictureWithEntityId(const std::string& entityId) const;
   // The outline's rectangle in view points, or the null rectangle when no
   // outline is shown.
   [[nodiscard]] Rect chosenOutlineRect() const;
@@ -109,8 +102,9 @@ class BoardPictureView : public BaseBoardView {
   // Scale by the sizes' ratio, then translate by the centres' difference.
   [[nodiscard]] static Affine transformFromRect(const Rect& from, const Rect& to);
 
-  void paint(BoardPainter& p) const;
-  [[nodiscard]] uint64_t generation() const { return generation_; }
+  void paint(BoardPainter& p) const override;
+  // Raised by every change of what paint draws.
+  [[nodiscard]] uint64_t generation() const { return displayGeneration(); }
 
  private:
   struct Picture;
@@ -129,9 +123,9 @@ class BoardPictureView : public BaseBoardView {
 
   void addImageViewChosenShape(const PicturePtr& picture);
   void deleteImageViewChosenShape();
-  void raiseToTop(const PicturePtr& picture);     // its image view becomes the topmost
+  void raiseToTop(const PicturePtr& picture);       // its image view becomes the topmost
   void moveRecordToEnd(const PicturePtr& picture);  // in the array
-  void removePicture(const PicturePtr& picture);  // from the view, the array and the index
+  void removePicture(const PicturePtr& picture);    // from the view, the array and the index
   [[nodiscard]] PicturePtr find(const std::string& entityId) const;
   [[nodiscard]] Rect conj(const Affine& d, const Rect& frame) const;
   [[nodiscard]] bool frameHolds(const Rect& frame, BoardPoint viewPoint) const;
@@ -148,7 +142,6 @@ class BoardPictureView : public BaseBoardView {
   BoardImagePtr screenShotBackgroundImage_;
   Affine localMovedTransform_;
   Affine operatorMovedTransform_;
-  uint64_t generation_ = 1;
 };
 
 }  // namespace wb

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "wb/baseboardview.h"
@@ -39,8 +40,8 @@ class WhiteBoardView : public BaseBoardView {
   WhiteBoardView& operator=(const WhiteBoardView&) = delete;
 
   // ---- frame (the layers always cover the container's bounds)
-  void setFrameSize(BoardSize size);
-  [[nodiscard]] BoardSize frameSize() const { return {frame_.width, frame_.height}; }
+  // The container's size (frameSize()); the layers take the same.
+  void setFrameSize(BoardSize size) override;
   void setFrame(const Rect& frame);
   [[nodiscard]] const Rect& frame() const { return frame_; }
   [[nodiscard]] uint64_t frameSetCount() const { return frameSets_; }
@@ -74,8 +75,10 @@ class WhiteBoardView : public BaseBoardView {
   [[nodiscard]] Rect getChosenOperationFrame() const override;
   void clearChosenOperation() override;
   Rect touchesChooseImageWithBeginPoint(BoardPoint begin, BoardPoint end) override;
-  [[nodiscard]] PictureViewDataPtr getChosenOperation() const;
-  [[nodiscard]] BoardImagePtr getBackgroundImage() const;
+  [[nodiscard]] PictureViewDataPtr getChosenOperation() const override;
+  [[nodiscard]] BoardImagePtr getBackgroundImage() const override;
+  [[nodiscard]] std::vector<std::string> getBoardViewEraseGraphsIdArray() const override;
+  [[nodiscard]] BezierPathList getBoardViewEraseCreateGraphsArray() const override;
 
   // ---- the drag-screen gesture
   void touchesBeganAtPoint(BoardPoint p);
@@ -97,15 +100,11 @@ class WhiteBoardView : public BaseBoardView {
 
   // ---- painting
   // The pictures (and the chosen outline), then the canvas as one layer.
-  void paint(BoardPainter& p) const;
+  void paint(BoardPainter& p) const override;
   void paintPictures(BoardPainter& p) const;
   // The canvas's paths, inside the caller's layer.
   void paintCanvas(BoardPainter& p) const;
-  struct CanvasDelta {
-    uint64_t generation = 0;
-    bool appendOnly = false;
-    size_t firstNewPath = 0;
-  };
+  using CanvasDelta = wb::CanvasDelta;  // {generation, appendOnly, firstNewPath}
   [[nodiscard]] CanvasDelta canvasDeltaSince(uint64_t generation) const;
   void paintCanvasPaths(BoardPainter& p, size_t firstPath) const;
   [[nodiscard]] uint64_t pictureGeneration() const;
