@@ -39,15 +39,26 @@ QByteArray QtImagesEncoded(int w, int h, const char* format, QRgb colour = 0xFF3
   return out;
 }
 
-// A PNG whose header claims w x h (no pixel data follows).
+uint32_t QtImagesCrc32(const char* data, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= static_cast<uint8_t>(data[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A PNG whose header claims w x h (its pixel data is that of a 4 x 4 one).
 QByteArray QtImagesPngHeaderOnly(uint32_t w, uint32_t h) {
   QByteArray png = QtImagesEncoded(4, 4, "png");
-  // IHDR's width and height sit at bytes 16..23; the CRC after them is not
-  // checked before the size is read.
+  // IHDR's data (bytes 16..28) starts with the width and the height; its CRC
+  // covers the type and the data (bytes 12..28).
   for (int i = 0; i < 4; ++i) {
     png[16 + i] = static_cast<char>((w >> (24 - 8 * i)) & 0xff);
     png[20 + i] = static_cast<char>((h >> (24 - 8 * i)) & 0xff);
   }
+  const uint32_t crc = QtImagesCrc32(png.constData() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
   return png;
 }
 
@@ -90,11 +101,15 @@ TEST(QtImages, Refusals) {
       {"cut.png", truncated},                                      // header only
   };
   QtBoardImages images;
+  wbqttest::QtMessages messages;
   for (const Case& c : cases) {
     const std::string path = QtImagesWrite(dir, c.name, c.bytes);
     EXPECT_FALSE(images.image(path)) << c.name;
   }
   EXPECT_EQ(images.refusalsLogged(), std::size(cases));
+  // The decoder's library says why it stopped at the cut file and at the header
+  // it cannot take; the files refused by their size never reach the pixels.
+  EXPECT_EQ(messages.count("libpng error"), 2) << messages.all().toStdString();
 }
 
 TEST(QtImages, FileOverTheCapIsNotRead) {

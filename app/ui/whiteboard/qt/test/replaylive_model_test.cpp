@@ -6,6 +6,9 @@
 // ByTabId) into a fresh one, gives the same PNG bytes.
 #include <gtest/gtest.h>
 
+// Built where the model's fixture is reachable (the test program links it).
+#if __has_include("datameeting_fixture.h")
+
 #include <QImage>
 #include <cstring>
 #include <memory>
@@ -159,7 +162,11 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     const double s = scales[rng_() % 4];
     dmtest::PutMatrix(d.achMatrixvalue, s, 0, static_cast<double>(rng_() % 80) - 40, 0, s,
                       static_cast<double>(rng_() % 80) - 40);
-    FeedEvent(8080, Content(Next(), 11), d);
+    // The operator's display matrix from the peer: one of the local user's own is
+    // not handed out again (the local view moved already) and is not drawn here.
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8080, Content(h, 11), d);
   }
 
   void FeedRandomOperation() {
@@ -229,7 +236,15 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
     const std::vector<uint8_t> a = wb::BoardSurface::renderPng(live, kReplayW, kReplayH);
     const std::vector<uint8_t> b = wb::BoardSurface::renderPng(stored, kReplayW, kReplayH);
     ASSERT_FALSE(a.empty());
-    EXPECT_EQ(a, b) << "live " << log->Drawn().size() << " records, stored " << page->size();
+    if (a != b) {
+      std::string live_codes, stored_codes;
+      for (const orb::OperationPtr& op : log->Drawn())
+        live_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
+      for (const orb::OperationPtr& op : *page)
+        stored_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
+      ADD_FAILURE() << "the stored page draws otherwise than the live records\n  live (code/sequence): "
+                    << live_codes << "\n  stored: " << stored_codes;
+    }
     EXPECT_EQ(live.getBoardOperationCount(), stored.getBoardOperationCount());
     ++compared;
     if (HasFailure()) break;
@@ -238,3 +253,5 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
 }
 
 }  // namespace
+
+#endif  // __has_include("datameeting_fixture.h")

@@ -22,6 +22,17 @@ bool Near(uint32_t a, uint32_t b, int tol = 2);
 int64_t DifferingPixels(const QImage& a, const QImage& b, int tol);
 // Compares image with the golden of that name (see above).
 void ExpectGolden(const QImage& image, const std::string& name, int tol = 3, double share = 0.001);
+// Qt's messages while it lives are kept here instead of printed.
+class QtMessages {
+ public:
+  QtMessages();
+  ~QtMessages();
+  QtMessages(const QtMessages&) = delete;
+  QtMessages& operator=(const QtMessages&) = delete;
+  [[nodiscard]] int count(const char* containing) const;
+  [[nodiscard]] QString all() const;
+};
+
 // A folder for a test's files (removed at the program's end).
 QString TempDir();
 

@@ -1,15 +1,19 @@
 // The Qt backend tests' main: one QApplication for the program, offscreen,
 // with a fixed look (96 dpi, scale 1, C locale).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -20,8 +24,13 @@ namespace wbqttest {
 namespace wbqt_main_local {
 std::unique_ptr<QTemporaryDir> gTemp;
 QtMessageHandler gDefaultHandler = nullptr;
+QStringList* gCaptured = nullptr;
 void FilterPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (gCaptured != nullptr) {
+    gCaptured->append(message);
+    return;
+  }
   gDefaultHandler(type, context, message);
 }
 }  // namespace wbqt_main_local
@@ -75,6 +84,53 @@ void ExpectGolden(const QImage& image, const std::string& name, int tol, double 
                   << actual.toStdString();
   }
 }
+
+// The decoders' own library (libpng) writes to the standard error itself: it
+// goes to a file while the capture lives.
+namespace wbqt_main_local {
+int gSavedStderr = -1;
+QString gStderrPath;
+QStringList CapturedLines() {
+  QStringList lines = *gCaptured;
+  std::fflush(stderr);
+  QFile f(gStderrPath);
+  if (f.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) lines.append(QString::fromUtf8(line));
+  }
+  return lines;
+}
+}  // namespace wbqt_main_local
+
+QtMessages::QtMessages() {
+  namespace l = wbqt_main_local;
+  l::gCaptured = new QStringList;
+  l::gStderrPath = TempDir() + "/stderr.txt";
+  std::fflush(stderr);
+  l::gSavedStderr = ::dup(2);
+  const int fd = ::open(l::gStderrPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+}
+QtMessages::~QtMessages() {
+  namespace l = wbqt_main_local;
+  std::fflush(stderr);
+  if (l::gSavedStderr >= 0) {
+    ::dup2(l::gSavedStderr, 2);
+    ::close(l::gSavedStderr);
+    l::gSavedStderr = -1;
+  }
+  delete l::gCaptured;
+  l::gCaptured = nullptr;
+}
+int QtMessages::count(const char* containing) const {
+  int n = 0;
+  for (const QString& m : wbqt_main_local::CapturedLines()) n += m.contains(QLatin1String(containing)) ? 1 : 0;
+  return n;
+}
+QString QtMessages::all() const { return wbqt_main_local::CapturedLines().join('\n'); }
 
 QString TempDir() {
   static int counter = 0;
