@@ -65,11 +65,6 @@ std::string picturePath(const std::string& folder, std::string_view entityId) {
   return path + pictureFileName(entityId);
 }
 
-std::string fieldText(const char* field, size_t width) {
-  if (field == nullptr) return {};
-  return std::string(field, strnlen(field, width));
-}
-
 bool regularFileExists(const std::string& path) {
   struct stat st {};
   const int fd = picturenames_local::openRegular(path, &st);

@@ -19,14 +19,6 @@ namespace orb::picturenames {
 // folder + "/" + pictureFileName(entityId); empty when the folder is empty.
 [[nodiscard]] std::string picturePath(const std::string& folder, std::string_view entityId);
 
-// A fixed-width text of a peer's struct: the bytes up to the first zero, at
-// most width of them.
-[[nodiscard]] std::string fieldText(const char* field, size_t width);
-template <size_t N>
-[[nodiscard]] std::string fieldText(const char (&field)[N]) {
-  return fieldText(field, N);
-}
-
 // True when a regular file is at the path and the path's last part is not a
 // symbolic link (opened with O_NOFOLLOW).
 [[nodiscard]] bool regularFileExists(const std::string& path);

@@ -11,8 +11,7 @@
 
 #include "datameeting_matrixtext.h"
 #include "datameeting_picturenames.h"
-#include "mtc/platform/box.h"
-#include "mtc/platform/userinfo.h"
+#include "orb/apirecords.h"
 #include "orb/configfile.h"
 #include "orb/whiteboard/datameetingmodel.h"
 
@@ -21,24 +20,6 @@ namespace orb {
 namespace dmpictures_local {
 
 constexpr size_t kLocalPathWidth = 512;
-
-template <size_t N>
-void putText(char (&dst)[N], std::string_view text, size_t limit = N - 1) {
-  const size_t n = std::min({text.size(), limit, N - 1});
-  std::memcpy(dst, text.data(), n);
-  std::memset(dst + n, 0, N - n);
-}
-
-// The struct under the key; false when the event does not carry it.
-template <class T>
-bool readStruct(const DataMeetingModel::Note& note, const char* key, T* out) {
-  std::memset(static_cast<void*>(out), 0, sizeof(T));
-  if (!note.userInfo) return false;
-  const mtc::platform::Box* box = note.userInfo->find(key);
-  if (box == nullptr || box->empty()) return false;
-  box->get(out);
-  return true;
-}
 
 uint32_t truncatedSize(double value) {
   if (!(value > 0)) return 0;
@@ -55,7 +36,7 @@ int32_t truncatedPixels(double value) {
 
 }  // namespace dmpictures_local
 
-using picturenames::fieldText;
+using apirecords::fieldText;
 
 bool DataMeetingModel::judgeImageExistWithImageFilePath(const std::string& path) {
   return picturenames::regularFileExists(path);
@@ -98,10 +79,10 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
 
   TDCSWbInsertPicOperInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmpictures_local::putText(info.achTabid, tabId, 64);
+  apirecords::copyField(info.achTabid, tabId, 64);
   info.dwSubpageid = 0;
-  dmpictures_local::putText(info.achImgid, entityId, 128);
-  dmpictures_local::putText(info.achPicname, fileName, 128);
+  apirecords::copyField(info.achImgid, entityId, 128);
+  apirecords::copyField(info.achPicname, fileName, 128);
   info.tPoint = TDCSWbPoint_Api{dmpictures_local::truncatedPixels(translatePtToPx(point.x)),
                                 dmpictures_local::truncatedPixels(translatePtToPx(point.y))};
   info.dwImgwidth = dmpictures_local::truncatedSize(translatePtToPx(width));
@@ -125,10 +106,10 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
 
   TDCSImageUrl_Api url;
   std::memset(&url, 0, sizeof url);
-  dmpictures_local::putText(url.achConfe164, meeting, 64);
-  dmpictures_local::putText(url.achTabid, tabId, 64);
+  apirecords::copyField(url.achConfe164, meeting, 64);
+  apirecords::copyField(url.achTabid, tabId, 64);
   url.dwPageid = 0;
-  dmpictures_local::putText(url.achWbpicentityid, entityId, 64);
+  apirecords::copyField(url.achWbpicentityid, entityId, 64);
   deps_.forwarders->DCSUploadImageReq(&url);
 }
 
@@ -137,13 +118,13 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
 void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
   TDCSResult_Api result;
   TDCSImageUrl_Api url;
-  const bool hasResult = dmpictures_local::readStruct(note, "TDCSResult_Api", &result);
+  const bool hasResult = apirecords::readRecord(note, "TDCSResult_Api", &result);
   if (!hasResult || result.bSuccess == 0) {
     logLine("dcsUploadImageResponse:fail " + std::to_string(static_cast<int32_t>(result.dwErrorcode)));
     return;
   }
   logLine("dcsUploadImageResponse:success");
-  if (!dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url)) {
+  if (!apirecords::readRecord(note, "TDCSImageUrl_Api", &url)) {
     logLine("dcsUploadImageResponse: no upload address, nothing sent");
     return;
   }
@@ -165,9 +146,9 @@ void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
   }
   TDCSFileInfo_Api file;
   std::memset(&file, 0, sizeof file);
-  dmpictures_local::putText(file.achFilenamepath, localPath, dmpictures_local::kLocalPathWidth);
-  dmpictures_local::putText(file.achWbpicentityid, entityId, 64);
-  dmpictures_local::putText(file.achTabid, fieldText(url.achTabid), 64);
+  apirecords::copyField(file.achFilenamepath, localPath, dmpictures_local::kLocalPathWidth);
+  apirecords::copyField(file.achWbpicentityid, entityId, 64);
+  apirecords::copyField(file.achTabid, fieldText(url.achTabid), 64);
   file.bElementcachefile = 0;
   const uint64_t size = picturenames::regularFileSize(localPath);
   file.dwFileSize = static_cast<int32_t>(static_cast<uint32_t>(size));
@@ -176,13 +157,13 @@ void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
 
 void DataMeetingModel::dcsUploadImageNotify(const Note& note) {
   TDCSImageUrl_Api url;
-  dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url);
+  apirecords::readRecord(note, "TDCSImageUrl_Api", &url);
   logLine("dcsUploadImageNotify: " + fieldText(url.achWbpicentityid));
 }
 
 void DataMeetingModel::dcsUploadFileNotify(const Note& note) {
   TDCSFileLoadResult_Api result;
-  const bool ok = dmpictures_local::readStruct(note, "TDCSFileLoadResult_Api", &result) && result.bSuccess != 0;
+  const bool ok = apirecords::readRecord(note, "TDCSFileLoadResult_Api", &result) && result.bSuccess != 0;
   logLine(ok ? "dcsUploadFileNotif:success" : "dcsUploadFileNotif:fail");
 }
 
@@ -192,18 +173,18 @@ void DataMeetingModel::requestDownloadAddress(const std::string& confE164, const
                                               const std::string& entityId) {
   TDCSImageUrl_Api url;
   std::memset(&url, 0, sizeof url);
-  dmpictures_local::putText(url.achConfe164, confE164, 64);
-  dmpictures_local::putText(url.achTabid, tabId, 64);
+  apirecords::copyField(url.achConfe164, confE164, 64);
+  apirecords::copyField(url.achTabid, tabId, 64);
   url.dwPageid = page;
-  dmpictures_local::putText(url.achWbpicentityid, entityId, 64);
+  apirecords::copyField(url.achWbpicentityid, entityId, 64);
   deps_.forwarders->DCSDownloadImageReq(&url);
 }
 
 void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
   TDCSOperContent_Api content;
   TDCSWbImageOperInfo_Api info;
-  if (!dmpictures_local::readStruct(note, "TDCSOperContent_Api", &content) ||
-      !dmpictures_local::readStruct(note, "TDCSWbImageOperInfo_Api", &info)) {
+  if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
+      !apirecords::readRecord(note, "TDCSWbImageOperInfo_Api", &info)) {
     logLine("dcsImageOperationInfo: an incomplete report, dropped");
     return;
   }
@@ -236,8 +217,8 @@ void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
 void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
   TDCSOperContent_Api content;
   TDCSWbInsertPicOperInfo_Api info;
-  if (!dmpictures_local::readStruct(note, "TDCSOperContent_Api", &content) ||
-      !dmpictures_local::readStruct(note, "TDCSWbInsertPicOperInfo_Api", &info)) {
+  if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
+      !apirecords::readRecord(note, "TDCSWbInsertPicOperInfo_Api", &info)) {
     logLine("dcsInsertPictureOperation: an incomplete report, dropped");
     return;
   }
@@ -292,7 +273,7 @@ void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
 
 void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
   TDCSResult_Api result;
-  if (!dmpictures_local::readStruct(note, "TDCSResult_Api", &result) || result.bSuccess == 0) {
+  if (!apirecords::readRecord(note, "TDCSResult_Api", &result) || result.bSuccess == 0) {
     logLine("dcsDownloadImageResponse:fail");
     return;
   }
@@ -304,7 +285,7 @@ void DataMeetingModel::dcsDownloadImageNotify(const Note& note) { downloadImageF
 
 void DataMeetingModel::downloadImageFromAddress(const Note& note) {
   TDCSImageUrl_Api url;
-  if (!dmpictures_local::readStruct(note, "TDCSImageUrl_Api", &url)) {
+  if (!apirecords::readRecord(note, "TDCSImageUrl_Api", &url)) {
     logLine("dcsDownloadImage: no download address, nothing sent");
     return;
   }
@@ -331,9 +312,9 @@ void DataMeetingModel::downloadImageFromAddress(const Note& note) {
   }
   TDCSFileInfo_Api file;
   std::memset(&file, 0, sizeof file);
-  dmpictures_local::putText(file.achFilenamepath, path, dmpictures_local::kLocalPathWidth);
-  dmpictures_local::putText(file.achWbpicentityid, entityId, 64);
-  dmpictures_local::putText(file.achTabid, tabId, 64);
+  apirecords::copyField(file.achFilenamepath, path, dmpictures_local::kLocalPathWidth);
+  apirecords::copyField(file.achWbpicentityid, entityId, 64);
+  apirecords::copyField(file.achTabid, tabId, 64);
   file.bElementcachefile = 0;
   file.dwFileSize = 0;
   deps_.forwarders->DCSDownloadFileReq(address.c_str(), &file);
@@ -341,18 +322,17 @@ void DataMeetingModel::downloadImageFromAddress(const Note& note) {
 
 void DataMeetingModel::dcsDownloadFile(const Note& note) {
   TDCSFileLoadResult_Api result;
-  dmpictures_local::readStruct(note, "TDCSFileLoadResult_Api", &result);
+  apirecords::readRecord(note, "TDCSFileLoadResult_Api", &result);
   const std::string entityId = fieldText(result.achWbpicentityid);
   const std::string tabId = fieldText(result.achTabid);
   const std::string path = fieldText(result.achFilenamepath);
   std::string asked;
   {
     std::lock_guard<std::mutex> lock(boardCondition_);
+    // Kept after the first result: an address may come twice (8117 and 8118),
+    // and the second transfer's result counts as well.
     const auto it = askedDownloadPaths_.find(entityId);
-    if (it != askedDownloadPaths_.end()) {
-      asked = it->second;
-      askedDownloadPaths_.erase(it);
-    }
+    if (it != askedDownloadPaths_.end()) asked = it->second;
   }
   if (result.bSuccess == 0) {
     logLine("照片下载失败");

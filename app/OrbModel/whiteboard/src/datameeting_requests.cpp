@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "datameeting_matrixtext.h"
+#include "orb/apirecords.h"
 #include "orb/whiteboard/datameetingmodel.h"
 
 namespace orb {
@@ -25,15 +26,6 @@ constexpr size_t kErasePieces = 128;
 constexpr size_t kPiecePoints = 3000;
 constexpr uint32_t kPieceCanvasWidth = 1920;
 constexpr uint32_t kPieceCanvasHeight = 1080;
-
-// The text into the fixed array, cut at `limit` characters (never past the
-// array's last byte, which stays the terminating zero).
-template <size_t N>
-void copyText(char (&dst)[N], std::string_view text, size_t limit = N - 1) {
-  const size_t n = std::min({text.size(), limit, N - 1});
-  std::memcpy(dst, text.data(), n);
-  std::memset(dst + n, 0, N - n);
-}
 
 // A pixel value as the structs' integers hold it: truncated toward zero;
 // beyond the range the nearest end, not a number 0.
@@ -86,8 +78,8 @@ bool DataMeetingModel::fillRequestHeader(TDCSOperReq_Api& header, std::string& t
     logLine(std::string(what) + ": no current board, nothing sent");
     return false;
   }
-  dmrequests_local::copyText(header.achConfe164, meetingE164(), 64);
-  dmrequests_local::copyText(header.achTabid, tabId, 64);
+  apirecords::copyField(header.achConfe164, meetingE164(), 64);
+  apirecords::copyField(header.achTabid, tabId, 64);
   header.dwWbpageid = 0;
   return true;
 }
@@ -113,10 +105,10 @@ void DataMeetingModel::sendShape(BoardPoint begin, BoardPoint end, const Affine&
   if (!inverse) return;
   Info info;
   std::memset(&info, 0, sizeof info);
-  dmrequests_local::copyText(info.achTabid, tabId, 64);
+  apirecords::copyField(info.achTabid, tabId, 64);
   info.dwSubpageid = 0;
   Shape& s = info.*shape;
-  dmrequests_local::copyText(s.tEntity.achEntityid, newUuid(), 64);
+  apirecords::copyField(s.tEntity.achEntityid, newUuid(), 64);
   s.tEntity.bLock = 0;
   s.tBeginpt = dmrequests_local::toPixels(begin, *inverse, scale);
   s.tEndpt = dmrequests_local::toPixels(end, *inverse, scale);
@@ -152,7 +144,7 @@ void DataMeetingModel::pencilOperate(std::span<const BoardPoint> points, const A
   if (!inverse) return;
   auto info = std::make_unique<TDCSWbPencilOperInfo_Api>();
   std::memset(info.get(), 0, sizeof *info);
-  dmrequests_local::copyText(info->achTabid, tabId, 64);
+  apirecords::copyField(info->achTabid, tabId, 64);
   info->bFinished = finished ? 1 : 0;
   TDCSWbPencil_Api& pencil = info->tPencil;
   const size_t count = std::min(points.size(), dmrequests_local::kStrokePoints);
@@ -160,7 +152,7 @@ void DataMeetingModel::pencilOperate(std::span<const BoardPoint> points, const A
   for (size_t i = 0; i < count; ++i) pencil.atList[i] = dmrequests_local::toPixels(points[i], *inverse, scale);
   pencil.dwLinewidth = lineWidth();
   pencil.dwRgb = lineColor();
-  dmrequests_local::copyText(pencil.tEntity.achEntityid, pencilEntityId, 64);
+  apirecords::copyField(pencil.tEntity.achEntityid, pencilEntityId, 64);
   deps_.forwarders->DCSOperPencilOperInfoCmd(&header, info.get());
 }
 
@@ -171,14 +163,14 @@ void DataMeetingModel::colorPenOperate(std::span<const BoardPoint> points) {
   const double scale = screenScale();
   auto info = std::make_unique<TDCSWbColorPenOperInfo_Api>();
   std::memset(info.get(), 0, sizeof *info);
-  dmrequests_local::copyText(info->achTabid, tabId, 64);
+  apirecords::copyField(info->achTabid, tabId, 64);
   TDCSWbColorPen_Api& pen = info->tColoepen;
   const size_t count = std::min(points.size(), dmrequests_local::kStrokePoints);
   pen.dwCount = static_cast<uint32_t>(count);
   for (size_t i = 0; i < count; ++i) pen.atList[i] = dmrequests_local::toPixels(points[i], Affine::Identity(), scale);
   pen.dwLinewidth = lineWidth();
   pen.dwRgb = lineColor();
-  dmrequests_local::copyText(pen.tEntity.achEntityid, newUuid(), 64);
+  apirecords::copyField(pen.tEntity.achEntityid, newUuid(), 64);
   deps_.forwarders->DCSOperColorPenOperInfoCmd(&header, info.get());
 }
 
@@ -191,7 +183,7 @@ void DataMeetingModel::rectangleEraseOperate(BoardPoint begin, BoardPoint end, c
   if (!inverse) return;
   TDCSWbEraseOperInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmrequests_local::copyText(info.achTabid, tabId, 64);
+  apirecords::copyField(info.achTabid, tabId, 64);
   info.tBeginpt = dmrequests_local::toPixels(begin, *inverse, scale);
   info.tEndpt = dmrequests_local::toPixels(end, *inverse, scale);
   info.bPexdora = 0;
@@ -211,8 +203,8 @@ void DataMeetingModel::regionEraseOperate(
   // About 3 MB: taken from the heap for this one request.
   auto info = std::make_unique<TDCSWbReginEraseOperInfo_Api>();
   std::memset(info.get(), 0, sizeof *info);
-  dmrequests_local::copyText(info->achTabid, tabId, 64);
-  dmrequests_local::copyText(info->achGraphsid, newUuid(), 128);
+  apirecords::copyField(info->achTabid, tabId, 64);
+  apirecords::copyField(info->achGraphsid, newUuid(), 128);
   info->dwErasewidth = dmrequests_local::toUint(width * scale);
   info->dwEraseheight = dmrequests_local::toUint(height * scale);
   const size_t pathCount = std::min(points.size(), dmrequests_local::kErasePathPoints);
@@ -222,7 +214,7 @@ void DataMeetingModel::regionEraseOperate(
     const size_t idCount = std::min(eraseGraphsIdArray.size(), dmrequests_local::kEraseIds);
     logLine("eraseGraphsIdArray.count=" + std::to_string(idCount));
     info->dwEraseGraphsIdNum = static_cast<uint32_t>(idCount);
-    for (size_t i = 0; i < idCount; ++i) dmrequests_local::copyText(info->achEraseGraphsId[i], eraseGraphsIdArray[i], 64);
+    for (size_t i = 0; i < idCount; ++i) apirecords::copyField(info->achEraseGraphsId[i], eraseGraphsIdArray[i], 64);
     const size_t pieceCount = std::min(eraseCreateGraphsArray.size(), dmrequests_local::kErasePieces);
     logLine("eraseCreateGraphsArray.count=" + std::to_string(pieceCount));
     info->dwCreateGraphCount = static_cast<uint32_t>(pieceCount);
@@ -232,9 +224,9 @@ void DataMeetingModel::regionEraseOperate(
       TDCSWbEraseCreateGraphs_Api& slot = info->atCreateGraphList[i];
       slot.bIsFinished = 1;
       slot.bIsOstrel = 0;
-      dmrequests_local::copyText(slot.achGraphType, piece->operateType == kWbPencil ? "PEN" : "COLOR_PEN");
-      // The slot has no byte to spare for the terminating zero at 64: ids are 36.
-      dmrequests_local::copyText(slot.achEntityId, piece->entityId);
+      apirecords::copyField(slot.achGraphType, piece->operateType == kWbPencil ? "PEN" : "COLOR_PEN");
+      // 63 characters: the 64-byte slot keeps its terminating zero (ids are 36).
+      apirecords::copyField(slot.achEntityId, piece->entityId);
       const size_t n = std::min(piece->pointsArray.size(), dmrequests_local::kPiecePoints);
       slot.dwPointNum = static_cast<uint32_t>(n);
       for (size_t k = 0; k < n; ++k) slot.atPoint[k] = dmrequests_local::toPixels(piece->pointsArray[k], Affine::Identity(), scale);
@@ -253,7 +245,7 @@ void DataMeetingModel::fullScreenOperate(const Affine& transform) {
   if (!fillRequestHeader(header, tabId, "fullScreenOperate")) return;
   TDCSWbDisPlayInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmrequests_local::copyText(info.achTabid, tabId, 64);
+  apirecords::copyField(info.achTabid, tabId, 64);
   if (!matrixtext::writeMatrixText(transform, screenScale(), info.achMatrixvalue)) {
     logLine("fullScreenOperate: the transform cannot be written, nothing sent");
     return;
@@ -271,9 +263,9 @@ void DataMeetingModel::dragPictureOperate(const std::string& entityId, const Aff
   if (!fillRequestHeader(header, tabId, "dragPictureOperate")) return;
   auto info = std::make_unique<TDCSWbPitchPicOperInfo_Api>();
   std::memset(info.get(), 0, sizeof *info);
-  dmrequests_local::copyText(info->achTabid, tabId, 64);
+  apirecords::copyField(info->achTabid, tabId, 64);
   info->dwGraphsinfoNum = 1;
-  dmrequests_local::copyText(info->atGraphsinfo[0].achGraphsid, entityId, 128);
+  apirecords::copyField(info->atGraphsinfo[0].achGraphsid, entityId, 128);
   if (!matrixtext::writeMatrixText(transform, screenScale(), info->atGraphsinfo[0].achMatrixvalue)) {
     logLine("dragPictureOperate: the transform cannot be written, nothing sent");
     return;
@@ -291,9 +283,9 @@ void DataMeetingModel::deletePictureOperate(const std::string& entityId) {
   if (!fillRequestHeader(header, tabId, "deletePictureOperate")) return;
   auto info = std::make_unique<TDCSWbDelPicOperInfo_Api>();
   std::memset(info.get(), 0, sizeof *info);
-  dmrequests_local::copyText(info->achTabid, tabId, 64);
+  apirecords::copyField(info->achTabid, tabId, 64);
   info->dwGraphsidNum = 1;
-  dmrequests_local::copyText(info->achGraphsid[0], entityId, 128);
+  apirecords::copyField(info->achGraphsid[0], entityId, 128);
   deps_.forwarders->DCSOperPitchPicDelCmd(&header, info.get());
 }
 
@@ -316,11 +308,13 @@ bool DataMeetingModel::judgeCanUndoOperate() const {
 void DataMeetingModel::undoOperate() {
   if (!judgeCanUndoOperate()) return;
   std::string tabId;
-  const bool changed = updateCurrentBoardCounters([&tabId](BoardInfoData& board) {
+  bool changed = false;
+  updateCurrentBoardCounters([&tabId, &changed](BoardInfoData& board) {
     if (board.maxUndoCount <= 0) return false;
     board.maxUndoCount -= 1;
     board.maxRedoCount += 1;
     tabId = board.tabId;
+    changed = true;
     return true;
   });
   if (!changed) return;
@@ -329,10 +323,12 @@ void DataMeetingModel::undoOperate() {
 
 void DataMeetingModel::redoOperate() {
   std::string tabId;
-  const bool changed = updateCurrentBoardCounters([&tabId](BoardInfoData& board) {
+  bool changed = false;
+  updateCurrentBoardCounters([&tabId, &changed](BoardInfoData& board) {
     if (board.maxRedoCount < 1) return false;
     board.maxRedoCount -= 1;
     tabId = board.tabId;
+    changed = true;
     return true;
   });
   if (!changed) return;
@@ -344,11 +340,11 @@ void DataMeetingModel::sendUndoRedo(const std::string& tabId,
                                                                        const TDCSWbTabPageIdInfo_Api*)) {
   TDCSOperReq_Api header;
   std::memset(&header, 0, sizeof header);
-  dmrequests_local::copyText(header.achConfe164, meetingE164(), 64);
-  dmrequests_local::copyText(header.achTabid, tabId, 64);
+  apirecords::copyField(header.achConfe164, meetingE164(), 64);
+  apirecords::copyField(header.achTabid, tabId, 64);
   TDCSWbTabPageIdInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmrequests_local::copyText(info.achTabid, tabId, 64);
+  apirecords::copyField(info.achTabid, tabId, 64);
   info.dwSubpageid = 0;
   (deps_.forwarders.get()->*request)(&header, &info);
 }

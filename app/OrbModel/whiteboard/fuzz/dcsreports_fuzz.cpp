@@ -1,0 +1,237 @@
+// The operation reports as a peer's bytes reach the data-meeting model: the
+// first byte picks the report (or a replay's begin or end), the second its
+// header (board, page, sender, replayed), the rest are the operation
+// struct's bytes as the adapter boxes them (cut or zero-filled to the
+// struct's size). Every report goes through the translations and the store;
+// after each input the store's snapshots are checked (no record without its
+// kind, strokes of at most 30,000 points, at most 999 pictures a page, at
+// the page's head).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structdcs.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/dispatch.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
+#include "orb/whiteboard/datameetingmodel.h"
+#include "zurtest/task_stack.h"
+
+// The report handlers run on the adapter's serial queue (a pool thread).
+MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
+
+namespace dcsreportsfuzz {
+
+class NullForwarders final : public orb::DcsForwarders {
+ public:
+  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api*) override { return 0; }
+  uint32_t DCSLogoutReq() override { return 0; }
+  uint32_t DCSCreateConfReq(const TDCSCreateConf_Api*) override { return 0; }
+  uint32_t DCSQuitConfReq(const char*, uint32_t) override { return 0; }
+  uint32_t DCSReleaseConfReq(const char*) override { return 0; }
+  uint32_t DCSAddMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
+  uint32_t DCSDelMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
+  uint32_t DCSSetConfInfoReq(const TDCSConfInfo_Api*) override { return 0; }
+  uint32_t DCSAddOperatorReq(const TDCSOperator_Api*) override { return 0; }
+  uint32_t DCSDelOperatorReq(const TDCSOperator_Api*) override { return 0; }
+  uint32_t DCSApplyOperReq(const char*) override { return 0; }
+  uint32_t DCSCancelOperReq(const char*) override { return 0; }
+  uint32_t DCSGetUserListReq(const char*) override { return 0; }
+  uint32_t DCSNewWhiteBoardReq(const TDCSNewWhiteBoard_Api*) override { return 0; }
+  uint32_t DCSDelWhiteBoardReq(const char*, const char*) override { return 0; }
+  uint32_t DCSDelAllWhiteBoardReq(const char*) override { return 0; }
+  uint32_t DCSGetAllWhiteBoardReq(const char*) override { return 0; }
+  uint32_t DCSGetWhiteBoardReq(const char*, const char*) override { return 0; }
+  uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
+  uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api*, const TDCSWbAddSubPageInfo_Api*) override { return 0; }
+  uint32_t DCSOperEraseOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbEraseOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperZoomInfoCmd(const TDCSOperReq_Api*, const TDCSWbZoomInfo_Api*) override { return 0; }
+  uint32_t DCSOperUndoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
+  uint32_t DCSOperRedoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
+  uint32_t DCSOperRotateLeftCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperRotateRightCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperClearScreenCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperScrollScreenCmd(const TDCSOperReq_Api*, const TDCSScrollScreenInfo_Api*) override { return 0; }
+  uint32_t DCSOperFullScreenCmd(const TDCSOperReq_Api*, const TDCSWbDisPlayInfo_Api*) override { return 0; }
+  uint32_t DCSOper100ProportionScreenCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperReginEraseCmd(const TDCSOperReq_Api*, const TDCSWbReginEraseOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperInsertPicCmd(const TDCSOperReq_Api*, const TDCSWbInsertPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicZoomCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicRotateCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicDragCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicDelCmd(const TDCSOperReq_Api*, const TDCSWbDelPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSDownloadImageReq(const TDCSImageUrl_Api*) override { return 0; }
+  uint32_t DCSUploadImageReq(const TDCSImageUrl_Api*) override { return 0; }
+  uint32_t DCSUploadFileCmd(const char*, const TDCSFileInfo_Api*) override { return 0; }
+  uint32_t DCSDownloadFileReq(const char*, const TDCSFileInfo_Api*) override { return 0; }
+  uint32_t DCSRejectOperatorCmd(const TDCSOperator_Api*) override { return 0; }
+};
+
+struct Report {
+  uint32_t event;
+  const char* key;  // nullptr: the header alone
+  size_t size;
+};
+
+#define DRF_R(e, T) Report{e, #T, sizeof(T)}
+const Report kReports[] = {
+    DRF_R(8065, TDCSWbLineOperInfo_Api),      DRF_R(8066, TDCSWbCircleOperInfo_Api),
+    DRF_R(8067, TDCSWbRectangleOperInfo_Api), DRF_R(8068, TDCSWbPencilOperInfo_Api),
+    DRF_R(8069, TDCSWbColorPenOperInfo_Api),  DRF_R(8071, TDCSWbAddSubPageInfo_Api),
+    DRF_R(8072, TDCSWbEraseOperInfo_Api),     DRF_R(8073, TDCSWbZoomInfo_Api),
+    DRF_R(8074, TDCSWbTabPageIdInfo_Api),     DRF_R(8075, TDCSWbTabPageIdInfo_Api),
+    Report{8076, nullptr, 0},                 Report{8077, nullptr, 0},
+    Report{8078, nullptr, 0},                 DRF_R(8079, TDCSScrollScreenInfo_Api),
+    DRF_R(8080, TDCSWbDisPlayInfo_Api),       DRF_R(8082, TDCSWbReginEraseOperInfo_Api),
+    DRF_R(8084, TDCSWbPitchPicOperInfo_Api),  DRF_R(8085, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8086, TDCSWbPitchPicOperInfo_Api),  DRF_R(8087, TDCSWbDelPicOperInfo_Api),
+};
+#undef DRF_R
+constexpr size_t kReportCount = sizeof kReports / sizeof kReports[0];
+
+std::shared_ptr<orb::DataMeetingModel>* g_model = nullptr;
+uint32_t g_seq = 0;
+size_t g_inputs = 0;
+
+void Post(uint32_t event, std::shared_ptr<mtc::platform::UserInfo> info) {
+  mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), std::move(info));
+}
+
+template <class T>
+void Set(mtc::platform::UserInfo& info, const char* key, const T& record) {
+  info.set(key, mtc::platform::Box::copy(&record, sizeof record, ""));
+}
+
+template <size_t N>
+void PutText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::strncpy(field, text, N - 1);
+}
+
+void Board(uint32_t event, const char* tab) {
+  TDCSBoardInfo_Api b;
+  std::memset(&b, 0, sizeof b);
+  PutText(b.achTabid, tab);
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  Set(*info, "TDCSBoardInfo_Api", b);
+  Post(event, std::move(info));
+}
+
+void Replay(uint32_t event, const char* tab, bool success) {
+  TDcsCacheElementParseResult_Api r;
+  std::memset(&r, 0, sizeof r);
+  PutText(r.achTabid, tab);
+  r.bSuccess = success ? 1 : 0;
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  Set(*info, "TDcsCacheElementParseResult_Api", r);
+  Post(event, std::move(info));
+}
+
+// A fresh meeting: board A current, boards A and B listed.
+void Open() {
+  orb::DataMeetingModel& model = **g_model;
+  model.clearModel();
+  model.initMeetingModel();
+  Board(8114, "A");
+  Board(8062, "B");
+  Board(8111, "A");
+}
+
+void Check(const orb::OperationList& list) {
+  bool pictures = true;
+  size_t count = 0;
+  for (const orb::OperationPtr& op : list) {
+    if (!op) std::abort();
+    if (op->operateType == orb::kWbPicture) {
+      if (!pictures) std::abort();
+      ++count;
+    } else {
+      pictures = false;
+    }
+    if (const auto* c = orb::OperationAs<orb::CurveOperateData>(op)) {
+      if (c->pointsArray.size() > 30000) std::abort();
+    }
+    if (const auto* m = orb::OperationAs<orb::MatrixOperateData>(op)) {
+      if (!m->transform.Invert()) std::abort();
+    }
+  }
+  if (count > 999) std::abort();
+}
+
+}  // namespace dcsreportsfuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  mtc::platform::DispatchQueue::setManual(true);
+  orb::DataMeetingModel::Deps deps;
+  deps.forwarders = std::make_shared<dcsreportsfuzz::NullForwarders>();
+  deps.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
+  dcsreportsfuzz::g_model = new std::shared_ptr<orb::DataMeetingModel>(orb::DataMeetingModel::create(deps));
+  dcsreportsfuzz::Open();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace dcsreportsfuzz;
+  if (size < 2) return 0;
+  if (g_model == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  if (++g_inputs % 512 == 0) Open();
+  const uint8_t pick = data[0];
+  const uint8_t flags = data[1];
+  const char* tab = (flags & 1) ? "B" : "A";
+  const uint8_t* body = data + 2;
+  const size_t n = size - 2;
+  if (pick >= 250) {
+    // The replay's begin and end, and a failed element download.
+    if (pick == 250) {
+      TDcsCacheElementParseResult_Api r;
+      std::memset(&r, 0, sizeof r);
+      PutText(r.achTabid, tab);
+      auto info = std::make_shared<mtc::platform::UserInfo>();
+      Set(*info, "TDcsCacheElementParseResult_Api", r);
+      Post(8123, std::move(info));
+    } else if (pick == 251) {
+      Replay(8124, tab, (flags & 2) != 0);
+    } else {
+      Open();
+    }
+  } else {
+    const Report& r = kReports[pick % kReportCount];
+    TDCSOperContent_Api content;
+    std::memset(&content, 0, sizeof content);
+    PutText(content.achTabid, tab);
+    content.dwWbpageid = (flags & 8) ? 1 : 0;
+    content.dwMsgsequence = (flags & 16) ? (g_seq > 3 ? g_seq - 3 : 0) : ++g_seq;
+    PutText(content.achFrome164, (flags & 4) ? "" : "peer");
+    content.dwReserved = (flags & 2) ? 1 : 0;
+    auto info = std::make_shared<mtc::platform::UserInfo>();
+    Set(*info, "TDCSOperContent_Api", content);
+    if (r.key != nullptr) {
+      // The struct as the adapter boxes it: the delivered bytes, the rest zero.
+      std::vector<uint8_t> bytes(r.size, 0);
+      std::memcpy(bytes.data(), body, std::min(n, r.size));
+      info->set(r.key, mtc::platform::Box::copy(bytes.data(), bytes.size(), ""));
+    }
+    Post(r.event, std::move(info));
+  }
+  orb::DataMeetingModel& model = **g_model;
+  Check(model.currentPageOperationArray());
+  for (const char* t : {"A", "B"}) {
+    if (auto list = model.getCurrentPageOperationArrayByTabId(t)) Check(*list);
+  }
+  (void)model.boardsArray();
+  (void)mtc::platform::DispatchQueue::drainAll();
+  return 0;
+}
