@@ -16,7 +16,15 @@ It starts, each on free loopback ports, with a test CA of the run:
     "terminal 3" (192,3): a second media peer (build/bin/mtrtcmp_peer)
     whose camera is the quadrants pattern with a moving bar (--room full:
     the full room below),
-  - the data-conference server (components/mtdcs/testing/fake_dcs_server.py),
+  - the data-conference server (components/mtdcs/testing/fake_dcs_server.py)
+    with both accounts, relaying as a real server (--real-relay: a drawing
+    and the board notices reach every member, the sender included); it
+    keeps the boards' drawings and pictures and takes commands on its
+    control port ("dcs_control_port" below; picture faults among them),
+  - a second account, bob (demo_platform.json "second_account"), with his
+    own address server, web API (the platform's routes with his values)
+    and RTC server (registration only), on the same data-conference server
+    and prosody: a second client logs in as bob with demo-bob.json,
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
     bob (a second client), who is listed in the fake organization and, in a
     test build, online as an echo (tools/demo/echo_peer.py over
@@ -46,10 +54,16 @@ Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
 orb --demo reads: the address server's address and ports, the CA file, the
 platform's client credential, the account with its password, the meeting,
-and under "services" the other ports. The account is in demo.json only,
-never on a command line (the RTC server gets its arguments through a file,
-tools/demo/run_fake.py). Once everything answers it prints "READY PATH" and
+and under "services" the other ports, "accounts" (alice and bob: user,
+password, e164, name, niid and "profile", the file of that account) and the
+data-conference server's "dcs_web_port" and "dcs_control_port". Beside it
+demo-bob.json (mode 0600), a profile of the same form for bob (his address
+server and account), which orb --demo takes too. The accounts are in these
+files only, never on a command line (the RTC servers get their arguments
+through a file, tools/demo/run_fake.py; the data-conference server reads
+both accounts from one). Once everything answers it prints "READY PATH" and
 nothing else on stdout (its own log: DIR/demo.log).
+tools/demo/demo_accounts_check.py checks the two accounts on a running demo.
 
 It leads a process group of its own, and ends that group (every fake, the
 media peer, prosody) and removes the folder when it gets SIGTERM, SIGINT or

@@ -29,12 +29,18 @@ Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
     --users-file F       the accounts the registration accepts, a JSON list
                          [{"user", "password", "e164"}, ...] (over --user);
                          a user's number is its "e164" (when given)
-    --real-relay         relays as a real server: a drawing goes as
-                         DCS_MT_DRAWENTITY_NTF to every member, the sender
-                         included (after its _RSP), and a download-address
-                         request tells no other member (without it the
-                         sender gets only the _RSP and the others a
-                         DOWNLOADIMAGE notice, as the older tests expect)
+    --real-relay         relays as a real server: a drawing
+                         (DCS_MT_DRAWENTITY_NTF) and the notices of new,
+                         deleted and switched boards and of added and
+                         removed operators go to every member, the asker
+                         included (after its _RSP); a switch sends no
+                         CURRENT_WHITEBOARD notice, a member who joins a
+                         conference with a current board gets it
+                         (DCS_MT_CURRENT_WHITEBOARD_NTF, after the join's
+                         answer); a download-address request tells no other
+                         member. Without it the asker gets only its _RSP
+                         and the others the notices listed below, as the
+                         older tests expect
     --picture-wait-ms MS how long a picture's download waits for its upload
                          (default 30000)
     --frames-file F      every received text as one JSON line
@@ -513,6 +519,11 @@ class Fake:
     def others(self, conn, conf):
         return [c for c in conf["conns"] if c is not conn]
 
+    def told(self, conn, conf):
+        """Who hears of a change to the boards or the operators: every member (the asker included) in a
+        real relay, else the other members."""
+        return list(conf["conns"]) if self.args.real_relay else self.others(conn, conf)
+
     def in_conf(self, conn, msg, answer):
         """The conference the request names, when the connection joined it; else the failure answer."""
         e164 = self.text(msg, "confE164")
@@ -648,7 +659,13 @@ class Fake:
             conf["conns"].add(conn)
             notice = {"msgtype": "DCS_MT_USERJOIN_CONF_NTF", "confE164": e164, "confname": conf["name"],
                       "user": self.user_object(conf, me)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            notices = [(c, notice) for c in self.others(conn, conf)]
+            board = conf["boards"].get(conf["current"]) if conf["current"] is not None else None
+            if self.args.real_relay and board is not None:
+                # A newcomer hears which board the conference is on.
+                notices.append((conn, {"msgtype": "DCS_MT_CURRENT_WHITEBOARD_NTF", "confE164": e164,
+                                       "whiteboard": dict(board)}))
+            return notices
         return answer, commit
 
     def on_quit_conf_req(self, conn, msg):
@@ -763,7 +780,7 @@ class Fake:
     def operator_notice(self, conn, conf, msgtype, entries):
         notice = {"msgtype": msgtype, "confE164": conf["e164"],
                   "operlist": [self.user_object(conf, e164, mttype) for e164, mttype in entries]}
-        return [(c, notice) for c in self.others(conn, conf)]
+        return [(c, notice) for c in self.told(conn, conf)]
 
     def on_add_operator_req(self, conn, msg):
         answer = self.rsp(msg)
@@ -844,7 +861,7 @@ class Fake:
             conf["boards"][tab] = board
             conf["current"] = tab
             notice = {"msgtype": "DCS_MT_NEW_WHITEBOARD_NTF", "confE164": conf["e164"], "whiteboard": board}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def on_del_whiteboard_req(self, conn, msg):
@@ -866,7 +883,7 @@ class Fake:
                 conf["current"] = next(iter(conf["boards"]), None)
             notice = {"msgtype": "DCS_MT_DEL_WHITEBOARD_NTF", "confE164": conf["e164"],
                       "whiteboard": {"wbindex": tab}, "fromE164": self.user_e164(conn.user)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def on_del_allwhiteboard_req(self, conn, msg):
@@ -881,7 +898,7 @@ class Fake:
             conf["current"] = None
             notice = {"msgtype": "DCS_MT_DEL_ALLWHITEBOARD_NTF", "confE164": conf["e164"],
                       "fromE164": self.user_e164(conn.user)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def board_answer(self, msg, answer, board):
@@ -930,6 +947,9 @@ class Fake:
             notice = {"msgtype": "DCS_MT_SWITCH_NTF", "confE164": conf["e164"], "whiteboard": dict(board)}
             current = {"msgtype": "DCS_MT_CURRENT_WHITEBOARD_NTF", "confE164": conf["e164"],
                        "whiteboard": dict(board)}
+            if self.args.real_relay:
+                # Every member follows the switch; the current-board notice is a newcomer's.
+                return [(c, notice) for c in conf["conns"]]
             others = self.others(conn, conf)
             return [(c, notice) for c in others] + [(c, current) for c in others]
         return answer, commit
@@ -987,8 +1007,7 @@ class Fake:
             conf["sequence"] += 1
             self.keep_element(conf, notice)
             # A real server reports every drawing to every member, the sender included.
-            targets = list(conf["conns"]) if self.args.real_relay else self.others(conn, conf)
-            return [(c, notice) for c in targets]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def keep_element(self, conf, body):

@@ -241,7 +241,9 @@ class FakeDcsCheck(unittest.TestCase):
         self.assertFalse(joined["isconfadmin"])
         board = await alice.in_conf("MT_DCS_NEW_WHITEBOARD_REQ", whiteboard={"wbindex": "tab-1", "wbname": "One"})
         self.assertTrue(board["success"])
-        await bob.notice("DCS_MT_NEW_WHITEBOARD_NTF")
+        # Every member hears of the new board, its creator included.
+        for member in (alice, bob):
+            self.assertEqual((await member.notice("DCS_MT_NEW_WHITEBOARD_NTF"))["whiteboard"], board["whiteboard"])
         return alice, bob, board["whiteboard"]
 
     async def draw(self, member, oper, page=0, tab="tab-1"):
@@ -333,6 +335,10 @@ class FakeDcsCheck(unittest.TestCase):
             created, joined = await bob.create_and_join()
             self.assertEqual(created["error_code"], 25601)
             self.assertTrue(joined["success"])
+            # The newcomer hears which board is current, after the join's answer.
+            current = await bob.notice("DCS_MT_CURRENT_WHITEBOARD_NTF")
+            self.assertEqual(current["whiteboard"]["wbindex"], "tab-1")
+            self.assertTrue(current["whiteboard"]["elementurl"].endswith(f"/dcs/{CONF}/tab-1/element"))
             boards = await bob.in_conf("MT_DCS_GET_ALLWHITEBOARD_REQ")
             self.assertEqual([b["wbindex"] for b in boards["whiteboardlist"]], ["tab-1"])
             self.assertEqual(len([m for m in bob.inbox if m["msgtype"] == "DCS_MT_DRAWENTITY_NTF"]), 1)
@@ -345,6 +351,26 @@ class FakeDcsCheck(unittest.TestCase):
             self.assertTrue(deleted["success"])
             self.assertEqual(web(self.server.web_port, "GET", f"/dcs/{CONF}/tab-1/element")[0], 404)
             self.assertEqual(control(self.server.control_port, "elements")[0], ["0"])
+            await alice.close()
+            await bob.close()
+        run(body())
+
+    def test_switches_and_operators_reach_every_member_and_a_first_joiner_hears_no_current_board(self):
+        async def body():
+            alice, bob, _ = await self.two_members()
+            self.assertEqual([m["msgtype"] for m in bob.inbox], [], "no current board when bob joined")
+            second = await bob.in_conf("MT_DCS_NEW_WHITEBOARD_REQ", whiteboard={"wbindex": "tab-2"})
+            self.assertTrue(second["success"])
+            switched = await alice.in_conf("MT_DCS_SWITCH_REQ", whiteboard={"wbindex": "tab-2", "wbpageid": 0})
+            self.assertTrue(switched["success"])
+            granted = await alice.in_conf("MT_DCS_ADD_OPERATOR_REQ", operlist=[{"userE164": BOB["e164"], "mttype": 1}])
+            self.assertTrue(granted["success"])
+            for member in (alice, bob):
+                self.assertEqual((await member.notice("DCS_MT_NEW_WHITEBOARD_NTF"))["whiteboard"]["wbindex"], "tab-2")
+                self.assertEqual((await member.notice("DCS_MT_SWITCH_NTF"))["whiteboard"]["wbindex"], "tab-2")
+                operators = await member.notice("DCS_MT_ADD_OPERATOR_NTF")
+                self.assertEqual([(u["userE164"], u["isoper"]) for u in operators["operlist"]], [(BOB["e164"], True)])
+                self.assertFalse(any(m["msgtype"] == "DCS_MT_CURRENT_WHITEBOARD_NTF" for m in member.inbox))
             await alice.close()
             await bob.close()
         run(body())
