@@ -339,10 +339,15 @@ class WbPeer {
   void Mark() { events_.clear(); }
 
   // Renders a tab ("" the current board) and returns its SHA-256.
+  // With WBROAD_KEEP_RENDERS=DIR each render is also kept there as
+  // <account>-<n>.png (to look at a difference).
   std::string Render(const std::string& tab, const std::string& from = "live", int width = 1080, int height = 680) {
-    const WbLine r = Call("render", "\"tab\":" + JsonText(tab) + ",\"width\":" + std::to_string(width) +
-                                         ",\"height\":" + std::to_string(height) + ",\"from\":" + JsonText(from));
-    return r.Str("sha256");
+    std::string members = "\"tab\":" + JsonText(tab) + ",\"width\":" + std::to_string(width) +
+                          ",\"height\":" + std::to_string(height) + ",\"from\":" + JsonText(from);
+    if (const char* keep = std::getenv("WBROAD_KEEP_RENDERS"); keep != nullptr && keep[0] == '/') {
+      members += ",\"path\":" + JsonText(std::string(keep) + "/" + account_ + "-" + std::to_string(++renders_) + ".png");
+    }
+    return Call("render", members).Str("sha256");
   }
 
  private:
@@ -379,6 +384,7 @@ class WbPeer {
   zurtest::PeerProcess peer_;
   std::vector<WbLine> events_;
   long long lastId_ = 0;
+  int renders_ = 0;
 };
 
 }  // namespace wbroad

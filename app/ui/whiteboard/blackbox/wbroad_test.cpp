@@ -138,6 +138,9 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
     WbPeer& other = drawer == &alice ? bob : alice;
     ASSERT_TRUE(wl::Drawn(*drawer, 12)) << who << "'s picture";
     ASSERT_TRUE(wl::Drawn(other, 18)) << who << "'s picture at " << other.Name();
+    // The inserted picture is chosen (outlined) on the drawer's board only.
+    EXPECT_NE(drawer->Render(tab), other.Render(tab)) << who << "'s chosen picture";
+    drawer->Call("clearChoice");
     same(who + "'s picture");
     y += 260;
   }

@@ -30,6 +30,7 @@
 //   fullScreen {transform}, dragPicture {entity, transform}, deletePicture {entity}
 //   clear, undo, redo, lineWidth {width}, lineColor {argb}
 //   picture {x, y, width, height}  a 300 x 200 picture made here, as PNG
+//   clearChoice {tab?}       the chosen picture's outline off (a click beside it)
 //   render {tab?, width, height, path?, from?: "live"|"store"}  -> "sha256"
 //   state                    boards, current tab, counters, operator right
 //   exit

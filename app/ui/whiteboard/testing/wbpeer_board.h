@@ -288,6 +288,13 @@ class PeerBoard {
       const orb::BoardPoint at{NumberOf(request, "x", 100), NumberOf(request, "y", 80)};
       m.insertPictureOperate(png, at, NumberOf(request, "width", w), NumberOf(request, "height", h));
       (*reply)["bytes"] = static_cast<qint64>(png.size());
+    } else if (cmd == "clearChoice") {
+      // As a click beside the chosen picture: the outline goes.
+      std::string tab = request.value(QLatin1String("tab")).toString().toStdString();
+      if (tab.empty()) tab = currentTab_;
+      const auto it = views_.find(tab);
+      if (it == views_.end()) throw CommandError{"no container for that tab"};
+      it->second->clearChosenOperation();
     } else if (cmd == "render") {
       render(request, reply);
     } else if (cmd == "state") {
