@@ -201,7 +201,6 @@ class PeerBoard {
   ~PeerBoard() {
     alive_.reset();
     mtc::platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (model_) clearCallbacks();
   }
 
   PeerBoard(const PeerBoard&) = delete;
@@ -353,28 +352,28 @@ class PeerBoard {
     auto& center = mtc::platform::NotificationCenter::defaultCenter();
     std::weak_ptr<char> alive = alive_;
     // The conference's results, printed as they come.
-    center.addObserver(this, "8032", [this, alive](const mtc::platform::Notification& note) {
+    center.addObserver(this, "8032", [thread = thread_, alive](const mtc::platform::Notification& note) {
       const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
       QJsonObject line{{"event", "dcsLogin"}, {"success", r && r->bSuccess != 0},
                        {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
-      onThread(alive, [line] { PrintLine(line); });
+      OnThread(thread, alive, [line] { PrintLine(line); });
     });
-    center.addObserver(this, "8034", [this, alive](const mtc::platform::Notification& note) {
+    center.addObserver(this, "8034", [this, thread = thread_, alive](const mtc::platform::Notification& note) {
       const auto r = orb::apirecords::readLargeRecord<TDCSCreateConfResult_Api>(note, "TDCSCreateConfResult_Api");
       const bool success = r && r->bSuccess != 0;
       const bool creator = r && r->bBcreator != 0;
       const uint32_t error = r ? r->dwErrorcode : 0;
       const std::string number = r ? FieldText(r->achConfe164, sizeof r->achConfe164) : std::string();
-      onThread(alive, [this, success, creator, error, number] { joined(success, creator, error, number); });
+      OnThread(thread, alive, [this, success, creator, error, number] { joined(success, creator, error, number); });
     });
     for (const auto& [name, what] : std::vector<std::pair<const char*, const char*>>{
              {"8038", "dcsQuitConf"}, {"8039", "dcsReleaseConf"}, {"8043", "dcsAddOperator"}}) {
       const std::string event = what;
-      center.addObserver(this, name, [this, alive, event](const mtc::platform::Notification& note) {
+      center.addObserver(this, name, [thread = thread_, alive, event](const mtc::platform::Notification& note) {
         const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
         QJsonObject line{{"event", Q(event)}, {"success", r && r->bSuccess != 0},
                          {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
-        onThread(alive, [line] { PrintLine(line); });
+        OnThread(thread, alive, [line] { PrintLine(line); });
       });
     }
   }
@@ -397,10 +396,13 @@ class PeerBoard {
 
   // ---- the model's callbacks
 
+  // Runs f on the peer's thread while the board lives. Called on the
+  // adapter's queues: it reads nothing of the board there (f runs only
+  // after the liveness check, on the thread that destroys the board).
   template <class F>
-  void onThread(const std::weak_ptr<char>& alive, F&& f) {
+  static void OnThread(QObject* thread, const std::weak_ptr<char>& alive, F&& f) {
     QMetaObject::invokeMethod(
-        thread_,
+        thread,
         [alive, f = std::forward<F>(f)]() mutable {
           if (alive.lock() != nullptr) f();
         },
@@ -410,8 +412,8 @@ class PeerBoard {
   void setCallbacks() {
     orb::DataMeetingModel& m = *model_;
     std::weak_ptr<char> alive = alive_;
-    m.dataOperateBlock = [this, alive](orb::OperationPtr op) {
-      onThread(alive, [this, op] {
+    m.dataOperateBlock = [this, thread = thread_, alive](orb::OperationPtr op) {
+      OnThread(thread, alive, [this, op] {
         if (!op) return;
         view(op->tabId).drawOperation(op);
         QJsonObject line{{"event", "dataOperate"},
@@ -428,8 +430,8 @@ class PeerBoard {
         PrintLine(line);
       });
     };
-    m.boardOperationsUpdateBlock = [this, alive](bool full) {
-      onThread(alive, [this, full] {
+    m.boardOperationsUpdateBlock = [this, thread = thread_, alive](bool full) {
+      OnThread(thread, alive, [this, full] {
         const orb::BoardPtr board = model_->currentBoardData();
         const std::string tab = board ? board->tabId : std::string();
         const orb::OperationList ops = model_->currentPageOperationArray();
@@ -440,8 +442,8 @@ class PeerBoard {
                               {"ops", static_cast<qint64>(ops.size())}});
       });
     };
-    m.currentBoardInfoUpdateBlock = [this, alive](orb::BoardPtr board) {
-      onThread(alive, [this, board] {
+    m.currentBoardInfoUpdateBlock = [this, thread = thread_, alive](orb::BoardPtr board) {
+      OnThread(thread, alive, [this, board] {
         currentTab_ = board ? board->tabId : std::string();
         QJsonObject line{{"event", "currentBoardInfoUpdate"}, {"tab", Q(currentTab_)}};
         if (board) {
@@ -453,11 +455,11 @@ class PeerBoard {
         PrintLine(line);
       });
     };
-    m.downloadFileFailedBlock = [this, alive] {
-      onThread(alive, [] { PrintLine(QJsonObject{{"event", "downloadFileFailed"}}); });
+    m.downloadFileFailedBlock = [thread = thread_, alive] {
+      OnThread(thread, alive, [] { PrintLine(QJsonObject{{"event", "downloadFileFailed"}}); });
     };
-    m.boardsArrayUpdateBlock = [this, alive](bool all, bool added, const std::string& tab) {
-      onThread(alive, [this, all, added, tab] {
+    m.boardsArrayUpdateBlock = [this, thread = thread_, alive](bool all, bool added, const std::string& tab) {
+      OnThread(thread, alive, [this, all, added, tab] {
         const orb::BoardList boards = model_->boardsArray();
         if (!all && !added) {
           if (tab.empty()) {
@@ -476,19 +478,19 @@ class PeerBoard {
                               {"count", static_cast<qint64>(boards.size())}});
       });
     };
-    m.applyOperationResultBlock = [this, alive](int code) {
-      onThread(alive, [code] { PrintLine(QJsonObject{{"event", "applyOperationResult"}, {"code", code}}); });
+    m.applyOperationResultBlock = [thread = thread_, alive](int code) {
+      OnThread(thread, alive, [code] { PrintLine(QJsonObject{{"event", "applyOperationResult"}, {"code", code}}); });
     };
-    m.switchBoardSaveImageBlock = [this, alive](const std::string& tab) {
-      onThread(alive, [tab] { PrintLine(QJsonObject{{"event", "switchBoardSaveImage"}, {"tab", Q(tab)}}); });
+    m.switchBoardSaveImageBlock = [thread = thread_, alive](const std::string& tab) {
+      OnThread(thread, alive, [tab] { PrintLine(QJsonObject{{"event", "switchBoardSaveImage"}, {"tab", Q(tab)}}); });
     };
-    m.dcsOperatorStateChagedBlock = [this, alive](const std::string& e164, bool isOperator) {
-      onThread(alive, [e164, isOperator] {
+    m.dcsOperatorStateChagedBlock = [thread = thread_, alive](const std::string& e164, bool isOperator) {
+      OnThread(thread, alive, [e164, isOperator] {
         PrintLine(QJsonObject{{"event", "dcsOperatorStateChaged"}, {"e164", Q(e164)}, {"isOperator", isOperator}});
       });
     };
-    m.downloadElementOperFinishBlock = [this, alive](const std::string& tab) {
-      onThread(alive, [this, tab] {
+    m.downloadElementOperFinishBlock = [this, thread = thread_, alive](const std::string& tab) {
+      OnThread(thread, alive, [this, tab] {
         const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
         if (ops) view(tab).drawOperations(*ops);
         PrintLine(QJsonObject{{"event", "downloadElementOperFinish"},
@@ -496,19 +498,6 @@ class PeerBoard {
                               {"ops", static_cast<qint64>(ops ? ops->size() : 0)}});
       });
     };
-  }
-
-  void clearCallbacks() {
-    orb::DataMeetingModel& m = *model_;
-    m.dataOperateBlock = nullptr;
-    m.boardOperationsUpdateBlock = nullptr;
-    m.currentBoardInfoUpdateBlock = nullptr;
-    m.downloadFileFailedBlock = nullptr;
-    m.boardsArrayUpdateBlock = nullptr;
-    m.applyOperationResultBlock = nullptr;
-    m.switchBoardSaveImageBlock = nullptr;
-    m.dcsOperatorStateChagedBlock = nullptr;
-    m.downloadElementOperFinishBlock = nullptr;
   }
 
   static std::string EntityOf(const orb::OperationPtr& op) {
