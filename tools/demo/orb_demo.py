@@ -16,7 +16,15 @@ It starts, each on free loopback ports, with a test CA of the run:
     "terminal 3" (192,3): a second media peer (build/bin/mtrtcmp_peer)
     whose camera is the quadrants pattern with a moving bar (--room full:
     the full room below),
-  - the data-conference server (components/mtdcs/testing/fake_dcs_server.py),
+  - the data-conference server (components/mtdcs/testing/fake_dcs_server.py)
+    with both accounts, relaying as a real server (--real-relay: a drawing
+    and the board notices reach every member, the sender included); it
+    keeps the boards' drawings and pictures and takes commands on its
+    control port ("dcs_control_port" below; picture faults among them),
+  - a second account, bob (demo_platform.json "second_account"), with his
+    own address server, web API (the platform's routes with his values)
+    and RTC server (registration only), on the same data-conference server
+    and prosody: a second client logs in as bob with demo-bob.json,
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
     bob (a second client), who is listed in the fake organization and, in a
     test build, online as an echo (tools/demo/echo_peer.py over
@@ -46,10 +54,16 @@ Everything lives in a folder of the run (mode 0700; --dir: made there): the
 CA, the certificates, the fakes' logs, and demo.json (mode 0600), which
 orb --demo reads: the address server's address and ports, the CA file, the
 platform's client credential, the account with its password, the meeting,
-and under "services" the other ports. The account is in demo.json only,
-never on a command line (the RTC server gets its arguments through a file,
-tools/demo/run_fake.py). Once everything answers it prints "READY PATH" and
+and under "services" the other ports, "accounts" (alice and bob: user,
+password, e164, name, niid and "profile", the file of that account) and the
+data-conference server's "dcs_web_port" and "dcs_control_port". Beside it
+demo-bob.json (mode 0600), a profile of the same form for bob (his address
+server and account), which orb --demo takes too. The accounts are in these
+files only, never on a command line (the RTC servers get their arguments
+through a file, tools/demo/run_fake.py; the data-conference server reads
+both accounts from one). Once everything answers it prints "READY PATH" and
 nothing else on stdout (its own log: DIR/demo.log).
+tools/demo/demo_accounts_check.py checks the two accounts on a running demo.
 
 It leads a process group of its own, and ends that group (every fake, the
 media peer, prosody) and removes the folder when it gets SIGTERM, SIGINT or
@@ -365,6 +379,14 @@ class Platform:
         account.update(demo.get("account", {}))
         values = {k: str(v) for k, v in account.items()}
         values["login"] = values["user"]
+        values["niid"] = demo["account_niid"]
+        values["alice_e164"] = values["e164"]
+        values["alice_name"] = values["name"]
+        # The second account (bob) on the same platform: the same values but his own.
+        second = dict(demo["second_account"])
+        second_values = dict(values)
+        second_values.update({k: str(v) for k, v in second.items()})
+        second_values["login"] = second_values["user"]
         ca_file, cert, key = make_ca(self.folder)
         tls = ["--tls-cert", cert, "--tls-key", key]
 
@@ -428,32 +450,22 @@ class Platform:
 
         seeded = self.seed_bookings(web_port, ca_file)
 
-        # The data-conference server: the account's credentials, the password through a file.
-        password_path = os.path.join(self.folder, "dcs.password")
-        write_private(password_path, account["password"])
-        dcs = self.spawn("dcs", [PYTHON, FAKE_DCS] + tls + ["--user", account["user"], "--password-file",
-                                                            password_path], stdin_pipe=True)
+        # The data-conference server: both accounts (through a file, with their numbers), relaying as
+        # a real server does (a drawing to every member, its sender included).
+        users_path = os.path.join(self.folder, "dcs.users")
+        write_private(users_path, json.dumps([{"user": a["user"], "password": a["password"], "e164": a["e164"]}
+                                              for a in (account, second)]))
+        dcs = self.spawn("dcs", [PYTHON, FAKE_DCS] + tls + ["--users-file", users_path, "--real-relay"],
+                         stdin_pipe=True)
         dcs_port, dcs_tls_port = dcs.port(), dcs.port("tls_port")
+        dcs_web_port, dcs_control_port = dcs.port("web_port"), dcs.port("control_port")
 
         # The address server: the account, and a reply naming the others.
         aps = self.spawn("aps", [PYTHON, FAKE_APS] + tls)
         aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
         reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
-        mt_info = reply.setdefault("mt_info", {})
-        mt_info["m_szPrivilegeList"] = mt_info.get("m_szPrivilegeList", "") + demo["privileges_added"]
-        # The account's id: its personal folders (chat pictures, settings) are named by it.
-        mt_info["m_szNiid"] = demo["account_niid"]
-        mt_info["m_szJID"] = "alice@localhost"
-        mt_info["m_szXmppPwd"] = xmpp_accounts["alice"]
-        mt_info["m_szE164NO"] = account["e164"]
-        mt_info["m_szAccount"] = account["user"]
-        mt_info["m_szAlias"] = account["name"]
-        servers = reply.setdefault("servers", {})
-        for name in ("m_tPlatApiAddrInfo", "m_tMeetingAddrInfo"):
-            servers[name] = {"port": web_port, "tls_port": web_port}
-        servers["m_tWebrtcAddrInfo"] = {"port": rtc_port, "tls_port": rtc_port}
-        servers["m_tXmppAddrInfo"] = {"port": xmpp_port}
-        servers["m_tDcsAddrInfo"] = {"port": dcs_tls_port}
+        reply = account_reply(reply, demo, account, demo["account_niid"], "alice", xmpp_accounts,
+                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port})
         scenario = {"account": {"user": account["user"], "password": account["password"]}, "reply": reply}
         http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
         # The account's password change, as the platform makes it: the web
@@ -463,6 +475,19 @@ class Platform:
                                           "email": account.get("email", ""), "password": account["password"]},
                               "web_control": f"https://{HOST}:{web_port}", "web_routes": routes,
                               "aps_control": f"http://{HOST}:{aps_port}", "aps_scenario": scenario}), ca_file)
+
+        # bob's address server, web API and RTC server (each fake holds one account), on the same
+        # data-conference server and prosody.
+        bob = self.start_second_account(demo, second, second_values, tls, ca_file, xmpp_accounts, xmpp_port,
+                                        dcs_tls_port)
+        path = os.path.join(self.folder, "demo.json")
+        bob_path = os.path.join(self.folder, "demo-" + second["user"] + ".json")
+        accounts = {
+            "alice": {"user": account["user"], "password": account["password"], "e164": account["e164"],
+                      "name": account["name"], "niid": demo["account_niid"], "profile": path},
+            second["user"]: {"user": second["user"], "password": second["password"], "e164": second["e164"],
+                             "name": second["name"], "niid": second["niid"], "profile": bob_path},
+        }
 
         profile = {
             "aps": {"address": HOST, "http_port": aps_port, "https_port": aps_tls_port},
@@ -483,6 +508,9 @@ class Platform:
                 "room_listed_terminals": room.get("listed", []),
                 "dcs_port": dcs_port,
                 "dcs_tls_port": dcs_tls_port,
+                "dcs_web_port": dcs_web_port,
+                "dcs_control_port": dcs_control_port,
+                "accounts": accounts,
                 "xmpp_port": xmpp_port,
                 "xmpp_domain": "localhost",
                 "xmpp_accounts": xmpp_accounts,
@@ -490,9 +518,40 @@ class Platform:
                 "seeded_bookings": seeded,
             },
         }
-        path = os.path.join(self.folder, "demo.json")
+        # bob's profile has demo.json's form (orb --demo takes it): his address server and account.
+        bob_profile = dict(profile, aps={"address": HOST, "http_port": bob["aps_port"],
+                                         "https_port": bob["aps_tls_port"]},
+                           account={"user": second["user"], "password": second["password"]})
+        write_private(bob_path, json.dumps(bob_profile, indent=2) + "\n")
         write_private(path, json.dumps(profile, indent=2) + "\n")
         return path
+
+    def start_second_account(self, demo, second, values, tls, ca_file, xmpp_accounts, xmpp_port, dcs_tls_port):
+        """The second account's own address server, web API (the platform's routes with his values) and
+        RTC server (registration only); his address server names them, prosody and the data-conference
+        server. Their ports."""
+        name = second["user"]
+        routes = filled(demo.get("web_routes_before", []) + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")),
+                        values)
+        routes_path = os.path.join(self.folder, f"routes-{name}.json")
+        write_private(routes_path, json.dumps(routes))
+        web = self.spawn(f"web-{name}", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path])
+        web_port = web.port()
+
+        rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
+        argv_path = os.path.join(self.folder, f"rtc-{name}.argv")
+        write_private(argv_path, json.dumps([FAKE_RTC] + rtc_args))
+        rtc = self.spawn(f"rtc-{name}", [PYTHON, os.path.join(HERE, "run_fake.py"), argv_path])
+        rtc_port = rtc.port()
+
+        aps = self.spawn(f"aps-{name}", [PYTHON, FAKE_APS] + tls)
+        aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
+        reply = account_reply(filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values), demo, second,
+                              second["niid"], name, xmpp_accounts,
+                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port})
+        scenario = {"account": {"user": second["user"], "password": second["password"]}, "reply": reply}
+        http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
+        return {"aps_port": aps_port, "aps_tls_port": aps_tls_port, "web_port": web_port, "rtc_port": rtc_port}
 
     def seed_bookings(self, web_port, ca_file):
         """The bookings of --seed-bookings put into the meeting platform (their
@@ -579,6 +638,27 @@ class Platform:
         signal_group_except_self(signal.SIGKILL)
         if self.folder and not self.args.keep:
             shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def account_reply(reply, demo, account, niid, xmpp_user, xmpp_accounts, ports):
+    """The address server's reply for one account: its record (rights with the data conference, id,
+    IM account, number, name) and the servers it is to use."""
+    mt_info = reply.setdefault("mt_info", {})
+    mt_info["m_szPrivilegeList"] = mt_info.get("m_szPrivilegeList", "") + demo["privileges_added"]
+    # The account's id: its personal folders (chat pictures, settings) are named by it.
+    mt_info["m_szNiid"] = niid
+    mt_info["m_szJID"] = f"{xmpp_user}@localhost"
+    mt_info["m_szXmppPwd"] = xmpp_accounts[xmpp_user]
+    mt_info["m_szE164NO"] = account["e164"]
+    mt_info["m_szAccount"] = account["user"]
+    mt_info["m_szAlias"] = account["name"]
+    servers = reply.setdefault("servers", {})
+    for name in ("m_tPlatApiAddrInfo", "m_tMeetingAddrInfo"):
+        servers[name] = {"port": ports["web"], "tls_port": ports["web"]}
+    servers["m_tWebrtcAddrInfo"] = {"port": ports["rtc"], "tls_port": ports["rtc"]}
+    servers["m_tXmppAddrInfo"] = {"port": ports["xmpp"]}
+    servers["m_tDcsAddrInfo"] = {"port": ports["dcs"]}
+    return reply
 
 
 def group_except_self():

@@ -16,14 +16,33 @@ of "userpwd" and "account_token" masked.
 Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
 
     fake_dcs_server.py --tls-cert C --tls-key K [--user U]
-                       [--password P | --password-file F] [--frames-file F]
-                       [--web-file F] [--uploads-file F] [--web-plain-http]
-    READY port=43211 tls_port=43212 web_port=43213 web_scheme=https
+                       [--password P | --password-file F] [--users-file F]
+                       [--real-relay] [--frames-file F] [--web-file F]
+                       [--uploads-file F] [--web-plain-http]
+                       [--picture-wait-ms MS]
+    READY port=43211 tls_port=43212 web_port=43213 web_scheme=https control_port=43214
 
     --user, --password   the only credentials the registration accepts
                          (without --user any user and password are taken);
                          --password-file reads the password from a file, so
                          that it stays out of command lines and logs
+    --users-file F       the accounts the registration accepts, a JSON list
+                         [{"user", "password", "e164"}, ...] (over --user);
+                         a user's number is its "e164" (when given)
+    --real-relay         relays as a real server: a drawing
+                         (DCS_MT_DRAWENTITY_NTF) and the notices of new,
+                         deleted and switched boards and of added and
+                         removed operators go to every member, the asker
+                         included (after its _RSP); a switch sends no
+                         CURRENT_WHITEBOARD notice, a member who joins a
+                         conference with a current board gets it
+                         (DCS_MT_CURRENT_WHITEBOARD_NTF, after the join's
+                         answer); a download-address request tells no other
+                         member. Without it the asker gets only its _RSP
+                         and the others the notices listed below, as the
+                         older tests expect
+    --picture-wait-ms MS how long a picture's download waits for its upload
+                         (default 30000)
     --frames-file F      every received text as one JSON line
                          {"conn": NAME, "text": TEXT}, flushed at once
     --web-file F         every web request as one JSON line {"method",
@@ -39,11 +58,44 @@ the boards' files. Every board URL in the answers and notices points there
     WEB/dcs/<conference>/<tab>/element      the board's element-cache index
     WEB/dcs/<conference>/<tab>/download     WEB/dcs/<conference>/<tab>/upload
     WEB/dcs/<conference>/<tab>/<page>/<picture>/download (and /upload)
-A GET answers the file the test put at its path ("webput"), else 404. A POST
-is an upload: a multipart form whose "size" field, "file" part (name and
-bytes) and Cookie header are recorded; it is answered {"success":1}. A
-scripted answer ("webscript") goes before both. The web log shows the
-Cookie header's values masked.
+A GET answers the file the test put at its path ("webput"), else what the
+fake keeps (below), else 404. A POST is an upload: a multipart form whose
+"size" field, "file" part (name and bytes) and Cookie header are recorded;
+it is answered {"success":1}. A scripted answer ("webscript") goes before
+all of them. The web log shows the Cookie header's values masked.
+
+The board store. Every drawing the conference relays (a DRAWENTITY request,
+or a DCS_MT_DRAWENTITY_NTF sent by "notify") is kept under its board
+("whiteboard"."wbindex", a board of the conference) and page
+("wbpageid", 0-1023) as {"msgsequence", "fromE164", "data"}, at most 200000
+a board; a deleted board's go with it. The board's element address serves
+them in the form of the element replay:
+    WEB/dcs/<conference>/<tab>/element    the index {"wbindex", "filenum",
+        "filelist": [{"id": 1.., "source": "/dcs/<conference>/<tab>/element/<page>"}]},
+        one file per page that holds drawings, in page order (filenum 0
+        for a board without drawings)
+    WEB/dcs/<conference>/<tab>/element/<page>
+        {"wbindex", "pagelist"}: pages 0 to <page>, the earlier ones with
+        an empty "elementlist", the page's own with its drawings in the
+        order they were relayed
+An unknown conference or board, or a page without drawings: 404.
+
+Pictures. An upload to WEB/dcs/<conference>/<tab>/<page>/<picture>/upload
+keeps the "file" part's bytes; WEB/dcs/<conference>/<tab>/<page>/<picture>/download
+(any page) serves them. A download asked for before the upload waits for
+it (--picture-wait-ms, then 404). A fault set by "picturefault" binds to
+the next upload (each later one with "always") and changes how that
+picture is served:
+    oversized    200 with Content-Length 32 MiB + 64 KiB: its bytes, then
+                 zero bytes (over the client's 32 MiB answer cap)
+    slow         200 with its length, its bytes trickled in pieces 250 ms
+                 apart so that the last one would go 61 s later (past the
+                 client's 60 s transfer cap); slow:MS spreads them over MS
+                 ms. The client's own limit ends it; a test makes that fast
+                 in the client's process (HttpStack_SetTransferTimeLimit)
+    truncated    200 with its whole length, half of its bytes, then the
+                 connection closes
+    short        a complete 200 answer of only the first half of its bytes
 
 Connections are named by the first text they send: "login" for a
 registration, keep-alive, unregistration, create or address request, "conf"
@@ -94,7 +146,10 @@ in the order of first registration.
 
 Commands on stdin, one per line; each answers "OK" (after its output lines,
 which begin with "= ") or "ERR reason" on stdout (the log goes to stderr,
-which may be the same pipe):
+which may be the same pipe). The control port ("control_port" of the ready
+line, plain TCP on loopback) takes the same lines and answers each on the
+connection in the same form, for a test that did not start the fake (the
+demo platform's, tools/demo/orb_demo.py):
     script MSGTYPE ACTION [always]
                      the next answer to MSGTYPE (every later one with
                      "always"): ACTION a JSON object whose members go over
@@ -139,6 +194,19 @@ which may be the same pipe):
                      waits until N web requests were answered or MS
                      milliseconds passed, then as webrequests
     uploads          the number of uploads taken (all in --uploads-file)
+    picturefault oversized|slow|slow:MS|truncated|short [always]
+                     the next picture uploaded (every later one with
+                     "always") is served with that fault (see Pictures)
+    picturefault clear
+                     the faults not yet taken are dropped
+    pictures         the number of pictures kept
+    waitpictures N MS
+                     waits until N pictures are kept or MS milliseconds
+                     passed, then as pictures
+    elements [TAB]   the number of drawings kept (of the board TAB)
+    waitelements N MS [TAB]
+                     waits until N drawings are kept or MS milliseconds
+                     passed, then as elements
 """
 
 import asyncio
@@ -152,6 +220,7 @@ import secrets
 import signal
 import sys
 import time
+import urllib.parse
 
 LOG = logging.getLogger("fake_dcs")
 PROTOCOL = "lws-mirror-protocol"
@@ -164,6 +233,17 @@ ERR_CONF_EXISTS = 25601
 ERR_NO_CONF = 25602
 ERR_NO_BOARD = 25603
 ERR_NOT_JOINED = 25604
+
+# The board store and the pictures.
+MAX_PAGE = 1023  # pages above are relayed, not kept
+MAX_ELEMENTS = 200000  # entities kept per board
+PICTURE_WAIT_MS = 30000  # a picture asked for before its upload is waited for this long
+OVERSIZED_BYTES = (32 << 20) + (64 << 10)  # over the client's 32 MiB answer cap
+SLOW_MS = 61000  # past the client's 60 s transfer cap
+SLOW_STEP = 0.25  # a slow picture's bytes go in pieces this far apart (seconds)
+PICTURE_FAULTS = ("oversized", "slow", "truncated", "short")
+_ELEMENT_PATH = re.compile(r"^/dcs/([^/]+)/([^/]+)/element(?:/([0-9]{1,4}))?$")
+_PICTURE_PATH = re.compile(r"^/dcs/([^/]+)/([^/]+)/([0-9]{1,10})/([^/]+)/(upload|download)$")
 
 LOGIN_REQUESTS = {"MT_DCS_USER_REGIST_REQ", "MT_DCS_USER_UPDATEREG_REQ", "MT_DCS_USER_UNREG_REQ",
                   "MT_DCS_CREATE_CONF_REQ", "MT_DCS_GET_CONFADDR_REQ"}
@@ -198,6 +278,24 @@ def merge(body, overlay):
 
 def say(line):
     print(line, flush=True)
+
+
+def load_accounts(path):
+    """The accounts of --users-file: [{"user", "password", "e164"}, ...] -> {user: {"password", "e164"}}."""
+    with open(path, encoding="utf-8") as f:
+        entries = json.load(f)
+    if not isinstance(entries, list):
+        raise ValueError("--users-file: a JSON list of accounts")
+    accounts = {}
+    for entry in entries:
+        if not isinstance(entry, dict) or not all(isinstance(entry.get(key), str) and entry.get(key)
+                                                  for key in ("user", "password")):
+            raise ValueError("--users-file: every account has a \"user\" and a \"password\"")
+        e164 = entry.get("e164", "")
+        if not isinstance(e164, str) or (e164 and not e164.isdigit()):
+            raise ValueError("--users-file: an account's \"e164\" is digits")
+        accounts[entry["user"]] = {"password": entry["password"], "e164": e164}
+    return accounts
 
 
 class Conn:
@@ -239,6 +337,14 @@ class Fake:
         self.upload_count = 0
         self.web_file = open(args.web_file, "a", encoding="utf-8") if args.web_file else None
         self.uploads_file = open(args.uploads_file, "a", encoding="utf-8") if args.uploads_file else None
+        # The accounts of --users-file: user name -> {"password", "e164"}.
+        self.accounts = load_accounts(args.users_file) if args.users_file else None
+        # The uploaded pictures: (conference, tab, picture id) -> {"bytes", "fault"}; the faults the next
+        # uploads get ([mode, always]); a condition set at every upload.
+        self.pictures = {}
+        self.picture_faults = []
+        self.pictures_changed = asyncio.Event()
+        self.elements_changed = asyncio.Event()
 
     # ---------------------------------------------------------------- connections
 
@@ -413,6 +519,11 @@ class Fake:
     def others(self, conn, conf):
         return [c for c in conf["conns"] if c is not conn]
 
+    def told(self, conn, conf):
+        """Who hears of a change to the boards or the operators: every member (the asker included) in a
+        real relay, else the other members."""
+        return list(conf["conns"]) if self.args.real_relay else self.others(conn, conf)
+
     def in_conf(self, conn, msg, answer):
         """The conference the request names, when the connection joined it; else the failure answer."""
         e164 = self.text(msg, "confE164")
@@ -449,14 +560,20 @@ class Fake:
     def on_user_regist_req(self, conn, msg):
         answer = self.rsp(msg)
         name = self.text(msg, "username")
-        if self.args.user is not None and (name != self.args.user or self.text(msg, "userpwd") != self.password):
+        if self.accounts is not None:
+            account = self.accounts.get(name)
+            if account is None or not secrets.compare_digest(self.text(msg, "userpwd").encode("utf-8"),
+                                                             account["password"].encode("utf-8")):
+                return self.fail(answer, ERR_CREDENTIALS)
+        elif self.args.user is not None and (name != self.args.user or self.text(msg, "userpwd") != self.password):
             return self.fail(answer, ERR_CREDENTIALS)
         token = secrets.token_hex(16)
         answer["account_token"] = token
 
         def commit():
             if name not in self.users:
-                self.users[name] = {"e164": str(1000000000000 + len(self.users) + 1)}
+                number = self.accounts[name]["e164"] if self.accounts is not None else ""
+                self.users[name] = {"e164": number or str(1000000000000 + len(self.users) + 1)}
             self.users[name]["mttype"] = self.number(msg, "mttype")
             self.tokens[token] = name
             conn.user = name
@@ -503,7 +620,7 @@ class Fake:
                 admin_e164 = self.user_e164(user)
             conf = {"e164": e164, "name": answer["confname"], "mode": confmode, "type": conftype,
                     "admin": admin_e164, "members": {}, "operators": {admin_e164}, "boards": {},
-                    "current": None, "conns": set(), "msgid": 0, "sequence": 0}
+                    "current": None, "conns": set(), "msgid": 0, "sequence": 0, "elements": {}}
             creator = self.user_e164(user)
             conf["members"][creator] = {"mttype": self.users[user].get("mttype", 0), "username": user}
             for member_e164, mttype in self.users_from(msg, "userlist"):
@@ -542,7 +659,13 @@ class Fake:
             conf["conns"].add(conn)
             notice = {"msgtype": "DCS_MT_USERJOIN_CONF_NTF", "confE164": e164, "confname": conf["name"],
                       "user": self.user_object(conf, me)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            notices = [(c, notice) for c in self.others(conn, conf)]
+            board = conf["boards"].get(conf["current"]) if conf["current"] is not None else None
+            if self.args.real_relay and board is not None:
+                # A newcomer hears which board the conference is on.
+                notices.append((conn, {"msgtype": "DCS_MT_CURRENT_WHITEBOARD_NTF", "confE164": e164,
+                                       "whiteboard": dict(board)}))
+            return notices
         return answer, commit
 
     def on_quit_conf_req(self, conn, msg):
@@ -568,6 +691,8 @@ class Fake:
 
         def commit():
             del self.confs[conf["e164"]]
+            for key in [key for key in self.pictures if key[0] == conf["e164"]]:
+                del self.pictures[key]
             for c in conf["conns"]:
                 c.conf = None
             notice = {"msgtype": "DCS_MT_RELEASE_CONF_NTF", "confE164": conf["e164"]}
@@ -655,7 +780,7 @@ class Fake:
     def operator_notice(self, conn, conf, msgtype, entries):
         notice = {"msgtype": msgtype, "confE164": conf["e164"],
                   "operlist": [self.user_object(conf, e164, mttype) for e164, mttype in entries]}
-        return [(c, notice) for c in self.others(conn, conf)]
+        return [(c, notice) for c in self.told(conn, conf)]
 
     def on_add_operator_req(self, conn, msg):
         answer = self.rsp(msg)
@@ -736,7 +861,7 @@ class Fake:
             conf["boards"][tab] = board
             conf["current"] = tab
             notice = {"msgtype": "DCS_MT_NEW_WHITEBOARD_NTF", "confE164": conf["e164"], "whiteboard": board}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def on_del_whiteboard_req(self, conn, msg):
@@ -753,11 +878,12 @@ class Fake:
 
         def commit():
             del conf["boards"][tab]
+            conf["elements"].pop(tab, None)
             if conf["current"] == tab:
                 conf["current"] = next(iter(conf["boards"]), None)
             notice = {"msgtype": "DCS_MT_DEL_WHITEBOARD_NTF", "confE164": conf["e164"],
                       "whiteboard": {"wbindex": tab}, "fromE164": self.user_e164(conn.user)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def on_del_allwhiteboard_req(self, conn, msg):
@@ -768,10 +894,11 @@ class Fake:
 
         def commit():
             conf["boards"].clear()
+            conf["elements"].clear()
             conf["current"] = None
             notice = {"msgtype": "DCS_MT_DEL_ALLWHITEBOARD_NTF", "confE164": conf["e164"],
                       "fromE164": self.user_e164(conn.user)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
 
     def board_answer(self, msg, answer, board):
@@ -820,6 +947,9 @@ class Fake:
             notice = {"msgtype": "DCS_MT_SWITCH_NTF", "confE164": conf["e164"], "whiteboard": dict(board)}
             current = {"msgtype": "DCS_MT_CURRENT_WHITEBOARD_NTF", "confE164": conf["e164"],
                        "whiteboard": dict(board)}
+            if self.args.real_relay:
+                # Every member follows the switch; the current-board notice is a newcomer's.
+                return [(c, notice) for c in conf["conns"]]
             others = self.others(conn, conf)
             return [(c, notice) for c in others] + [(c, current) for c in others]
         return answer, commit
@@ -838,11 +968,13 @@ class Fake:
         base = f"{self.web_base}/dcs/{conf['e164']}/{board['wbindex']}/{page}/{picture}"
         answer["whiteboard"] = {"wbindex": board["wbindex"], "wbpageid": page, "wbpicentityid": picture,
                                 "uploadurl": base + "/upload", "downloadurl": base + "/download"}
-        notice = {"msgtype": "DCS_MT_" + ("DOWNLOADIMAGE" if msg["msgtype"] == "MT_DCS_DOWNLOAD_IMAGE_REQ"
-                                          else "UPLOADIMAGE") + "_NTF",
+        download = msg["msgtype"] == "MT_DCS_DOWNLOAD_IMAGE_REQ"
+        notice = {"msgtype": "DCS_MT_" + ("DOWNLOADIMAGE" if download else "UPLOADIMAGE") + "_NTF",
                   "confE164": conf["e164"], "whiteboard": dict(answer["whiteboard"])}
 
         def commit():
+            if download and self.args.real_relay:
+                return []  # where one member fetches a picture is no other member's business
             return [(c, notice) for c in self.others(conn, conf)]
         return answer, commit
 
@@ -873,8 +1005,39 @@ class Fake:
         def commit():
             conf["msgid"] += 1
             conf["sequence"] += 1
-            return [(c, notice) for c in self.others(conn, conf)]
+            self.keep_element(conf, notice)
+            # A real server reports every drawing to every member, the sender included.
+            return [(c, notice) for c in self.told(conn, conf)]
         return answer, commit
+
+    def keep_element(self, conf, body):
+        """Files a relayed drawing under its board and page (the board's element files serve them)."""
+        wb = body.get("whiteboard") if isinstance(body.get("whiteboard"), dict) else {}
+        entity = body.get("entity") if isinstance(body.get("entity"), dict) else {}
+        tab = self.text(wb, "wbindex")
+        page = self.number(wb, "wbpageid", -1)
+        if tab not in conf["boards"]:
+            LOG.info("element of no board (tab %s) relayed, not kept", mask(tab)[:80])
+            return
+        if not 0 <= page <= MAX_PAGE:
+            LOG.info("element of page %d (tab %s) relayed, not kept (pages 0-%d)", page, tab, MAX_PAGE)
+            return
+        pages = conf["elements"].setdefault(tab, {})
+        if sum(len(kept) for kept in pages.values()) >= MAX_ELEMENTS:
+            LOG.info("board %s holds %d elements: a further one is not kept", tab, MAX_ELEMENTS)
+            return
+        pages.setdefault(page, []).append({"msgsequence": self.number(entity, "msgsequence"),
+                                           "fromE164": self.text(entity, "fromE164"),
+                                           "data": self.text(entity, "data")})
+        self.elements_changed.set()
+
+    def element_count(self, tab=None):
+        count = 0
+        for conf in self.confs.values():
+            for board, pages in conf["elements"].items():
+                if tab is None or board == tab:
+                    count += sum(len(kept) for kept in pages.values())
+        return count
 
     # ---------------------------------------------------------------- notices on command
 
@@ -957,6 +1120,7 @@ class Fake:
         if msgtype == "DCS_MT_DRAWENTITY_NTF" and e164 in self.confs:
             conf["msgid"] += 1
             conf["sequence"] += 1
+            self.keep_element(conf, body)
         return body
 
     # ---------------------------------------------------------------- web server
@@ -1010,12 +1174,20 @@ class Fake:
                                                     "bytes": base64.b64encode(data).decode("ascii")}) + "\n")
                 self.uploads_file.flush()
             LOG.info("web upload %s size=%s file=%s (%d bytes)", request.path, size, filename, len(data))
+            if action is None:
+                self.keep_picture(request.path, data)
         status, body = 404, b"not found\n"
         if action is None:
             if request.method == "POST":
                 status, body = 200, b'{"success":1}'
             elif request.path in self.web_files:
                 status, body = 200, self.web_files[request.path]
+            elif request.method == "GET":
+                served = await self.board_file(request, cookie)
+                if isinstance(served, bytes):
+                    status, body = 200, served
+                elif served is not None:
+                    return served
         elif action == "500":
             status, body = 500, b"server error\n"
         elif action == "empty":
@@ -1033,9 +1205,126 @@ class Fake:
         self.web_record(request, status, cookie)
         return web.Response(status=status, body=body, content_type="application/octet-stream")
 
+    # ---------------------------------------------------------------- board files and pictures
+
+    def keep_picture(self, path, data):
+        """An upload to a picture's upload address: kept for its download address, with the next fault."""
+        m = _PICTURE_PATH.match(path)
+        if m is None or m.group(5) != "upload":
+            return
+        fault = None
+        if self.picture_faults:
+            fault, always = self.picture_faults[0]
+            if not always:
+                self.picture_faults.pop(0)
+        self.pictures[(m.group(1), m.group(2), m.group(4))] = {"bytes": bytes(data), "fault": fault}
+        LOG.info("picture %s of board %s kept (%d bytes%s)", m.group(4), m.group(2), len(data),
+                 f", served {fault}" if fault else "")
+        self.pictures_changed.set()
+
+    def element_index(self, conf, tab):
+        """The board's element-cache index: one element file per page that holds elements."""
+        pages = sorted(page for page, kept in conf["elements"].get(tab, {}).items() if kept)
+        base = f"/dcs/{urllib.parse.quote(conf['e164'], safe='')}/{urllib.parse.quote(tab, safe='')}/element"
+        return {"wbindex": tab, "filenum": len(pages),
+                "filelist": [{"id": i + 1, "source": f"{base}/{page}"} for i, page in enumerate(pages)]}
+
+    @staticmethod
+    def element_file(tab, page, kept):
+        """One page's element file: the page's position in "pagelist" is its page id."""
+        pagelist = [{"elementlist": []} for _ in range(page)]
+        pagelist.append({"elementlist": [dict(element) for element in kept]})
+        return {"wbindex": tab, "pagelist": pagelist}
+
+    async def board_file(self, request, cookie):
+        """A GET of a board's element files or of an uploaded picture: the bytes, a response of its own
+        (a picture served with a fault), or None (not found)."""
+        m = _ELEMENT_PATH.match(request.path)
+        if m is not None:
+            conf = self.confs.get(m.group(1))
+            tab = m.group(2)
+            if conf is None or tab not in conf["boards"]:
+                return None
+            if m.group(3) is None:
+                return json.dumps(self.element_index(conf, tab), separators=(",", ":")).encode("utf-8")
+            page = int(m.group(3))
+            kept = conf["elements"].get(tab, {}).get(page)
+            if not kept:
+                return None
+            return json.dumps(self.element_file(tab, page, kept), separators=(",", ":")).encode("utf-8")
+        m = _PICTURE_PATH.match(request.path)
+        if m is None or m.group(5) != "download":
+            return None
+        key = (m.group(1), m.group(2), m.group(4))
+        # A member may ask before the uploader's upload is through: the answer waits for it.
+        deadline = time.monotonic() + self.args.picture_wait_ms / 1000.0
+        while key not in self.pictures:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            self.pictures_changed.clear()
+            try:
+                await asyncio.wait_for(self.pictures_changed.wait(), left)
+            except asyncio.TimeoutError:
+                break
+        picture = self.pictures.get(key)
+        if picture is None:
+            LOG.info("picture %s: no upload within %d ms", m.group(4), self.args.picture_wait_ms)
+            return None
+        fault = picture["fault"]
+        data = picture["bytes"]
+        if fault is None:
+            return data
+        if fault == "short":
+            LOG.info("picture %s served short: %d of %d bytes", m.group(4), len(data) // 2, len(data))
+            return data[: len(data) // 2]
+        return await self.faulty_picture(request, cookie, m.group(4), data, fault)
+
+    async def faulty_picture(self, request, cookie, picture, data, fault):
+        """An oversized, slow or truncated answer, streamed until done or until the client gives up."""
+        from aiohttp import web
+        response = web.StreamResponse(status=200, headers={"Content-Type": "application/octet-stream"})
+        if fault == "oversized":
+            response.content_length = max(OVERSIZED_BYTES, len(data))
+        else:
+            response.content_length = len(data)
+        self.web_record(request, 200, cookie)
+        LOG.info("picture %s served %s (Content-Length %d)", picture, fault, response.content_length)
+        sent = 0
+        try:
+            await response.prepare(request)
+            if fault == "oversized":
+                await response.write(data)
+                sent = len(data)
+                zeros = bytes(1 << 20)
+                while sent < response.content_length:
+                    piece = min(len(zeros), response.content_length - sent)
+                    await response.write(zeros[:piece])
+                    sent += piece
+                await response.write_eof()
+            elif fault == "truncated":
+                await response.write(data[: len(data) // 2])
+                sent = len(data) // 2
+                request.transport.close()
+            else:
+                total_ms = int(fault.split(":", 1)[1]) if ":" in fault else SLOW_MS
+                steps = max(1, int(total_ms / 1000.0 / SLOW_STEP))
+                for step in range(steps):
+                    await asyncio.sleep(SLOW_STEP)
+                    piece = data[step * len(data) // steps:(step + 1) * len(data) // steps]
+                    if piece:
+                        await response.write(piece)
+                        sent += len(piece)
+                await response.write_eof()
+        except (ConnectionError, RuntimeError, asyncio.CancelledError) as exc:
+            LOG.info("picture %s: the client left after %d bytes (%s)", picture, sent, type(exc).__name__)
+            if isinstance(exc, asyncio.CancelledError):
+                raise
+        return response
+
     # ---------------------------------------------------------------- commands
 
-    async def command(self, line):
+    async def command(self, line, emit=say):
         words = line.split(" ", 2)
         cmd = words[0]
         if cmd == "script" and len(words) == 3:
@@ -1092,7 +1381,7 @@ class Fake:
             self.refuse = words[1] == "on"
             return "OK"
         if cmd == "frames" and len(words) <= 2:
-            say(f"= {self.received_count(words[1] if len(words) == 2 else None)}")
+            emit(f"= {self.received_count(words[1] if len(words) == 2 else None)}")
             return "OK"
         if cmd == "waitframes" and len(words) == 3:
             parts = words[2].split(" ")
@@ -1113,10 +1402,10 @@ class Fake:
                     await asyncio.wait_for(self.frames_changed.wait(), left)
                 except asyncio.TimeoutError:
                     break
-            say(f"= {self.received_count(msgtype)}")
+            emit(f"= {self.received_count(msgtype)}")
             return "OK"
         if cmd == "conns" and len(words) == 1:
-            say(f"= {len([c for c in self.conns if c.ws.open])}")
+            emit(f"= {len([c for c in self.conns if c.ws.open])}")
             return "OK"
         if cmd == "webput" and len(words) == 3:
             if not words[1].startswith("/"):
@@ -1140,7 +1429,7 @@ class Fake:
             self.web_scripts.setdefault(words[1], []).append((rest, always))
             return "OK"
         if cmd == "webrequests" and len(words) == 1:
-            say(f"= {self.web_count}")
+            emit(f"= {self.web_count}")
             return "OK"
         if cmd == "waitwebrequests" and len(words) == 3:
             try:
@@ -1157,12 +1446,88 @@ class Fake:
                     await asyncio.wait_for(self.web_changed.wait(), left)
                 except asyncio.TimeoutError:
                     break
-            say(f"= {self.web_count}")
+            emit(f"= {self.web_count}")
             return "OK"
         if cmd == "uploads" and len(words) == 1:
-            say(f"= {self.upload_count}")
+            emit(f"= {self.upload_count}")
+            return "OK"
+        if cmd == "picturefault" and len(words) >= 2:
+            mode = words[1]
+            rest = words[2] if len(words) == 3 else ""
+            if mode == "clear" and not rest:
+                self.picture_faults.clear()
+                return "OK"
+            slow_ms = mode[len("slow:"):] if mode.startswith("slow:") else None
+            if (mode not in PICTURE_FAULTS and not (slow_ms and slow_ms.isdigit() and 0 < int(slow_ms) <= 600000)) \
+                    or rest not in ("", "always"):
+                return "ERR picturefault oversized|slow|slow:MS|truncated|short [always] | clear"
+            self.picture_faults.append((mode, rest == "always"))
+            return "OK"
+        if cmd == "pictures" and len(words) == 1:
+            emit(f"= {len(self.pictures)}")
+            return "OK"
+        if cmd == "waitpictures" and len(words) == 3:
+            try:
+                want, within = int(words[1]), int(words[2]) / 1000.0
+            except ValueError:
+                return "ERR waitpictures N MS"
+            await self.wait_until(self.pictures_changed, lambda: len(self.pictures) >= want, within)
+            emit(f"= {len(self.pictures)}")
+            return "OK"
+        if cmd == "elements" and len(words) <= 2:
+            emit(f"= {self.element_count(words[1] if len(words) == 2 else None)}")
+            return "OK"
+        if cmd == "waitelements" and len(words) == 3:
+            parts = words[2].split(" ")
+            tab = parts[1] if len(parts) == 2 else None
+            try:
+                if len(parts) > 2:
+                    raise ValueError
+                want, within = int(words[1]), int(parts[0]) / 1000.0
+            except ValueError:
+                return "ERR waitelements N MS [TAB]"
+            await self.wait_until(self.elements_changed, lambda: self.element_count(tab) >= want, within)
+            emit(f"= {self.element_count(tab)}")
             return "OK"
         return f"ERR unknown command: {mask(line)[:200]}"
+
+    @staticmethod
+    async def wait_until(event, done, within):
+        """Waits (bounded) until done() holds; the event is set at every change."""
+        deadline = time.monotonic() + within
+        while not done():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            event.clear()
+            try:
+                await asyncio.wait_for(event.wait(), left)
+            except asyncio.TimeoutError:
+                return
+
+    async def control(self, reader, writer):
+        """One connection of the control port: command lines in, their output and "OK" / "ERR ..." out."""
+        LOG.info("control connection opened")
+        try:
+            while True:
+                raw = await reader.readline()
+                if not raw:
+                    break
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                if not line:
+                    continue
+                LOG.info("control command %s", mask(line))
+                out = []
+                try:
+                    answer = await self.command(line, out.append)
+                except Exception as exc:  # noqa: BLE001 - reported to the caller
+                    answer = f"ERR {type(exc).__name__}: {exc}".replace("\n", " ")
+                writer.write("".join(text + "\n" for text in out + [answer]).encode("utf-8"))
+                await writer.drain()
+        except (ConnectionError, asyncio.IncompleteReadError, ValueError) as exc:
+            LOG.info("control connection ended: %s", type(exc).__name__)
+        finally:
+            writer.close()
 
     async def commands(self, stop):
         loop = asyncio.get_running_loop()
@@ -1212,16 +1577,22 @@ async def serve(args, password):
     await runner.setup()
     site = web.SockSite(runner, web_sock, ssl_context=web_tls, shutdown_timeout=0.5)
     await site.start()
+    control_args = type(args)(**vars(args))
+    control_args.port = 0
+    control_sock = fakepeer.listen(control_args)
+    control = await asyncio.start_server(fake.control, sock=control_sock, limit=MAX_FRAME)
     try:
         async with websockets.serve(fake.handler, sock=plain, **options):
             async with websockets.serve(fake.handler, sock=secure, ssl=tls, **options):
                 fakepeer.ready(port=plain.getsockname()[1], tls_port=secure.getsockname()[1], web_port=web_port,
-                               web_scheme="http" if web_tls is None else "https")
+                               web_scheme="http" if web_tls is None else "https",
+                               control_port=control_sock.getsockname()[1])
                 commands = asyncio.ensure_future(fake.commands(stop)) if not sys.stdin.isatty() else None
                 await stop.wait()
                 if commands is not None:
                     commands.cancel()
     finally:
+        control.close()
         await runner.cleanup()
 
 
@@ -1233,6 +1604,12 @@ def add_arguments(parser):
     parser.add_argument("--web-file", help="every web request as a JSON line")
     parser.add_argument("--uploads-file", help="every upload as a JSON line")
     parser.add_argument("--web-plain-http", action="store_true", help="the web server speaks HTTP")
+    parser.add_argument("--picture-wait-ms", type=int, default=PICTURE_WAIT_MS,
+                        help="how long a picture's download waits for its upload")
+    parser.add_argument("--users-file", help="a JSON list of the accounts the registration accepts")
+    parser.add_argument("--real-relay", action="store_true",
+                        help="drawings go to every member, the sender included; a download-address request tells "
+                             "no other member")
 
 
 def main():

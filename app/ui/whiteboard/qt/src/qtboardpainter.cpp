@@ -1,1 +1,305 @@
-// The QPainter backend.
+#include "wbqt/qtboardpainter.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <atomic>
+#include <cmath>
+
+#include "wbqt/qtboardimages.h"
+
+namespace wb {
+
+namespace qtboardpainter_local {
+
+std::atomic<uint64_t> gPathsMade{0};
+
+bool FinitePoint(const BoardPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+QPointF ToQt(const BoardPoint& p) { return QPointF(p.x, p.y); }
+
+QColor ColorOf(uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
+
+Qt::PenJoinStyle JoinOf(LineJoin join) {
+  switch (join) {
+    case LineJoin::Round:
+      return Qt::RoundJoin;
+    case LineJoin::Bevel:
+      return Qt::BevelJoin;
+    case LineJoin::Miter:
+      break;
+  }
+  // The miter limit of the board's paths is the usual 10 (QPen's default is 2).
+  return Qt::SvgMiterJoin;
+}
+
+Qt::PenCapStyle CapOf(LineCap cap) {
+  switch (cap) {
+    case LineCap::Round:
+      return Qt::RoundCap;
+    case LineCap::Square:
+      return Qt::SquareCap;
+    case LineCap::Butt:
+      break;
+  }
+  return Qt::FlatCap;
+}
+
+std::shared_ptr<QPainterPath> MakePath(const BoardPath& path) {
+  auto out = std::make_shared<QPainterPath>();
+  out->setFillRule(Qt::WindingFill);
+  bool open = false;  // a current point exists
+  for (const PathElement& e : path.elements()) {
+    switch (e.kind) {
+      case PathElement::MoveTo:
+        if (!FinitePoint(e.p)) {
+          open = false;
+          continue;
+        }
+        out->moveTo(ToQt(e.p));
+        open = true;
+        break;
+      case PathElement::LineTo:
+        if (!FinitePoint(e.p)) continue;
+        if (!open) {
+          out->moveTo(ToQt(e.p));
+          open = true;
+        } else {
+          out->lineTo(ToQt(e.p));
+        }
+        break;
+      case PathElement::CurveTo:
+        if (!FinitePoint(e.p) || !FinitePoint(e.c1) || !FinitePoint(e.c2)) continue;
+        if (!open) {
+          out->moveTo(ToQt(e.p));
+          open = true;
+        } else {
+          out->cubicTo(ToQt(e.c1), ToQt(e.c2), ToQt(e.p));
+        }
+        break;
+      case PathElement::Close:
+        if (open) out->closeSubpath();
+        break;
+    }
+  }
+  gPathsMade.fetch_add(1, std::memory_order_relaxed);
+  return out;
+}
+
+const QPainterPath& EmptyPath() {
+  static const QPainterPath empty;
+  return empty;
+}
+
+}  // namespace qtboardpainter_local
+
+namespace qbl = qtboardpainter_local;
+
+// ---- state
+
+struct QtBoardPainter::State {
+  QColor color = Qt::black;
+  double width = 1;
+  Qt::PenJoinStyle join = Qt::SvgMiterJoin;
+  Qt::PenCapStyle cap = Qt::FlatCap;
+  std::vector<double> dash;  // points; empty: solid
+  double phase = 0;
+  size_t layers = 0;  // layers open when this state was saved
+};
+
+struct QtBoardPainter::Layer {
+  QImage image;
+  QPainter painter;
+  size_t states = 0;  // states_.size() when the layer began
+};
+
+QtBoardPainter::QtBoardPainter(QPainter& painter) : base_(painter) {
+  base_.save();
+  base_.setRenderHint(QPainter::Antialiasing, true);
+  base_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  base_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  base_.setBrush(Qt::NoBrush);
+  states_.emplace_back();
+  applyPen();
+}
+
+QtBoardPainter::~QtBoardPainter() {
+  while (!layers_.empty()) endLayer();
+  // Saves left open end here, so the painter given is as it came.
+  while (states_.size() > 1) {
+    states_.pop_back();
+    base_.restore();
+  }
+  base_.restore();
+}
+
+QPainter& QtBoardPainter::current() const { return layers_.empty() ? base_ : layers_.back()->painter; }
+
+int QtBoardPainter::layerDepth() const { return static_cast<int>(layers_.size()); }
+
+uint64_t QtBoardPainter::PathsMade() { return qbl::gPathsMade.load(std::memory_order_relaxed); }
+
+const QPainterPath& QtBoardPainter::PathOf(const BoardPath& path) {
+  const BoardPath::Geometry* geometry = path.geometry();
+  if (geometry == nullptr) return qbl::EmptyPath();
+  if (!geometry->backendCache) geometry->backendCache = qbl::MakePath(path);
+  return *static_cast<const QPainterPath*>(geometry->backendCache.get());
+}
+
+void QtBoardPainter::applyPen() {
+  const State& s = states_.back();
+  QPen pen(s.color);
+  pen.setJoinStyle(s.join);
+  if (s.join == Qt::SvgMiterJoin) pen.setMiterLimit(10);
+  pen.setCapStyle(s.cap);
+  pen.setWidthF(s.width);
+  pen.setCosmetic(s.width == 0);
+  if (!s.dash.empty()) {
+    // QPen counts dashes in widths (a cosmetic pen in pixels: width 1).
+    const double unit = s.width > 0 ? s.width : 1;
+    QList<qreal> pattern;
+    pattern.reserve(static_cast<qsizetype>(s.dash.size() * 2));
+    for (double d : s.dash) pattern.push_back(d / unit);
+    if (pattern.size() % 2 == 1) pattern.append(QList<qreal>(pattern));
+    pen.setDashPattern(pattern);
+    pen.setDashOffset(s.phase / unit);
+  }
+  current().setPen(pen);
+}
+
+void QtBoardPainter::save() {
+  State copy = states_.back();
+  copy.layers = layers_.size();
+  states_.push_back(std::move(copy));
+  current().save();
+}
+
+void QtBoardPainter::restore() {
+  // A restore pairs with the save made in the same layer; one that would
+  // reach out of the layer (or past the first state) is ignored.
+  if (states_.size() <= 1) return;
+  if (states_.back().layers != layers_.size()) return;
+  if (!layers_.empty() && states_.size() <= layers_.back()->states) return;
+  states_.pop_back();
+  current().restore();
+}
+
+void QtBoardPainter::setBlend(Blend blend) {
+  current().setCompositionMode(blend == Blend::Clear ? QPainter::CompositionMode_Clear
+                                                     : QPainter::CompositionMode_SourceOver);
+}
+
+void QtBoardPainter::setStroke(uint32_t argb, double width, LineJoin join, LineCap cap) {
+  State& s = states_.back();
+  s.color = qbl::ColorOf(argb);
+  s.width = std::isfinite(width) && width > 0 ? width : 0;
+  s.join = qbl::JoinOf(join);
+  s.cap = qbl::CapOf(cap);
+  applyPen();
+}
+
+void QtBoardPainter::setDash(std::span<const double> lengths, double phase) {
+  State& s = states_.back();
+  s.dash.clear();
+  double total = 0;
+  bool valid = true;
+  for (double d : lengths) {
+    if (!std::isfinite(d) || d < 0) valid = false;
+    total += d;
+  }
+  // Negative, non-finite or all-zero lengths draw solid.
+  if (valid && total > 0) s.dash.assign(lengths.begin(), lengths.end());
+  s.phase = std::isfinite(phase) ? phase : 0;
+  applyPen();
+}
+
+void QtBoardPainter::strokePath(const BoardPath& path) {
+  if (path.isEmpty()) return;
+  QPainter& p = current();
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(PathOf(path));
+}
+
+void QtBoardPainter::fillPath(const BoardPath& path, uint32_t argb) {
+  if (path.isEmpty()) return;
+  current().fillPath(PathOf(path), qbl::ColorOf(argb));
+}
+
+void QtBoardPainter::fillRect(const Rect& rect, uint32_t argb) {
+  if (rect.isNull()) return;
+  const Rect r = rect.standardized();
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
+  current().fillRect(QRectF(r.x, r.y, r.width, r.height), qbl::ColorOf(argb));
+}
+
+void QtBoardPainter::drawImage(const BoardImage& image, const Rect& target) {
+  const auto* qt = dynamic_cast<const QtBoardImage*>(&image);
+  if (qt == nullptr || target.isNull()) return;
+  const Rect r = target.standardized();
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
+  if (r.width <= 0 || r.height <= 0) return;
+  current().drawImage(QRectF(r.x, r.y, r.width, r.height), qt->image());
+}
+
+void QtBoardPainter::beginLayer() {
+  QPainter& outer = current();
+  QPaintDevice* device = outer.device();
+  auto layer = std::make_unique<Layer>();
+  layer->states = states_.size();
+  if (device != nullptr) {
+    const double ratio = device->devicePixelRatioF();
+    QSize pixels;
+    if (device->devType() == QInternal::Image) {
+      pixels = static_cast<QImage*>(device)->size();
+    } else {
+      pixels = QSize(static_cast<int>(std::ceil(device->width() * ratio)),
+                     static_cast<int>(std::ceil(device->height() * ratio)));
+    }
+    layer->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer->image.setDevicePixelRatio(ratio);
+    layer->image.fill(Qt::transparent);
+  }
+  if (!layer->image.isNull()) {
+    layer->painter.begin(&layer->image);
+    layer->painter.setRenderHints(outer.renderHints());
+    layer->painter.setTransform(outer.transform());
+    layer->painter.setBrush(Qt::NoBrush);
+  }
+  layers_.push_back(std::move(layer));
+  applyPen();
+}
+
+void QtBoardPainter::endLayer() {
+  if (layers_.empty()) return;
+  std::unique_ptr<Layer> layer = std::move(layers_.back());
+  layers_.pop_back();
+  // States saved inside the layer end with it.
+  while (states_.size() > layer->states && states_.size() > 1) states_.pop_back();
+  if (layer->painter.isActive()) layer->painter.end();
+  QPainter& outer = current();
+  if (!layer->image.isNull()) {
+    // The outer clip still applies: it is kept in device space.
+    outer.save();
+    outer.resetTransform();
+    outer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    outer.setOpacity(1);
+    outer.drawImage(QPointF(0, 0), layer->image);
+    outer.restore();
+  }
+  applyPen();
+}
+
+void QtBoardPainter::clipRect(const Rect& rect) {
+  QPainter& p = current();
+  if (rect.isNull()) {
+    p.setClipRect(QRectF(0, 0, 0, 0), Qt::IntersectClip);
+    return;
+  }
+  const Rect r = rect.standardized();
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
+  p.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
+}
+
+}  // namespace wb

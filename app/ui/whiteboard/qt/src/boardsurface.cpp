@@ -1,0 +1,111 @@
+#include "wbqt/boardsurface.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <cmath>
+#include <cstring>
+
+#include "wb/whiteboardview.h"
+#include "wbqt/qtboardpainter.h"
+
+namespace wb {
+
+namespace boardsurface_local {
+
+constexpr int kMaxPixels = 16384;
+constexpr int kPngQuality = 50;  // a fixed zlib level in Qt's PNG writer
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+uint32_t ReadBe32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The chunks a picture needs; every other (text, time, gamma, colour
+// profile, physical size) is left out.
+bool KeptChunk(const uint8_t* type) {
+  static constexpr const char* kKept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
+  for (const char* k : kKept)
+    if (std::memcmp(type, k, 4) == 0) return true;
+  return false;
+}
+
+}  // namespace boardsurface_local
+
+namespace bsl = boardsurface_local;
+
+QImage BoardSurface::renderWith(const std::function<void(BoardPainter&)>& paint, int width, int height, double ratio,
+                                bool white) {
+  if (width <= 0 || height <= 0 || !std::isfinite(ratio) || ratio <= 0 || ratio > 8) return {};
+  const double pw = std::round(width * ratio), ph = std::round(height * ratio);
+  if (pw < 1 || ph < 1 || pw > bsl::kMaxPixels || ph > bsl::kMaxPixels) return {};
+  QImage image(static_cast<int>(pw), static_cast<int>(ph), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(ratio);
+  image.fill(white ? Qt::white : Qt::transparent);
+  if (paint) {
+    QPainter painter(&image);
+    painter.setClipRect(QRectF(0, 0, width, height));
+    {
+      QtBoardPainter board(painter);
+      paint(board);
+    }
+    painter.end();
+  }
+  return image;
+}
+
+QImage BoardSurface::render(const WhiteBoardView& view, int width, int height, double ratio, bool white) {
+  return renderWith([&view](BoardPainter& p) { view.paint(p); }, width, height, ratio, white);
+}
+
+std::vector<uint8_t> BoardSurface::encodePng(const QImage& image) {
+  if (image.isNull()) return {};
+  QByteArray raw;
+  {
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(bsl::kPngQuality);
+    QImage plain = image;
+    plain.setDevicePixelRatio(1);
+    if (!writer.write(plain)) return {};
+  }
+  const auto* data = reinterpret_cast<const uint8_t*>(raw.constData());
+  const size_t size = static_cast<size_t>(raw.size());
+  if (size < 8 || std::memcmp(data, bsl::kPngSignature, 8) != 0) return {};
+  std::vector<uint8_t> out(data, data + 8);
+  out.reserve(size);
+  size_t at = 8;
+  while (at + 12 <= size) {
+    const uint32_t length = bsl::ReadBe32(data + at);
+    if (length > size - at - 12) return {};
+    const size_t whole = 12 + static_cast<size_t>(length);
+    if (bsl::KeptChunk(data + at + 4)) out.insert(out.end(), data + at, data + at + whole);
+    at += whole;
+  }
+  return out;
+}
+
+std::vector<uint8_t> BoardSurface::renderPng(const WhiteBoardView& view, int width, int height, double ratio,
+                                             bool white) {
+  return encodePng(render(view, width, height, ratio, white));
+}
+
+std::vector<std::string> BoardSurface::PngChunks(std::span<const uint8_t> png) {
+  std::vector<std::string> out;
+  if (png.size() < 8 || std::memcmp(png.data(), bsl::kPngSignature, 8) != 0) return out;
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const uint32_t length = bsl::ReadBe32(png.data() + at);
+    if (length > png.size() - at - 12) return {};
+    out.emplace_back(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+    at += 12 + static_cast<size_t>(length);
+  }
+  if (at != png.size()) return {};
+  return out;
+}
+
+}  // namespace wb
