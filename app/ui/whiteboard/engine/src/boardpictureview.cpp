@@ -17,8 +17,8 @@ bool finitePoint(BoardPoint p) { return std::isfinite(p.x) && std::isfinite(p.y)
 bool finiteVector(Vector v) { return std::isfinite(v.dx) && std::isfinite(v.dy); }
 // A frame the painter can take: finite and not empty.
 bool paintableFrame(const Rect& f) {
-  return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height) &&
-         f.width > 0 && f.height > 0;
+  return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height) && f.width > 0 &&
+         f.height > 0;
 }
 // A transform a picture or the board may take: finite and invertible.
 bool usableTransform(const Affine& t) { return t.Invert().has_value(); }

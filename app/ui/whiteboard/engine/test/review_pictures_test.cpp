@@ -67,7 +67,6 @@ TEST_F(ReviewPicturesTest, AFramePastTheDoublesRangeIsNotPainted) {
       EXPECT_TRUE(ReviewFiniteRect(call.path.bounds()));
     }
   }
-
 }
 
 TEST_F(ReviewPicturesTest, AMovePastTheDoublesRangeIsRefusedAndBoardTransformsStillApply) {
