@@ -279,20 +279,13 @@ Rect BoardPictureView::choose(const PicturePtr& hit, bool raiseAlways) {
   const Vector offset = offsetVector();
   const Rect answer = hit->frame.offset(-offset.dx, -offset.dy);
   if (hit == chosenPictureViewData_) return answer;
-  if (raiseAlways) {
-    chosenPictureViewData_ = hit;
+  deleteImageViewChosenShape();
+  addImageViewChosenShape(hit);
+  chosenPictureViewData_ = hit;
+  // A choice by rectangle raises the view even when its record is the last.
+  if (raiseAlways || pictureViewArray_.back() != hit) {
     raiseToTop(hit);
-    deleteImageViewChosenShape();
-    addImageViewChosenShape(hit);
     moveRecordToEnd(hit);
-  } else {
-    deleteImageViewChosenShape();
-    addImageViewChosenShape(hit);
-    chosenPictureViewData_ = hit;
-    if (pictureViewArray_.back() != hit) {
-      raiseToTop(hit);
-      moveRecordToEnd(hit);
-    }
   }
   changed();
   return answer;
