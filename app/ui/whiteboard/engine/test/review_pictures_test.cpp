@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture_images_fixture.h"
 #include "recording_painter_fixture.h"
@@ -27,6 +28,12 @@ using wbtest_pictures::StandInImages;
 
 bool ReviewFiniteRect(const Rect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+std::vector<std::string> ReviewIds(const std::vector<wb::PictureViewPtr>& pictures) {
+  std::vector<std::string> ids;
+  for (const auto& p : pictures) ids.push_back(p->entityId);
+  return ids;
 }
 
 class ReviewPicturesTest : public ::testing::Test {
@@ -87,6 +94,44 @@ TEST_F(ReviewPicturesTest, AMovePastTheDoublesRangeIsRefusedAndBoardTransformsSt
     EXPECT_TRUE(SameAffine(view.localMovedTransform(), Affine::Identity()));
     view.zoomAllContents(3, true);
     EXPECT_TRUE(SameAffine(view.operatorMovedTransform(), Affine::Scale(3, 3)));
+  }
+}
+
+// The last record's view need not be the topmost: an image-matrix operation
+// on the picture it last moved raises that view without moving its record.
+// A choice by rectangle raises the chosen view even then, a choice at a
+// point does not.
+struct ReviewChoiceCase {
+  const char* name;
+  bool byRectangle;
+  std::vector<std::string> paintAfter;
+};
+
+TEST_F(ReviewPicturesTest, AChoiceByRectangleRaisesTheViewOfTheLastRecordAPointChoiceDoesNot) {
+  const ReviewChoiceCase cases[] = {
+      {"at a point", false, {"B", "A"}},
+      {"by rectangle", true, {"A", "B"}},
+  };
+  for (const ReviewChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardPictureView view(images_);
+    view.drawOperation(PictureInsert("A", 0, 0, 100, 100));
+    view.drawOperation(PictureInsert("B", 200, 0, 100, 100));
+    view.drawOperation(PictureMatrices(orb::kWbPictureMatrix, {{"A", Affine::Translation(1, 0)}}));
+    EXPECT_FALSE(view.chooseOperationAtPoint({250, 50}).isNull());  // B: its record and view to the top
+    view.clearChosenOperation();
+    view.drawOperation(PictureMatrices(orb::kWbPictureMatrix, {{"A", Affine::Translation(2, 0)}}));
+    ASSERT_EQ(ReviewIds(view.pictureViewArray()), (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(ReviewIds(view.paintOrder()), (std::vector<std::string>{"B", "A"}));
+
+    const Rect answer = c.byRectangle ? view.touchesChooseImageWithBeginPoint({240, 40}, {260, 60})
+                                      : view.chooseOperationAtPoint({250, 50});
+    EXPECT_TRUE(SameRect(answer, Rect{200, 0, 100, 100}));
+    ASSERT_TRUE(view.chosenPicture());
+    EXPECT_EQ(view.chosenPicture()->entityId, "B");
+    EXPECT_TRUE(SameRect(view.chosenOutlineRect(), Rect{196.5, -3.5, 107, 107}));
+    EXPECT_EQ(ReviewIds(view.pictureViewArray()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ReviewIds(view.paintOrder()), c.paintAfter);
   }
 }
 
