@@ -134,7 +134,11 @@ void BoardPictureView::operateMatrixScreen(const orb::MatrixOperateData& op) {
   }
   const auto current = Affine::Concat(operatorMovedTransform_, localMovedTransform_).Invert();
   const auto operatorInverse = operatorMovedTransform_.Invert();
-  if (!current || !operatorInverse) return;  // never: both are kept invertible
+  if (!current || !operatorInverse) {
+    // Each is invertible, their product may not be (|det| below the bound).
+    MT_LOG_WARN(kLogModule, "board transform dropped: the current view transform is not invertible");
+    return;
+  }
   const Affine d = Affine::Concat(*current, n);
   for (const PicturePtr& picture : subviews_) picture->frame = conj(d, picture->frame);
   const Affine e = Affine::Concat(*operatorInverse, n);
