@@ -15,6 +15,11 @@ constexpr const char* kLogModule = "WB_PICTURES";
 
 bool finitePoint(BoardPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 bool finiteVector(Vector v) { return std::isfinite(v.dx) && std::isfinite(v.dy); }
+// A frame the painter can take: finite and not empty.
+bool paintableFrame(const Rect& f) {
+  return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height) && f.width > 0 &&
+         f.height > 0;
+}
 // A transform a picture or the board may take: finite and invertible.
 bool usableTransform(const Affine& t) { return t.Invert().has_value(); }
 bool usableScale(double s) { return std::isfinite(s) && s > 0 && usableTransform(Affine::Scale(s, s)); }
@@ -129,7 +134,11 @@ void BoardPictureView::operateMatrixScreen(const orb::MatrixOperateData& op) {
   }
   const auto current = Affine::Concat(operatorMovedTransform_, localMovedTransform_).Invert();
   const auto operatorInverse = operatorMovedTransform_.Invert();
-  if (!current || !operatorInverse) return;  // never: both are kept invertible
+  if (!current || !operatorInverse) {
+    // Each is invertible, their product may not be (|det| below the bound).
+    MT_LOG_WARN(kLogModule, "board transform dropped: the current view transform is not invertible");
+    return;
+  }
   const Affine d = Affine::Concat(*current, n);
   for (const PicturePtr& picture : subviews_) picture->frame = conj(d, picture->frame);
   const Affine e = Affine::Concat(*operatorInverse, n);
@@ -228,6 +237,11 @@ void BoardPictureView::moveAllContents(Vector v, bool isOperator) {
     return;
   }
   Affine& moved = isOperator ? operatorMovedTransform_ : localMovedTransform_;
+  if (!std::isfinite(moved.tx + v.dx) || !std::isfinite(moved.ty + v.dy)) {
+    // The board's transforms stay invertible (finite).
+    MT_LOG_WARN(kLogModule, "move of the pictures refused: not finite");
+    return;
+  }
   moved.tx += v.dx;
   moved.ty += v.dy;
   for (const PicturePtr& picture : subviews_) picture->frame = picture->frame.offset(v.dx, v.dy);
@@ -269,20 +283,13 @@ Rect BoardPictureView::choose(const PicturePtr& hit, bool raiseAlways) {
   const Vector offset = offsetVector();
   const Rect answer = hit->frame.offset(-offset.dx, -offset.dy);
   if (hit == chosenPictureViewData_) return answer;
-  if (raiseAlways) {
-    chosenPictureViewData_ = hit;
+  deleteImageViewChosenShape();
+  addImageViewChosenShape(hit);
+  chosenPictureViewData_ = hit;
+  // A choice by rectangle raises the view even when its record is the last.
+  if (raiseAlways || pictureViewArray_.back() != hit) {
     raiseToTop(hit);
-    deleteImageViewChosenShape();
-    addImageViewChosenShape(hit);
     moveRecordToEnd(hit);
-  } else {
-    deleteImageViewChosenShape();
-    addImageViewChosenShape(hit);
-    chosenPictureViewData_ = hit;
-    if (pictureViewArray_.back() != hit) {
-      raiseToTop(hit);
-      moveRecordToEnd(hit);
-    }
   }
   changed();
   return answer;
@@ -497,13 +504,14 @@ void BoardPictureView::changed() { setNeedsDisplay(); }
 // ---- painting
 
 void BoardPictureView::paint(BoardPainter& p) const {
+  using namespace boardpictureview_local;
+  // A frame a peer's transforms took past the doubles' range is not painted.
   for (const PicturePtr& picture : subviews_) {
-    const Rect& f = picture->frame;
-    if (!picture->image || !(f.width > 0) || !(f.height > 0)) continue;
-    p.drawImage(*picture->image, f);
+    if (!picture->image || !paintableFrame(picture->frame)) continue;
+    p.drawImage(*picture->image, picture->frame);
   }
   const Rect outline = chosenOutlineRect();
-  if (outline.isNull()) return;
+  if (!paintableFrame(outline)) return;
   static constexpr double kDash[] = {6, 2};
   p.save();
   p.setBlend(Blend::SourceOver);
