@@ -402,8 +402,8 @@ class Fake:
     async def received(self, conn, text):
         try:
             msg = json.loads(text)
-        except ValueError:
-            msg = None
+        except (ValueError, RecursionError):
+            msg = None  # not JSON, or nested too deep for the reader: no message
         msgtype = msg.get("msgtype") if isinstance(msg, dict) else None
         if not conn.name:
             conn.name = "login" if msgtype in LOGIN_REQUESTS else "conf"
@@ -426,7 +426,11 @@ class Fake:
         if answer_of is None:
             LOG.info("conn=%s: %s is no request the fake answers", conn.label(), msgtype)
             return
-        result = answer_of(conn, msg)
+        try:
+            result = answer_of(conn, msg)
+        except Exception:  # noqa: BLE001 - a request the fake cannot take ends neither it nor the connection
+            LOG.warning("conn=%s: %s not answered", conn.label(), msgtype, exc_info=True)
+            return
         if result is None:
             return
         answer, commit = result
@@ -1162,11 +1166,17 @@ class Fake:
 
     async def web_handle(self, request):
         from aiohttp import web
+        from aiohttp.http_exceptions import HttpProcessingError
         cookie = request.headers.get("Cookie", "")
         LOG.info("web %s %s cookie=%s", request.method, request.path, _COOKIE_VALUE.sub(r"\1******", cookie))
         action = self.take_web_script(request.path)
         if request.method == "POST":
-            size, filename, data = await self.web_upload(request)
+            try:
+                size, filename, data = await self.web_upload(request)
+            except (ValueError, RuntimeError, HttpProcessingError) as exc:  # a form the reader cannot take
+                LOG.info("web upload %s: a broken form (%s): 400", request.path, type(exc).__name__)
+                self.web_record(request, 400, cookie)
+                return web.Response(status=400, body=b"bad form\n", content_type="text/plain")
             self.upload_count += 1
             if self.uploads_file is not None:
                 self.uploads_file.write(json.dumps({"path": request.path, "cookie": cookie, "size": size,
@@ -1423,8 +1433,9 @@ class Fake:
             always = False
             if rest.endswith(" always"):
                 rest, always = rest[: -len(" always")], True
+            status = rest[len("status:"):] if rest.startswith("status:") else ""
             if not (rest in ("500", "empty", "slow") or rest.startswith("body:")
-                    or (rest.startswith("status:") and rest[len("status:"):].isdigit())):
+                    or (status.isdigit() and 100 <= int(status) <= 599)):
                 return "ERR webscript PATH 500|empty|slow|status:N|body:TEXT [always]"
             self.web_scripts.setdefault(words[1], []).append((rest, always))
             return "OK"

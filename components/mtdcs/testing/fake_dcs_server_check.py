@@ -42,6 +42,19 @@ BOB = {"user": "bob", "password": "Pw_check.2", "e164": "0512110000002"}
 PNG = (b"\x89PNG\r\n\x1a\n" + b"\x00\x00\x00\x0dIHDR" + bytes(range(256)) * 8)
 
 
+def _own_python():
+    """The checks speak with the websockets package of the system's Python (the one the fake runs on): another
+    python3 first in PATH without it hands the run over to that one."""
+    try:
+        import websockets  # noqa: F401
+    except ImportError:
+        if os.path.realpath(sys.executable) != os.path.realpath(PYTHON) and os.access(PYTHON, os.X_OK):
+            os.execv(PYTHON, [PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+        raise
+
+
+_own_python()
+
 def entity_data(oper):
     """An operation as a drawing carries it: Base64 of the zlib-compressed JSON."""
     return base64.b64encode(zlib.compress(json.dumps(oper).encode("utf-8"))).decode("ascii")
@@ -270,6 +283,31 @@ class FakeDcsCheck(unittest.TestCase):
             await alice.close()
             await bob.close()
         run(body())
+
+    def test_a_bad_request_ends_neither_the_fake_nor_the_connection(self):
+        async def body():
+            alice, bob, board = await self.two_members()
+            bad = ["[" * 100000 + "]" * 100000, "null", "[]", '{"msgtype": 5}', '{"msgtype": "MT_DCS_"}',
+                   json.dumps({"msgtype": "MT_DCS_SWITCH_REQ", "confE164": CONF, "whiteboard": ["tab-1"]}),
+                   json.dumps({"msgtype": "MT_DCS_DRAWENTITY_REQ", "confE164": CONF, "entity": [],
+                               "whiteboard": {"wbindex": "tab-1", "wbpageid": 2 ** 70}})]
+            for text in bad:
+                await alice.conf.send(text)
+            # The connection still answers, as the fake does.
+            answer = await alice.in_conf("MT_DCS_GET_ALLWHITEBOARD_REQ")
+            self.assertEqual(answer["whiteboardlist"], [board])
+            self.assertEqual(control(self.server.control_port, "conns"), (["4"], "OK"))
+            await alice.close()
+            await bob.close()
+        run(body())
+        # A broken upload form is refused, not a server error; a scripted status is a real one.
+        status, _ = web(self.server.web_port, "POST", f"/dcs/{CONF}/tab-1/0/PIC-B/upload", b"--x\r\nbroken",
+                        {"Content-Type": "multipart/form-data; boundary=other"})
+        self.assertEqual(status, 400)
+        for bad in ("webscript /x status:99", "webscript /x status:600", "webscript /x status:"):
+            self.assertTrue(control(self.server.control_port, bad)[1].startswith("ERR"), bad)
+        self.assertEqual(control(self.server.control_port, "pictures"), (["0"], "OK"))
+        self.assertNotIn("Traceback", self.log())
 
     def test_wrong_password_and_unknown_user_are_refused(self):
         async def body():
