@@ -158,6 +158,7 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   ASSERT_TRUE(bob.Start(demo));
   std::string first;
   ASSERT_NO_FATAL_FAILURE(wl::JoinBoth(alice, bob, &first));
+  alice.Call("lineColor", "\"argb\":" + std::to_string(0xFF2060C0u));
 
   // A second board, which everyone switches to, with three strokes on it.
   alice.Mark();
@@ -180,8 +181,9 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   ASSERT_TRUE(alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
   ASSERT_TRUE(bob.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
 
-  // Bob leaves; alice draws 50 strokes of widths 2 to 9, bob comes back
-  // half-way.
+  // Bob leaves; alice draws 50 strokes of widths 2 to 9, half transparent
+  // (a stroke drawn twice shows), and bob comes back half-way.
+  alice.Call("lineColor", "\"argb\":" + std::to_string(0x80208040u));
   bob.Call("quit");
   const std::optional<WbLine> left = bob.WaitEvent("dcsQuitConf");
   ASSERT_TRUE(left.has_value());
@@ -214,6 +216,14 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   }
   EXPECT_EQ(bobOps, aliceOps) << "bob's first board holds what alice's holds";
 
+  EXPECT_EQ(bob.Call("ops").Str("ops"), alice.Call("ops").Str("ops")) << "bob's stored page is alice's";
+  EXPECT_EQ(alice.Render(first, "store"), alice.Render(first)) << "alice: replay equals live";
+  {
+    // A board drawn again from its page is the same board.
+    const std::string once = alice.Render(first);
+    alice.Call("redraw");
+    EXPECT_EQ(alice.Render(first), once) << "alice: her board drawn again";
+  }
   EXPECT_EQ(bob.Render(first), alice.Render(first)) << "the replayed first board";
   EXPECT_EQ(bob.Render(second), alice.Render(second)) << "the second board, by its tab";
   EXPECT_EQ(bob.Render(first, "store"), bob.Render(first)) << "bob: replay equals live";

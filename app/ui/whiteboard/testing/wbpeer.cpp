@@ -30,9 +30,11 @@
 //   fullScreen {transform}, dragPicture {entity, transform}, deletePicture {entity}
 //   clear, undo, redo, lineWidth {width}, lineColor {argb}
 //   picture {x, y, width, height}  a 300 x 200 picture made here, as PNG
+//   redraw {tab?}            the tab's container drawn again from the stored page
 //   clearChoice {tab?}       the chosen picture's outline off (a click beside it)
 //   render {tab?, width, height, path?, from?: "live"|"store"}  -> "sha256"
 //   state                    boards, current tab, counters, operator right
+//   ops {tab?}               the stored records of the tab's page
 //   exit
 //
 // A transform is [a, b, c, d, tx, ty]. Exit status 0 after "exit" or the end
