@@ -4,8 +4,8 @@
 // struct's bytes as the adapter boxes them (cut or zero-filled to the
 // struct's size). Every report goes through the translations and the store;
 // after each input the store's snapshots are checked (no record without its
-// kind, strokes of at most 30,000 points, at most 999 pictures a page, at
-// the page's head).
+// kind, strokes of at most 30,000 points, at most 999 pictures a page, each
+// at the page's head or after a board transform).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,10 @@
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
+#include "mtapi/apistruct_structcfg.h"
+#include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "zurtest/temp_dir.h"
 #include "zurtest/task_stack.h"
 
 // The report handlers run on the adapter's serial queue (a pool thread).
@@ -52,7 +55,9 @@ class NullForwarders final : public orb::DcsForwarders {
   uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
   uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
   uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
+    return 0;
+  }
   uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
   uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
   uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
@@ -84,20 +89,40 @@ struct Report {
   uint32_t event;
   const char* key;  // nullptr: the header alone
   size_t size;
+  enum Head { kOperation, kResult, kNone } head = kOperation;
 };
 
-#define DRF_R(e, T) Report{e, #T, sizeof(T)}
+#define DRF_R(e, T) \
+  Report { e, #T, sizeof(T) }
 const Report kReports[] = {
-    DRF_R(8065, TDCSWbLineOperInfo_Api),      DRF_R(8066, TDCSWbCircleOperInfo_Api),
-    DRF_R(8067, TDCSWbRectangleOperInfo_Api), DRF_R(8068, TDCSWbPencilOperInfo_Api),
-    DRF_R(8069, TDCSWbColorPenOperInfo_Api),  DRF_R(8071, TDCSWbAddSubPageInfo_Api),
-    DRF_R(8072, TDCSWbEraseOperInfo_Api),     DRF_R(8073, TDCSWbZoomInfo_Api),
-    DRF_R(8074, TDCSWbTabPageIdInfo_Api),     DRF_R(8075, TDCSWbTabPageIdInfo_Api),
-    Report{8076, nullptr, 0},                 Report{8077, nullptr, 0},
-    Report{8078, nullptr, 0},                 DRF_R(8079, TDCSScrollScreenInfo_Api),
-    DRF_R(8080, TDCSWbDisPlayInfo_Api),       DRF_R(8082, TDCSWbReginEraseOperInfo_Api),
-    DRF_R(8084, TDCSWbPitchPicOperInfo_Api),  DRF_R(8085, TDCSWbPitchPicOperInfo_Api),
-    DRF_R(8086, TDCSWbPitchPicOperInfo_Api),  DRF_R(8087, TDCSWbDelPicOperInfo_Api),
+    DRF_R(8065, TDCSWbLineOperInfo_Api),
+    DRF_R(8066, TDCSWbCircleOperInfo_Api),
+    DRF_R(8067, TDCSWbRectangleOperInfo_Api),
+    DRF_R(8068, TDCSWbPencilOperInfo_Api),
+    DRF_R(8069, TDCSWbColorPenOperInfo_Api),
+    DRF_R(8071, TDCSWbAddSubPageInfo_Api),
+    DRF_R(8072, TDCSWbEraseOperInfo_Api),
+    DRF_R(8073, TDCSWbZoomInfo_Api),
+    DRF_R(8074, TDCSWbTabPageIdInfo_Api),
+    DRF_R(8075, TDCSWbTabPageIdInfo_Api),
+    Report{8076, nullptr, 0},
+    Report{8077, nullptr, 0},
+    Report{8078, nullptr, 0},
+    DRF_R(8079, TDCSScrollScreenInfo_Api),
+    DRF_R(8080, TDCSWbDisPlayInfo_Api),
+    DRF_R(8082, TDCSWbReginEraseOperInfo_Api),
+    DRF_R(8084, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8085, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8086, TDCSWbPitchPicOperInfo_Api),
+    DRF_R(8087, TDCSWbDelPicOperInfo_Api),
+    // The pictures' reports and transfers.
+    DRF_R(8070, TDCSWbImageOperInfo_Api), DRF_R(8083, TDCSWbInsertPicOperInfo_Api),
+    Report{8117, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kResult},
+    Report{8118, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kNone},
+    Report{8119, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kNone},
+    Report{8120, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kResult},
+    Report{8121, "TDCSFileLoadResult_Api", sizeof(TDCSFileLoadResult_Api), Report::kNone},
+    Report{8122, "TDCSFileLoadResult_Api", sizeof(TDCSFileLoadResult_Api), Report::kNone},
 };
 #undef DRF_R
 constexpr size_t kReportCount = sizeof kReports / sizeof kReports[0];
@@ -151,16 +176,16 @@ void Open() {
 }
 
 void Check(const orb::OperationList& list) {
-  bool pictures = true;
   size_t count = 0;
+  int32_t before = orb::kWbPicture;  // the head counts as a picture's place
   for (const orb::OperationPtr& op : list) {
     if (!op) std::abort();
     if (op->operateType == orb::kWbPicture) {
-      if (!pictures) std::abort();
+      // Pictures sit at the head or right after a board transform (or another such picture).
+      if (before != orb::kWbPicture && before != orb::kWbMatrixScreen) std::abort();
       ++count;
-    } else {
-      pictures = false;
     }
+    before = op->operateType;
     if (const auto* c = orb::OperationAs<orb::CurveOperateData>(op)) {
       if (c->pointsArray.size() > 30000) std::abort();
     }
@@ -175,6 +200,15 @@ void Check(const orb::OperationList& list) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   mtc::platform::DispatchQueue::setManual(true);
+  // A data folder of its own (the picture handlers name files in it), a signed-in user and a meeting.
+  static const zurtest::TempDir home("dcsreportsfuzz");  // removed at exit
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    ::setenv(var, home.path().c_str(), 1);
+  TMTUserInfoFromAps_Api aps;
+  std::memset(&aps, 0, sizeof aps);
+  dcsreportsfuzz::PutText(aps.achE164, "0512110000001");
+  orb::OrbModel::setLoginUserInfoFromAps(aps);
+  orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string("0512119990001"));
   orb::DataMeetingModel::Deps deps;
   deps.forwarders = std::make_shared<dcsreportsfuzz::NullForwarders>();
   deps.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
@@ -217,10 +251,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PutText(content.achFrome164, (flags & 4) ? "" : "peer");
     content.dwReserved = (flags & 2) ? 1 : 0;
     auto info = std::make_shared<mtc::platform::UserInfo>();
-    Set(*info, "TDCSOperContent_Api", content);
+    if (r.head == Report::kOperation) {
+      Set(*info, "TDCSOperContent_Api", content);
+    } else if (r.head == Report::kResult) {
+      TDCSResult_Api result;
+      std::memset(&result, 0, sizeof result);
+      result.bSuccess = (flags & 2) ? 1 : 0;
+      Set(*info, "TDCSResult_Api", result);
+    }
     if (r.key != nullptr) {
       // The struct as the adapter boxes it: the delivered bytes, the rest zero.
-      std::vector<uint8_t> bytes(r.size, 0);
+      std::vector<uint8_t> bytes(r.size, 0);  // (the largest is 3 MB: on the heap)
       std::memcpy(bytes.data(), body, std::min(n, r.size));
       info->set(r.key, mtc::platform::Box::copy(bytes.data(), bytes.size(), ""));
     }

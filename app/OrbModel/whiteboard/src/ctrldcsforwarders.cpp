@@ -1,9 +1,8 @@
 // The program's forwarders: each request goes to the whiteboard adapter of
 // the process's adapter owner (CMtEntityCtrl::GetDcsCtrl), its result back.
-#include "orb/whiteboard/dcsforwarders.h"
-
 #include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "orb/whiteboard/dcsforwarders.h"
 
 namespace orb {
 

@@ -192,6 +192,22 @@ uint64_t DeleteBoardInfoDataById(DataMeetingModel::Store& s, const std::string& 
   return 0;
 }
 
+// The board whose element file is asked for next, when none is asked for
+// now (marked as asked for); boards already loaded (the current one, asked
+// for by its own event) leave the queue's head first.
+BoardPtr NextElementFile(DataMeetingModel::Store& s) {
+  while (!s.downloadBoards.empty()) {
+    const DataMeetingModel::Store::BoardOps* entry = s.findOps(s.downloadBoards.front()->tabId);
+    if (entry == nullptr || !entry->replayed) break;
+    s.downloadBoards.erase(s.downloadBoards.begin());
+  }
+  if (!s.elementInFlight.empty() || s.downloadBoards.empty()) return nullptr;
+  BoardPtr next = s.downloadBoards.front();
+  s.elementInFlight = next->tabId;
+  s.elementBegun = false;
+  return next;
+}
+
 // The isDownloadElement flag follows the current board: true while its own
 // element file is replaying.
 void RecomputeDownloadElement(DataMeetingModel::Store& s, bool begun) {
@@ -218,9 +234,11 @@ void DataMeetingModel::dcsGetAllWhiteBoard(const Note& note) {
   logLine("dcsGetAllWhiteBoard");
   TDCSResult_Api result;
   if (!apirecords::readRecord(note, "TDCSResult_Api", &result, "dcsGetAllWhiteBoard") || result.bSuccess == 0) return;
-  std::unique_ptr<TDCSGetAllBoard_Api> all = apirecords::readLargeRecord<TDCSGetAllBoard_Api>(note, "TDCSGetAllBoard_Api");
+  std::unique_ptr<TDCSGetAllBoard_Api> all =
+      apirecords::readLargeRecord<TDCSGetAllBoard_Api>(note, "TDCSGetAllBoard_Api");
   const size_t count = std::min<size_t>(all->dwBoardinfoNum, std::size(all->atBoardinfo));
   bool askNewBoard = false;
+  BoardPtr next;
   {
     std::lock_guard<std::mutex> g(boardCondition_);
     Store& s = *store_;
@@ -236,8 +254,11 @@ void DataMeetingModel::dcsGetAllWhiteBoard(const Note& note) {
       dmb::SortBoards(s);
       s.downloadBoards.clear();
       for (const Store::SlotPtr& b : s.boards) s.downloadBoards.push_back(b->snapshot());
+      // The list may come after the current board's replay: then nothing would go on with the queue.
+      if (s.current) next = dmb::NextElementFile(s);
     }
   }
+  if (next) downloadBoardOperations(next->elementUrl, next->tabId);
   if (askNewBoard) newBoard();
   if (boardsArrayUpdateBlock) boardsArrayUpdateBlock(true, false, std::string());
 }
@@ -351,9 +372,10 @@ void DataMeetingModel::dcsDelWhiteBoardNotify(const Note& note) {
       current = s.current->snapshot();
     }
     // A deleted board's element file is no longer waited for.
-    s.downloadBoards.erase(std::remove_if(s.downloadBoards.begin(), s.downloadBoards.end(),
-                                          [&](const BoardPtr& b) { return b->tabId == tab && s.elementInFlight != tab; }),
-                           s.downloadBoards.end());
+    s.downloadBoards.erase(
+        std::remove_if(s.downloadBoards.begin(), s.downloadBoards.end(),
+                       [&](const BoardPtr& b) { return b->tabId == tab && s.elementInFlight != tab; }),
+        s.downloadBoards.end());
   }
   if (wasCurrent && currentBoardInfoUpdateBlock) currentBoardInfoUpdateBlock(current);
   uint64_t index = 0;
@@ -385,6 +407,7 @@ void DataMeetingModel::dcsDelAllWhiteBoardNotify(const Note& note) {
     s.boards.clear();
     s.current.reset();
     s.isDownloadElement = false;
+    s.downloadBoards.clear();  // no board is left to load
   }
   if (currentBoardInfoUpdateBlock) currentBoardInfoUpdateBlock(nullptr);
   if (boardsArrayUpdateBlock) boardsArrayUpdateBlock(false, false, std::string());
@@ -402,8 +425,8 @@ void DataMeetingModel::dcsApplyOperResponse(const Note& note) {
   }
   logLine(apirecords::format("dcsApplyOperResponse:failed = %d", static_cast<int>(result.dwErrorcode)));
   const int code = result.dwErrorcode == dmb::kErrRemovedTooOften ? kOperatorRemovedTooOften
-                   : result.dwErrorcode == dmb::kErrOperatorLimit  ? kOperatorLimit
-                                                                   : kOperatorFailed;
+                   : result.dwErrorcode == dmb::kErrOperatorLimit ? kOperatorLimit
+                                                                  : kOperatorFailed;
   if (applyOperationResultBlock) applyOperationResultBlock(code);
 }
 
@@ -462,6 +485,7 @@ void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, co
   if (folder.empty()) {
     // Without the meeting's folder there is nowhere safe to put the file.
     logLine("downloadBoardOperations: no data-meeting folder, " + tabId + " not loaded");
+    finishReplay(tabId, false);
     elementFileDownloaded(false, tabId);
     return;
   }
@@ -525,13 +549,13 @@ void DataMeetingModel::dcsElementOperFinish(const Note& note) {
 }
 
 void DataMeetingModel::dcsDownloadFileEvent(const Note& note) {
+  logLine("dcsDownloadFile");
   TDCSFileLoadResult_Api result;
   (void)apirecords::readRecord(note, "TDCSFileLoadResult_Api", &result);
   if (result.bElementfile == 0) {
     dcsDownloadFile(note);
     return;
   }
-  logLine("dcsDownloadFile");
   const std::string tab = dmb::fieldText(result.achTabid);
   if (result.bSuccess != 0) {
     logLine("图元下载成功");
@@ -558,18 +582,8 @@ void DataMeetingModel::elementFileDownloaded(bool success, const std::string& ta
       s.elementBegun = false;
     }
     if (tabId == s.currentTab()) s.isDownloadElement = false;
-    // Boards already loaded (the current one, asked for by its own event) leave the head.
-    while (!s.downloadBoards.empty()) {
-      const Store::BoardOps* entry = s.findOps(s.downloadBoards.front()->tabId);
-      if (entry == nullptr || !entry->replayed) break;
-      s.downloadBoards.erase(s.downloadBoards.begin());
-    }
+    next = dmb::NextElementFile(s);
     if (s.downloadBoards.empty()) s.isDownloadElement = false;
-    if (s.elementInFlight.empty() && !s.downloadBoards.empty()) {
-      next = s.downloadBoards.front();
-      s.elementInFlight = next->tabId;
-      s.elementBegun = false;
-    }
   }
   if (next) downloadBoardOperations(next->elementUrl, next->tabId);
 }

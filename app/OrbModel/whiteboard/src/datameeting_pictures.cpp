@@ -344,7 +344,10 @@ void DataMeetingModel::dcsDownloadFile(const Note& note) {
     return;
   }
   logLine("照片下载成功");
-  if (isDownloadElement()) return;
+  // While the current board's element file is replayed its page is drawn
+  // again when the replay ends (with this file now there): its picture waits
+  // for that. Another board's view was drawn already and gets it now.
+  if (isDownloadElement() && tabId == currentTabId()) return;
   if (!judgeImageExistWithImageFilePath(path)) {
     logLine("dcsDownloadFile: no picture file at the path, not shown");
     return;

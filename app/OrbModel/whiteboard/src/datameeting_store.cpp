@@ -10,12 +10,12 @@
 // when the replay ends is filed then. So a page filed from a replay holds
 // what the same reports filed live in the conference's order would hold.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "datameeting_matrixtext.h"
 #include "datameeting_private.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "orb/apirecords.h"
@@ -39,24 +39,10 @@ PointList ToPointList(const TDCSWbPoint_Api* points, size_t count, double scale)
   return PointList(std::move(v));
 }
 
-// One matrix text as a single-precision number, 0 when it is none (C locale).
-float MatrixNumber(const char (&slot)[33]) {
-  const std::string text = fieldText(slot);
-  float value = 0;
-  const char* begin = text.data();
-  const auto [ptr, ec] = std::from_chars(begin, begin + text.size(), value);
-  if (ec != std::errc() || ptr == begin) return 0;
-  return value;
-}
-
 // The nine matrix texts as a transform (tx and ty in pixels); nullopt when
-// it has a non-finite value or cannot be inverted.
+// it has a non-finite value or cannot be inverted (its record is dropped).
 std::optional<Affine> ReadMatrix(const char (&slots)[10][33], double scale) {
-  Affine t{MatrixNumber(slots[0]),         MatrixNumber(slots[1]), MatrixNumber(slots[3]),
-           MatrixNumber(slots[4]),         MatrixNumber(slots[2]) / scale,
-           MatrixNumber(slots[5]) / scale};
-  if (!t.Invert()) return std::nullopt;
-  return t;
+  return matrixtext::readMatrixText(slots, scale);
 }
 
 template <class Shape>
@@ -106,7 +92,8 @@ void MergePiece(Page& page, size_t at, const std::shared_ptr<const CurveOperateD
   filed.mergedIntoEarlier = true;
   if (take < piece->pointsArray.size()) {
     auto kept = std::make_shared<CurveOperateData>(*piece);
-    kept->pointsArray = PointList(std::vector<BoardPoint>(piece->pointsArray.begin(), piece->pointsArray.begin() + take));
+    kept->pointsArray =
+        PointList(std::vector<BoardPoint>(piece->pointsArray.begin(), piece->pointsArray.begin() + take));
     filed.toDraw = std::move(kept);
   }
 }
@@ -142,21 +129,42 @@ void FilePencil(Page& page, const OperationPtr& op, Filed& filed) {
   list.push_back(op);
 }
 
+// A picture's frame follows the board transforms filed before it, so a
+// picture goes after the last board transform (and after the pictures that
+// follow it), not before it: the pictures of a page stay in arrival order,
+// at the head while the board was never transformed.
+size_t PicturePosition(const OperationList& list) {
+  size_t at = 0;
+  for (size_t i = list.size(); i-- > 0;) {
+    if (CodeOf(list[i]) == kWbMatrixScreen) {
+      at = i + 1;
+      break;
+    }
+  }
+  while (at < list.size() && CodeOf(list[at]) == kWbPicture) ++at;
+  return at;
+}
+
+size_t PictureCount(const OperationList& list) {
+  return static_cast<size_t>(
+      std::count_if(list.begin(), list.end(), [](const OperationPtr& op) { return CodeOf(op) == kWbPicture; }));
+}
+
 void DeletePictures(Page& page, const ImageMatrixOperateData& del) {
   OperationList& list = page.list;
   for (const ImageBaseMatrixOperateData& e : del.matrixArray) {
-    bool removed = false;
-    size_t i = 0;
-    while (i < list.size() && CodeOf(list[i]) == kWbPicture) {
-      if (EntityOf(list[i].get()) == e.entityId) {
+    // Every picture of the entity goes; from the first of them on, the entity's transforms go too.
+    std::optional<size_t> first;
+    for (size_t i = 0; i < list.size();) {
+      if (CodeOf(list[i]) == kWbPicture && EntityOf(list[i].get()) == e.entityId) {
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        removed = true;
+        if (!first) first = i;
       } else {
         ++i;
       }
     }
-    if (!removed) continue;
-    for (; i < list.size();) {
+    if (!first) continue;
+    for (size_t i = *first; i < list.size();) {
       const auto* m = CodeOf(list[i]) == kWbPictureMatrix ? OperationAs<ImageMatrixOperateData>(list[i]) : nullptr;
       if (m == nullptr) {
         ++i;
@@ -183,10 +191,8 @@ Filed FileLocked(Page& page, const OperationPtr& op, bool* isSaved) {
   OperationList& list = page.list;
   switch (op->operateType) {
     case kWbPicture: {
-      size_t pictures = 0;
-      while (pictures < list.size() && CodeOf(list[pictures]) == kWbPicture) ++pictures;
-      if (pictures < kDmMaxPagePictures) {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(pictures), op);
+      if (PictureCount(list) < kDmMaxPagePictures) {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(PicturePosition(list)), op);
       } else {
         *isSaved = false;
       }
@@ -337,6 +343,9 @@ bool DataMeetingModel::fileOperation(std::shared_ptr<BaseOperateData> mutableOp,
 }
 
 void DataMeetingModel::finishReplay(const std::string& tabId, bool success) {
+  // After a failed replay no other comes for the board (nothing asks again):
+  // what was held back is filed now, and live reports are filed as they come.
+  (void)success;
   std::lock_guard<std::mutex> g(boardCondition_);
   Store::BoardOps* owner = store_->findOps(tabId);
   if (owner == nullptr) return;
@@ -345,9 +354,9 @@ void DataMeetingModel::finishReplay(const std::string& tabId, bool success) {
       dms::FlushHeldBack(page, std::nullopt);
       page.rebased = false;
     }
-    if (success) page.liveBeforeReplay.clear();
+    page.liveBeforeReplay.clear();
   }
-  if (success) owner->replayed = true;
+  owner->replayed = true;
 }
 
 void DataMeetingModel::fileAndDraw(std::shared_ptr<BaseOperateData> op, bool replayed, bool notSelf) {
@@ -377,17 +386,17 @@ bool ReadPair(const DataMeetingModel::Note& note, const char* key, TDCSOperConte
 
 }  // namespace datameeting_store_local
 
-#define DMS_LINE_HANDLER(Handler, Key, Struct, Member, Code)                               \
-  void DataMeetingModel::Handler(const Note& note) {                                      \
-    logLine(#Handler);                                                                     \
-    TDCSOperContent_Api content;                                                           \
-    Struct info;                                                                           \
-    if (!dms::ReadPair(note, Key, &content, &info, #Handler)) return;                      \
-    auto op = std::make_shared<LineOperateData>();                                         \
-    const bool replayed = translateOperContent(content, *op);                              \
-    op->operateType = Code;                                                                \
-    dms::FillLine(info.Member, screenScale(), *op);                                        \
-    fileAndDraw(std::move(op), replayed);                                                  \
+#define DMS_LINE_HANDLER(Handler, Key, Struct, Member, Code)          \
+  void DataMeetingModel::Handler(const Note& note) {                  \
+    logLine(#Handler);                                                \
+    TDCSOperContent_Api content;                                      \
+    Struct info;                                                      \
+    if (!dms::ReadPair(note, Key, &content, &info, #Handler)) return; \
+    auto op = std::make_shared<LineOperateData>();                    \
+    const bool replayed = translateOperContent(content, *op);         \
+    op->operateType = Code;                                           \
+    dms::FillLine(info.Member, screenScale(), *op);                   \
+    fileAndDraw(std::move(op), replayed);                             \
   }
 
 DMS_LINE_HANDLER(dcsLineOperationInfo, "TDCSWbLineOperInfo_Api", TDCSWbLineOperInfo_Api, tLine, kWbLine)
@@ -484,10 +493,10 @@ std::shared_ptr<BaseOperateData> HeaderOnly(const DataMeetingModel& model, const
 
 }  // namespace datameeting_store_local
 
-#define DMS_HEADER_HANDLER(Handler, Code)                                                   \
-  void DataMeetingModel::Handler(const Note& note) {                                       \
-    logLine(#Handler);                                                                      \
-    bool replayed = false;                                                                  \
+#define DMS_HEADER_HANDLER(Handler, Code)                                                                        \
+  void DataMeetingModel::Handler(const Note& note) {                                                             \
+    logLine(#Handler);                                                                                           \
+    bool replayed = false;                                                                                       \
     if (auto op = dms::HeaderOnly(*this, note, #Handler, Code, &replayed)) fileAndDraw(std::move(op), replayed); \
   }
 
@@ -538,7 +547,8 @@ void DataMeetingModel::dcsReginEraseOperation(const Note& note) {
   const bool replayed = translateOperContent(content, *op);
   op->operateType = kWbRegionErase;
   const double scale = screenScale();
-  op->pointsArray = dms::ToPointList(info->atPoint, std::min<size_t>(info->dwPointNum, std::size(info->atPoint)), scale);
+  op->pointsArray =
+      dms::ToPointList(info->atPoint, std::min<size_t>(info->dwPointNum, std::size(info->atPoint)), scale);
   op->width = static_cast<uint32_t>(std::trunc(info->dwErasewidth / scale));
   op->height = static_cast<uint32_t>(std::trunc(info->dwEraseheight / scale));
   if (info->dwEraseGraphsIdNum != 0) {

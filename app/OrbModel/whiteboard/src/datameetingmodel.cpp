@@ -84,10 +84,8 @@ std::string DataMeetingModel::newUuid() const { return deps_.newUuid(); }
 
 std::string DataMeetingModel::loginE164() { return OrbModel::getLoginUserE164(); }
 
-void DataMeetingModel::logLine(const std::string& text) {
-  apirecords::logLine(text);
-  OrbModel::saveLog(text);
-}
+// The console and the terminal log (ConsoleLog writes both).
+void DataMeetingModel::logLine(const std::string& text) { apirecords::logLine(text); }
 
 std::string DataMeetingModel::currentTabId() const {
   std::lock_guard<std::mutex> g(boardCondition_);

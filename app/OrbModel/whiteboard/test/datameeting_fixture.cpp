@@ -144,16 +144,14 @@ uint32_t RecordingDcsForwarders::DCSOperColorPenOperInfoCmd(const TDCSOperReq_Ap
                                                             const TDCSWbColorPenOperInfo_Api* a1) {
   DMF_KEEP("DCSOperColorPenOperInfoCmd", DMF_S(a0), DMF_S(a1));
 }
-uint32_t RecordingDcsForwarders::DCSOperImageOperInfoCmd(const TDCSOperReq_Api* a0,
-                                                         const TDCSWbImageOperInfo_Api* a1) {
+uint32_t RecordingDcsForwarders::DCSOperImageOperInfoCmd(const TDCSOperReq_Api* a0, const TDCSWbImageOperInfo_Api* a1) {
   DMF_KEEP("DCSOperImageOperInfoCmd", DMF_S(a0), DMF_S(a1));
 }
 uint32_t RecordingDcsForwarders::DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api* a0,
                                                           const TDCSWbAddSubPageInfo_Api* a1) {
   DMF_KEEP("DCSOperAddSubPageInfoCmd", DMF_S(a0), DMF_S(a1));
 }
-uint32_t RecordingDcsForwarders::DCSOperEraseOperInfoCmd(const TDCSOperReq_Api* a0,
-                                                         const TDCSWbEraseOperInfo_Api* a1) {
+uint32_t RecordingDcsForwarders::DCSOperEraseOperInfoCmd(const TDCSOperReq_Api* a0, const TDCSWbEraseOperInfo_Api* a1) {
   DMF_KEEP("DCSOperEraseOperInfoCmd", DMF_S(a0), DMF_S(a1));
 }
 uint32_t RecordingDcsForwarders::DCSOperZoomInfoCmd(const TDCSOperReq_Api* a0, const TDCSWbZoomInfo_Api* a1) {
@@ -174,8 +172,7 @@ uint32_t RecordingDcsForwarders::DCSOperRotateRightCmd(const TDCSOperReq_Api* a0
 uint32_t RecordingDcsForwarders::DCSOperClearScreenCmd(const TDCSOperReq_Api* a0) {
   DMF_KEEP("DCSOperClearScreenCmd", DMF_S(a0));
 }
-uint32_t RecordingDcsForwarders::DCSOperScrollScreenCmd(const TDCSOperReq_Api* a0,
-                                                        const TDCSScrollScreenInfo_Api* a1) {
+uint32_t RecordingDcsForwarders::DCSOperScrollScreenCmd(const TDCSOperReq_Api* a0, const TDCSScrollScreenInfo_Api* a1) {
   DMF_KEEP("DCSOperScrollScreenCmd", DMF_S(a0), DMF_S(a1));
 }
 uint32_t RecordingDcsForwarders::DCSOperFullScreenCmd(const TDCSOperReq_Api* a0, const TDCSWbDisPlayInfo_Api* a1) {
@@ -188,8 +185,7 @@ uint32_t RecordingDcsForwarders::DCSOperReginEraseCmd(const TDCSOperReq_Api* a0,
                                                       const TDCSWbReginEraseOperInfo_Api* a1) {
   DMF_KEEP("DCSOperReginEraseCmd", DMF_S(a0), DMF_S(a1));
 }
-uint32_t RecordingDcsForwarders::DCSOperInsertPicCmd(const TDCSOperReq_Api* a0,
-                                                     const TDCSWbInsertPicOperInfo_Api* a1) {
+uint32_t RecordingDcsForwarders::DCSOperInsertPicCmd(const TDCSOperReq_Api* a0, const TDCSWbInsertPicOperInfo_Api* a1) {
   DMF_KEEP("DCSOperInsertPicCmd", DMF_S(a0), DMF_S(a1));
 }
 uint32_t RecordingDcsForwarders::DCSOperPitchPicZoomCmd(const TDCSOperReq_Api* a0,
@@ -204,8 +200,7 @@ uint32_t RecordingDcsForwarders::DCSOperPitchPicDragCmd(const TDCSOperReq_Api* a
                                                         const TDCSWbPitchPicOperInfo_Api* a1) {
   DMF_KEEP("DCSOperPitchPicDragCmd", DMF_S(a0), DMF_S(a1));
 }
-uint32_t RecordingDcsForwarders::DCSOperPitchPicDelCmd(const TDCSOperReq_Api* a0,
-                                                       const TDCSWbDelPicOperInfo_Api* a1) {
+uint32_t RecordingDcsForwarders::DCSOperPitchPicDelCmd(const TDCSOperReq_Api* a0, const TDCSWbDelPicOperInfo_Api* a1) {
   DMF_KEEP("DCSOperPitchPicDelCmd", DMF_S(a0), DMF_S(a1));
 }
 uint32_t RecordingDcsForwarders::DCSDownloadImageReq(const TDCSImageUrl_Api* a0) {
@@ -270,8 +265,8 @@ TDCSWbPoint_Api Px(int32_t x, int32_t y) {
   return p;
 }
 
-TDCSWbLineOperInfo_Api LineInfo(const std::string& tab, const std::string& entity, TDCSWbPoint_Api b,
-                                TDCSWbPoint_Api e, uint32_t width, uint32_t rgb) {
+TDCSWbLineOperInfo_Api LineInfo(const std::string& tab, const std::string& entity, TDCSWbPoint_Api b, TDCSWbPoint_Api e,
+                                uint32_t width, uint32_t rgb) {
   TDCSWbLineOperInfo_Api l;
   std::memset(&l, 0, sizeof l);
   Put(l.achTabid, tab);
@@ -298,13 +293,13 @@ std::unique_ptr<TDCSWbPencilOperInfo_Api> PencilInfo(const std::string& tab, con
   return p;
 }
 
-void PutMatrix(char (&slots)[10][33], double a, double b, double tx, double c, double d, double ty) {
-  std::memset(slots, 0, sizeof slots);
+void PutMatrix(char (&cells)[10][33], double a, double b, double tx, double c, double d, double ty) {
+  std::memset(cells, 0, sizeof cells);
   const double v[6] = {a, b, tx, c, d, ty};
-  for (int i = 0; i < 6; ++i) std::snprintf(slots[i], sizeof slots[i], "%f", v[i]);  // tests run in the C locale
-  Put(slots[6], "0");
-  Put(slots[7], "0");
-  Put(slots[8], "1");
+  for (int i = 0; i < 6; ++i) std::snprintf(cells[i], sizeof cells[i], "%f", v[i]);  // tests run in the C locale
+  Put(cells[6], "0");
+  Put(cells[7], "0");
+  Put(cells[8], "1");
 }
 
 std::vector<TDCSWbPoint_Api> Points(size_t n, int32_t x0, int32_t y0) {
@@ -363,7 +358,10 @@ void DataMeetingTest::SetUp() {
 
 void DataMeetingTest::TearDown() {
   (void)Drain();
+  const std::weak_ptr<orb::DataMeetingModel> gone = model;
   model.reset();
+  // A model kept alive (by a callback holding it) would go on handling the next tests' events.
+  EXPECT_TRUE(gone.expired()) << "the model outlived its test";
   ctrltest::CtrlTest::TearDown();
   (void)Drain();
   orb::Clock::install(nullptr);
@@ -530,8 +528,8 @@ void DataMeetingTest::FeedLine(const Header& h, const std::string& entity, TDCSW
   FeedEvent(8065, Content(h, 0), LineInfo(h.tabId, entity, b, e));
 }
 
-void DataMeetingTest::FeedPencil(const Header& h, const std::string& entity,
-                                 const std::vector<TDCSWbPoint_Api>& points, bool finished) {
+void DataMeetingTest::FeedPencil(const Header& h, const std::string& entity, const std::vector<TDCSWbPoint_Api>& points,
+                                 bool finished) {
   std::unique_ptr<TDCSWbPencilOperInfo_Api> p = PencilInfo(h.tabId, entity, points, finished);
   p->dwSubpageid = h.page;
   FeedEvent(8068, Content(h, 3), *p);

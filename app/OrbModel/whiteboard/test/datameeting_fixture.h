@@ -47,8 +47,8 @@ inline constexpr char kMeetingName[] = "Board review";
 // ---- requests kept by the recording forwarders
 
 struct DcsRequest {
-  std::string name;                          // the forwarder's name, e.g. "DCSOperLineOperInfoCmd"
-  std::vector<std::vector<uint8_t>> args;    // each argument: a struct's bytes, a text's bytes (no zero)
+  std::string name;                        // the forwarder's name, e.g. "DCSOperLineOperInfoCmd"
+  std::vector<std::vector<uint8_t>> args;  // each argument: a struct's bytes, a text's bytes (no zero)
   [[nodiscard]] std::string text(size_t i) const { return std::string(args.at(i).begin(), args.at(i).end()); }
   // Argument i as the struct T (on the heap: some are megabytes); null when the size differs.
   template <class T>
@@ -168,29 +168,28 @@ std::string ElementUrlOf(const std::string& tabId);
 struct Header {
   std::string tabId;
   uint32_t page = 0;
-  uint32_t seq = 0;        // the message sequence
+  uint32_t seq = 0;  // the message sequence
   bool self = false;
-  bool replayed = false;   // a replayed element (cached-element flag 1)
+  bool replayed = false;  // a replayed element (cached-element flag 1)
 };
 TDCSOperContent_Api Content(const Header& h, int32_t oper = 0);
 
 TDCSWbPoint_Api Px(int32_t x, int32_t y);
-TDCSWbLineOperInfo_Api LineInfo(const std::string& tab, const std::string& entity, TDCSWbPoint_Api b,
-                                TDCSWbPoint_Api e, uint32_t width = 2, uint32_t rgb = 0xFFFFFFFF);
+TDCSWbLineOperInfo_Api LineInfo(const std::string& tab, const std::string& entity, TDCSWbPoint_Api b, TDCSWbPoint_Api e,
+                                uint32_t width = 2, uint32_t rgb = 0xFFFFFFFF);
 std::unique_ptr<TDCSWbPencilOperInfo_Api> PencilInfo(const std::string& tab, const std::string& entity,
                                                      const std::vector<TDCSWbPoint_Api>& points, bool finished,
-                                                     uint32_t width = 2, uint32_t rgb = 0xFFFFFFFF,
-                                                     int64_t count = -1);
+                                                     uint32_t width = 2, uint32_t rgb = 0xFFFFFFFF, int64_t count = -1);
 // The nine matrix texts of (a, b, tx, c, d, ty), "%f" in the C locale, then "0", "0", "1".
-void PutMatrix(char (&slots)[10][33], double a, double b, double tx, double c, double d, double ty);
+void PutMatrix(char (&cells)[10][33], double a, double b, double tx, double c, double d, double ty);
 std::vector<TDCSWbPoint_Api> Points(size_t n, int32_t x0 = 0, int32_t y0 = 0);
 
 // ---- what the callbacks saw
 
 struct CallbackLog {
   mutable std::mutex lock;
-  std::vector<std::string> lines;           // one per call, e.g. "boardsArrayUpdate 1 0 ", "applyOperationResult 0"
-  std::vector<orb::OperationPtr> drawn;     // dataOperateBlock's records in order
+  std::vector<std::string> lines;        // one per call, e.g. "boardsArrayUpdate 1 0 ", "applyOperationResult 0"
+  std::vector<orb::OperationPtr> drawn;  // dataOperateBlock's records in order
   std::vector<std::string> Lines() const {
     std::lock_guard<std::mutex> g(lock);
     return lines;
@@ -248,21 +247,21 @@ class DataMeetingTest : public ctrltest::CtrlTest {
 
   // ---- the common events
   void FeedAllBoards(const std::vector<BoardSpec>& boards, bool success = true, int64_t count = -1);
-  void FeedCurrentBoard(const BoardSpec& b);  // 8114
-  void FeedSwitchBoard(const BoardSpec& b);   // 8111
-  void FeedNewBoard(const BoardSpec& b);      // 8062
-  void FeedDelBoard(const std::string& tab, const std::string& by = kPeerE164);     // 8063
-  void FeedDelAllBoards(const std::string& by = kPeerE164);                         // 8064
+  void FeedCurrentBoard(const BoardSpec& b);                                     // 8114
+  void FeedSwitchBoard(const BoardSpec& b);                                      // 8111
+  void FeedNewBoard(const BoardSpec& b);                                         // 8062
+  void FeedDelBoard(const std::string& tab, const std::string& by = kPeerE164);  // 8063
+  void FeedDelAllBoards(const std::string& by = kPeerE164);                      // 8064
   void FeedOperators(uint32_t event, const std::vector<std::pair<std::string, bool>>& users, int64_t count = -1);
-  void FeedElementBegin(const std::string& tab, uint32_t seq = 1);                  // 8123
+  void FeedElementBegin(const std::string& tab, uint32_t seq = 1);                        // 8123
   void FeedElementFinish(const std::string& tab, bool success = true, uint32_t seq = 0);  // 8124
   void FeedFileLoad(bool success, bool element, const std::string& tab, const std::string& path = "",
                     const std::string& entity = "");  // 8122
   void FeedLine(const Header& h, const std::string& entity, TDCSWbPoint_Api b, TDCSWbPoint_Api e);
   void FeedPencil(const Header& h, const std::string& entity, const std::vector<TDCSWbPoint_Api>& points,
                   bool finished);
-  void FeedClear(const Header& h);             // 8078
-  void FeedUndo(const Header& h);              // 8074
+  void FeedClear(const Header& h);  // 8078
+  void FeedUndo(const Header& h);   // 8074
 
   std::shared_ptr<RecordingDcsForwarders> forwarders = std::make_shared<RecordingDcsForwarders>();
   std::shared_ptr<orb::DataMeetingModel> model;

@@ -217,7 +217,7 @@ TEST_F(DmBoardsEventsTest, SwitchEvents) {
   FeedSwitchBoard(Board("A", 1));
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"switchBoardSaveImage B", "currentBoardInfoUpdate A",
-                                                     "boardOperationsUpdate 1"}));
+                                                    "boardOperationsUpdate 1"}));
   EXPECT_EQ(forwarders->Count("DCSDownloadFileReq"), 0u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(DmBoardsEventsTest, NewBoardEvents) {
   FeedNewBoard(Board("B", 2));
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"switchBoardSaveImage A", "boardsArrayUpdate 0 1 B",
-                                                     "currentBoardInfoUpdate B"}));
+                                                    "currentBoardInfoUpdate B"}));
   EXPECT_EQ(model->currentBoardData()->tabId, "B");
   EXPECT_EQ(forwarders->Count("DCSSwitchReq"), 0u);
   // Made here: every participant is switched to it.
@@ -273,15 +273,15 @@ TEST_F(DmBoardsEventsTest, OperatorListsStopAtThisUser) {
   FeedOperators(8112, {{"A1", true}, {kSelfE164, true}, {"A3", true}});
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"dcsOperatorStateChaged A1 1",
-                                                     std::string("dcsOperatorStateChaged ") + kSelfE164 + " 1",
-                                                     "applyOperationResult 0"}));
+                                                    std::string("dcsOperatorStateChaged ") + kSelfE164 + " 1",
+                                                    "applyOperationResult 0"}));
   EXPECT_TRUE(model->isEnableOperate());
   EXPECT_TRUE(meeting->isEnableOperate());
   log->Clear();
   FeedOperators(8113, {{kSelfE164, false}, {"A3", false}});
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{std::string("dcsOperatorStateChaged ") + kSelfE164 + " 0",
-                                                     "applyOperationResult 5"}));
+                                                    "applyOperationResult 5"}));
   EXPECT_FALSE(model->isEnableOperate());
   EXPECT_FALSE(meeting->isEnableOperate());
   // A count beyond the array reads the array only.
@@ -303,6 +303,70 @@ TEST_F(DmBoardsEventsTest, OperatorListsStopAtThisUser) {
   Drain();
   EXPECT_EQ(log->Lines(), (std::vector<std::string>{"applyOperationResult 1"}));
   EXPECT_FALSE(model->isEnableOperate());
+}
+
+}  // namespace dmtest
+
+namespace dmtest {
+
+// Every callback reads the model's snapshots: none is raised with the lock held.
+class DmBoardsCallbacksTest : public DataMeetingTest {};
+
+TEST_F(DmBoardsCallbacksTest, CallbacksMayCallTheModel) {
+  orb::DataMeetingModel* m = model.get();  // the model's own callbacks must not own it
+  std::shared_ptr<CallbackLog> l = log;
+  auto reenter = [m, l](const std::string& what) {
+    const size_t boards = m->boardsArray().size();
+    const size_t ops = m->currentPageOperationArray().size();
+    (void)m->currentBoardData();
+    (void)m->getCurrentPageOperationArrayByTabId("A");
+    (void)m->isDownloadElement();
+    std::lock_guard<std::mutex> g(l->lock);
+    l->lines.push_back(what + " " + std::to_string(boards) + " " + std::to_string(ops));
+  };
+  m->dataOperateBlock = [reenter](orb::OperationPtr) { reenter("draw"); };
+  m->boardOperationsUpdateBlock = [reenter](bool) { reenter("redraw"); };
+  m->currentBoardInfoUpdateBlock = [reenter](orb::BoardPtr) { reenter("current"); };
+  m->downloadFileFailedBlock = [reenter] { reenter("failed"); };
+  m->boardsArrayUpdateBlock = [reenter](bool, bool, const std::string&) { reenter("boards"); };
+  m->applyOperationResultBlock = [reenter](int) { reenter("apply"); };
+  m->switchBoardSaveImageBlock = [reenter](const std::string&) { reenter("save"); };
+  m->dcsOperatorStateChagedBlock = [reenter](const std::string&, bool) { reenter("operator"); };
+  m->downloadElementOperFinishBlock = [reenter](const std::string&) { reenter("finished"); };
+  // The forwarders answer at once from inside the request, as a fast adapter may.
+  forwarders->SetOnRequest([m](const DcsRequest&) { (void)m->boardsArray(); });
+  m->initMeetingModel();
+  FeedOperators(8112, {{kSelfE164, true}});
+  FeedAllBoards({Board("A", 1), Board("B", 2)});
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  FeedElementBegin("A");
+  FeedLine(Header{"A", 0, 1, false, true}, "L", Px(0, 0), Px(1, 1));
+  FeedElementFinish("A");
+  FeedLine(Header{"A", 0, 2}, "M", Px(0, 0), Px(1, 1));
+  FeedFileLoad(false, true, "A");
+  FeedSwitchBoard(Board("B", 2));
+  FeedNewBoard(Board("C", 3, kSelfE164));
+  FeedDelBoard("C", kSelfE164);
+  FeedDelAllBoards(kSelfE164);
+  Drain();
+  for (const char* what : {"draw", "redraw", "current", "failed", "boards", "apply", "save", "operator", "finished"}) {
+    bool seen = false;
+    for (const std::string& line : log->Lines()) seen = seen || line.rfind(std::string(what) + " ", 0) == 0;
+    EXPECT_TRUE(seen) << what;
+  }
+  forwarders->SetOnRequest(nullptr);
+}
+
+TEST_F(DmBoardsCallbacksTest, NewRecordsHaveTheirZeroValues) {
+  const orb::LineOperateData line;
+  EXPECT_EQ(line.operateType, orb::kWbLine);
+  EXPECT_EQ(line.tabId, "");
+  EXPECT_EQ(line.entityId, "");
+  EXPECT_EQ(line.subPageId, 0u);
+  const orb::BoardInfoData board;
+  EXPECT_EQ(board.pageId, 0u);
+  EXPECT_EQ(board.maxUndoCount, 0);
 }
 
 }  // namespace dmtest

@@ -171,3 +171,68 @@ TEST_F(DmBoardsQueueTest, WithoutTheMeetingsFolderNoElementFileIsAskedFor) {
 }
 
 }  // namespace dmtest
+
+namespace dmtest {
+
+TEST_F(DmBoardsQueueTest, DeletedBoardsAreNotLoaded) {
+  model->initMeetingModel();
+  FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3), Board("D", 4)});
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"A"}));
+  FeedDelBoard("B");
+  Drain();
+  Finish("A");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"C"}));
+  FeedDelAllBoards();
+  Drain();
+  Finish("C");
+  EXPECT_TRUE(AskedTabs().empty());
+}
+
+TEST_F(DmBoardsQueueTest, ABoardListAfterTheCurrentBoardsReplayGoesOnWithTheQueue) {
+  model->initMeetingModel();
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  Finish("A");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"A"}));
+  FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3)});
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"B"}));
+  Finish("B");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"C"}));
+  // Before any current board the list waits for it (the current board's file goes first).
+  MakeModel();
+  model->initMeetingModel();
+  FeedAllBoards({Board("A", 1), Board("B", 2)});
+  Drain();
+  EXPECT_TRUE(AskedTabs().empty());
+  FeedCurrentBoard(Board("B", 2));
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"B"}));
+}
+
+TEST_F(DmBoardsQueueTest, TheCurrentBoardAgainStartsItsPageAfreshOnceInTheStore) {
+  JoinWithBoards({Board("A", 1), Board("B", 2)});
+  FeedLine(Header{"A", 0, 7}, "L", Px(0, 0), Px(4, 4));
+  Drain();
+  ASSERT_EQ(model->getCurrentPageOperationArrayByTabId("A")->size(), 1u);
+  // The conference names A current again: its element file is replayed in full, into one fresh entry.
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  EXPECT_TRUE(model->currentPageOperationArray().empty());
+  EXPECT_TRUE(model->getCurrentPageOperationArrayByTabId("A")->empty());
+  FeedElementBegin("A", 7);
+  FeedLine(Header{"A", 0, 7, false, true}, "L", Px(0, 0), Px(4, 4));
+  FeedElementFinish("A", true, 7);
+  Drain();
+  EXPECT_EQ(model->currentPageOperationArray().size(), 1u);
+  EXPECT_EQ(model->getCurrentPageOperationArrayByTabId("A")->size(), 1u);
+  // Another board's list by its tab id; none for a tab not in the store.
+  FeedLine(Header{"B", 0, 8}, "M", Px(0, 0), Px(4, 4));
+  Drain();
+  EXPECT_EQ(model->getCurrentPageOperationArrayByTabId("B")->size(), 1u);
+  EXPECT_FALSE(model->getCurrentPageOperationArrayByTabId("Z"));
+}
+
+}  // namespace dmtest

@@ -390,6 +390,13 @@ TEST_F(DmPicturesFlowTest, ArrivedPicturesGoForEveryBoardButNotDuringAnElementRe
   FeedFileLoad(true, false, "T1", path2, "PIC-T1");
   Drain();
   EXPECT_TRUE(DrawnCode(orb::kWbPictureDownloaded).empty());
+  // Another board's picture is not held back by T1's replay: T2's view was drawn already.
+  const std::string path3 = AnswerDownload("T2", "PIC-T2B", "http://dcs.test/p/PIC-T2B");
+  WriteFile(path3, kPng);
+  FeedFileLoad(true, false, "T2", path3, "PIC-T2B");
+  Drain();
+  ASSERT_EQ(DrawnCode(orb::kWbPictureDownloaded).size(), 1u);
+  EXPECT_EQ(DrawnCode(orb::kWbPictureDownloaded)[0]->tabId, "T2");
   FeedElementFinish("T1", true, 50);
   Drain();
 }

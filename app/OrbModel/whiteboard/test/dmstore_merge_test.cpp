@@ -11,33 +11,49 @@ namespace dmstore_merge_local {
 
 // One report of a case.
 struct Step {
-  enum Kind { kLine, kPencil, kClear, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kUndo } kind;
-  std::string entity;              // line, pencil, picture
-  size_t points = 3;               // pencil
-  bool finished = false;           // pencil
-  std::vector<std::string> ids;    // picture transforms and deletions
+  enum Kind { kLine, kPencil, kClear, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kUndo } kind = kLine;
+  std::string entity;            // line, pencil, picture
+  size_t points = 3;             // pencil
+  bool finished = false;         // pencil
+  std::vector<std::string> ids;  // picture transforms and deletions
   bool self = false;
-  double tx = 0;                   // board transform
+  double tx = 0;  // board transform
 };
-Step Line(std::string id) { return {Step::kLine, std::move(id)}; }
-Step Piece(std::string id, size_t n, bool finished = false) { return {Step::kPencil, std::move(id), n, finished}; }
-Step Clear() { return {Step::kClear}; }
+Step Make(Step::Kind kind, std::string entity = "") {
+  Step s;
+  s.kind = kind;
+  s.entity = std::move(entity);
+  return s;
+}
+Step Line(std::string id) { return Make(Step::kLine, std::move(id)); }
+Step Piece(std::string id, size_t n, bool finished = false) {
+  Step s = Make(Step::kPencil, std::move(id));
+  s.points = n;
+  s.finished = finished;
+  return s;
+}
+Step Clear() { return Make(Step::kClear); }
+Step Undo(bool self = false) {
+  Step s = Make(Step::kUndo);
+  s.self = self;
+  return s;
+}
 Step BoardMatrix(double tx) {
-  Step s{Step::kBoardMatrix};
+  Step s = Make(Step::kBoardMatrix);
   s.tx = tx;
   return s;
 }
 Step PicMatrix(std::vector<std::string> ids) {
-  Step s{Step::kPictureMatrix};
+  Step s = Make(Step::kPictureMatrix);
   s.ids = std::move(ids);
   return s;
 }
 Step PicDelete(std::vector<std::string> ids) {
-  Step s{Step::kPictureDelete};
+  Step s = Make(Step::kPictureDelete);
   s.ids = std::move(ids);
   return s;
 }
-Step Picture(std::string id) { return {Step::kPicture, std::move(id)}; }
+Step Picture(std::string id) { return Make(Step::kPicture, std::move(id)); }
 
 // What a filed record shows: its code, its entity ids and its point count.
 std::string Describe(const orb::OperationPtr& op) {
@@ -161,6 +177,17 @@ TEST_F(DmStoreMergeTest, Table) {
        {"12:R", "0:L", "19:R,", "0:M"}},
       {"delete a picture not listed", {Picture("R"), PicMatrix({"P"}), PicDelete({"P"})}, {"12:R", "19:P,"}},
       {"pictures stay at the head", {Line("L"), Picture("P"), Line("M"), Picture("Q")}, {"12:P", "12:Q", "0:L", "0:M"}},
+      // A picture's frame follows the board transforms before it: it is filed after the last of them.
+      {"a picture after a board transform follows it",
+       {BoardMatrix(1), Line("L"), Picture("P"), Picture("Q")},
+       {"11:1", "12:P", "12:Q", "0:L"}},
+      {"pictures around board transforms",
+       {Picture("P0"), BoardMatrix(1), Picture("P1"), BoardMatrix(2), Line("L")},
+       {"12:P0", "11:1", "12:P1", "11:2", "0:L"}},
+      {"deleting a picture filed after a transform",
+       {Picture("P0"), BoardMatrix(1), Picture("P1"), PicMatrix({"P1"}), Line("L"), PicMatrix({"P0", "P1"}),
+        PicDelete({"P1"})},
+       {"12:P0", "11:1", "0:L", "19:P0,"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,11 +289,9 @@ TEST_F(DmStoreMergeTest, UndoCounterStopsAtFiveAPeersUndoLowersItOwnUndoDoesNot)
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 1);
   for (int i = 0; i < 6; ++i) Run(dsm::Line("L" + std::to_string(i)));
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 5);
-  dsm::Step own{dsm::Step::kUndo};
-  own.self = true;
-  Run(own);
+  Run(dsm::Undo(true));
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 5);
-  Run(dsm::Step{dsm::Step::kUndo});
+  Run(dsm::Undo());
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 4);
   // Another board's counter follows its own reports.
   Run(dsm::Line("X"), 0, "T2");

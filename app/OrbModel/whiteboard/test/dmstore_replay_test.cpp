@@ -178,7 +178,8 @@ TEST_F(DmStoreReplayTest, ALiveReportBeforeTheReplayIsFiledOnceAfterTheOlderElem
   EXPECT_EQ(log->Drawn().size(), 1u);  // drawn live at once
   FeedElementBegin("A", 1);
   Drain();
-  for (uint32_t seq = 1; seq <= 3; ++seq) Send({dsr::Report::kLine, "E" + std::to_string(seq), 0, false, {}, seq}, true);
+  for (uint32_t seq = 1; seq <= 3; ++seq)
+    Send({dsr::Report::kLine, "E" + std::to_string(seq), 0, false, {}, seq}, true);
   Send(live, true);  // the element file holds it too
   FeedElementFinish("A", true, 10);
   Drain();
@@ -196,8 +197,8 @@ TEST_F(DmStoreReplayTest, AStrokeContinuedLiveDuringItsReplayIsOneStroke) {
   FeedElementBegin("A", 4);
   Drain();
   Send({dsr::Report::kPiece, "S", 2, false, {}, 4}, true);
-  Send({dsr::Report::kPiece, "S", 3, false, {}, 5}, true);   // already filed live
-  Send({dsr::Report::kPiece, "S", 4, true, {}, 6}, false);   // live during the replay
+  Send({dsr::Report::kPiece, "S", 3, false, {}, 5}, true);  // already filed live
+  Send({dsr::Report::kPiece, "S", 4, true, {}, 6}, false);  // live during the replay
   FeedElementFinish("A", true, 5);
   Drain();
   const orb::OperationList page = model->currentPageOperationArray();

@@ -14,14 +14,17 @@ class DmStoreReportsTest : public DataMeetingTest {
     DataMeetingTest::SetUp();
     JoinWithBoards({Board("A", 1)});
   }
-  // The one record drawn since the last call.
+  // The one record drawn since the last call (kept alive until the test ends).
   orb::OperationPtr TakeDrawn() {
     Drain();
     const auto drawn = log->Drawn();
     log->Clear();
     EXPECT_EQ(drawn.size(), 1u);
-    return drawn.empty() ? nullptr : drawn.back();
+    if (drawn.empty()) return nullptr;
+    kept_.push_back(drawn.back());
+    return kept_.back();
   }
+  orb::OperationList kept_;
   Header H(bool self = false) { return Header{"A", 0, ++seq_, self}; }
   uint32_t seq_ = 0;
 };
@@ -170,10 +173,8 @@ TEST_F(DmStoreReportsTest, TransformTextsAreReadInTheCLocaleBadOnesDropTheirReco
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"identity", 1, 0, 0, 0, 1, 0, true},
-      {"scaled and moved", 2, 0, 15.5, 0, 3, -7.25, true},
-      {"singular", 1, 2, 0, 2, 4, 0, false},
-      {"zero", 0, 0, 0, 0, 0, 0, false},
+      {"identity", 1, 0, 0, 0, 1, 0, true},    {"scaled and moved", 2, 0, 15.5, 0, 3, -7.25, true},
+      {"singular", 1, 2, 0, 2, 4, 0, false},   {"zero", 0, 0, 0, 0, 0, 0, false},
       {"infinite", inf, 0, 0, 0, 1, 0, false},
   };
   for (const Case& c : cases) {
