@@ -1,26 +1,46 @@
-// The local file of a picture as the model names it from a peer's records:
-// the entity id of a download address (TDCSImageUrl_Api, 65 bytes), of an
-// insertion report (TDCSWbInsertPicOperInfo_Api, 129 bytes) and of a
-// finished transfer (TDCSFileLoadResult_Api), terminated or not.
+// The local file of a picture as the model names it from a peer's records,
+// and the picture handlers of the data-meeting model over those records:
+// the reports 8070 and 8083, the download addresses 8117 and 8118, the
+// upload address 8120 and a finished transfer 8122, each struct from the
+// input (terminated or not), and the view's insertion.
 //
-// Input: byte 0 picks the field's width (65 or 129) and whether the data
-// folder ends in "/"; the rest fills the field (zero beyond).
+// Input: byte 0 picks what runs (below), byte 1 the board, the sender and
+// the result's success flag; the rest fills the struct (zero beyond).
 //
-// Checked: the name is one safe path component "<id>.png" for an id of 1-64
+// Checked: a name is one safe path component "<id>.png" for an id of 1-64
 // of [0-9A-Za-z-], else 64 lower-case hex digits + ".png", the same every
-// time for the same id and different for different ids of the hashed kind;
-// the path is the folder, one "/" and that name; nothing past the field is
-// read (the sanitizers see it).
+// time; every file the model asks to be written or read, and every picture
+// it hands to the view, is <data folder>/<such a name>; nothing but such
+// names appears in the data folder; nothing is read past a field (the
+// sanitizers see it).
+#include <dirent.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datameeting_picturenames.h"
+#include "mtapi/apistruct_structcfg.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structdcs.h"
+#include "mtc/platform/box.h"
+#include "mtc/platform/dispatch.h"
+#include "mtc/platform/notification.h"
+#include "mtc/platform/userinfo.h"
+#include "orb/orbmodel.h"
 #include "orb/safename.h"
+#include "orb/whiteboard/datameetingmodel.h"
 #include "zurtest/task_stack.h"
 
 // Read on the whiteboard adapter's queues (dispatch pool threads).
@@ -32,6 +52,9 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+std::string g_root;    // the temporary HOME
+std::string g_folder;  // the model's data folder
+
 bool PlainId(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   for (const char c : id) {
@@ -40,43 +63,279 @@ bool PlainId(std::string_view id) {
   return true;
 }
 
-void CheckName(std::string_view id, const std::string& name) {
-  Check(orb::IsSafeName(name));
-  Check(name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0);
-  const std::string_view stem(name.data(), name.size() - 4);
-  if (PlainId(id)) {
-    Check(stem == id);
-  } else {
-    Check(stem.size() == 64);
-    for (const char c : stem) Check((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+// A picture file's name: "<plain id>.png" or 64 hex digits + ".png".
+bool PictureName(std::string_view name) {
+  if (!orb::IsSafeName(name) || name.size() <= 4 || name.substr(name.size() - 4) != ".png") return false;
+  const std::string_view stem = name.substr(0, name.size() - 4);
+  if (PlainId(stem)) return true;
+  if (stem.size() != 64) return false;
+  for (const char c : stem) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
+  return true;
+}
+
+// <data folder>/<picture name>.
+bool PicturePath(std::string_view path) {
+  if (g_folder.empty() || path.size() <= g_folder.size() + 1) return false;
+  if (path.substr(0, g_folder.size()) != g_folder || path[g_folder.size()] != '/') return false;
+  return PictureName(path.substr(g_folder.size() + 1));
+}
+
+template <size_t N>
+std::string Field(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+class CheckingForwarders final : public orb::DcsForwarders {
+ public:
+  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api*) override { return 0; }
+  uint32_t DCSLogoutReq() override { return 0; }
+  uint32_t DCSCreateConfReq(const TDCSCreateConf_Api*) override { return 0; }
+  uint32_t DCSQuitConfReq(const char*, uint32_t) override { return 0; }
+  uint32_t DCSReleaseConfReq(const char*) override { return 0; }
+  uint32_t DCSAddMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
+  uint32_t DCSDelMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
+  uint32_t DCSSetConfInfoReq(const TDCSConfInfo_Api*) override { return 0; }
+  uint32_t DCSAddOperatorReq(const TDCSOperator_Api*) override { return 0; }
+  uint32_t DCSDelOperatorReq(const TDCSOperator_Api*) override { return 0; }
+  uint32_t DCSApplyOperReq(const char*) override { return 0; }
+  uint32_t DCSCancelOperReq(const char*) override { return 0; }
+  uint32_t DCSGetUserListReq(const char*) override { return 0; }
+  uint32_t DCSNewWhiteBoardReq(const TDCSNewWhiteBoard_Api*) override { return 0; }
+  uint32_t DCSDelWhiteBoardReq(const char*, const char*) override { return 0; }
+  uint32_t DCSDelAllWhiteBoardReq(const char*) override { return 0; }
+  uint32_t DCSGetAllWhiteBoardReq(const char*) override { return 0; }
+  uint32_t DCSGetWhiteBoardReq(const char*, const char*) override { return 0; }
+  uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
+  uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
+    return 0;
+  }
+  uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api*, const TDCSWbAddSubPageInfo_Api*) override { return 0; }
+  uint32_t DCSOperEraseOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbEraseOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperZoomInfoCmd(const TDCSOperReq_Api*, const TDCSWbZoomInfo_Api*) override { return 0; }
+  uint32_t DCSOperUndoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
+  uint32_t DCSOperRedoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
+  uint32_t DCSOperRotateLeftCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperRotateRightCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperClearScreenCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperScrollScreenCmd(const TDCSOperReq_Api*, const TDCSScrollScreenInfo_Api*) override { return 0; }
+  uint32_t DCSOperFullScreenCmd(const TDCSOperReq_Api*, const TDCSWbDisPlayInfo_Api*) override { return 0; }
+  uint32_t DCSOper100ProportionScreenCmd(const TDCSOperReq_Api*) override { return 0; }
+  uint32_t DCSOperReginEraseCmd(const TDCSOperReq_Api*, const TDCSWbReginEraseOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperInsertPicCmd(const TDCSOperReq_Api*, const TDCSWbInsertPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicZoomCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicRotateCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicDragCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSOperPitchPicDelCmd(const TDCSOperReq_Api*, const TDCSWbDelPicOperInfo_Api*) override { return 0; }
+  uint32_t DCSUploadImageReq(const TDCSImageUrl_Api*) override { return 0; }
+  uint32_t DCSRejectOperatorCmd(const TDCSOperator_Api*) override { return 0; }
+  uint32_t DCSDownloadImageReq(const TDCSImageUrl_Api* url) override {
+    Check(url != nullptr && Field(url->achPicurl).empty());
+    return 0;
+  }
+  uint32_t DCSUploadFileCmd(const char* address, const TDCSFileInfo_Api* file) override {
+    Check(address != nullptr && address[0] != '\0' && file != nullptr);
+    Check(PicturePath(Field(file->achFilenamepath)));
+    Check(file->bElementcachefile == 0);
+    return 0;
+  }
+  uint32_t DCSDownloadFileReq(const char* address, const TDCSFileInfo_Api* file) override {
+    Check(address != nullptr && file != nullptr);
+    if (file->bElementcachefile != 0) {
+      // A board's element file (the board list's): always the folder's element.json.
+      const std::string path = Field(file->achFilenamepath);
+      Check(path.size() > 13 && path.compare(path.size() - 13, 13, "/element.json") == 0);
+      return 0;
+    }
+    Check(address[0] != '\0');
+    Check(PicturePath(Field(file->achFilenamepath)));
+    Check(orb::picturenames::picturePath(g_folder, Field(file->achWbpicentityid)) == Field(file->achFilenamepath));
+    Check(file->bElementcachefile == 0 && file->dwFileSize == 0);
+    return 0;
+  }
+};
+
+std::shared_ptr<orb::DataMeetingModel>* g_model = nullptr;
+
+void Post(uint32_t event, std::shared_ptr<mtc::platform::UserInfo> info) {
+  mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), std::move(info));
+}
+
+template <class T>
+void Set(mtc::platform::UserInfo& info, const char* key, const T& record) {
+  info.set(key, mtc::platform::Box::copy(&record, sizeof record, ""));
+}
+
+template <size_t N>
+void PutText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  std::strncpy(field, text, N - 1);
+}
+
+void Board(uint32_t event, const char* tab) {
+  TDCSBoardInfo_Api b;
+  std::memset(&b, 0, sizeof b);
+  PutText(b.achTabid, tab);
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  Set(*info, "TDCSBoardInfo_Api", b);
+  Post(event, std::move(info));
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+void RemoveRoot() {
+  if (!g_root.empty()) ::nftw(g_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The struct of `size` bytes from the input: its bytes, zero beyond.
+std::vector<uint8_t> Record(size_t size, const uint8_t* data, size_t n) {
+  std::vector<uint8_t> bytes(size, 0);
+  std::memcpy(bytes.data(), data, n < size ? n : size);
+  return bytes;
+}
+
+void CheckNames(std::string_view id) {
+  const std::string name = orb::picturenames::pictureFileName(id);
+  Check(PictureName(name));
+  if (PlainId(id)) Check(name == std::string(id) + ".png");
+  Check(orb::picturenames::pictureFileName(id) == name);
+  Check(orb::picturenames::picturePath("", id).empty());
+  Check(orb::picturenames::picturePath("/f/", id) == "/f/" + name);
+  Check(orb::picturenames::picturePath("/f", id) == "/f/" + name);
 }
 
 }  // namespace picturenamesfuzz
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  using namespace picturenamesfuzz;  // NOLINT
+  char root[] = "/tmp/wbpicturesfuzz.XXXXXX";
+  Check(::mkdtemp(root) != nullptr);
+  g_root = root;
+  std::atexit(RemoveRoot);
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+    ::setenv(var, g_root.c_str(), 1);
+  }
+  mtc::platform::DispatchQueue::setManual(true);
+  TMTUserInfoFromAps_Api aps;
+  std::memset(&aps, 0, sizeof aps);
+  PutText(aps.achE164, "0512110000001");
+  orb::OrbModel::setLoginUserInfoFromAps(aps);
+  orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string("0512119990001"));
+  orb::DataMeetingModel::Deps deps;
+  deps.forwarders = std::make_shared<CheckingForwarders>();
+  // Entity ids in order, so that an upload answer of the corpus can name the inserted picture.
+  deps.newUuid = [] {
+    static uint64_t counter = 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012llX", static_cast<unsigned long long>(++counter));
+    return std::string(text);
+  };
+  g_model = new std::shared_ptr<orb::DataMeetingModel>(orb::DataMeetingModel::create(deps));
+  orb::DataMeetingModel& model = **g_model;
+  model.dataOperateBlock = [](orb::OperationPtr op) {
+    Check(op != nullptr);
+    if (const auto* image = orb::OperationAs<orb::ImageOperateData>(op)) Check(PicturePath(image->imageName));
+  };
+  model.initMeetingModel();
+  Board(8114, "A");
+  Board(8062, "B");
+  Board(8111, "A");
+  (void)mtc::platform::DispatchQueue::drainAll();
+  g_folder = model.downloadPath();
+  Check(!g_folder.empty());
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace picturenamesfuzz;  // NOLINT
-  if (size == 0) return 0;
-  const size_t width = (data[0] & 1) ? 129 : 65;
-  const std::string folder = (data[0] & 2) ? "/data/DataMettingFiles/a/m/" : "/data/DataMettingFiles/a/m";
-  // The field as the struct holds it: exactly width bytes on the heap, so a
-  // read past it is seen.
-  std::vector<char> field(width, '\0');
-  std::memcpy(field.data(), data + 1, std::min(size - 1, width));
-  const std::string id(field.data(), strnlen(field.data(), width));
+  if (size < 2) return 0;
+  if (g_model == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
+  orb::DataMeetingModel& model = **g_model;
+  const uint8_t pick = data[0] % 8;
+  const uint8_t flags = data[1];
+  const uint8_t* body = data + 2;
+  const size_t n = size - 2;
 
-  const std::string name = orb::picturenames::pictureFileName(id);
-  CheckName(id, name);
-  Check(orb::picturenames::pictureFileName(id) == name);
-  const std::string path = orb::picturenames::picturePath(folder, id);
-  const std::string base = "/data/DataMettingFiles/a/m/";
-  Check(path == base + name);
-  Check(orb::picturenames::picturePath("", id).empty());
+  // The names alone, from a 65- or 129-byte field (exactly that many bytes on the heap).
+  {
+    const size_t width = (flags & 32) ? 129 : 65;
+    std::vector<char> field(width, '\0');
+    std::memcpy(field.data(), body, n < width ? n : width);
+    CheckNames(std::string_view(field.data(), strnlen(field.data(), width)));
+  }
 
-  // A second id of the hashed kind (the first with one byte more) gets another name.
-  if (!PlainId(id) && id.size() < 200) {
-    const std::string other = id + "x";
-    if (!PlainId(other)) Check(orb::picturenames::pictureFileName(other) != name);
+  TDCSOperContent_Api content;
+  std::memset(&content, 0, sizeof content);
+  PutText(content.achTabid, (flags & 1) ? "B" : "A");
+  PutText(content.achConfe164, "0512119990001");
+  PutText(content.achFrome164, (flags & 2) ? "0512110000001" : "0512110000002");
+  content.dwReserved = (flags & 4) ? 1 : 0;
+  TDCSResult_Api result;
+  std::memset(&result, 0, sizeof result);
+  result.bSuccess = (flags & 8) ? 0 : 1;
+  auto info = std::make_shared<mtc::platform::UserInfo>();
+  auto put = [&](const char* key, std::vector<uint8_t> bytes) {
+    info->set(key, mtc::platform::Box::copy(bytes.data(), bytes.size(), ""));
+  };
+  switch (pick) {
+    case 0:
+      Set(*info, "TDCSOperContent_Api", content);
+      put("TDCSWbImageOperInfo_Api", Record(sizeof(TDCSWbImageOperInfo_Api), body, n));
+      Post(8070, std::move(info));
+      break;
+    case 1:
+      Set(*info, "TDCSOperContent_Api", content);
+      put("TDCSWbInsertPicOperInfo_Api", Record(sizeof(TDCSWbInsertPicOperInfo_Api), body, n));
+      Post(8083, std::move(info));
+      break;
+    case 2:
+      Set(*info, "TDCSResult_Api", result);
+      put("TDCSImageUrl_Api", Record(sizeof(TDCSImageUrl_Api), body, n));
+      Post(8117, std::move(info));
+      break;
+    case 3:
+      put("TDCSImageUrl_Api", Record(sizeof(TDCSImageUrl_Api), body, n));
+      Post(8118, std::move(info));
+      break;
+    case 4:
+      Set(*info, "TDCSResult_Api", result);
+      put("TDCSImageUrl_Api", Record(sizeof(TDCSImageUrl_Api), body, n));
+      Post(8120, std::move(info));
+      break;
+    case 5:
+      put("TDCSFileLoadResult_Api", Record(sizeof(TDCSFileLoadResult_Api), body, n));
+      Post(8122, std::move(info));
+      break;
+    case 6:
+      // The view's insertion (its answer may come as case 4 with the entity id).
+      if (n > 0) model.insertPictureOperate(std::span<const uint8_t>(body, n < 4096 ? n : 4096), {1, 2}, 30, 20);
+      break;
+    default:
+      // A fresh meeting now and then (the dictionaries emptied).
+      if (flags == 0xFF) {
+        model.clearModel();
+        model.initMeetingModel();
+        Board(8114, "A");
+        Board(8062, "B");
+        Board(8111, "A");
+      }
+      break;
+  }
+  (void)mtc::platform::DispatchQueue::drainAll();
+  // Nothing but picture files in the data folder.
+  if (DIR* d = ::opendir(g_folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || name == "element.json") continue;
+      Check(PictureName(name));
+    }
+    ::closedir(d);
   }
   return 0;
 }

@@ -66,8 +66,7 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
   const std::string entityId = newUuid();
   const std::string fileName = picturenames::pictureFileName(entityId);
   const std::string account = loginE164();
-  const std::string path =
-      ConfigFileController::saveDataMeetingPictureData(png, fileName, account.c_str(), meeting);
+  const std::string path = ConfigFileController::saveDataMeetingPictureData(png, fileName, account.c_str(), meeting);
   if (path.empty() || path.size() > dmpictures_local::kLocalPathWidth) {
     logLine("insertPictureOperate: the picture file could not be written, nothing sent");
     return;
@@ -252,8 +251,7 @@ void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
       if (imageName.empty()) {
         logLine("dcsInsertPictureOperation: no data-meeting folder, no download");
       } else {
-        requestDownloadAddress(fieldText(content.achConfe164), fieldText(content.achTabid), info.dwSubpageid,
-                               entityId);
+        requestDownloadAddress(fieldText(content.achConfe164), fieldText(content.achTabid), info.dwSubpageid, entityId);
       }
     }
     if (draw && dataOperateBlock) dataOperateBlock(filed);

@@ -30,8 +30,8 @@ constexpr uint32_t kPieceCanvasHeight = 1080;
 // A pixel value as the structs' integers hold it: truncated toward zero;
 // beyond the range the nearest end, not a number 0.
 int32_t toInt(double pixels) {
-  if (!std::isfinite(pixels)) return pixels > 0 ? std::numeric_limits<int32_t>::max()
-                                                 : (pixels < 0 ? std::numeric_limits<int32_t>::min() : 0);
+  if (!std::isfinite(pixels))
+    return pixels > 0 ? std::numeric_limits<int32_t>::max() : (pixels < 0 ? std::numeric_limits<int32_t>::min() : 0);
   const double t = std::trunc(pixels);
   if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
@@ -90,7 +90,6 @@ std::optional<Affine> DataMeetingModel::requestInverse(const Affine& transform, 
   if (!inverse) logLine(std::string(what) + ": the view's transform cannot be inverted, nothing sent");
   return inverse;
 }
-
 
 // The three shapes differ only in their struct and request.
 template <class Info, class Shape>
@@ -229,7 +228,8 @@ void DataMeetingModel::regionEraseOperate(
       apirecords::copyField(slot.achEntityId, piece->entityId);
       const size_t n = std::min(piece->pointsArray.size(), dmrequests_local::kPiecePoints);
       slot.dwPointNum = static_cast<uint32_t>(n);
-      for (size_t k = 0; k < n; ++k) slot.atPoint[k] = dmrequests_local::toPixels(piece->pointsArray[k], Affine::Identity(), scale);
+      for (size_t k = 0; k < n; ++k)
+        slot.atPoint[k] = dmrequests_local::toPixels(piece->pointsArray[k], Affine::Identity(), scale);
       slot.dwLineWidth = piece->lineWidth;
       slot.dwLineRgb = piece->color;
       slot.dwCanvasWidth = dmrequests_local::kPieceCanvasWidth;

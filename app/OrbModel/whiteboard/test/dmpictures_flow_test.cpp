@@ -98,7 +98,6 @@ TDCSResult_Api Result(bool ok, uint32_t code = 0) {
   return r;
 }
 
-
 class DmPicturesFlowTest : public DataMeetingTest {
  protected:
   void JoinT1() { JoinWithBoards({Board("T1", 1), Board("T2", 2)}); }
@@ -246,8 +245,8 @@ TEST_F(DmPicturesFlowTest, UploadAnswersThatCannotGoOnSendNothing) {
   const std::string entity = orb::OperationAs<orb::ImageOperateData>(log->Drawn().at(0))->entityId;
   forwarders->Clear();
   FeedEvent(8120, Result(false, 25611), Url("T1", entity, "http://dcs.test/up"));  // failed
-  FeedEvent(8120, Result(true), Url("T1", "NOT-MINE", "http://dcs.test/up"));    // not inserted here
-  FeedEvent(8120, Result(true), Url("T1", entity, ""));                          // no address
+  FeedEvent(8120, Result(true), Url("T1", "NOT-MINE", "http://dcs.test/up"));      // not inserted here
+  FeedEvent(8120, Result(true), Url("T1", entity, ""));                            // no address
   Drain();
   EXPECT_EQ(forwarders->Count("DCSUploadFileCmd"), 0u);
   // After clearModel the dictionary is empty.
@@ -433,8 +432,7 @@ TEST_F(DmPicturesFlowTest, FilesAreNamedAfterTheEntityIdWhateverThePeerSends) {
       {"PIC-1", "http://dcs.test/a/b/c/N.png", "PIC-1.png"},
       {"PIC-2", "http://dcs.test/x/../../.bashrc", "PIC-2.png"},
       {"PIC-3", "http://dcs.test/x/", "PIC-3.png"},
-      {"../../x.png", "http://dcs.test/x.png",
-       "4ace7cad06c87e87c3f4cbfd69b7d3db4db56c00e5abfe040ded229c47bc0095.png"},
+      {"../../x.png", "http://dcs.test/x.png", "4ace7cad06c87e87c3f4cbfd69b7d3db4db56c00e5abfe040ded229c47bc0095.png"},
       {std::string(64, 'a'), "http://dcs.test/y", std::string(64, 'a') + ".png"},
   };
   for (const Case& c : cases) {

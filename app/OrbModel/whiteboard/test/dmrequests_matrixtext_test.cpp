@@ -56,7 +56,10 @@ TEST(DmRequestsMatrixText, RefusesWhatCannotBeWritten) {
   mt::Slots slots;
   const double inf = std::numeric_limits<double>::infinity();
   const Affine bad[] = {
-      {std::nan(""), 0, 0, 1, 0, 0}, {1, inf, 0, 1, 0, 0}, {1, 0, 0, 1, 1e30, 0}, {1, 0, 0, 1, 0, -1e26},
+      {std::nan(""), 0, 0, 1, 0, 0},
+      {1, inf, 0, 1, 0, 0},
+      {1, 0, 0, 1, 1e30, 0},
+      {1, 0, 0, 1, 0, -1e26},
   };
   for (const Affine& t : bad) {
     std::memset(slots, 'x', sizeof slots);
@@ -81,9 +84,9 @@ TEST(DmRequestsMatrixText, ReadsNumbersAsSinglePrecision) {
     float want;
   };
   const Case cases[] = {
-      {"1.000000", 1.0f},  {"-0.250000", -0.25f}, {"0.1", 0.1f},   {"  3.5", 3.5f},   {"+2", 2.0f},
-      {"7abc", 7.0f},      {"abc", 0.0f},         {"", 0.0f},      {"-", 0.0f},       {"+-1", 0.0f},
-      {"1,5", 1.0f},       {"1e3", 1000.0f},      {"1e-60", 0.0f}, {"1e-400", 0.0f},  {".5", 0.5f},
+      {"1.000000", 1.0f}, {"-0.250000", -0.25f}, {"0.1", 0.1f},   {"  3.5", 3.5f},  {"+2", 2.0f},
+      {"7abc", 7.0f},     {"abc", 0.0f},         {"", 0.0f},      {"-", 0.0f},      {"+-1", 0.0f},
+      {"1,5", 1.0f},      {"1e3", 1000.0f},      {"1e-60", 0.0f}, {"1e-400", 0.0f}, {".5", 0.5f},
   };
   for (const Case& c : cases) EXPECT_EQ(mt::readMatrixNumber(c.text), c.want) << c.text;
   EXPECT_TRUE(std::isinf(mt::readMatrixNumber("1e39")));
@@ -115,14 +118,11 @@ TEST(DmRequestsMatrixText, DropsNonFiniteAndSingularTexts) {
     bool kept;
   };
   const Case cases[] = {
-      {{"1", "0", "0", "0", "1", "0"}, true},
-      {{"2", "0", "5", "0", "0.5", "5"}, true},
+      {{"1", "0", "0", "0", "1", "0"}, true},     {{"2", "0", "5", "0", "0.5", "5"}, true},
       {{"0", "0", "0", "0", "0", "0"}, false},  // all zero, as an empty text reads
       {{"1", "2", "0", "2", "4", "0"}, false},  // rows in proportion
-      {{"nan", "0", "0", "0", "1", "0"}, false},
-      {{"1", "0", "inf", "0", "1", "0"}, false},
-      {{"1", "0", "0", "0", "1", "1e39"}, false},
-      {{"0.00001", "0", "0", "0", "0.00001", "0"}, false},  // |det| 1e-10
+      {{"nan", "0", "0", "0", "1", "0"}, false},  {{"1", "0", "inf", "0", "1", "0"}, false},
+      {{"1", "0", "0", "0", "1", "1e39"}, false}, {{"0.00001", "0", "0", "0", "0.00001", "0"}, false},  // |det| 1e-10
   };
   for (const Case& c : cases) {
     mt::Slots slots;

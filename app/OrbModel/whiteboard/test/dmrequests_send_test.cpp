@@ -3,8 +3,8 @@
 // clipped at the structs' room, the colour value, and nothing sent without a
 // current board or with a transform that cannot be inverted.
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -53,7 +53,6 @@ std::vector<std::string> OperationRequests(const RecordingDcsForwarders& f) {
   return out;
 }
 
-
 class DmRequestsSendTest : public DataMeetingTest {
  protected:
   void JoinT1() { JoinWithBoards({Board("T1", 1), Board("T2", 2)}); }
@@ -64,18 +63,33 @@ class DmRequestsSendTest : public DataMeetingTest {
     std::vector<std::shared_ptr<const orb::CurveOperateData>> pieces{Piece(3, "P", 3, 2, 0xFF00FF00)};
     const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0};
     return {
-        {"line", [=, this] { model->lineOperate({1, 2}, {3, 4}, t); }},
-        {"circle", [=, this] { model->circleOperate({1, 2}, {3, 4}, t); }},
-        {"rectangle", [=, this] { model->rectangleOperate({1, 2}, {3, 4}, t); }},
+        {"line",
+         [=, this] {
+           model->lineOperate({1, 2}, {3, 4}, t);
+         }},
+        {"circle",
+         [=, this] {
+           model->circleOperate({1, 2}, {3, 4}, t);
+         }},
+        {"rectangle",
+         [=, this] {
+           model->rectangleOperate({1, 2}, {3, 4}, t);
+         }},
         {"pencil", [=, this] { model->pencilOperate(pts, t, "E1", true); }},
-        {"rectangleErase", [=, this] { model->rectangleEraseOperate({1, 2}, {3, 4}, t); }},
+        {"rectangleErase",
+         [=, this] {
+           model->rectangleEraseOperate({1, 2}, {3, 4}, t);
+         }},
         {"regionErase", [=, this] { model->regionEraseOperate(pts, 8, 8, t, {"E1"}, pieces); }},
         {"fullScreen", [=, this] { model->fullScreenOperate(t); }},
         {"dragPicture", [=, this] { model->dragPictureOperate("PIC1", t); }},
         {"colorPen", [=, this] { model->colorPenOperate(pts); }},
         {"deletePicture", [=, this] { model->deletePictureOperate("PIC1"); }},
         {"clearScreen", [=, this] { model->clearScreenOperate(); }},
-        {"insertPicture", [=, this] { model->insertPictureOperate(png, {1, 2}, 30, 20); }},
+        {"insertPicture",
+         [=, this] {
+           model->insertPictureOperate(png, {1, 2}, 30, 20);
+         }},
     };
   }
 };
@@ -99,10 +113,11 @@ TEST_F(DmRequestsSendTest, WithoutACurrentBoardNothingIsSent) {
 
 TEST_F(DmRequestsSendTest, EveryGestureSendsItsRequestOnTheCurrentBoard) {
   JoinT1();
-  const std::vector<std::string> want{"DCSOperLineOperInfoCmd",  "DCSOperCircleOperInfoCmd", "DCSOperRectangleOperInfoCmd",
-                                      "DCSOperPencilOperInfoCmd", "DCSOperEraseOperInfoCmd", "DCSOperReginEraseCmd",
-                                      "DCSOperFullScreenCmd",     "DCSOperPitchPicDragCmd",  "DCSOperColorPenOperInfoCmd",
-                                      "DCSOperPitchPicDelCmd",    "DCSOperClearScreenCmd",   "DCSOperInsertPicCmd"};
+  const std::vector<std::string> want{
+      "DCSOperLineOperInfoCmd",   "DCSOperCircleOperInfoCmd", "DCSOperRectangleOperInfoCmd",
+      "DCSOperPencilOperInfoCmd", "DCSOperEraseOperInfoCmd",  "DCSOperReginEraseCmd",
+      "DCSOperFullScreenCmd",     "DCSOperPitchPicDragCmd",   "DCSOperColorPenOperInfoCmd",
+      "DCSOperPitchPicDelCmd",    "DCSOperClearScreenCmd",    "DCSOperInsertPicCmd"};
   const auto gestures = Gestures(Affine::Translation(5, 5));
   for (size_t i = 0; i < gestures.size(); ++i) {
     forwarders->Clear();
@@ -326,7 +341,8 @@ TEST_F(DmRequestsSendTest, WholeBoardAndPictureTransformsAsNineTexts) {
   model->fullScreenOperate(Affine::Identity());
   const auto f = forwarders->LastAs<TDCSWbDisPlayInfo_Api>("DCSOperFullScreenCmd", 1);
   ASSERT_TRUE(f);
-  const char* identity[10] = {"1.000000", "0.000000", "0.000000", "0.000000", "1.000000", "0.000000", "0", "0", "1", ""};
+  const char* identity[10] = {"1.000000", "0.000000", "0.000000", "0.000000", "1.000000",
+                              "0.000000", "0",        "0",        "1",        ""};
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(Text(f->achMatrixvalue[i]), identity[i]) << i;
   EXPECT_EQ(Text(f->achTabid), "T1");
 
