@@ -165,6 +165,37 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(len(lines), 1, out)
                 self.assertIn(rule, lines[0])
 
+    def test_a_plain_folder_inside_the_windows_folder_refuses_qt(self):
+        # A folder of its own under app/ui (listed before app/ui in its row)
+        # is not the windows' folder: Qt is refused there, tests included,
+        # while app/ui itself keeps it.
+        readme = README.replace("| `app` | `app/*` | `platform`, `framework`, `service` |",
+                                "| `app` | `app/main`, `app/ui/board`, `app/ui` | `platform`, `framework`, `service`, "
+                                "lower `app` |")
+        base = {"README.md": readme,
+                "app/ui/board/include/board/board.h": "#pragma once\n#include <vector>\n",
+                "app/ui/board/src/board.cpp": '#include "board/board.h"\n#include "svca/start.h"\n',
+                "app/ui/src/window.cpp": '#include <QWidget>\n#include "board/board.h"\n'}
+        code, out = self.run_on(base)
+        self.assertEqual(code, 0, out)
+        cases = [
+            ("a source", "app/ui/board/src/board.cpp", '#include "board/board.h"\n#include <QtGui/QPainter>\n',
+             "app/ui/board/src/board.cpp:2:"),
+            ("a public header", "app/ui/board/include/board/board.h", "#pragma once\n#include <QImage>\n",
+             "app/ui/board/include/board/board.h:2:"),
+            ("a test", "app/ui/board/test/board_test.cpp", '#include "board/board.h"\n#include <QtCore/QString>\n',
+             "app/ui/board/test/board_test.cpp:2:"),
+        ]
+        for what, rel, text, where in cases:
+            with self.subTest(what):
+                changes = dict(base)
+                changes[rel] = text
+                code, out = self.run_on(changes)
+                self.assertEqual(code, 1, out)
+                lines = [l for l in out.splitlines() if l.startswith(where)]
+                self.assertEqual(len(lines), 1, out)
+                self.assertIn("Qt is included only in app/ui", lines[0])
+
     def test_a_folder_named_in_may_include_is_that_folder_only(self):
         # The framework may use the one service folder its row names (svcb),
         # and no other.

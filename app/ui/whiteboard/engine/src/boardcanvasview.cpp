@@ -146,7 +146,7 @@ void BoardCanvasView::finishNewPath(const BezierPathPtr& record, bool scaleWidth
   const Affine t = canvasTransform();
   if (!t.isIdentity()) {
     record->bezierPath = record->bezierPath.transformed(t);
-    if (scaleWidth) record->bezierPath.lineWidth *= t.a;
+    if (scaleWidth) record->bezierPath.lineWidth *= std::fabs(t.a);
   }
   record->sequence = pathDataSequence_++;
   appendPath(record);

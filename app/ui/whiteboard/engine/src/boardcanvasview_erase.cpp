@@ -76,8 +76,8 @@ std::string NewUuidString() {
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // the variant
   char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return text;
 }
 
@@ -217,8 +217,8 @@ void BoardCanvasView::drawErase(const orb::LineOperateData& op) {
   auto r = std::make_shared<BezierPathData>();
   r->pathType = kPathEraseArea;
   r->operateType = op.operateType;
-  r->bezierPath = BoardPath::Rectangle(Rect{op.beginPoint.x, op.beginPoint.y, op.endPoint.x - op.beginPoint.x,
-                                            op.endPoint.y - op.beginPoint.y});
+  r->bezierPath = BoardPath::Rectangle(
+      Rect{op.beginPoint.x, op.beginPoint.y, op.endPoint.x - op.beginPoint.x, op.endPoint.y - op.beginPoint.y});
   finishNewPath(r, false);
   erasePaths(r);
 }
@@ -247,8 +247,8 @@ void BoardCanvasView::drawRectangleErase(const orb::LineOperateData& op) {
   auto r = std::make_shared<BezierPathData>();
   r->pathType = kPathRectangleErase;
   r->operateType = op.operateType;
-  r->bezierPath = BoardPath::Rectangle(Rect{op.beginPoint.x, op.beginPoint.y, op.endPoint.x - op.beginPoint.x,
-                                            op.endPoint.y - op.beginPoint.y});
+  r->bezierPath = BoardPath::Rectangle(
+      Rect{op.beginPoint.x, op.beginPoint.y, op.endPoint.x - op.beginPoint.x, op.endPoint.y - op.beginPoint.y});
   finishNewPath(r, false);
 }
 
@@ -286,7 +286,8 @@ void BoardCanvasView::blackboardErasePaths(const orb::BlackboardOperateData& op,
   auto group = std::make_shared<EraseGroup>();
   for (const std::string& id : op.eraseGraphsIdArray) {
     if (id.empty()) continue;
-    if (std::none_of(pathsArray_.begin(), pathsArray_.end(), [&](const BezierPathPtr& r) { return r->entityId == id; })) {
+    if (std::none_of(pathsArray_.begin(), pathsArray_.end(),
+                     [&](const BezierPathPtr& r) { return r->entityId == id; })) {
       continue;
     }
     BezierPathList kept;
@@ -305,7 +306,7 @@ void BoardCanvasView::blackboardErasePaths(const orb::BlackboardOperateData& op,
 }
 
 void BoardCanvasView::drawEraseCreateGraphsWithBlackboardErase(const orb::BlackboardOperateData& op,
-                                                              const BezierPathPtr& record) {
+                                                               const BezierPathPtr& record) {
   if (!record) return;
   record->eraseCreateGraphsArray.clear();
   const Affine t = canvasTransform();
@@ -333,7 +334,7 @@ void BoardCanvasView::drawEraseCreateGraphsWithBlackboardErase(const orb::Blackb
     }
     if (!t.isIdentity()) {
       r->bezierPath = r->bezierPath.transformed(t);
-      r->bezierPath.lineWidth *= t.a;
+      r->bezierPath.lineWidth *= std::fabs(t.a);
     }
     r->sequence = record->sequence;
     r->sequenceRank = rank++;
@@ -343,10 +344,10 @@ void BoardCanvasView::drawEraseCreateGraphsWithBlackboardErase(const orb::Blackb
 }
 
 void BoardCanvasView::updateBlackboardEraseCreateGraphsArrayWithBlackboardEraseData(BezierPathData& record,
-                                                                                   const Affine& t) {
+                                                                                    const Affine& t) {
   for (const BezierPathPtr& g : record.eraseCreateGraphsArray) {
     g->bezierPath = g->bezierPath.transformed(t);
-    g->bezierPath.lineWidth *= t.a;
+    g->bezierPath.lineWidth *= std::fabs(t.a);
   }
 }
 

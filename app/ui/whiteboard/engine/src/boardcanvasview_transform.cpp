@@ -70,7 +70,7 @@ void BoardCanvasView::applyChange(const Affine& change) {
       for (const BezierPathPtr& m : *r.eraseGroup) visit(m);
     }
     r.bezierPath = r.bezierPath.transformed(change);
-    r.bezierPath.lineWidth *= change.a;
+    r.bezierPath.lineWidth *= std::fabs(change.a);
   }
 }
 
@@ -84,8 +84,8 @@ bool BoardCanvasView::changeView(const Affine& newLocal, const Affine& newOperat
   }
   if (!(newView == oldView)) {
     const Vector o = offsetVector();
-    const Affine d = Affine::Concat(
-        Affine::Concat(Affine::Translation(-o.dx, -o.dy), Affine::Concat(*back, newView)), Affine::Translation(o.dx, o.dy));
+    const Affine d = Affine::Concat(Affine::Concat(Affine::Translation(-o.dx, -o.dy), Affine::Concat(*back, newView)),
+                                    Affine::Translation(o.dx, o.dy));
     applyChange(d);
   }
   localMovedTransform_ = newLocal;
@@ -110,9 +110,9 @@ void BoardCanvasView::zoomAllContents(double scale, bool isOperator) {
     return;
   }
   const Affine s = Affine::Scale(scale, scale);
-  const bool changed = isOperator ? changeView(localMovedTransform_, s, "zoomAllContents")
-                                  : changeView(Affine::Concat(s, localMovedTransform_), operatorMovedTransform_,
-                                               "zoomAllContents");
+  const bool changed =
+      isOperator ? changeView(localMovedTransform_, s, "zoomAllContents")
+                 : changeView(Affine::Concat(s, localMovedTransform_), operatorMovedTransform_, "zoomAllContents");
   if (changed) updateBoardView();
 }
 

@@ -92,8 +92,8 @@ Rect Rect::insetBy(double dx, double dy) const {
 Rect Rect::applying(const Affine& t) const {
   if (isNull()) return Null();
   const Rect r = standardized();
-  const BoardPoint corners[4] = {t.apply({r.x, r.y}), t.apply({r.x + r.width, r.y}),
-                                 t.apply({r.x, r.y + r.height}), t.apply({r.x + r.width, r.y + r.height})};
+  const BoardPoint corners[4] = {t.apply({r.x, r.y}), t.apply({r.x + r.width, r.y}), t.apply({r.x, r.y + r.height}),
+                                 t.apply({r.x + r.width, r.y + r.height})};
   double x1 = corners[0].x, x2 = corners[0].x, y1 = corners[0].y, y2 = corners[0].y;
   for (const BoardPoint& c : corners) {
     x1 = std::min(x1, c.x);

@@ -22,10 +22,10 @@ using wbtest::RecordingPainter;
 
 TEST(CanvasDraw, EachKindMakesOneRecordInArrivalOrder) {
   BoardCanvasView canvas({800, 600});
-  Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {10, 10}, "L", 3, 0xFF112233u),
-                Shape(orb::kWbCircle, {0, 0}, {20, 20}, "O"), Shape(orb::kWbRectangle, {5, 5}, {25, 15}, "R"),
-                Pencil("P", {{1, 1}, {2, 2}, {3, 1}}, 5),
-                canvastest::Curve("C", {{4, 4}, {5, 5}}, 7, 0x80FF0000u, orb::kWbColorPen)});
+  Draw(canvas,
+       {Shape(orb::kWbLine, {0, 0}, {10, 10}, "L", 3, 0xFF112233u), Shape(orb::kWbCircle, {0, 0}, {20, 20}, "O"),
+        Shape(orb::kWbRectangle, {5, 5}, {25, 15}, "R"), Pencil("P", {{1, 1}, {2, 2}, {3, 1}}, 5),
+        canvastest::Curve("C", {{4, 4}, {5, 5}}, 7, 0x80FF0000u, orb::kWbColorPen)});
   EXPECT_EQ(Content(canvas), "L O R P C");
   const auto& paths = canvas.pathsArray();
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -74,8 +74,8 @@ TEST(CanvasDraw, KindsOutOfRangeChangeNothingButEmptyTheLocalTrail) {
 
 TEST(CanvasDraw, PencilPiecesMakeOneStroke) {
   BoardCanvasView canvas;
-  Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {1, 1}, "L"), Pencil("P", {{0, 0}, {1, 0}}),
-                Pencil("P", {{2, 0}, {3, 1}}), Pencil("P", {{4, 4}})});
+  Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {1, 1}, "L"), Pencil("P", {{0, 0}, {1, 0}}), Pencil("P", {{2, 0}, {3, 1}}),
+                Pencil("P", {{4, 4}})});
   EXPECT_EQ(Content(canvas), "L P");
   const wb::BezierPathData& p = *canvas.pathsArray()[1];
   EXPECT_EQ(p.sequence, 1u);
@@ -97,8 +97,8 @@ TEST(CanvasDraw, PencilContinuationRules) {
   // the backward search considers pencil strokes only
   {
     BoardCanvasView canvas;
-    Draw(canvas, {Shape(orb::kWbLine, {0, 0}, {1, 1}, "X"), Shape(orb::kWbLine, {0, 0}, {1, 1}, "Y"),
-                  Pencil("X", {{5, 5}})});
+    Draw(canvas,
+         {Shape(orb::kWbLine, {0, 0}, {1, 1}, "X"), Shape(orb::kWbLine, {0, 0}, {1, 1}, "Y"), Pencil("X", {{5, 5}})});
     EXPECT_EQ(Content(canvas), "X Y X");
   }
   {
@@ -153,8 +153,7 @@ TEST(CanvasDraw, CircleFromBottomRightIsTheSameOval) {
 
 TEST(CanvasPaint, StrokesThenClearsOnlyWhatCameBefore) {
   BoardCanvasView canvas;
-  Draw(canvas, {Shape(orb::kWbLine, {0, 5}, {20, 5}, "A", 4, 0xFF000000u),
-                canvastest::RectangleErase({5, 0}, {15, 10}),
+  Draw(canvas, {Shape(orb::kWbLine, {0, 5}, {20, 5}, "A", 4, 0xFF000000u), canvastest::RectangleErase({5, 0}, {15, 10}),
                 Shape(orb::kWbLine, {0, 6}, {20, 6}, "B", 2, 0x00FF0000u)});
   RecordingPainter painter;
   canvas.paint(painter);
@@ -216,8 +215,8 @@ TEST(CanvasPaint, GenerationTellsWhatWasAppended) {
   EXPECT_GT(g4, g3);
   EXPECT_FALSE(canvas.deltaSince(g3).appendOnly);
   // nor an undo, a clear screen, a transform, an erase that removed something
-  for (const orb::OperationPtr& op : {Plain(orb::kWbUndo), Plain(orb::kWbClearScreen),
-                                      canvastest::Matrix(orb::Affine::Scale(2, 2))}) {
+  for (const orb::OperationPtr& op :
+       {Plain(orb::kWbUndo), Plain(orb::kWbClearScreen), canvastest::Matrix(orb::Affine::Scale(2, 2))}) {
     const uint64_t before = canvas.generation();
     canvas.drawOperation(op);
     EXPECT_GT(canvas.generation(), before);

@@ -38,12 +38,17 @@ TEST(CanvasEraseHit, Table) {
       {"line inside the area", Shape(orb::kWbLine, {45, 45}, {46, 46}, "X"), {0, 0}, {100, 100}, true},
       {"a point line in the area", Shape(orb::kWbLine, {5, 5}, {5, 5}, "X"), {0, 0}, {10, 10}, true},
       // rectangles: the outline
-      {"rectangle, area straddling a side", Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"), {90, 40}, {110, 60},
+      {"rectangle, area straddling a side",
+       Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"),
+       {90, 40},
+       {110, 60},
        true},
-      {"rectangle, area strictly inside", Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"), {40, 40}, {60, 60},
-       false},
+      {"rectangle, area strictly inside", Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"), {40, 40}, {60, 60}, false},
       {"rectangle inside the area", Shape(orb::kWbRectangle, {40, 40}, {60, 60}, "X"), {0, 0}, {100, 100}, true},
-      {"rectangle, area touching its edge", Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"), {100, 40}, {110, 60},
+      {"rectangle, area touching its edge",
+       Shape(orb::kWbRectangle, {0, 0}, {100, 100}, "X"),
+       {100, 40},
+       {110, 60},
        true},
       {"rectangle far away", Shape(orb::kWbRectangle, {0, 0}, {10, 10}, "X"), {40, 40}, {60, 60}, false},
       // circles and ovals: the disc by the horizontal edges
@@ -59,8 +64,11 @@ TEST(CanvasEraseHit, Table) {
       {"stroke with a point inside", Pencil("X", {{0, 0}, {50, 50}, {100, 0}}), {45, 45}, {55, 55}, true},
       {"stroke across a narrow area, no point in it", Pencil("X", {{0, 50}, {100, 50}}), {49, 0}, {51, 100}, false},
       {"stroke far away", Pencil("X", {{0, 0}, {1, 1}}), {40, 40}, {60, 60}, false},
-      {"colour pen point on the edge", Curve("X", {{40, 50}, {30, 50}}, 2, 0xFF000000u, orb::kWbColorPen), {40, 40},
-       {60, 60}, true},
+      {"colour pen point on the edge",
+       Curve("X", {{40, 50}, {30, 50}}, 2, 0xFF000000u, orb::kWbColorPen),
+       {40, 40},
+       {60, 60},
+       true},
   };
   for (const HitCase& c : cases) {
     for (const bool reversed : {false, true}) {
@@ -141,11 +149,11 @@ TEST(CanvasErase, RecordsOfErasesAndClearsAreNeverErased) {
 
 TEST(CanvasRegionErase, RemovesTheNamedGraphsAndAddsTheCreatedOnes) {
   BoardCanvasView canvas;
-  Draw(canvas, {Pencil("A", {{0, 0}, {100, 0}}, 4, 0xFF0000FFu), Pencil("B", {{0, 50}, {100, 50}}),
-                RegionErase({"A", "A", "nobody", ""},
-                            {Curve("A1", {{0, 0}, {40, 0}}, 4, 0xFF0000FFu),
-                             Curve("A2", {{60, 0}, {100, 0}}, 4, 0xFF0000FFu)},
-                            {{50, -5}, {50, 5}}, 12, 20)});
+  Draw(canvas,
+       {Pencil("A", {{0, 0}, {100, 0}}, 4, 0xFF0000FFu), Pencil("B", {{0, 50}, {100, 50}}),
+        RegionErase({"A", "A", "nobody", ""},
+                    {Curve("A1", {{0, 0}, {40, 0}}, 4, 0xFF0000FFu), Curve("A2", {{60, 0}, {100, 0}}, 4, 0xFF0000FFu)},
+                    {{50, -5}, {50, 5}}, 12, 20)});
   EXPECT_EQ(Content(canvas), "B A1 A2 [region]");
   ASSERT_EQ(canvas.erasePathsArray().size(), 1u);
   EXPECT_EQ(canvastest::Labels(*canvas.erasePathsArray()[0]), "A");  // named twice, removed once

@@ -27,9 +27,8 @@ inline OperationPtr Shape(int32_t type, BoardPoint begin, BoardPoint end, std::s
   return op;
 }
 
-inline std::shared_ptr<orb::CurveOperateData> Curve(std::string id, std::vector<BoardPoint> points,
-                                                   uint32_t width = 2, uint32_t color = 0xFF000000u,
-                                                   int32_t type = orb::kWbPencil) {
+inline std::shared_ptr<orb::CurveOperateData> Curve(std::string id, std::vector<BoardPoint> points, uint32_t width = 2,
+                                                    uint32_t color = 0xFF000000u, int32_t type = orb::kWbPencil) {
   auto op = std::make_shared<orb::CurveOperateData>();
   op->operateType = type;
   op->pointsArray = orb::PointList(std::move(points));

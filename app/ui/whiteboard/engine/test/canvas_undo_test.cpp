@@ -179,8 +179,9 @@ TEST(CanvasUndoRegionErase, WithoutCreatedGraphsTheRemovedOnesComeBack) {
 
 TEST(CanvasUndoRegionErase, EqualNumbersKeepTheirOrderWhenPutBack) {
   BoardCanvasView canvas({100, 100});
-  Draw(canvas, {Line("A", 0), RegionErase({"A"}, {Curve("A1", {{0, 0}, {2, 0}}), Curve("A2", {{3, 0}, {5, 0}}),
-                                                   Curve("A3", {{6, 0}, {9, 0}})}),
+  Draw(canvas, {Line("A", 0),
+                RegionErase({"A"}, {Curve("A1", {{0, 0}, {2, 0}}), Curve("A2", {{3, 0}, {5, 0}}),
+                                    Curve("A3", {{6, 0}, {9, 0}})}),
                 Clear(), Undo()});
   EXPECT_EQ(Content(canvas), "A1 A2 A3 [region]");
   // a group holding only some of them goes back between the others

@@ -45,9 +45,8 @@ struct PainterCall {
   const wb::BoardImage* image = nullptr;    // DrawImage
 
   [[nodiscard]] static const char* KindName(Kind k) {
-    static const char* const kNames[] = {"save",     "restore",  "setBlend",  "setStroke",
-                                         "setDash",  "strokePath", "fillPath", "fillRect",
-                                         "drawImage", "beginLayer", "endLayer", "clipRect"};
+    static const char* const kNames[] = {"save",     "restore",  "setBlend",  "setStroke",  "setDash",  "strokePath",
+                                         "fillPath", "fillRect", "drawImage", "beginLayer", "endLayer", "clipRect"};
     return kNames[k];
   }
 
@@ -73,8 +72,8 @@ struct PainterCall {
       case StrokePath:
       case FillPath: {
         const wb::Rect b = path.bounds();
-        std::snprintf(buf, sizeof buf, " %zu elements bounds (%g, %g, %g, %g) w=%g", path.elements().size(), b.x,
-                      b.y, b.width, b.height, path.lineWidth);
+        std::snprintf(buf, sizeof buf, " %zu elements bounds (%g, %g, %g, %g) w=%g", path.elements().size(), b.x, b.y,
+                      b.width, b.height, path.lineWidth);
         out += buf;
         if (kind == FillPath) {
           std::snprintf(buf, sizeof buf, " %08X", argb);

@@ -24,11 +24,11 @@ namespace wb {
 
 // The kinds of canvas records (BezierPathData::pathType).
 enum BezierPathType : int32_t {
-  kPathStroke = 0,          // stroked with its colour
-  kPathEraseArea = 1,       // removes the strokes its rectangle touches; not painted
-  kPathRectangleErase = 2,  // filled in the Clear blend
-  kPathBlackboardErase = 3, // region erase; not painted
-  kPathClearScreen = 4,     // not painted
+  kPathStroke = 0,           // stroked with its colour
+  kPathEraseArea = 1,        // removes the strokes its rectangle touches; not painted
+  kPathRectangleErase = 2,   // filled in the Clear blend
+  kPathBlackboardErase = 3,  // region erase; not painted
+  kPathClearScreen = 4,      // not painted
 };
 
 struct BezierPathData;
@@ -40,9 +40,9 @@ using EraseGroup = std::vector<BezierPathPtr>;
 using EraseGroupPtr = std::shared_ptr<EraseGroup>;
 
 struct BezierPathData {
-  BoardPath bezierPath;       // view coordinates, with its own width, join and cap
-  uint32_t lineColor = 0;     // 0xAARRGGBB
-  uint32_t lineWidth = 0;     // the operation's width (pencil strokes and created graphs)
+  BoardPath bezierPath;    // view coordinates, with its own width, join and cap
+  uint32_t lineColor = 0;  // 0xAARRGGBB
+  uint32_t lineWidth = 0;  // the operation's width (pencil strokes and created graphs)
   int32_t pathType = kPathStroke;
   int32_t operateType = 0;
   std::vector<BoardPoint> pointsArray;  // board coordinates
@@ -50,7 +50,7 @@ struct BezierPathData {
   // The place among records that share one sequence number: a region
   // erase's created graphs 0, 1, ... in their order, the erase record last.
   uint32_t sequenceRank = 0;
-  std::string entityId;       // empty: none (never matches)
+  std::string entityId;                   // empty: none (never matches)
   BezierPathList eraseCreateGraphsArray;  // on a region-erase record: the graphs it created
   bool isEraseCreateGraph = false;
   // On an erase, region-erase or clear-screen record: the records it removed
