@@ -110,6 +110,7 @@ void WhiteBoardView::operateZoom(const orb::ZoomOperateData& op) { zoomValue_ = 
 
 void WhiteBoardView::updateBoardView() {
   ++updates_;
+  setNeedsDisplay();
   boardCanvasView_->updateBoardView();
   boardPictureView_->updateBoardView();
 }

@@ -93,8 +93,10 @@ class ContainerViewTest : public ::testing::Test {
 TEST_F(ContainerViewTest, DrawOperationsRedrawsOnceEvenWhenEmptyAndNotForNoList) {
   board_.drawOperations(std::optional<orb::OperationList>());
   EXPECT_EQ(board_.updateCount(), 0u);
+  const uint64_t display = board_.displayGeneration();
   board_.drawOperations(orb::OperationList{});
   EXPECT_EQ(board_.updateCount(), 1u);
+  EXPECT_GT(board_.displayGeneration(), display);
   board_.drawOperations(orb::OperationList{ContainerLine(orb::kWbLine, {0, 0}, {10, 10}),
                                            ContainerLine(orb::kWbRectangle, {20, 20}, {30, 30}),
                                            PictureInsert("P", 0, 0, 100, 100)});

@@ -330,6 +330,17 @@ TEST_F(PictureViewTest, ImageMatrixMovesTheKnownPictureAndSkipsAnUnknownId) {
   EXPECT_TRUE(SameRect(frameOf("A"), Rect{10, 20, 100, 100}));
 }
 
+TEST_F(PictureViewTest, ImageMatrixActsAboutTheBoardOriginAndLeavesTheOutlineSize) {
+  view_.setOffsetVector({10, 0});
+  draw(PictureInsert("A", 0, 0, 100, 100, true, true));  // frame (10, 0, 100, 100)
+  draw(PictureMatrices(orb::kWbPictureMatrix, {{"A", Affine::Scale(2, 2)}}));
+  // Shifted by the offset, scaled, shifted back.
+  EXPECT_TRUE(SameRect(frameOf("A"), Rect{10, 0, 200, 200}));
+  // The outline keeps the size it was made with and follows the origin.
+  EXPECT_TRUE(SameRect(view_.chosenOutlineRect(), Rect{6.5, -3.5, 107, 107}));
+  EXPECT_EQ(chosenId(), "A");  // the choice is not touched
+}
+
 TEST_F(PictureViewTest, ImageMatrixOfTheLastMovedPictureRaisesItsViewOnly) {
   draw(PictureInsert("A", 0, 0, 100, 100));
   draw(PictureInsert("B", 50, 50, 100, 100));
