@@ -1,7 +1,7 @@
 // The board's repaint (not CI; exits 1 when a bound fails).
 //
 // 10,000 strokes (40-point pencil strokes, widths 2 to 9, 1 % rectangle
-// erases), seeded, on a 1080 x 680 board:
+// erases), seeded, over one stretched picture, on a 1080 x 680 board:
 // - a full repaint through the container and QtBoardPainter at least 0.8 of
 //   the rate of a bare QPainter replay of the same prebuilt QPainterPaths
 //   into a QImage (aim: "full repaint / bare replay" >= 0.8);
@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,9 +42,7 @@ constexpr int kHeight = 680;
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct Op {
   bool erase = false;
@@ -62,7 +62,9 @@ std::vector<Op> MakeOps(int count, uint32_t seed) {
     if (unit(rng) < 0.01) {
       op.erase = true;
       const double x0 = x(rng), y0 = y(rng);
-      op.points = {{x0, y0}, {std::min<double>(kWidth, x0 + 40 + unit(rng) * 120), std::min<double>(kHeight, y0 + 40 + unit(rng) * 120)}};
+      op.points = {
+          {x0, y0},
+          {std::min<double>(kWidth, x0 + 40 + unit(rng) * 120), std::min<double>(kHeight, y0 + 40 + unit(rng) * 120)}};
     } else {
       double px = x(rng), py = y(rng);
       for (int k = 0; k < 40; ++k) {
@@ -124,9 +126,14 @@ std::vector<BarePath> MakeBare(const std::vector<Op>& ops) {
 }
 
 // The bare replay: onto white, the strokes into one transparent layer.
-double BareReplayMs(const std::vector<BarePath>& paths, QImage& target) {
+double BareReplayMs(const std::vector<BarePath>& paths, const QImage& picture, QImage& target) {
   const auto t0 = Clock::now();
   target.fill(Qt::white);
+  {
+    QPainter under(&target);
+    under.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    under.drawImage(QRectF(100, 60, 800, 500), picture);
+  }
   QImage layer(target.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -183,6 +190,24 @@ int main(int argc, char** argv) {
   const std::vector<rb::Op> ops = rb::MakeOps(strokes, 20270101);
   wb::WhiteBoardView view(std::make_shared<wb::QtBoardImages>());
   view.setFrameSize({rb::kWidth, rb::kHeight});
+  // One picture under the strokes, stretched over most of the board.
+  QTemporaryDir folder;
+  {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0xE0, 0xF0, 0xFF));
+    const QString path = folder.path() + "/picture.png";
+    if (!folder.isValid() || !picture.save(path, "png")) CaseFailed("no picture file");
+    auto record = std::make_shared<orb::ImageOperateData>();
+    record->tabId = "bench";
+    record->operateType = orb::kWbPicture;
+    record->beginPoint = {100, 60};
+    record->width = 800;
+    record->height = 500;
+    record->imageName = path.toStdString();
+    record->entityId = "picture";
+    view.drawOperation(record);
+    if (view.getPictureViewArrayCount() != 1) CaseFailed("the picture was not placed");
+  }
   for (size_t i = 0; i < ops.size(); ++i) view.drawOperation(rb::RecordOf(ops[i], static_cast<int>(i)));
   view.updateBoardView();
   if (view.getBoardOperationCount() <= 0) CaseFailed("the board drew nothing");
@@ -190,15 +215,17 @@ int main(int argc, char** argv) {
   // ---- full repaint against the bare replay
   const std::vector<rb::BarePath> bare = rb::MakeBare(ops);
   QImage bareImage(rb::kWidth, rb::kHeight, QImage::Format_ARGB32_Premultiplied);
+  const QImage barePicture =
+      QImage(folder.path() + "/picture.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
   (void)wb::BoardSurface::render(view, rb::kWidth, rb::kHeight);  // warm: the paths are made once
-  (void)rb::BareReplayMs(bare, bareImage);
+  (void)rb::BareReplayMs(bare, barePicture, bareImage);
   std::vector<double> fullMs, bareMs;
   for (int r = 0; r < rounds; ++r) {
     auto t0 = rb::Clock::now();
     const QImage image = wb::BoardSurface::render(view, rb::kWidth, rb::kHeight);
     fullMs.push_back(rb::MsSince(t0));
     if (image.isNull()) CaseFailed("full repaint gave no image");
-    bareMs.push_back(rb::BareReplayMs(bare, bareImage));
+    bareMs.push_back(rb::BareReplayMs(bare, barePicture, bareImage));
   }
   const double full = rb::Median(fullMs), bareMedian = rb::Median(bareMs);
   std::printf("strokes %d at %dx%d: full repaint %.1f ms, bare replay %.1f ms (medians of %d)\n", strokes, rb::kWidth,
@@ -220,7 +247,12 @@ int main(int argc, char** argv) {
     widget.resize(rb::kWidth, rb::kHeight);
     widget.setView(&view);
     widget.show();
+    // Frames are painted once the window is exposed.
+    for (int i = 0; i < 1000 && !(widget.windowHandle() != nullptr && widget.windowHandle()->isExposed()); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     widget.repaint();
+    if (widget.cacheStats().fullRepaints != 1) CaseFailed("the widget painted no first frame");
     const std::vector<rb::Op> more = rb::MakeOps(frames, 7);
     std::vector<double> strokeMs, exposeMs;
     int index = strokes;
@@ -241,13 +273,14 @@ int main(int argc, char** argv) {
       exposeMs.push_back(rb::MsSince(t0));
     }
     const auto stats = widget.cacheStats();
+    if (stats.appendedRepaints < strokeMs.size()) CaseFailed("a stroke frame repainted the whole canvas");
     const double p99Stroke = rb::P99(strokeMs), p99Expose = rb::P99(exposeMs);
-    std::printf("widget: one more stroke p99 %.2f ms (median %.2f), expose p99 %.2f ms (median %.2f); cache: %llu "
-                "full, %llu appended, %llu reused\n",
-                p99Stroke, rb::Median(strokeMs), p99Expose, rb::Median(exposeMs),
-                static_cast<unsigned long long>(stats.fullRepaints),
-                static_cast<unsigned long long>(stats.appendedRepaints),
-                static_cast<unsigned long long>(stats.reused));
+    std::printf(
+        "widget: one more stroke p99 %.2f ms (median %.2f), expose p99 %.2f ms (median %.2f); cache: %llu "
+        "full, %llu appended, %llu reused\n",
+        p99Stroke, rb::Median(strokeMs), p99Expose, rb::Median(exposeMs),
+        static_cast<unsigned long long>(stats.fullRepaints), static_cast<unsigned long long>(stats.appendedRepaints),
+        static_cast<unsigned long long>(stats.reused));
     CheckRatio("16 ms / p99 frame after one more stroke", p99Stroke > 0 ? 16.0 / p99Stroke : 1e9, 1.0);
     CheckRatio("16 ms / p99 expose repaint", p99Expose > 0 ? 16.0 / p99Expose : 1e9, 1.0);
     widget.setView(nullptr);

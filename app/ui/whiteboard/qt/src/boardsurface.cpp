@@ -36,8 +36,8 @@ bool KeptChunk(const uint8_t* type) {
 
 namespace bsl = boardsurface_local;
 
-QImage BoardSurface::renderWith(const std::function<void(BoardPainter&)>& paint, int width, int height,
-                                double ratio, bool white) {
+QImage BoardSurface::renderWith(const std::function<void(BoardPainter&)>& paint, int width, int height, double ratio,
+                                bool white) {
   if (width <= 0 || height <= 0 || !std::isfinite(ratio) || ratio <= 0 || ratio > 8) return {};
   const double pw = std::round(width * ratio), ph = std::round(height * ratio);
   if (pw < 1 || ph < 1 || pw > bsl::kMaxPixels || ph > bsl::kMaxPixels) return {};

@@ -21,6 +21,7 @@ BoardWidget::~BoardWidget() = default;
 void BoardWidget::setView(WhiteBoardView* view) {
   view_ = view;
   cacheValid_ = false;
+  picturesValid_ = false;
   update();
 }
 
@@ -29,6 +30,7 @@ void BoardWidget::boardChanged() { update(); }
 void BoardWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   cacheValid_ = false;
+  picturesValid_ = false;
 }
 
 void BoardWidget::updateCanvasCache(double ratio) {
@@ -63,23 +65,43 @@ void BoardWidget::updateCanvasCache(double ratio) {
   cacheValid_ = true;
 }
 
-void BoardWidget::paintFrame(QPainter& painter) {
-  const QRectF all(0, 0, width(), height());
-  painter.fillRect(all, Qt::white);
-  if (view_ == nullptr) return;
-  double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-  if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
-  updateCanvasCache(ratio);
+void BoardWidget::updatePicturesCache(double ratio) {
+  const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+  const bool fits = picturesCache_ && picturesCache_->size() == pixels && picturesCache_->devicePixelRatio() == ratio;
+  if (!fits) {
+    picturesCache_ = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
+    picturesCache_->setDevicePixelRatio(ratio);
+    picturesValid_ = false;
+  }
+  if (picturesCache_->isNull()) return;
+  const uint64_t generation = view_->pictureGeneration();
+  if (picturesValid_ && generation == picturesGeneration_) return;
+  picturesCache_->fill(Qt::white);
   {
+    QPainter painter(picturesCache_.get());
+    painter.setClipRect(QRectF(0, 0, width(), height()));
     QtBoardPainter board(painter);
     view_->paintPictures(board);
   }
-  if (canvasCache_ && !canvasCache_->isNull()) {
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPointF(0, 0), *canvasCache_);
-    painter.restore();
+  ++stats_.pictureRepaints;
+  picturesGeneration_ = generation;
+  picturesValid_ = true;
+}
+
+void BoardWidget::paintFrame(QPainter& painter) {
+  if (view_ == nullptr) {
+    painter.fillRect(QRectF(0, 0, width(), height()), Qt::white);
+    return;
   }
+  double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+  if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
+  updatePicturesCache(ratio);
+  updateCanvasCache(ratio);
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (picturesCache_ && !picturesCache_->isNull()) painter.drawImage(QPointF(0, 0), *picturesCache_);
+  if (canvasCache_ && !canvasCache_->isNull()) painter.drawImage(QPointF(0, 0), *canvasCache_);
+  painter.restore();
 }
 
 void BoardWidget::paintEvent(QPaintEvent* /*event*/) {

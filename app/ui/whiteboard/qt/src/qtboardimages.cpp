@@ -38,8 +38,8 @@ BoardImagePtr QtBoardImages::Decode(std::span<const uint8_t> bytes, std::string*
   } else if (format == Format::Unknown) {
     reason = "not a PNG, JPEG or BMP file";
   } else {
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, formatName(format));

@@ -127,6 +127,11 @@ QtBoardPainter::QtBoardPainter(QPainter& painter) : base_(painter) {
 
 QtBoardPainter::~QtBoardPainter() {
   while (!layers_.empty()) endLayer();
+  // Saves left open end here, so the painter given is as it came.
+  while (states_.size() > 1) {
+    states_.pop_back();
+    base_.restore();
+  }
   base_.restore();
 }
 

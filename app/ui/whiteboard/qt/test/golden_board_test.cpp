@@ -1,6 +1,6 @@
 // Goldens of whole boards through BoardSurface: widths and caps of each
 // shape, alpha, a rectangle erase then a line, clear then undo, blackboard
-// pieces, zoom 2, and a stretched picture under strokes with its outline.
+// parts, zoom 2, and a stretched picture under strokes with its outline.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -15,10 +15,11 @@
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
+#include "wbqt/qtboardpainter.h"
 #include "wbqt_fixture.h"
 #include "wbqt_records.h"
 
-namespace {
+namespace wbqt_golden_board_test_local {
 
 using orb::BoardPoint;
 using wb::BoardSurface;
@@ -52,6 +53,20 @@ void GoldenStrokes(GoldenBoard& b) {
   b.draw(MakeLine(orb::kWbLine, {20, 150}, {380, 160}, 12, 0xFFE53935, "g-l1"));
   b.draw(MakeLine(orb::kWbRectangle, {60, 190}, {200, 280}, 5, 0xFF43A047, "g-r1"));
   b.draw(MakeLine(orb::kWbCircle, {230, 190}, {370, 280}, 4, 0xFF8E24AA, "g-c1"));
+}
+
+TEST(GoldenBoard, ARepaintMakesNoNewQtPaths) {
+  GoldenBoard b;
+  GoldenStrokes(b);
+  const QImage first = b.render();
+  const uint64_t made = wb::QtBoardPainter::PathsMade();
+  const QImage second = b.render();
+  EXPECT_EQ(wb::QtBoardPainter::PathsMade(), made);
+  EXPECT_EQ(DifferingPixels(first, second, 0), 0);
+  // A pencil part continuing a stroke gives that stroke a new geometry: one new path.
+  b.draw(MakeCurve(orb::kWbPencil, {{330, 60}, {360, 90}}, 8, 0xFF1E90FF, "g-s1"));
+  (void)b.render();
+  EXPECT_EQ(wb::QtBoardPainter::PathsMade(), made + 1);
 }
 
 TEST(GoldenBoard, WidthsAndCapsOfEachShape) {
@@ -91,9 +106,9 @@ TEST(GoldenBoard, RectangleEraseThenALine) {
   b.draw(MakeLine(orb::kWbRectangleErase, {100, 40}, {300, 240}, 0, 0));
   b.draw(MakeLine(orb::kWbLine, {80, 120}, {320, 220}, 6, 0xFF000000, "after"));
   const QImage image = b.render();
-  EXPECT_EQ(image.pixel(200, 157), 0xFFFFFFFFu);      // the red line erased inside
-  EXPECT_NE(image.pixel(50, 155), 0xFFFFFFFFu);       // and kept outside
-  EXPECT_EQ(qRed(image.pixel(200, 170)), 0);          // the later line shows across the rectangle
+  EXPECT_EQ(image.pixel(200, 157), 0xFFFFFFFFu);  // the red line erased inside
+  EXPECT_NE(image.pixel(50, 155), 0xFFFFFFFFu);   // and kept outside
+  EXPECT_EQ(qRed(image.pixel(200, 170)), 0);      // the later line shows across the rectangle
   ExpectGolden(image, "rect_erase_then_line");
 }
 
@@ -110,18 +125,18 @@ TEST(GoldenBoard, ClearThenUndo) {
   ExpectGolden(undone, "clear_then_undo");
 }
 
-TEST(GoldenBoard, BlackboardPieces) {
+TEST(GoldenBoard, BlackboardParts) {
   GoldenBoard b;
   const auto whole = GoldenZigzag(30, 150, 15, 25, 40);
   b.draw(MakeCurve(orb::kWbPencil, whole, 10, 0xFF3949AB, "bb-s1"));
   b.draw(MakeLine(orb::kWbLine, {30, 260}, {370, 260}, 6, 0xFF00897B, "bb-keep"));
-  // The region erase cuts the middle out of the stroke: two pieces remain.
+  // The region erase cuts the middle out of the stroke: two parts remain.
   std::vector<BoardPoint> left(whole.begin(), whole.begin() + 5), right(whole.begin() + 9, whole.end());
   b.draw(MakeBlackboard({{140, 60}, {240, 60}, {240, 240}, {140, 240}}, {"bb-s1"},
                         {MakeCurveRecord(orb::kWbPencil, left, 10, 0xFF3949AB, "bb-p1"),
                          MakeCurveRecord(orb::kWbPencil, right, 10, 0xFF3949AB, "bb-p2")}));
   const QImage image = b.render();
-  ExpectGolden(image, "blackboard_pieces");
+  ExpectGolden(image, "blackboard_parts");
   b.draw(MakeBare(orb::kWbUndo));  // the cut stroke back in place
   GoldenBoard whole_board;
   whole_board.draw(MakeCurve(orb::kWbPencil, whole, 10, 0xFF3949AB, "bb-s1"));
@@ -163,4 +178,4 @@ TEST(GoldenBoard, StretchedPictureUnderStrokesWithItsOutline) {
   ExpectGolden(image, "picture_under_strokes");
 }
 
-}  // namespace
+}  // namespace wbqt_golden_board_test_local

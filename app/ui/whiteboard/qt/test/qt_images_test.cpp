@@ -16,7 +16,7 @@
 #include "wbqt/qtboardimages.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_qt_images_test_local {
 
 using wb::QtBoardImages;
 
@@ -91,14 +91,14 @@ TEST(QtImages, Refusals) {
     QByteArray bytes;
   };
   const Case cases[] = {
-      {"gif.png", gif},                                           // another format, whatever its name
-      {"text.png", QByteArray("not a picture at all")},           //
-      {"empty.png", QByteArray()},                                //
-      {"wide.png", QtImagesPngHeaderOnly(8193, 10)},              // over 8192 a side
-      {"tall.png", QtImagesPngHeaderOnly(10, 9000)},              //
-      {"many.png", QtImagesPngHeaderOnly(8000, 8000)},            // 256 MB of pixels
+      {"gif.png", gif},                                  // another format, whatever its name
+      {"text.png", QByteArray("not a picture at all")},  //
+      {"empty.png", QByteArray()},                       //
+      {"wide.png", QtImagesPngHeaderOnly(8193, 10)},     // over 8192 a side
+      {"tall.png", QtImagesPngHeaderOnly(10, 9000)},     //
+      {"many.png", QtImagesPngHeaderOnly(8000, 8000)},   // 256 MB of pixels
       {"huge.png", QtImagesPngHeaderOnly(0x7fffffff, 0x7fffffff)},
-      {"cut.png", truncated},                                      // header only
+      {"cut.png", truncated},  // header only
   };
   QtBoardImages images;
   wbqttest::QtMessages messages;
@@ -194,4 +194,4 @@ TEST(QtImages, DecodeGivesPremultipliedPixels) {
   EXPECT_FALSE(why.empty());
 }
 
-}  // namespace
+}  // namespace wbqt_qt_images_test_local

@@ -15,7 +15,7 @@
 #include "wbqt/qtboardpainter.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_qt_painter_test_local {
 
 using wb::Blend;
 using wb::BoardPainter;
@@ -82,8 +82,8 @@ TEST(QtPainter, WidthsAndCaps) {
     int leftEnd;  // first column covered on the middle row
   };
   const Case cases[] = {
-      {2, LineCap::Butt, 2, 20},   {8, LineCap::Butt, 8, 20},   {8, LineCap::Square, 8, 16},
-      {8, LineCap::Round, 8, 16},  {1, LineCap::Butt, 1, 20},
+      {2, LineCap::Butt, 2, 20},  {8, LineCap::Butt, 8, 20}, {8, LineCap::Square, 8, 16},
+      {8, LineCap::Round, 8, 16}, {1, LineCap::Butt, 1, 20},
   };
   for (const Case& c : cases) {
     const QImage image = BoardSurface::renderWith(
@@ -129,10 +129,10 @@ TEST(QtPainter, DashLengthsAreInPoints) {
   const Case cases[] = {
       {2, {6, 4}, {6, 6, 6, 6, 6, 6}},
       {4, {6, 4}, {6, 6, 6, 6, 6, 6}},
-      {4, {8}, {8, 8, 8, 8}},           // an odd list repeats: 8 on, 8 off
-      {2, {}, {60}},                    // solid
-      {2, {0, 0}, {60}},                // all zero: solid
-      {2, {-3, 2}, {60}},               // negative: solid
+      {4, {8}, {8, 8, 8, 8}},  // an odd list repeats: 8 on, 8 off
+      {2, {}, {60}},           // solid
+      {2, {0, 0}, {60}},       // all zero: solid
+      {2, {-3, 2}, {60}},      // negative: solid
   };
   for (const Case& c : cases) {
     const QImage image = BoardSurface::renderWith(
@@ -235,6 +235,27 @@ TEST(QtPainter, NestedLayersAndUnbalancedCalls) {
   EXPECT_EQ(PixelAt(image, 25, 25), 0xFF0000FFu);
 }
 
+TEST(QtPainter, ALayerKeepsTheClipItBeganIn) {
+  const QImage image = BoardSurface::renderWith(
+      [&](BoardPainter& p) {
+        p.save();
+        p.clipRect(Rect{10, 10, 20, 20});
+        p.beginLayer();
+        p.fillRect(Rect{0, 0, 100, 100}, 0xFF000000);
+        p.setBlend(Blend::Clear);
+        p.fillRect(Rect{0, 0, 15, 100}, 0xFF000000);
+        p.endLayer();
+        p.restore();
+        p.fillRect(Rect{80, 80, 10, 10}, 0xFF0000FF);  // the clip ended with its scope
+      },
+      100, 100);
+  EXPECT_EQ(PixelAt(image, 20, 20), 0xFF000000u);
+  EXPECT_EQ(PixelAt(image, 12, 20), 0xFFFFFFFFu);  // cleared in the layer: white shows
+  EXPECT_EQ(PixelAt(image, 5, 5), 0xFFFFFFFFu);    // outside the clip: never painted
+  EXPECT_EQ(PixelAt(image, 50, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(image, 85, 85), 0xFF0000FFu);
+}
+
 TEST(QtPainter, ClipRectIntersectsAndRestores) {
   const QImage image = BoardSurface::renderWith(
       [&](BoardPainter& p) {
@@ -254,6 +275,28 @@ TEST(QtPainter, ClipRectIntersectsAndRestores) {
   EXPECT_EQ(PixelAt(image, 60, 60), 0xFFFFFFFFu);
 }
 
+TEST(QtPainter, ThePainterGivenComesBackAsItWas) {
+  QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter qp(&image);
+  qp.setPen(QPen(Qt::red, 3));
+  {
+    wb::QtBoardPainter p(qp);
+    p.save();
+    p.clipRect(Rect{0, 0, 5, 5});
+    p.setBlend(Blend::Clear);
+    p.save();  // two saves left open
+    p.setStroke(0xFF00FF00, 7, LineJoin::Round, LineCap::Round);
+    p.beginLayer();  // and a layer
+    EXPECT_EQ(p.layerDepth(), 1);
+  }
+  EXPECT_FALSE(qp.hasClipping());
+  EXPECT_EQ(qp.compositionMode(), QPainter::CompositionMode_SourceOver);
+  EXPECT_EQ(qp.pen().color(), QColor(Qt::red));
+  EXPECT_EQ(qp.pen().widthF(), 3.0);
+  qp.end();
+}
+
 TEST(QtPainter, DrawImageStretchesEachAxis) {
   QImage source(2, 2, QImage::Format_ARGB32);
   source.setPixel(0, 0, 0xFFFF0000);
@@ -262,7 +305,10 @@ TEST(QtPainter, DrawImageStretchesEachAxis) {
   source.setPixel(1, 1, 0xFF000000);
   const wb::QtBoardImage picture(source);
   const QImage image = BoardSurface::renderWith(
-      [&](BoardPainter& p) { p.drawImage(picture, Rect{0, 0, 80, 20}); }, 100, 40);
+      [&](BoardPainter& p) {
+        p.drawImage(picture, Rect{0, 0, 80, 20});
+      },
+      100, 40);
   EXPECT_TRUE(Near(PixelAt(image, 5, 3), 0xFFFF0000, 8));
   EXPECT_TRUE(Near(PixelAt(image, 75, 3), 0xFF00FF00, 8));
   EXPECT_TRUE(Near(PixelAt(image, 5, 17), 0xFF0000FF, 8));
@@ -335,4 +381,4 @@ TEST(QtPainter, PathsAreMadeOncePerGeometry) {
   EXPECT_TRUE(wb::QtBoardPainter::PathOf(empty).isEmpty());
 }
 
-}  // namespace
+}  // namespace wbqt_qt_painter_test_local

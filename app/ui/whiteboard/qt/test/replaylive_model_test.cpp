@@ -1,6 +1,7 @@
 // Replay equals live: seeded sequences of every drawing kind (line, circle,
-// rectangle, pencil in pieces, colour pen, rectangle erase, region erase with
-// its pieces, undo, redo, clear screen, display matrix) reported to a real
+// rectangle, pencil in parts, colour pen, rectangle erase, region erase with
+// its parts, undo, redo, clear screen, display matrix, a picture inserted,
+// moved and deleted) reported to a real
 // DataMeetingModel through the adapter. Drawing what dataOperateBlock hands
 // out into one container, and the stored page (getCurrentPageOperationArray-
 // ByTabId) into a fresh one, gives the same PNG bytes.
@@ -9,6 +10,7 @@
 // Built where the model's fixture is reachable (the test program links it).
 #if __has_include("datameeting_fixture.h")
 
+#include <QColor>
 #include <QImage>
 #include <cstring>
 #include <memory>
@@ -21,7 +23,7 @@
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
 
-namespace {
+namespace wbqt_replaylive_model_test_local {
 
 using dmtest::Content;
 using dmtest::Header;
@@ -65,8 +67,8 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
 
   void FeedShape(uint32_t event, int32_t code) {
     const std::string entity = "shape-" + std::to_string(++entities_);
-    TDCSWbLineOperInfo_Api line = dmtest::LineInfo(kReplayTab, entity, RandomPx(), RandomPx(), RandomWidth(),
-                                                   RandomColour());
+    TDCSWbLineOperInfo_Api line =
+        dmtest::LineInfo(kReplayTab, entity, RandomPx(), RandomPx(), RandomWidth(), RandomColour());
     if (event == 8065) {
       FeedEvent(event, Content(Next(), code), line);
     } else if (event == 8066) {
@@ -84,18 +86,18 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     }
   }
 
-  void FeedPencilPieces() {
+  void FeedPencilParts() {
     const std::string entity = "pencil-" + std::to_string(++entities_);
     pencils_.push_back(entity);
-    const int pieces = 1 + static_cast<int>(rng_() % 3);
+    const int parts = 1 + static_cast<int>(rng_() % 3);
     const uint32_t width = RandomWidth(), colour = RandomColour();
-    auto stroke = RandomStroke(static_cast<size_t>(pieces) * (2 + rng_() % 8));
-    const size_t per = stroke.size() / static_cast<size_t>(pieces);
-    for (int i = 0; i < pieces; ++i) {
-      std::vector<TDCSWbPoint_Api> part(stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
-                                        i + 1 == pieces ? stroke.end()
-                                                        : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
-      auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == pieces, width, colour);
+    auto stroke = RandomStroke(static_cast<size_t>(parts) * (2 + rng_() % 8));
+    const size_t per = stroke.size() / static_cast<size_t>(parts);
+    for (int i = 0; i < parts; ++i) {
+      std::vector<TDCSWbPoint_Api> part(
+          stroke.begin() + static_cast<std::ptrdiff_t>(i * per),
+          i + 1 == parts ? stroke.end() : stroke.begin() + static_cast<std::ptrdiff_t>((i + 1) * per));
+      auto info = dmtest::PencilInfo(kReplayTab, entity, part, i + 1 == parts, width, colour);
       FeedEvent(8068, Content(Next(), 3), *info);
     }
   }
@@ -125,14 +127,14 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     auto info = Zeroed<TDCSWbReginEraseOperInfo_Api>();
     Put(info->achTabid, kReplayTab);
     const TDCSWbPoint_Api c = RandomPx();
-    const TDCSWbPoint_Api corners[] = {{c.iPosx, c.iPosy}, {c.iPosx + 80, c.iPosy}, {c.iPosx + 80, c.iPosy + 60},
-                                       {c.iPosx, c.iPosy + 60}};
+    const TDCSWbPoint_Api corners[] = {
+        {c.iPosx, c.iPosy}, {c.iPosx + 80, c.iPosy}, {c.iPosx + 80, c.iPosy + 60}, {c.iPosx, c.iPosy + 60}};
     info->dwPointNum = 4;
     for (int i = 0; i < 4; ++i) info->atPoint[i] = corners[i];
     info->dwErasewidth = kReplayW;
     info->dwEraseheight = kReplayH;
     if (!pencils_.empty()) {
-      // A pencil stroke cut: erased by id, two pieces made in its place.
+      // A pencil stroke cut: erased by id, two parts made in its place.
       const std::string victim = pencils_[rng_() % pencils_.size()];
       info->dwEraseGraphsIdNum = 1;
       Put(info->achEraseGraphsId[0], victim);
@@ -141,7 +143,7 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
         TDCSWbEraseCreateGraphs_Api& g = info->atCreateGraphList[k];
         g.bIsFinished = 1;
         Put(g.achGraphType, "pencil");
-        Put(g.achEntityId, victim + "-piece" + std::to_string(k));
+        Put(g.achEntityId, victim + "-part" + std::to_string(k));
         const auto pts = RandomStroke(2 + rng_() % 6);
         g.dwPointNum = static_cast<uint32_t>(pts.size());
         for (size_t i = 0; i < pts.size(); ++i) g.atPoint[i] = pts[i];
@@ -167,22 +169,113 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     Header h = Next();
     h.self = false;
     FeedEvent(8080, Content(h, 11), d);
+    transformed_ = true;
+  }
+
+  // A peer's picture whose file is already in the data folder (where the model
+  // looks for it): drawn with its image, live and from the page. Pictures go to
+  // the head of the stored page, before the board transforms that came first,
+  // so only a picture inserted while the board is untransformed replays where
+  // it was shown live: later ones are left out of these sequences.
+  void FeedInsertPicture() {
+    if (transformed_) return FeedShape(8067, 2);
+    const std::string entity = "pic-" + std::to_string(++entities_);
+    const std::string folder = model->downloadPath();
+    ASSERT_FALSE(folder.empty());
+    QImage image(30 + static_cast<int>(rng_() % 60), 20 + static_cast<int>(rng_() % 40), QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(static_cast<QRgb>(rng_())));
+    image.setPixel(0, 0, 0xFF000000u);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder + "/" + entity + ".png"), "png"));
+    TDCSWbInsertPicOperInfo_Api info;
+    std::memset(&info, 0, sizeof info);
+    Put(info.achTabid, kReplayTab);
+    Put(info.achImgid, entity);
+    Put(info.achPicname, "picture.png");
+    info.dwImgwidth = 40 + static_cast<uint32_t>(rng_() % 200);
+    info.dwImgheight = 30 + static_cast<uint32_t>(rng_() % 150);
+    info.tPoint = RandomPx();
+    dmtest::PutMatrix(info.achMatrixvalue, 1, 0, 0, 0, 1, 0);
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8083, Content(h, 12), info);
+    pictures_.push_back(entity);
+  }
+
+  void FeedDragPicture() {
+    if (pictures_.empty()) return FeedInsertPicture();
+    auto info = Zeroed<TDCSWbPitchPicOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    info->dwGraphsinfoNum = 1;
+    Put(info->atGraphsinfo[0].achGraphsid, pictures_[rng_() % pictures_.size()]);
+    const double s = (rng_() % 2) ? 1.0 : 1.5;
+    dmtest::PutMatrix(info->atGraphsinfo[0].achMatrixvalue, s, 0, static_cast<double>(rng_() % 100) - 50, 0, s,
+                      static_cast<double>(rng_() % 100) - 50);
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8086, Content(h, 19), *info);
+  }
+
+  void FeedDeletePicture() {
+    if (pictures_.empty()) return FeedInsertPicture();
+    auto info = Zeroed<TDCSWbDelPicOperInfo_Api>();
+    Put(info->achTabid, kReplayTab);
+    info->dwGraphsidNum = 1;
+    const size_t i = rng_() % pictures_.size();
+    Put(info->achGraphsid[0], pictures_[i]);
+    pictures_.erase(pictures_.begin() + static_cast<std::ptrdiff_t>(i));
+    Header h = Next();
+    h.self = false;
+    FeedEvent(8087, Content(h, 20), *info);
   }
 
   void FeedRandomOperation() {
-    switch (rng_() % 12) {
-      case 0: FeedShape(8065, 0); break;
-      case 1: FeedShape(8066, 1); break;
-      case 2: FeedShape(8067, 2); break;
+    switch (rng_() % 15) {
+      case 12:
+        FeedInsertPicture();
+        break;
+      case 13:
+        FeedDragPicture();
+        break;
+      case 14:
+        FeedDeletePicture();
+        break;
+      case 0:
+        FeedShape(8065, 0);
+        break;
+      case 1:
+        FeedShape(8066, 1);
+        break;
+      case 2:
+        FeedShape(8067, 2);
+        break;
       case 3:
-      case 4: FeedPencilPieces(); break;
-      case 5: FeedColourPen(); break;
-      case 6: FeedRectangleErase(); break;
-      case 7: FeedRegionErase(); break;
-      case 8: FeedUndo(Next()); break;
-      case 9: FeedEvent(8075, Content(Next(), 9), UndoTarget()); break;
-      case 10: if (rng_() % 3 == 0) FeedClear(Next()); else FeedShape(8065, 0); break;
-      default: FeedMatrix(); break;
+      case 4:
+        FeedPencilParts();
+        break;
+      case 5:
+        FeedColourPen();
+        break;
+      case 6:
+        FeedRectangleErase();
+        break;
+      case 7:
+        FeedRegionErase();
+        break;
+      case 8:
+        FeedUndo(Next());
+        break;
+      case 9:
+        FeedEvent(8075, Content(Next(), 9), UndoTarget());
+        break;
+      case 10:
+        if (rng_() % 3 == 0)
+          FeedClear(Next());
+        else
+          FeedShape(8065, 0);
+        break;
+      default:
+        FeedMatrix();
+        break;
     }
   }
 
@@ -198,16 +291,22 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     seq_ = 0;
     entities_ = 0;
     pencils_.clear();
+    pictures_.clear();
+    transformed_ = false;
   }
 
   std::mt19937 rng_;
   uint32_t seq_ = 0;
   uint64_t entities_ = 0;
   std::vector<std::string> pencils_;
+  std::vector<std::string> pictures_;
+  bool transformed_ = false;  // a board transform was reported
 };
 
 TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
   int compared = 0;
+  int64_t picturesShown = 0;
+  uint64_t picturesRead = 0;
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     MakeModel();
@@ -242,16 +341,21 @@ TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
         live_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
       for (const orb::OperationPtr& op : *page)
         stored_codes += std::to_string(op->operateType) + "/" + std::to_string(op->msgSequence) + " ";
-      ADD_FAILURE() << "the stored page draws otherwise than the live records\n  live (code/sequence): "
-                    << live_codes << "\n  stored: " << stored_codes;
+      ADD_FAILURE() << "the stored page draws otherwise than the live records\n  live (code/sequence): " << live_codes
+                    << "\n  stored: " << stored_codes;
     }
     EXPECT_EQ(live.getBoardOperationCount(), stored.getBoardOperationCount());
+    EXPECT_EQ(live.getPictureViewArrayCount(), stored.getPictureViewArrayCount());
+    picturesShown += live.getPictureViewArrayCount();
+    picturesRead += images->filesRead();
     ++compared;
     if (HasFailure()) break;
   }
   EXPECT_EQ(compared, 200);
+  EXPECT_GT(picturesShown, 20);
+  EXPECT_GT(picturesRead, 20u);
 }
 
-}  // namespace
+}  // namespace wbqt_replaylive_model_test_local
 
 #endif  // __has_include("datameeting_fixture.h")

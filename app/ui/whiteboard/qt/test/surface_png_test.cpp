@@ -11,7 +11,7 @@
 #include "wbqt/boardsurface.h"
 #include "wbqt_fixture.h"
 
-namespace {
+namespace wbqt_surface_png_test_local {
 
 using wb::BoardPainter;
 using wb::BoardSurface;
@@ -60,7 +60,10 @@ TEST(SurfacePng, SizesRatiosAndBackgrounds) {
 
 TEST(SurfacePng, PaintingStaysInsideTheBoard) {
   const QImage image = BoardSurface::renderWith(
-      [](BoardPainter& p) { p.fillRect(Rect{-100, -100, 1000, 1000}, 0xFF000000); }, 20, 10, 2);
+      [](BoardPainter& p) {
+        p.fillRect(Rect{-100, -100, 1000, 1000}, 0xFF000000);
+      },
+      20, 10, 2);
   EXPECT_EQ(image.size(), QSize(40, 20));
   EXPECT_EQ(image.pixel(39, 19), 0xFF000000u);
 }
@@ -101,4 +104,4 @@ TEST(SurfacePng, ChunkListOfBrokenFiles) {
   EXPECT_TRUE(BoardSurface::PngChunks(wrong).empty());
 }
 
-}  // namespace
+}  // namespace wbqt_surface_png_test_local

@@ -1,7 +1,7 @@
 // The Qt backend tests' main: one QApplication for the program, offscreen,
 // with a fixed look (96 dpi, scale 1, C locale).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 

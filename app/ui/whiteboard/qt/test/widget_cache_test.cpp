@@ -17,7 +17,7 @@
 #include "wbqt_fixture.h"
 #include "wbqt_records.h"
 
-namespace {
+namespace wbqt_widget_cache_test_local {
 
 using wb::BoardSurface;
 using wb::BoardWidget;
@@ -71,21 +71,44 @@ TEST(WidgetCache, WhatEachChangeRepaints) {
   const Step steps[] = {
       {"first frame", [](WidgetBoard&) {}, 1, 0, 0},
       {"unchanged", [](WidgetBoard&) {}, 0, 0, 1},
-      {"a new line", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbLine, {10, 10}, {300, 180}, 6, 0xFFFF0000, "w-l1")); },
+      {"a new line",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbLine, {10, 10}, {300, 180}, 6, 0xFFFF0000, "w-l1"));
+       },
        0, 1, 0},
       {"a new pencil stroke",
-       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{20, 150}, {60, 120}, {100, 160}}, 4, 0xFF0000FF, "w-p1")); },
+       [](WidgetBoard& b) {
+         b.draw(MakeCurve(orb::kWbPencil, {{20, 150}, {60, 120}, {100, 160}}, 4, 0xFF0000FF, "w-p1"));
+       },
        0, 1, 0},
       {"the stroke extended",
-       [](WidgetBoard& b) { b.draw(MakeCurve(orb::kWbPencil, {{140, 120}, {180, 170}}, 4, 0xFF0000FF, "w-p1")); }, 1, 0,
-       0},
-      {"a rectangle erase", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangleErase, {50, 50}, {150, 150}, 0, 0)); },
+       [](WidgetBoard& b) {
+         b.draw(MakeCurve(orb::kWbPencil, {{140, 120}, {180, 170}}, 4, 0xFF0000FF, "w-p1"));
+       },
+       1, 0, 0},
+      {"a rectangle erase",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbRectangleErase, {50, 50}, {150, 150}, 0, 0));
+       },
        0, 1, 0},
-      {"a rectangle", [](WidgetBoard& b) { b.draw(MakeLine(orb::kWbRectangle, {80, 20}, {250, 100}, 3, 0xFF00AA00, "w-r")); },
+      {"a rectangle",
+       [](WidgetBoard& b) {
+         b.draw(MakeLine(orb::kWbRectangle, {80, 20}, {250, 100}, 3, 0xFF00AA00, "w-r"));
+       },
        0, 1, 0},
       {"an undo", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbUndo)); }, 1, 0, 0},
-      {"a zoom", [](WidgetBoard& b) { b.view.zoomAllContents(2, true); b.widget.boardChanged(); }, 1, 0, 0},
-      {"a resize", [](WidgetBoard& b) { b.widget.resize(300, 180); b.view.setFrameSize({300, 180}); }, 1, 0, 0},
+      {"a zoom",
+       [](WidgetBoard& b) {
+         b.view.zoomAllContents(2, true);
+         b.widget.boardChanged();
+       },
+       1, 0, 0},
+      {"a resize",
+       [](WidgetBoard& b) {
+         b.widget.resize(300, 180);
+         b.view.setFrameSize({300, 180});
+       },
+       1, 0, 0},
       {"a clear", [](WidgetBoard& b) { b.draw(MakeBare(orb::kWbClearScreen)); }, 1, 0, 0},
   };
   WidgetBoard b;
@@ -101,6 +124,36 @@ TEST(WidgetCache, WhatEachChangeRepaints) {
   }
 }
 
+TEST(WidgetCache, PicturesUnderTheCachedCanvas) {
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(0x20, 0x80, 0xC0));
+  const QString path = TempDir() + "/w-pic.png";
+  ASSERT_TRUE(picture.save(path, "png"));
+  WidgetBoard b;
+  b.draw(MakePicture(path.toStdString(), {40, 40}, 120, 80, "w-pic", false));
+  b.draw(MakeLine(orb::kWbLine, {0, 80}, {320, 80}, 8, 0xFF000000, "w-over"));
+  QImage frame = b.frame();
+  EXPECT_TRUE(Near(frame.pixel(60, 60), 0xFF2080C0, 4));
+  EXPECT_EQ(frame.pixel(60, 80) & 0xFFFFFF, 0u);  // the stroke over the picture
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+  // A rectangle erase clears the canvas only: the picture shows through.
+  b.draw(MakeLine(orb::kWbRectangleErase, {50, 70}, {100, 90}, 0, 0));
+  frame = b.frame();
+  EXPECT_TRUE(Near(frame.pixel(70, 80), 0xFF2080C0, 4));
+  EXPECT_EQ(frame.pixel(200, 80) & 0xFFFFFF, 0u);
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+  EXPECT_GE(b.widget.cacheStats().appendedRepaints, 1u);
+  // The pictures' layer is painted again only when they change.
+  const uint64_t pictures = b.widget.cacheStats().pictureRepaints;
+  (void)b.frame();
+  EXPECT_EQ(b.widget.cacheStats().pictureRepaints, pictures);
+  b.view.zoomAllContents(0.5, true);
+  b.widget.boardChanged();
+  frame = b.frame();
+  EXPECT_EQ(b.widget.cacheStats().pictureRepaints, pictures + 1);
+  EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+}
+
 TEST(WidgetCache, PaintEventShowsTheBoard) {
   WidgetBoard b;
   b.draw(MakeLine(orb::kWbLine, {0, 100}, {320, 100}, 10, 0xFF000000, "w-e1"));
@@ -114,4 +167,4 @@ TEST(WidgetCache, PaintEventShowsTheBoard) {
   b.widget.hide();
 }
 
-}  // namespace
+}  // namespace wbqt_widget_cache_test_local

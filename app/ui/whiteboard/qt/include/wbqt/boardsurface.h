@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "wb/boardpainter.h"
@@ -26,8 +26,8 @@ class BoardSurface {
   // ratio not in (0, 8], give a null image.
   static QImage render(const WhiteBoardView& view, int width, int height, double ratio = 1, bool white = true);
   // The same for any painting step (the container's paint in render()).
-  static QImage renderWith(const std::function<void(BoardPainter&)>& paint, int width, int height,
-                           double ratio = 1, bool white = true);
+  static QImage renderWith(const std::function<void(BoardPainter&)>& paint, int width, int height, double ratio = 1,
+                           bool white = true);
 
   // The image's PNG: IHDR, IDAT, IEND only; empty for a null image.
   static std::vector<uint8_t> encodePng(const QImage& image);

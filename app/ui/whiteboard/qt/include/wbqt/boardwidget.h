@@ -4,16 +4,16 @@
 // layer at the widget's pixel ratio: when the canvas only appended paths
 // since the cache was made (a new stroke or a rectangle erase), just those
 // are painted onto the cache; any other change (an undo, an extended pencil
-// stroke, a transform, a resize) repaints the whole layer. The pictures are
-// painted under it on every frame, on white.
+// stroke, a transform, a resize) repaints the whole layer. The pictures (on
+// white, with the chosen outline) are a second cached layer under it,
+// repainted when the picture view's generation moves.
 //
 // The container changes on the main thread; whoever changes it calls
 // boardChanged() (or update()) to schedule a frame.
 
+#include <QWidget>
 #include <cstdint>
 #include <memory>
-
-#include <QWidget>
 
 namespace wb {
 
@@ -38,6 +38,7 @@ class BoardWidget : public QWidget {
     uint64_t fullRepaints = 0;
     uint64_t appendedRepaints = 0;
     uint64_t reused = 0;
+    uint64_t pictureRepaints = 0;
   };
   [[nodiscard]] CacheStats cacheStats() const { return stats_; }
 
@@ -50,11 +51,15 @@ class BoardWidget : public QWidget {
 
  private:
   void updateCanvasCache(double ratio);
+  void updatePicturesCache(double ratio);
 
   WhiteBoardView* view_ = nullptr;
   std::unique_ptr<QImage> canvasCache_;
   uint64_t cacheGeneration_ = 0;
   bool cacheValid_ = false;
+  std::unique_ptr<QImage> picturesCache_;
+  uint64_t picturesGeneration_ = 0;
+  bool picturesValid_ = false;
   CacheStats stats_;
 };
 
