@@ -148,6 +148,12 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
   // What each one stored draws the same board as what each one drew.
   EXPECT_EQ(alice.Render(tab, "store"), alice.Render(tab)) << "alice: replay equals live";
   EXPECT_EQ(bob.Render(tab, "store"), bob.Render(tab)) << "bob: replay equals live";
+
+  // The creator ends the data conference.
+  alice.Call("release");
+  const std::optional<WbLine> released = alice.WaitEvent("dcsReleaseConf");
+  ASSERT_TRUE(released.has_value());
+  EXPECT_TRUE(released->Bool("success")) << released->Text();
 }
 
 TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
