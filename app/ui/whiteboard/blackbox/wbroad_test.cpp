@@ -112,8 +112,7 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
     ASSERT_TRUE(wl::Drawn(alice, 0) && wl::Drawn(bob, 0)) << who << "'s line";
     same(who + "'s line");
 
-    const WbLine stroke =
-        drawer->Call("pencil", "\"points\":" + wl::StrokePoints(40, y + 60, 60) + ",\"pieces\":3");
+    const WbLine stroke = drawer->Call("pencil", "\"points\":" + wl::StrokePoints(40, y + 60, 60) + ",\"pieces\":3");
     const std::string id = stroke.Str("entity");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(wl::Drawn(alice, 3, id) && wl::Drawn(bob, 3, id)) << who << "'s three-piece stroke";
@@ -132,8 +131,8 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
     ASSERT_TRUE(wl::Drawn(alice, 8) && wl::Drawn(bob, 8)) << who << "'s undo";
     same(who + "'s undo");
 
-    drawer->Call("picture", "\"x\":" + std::to_string(drawer == &alice ? 720 : 760) + ",\"y\":" +
-                                std::to_string(y + 150) + ",\"width\":300,\"height\":200");
+    drawer->Call("picture", "\"x\":" + std::to_string(drawer == &alice ? 720 : 760) +
+                                ",\"y\":" + std::to_string(y + 150) + ",\"width\":300,\"height\":200");
     // The drawer files its own picture; the other one files it once its file has come.
     WbPeer& other = drawer == &alice ? bob : alice;
     ASSERT_TRUE(wl::Drawn(*drawer, 12)) << who << "'s picture";
@@ -170,14 +169,13 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   alice.Mark();
   bob.Mark();
   alice.Call("newBoard");
-  const std::optional<WbLine> made =
-      alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return !l.Str("tab").empty() && l.Str("tab") != first; });
+  const std::optional<WbLine> made = alice.WaitEvent(
+      "currentBoardInfoUpdate", [&](const WbLine& l) { return !l.Str("tab").empty() && l.Str("tab") != first; });
   ASSERT_TRUE(made.has_value());
   const std::string second = made->Str("tab");
   ASSERT_TRUE(bob.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == second; }));
   for (int i = 0; i < 3; ++i) {
-    const std::string id =
-        alice.Call("pencil", "\"points\":" + wl::StrokePoints(60, 100 + 80 * i, 40)).Str("entity");
+    const std::string id = alice.Call("pencil", "\"points\":" + wl::StrokePoints(60, 100 + 80 * i, 40)).Str("entity");
     ASSERT_TRUE(wl::Drawn(alice, 3, id) && wl::Drawn(bob, 3, id));
   }
   // Back to the first board.
@@ -200,8 +198,9 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
     if (i == 25) bob.Call("join");
     alice.Call("lineWidth", "\"width\":" + std::to_string(2 + i % 8));
     strokes.push_back(
-        alice.Call("pencil", "\"points\":" + wl::StrokePoints(20 + (i % 10) * 100, 40 + (i / 10) * 120, 40, 2) +
-                                 ",\"pieces\":" + std::to_string(1 + i % 3))
+        alice
+            .Call("pencil", "\"points\":" + wl::StrokePoints(20 + (i % 10) * 100, 40 + (i / 10) * 120, 40, 2) +
+                                ",\"pieces\":" + std::to_string(1 + i % 3))
             .Str("entity"));
   }
   for (const std::string& id : strokes) ASSERT_TRUE(wl::Drawn(alice, 3, id)) << "alice's stroke " << id;

@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -125,9 +124,7 @@ inline orb::Affine TransformOf(const QJsonObject& request) {
   return orb::Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
-inline std::string NewEntityId() {
-  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-}
+inline std::string NewEntityId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // ---- the generated picture
 
@@ -253,8 +250,8 @@ class PeerBoard {
     } else if (cmd == "regionErase") {
       needBoard();
       const std::vector<orb::BoardPoint> points = PointsOf(request);
-      m.regionEraseOperate(points, NumberOf(request, "width", 20), NumberOf(request, "height", 20), TransformOf(request),
-                           {}, {});
+      m.regionEraseOperate(points, NumberOf(request, "width", 20), NumberOf(request, "height", 20),
+                           TransformOf(request), {}, {});
     } else if (cmd == "fullScreen") {
       needBoard();
       m.fullScreenOperate(TransformOf(request));
@@ -367,7 +364,8 @@ class PeerBoard {
     // The conference's results, printed as they come.
     center.addObserver(this, "8032", [thread = thread_, alive](const mtc::platform::Notification& note) {
       const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
-      QJsonObject line{{"event", "dcsLogin"}, {"success", r && r->bSuccess != 0},
+      QJsonObject line{{"event", "dcsLogin"},
+                       {"success", r && r->bSuccess != 0},
                        {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
       OnThread(thread, alive, [line] { PrintLine(line); });
     });
@@ -384,7 +382,8 @@ class PeerBoard {
       const std::string event = what;
       center.addObserver(this, name, [thread = thread_, alive, event](const mtc::platform::Notification& note) {
         const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
-        QJsonObject line{{"event", Q(event)}, {"success", r && r->bSuccess != 0},
+        QJsonObject line{{"event", Q(event)},
+                         {"success", r && r->bSuccess != 0},
                          {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
         OnThread(thread, alive, [line] { PrintLine(line); });
       });
