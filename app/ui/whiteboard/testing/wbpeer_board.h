@@ -469,6 +469,9 @@ class PeerBoard {
         PrintLine(line);
       });
     };
+    m.downloadingImageBlock = [thread = thread_, alive] {
+      OnThread(thread, alive, [] { PrintLine(QJsonObject{{"event", "downloadingImage"}}); });
+    };
     m.downloadFileFailedBlock = [thread = thread_, alive] {
       OnThread(thread, alive, [] { PrintLine(QJsonObject{{"event", "downloadFileFailed"}}); });
     };
