@@ -249,7 +249,8 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      if (entry.path().extension() == ".png") found.push_back(entry.path().filename().string());
+      // Everything but the element file the board's replay uses.
+      if (entry.path().filename() != "element.json") found.push_back(entry.path().filename().string());
     }
     return found;
   };
