@@ -4,9 +4,14 @@
 // boards equal hers. Pictures the server sends oversized, slowly or cut off
 // are not shown and leave no file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +286,88 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
   ASSERT_TRUE(wl::Drawn(bob, 18));
   EXPECT_EQ(pictures(), std::vector<std::string>{entity + ".png"});
   EXPECT_NE(bob.Render(tab), empty);
+}
+
+}  // namespace wbroad
+
+namespace wbroad {
+namespace wbroad_test_local {
+
+// Runs wbpeer with `args` to its end (it ends at once on a usage or
+// profile error) and gives its exit status (-1 when it did not exit).
+int RunPeerToItsEnd(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {WBPEER_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteProfile(const std::string& path, const std::string& text, std::filesystem::perms mode) {
+  std::ofstream(path) << text;
+  std::filesystem::permissions(path, mode);
+}
+
+}  // namespace wbroad_test_local
+
+TEST(WbRoadPeer, RefusesProfilesOthersCanReadUnknownAccountsAndBadArguments) {
+  zurtest::TempDir dir("wbpeerargs");
+  const std::string profile = dir.path() + "/demo.json";
+  const std::string good =
+      R"({"aps": {"address": "127.0.0.1", "http_port": 1, "https_port": 2}, "ca_file": "/nonexistent/ca.pem",)"
+      R"( "client": {"name": "n", "secret": "s"}, "account": {"user": "u", "password": "p"}, "meeting": "1"})";
+  const std::string home = dir.path() + "/home";
+  using std::filesystem::perms;
+  struct Case {
+    const char* what;
+    std::string text;
+    perms mode;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"a profile others can read",
+       good,
+       perms::owner_read | perms::owner_write | perms::group_read,
+       {"--demo", profile, "--home", home}},
+      {"an account the demo has not",
+       good,
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--account", "mallory", "--home", home}},
+      {"an address server off loopback",
+       R"({"aps": {"address": "10.1.2.3", "http_port": 1, "https_port": 2},)"
+       R"( "ca_file": "/ca.pem", "client": {"name": "n", "secret": "s"},)"
+       R"( "account": {"user": "u", "password": "p"}, "meeting": "1"})",
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--home", home}},
+      {"no home", good, perms::owner_read | perms::owner_write, {"--demo", profile}},
+      {"a relative home", good, perms::owner_read | perms::owner_write, {"--demo", profile, "--home", "rel"}},
+      {"an unknown option", good, perms::owner_read | perms::owner_write, {"--demo", profile, "--fast"}},
+      {"a transfer limit of 0",
+       good,
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--home", home, "--transfer-limit-ms", "0"}},
+  };
+  for (const Case& c : cases) {
+    wl::WriteProfile(profile, c.text, c.mode);
+    EXPECT_EQ(wl::RunPeerToItsEnd(c.args), 2) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home + "/.local/share/orb")) << "nothing was started";
 }
 
 }  // namespace wbroad
