@@ -9,6 +9,8 @@
 //   each at p99 under 16 ms (aims "16 ms / p99 ..." >= 1);
 // - the full repaint at zoom 2, reported.
 // Usage: wb_board_repaint_bench [--strokes N] [--frames N] [--rounds N]
+#include <unistd.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
   using zurtest::bench::CaseFailed;
   using zurtest::bench::CheckRatio;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char runtime[] = "/tmp/wb-bench-runtime-XXXXXX";
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr && ::mkdtemp(runtime) != nullptr) setenv("XDG_RUNTIME_DIR", runtime, 1);
   QApplication app(argc, argv);
   const int strokes = rb::ArgOr(argc, argv, "--strokes", 10000);
   const int frames = rb::ArgOr(argc, argv, "--frames", 200);
@@ -299,5 +303,7 @@ int main(int argc, char** argv) {
     }
     std::printf("zoom 2: full repaint %.1f ms (median of %d)\n", rb::Median(zoomMs), rounds);
   }
-  return zurtest::bench::ExitCode();
+  const int code = zurtest::bench::ExitCode();
+  if (std::strcmp(runtime, "/tmp/wb-bench-runtime-XXXXXX") != 0) ::rmdir(runtime);
+  return code;
 }
