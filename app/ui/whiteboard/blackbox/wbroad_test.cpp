@@ -235,6 +235,11 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
     EXPECT_EQ(alice.Render(first), once) << "alice: her board drawn again";
   }
   EXPECT_EQ(bob.Render(first), alice.Render(first)) << "the replayed first board";
+  EXPECT_EQ(bob.Call("ops", "\"tab\":" + JsonText(second)).Str("ops"),
+            alice.Call("ops", "\"tab\":" + JsonText(second)).Str("ops"))
+      << "bob's stored second board is alice's";
+  EXPECT_EQ(alice.Render(second, "store"), alice.Render(second)) << "alice: her second board from her store";
+  EXPECT_EQ(bob.Render(second, "store"), alice.Render(second)) << "the second board from bob's store";
   EXPECT_EQ(bob.Render(second), alice.Render(second)) << "the second board, by its tab";
   EXPECT_EQ(bob.Render(first, "store"), bob.Render(first)) << "bob: replay equals live";
 }
