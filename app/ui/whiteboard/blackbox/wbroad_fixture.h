@@ -13,12 +13,11 @@
 // peers' lines are flat JSON objects; WbLine reads their scalar members.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -73,9 +72,15 @@ class WbLine {
         if (c == '\\' && i < text.size()) {
           const char e = text[i++];
           switch (e) {
-            case 'n': c = '\n'; break;
-            case 't': c = '\t'; break;
-            case 'r': c = '\r'; break;
+            case 'n':
+              c = '\n';
+              break;
+            case 't':
+              c = '\t';
+              break;
+            case 'r':
+              c = '\r';
+              break;
             case 'u': {
               if (i + 4 > text.size()) return false;
               const unsigned code = static_cast<unsigned>(std::strtoul(text.substr(i, 4).c_str(), nullptr, 16));
@@ -88,7 +93,8 @@ class WbLine {
               }
               break;
             }
-            default: c = e;
+            default:
+              c = e;
           }
         }
         out->push_back(c);
@@ -119,8 +125,10 @@ class WbLine {
         for (; i < text.size(); ++i) {
           const char c = text[i];
           if (quoted) {
-            if (c == '\\') ++i;
-            else if (c == '"') quoted = false;
+            if (c == '\\')
+              ++i;
+            else if (c == '"')
+              quoted = false;
             continue;
           }
           if (c == '"') quoted = true;
@@ -204,10 +212,15 @@ class WbRoadDemo {
 
   ::testing::AssertionResult Start() {
     const std::string build = std::filesystem::path(WBPEER_BIN).parent_path().parent_path().string();
-    const std::vector<std::string> argv = {zurtest::kPeerPython, std::string(WBROAD_SOURCE_DIR) + "/tools/demo/orb_demo.py",
-                                           "--build", build, "--dir", dir_.path(), "--no-echo-peer"};
-    if (!demo_.StartWhenLine(argv, [](const std::string& line) { return line.rfind("READY ", 0) == 0; },
-                             kDemoWithin)) {
+    const std::vector<std::string> argv = {zurtest::kPeerPython,
+                                           std::string(WBROAD_SOURCE_DIR) + "/tools/demo/orb_demo.py",
+                                           "--build",
+                                           build,
+                                           "--dir",
+                                           dir_.path(),
+                                           "--no-echo-peer"};
+    if (!demo_.StartWhenLine(
+            argv, [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, kDemoWithin)) {
       return ::testing::AssertionFailure() << "the demo platform did not start";
     }
     profile_ = demo_.ready_line().substr(6);
@@ -252,7 +265,8 @@ class WbRoadDemo {
         if (out != nullptr && l.rfind("= ", 0) == 0) out->push_back(l.substr(2));
       }
       if (!answer.empty()) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fd, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
       char chunk[4096];
@@ -289,8 +303,8 @@ class WbPeer {
     std::vector<std::string> argv = {WBPEER_BIN, "--demo", demo.Profile(), "--account", account_, "--home", home_};
     argv.insert(argv.end(), extra.begin(), extra.end());
     peer_.set_stdin_pipe(true);
-    if (!peer_.StartWhenLine(argv, [](const std::string& line) { return line.rfind("READY e164=", 0) == 0; },
-                             kLoginWithin)) {
+    if (!peer_.StartWhenLine(
+            argv, [](const std::string& line) { return line.rfind("READY e164=", 0) == 0; }, kLoginWithin)) {
       return ::testing::AssertionFailure() << account_ << "'s wbpeer did not log in";
     }
     e164_ = peer_.ready_line().substr(11);
@@ -320,7 +334,8 @@ class WbPeer {
       ADD_FAILURE() << account_ << ": no answer to " << line.substr(0, 200);
       return {};
     }
-    if (expectOk && !answer->Bool("ok")) ADD_FAILURE() << account_ << ": " << line.substr(0, 200) << " -> " << answer->Text();
+    if (expectOk && !answer->Bool("ok"))
+      ADD_FAILURE() << account_ << ": " << line.substr(0, 200) << " -> " << answer->Text();
     return *answer;
   }
 
@@ -345,7 +360,8 @@ class WbPeer {
     std::string members = "\"tab\":" + JsonText(tab) + ",\"width\":" + std::to_string(width) +
                           ",\"height\":" + std::to_string(height) + ",\"from\":" + JsonText(from);
     if (const char* keep = std::getenv("WBROAD_KEEP_RENDERS"); keep != nullptr && keep[0] == '/') {
-      members += ",\"path\":" + JsonText(std::string(keep) + "/" + account_ + "-" + std::to_string(++renders_) + ".png");
+      members +=
+          ",\"path\":" + JsonText(std::string(keep) + "/" + account_ + "-" + std::to_string(++renders_) + ".png");
     }
     return Call("render", members).Str("sha256");
   }
@@ -366,7 +382,8 @@ class WbPeer {
     }
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       std::optional<std::string> text = peer_.WaitLine(left);
       if (!text) return std::nullopt;

@@ -4,9 +4,14 @@
 // boards equal hers. Pictures the server sends oversized, slowly or cut off
 // are not shown and leave no file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,8 +117,7 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
     ASSERT_TRUE(wl::Drawn(alice, 0) && wl::Drawn(bob, 0)) << who << "'s line";
     same(who + "'s line");
 
-    const WbLine stroke =
-        drawer->Call("pencil", "\"points\":" + wl::StrokePoints(40, y + 60, 60) + ",\"pieces\":3");
+    const WbLine stroke = drawer->Call("pencil", "\"points\":" + wl::StrokePoints(40, y + 60, 60) + ",\"pieces\":3");
     const std::string id = stroke.Str("entity");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(wl::Drawn(alice, 3, id) && wl::Drawn(bob, 3, id)) << who << "'s three-piece stroke";
@@ -132,8 +136,8 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
     ASSERT_TRUE(wl::Drawn(alice, 8) && wl::Drawn(bob, 8)) << who << "'s undo";
     same(who + "'s undo");
 
-    drawer->Call("picture", "\"x\":" + std::to_string(drawer == &alice ? 720 : 760) + ",\"y\":" +
-                                std::to_string(y + 150) + ",\"width\":300,\"height\":200");
+    drawer->Call("picture", "\"x\":" + std::to_string(drawer == &alice ? 720 : 760) +
+                                ",\"y\":" + std::to_string(y + 150) + ",\"width\":300,\"height\":200");
     // The drawer files its own picture; the other one files it once its file has come.
     WbPeer& other = drawer == &alice ? bob : alice;
     ASSERT_TRUE(wl::Drawn(*drawer, 12)) << who << "'s picture";
@@ -148,6 +152,12 @@ TEST(WbRoadTwoPeers, EveryStepOfEitherPeerRendersTheSameBoardForBoth) {
   // What each one stored draws the same board as what each one drew.
   EXPECT_EQ(alice.Render(tab, "store"), alice.Render(tab)) << "alice: replay equals live";
   EXPECT_EQ(bob.Render(tab, "store"), bob.Render(tab)) << "bob: replay equals live";
+
+  // The creator ends the data conference.
+  alice.Call("release");
+  const std::optional<WbLine> released = alice.WaitEvent("dcsReleaseConf");
+  ASSERT_TRUE(released.has_value());
+  EXPECT_TRUE(released->Bool("success")) << released->Text();
 }
 
 TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
@@ -158,19 +168,19 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   ASSERT_TRUE(bob.Start(demo));
   std::string first;
   ASSERT_NO_FATAL_FAILURE(wl::JoinBoth(alice, bob, &first));
+  alice.Call("lineColor", "\"argb\":" + std::to_string(0xFF2060C0u));
 
   // A second board, which everyone switches to, with three strokes on it.
   alice.Mark();
   bob.Mark();
   alice.Call("newBoard");
-  const std::optional<WbLine> made =
-      alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return !l.Str("tab").empty() && l.Str("tab") != first; });
+  const std::optional<WbLine> made = alice.WaitEvent(
+      "currentBoardInfoUpdate", [&](const WbLine& l) { return !l.Str("tab").empty() && l.Str("tab") != first; });
   ASSERT_TRUE(made.has_value());
   const std::string second = made->Str("tab");
   ASSERT_TRUE(bob.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == second; }));
   for (int i = 0; i < 3; ++i) {
-    const std::string id =
-        alice.Call("pencil", "\"points\":" + wl::StrokePoints(60, 100 + 80 * i, 40)).Str("entity");
+    const std::string id = alice.Call("pencil", "\"points\":" + wl::StrokePoints(60, 100 + 80 * i, 40)).Str("entity");
     ASSERT_TRUE(wl::Drawn(alice, 3, id) && wl::Drawn(bob, 3, id));
   }
   // Back to the first board.
@@ -180,8 +190,9 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   ASSERT_TRUE(alice.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
   ASSERT_TRUE(bob.WaitEvent("currentBoardInfoUpdate", [&](const WbLine& l) { return l.Str("tab") == first; }));
 
-  // Bob leaves; alice draws 50 strokes of widths 2 to 9, bob comes back
-  // half-way.
+  // Bob leaves; alice draws 50 strokes of widths 2 to 9, half transparent
+  // (a stroke drawn twice shows), and bob comes back half-way.
+  alice.Call("lineColor", "\"argb\":" + std::to_string(0x80208040u));
   bob.Call("quit");
   const std::optional<WbLine> left = bob.WaitEvent("dcsQuitConf");
   ASSERT_TRUE(left.has_value());
@@ -192,8 +203,9 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
     if (i == 25) bob.Call("join");
     alice.Call("lineWidth", "\"width\":" + std::to_string(2 + i % 8));
     strokes.push_back(
-        alice.Call("pencil", "\"points\":" + wl::StrokePoints(20 + (i % 10) * 100, 40 + (i / 10) * 120, 40, 2) +
-                                 ",\"pieces\":" + std::to_string(1 + i % 3))
+        alice
+            .Call("pencil", "\"points\":" + wl::StrokePoints(20 + (i % 10) * 100, 40 + (i / 10) * 120, 40, 2) +
+                                ",\"pieces\":" + std::to_string(1 + i % 3))
             .Str("entity"));
   }
   for (const std::string& id : strokes) ASSERT_TRUE(wl::Drawn(alice, 3, id)) << "alice's stroke " << id;
@@ -214,7 +226,20 @@ TEST(WbRoadTwoPeers, BobRejoinsWhileAliceDrawsAndHisReplayedBoardsEqualHers) {
   }
   EXPECT_EQ(bobOps, aliceOps) << "bob's first board holds what alice's holds";
 
+  EXPECT_EQ(bob.Call("ops").Str("ops"), alice.Call("ops").Str("ops")) << "bob's stored page is alice's";
+  EXPECT_EQ(alice.Render(first, "store"), alice.Render(first)) << "alice: replay equals live";
+  {
+    // A board drawn again from its page is the same board.
+    const std::string once = alice.Render(first);
+    alice.Call("redraw");
+    EXPECT_EQ(alice.Render(first), once) << "alice: her board drawn again";
+  }
   EXPECT_EQ(bob.Render(first), alice.Render(first)) << "the replayed first board";
+  EXPECT_EQ(bob.Call("ops", "\"tab\":" + JsonText(second)).Str("ops"),
+            alice.Call("ops", "\"tab\":" + JsonText(second)).Str("ops"))
+      << "bob's stored second board is alice's";
+  EXPECT_EQ(alice.Render(second, "store"), alice.Render(second)) << "alice: her second board from her store";
+  EXPECT_EQ(bob.Render(second, "store"), alice.Render(second)) << "the second board from bob's store";
   EXPECT_EQ(bob.Render(second), alice.Render(second)) << "the second board, by its tab";
   EXPECT_EQ(bob.Render(first, "store"), bob.Render(first)) << "bob: replay equals live";
 }
@@ -234,7 +259,8 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      if (entry.path().extension() == ".png") found.push_back(entry.path().filename().string());
+      // Everything but the element file the board's replay uses.
+      if (entry.path().filename() != "element.json") found.push_back(entry.path().filename().string());
     }
     return found;
   };
@@ -265,6 +291,88 @@ TEST(WbRoadPictures, OversizedSlowAndTruncatedPicturesAreNotShownAndLeaveNoFile)
   ASSERT_TRUE(wl::Drawn(bob, 18));
   EXPECT_EQ(pictures(), std::vector<std::string>{entity + ".png"});
   EXPECT_NE(bob.Render(tab), empty);
+}
+
+}  // namespace wbroad
+
+namespace wbroad {
+namespace wbroad_test_local {
+
+// Runs wbpeer with `args` to its end (it ends at once on a usage or
+// profile error) and gives its exit status (-1 when it did not exit).
+int RunPeerToItsEnd(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {WBPEER_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteProfile(const std::string& path, const std::string& text, std::filesystem::perms mode) {
+  std::ofstream(path) << text;
+  std::filesystem::permissions(path, mode);
+}
+
+}  // namespace wbroad_test_local
+
+TEST(WbRoadPeer, RefusesProfilesOthersCanReadUnknownAccountsAndBadArguments) {
+  zurtest::TempDir dir("wbpeerargs");
+  const std::string profile = dir.path() + "/demo.json";
+  const std::string good =
+      R"({"aps": {"address": "127.0.0.1", "http_port": 1, "https_port": 2}, "ca_file": "/nonexistent/ca.pem",)"
+      R"( "client": {"name": "n", "secret": "s"}, "account": {"user": "u", "password": "p"}, "meeting": "1"})";
+  const std::string home = dir.path() + "/home";
+  using std::filesystem::perms;
+  struct Case {
+    const char* what;
+    std::string text;
+    perms mode;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"a profile others can read",
+       good,
+       perms::owner_read | perms::owner_write | perms::group_read,
+       {"--demo", profile, "--home", home}},
+      {"an account the demo has not",
+       good,
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--account", "mallory", "--home", home}},
+      {"an address server off loopback",
+       R"({"aps": {"address": "10.1.2.3", "http_port": 1, "https_port": 2},)"
+       R"( "ca_file": "/ca.pem", "client": {"name": "n", "secret": "s"},)"
+       R"( "account": {"user": "u", "password": "p"}, "meeting": "1"})",
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--home", home}},
+      {"no home", good, perms::owner_read | perms::owner_write, {"--demo", profile}},
+      {"a relative home", good, perms::owner_read | perms::owner_write, {"--demo", profile, "--home", "rel"}},
+      {"an unknown option", good, perms::owner_read | perms::owner_write, {"--demo", profile, "--fast"}},
+      {"a transfer limit of 0",
+       good,
+       perms::owner_read | perms::owner_write,
+       {"--demo", profile, "--home", home, "--transfer-limit-ms", "0"}},
+  };
+  for (const Case& c : cases) {
+    wl::WriteProfile(profile, c.text, c.mode);
+    EXPECT_EQ(wl::RunPeerToItsEnd(c.args), 2) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home + "/.local/share/orb")) << "nothing was started";
 }
 
 }  // namespace wbroad

@@ -30,9 +30,11 @@
 //   fullScreen {transform}, dragPicture {entity, transform}, deletePicture {entity}
 //   clear, undo, redo, lineWidth {width}, lineColor {argb}
 //   picture {x, y, width, height}  a 300 x 200 picture made here, as PNG
+//   redraw {tab?}            the tab's container drawn again from the stored page
 //   clearChoice {tab?}       the chosen picture's outline off (a click beside it)
 //   render {tab?, width, height, path?, from?: "live"|"store"}  -> "sha256"
 //   state                    boards, current tab, counters, operator right
+//   ops {tab?}               the stored records of the tab's page
 //   exit
 //
 // A transform is [a, b, c, d, tx, ty]. Exit status 0 after "exit" or the end
@@ -48,7 +50,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -122,9 +123,11 @@ void InstallMainQueue() {
   MainQueue::setExecutor([](MainQueue::Block block) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
-    QMetaObject::invokeMethod(app, [block = std::move(block)] { block(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [block = std::move(block)] { block(); }, Qt::QueuedConnection);
   });
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { MainQueue::drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { MainQueue::drain(); }, Qt::QueuedConnection);
 }
 
 // Reads stdin line by line on its own thread and hands each line to the
@@ -162,8 +165,7 @@ class LineReader {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
     QMetaObject::invokeMethod(
-        app, [this, line = std::move(line)]() mutable { onLine_(std::move(line)); },
-        Qt::QueuedConnection);
+        app, [this, line = std::move(line)]() mutable { onLine_(std::move(line)); }, Qt::QueuedConnection);
   }
 
   std::function<void(std::string)> onLine_;
@@ -172,9 +174,8 @@ class LineReader {
 
 class PeerProgram {
  public:
-  explicit PeerProgram(PeerProfile profile) : stack_(std::move(profile)), reader_([this](std::string line) {
-    command(line);
-  }) {}
+  explicit PeerProgram(PeerProfile profile)
+      : stack_(std::move(profile)), reader_([this](std::string line) { command(line); }) {}
 
   // The stack's start on a worker, the login, then READY and the commands.
   void start() {

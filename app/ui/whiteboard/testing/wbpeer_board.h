@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -125,9 +124,7 @@ inline orb::Affine TransformOf(const QJsonObject& request) {
   return orb::Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
-inline std::string NewEntityId() {
-  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-}
+inline std::string NewEntityId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // ---- the generated picture
 
@@ -253,8 +250,8 @@ class PeerBoard {
     } else if (cmd == "regionErase") {
       needBoard();
       const std::vector<orb::BoardPoint> points = PointsOf(request);
-      m.regionEraseOperate(points, NumberOf(request, "width", 20), NumberOf(request, "height", 20), TransformOf(request),
-                           {}, {});
+      m.regionEraseOperate(points, NumberOf(request, "width", 20), NumberOf(request, "height", 20),
+                           TransformOf(request), {}, {});
     } else if (cmd == "fullScreen") {
       needBoard();
       m.fullScreenOperate(TransformOf(request));
@@ -287,6 +284,17 @@ class PeerBoard {
       const orb::BoardPoint at{NumberOf(request, "x", 100), NumberOf(request, "y", 80)};
       m.insertPictureOperate(png, at, NumberOf(request, "width", w), NumberOf(request, "height", h));
       (*reply)["bytes"] = static_cast<qint64>(png.size());
+    } else if (cmd == "redraw") {
+      // The tab's container drawn again from the stored page, as the
+      // board's refresh does.
+      std::string tab = request.value(QLatin1String("tab")).toString().toStdString();
+      if (tab.empty()) tab = currentTab_;
+      const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
+      if (!ops) throw CommandError{"the tab is not in the store"};
+      wb::WhiteBoardView& v = view(tab);
+      v.clearBoardView();
+      v.drawOperations(*ops);
+      (*reply)["ops"] = static_cast<qint64>(ops->size());
     } else if (cmd == "clearChoice") {
       // As a click beside the chosen picture: the outline goes.
       std::string tab = request.value(QLatin1String("tab")).toString().toStdString();
@@ -298,6 +306,8 @@ class PeerBoard {
       render(request, reply);
     } else if (cmd == "state") {
       state(reply);
+    } else if (cmd == "ops") {
+      storedOperations(request, reply);
     } else {
       throw CommandError{"unknown command \"" + cmd + "\""};
     }
@@ -354,7 +364,8 @@ class PeerBoard {
     // The conference's results, printed as they come.
     center.addObserver(this, "8032", [thread = thread_, alive](const mtc::platform::Notification& note) {
       const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
-      QJsonObject line{{"event", "dcsLogin"}, {"success", r && r->bSuccess != 0},
+      QJsonObject line{{"event", "dcsLogin"},
+                       {"success", r && r->bSuccess != 0},
                        {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
       OnThread(thread, alive, [line] { PrintLine(line); });
     });
@@ -371,7 +382,8 @@ class PeerBoard {
       const std::string event = what;
       center.addObserver(this, name, [thread = thread_, alive, event](const mtc::platform::Notification& note) {
         const auto r = orb::apirecords::readLargeRecord<TDCSResult_Api>(note, "TDCSResult_Api");
-        QJsonObject line{{"event", Q(event)}, {"success", r && r->bSuccess != 0},
+        QJsonObject line{{"event", Q(event)},
+                         {"success", r && r->bSuccess != 0},
                          {"error", static_cast<qint64>(r ? r->dwErrorcode : 0)}};
         OnThread(thread, alive, [line] { PrintLine(line); });
       });
@@ -435,7 +447,8 @@ class PeerBoard {
         const orb::BoardPtr board = model_->currentBoardData();
         const std::string tab = board ? board->tabId : std::string();
         const orb::OperationList ops = model_->currentPageOperationArray();
-        if (!tab.empty()) view(tab).drawOperations(ops);
+        if (!tab.empty() && full) view(tab).drawOperations(ops);
+        if (!tab.empty() && !full) view(tab).updateBoardView();
         PrintLine(QJsonObject{{"event", "boardOperationsUpdate"},
                               {"full", full},
                               {"tab", Q(tab)},
@@ -447,13 +460,17 @@ class PeerBoard {
         currentTab_ = board ? board->tabId : std::string();
         QJsonObject line{{"event", "currentBoardInfoUpdate"}, {"tab", Q(currentTab_)}};
         if (board) {
-          (void)view(board->tabId, board.get());
+          // The board is drawn anew with the next full update (or after its download).
+          view(board->tabId, board.get()).clearBoardView();
           line["name"] = Q(board->name);
           line["undo"] = board->maxUndoCount;
           line["redo"] = board->maxRedoCount;
         }
         PrintLine(line);
       });
+    };
+    m.downloadingImageBlock = [thread = thread_, alive] {
+      OnThread(thread, alive, [] { PrintLine(QJsonObject{{"event", "downloadingImage"}}); });
     };
     m.downloadFileFailedBlock = [thread = thread_, alive] {
       OnThread(thread, alive, [] { PrintLine(QJsonObject{{"event", "downloadFileFailed"}}); });
@@ -491,8 +508,10 @@ class PeerBoard {
     };
     m.downloadElementOperFinishBlock = [this, thread = thread_, alive](const std::string& tab) {
       OnThread(thread, alive, [this, tab] {
+        // A board that is not shown gets its drawings here; the current
+        // one has had its full update already.
         const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
-        if (ops) view(tab).drawOperations(*ops);
+        if (ops && tab != currentTab_) view(tab).drawOperations(*ops);
         PrintLine(QJsonObject{{"event", "downloadElementOperFinish"},
                               {"tab", Q(tab)},
                               {"ops", static_cast<qint64>(ops ? ops->size() : 0)}});
@@ -555,10 +574,14 @@ class PeerBoard {
       fresh.drawOperations(*ops);
       png = wb::BoardSurface::renderPng(fresh, width, height, 1, true);
       (*reply)["ops"] = static_cast<qint64>(ops->size());
+      (*reply)["frameWidth"] = fresh.frameSize().width;
+      (*reply)["frameHeight"] = fresh.frameSize().height;
     } else {
       const auto it = views_.find(tab);
       if (it == views_.end()) throw CommandError{"no container for that tab"};
       png = wb::BoardSurface::renderPng(*it->second, width, height, 1, true);
+      (*reply)["frameWidth"] = it->second->frameSize().width;
+      (*reply)["frameHeight"] = it->second->frameSize().height;
     }
     if (png.empty()) throw CommandError{"the render gave no PNG"};
     std::string error;
@@ -584,6 +607,38 @@ class PeerBoard {
     (*reply)["downloading"] = model_->isDownloadElement();
     (*reply)["downloadPath"] = Q(model_->downloadPath());
     (*reply)["e164"] = Q(userE164());
+  }
+
+  // "ops" {tab?}: the stored records of the tab's page (kind, entity,
+  // points of the strokes and shapes), to compare two peers' stores.
+  void storedOperations(const QJsonObject& request, QJsonObject* reply) {
+    std::string tab = request.value(QLatin1String("tab")).toString().toStdString();
+    if (tab.empty()) tab = currentTab_;
+    const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
+    if (!ops) throw CommandError{"the tab is not in the store"};
+    QJsonArray list;
+    for (const orb::OperationPtr& op : *ops) {
+      if (!op) continue;
+      QJsonObject o{{"type", op->operateType}, {"seq", static_cast<qint64>(op->msgSequence)}};
+      if (const std::string id = EntityOf(op); !id.empty()) o["entity"] = Q(id);
+      QJsonArray points;
+      auto add = [&points](orb::BoardPoint p) { points.append(QJsonArray{p.x, p.y}); };
+      if (const auto* curve = orb::OperationAs<orb::CurveOperateData>(op)) {
+        for (size_t i = 0; i < curve->pointsArray.size(); ++i) add(curve->pointsArray.data()[i]);
+        o["width"] = static_cast<qint64>(curve->lineWidth);
+        o["color"] = static_cast<qint64>(curve->color);
+        o["finished"] = curve->isFinished;
+      } else if (const auto* line = orb::OperationAs<orb::LineOperateData>(op)) {
+        add(line->beginPoint);
+        add(line->endPoint);
+        o["width"] = static_cast<qint64>(line->lineWidth);
+        o["color"] = static_cast<qint64>(line->color);
+      }
+      if (!points.isEmpty()) o["points"] = points;
+      list.append(o);
+    }
+    (*reply)["tab"] = Q(tab);
+    (*reply)["ops"] = list;
   }
 
   // The pencil stroke of "points" sent in "pieces" pieces (default 1) under

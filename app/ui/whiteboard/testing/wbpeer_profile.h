@@ -20,7 +20,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -91,8 +90,7 @@ inline bool ParsePeerProfile(const std::string& text, PeerProfile* out, std::str
   if (!ProfileText(client, "name", 128, &p.clientName) || !ProfileText(client, "secret", 128, &p.clientSecret)) {
     return ProfileFail(error, "demo.json: no usable \"client\"");
   }
-  if (!ProfileText(root, "meeting", 32, &p.meeting) ||
-      p.meeting.find_first_not_of("0123456789") != std::string::npos) {
+  if (!ProfileText(root, "meeting", 32, &p.meeting) || p.meeting.find_first_not_of("0123456789") != std::string::npos) {
     return ProfileFail(error, "demo.json: no usable \"meeting\"");
   }
   if (!ProfileText(account, "user", 40, &p.user) || !ProfileText(account, "password", 32, &p.password)) {
@@ -136,8 +134,7 @@ inline bool ReadPrivateFile(const std::string& path, std::string* text, std::str
 // The profile of `account` in the demo of `path`: demo.json's own account
 // for "alice" (or an empty name), else the profile file its
 // services.accounts entry names.
-inline bool ReadPeerProfile(const std::string& path, const std::string& account, PeerProfile* out,
-                            std::string* error) {
+inline bool ReadPeerProfile(const std::string& path, const std::string& account, PeerProfile* out, std::string* error) {
   if (path.empty()) return ProfileFail(error, "--demo needs the path of demo.json");
   std::string text;
   if (!ReadPrivateFile(path, &text, error)) return false;
@@ -178,8 +175,8 @@ inline bool MakePrivateFolder(const std::string& path) {
 // credential), nothing that loosens the transports.
 inline bool ApplyPeerEnvironment(const PeerProfile& profile, const std::string& home, std::string* error) {
   if (home.empty() || home.front() != '/') return ProfileFail(error, "--home needs an absolute folder");
-  for (const std::string& dir : {home, home + "/.config", home + "/.local", home + "/.local/share",
-                                 home + "/.local/state", home + "/.cache"}) {
+  for (const std::string& dir :
+       {home, home + "/.config", home + "/.local", home + "/.local/share", home + "/.local/state", home + "/.cache"}) {
     if (!MakePrivateFolder(dir)) return ProfileFail(error, "cannot make the private folder " + dir);
   }
   ::setenv("HOME", home.c_str(), 1);
@@ -189,7 +186,8 @@ inline bool ApplyPeerEnvironment(const PeerProfile& profile, const std::string& 
   ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
   // No session bus: the peer never reaches a keyring.
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  for (const char* name : {"MTSTACK_APS_CA_FILE", "MTSTACK_REST_CA_FILE", "MTSTACK_DCS_CA_FILE", "MTSTACK_IM_CA_FILE"}) {
+  for (const char* name :
+       {"MTSTACK_APS_CA_FILE", "MTSTACK_REST_CA_FILE", "MTSTACK_DCS_CA_FILE", "MTSTACK_IM_CA_FILE"}) {
     ::setenv(name, profile.caFile.c_str(), 1);
   }
   ::setenv("MTSTACK_REST_CLIENT_NAME", profile.clientName.c_str(), 1);

@@ -83,8 +83,7 @@ class PeerStack {
     app_ = std::make_shared<orb::AppDelegateModel>(host_);
     app_->initAppDelegateModel();
     orb::ConfigFileController::modifySystemSettingPathValueOnKey("AutoConfigServerAddress", orb::PlistValue(false));
-    orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress",
-                                                                 orb::PlistValue(profile_.apsAddress));
+    orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(profile_.apsAddress));
     try {
       app_->startService(kPeerTerminalType, kPeerShellVersion);
     } catch (...) {
