@@ -42,6 +42,10 @@ import sys
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 TEST_AREAS = ("test", "bench", "fuzz", "blackbox")
+# Below a folder's top, a testing/ directory (the test programs and peers of a
+# library nested in the folder, e.g. app/ui/whiteboard/testing) is a test area
+# too; a folder's own top-level testing/ is its testing library.
+NESTED_TEST_AREAS = TEST_AREAS + ("testing",)
 TABLE_HEADER = re.compile(r"^\|\s*layer\s*\|\s*folders\s*\|\s*may include\s*\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SCHEMA_HEADER = re.compile(r"^[A-Za-z0-9_]+\.pb\.h$")
@@ -211,7 +215,7 @@ def area_of(path, folder):
     folder, or the test area of a library nested in it ("<lib>/test")."""
     rest = path[len(folder.path) + 1:]
     dirs = rest.split("/")[:-1]
-    nested = next((d for d in dirs[1:] if d in TEST_AREAS), None)
+    nested = next((d for d in dirs[1:] if d in NESTED_TEST_AREAS), None)
     return nested or (dirs[0] if dirs else "")
 
 
@@ -272,7 +276,7 @@ class Tree:
         for dirpath, _, files in os.walk(os.path.join(self.root, folder.path)):
             if name in files:
                 rel = os.path.relpath(os.path.join(dirpath, name), self.root).replace(os.sep, "/")
-                if area_of(rel, folder) in TEST_AREAS:
+                if area_of(rel, folder) in NESTED_TEST_AREAS:
                     return True
         return False
 
@@ -320,7 +324,7 @@ def source_files(tree):
 def check_includes(tree, edges):
     problems = []
     for folder, rel in source_files(tree):
-        in_test = folder.parent is not None or area_of(rel, folder) in TEST_AREAS
+        in_test = folder.parent is not None or area_of(rel, folder) in NESTED_TEST_AREAS
         with open(os.path.join(tree.root, rel), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)

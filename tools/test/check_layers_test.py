@@ -196,6 +196,16 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(len(lines), 1, out)
                 self.assertIn("Qt is included only in app/ui", lines[0])
 
+    def test_a_testing_directory_inside_a_folders_sources_is_a_test_area(self):
+        # A nested library's test peer (app/main/board/testing) may use what
+        # tests use; the same include from the folder's sources is refused.
+        peer = {"app/main/board/testing/peer.cpp": '#include "fwhightest/harness.h"\n#include "svca/start.h"\n'}
+        code, out = self.run_on(peer)
+        self.assertEqual(code, 0, out)
+        code, out = self.run_on({"app/main/board/src/board.cpp": '#include "fwhightest/harness.h"\n'})
+        self.assertEqual(code, 1, out)
+        self.assertIn("app/main/board/src/board.cpp:1:", out)
+
     def test_a_folder_named_in_may_include_is_that_folder_only(self):
         # The framework may use the one service folder its row names (svcb),
         # and no other.
