@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "mtc/platform/box.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
-#include "mtapi/apistruct_structcfg.h"
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
-#include "zurtest/temp_dir.h"
 #include "zurtest/task_stack.h"
+#include "zurtest/temp_dir.h"
 
 // The report handlers run on the adapter's serial queue (a pool thread).
 MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
@@ -116,7 +116,8 @@ const Report kReports[] = {
     DRF_R(8086, TDCSWbPitchPicOperInfo_Api),
     DRF_R(8087, TDCSWbDelPicOperInfo_Api),
     // The pictures' reports and transfers.
-    DRF_R(8070, TDCSWbImageOperInfo_Api), DRF_R(8083, TDCSWbInsertPicOperInfo_Api),
+    DRF_R(8070, TDCSWbImageOperInfo_Api),
+    DRF_R(8083, TDCSWbInsertPicOperInfo_Api),
     Report{8117, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kResult},
     Report{8118, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kNone},
     Report{8119, "TDCSImageUrl_Api", sizeof(TDCSImageUrl_Api), Report::kNone},

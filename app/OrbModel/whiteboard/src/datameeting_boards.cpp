@@ -407,6 +407,7 @@ void DataMeetingModel::dcsDelAllWhiteBoardNotify(const Note& note) {
     s.boards.clear();
     s.current.reset();
     s.isDownloadElement = false;
+    s.downloadBoards.clear();  // no board is left to load
   }
   if (currentBoardInfoUpdateBlock) currentBoardInfoUpdateBlock(nullptr);
   if (boardsArrayUpdateBlock) boardsArrayUpdateBlock(false, false, std::string());

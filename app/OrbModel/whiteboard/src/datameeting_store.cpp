@@ -76,30 +76,30 @@ bool SharesEntity(const ImageMatrixOperateData& x, const ImageMatrixOperateData&
 // ---- filing by the merge rules (the lock held)
 
 struct Filed {
-  bool mergedIntoEarlier = false;  // a pencil piece merged into a stroke of the list
-  OperationPtr toDraw;             // what the view draws of it (a merged piece as far as it was kept)
+  bool mergedIntoEarlier = false;  // a pencil segment merged into a stroke of the list
+  OperationPtr toDraw;             // what the view draws of it (a merged segment as far as it was kept)
 };
 
-void MergePiece(Page& page, size_t at, const std::shared_ptr<const CurveOperateData>& piece, Filed& filed) {
+void MergeSegment(Page& page, size_t at, const std::shared_ptr<const CurveOperateData>& segment, Filed& filed) {
   const auto* stroke = OperationAs<CurveOperateData>(page.list[at]);
   const size_t have = stroke->pointsArray.size();
   const size_t room = have < kDmMaxStrokePoints ? kDmMaxStrokePoints - have : 0;
-  const size_t take = std::min(room, piece->pointsArray.size());
+  const size_t take = std::min(room, segment->pointsArray.size());
   auto merged = std::make_shared<CurveOperateData>(*stroke);
-  merged->pointsArray = stroke->pointsArray.appended(piece->pointsArray.data(), take);
-  merged->isFinished = piece->isFinished;
+  merged->pointsArray = stroke->pointsArray.appended(segment->pointsArray.data(), take);
+  merged->isFinished = segment->isFinished;
   page.list[at] = std::move(merged);
   filed.mergedIntoEarlier = true;
-  if (take < piece->pointsArray.size()) {
-    auto kept = std::make_shared<CurveOperateData>(*piece);
+  if (take < segment->pointsArray.size()) {
+    auto kept = std::make_shared<CurveOperateData>(*segment);
     kept->pointsArray =
-        PointList(std::vector<BoardPoint>(piece->pointsArray.begin(), piece->pointsArray.begin() + take));
+        PointList(std::vector<BoardPoint>(segment->pointsArray.begin(), segment->pointsArray.begin() + take));
     filed.toDraw = std::move(kept);
   }
 }
 
 void FilePencil(Page& page, const OperationPtr& op, Filed& filed) {
-  auto piece = std::static_pointer_cast<const CurveOperateData>(op);
+  auto segment = std::static_pointer_cast<const CurveOperateData>(op);
   OperationList& list = page.list;
   const size_t n = list.size();
   std::optional<size_t> candidate;
@@ -114,15 +114,15 @@ void FilePencil(Page& page, const OperationPtr& op, Filed& filed) {
   }
   const auto isStrokeOf = [&](size_t i) {
     const auto* c = OperationAs<CurveOperateData>(list[i]);
-    return c != nullptr && c->operateType == kWbPencil && c->entityId == piece->entityId;
+    return c != nullptr && c->operateType == kWbPencil && c->entityId == segment->entityId;
   };
   if (isStrokeOf(*candidate)) {
-    MergePiece(page, *candidate, piece, filed);
+    MergeSegment(page, *candidate, segment, filed);
     return;
   }
   for (size_t i = n; i-- > 0;) {
     if (isStrokeOf(i)) {
-      MergePiece(page, i, piece, filed);
+      MergeSegment(page, i, segment, filed);
       return;
     }
   }
@@ -558,23 +558,23 @@ void DataMeetingModel::dcsReginEraseOperation(const Note& note) {
     if (info->dwCreateGraphCount != 0) {
       logLine(apirecords::format("tDCSWbReginEraseOperInfo.dwCreateGraphsCnt=%d",
                                  static_cast<int>(info->dwCreateGraphCount)));
-      const size_t pieces = std::min<size_t>(info->dwCreateGraphCount, std::size(info->atCreateGraphList));
-      for (size_t i = 0; i < pieces; ++i) {
+      const size_t segments = std::min<size_t>(info->dwCreateGraphCount, std::size(info->atCreateGraphList));
+      for (size_t i = 0; i < segments; ++i) {
         const TDCSWbEraseCreateGraphs_Api& g = info->atCreateGraphList[i];
-        auto piece = std::make_shared<CurveOperateData>();
-        piece->tabId = op->tabId;
-        piece->subPageId = op->subPageId;
-        piece->meetingE164 = op->meetingE164;
-        piece->isSelfOperated = op->isSelfOperated;
-        piece->msgSequence = op->msgSequence;
-        piece->operateType = kWbPencil;
-        piece->pointsArray = dms::ToPointList(g.atPoint, std::min<size_t>(g.dwPointNum, std::size(g.atPoint)), scale);
-        piece->lineWidth = g.dwLineWidth;
-        piece->color = g.dwLineRgb;
-        piece->entityId = dms::fieldText(g.achEntityId);
-        piece->isFinished = g.bIsFinished != 0;
-        piece->isQ46 = g.bIsOstrel != 0;
-        op->eraseCreateGraphsArray.push_back(std::move(piece));
+        auto segment = std::make_shared<CurveOperateData>();
+        segment->tabId = op->tabId;
+        segment->subPageId = op->subPageId;
+        segment->meetingE164 = op->meetingE164;
+        segment->isSelfOperated = op->isSelfOperated;
+        segment->msgSequence = op->msgSequence;
+        segment->operateType = kWbPencil;
+        segment->pointsArray = dms::ToPointList(g.atPoint, std::min<size_t>(g.dwPointNum, std::size(g.atPoint)), scale);
+        segment->lineWidth = g.dwLineWidth;
+        segment->color = g.dwLineRgb;
+        segment->entityId = dms::fieldText(g.achEntityId);
+        segment->isFinished = g.bIsFinished != 0;
+        segment->isQ46 = g.bIsOstrel != 0;
+        op->eraseCreateGraphsArray.push_back(std::move(segment));
       }
     }
   }

@@ -62,10 +62,10 @@ TEST_F(DmBoardsLogsTest, EachHandlerLogsItsNameAndItsOutcome) {
 }
 
 TEST_F(DmBoardsLogsTest, TheFortyTwoEventsAreObserved) {
-  const std::vector<uint32_t> observed = {
-      8045, 8048, 8049, 8051, 8062, 8063, 8064, 8065, 8066, 8067, 8068, 8069, 8070, 8071,
-      8072, 8073, 8074, 8075, 8076, 8077, 8078, 8079, 8080, 8082, 8083, 8084, 8085, 8086,
-      8087, 8111, 8112, 8113, 8114, 8117, 8118, 8119, 8120, 8121, 8122, 8123, 8124, 8125};
+  const std::vector<uint32_t> observed = {8045, 8048, 8049, 8051, 8062, 8063, 8064, 8065, 8066, 8067, 8068,
+                                          8069, 8070, 8071, 8072, 8073, 8074, 8075, 8076, 8077, 8078, 8079,
+                                          8080, 8082, 8083, 8084, 8085, 8086, 8087, 8111, 8112, 8113, 8114,
+                                          8117, 8118, 8119, 8120, 8121, 8122, 8123, 8124, 8125};
   ASSERT_EQ(observed.size(), 42u);
   auto& center = mtc::platform::NotificationCenter::defaultCenter();
   for (uint32_t e : observed) EXPECT_EQ(center.observerCount(std::to_string(e)), 1u) << e;

@@ -174,6 +174,22 @@ TEST_F(DmBoardsQueueTest, WithoutTheMeetingsFolderNoElementFileIsAskedFor) {
 
 namespace dmtest {
 
+TEST_F(DmBoardsQueueTest, DeletedBoardsAreNotLoaded) {
+  model->initMeetingModel();
+  FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3), Board("D", 4)});
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"A"}));
+  FeedDelBoard("B");
+  Drain();
+  Finish("A");
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"C"}));
+  FeedDelAllBoards();
+  Drain();
+  Finish("C");
+  EXPECT_TRUE(AskedTabs().empty());
+}
+
 TEST_F(DmBoardsQueueTest, ABoardListAfterTheCurrentBoardsReplayGoesOnWithTheQueue) {
   model->initMeetingModel();
   FeedCurrentBoard(Board("A", 1));

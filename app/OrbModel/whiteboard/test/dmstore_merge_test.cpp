@@ -26,7 +26,7 @@ Step Make(Step::Kind kind, std::string entity = "") {
   return s;
 }
 Step Line(std::string id) { return Make(Step::kLine, std::move(id)); }
-Step Piece(std::string id, size_t n, bool finished = false) {
+Step Segment(std::string id, size_t n, bool finished = false) {
   Step s = Make(Step::kPencil, std::move(id));
   s.points = n;
   s.finished = finished;
@@ -164,11 +164,11 @@ TEST_F(DmStoreMergeTest, Table) {
   };
   using namespace dsm;
   const std::vector<Case> cases = {
-      {"two pieces in a row", {Piece("S", 3), Piece("S", 4, true)}, {"3:S/7f"}},
-      {"[S, clear] + S appends", {Piece("S", 3), Clear(), Piece("S", 2)}, {"3:S/3", "10", "3:S/2"}},
-      {"[X, S, clear] + S merges", {Line("X"), Piece("S", 3), Clear(), Piece("S", 2)}, {"0:X", "3:S/5", "10"}},
-      {"[S, T] + S merges into S", {Piece("S", 3), Piece("T", 3), Piece("S", 2)}, {"3:S/5", "3:T/3"}},
-      {"[S, line] + S appends", {Piece("S", 3), Line("L"), Piece("S", 2)}, {"3:S/3", "0:L", "3:S/2"}},
+      {"two segments in a row", {Segment("S", 3), Segment("S", 4, true)}, {"3:S/7f"}},
+      {"[S, clear] + S appends", {Segment("S", 3), Clear(), Segment("S", 2)}, {"3:S/3", "10", "3:S/2"}},
+      {"[X, S, clear] + S merges", {Line("X"), Segment("S", 3), Clear(), Segment("S", 2)}, {"0:X", "3:S/5", "10"}},
+      {"[S, T] + S merges into S", {Segment("S", 3), Segment("T", 3), Segment("S", 2)}, {"3:S/5", "3:T/3"}},
+      {"[S, line] + S appends", {Segment("S", 3), Line("L"), Segment("S", 2)}, {"3:S/3", "0:L", "3:S/2"}},
       {"three board transforms leave the last", {BoardMatrix(1), BoardMatrix(2), BoardMatrix(3)}, {"11:3"}},
       {"transform of P after P and Q replaces", {PicMatrix({"P", "Q"}), PicMatrix({"P"})}, {"19:P,"}},
       {"transform of P after Q appends", {PicMatrix({"Q"}), PicMatrix({"P"})}, {"19:Q,", "19:P,"}},
@@ -199,9 +199,9 @@ TEST_F(DmStoreMergeTest, Table) {
 }
 
 TEST_F(DmStoreMergeTest, MergedStrokeIsANewRecordTheOldOneStaysAsHandedOut) {
-  Run(dsm::Piece("S", 3));
+  Run(dsm::Segment("S", 3));
   const orb::OperationList before = model->currentPageOperationArray();
-  Run(dsm::Piece("S", 4, true));
+  Run(dsm::Segment("S", 4, true));
   const auto* old = orb::OperationAs<orb::CurveOperateData>(before.at(0));
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->pointsArray.size(), 3u);
@@ -212,21 +212,21 @@ TEST_F(DmStoreMergeTest, MergedStrokeIsANewRecordTheOldOneStaysAsHandedOut) {
   EXPECT_EQ(now->pointsArray[0], old->pointsArray[0]);
   EXPECT_EQ(now->pointsArray[2], old->pointsArray[2]);
   EXPECT_TRUE(now->isFinished);
-  // Both pieces were drawn as they came.
+  // Both segments were drawn as they came.
   const auto drawn = log->Drawn();
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(orb::OperationAs<orb::CurveOperateData>(drawn[1])->pointsArray.size(), 4u);
 }
 
 TEST_F(DmStoreMergeTest, AMergedStrokeKeepsAtMostThirtyThousandPoints) {
-  for (int i = 0; i < 10; ++i) Run(dsm::Piece("S", 3001));  // 30,010 points sent
-  Run(dsm::Piece("S", 5, true));
+  for (int i = 0; i < 10; ++i) Run(dsm::Segment("S", 3001));  // 30,010 points sent
+  Run(dsm::Segment("S", 5, true));
   const auto ops = model->currentPageOperationArray();
   ASSERT_EQ(ops.size(), 1u);
   const auto* s = orb::OperationAs<orb::CurveOperateData>(ops[0]);
   EXPECT_EQ(s->pointsArray.size(), 30000u);
   EXPECT_TRUE(s->isFinished);
-  // The view was given only what was kept of the last pieces.
+  // The view was given only what was kept of the last segments.
   const auto drawn = log->Drawn();
   ASSERT_EQ(drawn.size(), 11u);
   EXPECT_EQ(orb::OperationAs<orb::CurveOperateData>(drawn[9])->pointsArray.size(), 30000u - 9u * 3001u);
@@ -283,9 +283,9 @@ TEST_F(DmStoreMergeTest, WhileTheElementFileLoadsReportsAreFiledNotDrawn) {
 }
 
 TEST_F(DmStoreMergeTest, UndoCounterStopsAtFiveAPeersUndoLowersItOwnUndoDoesNot) {
-  // A piece merged into its stroke does not count; the stroke's first piece does.
-  Run(dsm::Piece("S", 2));
-  Run(dsm::Piece("S", 2, true));
+  // A segment merged into its stroke does not count; the stroke's first segment does.
+  Run(dsm::Segment("S", 2));
+  Run(dsm::Segment("S", 2, true));
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 1);
   for (int i = 0; i < 6; ++i) Run(dsm::Line("L" + std::to_string(i)));
   EXPECT_EQ(model->currentBoardData()->maxUndoCount, 5);

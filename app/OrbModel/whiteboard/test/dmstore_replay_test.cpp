@@ -13,7 +13,7 @@ namespace dmtest {
 namespace dmstore_replay_local {
 
 struct Report {
-  enum Kind { kLine, kPiece, kClear, kUndo, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kRegionErase };
+  enum Kind { kLine, kSegment, kClear, kUndo, kBoardMatrix, kPictureMatrix, kPictureDelete, kPicture, kRegionErase };
   Kind kind = kLine;
   std::string entity;
   size_t points = 0;
@@ -31,7 +31,7 @@ std::vector<Report> RandomReports(std::mt19937& rng, size_t n) {
     r.seq = static_cast<uint32_t>(i + 1);
     const int pick = static_cast<int>(rng() % 20);
     if (pick < 6) {
-      r.kind = Report::kPiece;
+      r.kind = Report::kSegment;
       r.entity = strokes[rng() % 3];
       r.points = 1 + rng() % 20;
       r.finished = rng() % 3 == 0;
@@ -99,7 +99,7 @@ class DmStoreReplayTest : public DataMeetingTest {
       case dsr::Report::kLine:
         FeedLine(h, r.entity, Px(static_cast<int32_t>(r.seq), 2), Px(30, 40));
         break;
-      case dsr::Report::kPiece:
+      case dsr::Report::kSegment:
         FeedPencil(h, r.entity, Points(r.points, static_cast<int32_t>(r.seq) * 7, 3), r.finished);
         break;
       case dsr::Report::kClear:
@@ -188,17 +188,17 @@ TEST_F(DmStoreReplayTest, ALiveReportBeforeTheReplayIsFiledOnceAfterTheOlderElem
   for (const auto& op : page) seqs.push_back(op->msgSequence);
   EXPECT_EQ(seqs, (std::vector<uint32_t>{1, 2, 3, 10}));
   EXPECT_EQ(log->Count("boardOperationsUpdate 1"), 1u);
-  EXPECT_EQ(log->Drawn().size(), 1u);  // the replay is drawn by the redraw, not piece by piece
+  EXPECT_EQ(log->Drawn().size(), 1u);  // the replay is drawn by the redraw, not segment by segment
 }
 
 TEST_F(DmStoreReplayTest, AStrokeContinuedLiveDuringItsReplayIsOneStroke) {
   Open();
-  Send({dsr::Report::kPiece, "S", 3, false, {}, 5}, false);  // live before the replay
+  Send({dsr::Report::kSegment, "S", 3, false, {}, 5}, false);  // live before the replay
   FeedElementBegin("A", 4);
   Drain();
-  Send({dsr::Report::kPiece, "S", 2, false, {}, 4}, true);
-  Send({dsr::Report::kPiece, "S", 3, false, {}, 5}, true);  // already filed live
-  Send({dsr::Report::kPiece, "S", 4, true, {}, 6}, false);  // live during the replay
+  Send({dsr::Report::kSegment, "S", 2, false, {}, 4}, true);
+  Send({dsr::Report::kSegment, "S", 3, false, {}, 5}, true);  // already filed live
+  Send({dsr::Report::kSegment, "S", 4, true, {}, 6}, false);  // live during the replay
   FeedElementFinish("A", true, 5);
   Drain();
   const orb::OperationList page = model->currentPageOperationArray();
@@ -207,7 +207,7 @@ TEST_F(DmStoreReplayTest, AStrokeContinuedLiveDuringItsReplayIsOneStroke) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->pointsArray.size(), 9u);
   EXPECT_TRUE(s->isFinished);
-  EXPECT_EQ(s->pointsArray[0].x, 4 * 7);  // the replayed first piece leads
+  EXPECT_EQ(s->pointsArray[0].x, 4 * 7);  // the replayed first segment leads
   EXPECT_EQ(s->pointsArray[2].x, 5 * 7);
 }
 

@@ -93,7 +93,7 @@ TEST_F(DmStoreReportsTest, PeerCountsAreClippedToTheirArrays) {
   EXPECT_EQ(pen->operateType, orb::kWbColorPen);
   EXPECT_EQ(pen->pointsArray.size(), 3001u);
 
-  // Region erase: 3001 path points, 64 ids, 128 pieces of 3000 points.
+  // Region erase: 3001 path points, 64 ids, 128 segments of 3000 points.
   auto r = Zeroed<TDCSWbReginEraseOperInfo_Api>();
   Put(r->achTabid, "A");
   r->dwPointNum = 0xFFFFFFFF;
@@ -120,14 +120,14 @@ TEST_F(DmStoreReportsTest, PeerCountsAreClippedToTheirArrays) {
   ASSERT_EQ(region->eraseGraphsIdArray.size(), 64u);
   EXPECT_EQ(region->eraseGraphsIdArray[0], std::string(64, 'x'));
   ASSERT_EQ(region->eraseCreateGraphsArray.size(), 128u);
-  const orb::CurveOperateData& piece = *region->eraseCreateGraphsArray[127];
-  EXPECT_EQ(piece.operateType, orb::kWbPencil);
-  EXPECT_EQ(piece.pointsArray.size(), 3000u);
-  EXPECT_EQ(piece.entityId, std::string(63, 'y'));
-  EXPECT_TRUE(piece.isFinished);
-  EXPECT_TRUE(piece.isQ46);
-  EXPECT_EQ(piece.lineWidth, 4u);
-  EXPECT_EQ(piece.color, 0xFF00FF00u);
+  const orb::CurveOperateData& segment = *region->eraseCreateGraphsArray[127];
+  EXPECT_EQ(segment.operateType, orb::kWbPencil);
+  EXPECT_EQ(segment.pointsArray.size(), 3000u);
+  EXPECT_EQ(segment.entityId, std::string(63, 'y'));
+  EXPECT_TRUE(segment.isFinished);
+  EXPECT_TRUE(segment.isQ46);
+  EXPECT_EQ(segment.lineWidth, 4u);
+  EXPECT_EQ(segment.color, 0xFF00FF00u);
 
   // Picture transforms: 201 graphs; deletions: 3001 ids.
   auto drag = Zeroed<TDCSWbPitchPicOperInfo_Api>();
@@ -152,7 +152,7 @@ TEST_F(DmStoreReportsTest, PeerCountsAreClippedToTheirArrays) {
   EXPECT_EQ(deleted->matrixArray.size(), 3001u);
 }
 
-TEST_F(DmStoreReportsTest, ARegionEraseWithoutIdsCarriesNoPieces) {
+TEST_F(DmStoreReportsTest, ARegionEraseWithoutIdsCarriesNoSegments) {
   auto r = Zeroed<TDCSWbReginEraseOperInfo_Api>();
   Put(r->achTabid, "A");
   r->dwPointNum = 2;

@@ -205,7 +205,7 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   void dcsRotatePictureOperation(const Note& note);  // 8085
   void dcsDragPictureOperation(const Note& note);    // 8086
   void dcsDelPictureOperation(const Note& note);     // 8087
-  // saveOperation, with what the view is to draw of the record (a merged pencil piece as far as it was kept).
+  // saveOperation, with what the view is to draw of the record (a merged pencil segment as far as it was kept).
   bool fileOperation(std::shared_ptr<BaseOperateData> op, bool replayed, bool* isSaved, OperationPtr* toDraw);
   [[nodiscard]] double screenScale() const;
   // Files the record and hands it to the view when it is to be drawn (and, with notSelf, not sent from here).
