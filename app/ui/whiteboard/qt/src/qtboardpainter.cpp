@@ -19,7 +19,17 @@ std::atomic<uint64_t> gPathsMade{0};
 
 bool FinitePoint(const BoardPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-QPointF ToQt(const BoardPoint& p) { return QPointF(p.x, p.y); }
+// Points and widths go to QPainter on a grid of 1/4096 point. The views move
+// their paths by a change of view at a time (inverse of the old, then the
+// new), which leaves a drift of ~1e-14; the raster engine truncates to 1/64
+// pixel, so a point on the grid drifting below it would move a whole step and
+// a board shown through several views would paint otherwise than one shown
+// through the last only.
+constexpr double kGrid = 4096;
+
+double OnGrid(double v) { return std::round(v * kGrid) / kGrid; }
+
+QPointF ToQt(const BoardPoint& p) { return QPointF(OnGrid(p.x), OnGrid(p.y)); }
 
 QColor ColorOf(uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
 
@@ -63,7 +73,7 @@ constexpr double kMaxCoordinate = 262144;
 bool Inside(const BoardPoint& p) { return std::abs(p.x) <= kMaxCoordinate && std::abs(p.y) <= kMaxCoordinate; }
 
 QPointF Clamped(const BoardPoint& p) {
-  return QPointF(std::clamp(p.x, -kMaxCoordinate, kMaxCoordinate), std::clamp(p.y, -kMaxCoordinate, kMaxCoordinate));
+  return ToQt({std::clamp(p.x, -kMaxCoordinate, kMaxCoordinate), std::clamp(p.y, -kMaxCoordinate, kMaxCoordinate)});
 }
 
 // The line from a to b, a's clamped point being the current one: the part
@@ -262,7 +272,11 @@ void QtBoardPainter::setBlend(Blend blend) {
 void QtBoardPainter::setStroke(uint32_t argb, double width, LineJoin join, LineCap cap) {
   State& s = states_.back();
   s.color = qbl::ColorOf(argb);
-  s.width = std::isfinite(width) && width > 0 ? std::min(width, qbl::kMaxWidth) : 0;
+  s.width = 0;
+  if (std::isfinite(width) && width > 0) {
+    const double capped = std::min(width, qbl::kMaxWidth);
+    s.width = qbl::OnGrid(capped) > 0 ? qbl::OnGrid(capped) : capped;
+  }
   s.join = qbl::JoinOf(join);
   s.cap = qbl::CapOf(cap);
   applyPen();
@@ -308,7 +322,9 @@ void QtBoardPainter::drawImage(const BoardImage& image, const Rect& target) {
   const Rect r = target.standardized();
   if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
   if (r.width <= 0 || r.height <= 0) return;
-  current().drawImage(QRectF(r.x, r.y, r.width, r.height), qt->image());
+  const QPointF from = qbl::ToQt({r.x, r.y}), to = qbl::ToQt({r.x + r.width, r.y + r.height});
+  if (to.x() <= from.x() || to.y() <= from.y()) return;
+  current().drawImage(QRectF(from, to), qt->image());
 }
 
 void QtBoardPainter::beginLayer() {

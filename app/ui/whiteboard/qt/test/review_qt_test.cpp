@@ -6,7 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,6 +133,37 @@ TEST(ReviewQtExtremes, HugePictureFramesStayQuick) {
     const ReviewTimed r = ReviewRender([&](BoardPainter& p) { p.drawImage(image, frame); });
     ASSERT_FALSE(r.image.isNull());
     EXPECT_LT(r.took, kReviewBound);
+  }
+}
+
+// A path moved through several views arrives with a drift of ~1e-14 (the
+// inverse of the old view, then the new one); it paints as the path moved
+// through the last view only.
+TEST(ReviewQtExtremes, DriftOfViewChangesPaintsNothingElse) {
+  const double drifts[] = {-1e-11, -3e-13, 1e-12};
+  for (double d : drifts) {
+    SCOPED_TRACE(d);
+    const auto drift = [d](double v) { return v + d * std::max(1.0, std::abs(v)); };
+    BoardPath exact, drifted;
+    // Points half way between two of the raster engine's steps (1/64 pixel).
+    constexpr double h = 1.0 / 128;
+    const wb::BoardPoint pts[] = {{100.5 + h, 20 + h}, {300 + h, 200.25 + h}, {40 + h, 310 + h},
+                                  {500 + h, 100 + h},  {20.75 + h, 250 + h},  {10 + h, 10 + h}};
+    exact.moveTo(pts[0]);
+    drifted.moveTo({drift(pts[0].x), drift(pts[0].y)});
+    for (size_t i = 1; i < std::size(pts); ++i) {
+      exact.lineTo(pts[i]);
+      drifted.lineTo({drift(pts[i].x), drift(pts[i].y)});
+    }
+    const auto paint = [](const BoardPath& path, double width) {
+      return [&path, width](BoardPainter& p) {
+        p.setStroke(0xFF2060C0, width, LineJoin::Miter, LineCap::Butt);
+        p.strokePath(path);
+      };
+    };
+    const QImage a = BoardSurface::renderWith(paint(exact, 3), 640, 360, 1, true);
+    const QImage b = BoardSurface::renderWith(paint(drifted, drift(3)), 640, 360, 1, true);
+    EXPECT_EQ(BoardSurface::encodePng(a), BoardSurface::encodePng(b));
   }
 }
 
