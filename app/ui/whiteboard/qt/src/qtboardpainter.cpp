@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -18,7 +19,17 @@ std::atomic<uint64_t> gPathsMade{0};
 
 bool FinitePoint(const BoardPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-QPointF ToQt(const BoardPoint& p) { return QPointF(p.x, p.y); }
+// Points and widths go to QPainter on a grid of 1/4096 point. The views move
+// their paths by a change of view at a time (inverse of the old, then the
+// new), which leaves a drift of ~1e-14; the raster engine truncates to 1/64
+// pixel, so a point on the grid drifting below it would move a whole step and
+// a board shown through several views would paint otherwise than one shown
+// through the last only.
+constexpr double kGrid = 4096;
+
+double OnGrid(double v) { return std::round(v * kGrid) / kGrid; }
+
+QPointF ToQt(const BoardPoint& p) { return QPointF(OnGrid(p.x), OnGrid(p.y)); }
 
 QColor ColorOf(uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
 
@@ -47,10 +58,64 @@ Qt::PenCapStyle CapOf(LineCap cap) {
   return Qt::FlatCap;
 }
 
+// A peer's values reach here as received: widths of 0xFFFFFFFF, points of
+// 1e300. QPen refuses such widths and the raster engine drops paths past its
+// fixed-point range, so widths are capped at kMaxWidth and paths are kept
+// inside the square +-kMaxCoordinate, its parts outside running along the
+// square's edge. The square lies beyond the largest surface (BoardSurface:
+// 16384 a side) by more than a capped pen's widest miter (10 half widths), so
+// what shows does not change, but for a curve with a control point outside,
+// drawn as its chord; and a dashed line across it stays quick (65,536 dashes
+// of the picture outline at most).
+constexpr double kMaxWidth = 32000;  // QPen refuses 32768 and more
+constexpr double kMaxCoordinate = 262144;
+
+bool Inside(const BoardPoint& p) { return std::abs(p.x) <= kMaxCoordinate && std::abs(p.y) <= kMaxCoordinate; }
+
+QPointF Clamped(const BoardPoint& p) {
+  return ToQt({std::clamp(p.x, -kMaxCoordinate, kMaxCoordinate), std::clamp(p.y, -kMaxCoordinate, kMaxCoordinate)});
+}
+
+// The line from a to b, a's clamped point being the current one: the part
+// inside the square exactly, the parts outside along its edge.
+void LineInside(QPainterPath& out, const BoardPoint& a, const BoardPoint& b) {
+  if (Inside(a) && Inside(b)) {
+    out.lineTo(ToQt(b));
+    return;
+  }
+  double t0 = 0, t1 = 1;
+  const double d[2] = {b.x - a.x, b.y - a.y};
+  const double from[2] = {a.x, a.y};
+  bool crosses = true;
+  for (int axis = 0; axis < 2 && crosses; ++axis) {
+    const double lo = -kMaxCoordinate - from[axis], hi = kMaxCoordinate - from[axis];
+    if (d[axis] == 0) {
+      crosses = lo <= 0 && hi >= 0;
+      continue;
+    }
+    double ta = lo / d[axis], tb = hi / d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    crosses = t0 <= t1;
+  }
+  if (crosses) {
+    out.lineTo(Clamped({a.x + t0 * d[0], a.y + t0 * d[1]}));
+    out.lineTo(Clamped({a.x + t1 * d[0], a.y + t1 * d[1]}));
+  }
+  out.lineTo(Clamped(b));
+}
+
 std::shared_ptr<QPainterPath> MakePath(const BoardPath& path) {
   auto out = std::make_shared<QPainterPath>();
   out->setFillRule(Qt::WindingFill);
   bool open = false;  // a current point exists
+  BoardPoint last{}, start{};  // as given (the path holds them clamped)
+  const auto moveTo = [&](const BoardPoint& p) {
+    out->moveTo(Clamped(p));
+    last = start = p;
+    open = true;
+  };
   for (const PathElement& e : path.elements()) {
     switch (e.kind) {
       case PathElement::MoveTo:
@@ -58,34 +123,47 @@ std::shared_ptr<QPainterPath> MakePath(const BoardPath& path) {
           open = false;
           continue;
         }
-        out->moveTo(ToQt(e.p));
-        open = true;
+        moveTo(e.p);
         break;
       case PathElement::LineTo:
         if (!FinitePoint(e.p)) continue;
         if (!open) {
-          out->moveTo(ToQt(e.p));
-          open = true;
+          moveTo(e.p);
         } else {
-          out->lineTo(ToQt(e.p));
+          LineInside(*out, last, e.p);
+          last = e.p;
         }
         break;
       case PathElement::CurveTo:
         if (!FinitePoint(e.p) || !FinitePoint(e.c1) || !FinitePoint(e.c2)) continue;
         if (!open) {
-          out->moveTo(ToQt(e.p));
-          open = true;
-        } else {
+          moveTo(e.p);
+        } else if (Inside(last) && Inside(e.c1) && Inside(e.c2) && Inside(e.p)) {
           out->cubicTo(ToQt(e.c1), ToQt(e.c2), ToQt(e.p));
+          last = e.p;
+        } else {
+          LineInside(*out, last, e.p);
+          last = e.p;
         }
         break;
       case PathElement::Close:
-        if (open) out->closeSubpath();
+        if (!open) break;
+        if (!Inside(start) || !Inside(last)) LineInside(*out, last, start);
+        out->closeSubpath();
+        last = start;
         break;
     }
   }
   gPathsMade.fetch_add(1, std::memory_order_relaxed);
   return out;
+}
+
+// The rectangle cut to the square above; empty when not finite.
+QRectF RectInside(const Rect& rect) {
+  const Rect r = rect.standardized();
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return {};
+  const QPointF a = Clamped({r.x, r.y}), b = Clamped({r.x + r.width, r.y + r.height});
+  return QRectF(a, b);
 }
 
 const QPainterPath& EmptyPath() {
@@ -194,7 +272,11 @@ void QtBoardPainter::setBlend(Blend blend) {
 void QtBoardPainter::setStroke(uint32_t argb, double width, LineJoin join, LineCap cap) {
   State& s = states_.back();
   s.color = qbl::ColorOf(argb);
-  s.width = std::isfinite(width) && width > 0 ? width : 0;
+  s.width = 0;
+  if (std::isfinite(width) && width > 0) {
+    const double capped = std::min(width, qbl::kMaxWidth);
+    s.width = qbl::OnGrid(capped) > 0 ? qbl::OnGrid(capped) : capped;
+  }
   s.join = qbl::JoinOf(join);
   s.cap = qbl::CapOf(cap);
   applyPen();
@@ -229,9 +311,9 @@ void QtBoardPainter::fillPath(const BoardPath& path, uint32_t argb) {
 
 void QtBoardPainter::fillRect(const Rect& rect, uint32_t argb) {
   if (rect.isNull()) return;
-  const Rect r = rect.standardized();
-  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
-  current().fillRect(QRectF(r.x, r.y, r.width, r.height), qbl::ColorOf(argb));
+  const QRectF r = qbl::RectInside(rect);
+  if (r.isEmpty()) return;
+  current().fillRect(r, qbl::ColorOf(argb));
 }
 
 void QtBoardPainter::drawImage(const BoardImage& image, const Rect& target) {
@@ -240,7 +322,9 @@ void QtBoardPainter::drawImage(const BoardImage& image, const Rect& target) {
   const Rect r = target.standardized();
   if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
   if (r.width <= 0 || r.height <= 0) return;
-  current().drawImage(QRectF(r.x, r.y, r.width, r.height), qt->image());
+  const QPointF from = qbl::ToQt({r.x, r.y}), to = qbl::ToQt({r.x + r.width, r.y + r.height});
+  if (to.x() <= from.x() || to.y() <= from.y()) return;
+  current().drawImage(QRectF(from, to), qt->image());
 }
 
 void QtBoardPainter::beginLayer() {
@@ -299,7 +383,7 @@ void QtBoardPainter::clipRect(const Rect& rect) {
   }
   const Rect r = rect.standardized();
   if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
-  p.setClipRect(QRectF(r.x, r.y, r.width, r.height), Qt::IntersectClip);
+  p.setClipRect(qbl::RectInside(r), Qt::IntersectClip);
 }
 
 }  // namespace wb

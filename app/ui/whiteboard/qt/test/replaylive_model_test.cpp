@@ -162,23 +162,27 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     Put(d.achTabid, kReplayTab);
     const double scales[] = {0.5, 1, 1.25, 2};
     const double s = scales[rng_() % 4];
-    dmtest::PutMatrix(d.achMatrixvalue, s, 0, static_cast<double>(rng_() % 80) - 40, 0, s,
-                      static_cast<double>(rng_() % 80) - 40);
+    boardScale_ = s;
+    boardTx_ = static_cast<double>(rng_() % 80) - 40;
+    boardTy_ = static_cast<double>(rng_() % 80) - 40;
+    dmtest::PutMatrix(d.achMatrixvalue, s, 0, boardTx_, 0, s, boardTy_);
     // The operator's display matrix from the peer: one of the local user's own is
     // not handed out again (the local view moved already) and is not drawn here.
     Header h = Next();
     h.self = false;
     FeedEvent(8080, Content(h, 11), d);
-    transformed_ = true;
   }
 
   // A peer's picture whose file is already in the data folder (where the model
-  // looks for it): drawn with its image, live and from the page. Pictures go to
-  // the head of the stored page, before the board transforms that came first,
-  // so only a picture inserted while the board is untransformed replays where
-  // it was shown live: later ones are left out of these sequences.
+  // looks for it): drawn with its image, live and from the page. Its insert
+  // transform is the identity, the board's display matrix of the moment or
+  // another one; pictures come before, between and after board transforms.
+  // None follows a picture transform: the stored page files a picture after
+  // the last board transform but before picture transforms that came earlier,
+  // and a picture transform raises its picture, so [12 B, 19 B, 12 C] shows C
+  // over B live and B over C from the page.
   void FeedInsertPicture() {
-    if (transformed_) return FeedShape(8067, 2);
+    if (dragged_) return FeedShape(8067, 2);
     const std::string entity = "pic-" + std::to_string(++entities_);
     const std::string folder = model->downloadPath();
     ASSERT_FALSE(folder.empty());
@@ -194,7 +198,18 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     info.dwImgwidth = 40 + static_cast<uint32_t>(rng_() % 200);
     info.dwImgheight = 30 + static_cast<uint32_t>(rng_() % 150);
     info.tPoint = RandomPx();
-    dmtest::PutMatrix(info.achMatrixvalue, 1, 0, 0, 0, 1, 0);
+    switch (rng_() % 3) {
+      case 0:
+        dmtest::PutMatrix(info.achMatrixvalue, 1, 0, 0, 0, 1, 0);
+        break;
+      case 1:
+        dmtest::PutMatrix(info.achMatrixvalue, boardScale_, 0, boardTx_, 0, boardScale_, boardTy_);
+        break;
+      default:
+        dmtest::PutMatrix(info.achMatrixvalue, 1.5, 0, static_cast<double>(rng_() % 60) - 30, 0, 1.5,
+                          static_cast<double>(rng_() % 60) - 30);
+        break;
+    }
     Header h = Next();
     h.self = false;
     FeedEvent(8083, Content(h, 12), info);
@@ -213,6 +228,7 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     Header h = Next();
     h.self = false;
     FeedEvent(8086, Content(h, 19), *info);
+    dragged_ = true;
   }
 
   void FeedDeletePicture() {
@@ -292,7 +308,10 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     entities_ = 0;
     pencils_.clear();
     pictures_.clear();
-    transformed_ = false;
+    boardScale_ = 1;
+    boardTx_ = 0;
+    boardTy_ = 0;
+    dragged_ = false;
   }
 
   std::mt19937 rng_;
@@ -300,7 +319,11 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
   uint64_t entities_ = 0;
   std::vector<std::string> pencils_;
   std::vector<std::string> pictures_;
-  bool transformed_ = false;  // a board transform was reported
+  // The last display matrix reported (scale, translation).
+  double boardScale_ = 1;
+  double boardTx_ = 0;
+  double boardTy_ = 0;
+  bool dragged_ = false;  // a picture transform was reported
 };
 
 TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {

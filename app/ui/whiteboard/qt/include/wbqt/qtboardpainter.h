@@ -5,6 +5,8 @@
 // - Stroke widths in points, 0 is a cosmetic one-pixel pen. Dash lengths and
 //   the phase are in points (QPen counts them in pen widths: they are divided
 //   by the width here); an odd list repeats once, as if written twice.
+// - A peer's extreme values are kept in QPainter's range: widths are capped
+//   at 32000 and paths cut to the square of +-262144 (see qtboardpainter.cpp).
 // - Blend Clear is CompositionMode_Clear: it erases within the current layer.
 // - beginLayer() paints into a transparent premultiplied ARGB32 image of the
 //   device's size at its pixel ratio; endLayer() composites it source-over.
