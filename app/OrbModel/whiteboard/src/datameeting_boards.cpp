@@ -272,7 +272,11 @@ void DataMeetingModel::dcsCurrentWhiteBoard(const Note& note) {
   {
     std::lock_guard<std::mutex> g(boardCondition_);
     Store& s = *store_;
-    if (!s.current) s.current = std::make_shared<Store::BoardSlot>();
+    // The current record is filled in place, unless it is another board's
+    // listed record (after a switch): that one stays as listed.
+    const bool otherListed = s.current && s.current->data.tabId != dmb::fieldText(info.achTabid) &&
+                             std::find(s.boards.begin(), s.boards.end(), s.current) != s.boards.end();
+    if (!s.current || otherListed) s.current = std::make_shared<Store::BoardSlot>();
     dmb::FillBoard(info, s.current->data);
     s.current->changed();
     dmb::InitCurrentBoardOperations(s);
