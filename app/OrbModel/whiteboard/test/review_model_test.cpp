@@ -39,4 +39,23 @@ TEST_F(ReviewModelBoardsTest, ACurrentBoardNoticeOfTheSameBoardIsFilledInPlace) 
   EXPECT_EQ(model->currentBoardData()->name, "second");
 }
 
+class ReviewModelLifetimeTest : public DataMeetingTest {};
+
+TEST_F(ReviewModelLifetimeTest, EventsQueuedWhenTheModelIsDroppedAreIgnored) {
+  JoinWithBoards({Board("A", 1), Board("B", 2)});
+  FeedLine(Header{"A", 0, 2}, "L", Px(0, 0), Px(4, 4));
+  FeedPencil(Header{"A", 0, 3}, "P", {Px(1, 1), Px(2, 2)}, false);
+  FeedSwitchBoard(Board("B", 2));
+  FeedElementFinish("B");
+  FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3)});
+  std::weak_ptr<orb::DataMeetingModel> weak = model;
+  model.reset();
+  EXPECT_TRUE(weak.expired());
+  Drain();
+  // No handler ran: no callback and no request.
+  EXPECT_TRUE(log->Lines().empty());
+  EXPECT_EQ(forwarders->RequestsOf("DCSDownloadFileReq").size(), 0u);
+  EXPECT_EQ(forwarders->RequestsOf("DCSSwitchReq").size(), 0u);
+}
+
 }  // namespace dmtest
