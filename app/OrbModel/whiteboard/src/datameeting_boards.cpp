@@ -113,15 +113,6 @@ bool DataMeetingModel::updateCurrentBoardCounters(const std::function<bool(Board
 
 namespace datameeting_boards_local {
 
-DataMeetingModel::Store::BoardOps* AppendOps(DataMeetingModel::Store& s, const std::string& tab, uint32_t page) {
-  s.storeMade = true;
-  auto entry = std::make_unique<DataMeetingModel::Store::BoardOps>();
-  entry->tabId = tab;
-  entry->pages[page];
-  s.ops.push_back(std::move(entry));
-  return s.ops.back().get();
-}
-
 // The current page list leaves with its board: it stays as an empty detached list.
 void DetachCurrentPageOf(DataMeetingModel::Store& s, DataMeetingModel::Store::BoardOps* entry) {
   if (s.currentPage == nullptr) return;
@@ -155,7 +146,7 @@ void InitCurrentBoardOperations(DataMeetingModel::Store& s) {
   const uint32_t page = s.current ? s.current->data.pageId : 0;
   bool removed = false;
   RemoveOps(s, tab, &removed);
-  DataMeetingModel::Store::BoardOps* entry = AppendOps(s, tab, page);
+  DataMeetingModel::Store::BoardOps* entry = s.appendOps(tab, page);
   s.currentPage = &entry->pages[page];
 }
 
@@ -165,7 +156,7 @@ bool ChangeBoardOperations(DataMeetingModel::Store& s) {
   const uint32_t page = s.current ? s.current->data.pageId : 0;
   DataMeetingModel::Store::BoardOps* entry = s.findOps(tab);
   if (entry == nullptr) {
-    entry = AppendOps(s, tab, page);
+    entry = s.appendOps(tab, page);
     s.currentPage = &entry->pages[page];
     return true;
   }
