@@ -115,6 +115,7 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
 // ---- upload
 
 void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
+  logLine("dcsUploadImageResponse");
   TDCSResult_Api result;
   TDCSImageUrl_Api url;
   const bool hasResult = apirecords::readRecord(note, "TDCSResult_Api", &result);
@@ -156,8 +157,8 @@ void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
 
 void DataMeetingModel::dcsUploadImageNotify(const Note& note) {
   TDCSImageUrl_Api url;
-  apirecords::readRecord(note, "TDCSImageUrl_Api", &url);
-  logLine("dcsUploadImageNotify: " + fieldText(url.achWbpicentityid));
+  logLine("dcsUploadImageNotify");
+  (void)apirecords::readRecord(note, "TDCSImageUrl_Api", &url);
 }
 
 void DataMeetingModel::dcsUploadFileNotify(const Note& note) {
@@ -180,6 +181,7 @@ void DataMeetingModel::requestDownloadAddress(const std::string& confE164, const
 }
 
 void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
+  logLine("dcsImageOperationInfo");
   TDCSOperContent_Api content;
   TDCSWbImageOperInfo_Api info;
   if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
@@ -214,6 +216,7 @@ void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
 }
 
 void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
+  logLine("dcsInsertPictureOperation");
   TDCSOperContent_Api content;
   TDCSWbInsertPicOperInfo_Api info;
   if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
@@ -270,6 +273,7 @@ void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
 // ---- downloads
 
 void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
+  logLine("dcsDownloadImageResponse");
   TDCSResult_Api result;
   if (!apirecords::readRecord(note, "TDCSResult_Api", &result) || result.bSuccess == 0) {
     logLine("dcsDownloadImageResponse:fail");
@@ -279,7 +283,10 @@ void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
   downloadImageFromAddress(note);
 }
 
-void DataMeetingModel::dcsDownloadImageNotify(const Note& note) { downloadImageFromAddress(note); }
+void DataMeetingModel::dcsDownloadImageNotify(const Note& note) {
+  logLine("dcsDownloadImageNotify");
+  downloadImageFromAddress(note);
+}
 
 void DataMeetingModel::downloadImageFromAddress(const Note& note) {
   TDCSImageUrl_Api url;

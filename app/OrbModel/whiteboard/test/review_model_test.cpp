@@ -1,6 +1,11 @@
 // The board list and the current board when the conference names a current
 // board again; the model dropped while its events are still queued.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "datameeting_fixture.h"
+#include "mtlogtest/debug_log_capture.h"
 
 namespace dmtest {
 
@@ -56,6 +61,72 @@ TEST_F(ReviewModelLifetimeTest, EventsQueuedWhenTheModelIsDroppedAreIgnored) {
   EXPECT_TRUE(log->Lines().empty());
   EXPECT_EQ(forwarders->RequestsOf("DCSDownloadFileReq").size(), 0u);
   EXPECT_EQ(forwarders->RequestsOf("DCSSwitchReq").size(), 0u);
+}
+
+// ---- the picture handlers' log lines
+
+class ReviewModelPictureLogsTest : public DataMeetingTest {
+ protected:
+  static std::vector<std::string> ReviewModelLines(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& record : mtlogtest::Records(text)) {
+      if (record.rfind("MDL_MTAPI_BS (OrbModel:", 0) != 0) continue;
+      std::string line = record.substr(record.find(')') + 1);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+TEST_F(ReviewModelPictureLogsTest, EachPictureHandlerLogsItsNameFirst) {
+  JoinWithBoards({Board("A", 1)});
+  TDCSResult_Api fail;
+  std::memset(&fail, 0, sizeof fail);
+  fail.dwErrorcode = 25611;
+  TDCSResult_Api ok = fail;
+  ok.bSuccess = 1;
+  TDCSImageUrl_Api url;
+  std::memset(&url, 0, sizeof url);
+  Put(url.achTabid, "A");
+  Put(url.achWbpicentityid, "P1");
+  Put(url.achPicurl, "http://dcs.test/pic/P1.png");
+  TDCSWbImageOperInfo_Api image;
+  std::memset(&image, 0, sizeof image);
+  Put(image.achTabid, "A");
+  Put(image.tImage.tEntity.achEntityid, "P2");
+  TDCSWbInsertPicOperInfo_Api insert;
+  std::memset(&insert, 0, sizeof insert);
+  Put(insert.achTabid, "A");
+  Put(insert.achImgid, "P3");
+  for (int i = 0; i < 9; ++i) Put(insert.achMatrixvalue[i], (i % 4 == 0) ? "1" : "0");
+  TDCSFileLoadResult_Api upload;
+  std::memset(&upload, 0, sizeof upload);
+  upload.bSuccess = 1;
+
+  struct Case {
+    std::function<void()> feed;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {[&] { FeedEvent(8120, fail, url); }, {"dcsUploadImageResponse", "dcsUploadImageResponse:fail 25611"}},
+      {[&] { FeedEvent(8119, url); }, {"dcsUploadImageNotify"}},
+      {[&] { FeedEvent(8121, upload); }, {"dcsUploadFileNotif:success"}},
+      {[&] { FeedEvent(8117, fail, url); }, {"dcsDownloadImageResponse", "dcsDownloadImageResponse:fail"}},
+      {[&] { FeedEvent(8117, ok, url); }, {"dcsDownloadImageResponse", "dcsDownloadImageResponse:success"}},
+      {[&] { FeedEvent(8118, url); }, {"dcsDownloadImageNotify"}},
+      {[&] { FeedEvent(8070, Content(Header{"A", 0, 5}, 12), image); }, {"dcsImageOperationInfo"}},
+      {[&] { FeedEvent(8083, Content(Header{"A", 0, 6}, 12), insert); }, {"dcsInsertPictureOperation"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    zurtest::TempDir dir("rmlog");
+    mtlogtest::DebugLogCapture capture(dir.path() + "/mt.log", {{"MDL_MTAPI_BS", "mtapi"}});
+    cases[i].feed();
+    Drain();
+    capture.Stop();
+    EXPECT_EQ(ReviewModelLines(capture.Text()), cases[i].lines) << "case " << i;
+    EXPECT_EQ(capture.Errors(), "") << "case " << i;
+  }
 }
 
 }  // namespace dmtest
