@@ -21,6 +21,8 @@ using apirecords::fieldText;
 // The error codes of a refused operator request.
 constexpr uint32_t kErrRemovedTooOften = 25613;
 constexpr uint32_t kErrOperatorLimit = 25607;
+// The element file's local path: at most 512 characters.
+constexpr size_t kElementPathWidth = 512;
 // A text passed to a request as a plain string is cut at 64 bytes (never in a UTF-8 character).
 std::string RequestText(const std::string& text) {
   char field[65];
@@ -484,9 +486,17 @@ void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, co
     elementFileDownloaded(false, tabId);
     return;
   }
+  const std::string path = folder + "/element.json";
+  if (path.size() > dmb::kElementPathWidth) {
+    // Cut to its field the path would name another file.
+    logLine("downloadBoardOperations: the data-meeting folder's path is too long, " + tabId + " not loaded");
+    finishReplay(tabId, false);
+    elementFileDownloaded(false, tabId);
+    return;
+  }
   TDCSFileInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmb::copyField(info.achFilenamepath, folder + "/element.json");
+  dmb::copyField(info.achFilenamepath, path);
   dmb::copyField(info.achTabid, tabId);
   info.bElementcachefile = 1;
   info.dwFileSize = 0;

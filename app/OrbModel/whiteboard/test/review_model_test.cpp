@@ -1,11 +1,15 @@
 // The board list and the current board when the conference names a current
 // board again; the model dropped while its events are still queued.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "datameeting_fixture.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 
 namespace dmtest {
 
@@ -61,6 +65,38 @@ TEST_F(ReviewModelLifetimeTest, EventsQueuedWhenTheModelIsDroppedAreIgnored) {
   EXPECT_TRUE(log->Lines().empty());
   EXPECT_EQ(forwarders->RequestsOf("DCSDownloadFileReq").size(), 0u);
   EXPECT_EQ(forwarders->RequestsOf("DCSSwitchReq").size(), 0u);
+}
+
+// ---- a data folder whose element path would not fit its field
+
+class ReviewModelLongFolderTest : public DataMeetingTest {};
+
+TEST_F(ReviewModelLongFolderTest, AnElementPathLongerThanItsFieldAsksForNoFile) {
+  zurtest::TempDir deep("rmdeep");
+  std::string data = deep.path();
+  for (char c : {'d', 'e', 'f'}) {
+    data += "/" + std::string(150, c);
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  }
+  zurtest::ScopedEnv env({{"XDG_DATA_HOME", data}});
+  model->initMeetingModel();
+  const std::string folder = model->downloadPath();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_GT(folder.size() + std::strlen("/element.json"), 512u);
+  FeedAllBoards({Board("A", 1), Board("B", 2)});
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  // No element file is asked for at a cut path; the queue does not wait on one.
+  for (const DcsRequest& r : forwarders->RequestsOf("DCSDownloadFileReq")) {
+    std::unique_ptr<TDCSFileInfo_Api> info = r.as<TDCSFileInfo_Api>(1);
+    ASSERT_TRUE(info);
+    ADD_FAILURE() << "asked for " << info->achFilenamepath;
+  }
+  EXPECT_FALSE(model->isDownloadElement());
+  // Reports are drawn live.
+  FeedLine(Header{"A", 0, 3}, "L", Px(0, 0), Px(4, 4));
+  Drain();
+  EXPECT_EQ(model->currentPageOperationArray().size(), 1u);
 }
 
 // ---- the picture handlers' log lines
