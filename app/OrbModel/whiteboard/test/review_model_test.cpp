@@ -1,5 +1,7 @@
 // The board list and the current board when the conference names a current
-// board again; the model dropped while its events are still queued.
+// board again; the model dropped while its events are still queued; a data
+// folder too deep for the element path's field; the picture handlers' log
+// lines.
 #include <sys/stat.h>
 
 #include <cstring>
