@@ -21,6 +21,8 @@ using apirecords::fieldText;
 // The error codes of a refused operator request.
 constexpr uint32_t kErrRemovedTooOften = 25613;
 constexpr uint32_t kErrOperatorLimit = 25607;
+// The element file's local path: at most 512 characters.
+constexpr size_t kElementPathWidth = 512;
 // A text passed to a request as a plain string is cut at 64 bytes (never in a UTF-8 character).
 std::string RequestText(const std::string& text) {
   char field[65];
@@ -113,15 +115,6 @@ bool DataMeetingModel::updateCurrentBoardCounters(const std::function<bool(Board
 
 namespace datameeting_boards_local {
 
-DataMeetingModel::Store::BoardOps* AppendOps(DataMeetingModel::Store& s, const std::string& tab, uint32_t page) {
-  s.storeMade = true;
-  auto entry = std::make_unique<DataMeetingModel::Store::BoardOps>();
-  entry->tabId = tab;
-  entry->pages[page];
-  s.ops.push_back(std::move(entry));
-  return s.ops.back().get();
-}
-
 // The current page list leaves with its board: it stays as an empty detached list.
 void DetachCurrentPageOf(DataMeetingModel::Store& s, DataMeetingModel::Store::BoardOps* entry) {
   if (s.currentPage == nullptr) return;
@@ -155,7 +148,7 @@ void InitCurrentBoardOperations(DataMeetingModel::Store& s) {
   const uint32_t page = s.current ? s.current->data.pageId : 0;
   bool removed = false;
   RemoveOps(s, tab, &removed);
-  DataMeetingModel::Store::BoardOps* entry = AppendOps(s, tab, page);
+  DataMeetingModel::Store::BoardOps* entry = s.appendOps(tab, page);
   s.currentPage = &entry->pages[page];
 }
 
@@ -165,7 +158,7 @@ bool ChangeBoardOperations(DataMeetingModel::Store& s) {
   const uint32_t page = s.current ? s.current->data.pageId : 0;
   DataMeetingModel::Store::BoardOps* entry = s.findOps(tab);
   if (entry == nullptr) {
-    entry = AppendOps(s, tab, page);
+    entry = s.appendOps(tab, page);
     s.currentPage = &entry->pages[page];
     return true;
   }
@@ -272,7 +265,11 @@ void DataMeetingModel::dcsCurrentWhiteBoard(const Note& note) {
   {
     std::lock_guard<std::mutex> g(boardCondition_);
     Store& s = *store_;
-    if (!s.current) s.current = std::make_shared<Store::BoardSlot>();
+    // The current record is filled in place, unless it is another board's
+    // listed record (after a switch): that one stays as listed.
+    const bool otherListed = s.current && s.current->data.tabId != dmb::fieldText(info.achTabid) &&
+                             std::find(s.boards.begin(), s.boards.end(), s.current) != s.boards.end();
+    if (!s.current || otherListed) s.current = std::make_shared<Store::BoardSlot>();
     dmb::FillBoard(info, s.current->data);
     s.current->changed();
     dmb::InitCurrentBoardOperations(s);
@@ -489,9 +486,17 @@ void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, co
     elementFileDownloaded(false, tabId);
     return;
   }
+  const std::string path = folder + "/element.json";
+  if (path.size() > dmb::kElementPathWidth) {
+    // Cut to its field the path would name another file.
+    logLine("downloadBoardOperations: the data-meeting folder's path is too long, " + tabId + " not loaded");
+    finishReplay(tabId, false);
+    elementFileDownloaded(false, tabId);
+    return;
+  }
   TDCSFileInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  dmb::copyField(info.achFilenamepath, folder + "/element.json");
+  dmb::copyField(info.achFilenamepath, path);
   dmb::copyField(info.achTabid, tabId);
   info.bElementcachefile = 1;
   info.dwFileSize = 0;

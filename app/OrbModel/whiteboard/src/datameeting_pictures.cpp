@@ -11,6 +11,7 @@
 
 #include "datameeting_matrixtext.h"
 #include "datameeting_picturenames.h"
+#include "datameeting_pixels.h"
 #include "orb/apirecords.h"
 #include "orb/configfile.h"
 #include "orb/whiteboard/datameetingmodel.h"
@@ -20,19 +21,6 @@ namespace orb {
 namespace dmpictures_local {
 
 constexpr size_t kLocalPathWidth = 512;
-
-uint32_t truncatedSize(double value) {
-  if (!(value > 0)) return 0;
-  if (value >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
-  return static_cast<uint32_t>(value);
-}
-
-int32_t truncatedPixels(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
 
 }  // namespace dmpictures_local
 
@@ -82,10 +70,10 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
   info.dwSubpageid = 0;
   apirecords::copyField(info.achImgid, entityId, 128);
   apirecords::copyField(info.achPicname, fileName, 128);
-  info.tPoint = TDCSWbPoint_Api{dmpictures_local::truncatedPixels(translatePtToPx(point.x)),
-                                dmpictures_local::truncatedPixels(translatePtToPx(point.y))};
-  info.dwImgwidth = dmpictures_local::truncatedSize(translatePtToPx(width));
-  info.dwImgheight = dmpictures_local::truncatedSize(translatePtToPx(height));
+  info.tPoint = TDCSWbPoint_Api{dmpixels::toInt(translatePtToPx(point.x)),
+                                dmpixels::toInt(translatePtToPx(point.y))};
+  info.dwImgwidth = dmpixels::toUint(translatePtToPx(width));
+  info.dwImgheight = dmpixels::toUint(translatePtToPx(height));
   matrixtext::writeIdentityMatrixText(info.achMatrixvalue);
 
   auto record = std::make_shared<ImageOperateData>();
@@ -93,8 +81,8 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
   record->meetingE164 = meeting;
   record->operateType = kWbPicture;
   record->beginPoint = point;
-  record->width = dmpictures_local::truncatedSize(width);
-  record->height = dmpictures_local::truncatedSize(height);
+  record->width = dmpixels::toUint(width);
+  record->height = dmpixels::toUint(height);
   record->imageName = path;
   record->entityId = entityId;
   record->isSelfOperated = true;
@@ -115,6 +103,7 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
 // ---- upload
 
 void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
+  logLine("dcsUploadImageResponse");
   TDCSResult_Api result;
   TDCSImageUrl_Api url;
   const bool hasResult = apirecords::readRecord(note, "TDCSResult_Api", &result);
@@ -156,8 +145,8 @@ void DataMeetingModel::dcsUploadImageResponse(const Note& note) {
 
 void DataMeetingModel::dcsUploadImageNotify(const Note& note) {
   TDCSImageUrl_Api url;
-  apirecords::readRecord(note, "TDCSImageUrl_Api", &url);
-  logLine("dcsUploadImageNotify: " + fieldText(url.achWbpicentityid));
+  logLine("dcsUploadImageNotify");
+  (void)apirecords::readRecord(note, "TDCSImageUrl_Api", &url);
 }
 
 void DataMeetingModel::dcsUploadFileNotify(const Note& note) {
@@ -180,6 +169,7 @@ void DataMeetingModel::requestDownloadAddress(const std::string& confE164, const
 }
 
 void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
+  logLine("dcsImageOperationInfo");
   TDCSOperContent_Api content;
   TDCSWbImageOperInfo_Api info;
   if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
@@ -214,6 +204,7 @@ void DataMeetingModel::dcsImageOperationInfo(const Note& note) {
 }
 
 void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
+  logLine("dcsInsertPictureOperation");
   TDCSOperContent_Api content;
   TDCSWbInsertPicOperInfo_Api info;
   if (!apirecords::readRecord(note, "TDCSOperContent_Api", &content) ||
@@ -230,8 +221,8 @@ void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
   const bool replayed = translateOperContent(content, *record);
   record->operateType = kWbPicture;
   record->beginPoint = {translatePxToPt(info.tPoint.iPosx), translatePxToPt(info.tPoint.iPosy)};
-  record->width = dmpictures_local::truncatedSize(translatePxToPt(info.dwImgwidth));
-  record->height = dmpictures_local::truncatedSize(translatePxToPt(info.dwImgheight));
+  record->width = dmpixels::toUint(translatePxToPt(info.dwImgwidth));
+  record->height = dmpixels::toUint(translatePxToPt(info.dwImgheight));
   record->entityId = fieldText(info.achImgid);
   record->imageName = picturenames::picturePath(downloadPath(), record->entityId);
   record->insertPictureTransform = *transform;
@@ -270,6 +261,7 @@ void DataMeetingModel::dcsInsertPictureOperation(const Note& note) {
 // ---- downloads
 
 void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
+  logLine("dcsDownloadImageResponse");
   TDCSResult_Api result;
   if (!apirecords::readRecord(note, "TDCSResult_Api", &result) || result.bSuccess == 0) {
     logLine("dcsDownloadImageResponse:fail");
@@ -279,7 +271,10 @@ void DataMeetingModel::dcsDownloadImageResponse(const Note& note) {
   downloadImageFromAddress(note);
 }
 
-void DataMeetingModel::dcsDownloadImageNotify(const Note& note) { downloadImageFromAddress(note); }
+void DataMeetingModel::dcsDownloadImageNotify(const Note& note) {
+  logLine("dcsDownloadImageNotify");
+  downloadImageFromAddress(note);
+}
 
 void DataMeetingModel::downloadImageFromAddress(const Note& note) {
   TDCSImageUrl_Api url;

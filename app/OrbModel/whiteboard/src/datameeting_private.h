@@ -79,7 +79,16 @@ struct DataMeetingModel::Store {
   std::string meetingE164, meetingName, downloadPath;
   bool localOperatePending = false;  // localOperateData: the view's operation in progress (only cleared here)
 
-  // ---- lookups (the lock held)
+  // ---- lookups and entries (the lock held)
+  // A new store entry for the tab with an empty list for the page.
+  BoardOps* appendOps(const std::string& tabId, uint32_t page) {
+    storeMade = true;
+    auto entry = std::make_unique<BoardOps>();
+    entry->tabId = tabId;
+    entry->pages[page];
+    ops.push_back(std::move(entry));
+    return ops.back().get();
+  }
   BoardOps* findOps(const std::string& tabId) {
     for (auto& b : ops)
       if (b->tabId == tabId) return b.get();

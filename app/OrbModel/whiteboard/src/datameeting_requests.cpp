@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "datameeting_matrixtext.h"
+#include "datameeting_pixels.h"
 #include "orb/apirecords.h"
 #include "orb/whiteboard/datameetingmodel.h"
 
@@ -27,23 +28,8 @@ constexpr size_t kPiecePoints = 3000;
 constexpr uint32_t kPieceCanvasWidth = 1920;
 constexpr uint32_t kPieceCanvasHeight = 1080;
 
-// A pixel value as the structs' integers hold it: truncated toward zero;
-// beyond the range the nearest end, not a number 0.
-int32_t toInt(double pixels) {
-  if (!std::isfinite(pixels))
-    return pixels > 0 ? std::numeric_limits<int32_t>::max() : (pixels < 0 ? std::numeric_limits<int32_t>::min() : 0);
-  const double t = std::trunc(pixels);
-  if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(t);
-}
-
-uint32_t toUint(double pixels) {
-  if (!(pixels > 0)) return 0;
-  const double t = std::trunc(pixels);
-  if (t >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
-  return static_cast<uint32_t>(t);
-}
+using dmpixels::toInt;
+using dmpixels::toUint;
 
 // One colour component × 255 truncated, kept as it is (no clamp, no mask):
 // the caller's arithmetic wraps as the unsigned sum does.

@@ -241,15 +241,6 @@ void FlushHeldBack(Page& page, std::optional<uint32_t> upTo) {
   page.heldBack.erase(page.heldBack.begin(), page.heldBack.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-DataMeetingModel::Store::BoardOps* AppendOps(DataMeetingModel::Store& s, const std::string& tab, uint32_t page) {
-  s.storeMade = true;
-  auto entry = std::make_unique<DataMeetingModel::Store::BoardOps>();
-  entry->tabId = tab;
-  entry->pages[page];
-  s.ops.push_back(std::move(entry));
-  return s.ops.back().get();
-}
-
 }  // namespace datameeting_store_local
 
 namespace dms = datameeting_store_local;
@@ -289,7 +280,7 @@ bool DataMeetingModel::fileOperation(std::shared_ptr<BaseOperateData> mutableOp,
     page = s.currentPage;
     board = s.current;
   } else {
-    if (owner == nullptr) owner = dms::AppendOps(s, op->tabId, op->subPageId);
+    if (owner == nullptr) owner = s.appendOps(op->tabId, op->subPageId);
     auto it = owner->pages.find(op->subPageId);
     if (it != owner->pages.end()) page = &it->second;
     if (code <= kWbClearScreen) board = s.findBoard(op->tabId);
