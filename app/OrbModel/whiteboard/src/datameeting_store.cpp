@@ -129,20 +129,19 @@ void FilePencil(Page& page, const OperationPtr& op, Filed& filed) {
   list.push_back(op);
 }
 
-// A picture's frame follows the board transforms filed before it, so a
-// picture goes after the last board transform (and after the pictures that
-// follow it), not before it: the pictures of a page stay in arrival order,
-// at the head while the board was never transformed.
+// A picture's frame follows the board transforms filed before it, and a
+// picture transform raises its picture over the pictures before it: so a
+// picture goes after the last record of the picture layer (board transform,
+// picture, picture transform), and those records keep their arrival order
+// among themselves; a page without any gets its pictures at the head.
 size_t PicturePosition(const OperationList& list) {
-  size_t at = 0;
   for (size_t i = list.size(); i-- > 0;) {
-    if (CodeOf(list[i]) == kWbMatrixScreen) {
-      at = i + 1;
-      break;
+    const int32_t code = CodeOf(list[i]);
+    if (code == kWbMatrixScreen || code == kWbPicture || code == kWbPictureMatrix || code == kWbPictureDelete) {
+      return i + 1;
     }
   }
-  while (at < list.size() && CodeOf(list[at]) == kWbPicture) ++at;
-  return at;
+  return 0;
 }
 
 size_t PictureCount(const OperationList& list) {

@@ -184,6 +184,10 @@ TEST_F(DmStoreMergeTest, Table) {
       {"pictures around board transforms",
        {Picture("P0"), BoardMatrix(1), Picture("P1"), BoardMatrix(2), Line("L")},
        {"12:P0", "11:1", "12:P1", "11:2", "0:L"}},
+      // A picture transform raises its picture: a later picture stays above it.
+      {"a picture after a picture transform follows it",
+       {Picture("B"), PicMatrix({"B"}), Line("L"), Picture("C")},
+       {"12:B", "19:B,", "12:C", "0:L"}},
       {"deleting a picture filed after a transform",
        {Picture("P0"), BoardMatrix(1), Picture("P1"), PicMatrix({"P1"}), Line("L"), PicMatrix({"P0", "P1"}),
         PicDelete({"P1"})},

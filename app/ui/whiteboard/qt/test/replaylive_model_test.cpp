@@ -176,13 +176,10 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
   // A peer's picture whose file is already in the data folder (where the model
   // looks for it): drawn with its image, live and from the page. Its insert
   // transform is the identity, the board's display matrix of the moment or
-  // another one; pictures come before, between and after board transforms.
-  // None follows a picture transform: the stored page files a picture after
-  // the last board transform but before picture transforms that came earlier,
-  // and a picture transform raises its picture, so [12 B, 19 B, 12 C] shows C
-  // over B live and B over C from the page.
+  // another one; pictures come before, between and after board transforms
+  // and picture transforms ([12 B, 19 B, 12 C] shows C over B, live and from
+  // the page).
   void FeedInsertPicture() {
-    if (dragged_) return FeedShape(8067, 2);
     const std::string entity = "pic-" + std::to_string(++entities_);
     const std::string folder = model->downloadPath();
     ASSERT_FALSE(folder.empty());
@@ -228,7 +225,6 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     Header h = Next();
     h.self = false;
     FeedEvent(8086, Content(h, 19), *info);
-    dragged_ = true;
   }
 
   void FeedDeletePicture() {
@@ -311,7 +307,6 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
     boardScale_ = 1;
     boardTx_ = 0;
     boardTy_ = 0;
-    dragged_ = false;
   }
 
   std::mt19937 rng_;
@@ -323,7 +318,6 @@ class ReplayLiveTest : public dmtest::DataMeetingTest {
   double boardScale_ = 1;
   double boardTx_ = 0;
   double boardTy_ = 0;
-  bool dragged_ = false;  // a picture transform was reported
 };
 
 TEST_F(ReplayLiveTest, TwoHundredSeededSequencesDrawTheSame) {
