@@ -42,6 +42,9 @@ sys.dont_write_bytecode = True
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "components", "mtdcs", "testing"))
+import dcs_ask  # noqa: E402
+
 PYTHON = "/usr/bin/python3"
 WITHIN = 60.0
 FAILURES = []
@@ -95,13 +98,7 @@ async def meet(services, accounts, ca, conf):
     opened = []
 
     async def ask(ws, msg, inbox):
-        await ws.send(json.dumps(msg) + "\n")
-        want = "DCS_MT_" + msg["msgtype"][len("MT_DCS_"):-len("_REQ")] + "_RSP"
-        while True:
-            got = json.loads(await asyncio.wait_for(ws.recv(), WITHIN))
-            if got.get("msgtype") == want:
-                return got
-            inbox.append(got)
+        return await dcs_ask.ask(ws, msg, inbox, WITHIN)
 
     members = []
     for name in ("alice", "bob"):

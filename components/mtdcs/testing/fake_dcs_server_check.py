@@ -33,6 +33,9 @@ import zlib
 sys.dont_write_bytecode = True
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import dcs_ask  # noqa: E402
+
 SERVER = os.path.join(HERE, "fake_dcs_server.py")
 PYTHON = "/usr/bin/python3"
 WITHIN = 20.0
@@ -174,13 +177,7 @@ class Member:
 
     async def ask(self, ws, msg):
         """Sends a request; the answer (its "_RSP"), notices before it kept in the inbox."""
-        await ws.send(json.dumps(msg) + "\n")
-        want = "DCS_MT_" + msg["msgtype"][len("MT_DCS_"):-len("_REQ")] + "_RSP"
-        while True:
-            got = json.loads(await asyncio.wait_for(ws.recv(), WITHIN))
-            if got.get("msgtype") == want:
-                return got
-            self.inbox.append(got)
+        return await dcs_ask.ask(ws, msg, self.inbox, WITHIN)
 
     async def create_and_join(self):
         created = await self.ask(self.login, {"msgtype": "MT_DCS_CREATE_CONF_REQ", "account_token": self.token,

@@ -15,8 +15,8 @@ namespace canvastest {
 using orb::BoardPoint;
 using orb::OperationPtr;
 
-inline OperationPtr Shape(int32_t type, BoardPoint begin, BoardPoint end, std::string id = {}, uint32_t width = 2,
-                          uint32_t color = 0xFF000000u) {
+inline std::shared_ptr<orb::LineOperateData> LineRecord(int32_t type, BoardPoint begin, BoardPoint end, std::string id,
+                                                        uint32_t width, uint32_t color) {
   auto op = std::make_shared<orb::LineOperateData>();
   op->operateType = type;
   op->beginPoint = begin;
@@ -25,6 +25,11 @@ inline OperationPtr Shape(int32_t type, BoardPoint begin, BoardPoint end, std::s
   op->color = color;
   op->entityId = std::move(id);
   return op;
+}
+
+inline OperationPtr Shape(int32_t type, BoardPoint begin, BoardPoint end, std::string id = {}, uint32_t width = 2,
+                          uint32_t color = 0xFF000000u) {
+  return LineRecord(type, begin, end, std::move(id), width, color);
 }
 
 inline std::shared_ptr<orb::CurveOperateData> Curve(std::string id, std::vector<BoardPoint> points, uint32_t width = 2,

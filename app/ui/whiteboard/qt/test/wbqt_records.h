@@ -1,11 +1,13 @@
 #pragma once
-// Operation records for the Qt backend's tests, made as the model makes them.
+// Operation records for the Qt backend's tests, made as the model makes them:
+// the engine tests' builders, on the board's tab.
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "canvas_ops_fixture.h"
 #include "orb/whiteboard/whiteboardrecords.h"
 
 namespace wbqttest {
@@ -14,26 +16,15 @@ inline const char* kTab = "tab-1";
 
 inline orb::OperationPtr MakeLine(int32_t type, orb::BoardPoint b, orb::BoardPoint e, uint32_t width, uint32_t color,
                                   std::string id = {}) {
-  auto op = std::make_shared<orb::LineOperateData>();
+  auto op = canvastest::LineRecord(type, b, e, std::move(id), width, color);
   op->tabId = kTab;
-  op->operateType = type;
-  op->beginPoint = b;
-  op->endPoint = e;
-  op->lineWidth = width;
-  op->color = color;
-  op->entityId = std::move(id);
   return op;
 }
 
 inline std::shared_ptr<orb::CurveOperateData> MakeCurveRecord(int32_t type, std::vector<orb::BoardPoint> points,
                                                               uint32_t width, uint32_t color, std::string id) {
-  auto op = std::make_shared<orb::CurveOperateData>();
+  auto op = canvastest::Curve(std::move(id), std::move(points), width, color, type);
   op->tabId = kTab;
-  op->operateType = type;
-  op->pointsArray = orb::PointList(std::move(points));
-  op->lineWidth = width;
-  op->color = color;
-  op->entityId = std::move(id);
   return op;
 }
 
