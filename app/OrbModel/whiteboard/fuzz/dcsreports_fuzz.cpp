@@ -5,7 +5,8 @@
 // struct's size). Every report goes through the translations and the store;
 // after each input the store's snapshots are checked (no record without its
 // kind, strokes of at most 30,000 points, at most 999 pictures a page, each
-// at the page's head or after a board transform).
+// at the page's head or after a board transform, a picture, a picture
+// transform or a picture deletion).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -111,8 +112,11 @@ void Check(const orb::OperationList& list) {
   for (const orb::OperationPtr& op : list) {
     if (!op) std::abort();
     if (op->operateType == orb::kWbPicture) {
-      // Pictures sit at the head or right after a board transform (or another such picture).
-      if (before != orb::kWbPicture && before != orb::kWbMatrixScreen) std::abort();
+      // Pictures sit at the head or right after a board transform, a picture, a picture transform or deletion.
+      if (before != orb::kWbPicture && before != orb::kWbMatrixScreen && before != orb::kWbPictureMatrix &&
+          before != orb::kWbPictureDelete) {
+        std::abort();
+      }
       ++count;
     }
     before = op->operateType;
