@@ -23,6 +23,7 @@
 #include "mtc/platform/userinfo.h"
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wbfuzz_fixture.h"
 #include "zurtest/task_stack.h"
 #include "zurtest/temp_dir.h"
 
@@ -30,59 +31,6 @@
 MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace boardnoticesfuzz {
-
-class NullForwarders final : public orb::DcsForwarders {
- public:
-  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api*) override { return 0; }
-  uint32_t DCSLogoutReq() override { return 0; }
-  uint32_t DCSCreateConfReq(const TDCSCreateConf_Api*) override { return 0; }
-  uint32_t DCSQuitConfReq(const char*, uint32_t) override { return 0; }
-  uint32_t DCSReleaseConfReq(const char*) override { return 0; }
-  uint32_t DCSAddMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSDelMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSSetConfInfoReq(const TDCSConfInfo_Api*) override { return 0; }
-  uint32_t DCSAddOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSDelOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSApplyOperReq(const char*) override { return 0; }
-  uint32_t DCSCancelOperReq(const char*) override { return 0; }
-  uint32_t DCSGetUserListReq(const char*) override { return 0; }
-  uint32_t DCSNewWhiteBoardReq(const TDCSNewWhiteBoard_Api*) override { return 0; }
-  uint32_t DCSDelWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSDelAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
-  uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
-    return 0;
-  }
-  uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api*, const TDCSWbAddSubPageInfo_Api*) override { return 0; }
-  uint32_t DCSOperEraseOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperZoomInfoCmd(const TDCSOperReq_Api*, const TDCSWbZoomInfo_Api*) override { return 0; }
-  uint32_t DCSOperUndoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRedoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRotateLeftCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperRotateRightCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperClearScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperScrollScreenCmd(const TDCSOperReq_Api*, const TDCSScrollScreenInfo_Api*) override { return 0; }
-  uint32_t DCSOperFullScreenCmd(const TDCSOperReq_Api*, const TDCSWbDisPlayInfo_Api*) override { return 0; }
-  uint32_t DCSOper100ProportionScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperReginEraseCmd(const TDCSOperReq_Api*, const TDCSWbReginEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperInsertPicCmd(const TDCSOperReq_Api*, const TDCSWbInsertPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicZoomCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicRotateCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDragCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDelCmd(const TDCSOperReq_Api*, const TDCSWbDelPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSDownloadImageReq(const TDCSImageUrl_Api*) override { return 0; }
-  uint32_t DCSUploadImageReq(const TDCSImageUrl_Api*) override { return 0; }
-  uint32_t DCSUploadFileCmd(const char*, const TDCSFileInfo_Api*) override { return 0; }
-  uint32_t DCSDownloadFileReq(const char*, const TDCSFileInfo_Api*) override { return 0; }
-  uint32_t DCSRejectOperatorCmd(const TDCSOperator_Api*) override { return 0; }
-};
 
 struct Notice {
   uint32_t event;
@@ -127,15 +75,10 @@ void Open() {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   mtc::platform::DispatchQueue::setManual(true);
   static const zurtest::TempDir home("boardnoticesfuzz");  // removed at exit
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-    ::setenv(var, home.path().c_str(), 1);
-  TMTUserInfoFromAps_Api aps;
-  std::memset(&aps, 0, sizeof aps);
-  std::strncpy(aps.achE164, "0512110000001", sizeof aps.achE164 - 1);
-  orb::OrbModel::setLoginUserInfoFromAps(aps);
-  orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string("0512119990001"));
+  wbfuzz::SetHome(home.path());
+  wbfuzz::SignInToMeeting();
   orb::DataMeetingModel::Deps deps;
-  deps.forwarders = std::make_shared<boardnoticesfuzz::NullForwarders>();
+  deps.forwarders = std::make_shared<wbfuzz::NullForwarders>();
   deps.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
   boardnoticesfuzz::g_model = new std::shared_ptr<orb::DataMeetingModel>(orb::DataMeetingModel::create(deps));
   boardnoticesfuzz::Open();
@@ -160,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     left -= take;
     info->set(key, mtc::platform::Box::copy(bytes.data(), bytes.size(), ""));
   }
-  mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(notice.event), std::move(info));
+  wbfuzz::Post(notice.event, std::move(info));
   (void)mtc::platform::DispatchQueue::drainAll();
   orb::DataMeetingModel& model = **g_model;
   for (const orb::BoardPtr& b : model.boardsArray())

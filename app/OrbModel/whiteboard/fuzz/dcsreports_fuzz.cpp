@@ -5,7 +5,8 @@
 // struct's size). Every report goes through the translations and the store;
 // after each input the store's snapshots are checked (no record without its
 // kind, strokes of at most 30,000 points, at most 999 pictures a page, each
-// at the page's head or after a board transform).
+// at the page's head or after a board transform, a picture, a picture
+// transform or a picture deletion).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "mtc/platform/userinfo.h"
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wbfuzz_fixture.h"
 #include "zurtest/task_stack.h"
 #include "zurtest/temp_dir.h"
 
@@ -32,58 +34,10 @@ MT_FUZZ_TASK_STACK(zurtest::kStdThreadStack);
 
 namespace dcsreportsfuzz {
 
-class NullForwarders final : public orb::DcsForwarders {
- public:
-  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api*) override { return 0; }
-  uint32_t DCSLogoutReq() override { return 0; }
-  uint32_t DCSCreateConfReq(const TDCSCreateConf_Api*) override { return 0; }
-  uint32_t DCSQuitConfReq(const char*, uint32_t) override { return 0; }
-  uint32_t DCSReleaseConfReq(const char*) override { return 0; }
-  uint32_t DCSAddMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSDelMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSSetConfInfoReq(const TDCSConfInfo_Api*) override { return 0; }
-  uint32_t DCSAddOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSDelOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSApplyOperReq(const char*) override { return 0; }
-  uint32_t DCSCancelOperReq(const char*) override { return 0; }
-  uint32_t DCSGetUserListReq(const char*) override { return 0; }
-  uint32_t DCSNewWhiteBoardReq(const TDCSNewWhiteBoard_Api*) override { return 0; }
-  uint32_t DCSDelWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSDelAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
-  uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
-    return 0;
-  }
-  uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api*, const TDCSWbAddSubPageInfo_Api*) override { return 0; }
-  uint32_t DCSOperEraseOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperZoomInfoCmd(const TDCSOperReq_Api*, const TDCSWbZoomInfo_Api*) override { return 0; }
-  uint32_t DCSOperUndoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRedoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRotateLeftCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperRotateRightCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperClearScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperScrollScreenCmd(const TDCSOperReq_Api*, const TDCSScrollScreenInfo_Api*) override { return 0; }
-  uint32_t DCSOperFullScreenCmd(const TDCSOperReq_Api*, const TDCSWbDisPlayInfo_Api*) override { return 0; }
-  uint32_t DCSOper100ProportionScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperReginEraseCmd(const TDCSOperReq_Api*, const TDCSWbReginEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperInsertPicCmd(const TDCSOperReq_Api*, const TDCSWbInsertPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicZoomCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicRotateCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDragCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDelCmd(const TDCSOperReq_Api*, const TDCSWbDelPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSDownloadImageReq(const TDCSImageUrl_Api*) override { return 0; }
-  uint32_t DCSUploadImageReq(const TDCSImageUrl_Api*) override { return 0; }
-  uint32_t DCSUploadFileCmd(const char*, const TDCSFileInfo_Api*) override { return 0; }
-  uint32_t DCSDownloadFileReq(const char*, const TDCSFileInfo_Api*) override { return 0; }
-  uint32_t DCSRejectOperatorCmd(const TDCSOperator_Api*) override { return 0; }
-};
+using wbfuzz::Board;
+using wbfuzz::Post;
+using wbfuzz::PutText;
+using wbfuzz::Set;
 
 struct Report {
   uint32_t event;
@@ -132,30 +86,6 @@ std::shared_ptr<orb::DataMeetingModel>* g_model = nullptr;
 uint32_t g_seq = 0;
 size_t g_inputs = 0;
 
-void Post(uint32_t event, std::shared_ptr<mtc::platform::UserInfo> info) {
-  mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), std::move(info));
-}
-
-template <class T>
-void Set(mtc::platform::UserInfo& info, const char* key, const T& record) {
-  info.set(key, mtc::platform::Box::copy(&record, sizeof record, ""));
-}
-
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text, N - 1);
-}
-
-void Board(uint32_t event, const char* tab) {
-  TDCSBoardInfo_Api b;
-  std::memset(&b, 0, sizeof b);
-  PutText(b.achTabid, tab);
-  auto info = std::make_shared<mtc::platform::UserInfo>();
-  Set(*info, "TDCSBoardInfo_Api", b);
-  Post(event, std::move(info));
-}
-
 void Replay(uint32_t event, const char* tab, bool success) {
   TDcsCacheElementParseResult_Api r;
   std::memset(&r, 0, sizeof r);
@@ -182,8 +112,11 @@ void Check(const orb::OperationList& list) {
   for (const orb::OperationPtr& op : list) {
     if (!op) std::abort();
     if (op->operateType == orb::kWbPicture) {
-      // Pictures sit at the head or right after a board transform (or another such picture).
-      if (before != orb::kWbPicture && before != orb::kWbMatrixScreen) std::abort();
+      // Pictures sit at the head or right after a board transform, a picture, a picture transform or deletion.
+      if (before != orb::kWbPicture && before != orb::kWbMatrixScreen && before != orb::kWbPictureMatrix &&
+          before != orb::kWbPictureDelete) {
+        std::abort();
+      }
       ++count;
     }
     before = op->operateType;
@@ -203,15 +136,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   mtc::platform::DispatchQueue::setManual(true);
   // A data folder of its own (the picture handlers name files in it), a signed-in user and a meeting.
   static const zurtest::TempDir home("dcsreportsfuzz");  // removed at exit
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-    ::setenv(var, home.path().c_str(), 1);
-  TMTUserInfoFromAps_Api aps;
-  std::memset(&aps, 0, sizeof aps);
-  dcsreportsfuzz::PutText(aps.achE164, "0512110000001");
-  orb::OrbModel::setLoginUserInfoFromAps(aps);
-  orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string("0512119990001"));
+  wbfuzz::SetHome(home.path());
+  wbfuzz::SignInToMeeting();
   orb::DataMeetingModel::Deps deps;
-  deps.forwarders = std::make_shared<dcsreportsfuzz::NullForwarders>();
+  deps.forwarders = std::make_shared<wbfuzz::NullForwarders>();
   deps.newUuid = [] { return std::string("00000000-0000-4000-8000-000000000001"); };
   dcsreportsfuzz::g_model = new std::shared_ptr<orb::DataMeetingModel>(orb::DataMeetingModel::create(deps));
   dcsreportsfuzz::Open();

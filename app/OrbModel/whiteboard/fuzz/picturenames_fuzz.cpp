@@ -41,6 +41,7 @@
 #include "orb/orbmodel.h"
 #include "orb/safename.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wbfuzz_fixture.h"
 #include "zurtest/task_stack.h"
 
 // Read on the whiteboard adapter's queues (dispatch pool threads).
@@ -87,54 +88,8 @@ std::string Field(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-class CheckingForwarders final : public orb::DcsForwarders {
+class CheckingForwarders final : public wbfuzz::NullForwarders {
  public:
-  uint32_t DCSLoginSrvReq(const TDCSRegInfo_Api*) override { return 0; }
-  uint32_t DCSLogoutReq() override { return 0; }
-  uint32_t DCSCreateConfReq(const TDCSCreateConf_Api*) override { return 0; }
-  uint32_t DCSQuitConfReq(const char*, uint32_t) override { return 0; }
-  uint32_t DCSReleaseConfReq(const char*) override { return 0; }
-  uint32_t DCSAddMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSDelMemberReq(const TDCSMemberInfo_Api*) override { return 0; }
-  uint32_t DCSSetConfInfoReq(const TDCSConfInfo_Api*) override { return 0; }
-  uint32_t DCSAddOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSDelOperatorReq(const TDCSOperator_Api*) override { return 0; }
-  uint32_t DCSApplyOperReq(const char*) override { return 0; }
-  uint32_t DCSCancelOperReq(const char*) override { return 0; }
-  uint32_t DCSGetUserListReq(const char*) override { return 0; }
-  uint32_t DCSNewWhiteBoardReq(const TDCSNewWhiteBoard_Api*) override { return 0; }
-  uint32_t DCSDelWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSDelAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetAllWhiteBoardReq(const char*) override { return 0; }
-  uint32_t DCSGetWhiteBoardReq(const char*, const char*) override { return 0; }
-  uint32_t DCSSwitchReq(const TDCSSwitchReq_Api*) override { return 0; }
-  uint32_t DCSOperLineOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbLineOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperCircleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbCircleOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperRectangleOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbRectangleOperInfo_Api*) override {
-    return 0;
-  }
-  uint32_t DCSOperPencilOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbPencilOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperColorPenOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbColorPenOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperImageOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbImageOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperAddSubPageInfoCmd(const TDCSOperReq_Api*, const TDCSWbAddSubPageInfo_Api*) override { return 0; }
-  uint32_t DCSOperEraseOperInfoCmd(const TDCSOperReq_Api*, const TDCSWbEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperZoomInfoCmd(const TDCSOperReq_Api*, const TDCSWbZoomInfo_Api*) override { return 0; }
-  uint32_t DCSOperUndoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRedoCmd(const TDCSOperReq_Api*, const TDCSWbTabPageIdInfo_Api*) override { return 0; }
-  uint32_t DCSOperRotateLeftCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperRotateRightCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperClearScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperScrollScreenCmd(const TDCSOperReq_Api*, const TDCSScrollScreenInfo_Api*) override { return 0; }
-  uint32_t DCSOperFullScreenCmd(const TDCSOperReq_Api*, const TDCSWbDisPlayInfo_Api*) override { return 0; }
-  uint32_t DCSOper100ProportionScreenCmd(const TDCSOperReq_Api*) override { return 0; }
-  uint32_t DCSOperReginEraseCmd(const TDCSOperReq_Api*, const TDCSWbReginEraseOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperInsertPicCmd(const TDCSOperReq_Api*, const TDCSWbInsertPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicZoomCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicRotateCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDragCmd(const TDCSOperReq_Api*, const TDCSWbPitchPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSOperPitchPicDelCmd(const TDCSOperReq_Api*, const TDCSWbDelPicOperInfo_Api*) override { return 0; }
-  uint32_t DCSUploadImageReq(const TDCSImageUrl_Api*) override { return 0; }
-  uint32_t DCSRejectOperatorCmd(const TDCSOperator_Api*) override { return 0; }
   uint32_t DCSDownloadImageReq(const TDCSImageUrl_Api* url) override {
     Check(url != nullptr && Field(url->achPicurl).empty());
     return 0;
@@ -161,31 +116,12 @@ class CheckingForwarders final : public orb::DcsForwarders {
   }
 };
 
+using wbfuzz::Board;
+using wbfuzz::Post;
+using wbfuzz::PutText;
+using wbfuzz::Set;
+
 std::shared_ptr<orb::DataMeetingModel>* g_model = nullptr;
-
-void Post(uint32_t event, std::shared_ptr<mtc::platform::UserInfo> info) {
-  mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), std::move(info));
-}
-
-template <class T>
-void Set(mtc::platform::UserInfo& info, const char* key, const T& record) {
-  info.set(key, mtc::platform::Box::copy(&record, sizeof record, ""));
-}
-
-template <size_t N>
-void PutText(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::strncpy(field, text, N - 1);
-}
-
-void Board(uint32_t event, const char* tab) {
-  TDCSBoardInfo_Api b;
-  std::memset(&b, 0, sizeof b);
-  PutText(b.achTabid, tab);
-  auto info = std::make_shared<mtc::platform::UserInfo>();
-  Set(*info, "TDCSBoardInfo_Api", b);
-  Post(event, std::move(info));
-}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
@@ -218,15 +154,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   Check(::mkdtemp(root) != nullptr);
   g_root = root;
   std::atexit(RemoveRoot);
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-    ::setenv(var, g_root.c_str(), 1);
-  }
+  wbfuzz::SetHome(g_root);
   mtc::platform::DispatchQueue::setManual(true);
-  TMTUserInfoFromAps_Api aps;
-  std::memset(&aps, 0, sizeof aps);
-  PutText(aps.achE164, "0512110000001");
-  orb::OrbModel::setLoginUserInfoFromAps(aps);
-  orb::OrbModel::getOngoingMeetingDetailData()->setE164(std::string("0512119990001"));
+  wbfuzz::SignInToMeeting();
   orb::DataMeetingModel::Deps deps;
   deps.forwarders = std::make_shared<CheckingForwarders>();
   // Entity ids in order, so that an upload answer of the corpus can name the inserted picture.

@@ -326,6 +326,34 @@ std::vector<int32_t> Codes(const orb::OperationList& ops) {
   return out;
 }
 
+std::string DescribeOperation(const orb::OperationPtr& op, bool withSums) {
+  std::string out = std::to_string(op->operateType);
+  if (withSums) out += "#" + std::to_string(op->msgSequence);
+  if (const auto* l = orb::OperationAs<orb::LineOperateData>(op)) out += ":" + l->entityId;
+  if (const auto* c = orb::OperationAs<orb::CurveOperateData>(op)) {
+    out += ":" + c->entityId + "/" + std::to_string(c->pointsArray.size());
+    if (withSums) {
+      long sum = 0;
+      for (const orb::BoardPoint& p : c->pointsArray) sum += static_cast<long>(p.x * 3 + p.y);
+      out += "/" + std::to_string(sum);
+    }
+    if (c->isFinished) out += "f";
+  }
+  if (const auto* i = orb::OperationAs<orb::ImageOperateData>(op)) out += ":" + i->entityId;
+  if (const auto* m = orb::OperationAs<orb::ImageMatrixOperateData>(op)) {
+    out += ":";
+    for (const auto& e : m->matrixArray) out += e.entityId + ",";
+  }
+  if (const auto* m = orb::OperationAs<orb::MatrixOperateData>(op)) out += ":" + std::to_string(int(m->transform.tx));
+  return out;
+}
+
+std::vector<std::string> DescribeOperations(const orb::OperationList& ops, bool withSums) {
+  std::vector<std::string> out;
+  for (const orb::OperationPtr& op : ops) out.push_back(DescribeOperation(op, withSums));
+  return out;
+}
+
 // ---- DataMeetingTest
 
 void DataMeetingTest::SetUp() {

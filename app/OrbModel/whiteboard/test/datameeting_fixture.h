@@ -210,6 +210,11 @@ struct CallbackLog {
 std::vector<std::string> TabIds(const orb::BoardList& boards);
 // The codes of a page list.
 std::vector<int32_t> Codes(const orb::OperationList& ops);
+// What a filed record shows: its code, its entity ids, a curve's point count (with "f" once finished), a board
+// transform's x shift; with `withSums` also its sequence number and the sum of a curve's points (x * 3 + y), so
+// that two lists that show the same hold the same points.
+std::string DescribeOperation(const orb::OperationPtr& op, bool withSums = false);
+std::vector<std::string> DescribeOperations(const orb::OperationList& ops, bool withSums = false);
 
 // ---- the test base
 

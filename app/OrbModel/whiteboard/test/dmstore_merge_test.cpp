@@ -55,28 +55,6 @@ Step PicDelete(std::vector<std::string> ids) {
 }
 Step Picture(std::string id) { return Make(Step::kPicture, std::move(id)); }
 
-// What a filed record shows: its code, its entity ids and its point count.
-std::string Describe(const orb::OperationPtr& op) {
-  std::string out = std::to_string(op->operateType);
-  if (const auto* l = orb::OperationAs<orb::LineOperateData>(op)) out += ":" + l->entityId;
-  if (const auto* c = orb::OperationAs<orb::CurveOperateData>(op)) {
-    out += ":" + c->entityId + "/" + std::to_string(c->pointsArray.size()) + (c->isFinished ? "f" : "");
-  }
-  if (const auto* i = orb::OperationAs<orb::ImageOperateData>(op)) out += ":" + i->entityId;
-  if (const auto* m = orb::OperationAs<orb::ImageMatrixOperateData>(op)) {
-    out += ":";
-    for (const auto& e : m->matrixArray) out += e.entityId + ",";
-  }
-  if (const auto* m = orb::OperationAs<orb::MatrixOperateData>(op)) out += ":" + std::to_string(int(m->transform.tx));
-  return out;
-}
-
-std::vector<std::string> DescribeAll(const orb::OperationList& ops) {
-  std::vector<std::string> out;
-  for (const auto& op : ops) out.push_back(Describe(op));
-  return out;
-}
-
 }  // namespace dmstore_merge_local
 
 namespace dsm = dmstore_merge_local;
@@ -198,7 +176,7 @@ TEST_F(DmStoreMergeTest, Table) {
     MakeModel();
     JoinWithBoards({Board("T1", 1), Board("T2", 2)});
     RunAll(c.steps);
-    EXPECT_EQ(dsm::DescribeAll(model->currentPageOperationArray()), c.expected);
+    EXPECT_EQ(DescribeOperations(model->currentPageOperationArray()), c.expected);
   }
 }
 
@@ -254,12 +232,12 @@ TEST_F(DmStoreMergeTest, AnUnknownBoardEntersTheStoreAPageWithoutListIsNotFiled)
   Run(dsm::Line("A"), 0, "T9");
   std::optional<orb::OperationList> t9 = model->getCurrentPageOperationArrayByTabId("T9");
   ASSERT_TRUE(t9);
-  EXPECT_EQ(dsm::DescribeAll(*t9), (std::vector<std::string>{"0:A"}));
+  EXPECT_EQ(DescribeOperations(*t9), (std::vector<std::string>{"0:A"}));
   // Page 3 of the current board has no list: nothing is filed or drawn.
   Run(dsm::Line("B"), 3, "T1");
   Run(dsm::Line("C"), 3, "T9");
   EXPECT_TRUE(model->currentPageOperationArray().empty());
-  EXPECT_EQ(dsm::DescribeAll(*model->getCurrentPageOperationArrayByTabId("T9")), (std::vector<std::string>{"0:A"}));
+  EXPECT_EQ(DescribeOperations(*model->getCurrentPageOperationArrayByTabId("T9")), (std::vector<std::string>{"0:A"}));
   EXPECT_TRUE(log->Drawn().empty());
 }
 
@@ -268,7 +246,7 @@ TEST_F(DmStoreMergeTest, OnlyThePageOnScreenIsDrawn) {
   EXPECT_TRUE(log->Drawn().empty());
   Run(dsm::Line("B"), 0, "T1");
   ASSERT_EQ(log->Drawn().size(), 1u);
-  EXPECT_EQ(dsm::Describe(log->Drawn()[0]), "0:B");
+  EXPECT_EQ(DescribeOperation(log->Drawn()[0]), "0:B");
 }
 
 TEST_F(DmStoreMergeTest, WhileTheElementFileLoadsReportsAreFiledNotDrawn) {
@@ -277,7 +255,7 @@ TEST_F(DmStoreMergeTest, WhileTheElementFileLoadsReportsAreFiledNotDrawn) {
   EXPECT_TRUE(model->isDownloadElement());
   Run(dsm::Line("A"));
   EXPECT_TRUE(log->Drawn().empty());
-  EXPECT_EQ(dsm::DescribeAll(model->currentPageOperationArray()), (std::vector<std::string>{"0:A"}));
+  EXPECT_EQ(DescribeOperations(model->currentPageOperationArray()), (std::vector<std::string>{"0:A"}));
   FeedElementFinish("T1");
   Drain();
   EXPECT_FALSE(model->isDownloadElement());
@@ -311,7 +289,7 @@ TEST_F(DmStoreMergeTest, OwnTransformsAndDeletionsAreFiledNotDrawnAgain) {
     Run(s);
   }
   EXPECT_TRUE(log->Drawn().empty());
-  EXPECT_EQ(dsm::DescribeAll(model->currentPageOperationArray()), (std::vector<std::string>{"11:4", "19:P,"}));
+  EXPECT_EQ(DescribeOperations(model->currentPageOperationArray()), (std::vector<std::string>{"11:4", "19:P,"}));
   for (dsm::Step s : own) Run(s);
   EXPECT_EQ(Codes(log->Drawn()), (std::vector<int32_t>{11, 19, 20}));
 }

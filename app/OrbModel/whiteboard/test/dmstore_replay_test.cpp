@@ -63,29 +63,6 @@ std::vector<Report> RandomReports(std::mt19937& rng, size_t n) {
   return out;
 }
 
-std::string Describe(const orb::OperationPtr& op) {
-  std::string out = std::to_string(op->operateType) + "#" + std::to_string(op->msgSequence);
-  if (const auto* c = orb::OperationAs<orb::CurveOperateData>(op)) {
-    long sum = 0;
-    for (const orb::BoardPoint& p : c->pointsArray) sum += static_cast<long>(p.x * 3 + p.y);
-    out += ":" + c->entityId + "/" + std::to_string(c->pointsArray.size()) + "/" + std::to_string(sum) +
-           (c->isFinished ? "f" : "");
-  }
-  if (const auto* i = orb::OperationAs<orb::ImageOperateData>(op)) out += ":" + i->entityId;
-  if (const auto* m = orb::OperationAs<orb::ImageMatrixOperateData>(op)) {
-    out += ":";
-    for (const auto& e : m->matrixArray) out += e.entityId + ",";
-  }
-  if (const auto* m = orb::OperationAs<orb::MatrixOperateData>(op)) out += ":" + std::to_string(int(m->transform.tx));
-  return out;
-}
-
-std::vector<std::string> DescribeAll(const orb::OperationList& ops) {
-  std::vector<std::string> out;
-  for (const auto& op : ops) out.push_back(Describe(op));
-  return out;
-}
-
 }  // namespace dmstore_replay_local
 
 namespace dsr = dmstore_replay_local;
@@ -223,7 +200,7 @@ TEST_F(DmStoreReplayTest, ReplayEqualsLiveOverSeededSequences) {
     FeedElementFinish("A");
     Drain();
     for (const dsr::Report& r : reports) Send(r, false);
-    const std::vector<std::string> live = dsr::DescribeAll(model->currentPageOperationArray());
+    const std::vector<std::string> live = DescribeOperations(model->currentPageOperationArray(), true);
 
     // The element file holds 1..fileEnd; the live reports after `m` arrive before the replay (those the file
     // holds among them always) or during it.
@@ -243,7 +220,7 @@ TEST_F(DmStoreReplayTest, ReplayEqualsLiveOverSeededSequences) {
     FeedElementFinish("A", true, static_cast<uint32_t>(fileEnd));
     Drain();
     while (nextLive < n) Send(reports[nextLive++], false);
-    ASSERT_EQ(dsr::DescribeAll(model->currentPageOperationArray()), live)
+    ASSERT_EQ(DescribeOperations(model->currentPageOperationArray(), true), live)
         << "m " << m << " fileEnd " << fileEnd << " before " << before;
   }
 }
