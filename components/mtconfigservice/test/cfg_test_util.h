@@ -55,18 +55,17 @@ inline std::string LogSince(uintmax_t from) {
   return text.str();
 }
 // Whether the line has been written after from. Records go to the file
-// through the "FileLog" application: under the bus harness it runs only
-// while the bus runs, so the bus is run until idle and the file read once;
-// without one it writes on its own, and the file is read until the line is
-// there (at most 10 s).
+// through the "FileLog" application, whose task runs on its own (a stepping
+// bus does not step it): under the bus harness the bus is run until idle,
+// so that what its applications log is posted, and the file is read until
+// the line is there (at most 10 s). The log file is the process's: a test
+// that is not the first of the process finds the FileLog task started by an
+// earlier one, still writing on its own.
 inline bool Logged(uintmax_t from, const std::string& line) {
   mtbustest::BusHarness* bus = mtbustest::BusHarness::Current();
-  if (bus != nullptr) {
-    bus->RunUntilIdle();
-    return LogSince(from).find(line) != std::string::npos;
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
+    if (bus != nullptr) bus->RunUntilIdle();
     if (LogSince(from).find(line) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
