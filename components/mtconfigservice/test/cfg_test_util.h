@@ -28,21 +28,24 @@ using zurtest::TempDir;
 // the final newline.
 using mtservicetest::Sqlite;
 
-// The component log file of this process (module MDL_CFG on), under a
-// directory that lives until the process ends; the logging client writes it
-// on its own.
+// The component log file of this process, under a directory that lives
+// until the process ends.
 inline const std::string& LogFile() {
   static const std::string file = [] {
     static TempDir* logDir = new TempDir();  // lives until the process ends
-    const std::string path = logDir->path() + "/mtlog.txt";
-    mtLogInit(path.c_str(), 0, "");
-    mtLogRegModule("MDL_CFG", "cfgsrv", 0);
-    mtLogEnableAll(1);  // file output on
-    return path;
+    return logDir->path() + "/mtlog.txt";
   }();
   return file;
 }
+// A mark in the log file: its size now. The logging client (module MDL_CFG
+// on, file output on) is started again first, on the platform that runs
+// now: the "FileLog" task that writes the file belongs to the platform it
+// was started on, which ends with the test that started it.
 inline uintmax_t LogSize() {
+  mtLogStop();
+  mtLogInit(LogFile().c_str(), 0, "");
+  mtLogRegModule("MDL_CFG", "cfgsrv", 0);
+  mtLogEnableAll(1);  // file output on
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(LogFile(), ec);
   return ec ? 0 : size;
