@@ -23,12 +23,16 @@ function(mt_apply_sanitizer kind)
   add_link_options(${flags})
   # Sanitized tests run several times slower.
   set(MT_TEST_TIMEOUT 600 PARENT_SCOPE)
+  set(MT_SUITE_TIMEOUT 900 PARENT_SCOPE)
   message(STATUS "Sanitizer build: ${kind}")
 endfunction()
 set(MT_TEST_TIMEOUT 120)
+# A suite's tests run in one process: the suite's timeout (ctest test).
+set(MT_SUITE_TIMEOUT 300)
+include(${CMAKE_CURRENT_LIST_DIR}/MtSuiteTests.cmake)
 
 # mt_add_tests(<prefix> <dir> LIBS <libs...> [NO_UNITY <files...>]
-#              [PROPERTIES <name> <value>...])
+#              [PER_TEST <suites...>] [PROPERTIES <name> <value>...])
 # One test executable <prefix>_tests of every <dir>/*_test.cpp and the
 # folder's shared helpers (*_fixture.cpp), linked with gtest_main and <libs>.
 # The test files compile in one unity batch per program (unless
@@ -41,11 +45,12 @@ set(MT_TEST_TIMEOUT 120)
 # still shorter than the schema's precompiled header it waits for. A file whose file-local names (anonymous
 # namespace, static) clash with another file's of the program is named under
 # NO_UNITY (file names relative to <dir>) and compiles alone.
-# Every test case is its own ctest test, run alone in a process of its own
-# (--gtest_filter), with the label <prefix> (ctest -L '^zur$' runs the
-# platform's tests) and the extra test PROPERTIES given. A test file's own
-# gtest environment is registered with zurtest::AddFileEnvironment, so that
-# it runs only for that file's tests.
+# Every gtest suite is its own ctest test, its tests run in one process of
+# their own (--gtest_filter=<Suite>.*, see MtSuiteTests.cmake; the suites
+# named under PER_TEST have a process per test), with the label <prefix>
+# (ctest -L '^zur$' runs the platform's tests) and the extra test PROPERTIES
+# given. A test file's own gtest environment is registered with
+# zurtest::AddFileEnvironment, so that it runs only for that file's tests.
 #
 # Test objects are compiled without optimisation and keep line tables only
 # (-O0 -g1: a backtrace still names file and line). What a test exercises is
@@ -80,7 +85,7 @@ endfunction()
 set(MT_MEDIA_LOCK RESOURCE_LOCK media COST 1000)
 
 function(mt_add_tests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;NO_UNITY;PER_TEST" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*_fixture.cpp)
   if(NOT tests)
@@ -96,8 +101,8 @@ function(mt_add_tests prefix dir)
   foreach(file ${ARG_NO_UNITY})
     set_source_files_properties(${dir}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix}
-                       ${ARG_PROPERTIES})
+  mt_add_suite_tests(${target} PREFIX ${prefix} PER_TEST ${ARG_PER_TEST} PROPERTIES LABELS ${prefix}
+                     ${ARG_PROPERTIES})
   if(MT_FUZZ)
     # The fuzz build is for its fuzz programs (and the libraries and programs
     # they share); its test programs are built only when asked for by name.

@@ -144,8 +144,8 @@ const Row kRows[] = {
     {5126, kComm, R(TMultiChatPicId_Api), kChat},
     {5127, kSilent, {nullptr, 0}, kConc},
     {5128, kOwn, R(TChatroomMemberCacheList_Api), kConc},
-    {5129, kErr, R(TPersistentChatroomList_Api), kConc},
-    {5130, kErr, {nullptr, 0}, kConc},
+    {5129, kErr, R(TPersistentChatroomList_Api), kChat},
+    {5130, kErr, {nullptr, 0}, kChat},
     {5131, kComm, R(TPersistentChatroomList_Api), kConc},
     {5132, kComm, {nullptr, 0}, kConc},
     {5133, kErr, {nullptr, 0}, kConc},
@@ -518,6 +518,30 @@ TEST_F(ImQueuesTest, TwoP2PMessagesInARowAreObservedInOrderNeverAtOnce) {
   EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5061, 5061}));
   EXPECT_EQ(rec.Marks(5061), (std::vector<uint8_t>{'1', '2'}));
   EXPECT_EQ(rec.MostAtOnce(5061), 1);
+}
+
+// The end of the persistent-room batches (5130) is observed behind the
+// batch before it (5129), however long that batch's observer takes: the
+// rooms model enters the saved rooms at the end, with the rooms listed.
+TEST_F(ImQueuesTest, ThePersistentRoomsEndWaitsForTheBatchBeforeIt) {
+  Recorder rec(5129);
+  rec.Observe(5129);
+  rec.Observe(5130);
+  rec.Observe(5029);
+  TImComm_Api comm;
+  std::memset(&comm, 0, sizeof comm);
+  TPersistentChatroomList_Api batch;
+  std::memset(&batch, 0, sizeof batch);
+  batch.dwArrayNum = 1;
+  (void)CMtEntityCtrl::ApiMsgCallBack(5129, &comm, &batch, sizeof comm, sizeof batch, 1);
+  ASSERT_TRUE(rec.WaitHeld());
+  (void)CMtEntityCtrl::ApiMsgCallBack(5130, &comm, nullptr, sizeof comm, 0, 1);
+  (void)CMtEntityCtrl::ApiMsgCallBack(5029, &comm, nullptr, sizeof comm, 0, 1);
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
+  EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{5029});
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 3; }));
+  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5129, 5130}));
 }
 
 }  // namespace imevtest

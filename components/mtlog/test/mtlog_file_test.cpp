@@ -182,11 +182,16 @@ TEST_F(FileLogTest, FileLogIgnoresOtherEventsAndForeignOrBrokenRecords) {
   ASSERT_EQ(ZurPost(dst, kMtFileLogEvent, broken.data(), static_cast<uint16_t>(broken.size()), 0,
                     CINSTANCE_ALIAS, 0, 2000),
             0);
+  // Counted as the file appender counts what it posts: the task counts every
+  // record it takes, and a stop later in the process waits for the two
+  // counts to meet.
+  mtlog_internal::FileLogNotePosted();
   r.message = "posted record";
   ASSERT_TRUE(mtlog_internal::EncodeRecord(r, &buf));
   ASSERT_EQ(ZurPost(dst, kMtFileLogEvent, buf.data(), static_cast<uint16_t>(buf.size()), 0, CINSTANCE_ALIAS, 0,
                     2000),
             0);
+  mtlog_internal::FileLogNotePosted();
   ASSERT_TRUE(WaitForText(LogFile(), "posted record"));
   const auto lines = ParseLines(ReadFile(LogFile()));
   ASSERT_EQ(lines.size(), 1u);

@@ -1,0 +1,127 @@
+# Run by ctest (through a test program's include file, see MtSuiteTests.cmake):
+# the program's suites as ctest tests, listed again when the program is newer
+# than the kept list.
+cmake_policy(VERSION 3.20)
+
+# ---- the list: one line per suite, "<suite>|<test>|<test>..." (names as gtest
+# lists them, without the "# TypeParam = ..." / "# GetParam() = ..." notes).
+function(mt_suite_tests_list exe list_file working_directory ok_var)
+  execute_process(COMMAND "${exe}" --gtest_list_tests WORKING_DIRECTORY "${working_directory}" TIMEOUT 120
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(WARNING "Listing the tests of ${exe} failed (${rc}):\n${out}\n${err}")
+    set(${ok_var} OFF PARENT_SCOPE)
+    return()
+  endif()
+  # Keep the lines as lines: a note may hold anything (a value's bytes).
+  string(REPLACE ";" "," out "${out}")
+  string(REPLACE "[" "(" out "${out}")
+  string(REPLACE "]" ")" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+  set(text "")
+  set(record "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "[ \t]*#.*$" "" name "${line}")
+    if(name MATCHES "^  +([^ ]+)$")
+      if(record STREQUAL "")
+        message(WARNING "Listing the tests of ${exe}: a test before its suite: ${line}")
+        set(${ok_var} OFF PARENT_SCOPE)
+        return()
+      endif()
+      string(APPEND record "|${CMAKE_MATCH_1}")
+    elseif(name MATCHES "^([^ ]+)\\.$")
+      if(NOT record STREQUAL "")
+        string(APPEND text "${record}\n")
+      endif()
+      set(record "${CMAKE_MATCH_1}")
+    elseif(NOT name STREQUAL "")
+      # A line of the program's own before the list (a log line): not a name.
+      continue()
+    endif()
+  endforeach()
+  if(NOT record STREQUAL "")
+    string(APPEND text "${record}\n")
+  endif()
+  file(WRITE "${list_file}" "${text}")
+  set(${ok_var} ON PARENT_SCOPE)
+endfunction()
+
+# ---- the tests
+# The name of a test: <name>, or <prefix>.<name> when another program of the
+# tree already holds <name>.
+function(mt_suite_tests_name exe prefix name out_var)
+  get_property(owner GLOBAL PROPERTY "MT_SUITE_TEST_OWNER:${name}")
+  if(owner AND NOT owner STREQUAL exe)
+    set(name "${prefix}.${name}")
+  endif()
+  set_property(GLOBAL PROPERTY "MT_SUITE_TEST_OWNER:${name}" "${exe}")
+  set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
+
+# The program's tests, of the include file's mt_suite_* variables.
+function(mt_suite_tests_add)
+  set(ARG_EXE "${mt_suite_exe}")
+  set(ARG_LIST "${mt_suite_list}")
+  set(ARG_PREFIX "${mt_suite_prefix}")
+  set(ARG_WORKING_DIRECTORY "${mt_suite_working_directory}")
+  set(ARG_TIMEOUT "${mt_suite_timeout}")
+  set(ARG_PER_TEST "${mt_suite_per_test}")
+  set(ARG_PROPERTIES "${mt_suite_properties}")
+  if(NOT EXISTS "${ARG_LIST}" OR NOT "${ARG_LIST}" IS_NEWER_THAN "${ARG_EXE}" OR
+     NOT "${ARG_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    mt_suite_tests_list("${ARG_EXE}" "${ARG_LIST}" "${ARG_WORKING_DIRECTORY}" ok)
+    if(NOT ok)
+      file(REMOVE "${ARG_LIST}")
+      # Listed again by the next run; this one fails the program's entry.
+      add_test("${ARG_PREFIX}_NOT_LISTED" "${ARG_EXE}" --gtest_list_tests)
+      set_tests_properties("${ARG_PREFIX}_NOT_LISTED" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
+                           WILL_FAIL ON)
+      return()
+    endif()
+  endif()
+
+  # A TIMEOUT among the properties is the suite's when it is longer.
+  set(timeout "${ARG_TIMEOUT}")
+  set(props "${ARG_PROPERTIES}")
+  list(FIND props TIMEOUT at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR value_at "${at} + 1")
+    list(GET props ${value_at} value)
+    if(value GREATER timeout)
+      set(timeout "${value}")
+    endif()
+    list(REMOVE_AT props ${at} ${value_at})
+  endif()
+
+  file(STRINGS "${ARG_LIST}" records)
+  foreach(record IN LISTS records)
+    string(REPLACE "|" ";" record "${record}")
+    list(POP_FRONT record suite)
+    set(per_test OFF)
+    if(suite IN_LIST ARG_PER_TEST)
+      set(per_test ON)
+    endif()
+    set(enabled OFF)
+    foreach(test IN LISTS record)
+      if("${suite}.${test}" MATCHES "(^|/)DISABLED_|\\.DISABLED_")
+        mt_suite_tests_name("${ARG_EXE}" "${ARG_PREFIX}" "${suite}.${test}" name)
+        add_test("${name}" "${ARG_EXE}" "--gtest_filter=${suite}.${test}" --gtest_also_run_disabled_tests)
+        set_tests_properties("${name}" PROPERTIES DISABLED ON WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
+                             TIMEOUT "${timeout}" ${props})
+      elseif(per_test)
+        mt_suite_tests_name("${ARG_EXE}" "${ARG_PREFIX}" "${suite}.${test}" name)
+        add_test("${name}" "${ARG_EXE}" "--gtest_filter=${suite}.${test}")
+        set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}" TIMEOUT "${timeout}"
+                             ${props})
+      else()
+        set(enabled ON)
+      endif()
+    endforeach()
+    if(enabled)
+      mt_suite_tests_name("${ARG_EXE}" "${ARG_PREFIX}" "${suite}" name)
+      add_test("${name}" "${ARG_EXE}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}" TIMEOUT "${timeout}"
+                           ${props})
+    endif()
+  endforeach()
+endfunction()
