@@ -51,6 +51,7 @@
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
+#include "wbpeer_pages.h"
 
 namespace wbpeer {
 
@@ -291,9 +292,7 @@ class PeerBoard {
       if (tab.empty()) tab = currentTab_;
       const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
       if (!ops) throw CommandError{"the tab is not in the store"};
-      wb::WhiteBoardView& v = view(tab);
-      v.clearBoardView();
-      v.drawOperations(*ops);
+      drawn_.drawAnew(view(tab), tab, *ops);
       (*reply)["ops"] = static_cast<qint64>(ops->size());
     } else if (cmd == "clearChoice") {
       // As a click beside the chosen picture: the outline goes.
@@ -355,6 +354,7 @@ class PeerBoard {
   void leaveBoards() {
     model_->clearModel();
     views_.clear();
+    drawn_.forgetAll();
     currentTab_.clear();
   }
 
@@ -427,7 +427,7 @@ class PeerBoard {
     m.dataOperateBlock = [this, thread = thread_, alive](orb::OperationPtr op) {
       OnThread(thread, alive, [this, op] {
         if (!op) return;
-        view(op->tabId).drawOperation(op);
+        drawn_.drawLive(view(op->tabId), op->tabId, op);
         QJsonObject line{{"event", "dataOperate"},
                          {"tab", Q(op->tabId)},
                          {"type", op->operateType},
@@ -442,12 +442,15 @@ class PeerBoard {
         PrintLine(line);
       });
     };
-    m.boardOperationsUpdateBlock = [this, thread = thread_, alive](bool full) {
-      OnThread(thread, alive, [this, full] {
-        const orb::BoardPtr board = model_->currentBoardData();
-        const std::string tab = board ? board->tabId : std::string();
-        const orb::OperationList ops = model_->currentPageOperationArray();
-        if (!tab.empty() && full) view(tab).drawOperations(ops);
+    // The page as it is now, on the model's queue: read later on the peer's
+    // thread it could hold records whose own dataOperate comes after.
+    orb::DataMeetingModel* model = model_.get();
+    m.boardOperationsUpdateBlock = [this, model, thread = thread_, alive](bool full) {
+      const orb::BoardPtr board = model->currentBoardData();
+      std::string tab = board ? board->tabId : std::string();
+      orb::OperationList ops = model->currentPageOperationArray();
+      OnThread(thread, alive, [this, full, tab = std::move(tab), ops = std::move(ops)] {
+        if (!tab.empty() && full) drawn_.drawAnew(view(tab), tab, ops);
         if (!tab.empty() && !full) view(tab).updateBoardView();
         PrintLine(QJsonObject{{"event", "boardOperationsUpdate"},
                               {"full", full},
@@ -462,6 +465,7 @@ class PeerBoard {
         if (board) {
           // The board is drawn anew with the next full update (or after its download).
           view(board->tabId, board.get()).clearBoardView();
+          drawn_.forget(board->tabId);
           line["name"] = Q(board->name);
           line["undo"] = board->maxUndoCount;
           line["redo"] = board->maxRedoCount;
@@ -481,8 +485,10 @@ class PeerBoard {
         if (!all && !added) {
           if (tab.empty()) {
             views_.clear();
+            drawn_.forgetAll();
           } else {
             views_.erase(tab);
+            drawn_.forget(tab);
           }
         }
         for (const orb::BoardPtr& b : boards) {
@@ -506,12 +512,12 @@ class PeerBoard {
         PrintLine(QJsonObject{{"event", "dcsOperatorStateChaged"}, {"e164", Q(e164)}, {"isOperator", isOperator}});
       });
     };
-    m.downloadElementOperFinishBlock = [this, thread = thread_, alive](const std::string& tab) {
-      OnThread(thread, alive, [this, tab] {
+    m.downloadElementOperFinishBlock = [this, model, thread = thread_, alive](const std::string& tab) {
+      std::optional<orb::OperationList> ops = model->getCurrentPageOperationArrayByTabId(tab);
+      OnThread(thread, alive, [this, tab, ops = std::move(ops)] {
         // A board that is not shown gets its drawings here; the current
         // one has had its full update already.
-        const std::optional<orb::OperationList> ops = model_->getCurrentPageOperationArrayByTabId(tab);
-        if (ops && tab != currentTab_) view(tab).drawOperations(*ops);
+        if (ops && tab != currentTab_) drawn_.drawAnew(view(tab), tab, *ops);
         PrintLine(QJsonObject{{"event", "downloadElementOperFinish"},
                               {"tab", Q(tab)},
                               {"ops", static_cast<qint64>(ops ? ops->size() : 0)}});
@@ -670,6 +676,7 @@ class PeerBoard {
   std::shared_ptr<orb::DcsForwarders> forwarders_;
   std::shared_ptr<orb::DataMeetingModel> model_;
   std::map<std::string, std::unique_ptr<wb::WhiteBoardView>> views_;
+  DrawnPages drawn_;  // what the containers' full drawings held
   std::string currentTab_;
 };
 
