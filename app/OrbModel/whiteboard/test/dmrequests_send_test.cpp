@@ -282,7 +282,7 @@ TEST_F(DmRequestsSendTest, RegionEraseClipsPathIdsAndPieces) {
   std::vector<std::shared_ptr<const orb::CurveOperateData>> pieces;
   for (int i = 0; i < 130; ++i) {
     const int32_t code = i % 3 == 0 ? 3 : (i % 3 == 1 ? 4 : 0);
-    pieces.push_back(Piece(code, "PIECE-" + std::to_string(i), i == 0 ? 3500 : 3, 4, 0xFF112233));
+    pieces.push_back(Piece(code, "CUT-" + std::to_string(i), i == 0 ? 3500 : 3, 4, 0xFF112233));
   }
   pieces[5] = nullptr;
   model->regionEraseOperate(BoardPoints(3500), 20.9, 10.2, Affine::Identity(), ids, pieces);
@@ -301,7 +301,7 @@ TEST_F(DmRequestsSendTest, RegionEraseClipsPathIdsAndPieces) {
   EXPECT_EQ(pen.bIsFinished, 1);
   EXPECT_EQ(pen.bIsOstrel, 0);
   EXPECT_EQ(Text(pen.achGraphType), "PEN");
-  EXPECT_EQ(Text(pen.achEntityId), "PIECE-0");
+  EXPECT_EQ(Text(pen.achEntityId), "CUT-0");
   EXPECT_EQ(pen.dwPointNum, 3000u);
   EXPECT_EQ(pen.atPoint[0].iPosx, 1);
   EXPECT_EQ(pen.atPoint[0].iPosy, 2);
@@ -315,7 +315,7 @@ TEST_F(DmRequestsSendTest, RegionEraseClipsPathIdsAndPieces) {
   for (size_t i : {size_t{2}, size_t{5}, size_t{125}}) {
     EXPECT_EQ(std::memcmp(&r->atCreateGraphList[i], zero.get(), sizeof *zero), 0) << i;
   }
-  EXPECT_EQ(Text(r->atCreateGraphList[127].achEntityId), "PIECE-127");
+  EXPECT_EQ(Text(r->atCreateGraphList[127].achEntityId), "CUT-127");
   capture->Stop();
   EXPECT_NE(capture->Text().find("eraseGraphsIdArray.count=64"), std::string::npos);
   EXPECT_NE(capture->Text().find("eraseCreateGraphsArray.count=128"), std::string::npos);

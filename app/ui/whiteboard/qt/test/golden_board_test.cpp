@@ -136,7 +136,7 @@ TEST(GoldenBoard, BlackboardParts) {
                         {MakeCurveRecord(orb::kWbPencil, left, 10, 0xFF3949AB, "bb-p1"),
                          MakeCurveRecord(orb::kWbPencil, right, 10, 0xFF3949AB, "bb-p2")}));
   const QImage image = b.render();
-  ExpectGolden(image, "blackboard_parts");
+  ExpectGolden(image, "blackboard_remains");
   b.draw(MakeBare(orb::kWbUndo));  // the cut stroke back in place
   GoldenBoard whole_board;
   whole_board.draw(MakeCurve(orb::kWbPencil, whole, 10, 0xFF3949AB, "bb-s1"));
