@@ -2,10 +2,7 @@
 // view reads.
 #include "orb/whiteboard/datameetingmodel.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "datameeting_private.h"
@@ -13,32 +10,9 @@
 #include "orb/apirecords.h"
 #include "orb/datafolders.h"
 #include "orb/modelqueue.h"
+#include "orb/uuidtext.h"
 
 namespace orb {
-
-namespace datameeting_model_local {
-
-// 36 upper-case characters of a version-4 UUID from the kernel's random bytes.
-std::string RandomUuidText() {
-  unsigned char b[16] = {};
-  size_t got = 0;
-  while (got < sizeof b) {
-    const ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return std::string(text, 36);
-}
-
-}  // namespace datameeting_model_local
 
 // ---- construction
 
@@ -51,7 +25,7 @@ std::shared_ptr<DataMeetingModel> DataMeetingModel::create(Deps deps) {
 DataMeetingModel::DataMeetingModel(Deps deps) : deps_(std::move(deps)), store_(std::make_unique<Store>()) {
   if (!deps_.forwarders) deps_.forwarders = makeCtrlDcsForwarders();
   if (!deps_.nowMs) deps_.nowMs = [] { return Clock::instance().nowMs(); };
-  if (!deps_.newUuid) deps_.newUuid = [] { return datameeting_model_local::RandomUuidText(); };
+  if (!deps_.newUuid) deps_.newUuid = [] { return NewUuidText(); };
 }
 
 DataMeetingModel::~DataMeetingModel() {

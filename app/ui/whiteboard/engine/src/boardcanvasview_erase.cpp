@@ -1,11 +1,9 @@
 // The canvas: erase, rectangle erase, region erase, the hit tests and the
 // local eraser trail.
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "orb/uuidtext.h"
 #include "wb/boardcanvasview.h"
 
 namespace wb {
@@ -65,21 +63,6 @@ bool SegmentMeetsBox(double x0, double y0, double x1, double y1, const FloatBox&
   return true;
 }
 
-std::string NewUuidString() {
-  unsigned char b[16] = {};
-  size_t got = 0;
-  while (got < sizeof b) {
-    const ssize_t r = ::getrandom(b + got, sizeof b - got, 0);
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // the variant
-  char text[37];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return text;
-}
 
 }  // namespace canvas_erase_local
 
@@ -386,7 +369,7 @@ std::shared_ptr<orb::CurveOperateData> BoardCanvasView::getCurveOperateDataWithB
   c->lineWidth = record.lineWidth;
   c->color = record.lineColor;
   c->isFinished = true;
-  c->entityId = canvas_erase_local::NewUuidString();
+  c->entityId = orb::NewUuidText();
   c->operateType = record.operateType;
   return c;
 }
