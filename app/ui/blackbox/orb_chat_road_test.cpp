@@ -104,14 +104,10 @@ class OrbChatRoad : public ::testing::Test {
     ASSERT_TRUE(prosody_->Start());
     // The platform as run.sh starts it, but its IM server is the test's
     // and bob is left to the test.
-    ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
-                                     BuildDir(), "--dir", session_.Root(), "--keep", "--no-echo-peer",
-                                     "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca",
-                                     prosody_->CaFile()},
-                                    [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
-    profilePath_ = demo_.ready_line().substr(6);
-    profile_ = ParseJson(ReadFile(profilePath_));
-    ASSERT_TRUE(profile_.isObject()) << profilePath_;
+    ASSERT_TRUE(StartDemoPlatform(demo_, session_,
+                                  {"--no-echo-peer", "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca",
+                                   prosody_->CaFile()},
+                                  &profilePath_, &profile_));
     password_ = profile_["account"]["password"].asString();
     ASSERT_NO_FATAL_FAILURE(StartBob());
     ASSERT_TRUE(driver_.Start());

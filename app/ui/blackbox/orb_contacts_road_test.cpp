@@ -67,14 +67,10 @@ class OrbContactsRoad : public ::testing::Test {
     ASSERT_TRUE(prosody_->Start());
     // The platform as run.sh starts it, its IM server the test's, bob left
     // to the test, the directory a moment late.
-    ASSERT_TRUE(demo_.StartWhenLine(
-        {zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build", BuildDir(), "--dir", session_.Root(),
-         "--keep", "--no-echo-peer", "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca", prosody_->CaFile(),
-         "--directory-delay-ms", std::to_string(kDirectoryDelayMs)},
-        [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
-    profilePath_ = demo_.ready_line().substr(6);
-    profile_ = ParseJson(ReadFile(profilePath_));
-    ASSERT_TRUE(profile_.isObject()) << profilePath_;
+    ASSERT_TRUE(StartDemoPlatform(demo_, session_,
+                                  {"--no-echo-peer", "--xmpp-port", std::to_string(prosody_->Port()), "--xmpp-ca",
+                                   prosody_->CaFile(), "--directory-delay-ms", std::to_string(kDirectoryDelayMs)},
+                                  &profilePath_, &profile_));
     ASSERT_NO_FATAL_FAILURE(StartBob());
     ASSERT_TRUE(driver_.Start());
   }

@@ -49,12 +49,7 @@ RoadLabel LabelOf(const Json::Value& body) {
 void OrbMeetingRoad::SetUp() {
   ASSERT_TRUE(session_.Start());
   // The demo platform as run.sh starts it, with the full room; its folder (and logs) under the session's.
-  ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
-                                   BuildDir(), "--dir", session_.Root(), "--keep", "--room", "full"},
-                                  [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
-  profilePath_ = demo_.ready_line().substr(6);
-  profile_ = ParseJson(ReadFile(profilePath_));
-  ASSERT_TRUE(profile_.isObject()) << profilePath_;
+  ASSERT_TRUE(StartDemoPlatform(demo_, session_, {"--room", "full"}, &profilePath_, &profile_));
   ASSERT_EQ(profile_["services"]["room"].asString(), "full") << profilePath_;
   password_ = profile_["account"]["password"].asString();
   ASSERT_FALSE(password_.empty());

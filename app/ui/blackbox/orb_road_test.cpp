@@ -37,12 +37,7 @@ class OrbRoad : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(session_.Start());
     // The demo platform as run.sh starts it; its folder (and logs) under the session's.
-    ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
-                                     BuildDir(), "--dir", session_.Root(), "--keep"},
-                                    [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
-    profilePath_ = demo_.ready_line().substr(6);
-    profile_ = ParseJson(ReadFile(profilePath_));
-    ASSERT_TRUE(profile_.isObject()) << profilePath_;
+    ASSERT_TRUE(StartDemoPlatform(demo_, session_, {}, &profilePath_, &profile_));
     password_ = profile_["account"]["password"].asString();
     ASSERT_FALSE(password_.empty());
     ASSERT_TRUE(driver_.Start());

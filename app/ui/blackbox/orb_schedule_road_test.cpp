@@ -111,12 +111,7 @@ class OrbScheduleRoad : public ::testing::Test {
       out << Json::writeString(writer, seeds);
     }
     ::chmod(seedPath.c_str(), 0600);
-    ASSERT_TRUE(demo_.StartWhenLine({zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build",
-                                     BuildDir(), "--dir", session_.Root(), "--keep", "--seed-bookings", seedPath},
-                                    [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s));
-    profilePath_ = demo_.ready_line().substr(6);
-    profile_ = ParseJson(ReadFile(profilePath_));
-    ASSERT_TRUE(profile_.isObject()) << profilePath_;
+    ASSERT_TRUE(StartDemoPlatform(demo_, session_, {"--seed-bookings", seedPath}, &profilePath_, &profile_));
     ASSERT_EQ(profile_["services"]["seeded_bookings"].size(), 2u) << profilePath_;
     password_ = profile_["account"]["password"].asString();
     ASSERT_FALSE(password_.empty());
@@ -258,7 +253,7 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
     texts["cmd"] = "texts";
     const Json::Value shown = driver_.Call(texts);
     for (const Json::Value& o : shown["objects"]) {
-      for (const std::string t : {o["name"].asString(), o["text"].asString()}) {
+      for (const std::string& t : {o["name"].asString(), o["text"].asString()}) {
         if (o["role"].asString() == "label" && t.find("星期") != std::string::npos &&
             (EndsWith(t, startEarly) || EndsWith(t, startLate))) {
           startShown = true;

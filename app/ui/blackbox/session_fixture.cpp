@@ -138,6 +138,24 @@ Json::Value ParseJson(const std::string& text) {
   return root;
 }
 
+bool StartDemoPlatform(zurtest::PeerProcess& demo, const Session& session, const std::vector<std::string>& extra,
+                       std::string* profilePath, Json::Value* profile) {
+  std::vector<std::string> argv = {zurtest::kPeerPython, SourceDir() + "/tools/demo/orb_demo.py", "--build", BuildDir(),
+                                   "--dir", session.Root(), "--keep"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  if (!demo.StartWhenLine(argv, [](const std::string& line) { return line.rfind("READY ", 0) == 0; }, 90s)) {
+    ADD_FAILURE() << "the demo platform did not start";
+    return false;
+  }
+  *profilePath = demo.ready_line().substr(6);
+  *profile = ParseJson(ReadFile(*profilePath));
+  if (!profile->isObject()) {
+    ADD_FAILURE() << "the demo's profile is no JSON object: " << *profilePath;
+    return false;
+  }
+  return true;
+}
+
 Session::Session() {
   home_ = root_.path() + "/home";
   runtime_ = root_.path() + "/run";

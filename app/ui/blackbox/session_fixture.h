@@ -149,4 +149,11 @@ class Driver {
 // A JSON text parsed (null when it is not JSON).
 Json::Value ParseJson(const std::string& text);
 
+// The demo platform as run.sh starts it, its folder (and logs) kept under the
+// session's, with the extra arguments; once it is READY, the profile it names
+// (its path, and the parsed object). False when it did not start or its
+// profile is no JSON object (a gtest failure says which).
+bool StartDemoPlatform(zurtest::PeerProcess& demo, const Session& session, const std::vector<std::string>& extra,
+                       std::string* profilePath, Json::Value* profile);
+
 }  // namespace orbbb
