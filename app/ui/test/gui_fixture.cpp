@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "base/ndalertviewcontroller.h"
+#include "base/ndfilepanel.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
@@ -122,6 +123,7 @@ void GuiSandbox::SetUp(const std::string& home) {
   ::mkdir(runtimeDir_.c_str(), 0700);
   ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
   orbui::NDAlertViewController::resetSeam();
+  orbui::NDFilePanel::resetSeam();
   if (auto* toast = orbui::OrbMacWindowController::registeredInstance<orbui::NDShowMessageWindowController>()) {
     toast->dismissNow();
   }
@@ -129,6 +131,7 @@ void GuiSandbox::SetUp(const std::string& home) {
 
 void GuiSandbox::TearDown() {
   orbui::NDAlertViewController::resetSeam();
+  orbui::NDFilePanel::resetSeam();
   if (auto* toast = orbui::OrbMacWindowController::registeredInstance<orbui::NDShowMessageWindowController>()) {
     toast->dismissNow();
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "mtapi/apistruct_structcfg.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtc/platform/userinfo.h"
@@ -469,14 +470,18 @@ void DataMeetingTest::JoinWithBoards(const std::vector<BoardSpec>& boards, size_
   log->Clear();
 }
 
-void DataMeetingTest::PostDirect(uint32_t event,
+void DcsFeeds::FeedDcsRaw(uint32_t event, const void* p1, uint32_t len1, const void* p2, uint32_t len2) {
+  (void)CMtEntityCtrl::ApiMsgCallBack(event, p1, p2, len1, len2, 1);
+}
+
+void DcsFeeds::PostDirect(uint32_t event,
                                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& records) {
   auto info = std::make_shared<mtc::platform::UserInfo>();
   for (const auto& [key, bytes] : records) info->set(key, mtc::platform::Box::copy(bytes.data(), bytes.size(), ""));
   mtc::platform::NotificationCenter::defaultCenter().post(std::to_string(event), std::move(info));
 }
 
-void DataMeetingTest::FeedAllBoards(const std::vector<BoardSpec>& boards, bool success, int64_t count) {
+void DcsFeeds::FeedAllBoards(const std::vector<BoardSpec>& boards, bool success, int64_t count) {
   TDCSResult_Api result;
   std::memset(&result, 0, sizeof result);
   result.bSuccess = success ? 1 : 0;
@@ -490,11 +495,11 @@ void DataMeetingTest::FeedAllBoards(const std::vector<BoardSpec>& boards, bool s
   FeedEvent(8051, result, *all);
 }
 
-void DataMeetingTest::FeedCurrentBoard(const BoardSpec& b) { FeedEvent(8114, BoardInfo(b)); }
-void DataMeetingTest::FeedSwitchBoard(const BoardSpec& b) { FeedEvent(8111, BoardInfo(b)); }
-void DataMeetingTest::FeedNewBoard(const BoardSpec& b) { FeedEvent(8062, BoardInfo(b)); }
+void DcsFeeds::FeedCurrentBoard(const BoardSpec& b) { FeedEvent(8114, BoardInfo(b)); }
+void DcsFeeds::FeedSwitchBoard(const BoardSpec& b) { FeedEvent(8111, BoardInfo(b)); }
+void DcsFeeds::FeedNewBoard(const BoardSpec& b) { FeedEvent(8062, BoardInfo(b)); }
 
-void DataMeetingTest::FeedDelBoard(const std::string& tab, const std::string& by) {
+void DcsFeeds::FeedDelBoard(const std::string& tab, const std::string& by) {
   TDCSDelWhiteBoardInfo_Api d;
   std::memset(&d, 0, sizeof d);
   Put(d.achConfe164, kMeetingE164);
@@ -503,7 +508,7 @@ void DataMeetingTest::FeedDelBoard(const std::string& tab, const std::string& by
   FeedEvent(8063, d);
 }
 
-void DataMeetingTest::FeedDelAllBoards(const std::string& by) {
+void DcsFeeds::FeedDelAllBoards(const std::string& by) {
   TDCSDelWhiteBoardInfo_Api d;
   std::memset(&d, 0, sizeof d);
   Put(d.achConfe164, kMeetingE164);
@@ -511,7 +516,7 @@ void DataMeetingTest::FeedDelAllBoards(const std::string& by) {
   FeedEvent(8064, d);
 }
 
-void DataMeetingTest::FeedOperators(uint32_t event, const std::vector<std::pair<std::string, bool>>& users,
+void DcsFeeds::FeedOperators(uint32_t event, const std::vector<std::pair<std::string, bool>>& users,
                                     int64_t count) {
   auto infos = Zeroed<TDCSUserInfos_Api>();
   Put(infos->achConfe164, kMeetingE164);
@@ -525,13 +530,13 @@ void DataMeetingTest::FeedOperators(uint32_t event, const std::vector<std::pair<
   FeedEvent(event, *infos);
 }
 
-void DataMeetingTest::FeedElementBegin(const std::string& tab, uint32_t seq) {
+void DcsFeeds::FeedElementBegin(const std::string& tab, uint32_t seq) {
   char text[65] = {};
   std::memcpy(text, tab.data(), std::min<size_t>(tab.size(), 64));
-  FeedRaw(8123, text, sizeof text, &seq, sizeof seq);
+  FeedDcsRaw(8123, text, sizeof text, &seq, sizeof seq);
 }
 
-void DataMeetingTest::FeedElementFinish(const std::string& tab, bool success, uint32_t seq) {
+void DcsFeeds::FeedElementFinish(const std::string& tab, bool success, uint32_t seq) {
   TDcsCacheElementParseResult_Api r;
   std::memset(&r, 0, sizeof r);
   Put(r.achTabid, tab);
@@ -540,7 +545,7 @@ void DataMeetingTest::FeedElementFinish(const std::string& tab, bool success, ui
   FeedEvent(8124, r);
 }
 
-void DataMeetingTest::FeedFileLoad(bool success, bool element, const std::string& tab, const std::string& path,
+void DcsFeeds::FeedFileLoad(bool success, bool element, const std::string& tab, const std::string& path,
                                    const std::string& entity) {
   TDCSFileLoadResult_Api r;
   std::memset(&r, 0, sizeof r);
@@ -552,20 +557,20 @@ void DataMeetingTest::FeedFileLoad(bool success, bool element, const std::string
   FeedEvent(8122, r);
 }
 
-void DataMeetingTest::FeedLine(const Header& h, const std::string& entity, TDCSWbPoint_Api b, TDCSWbPoint_Api e) {
+void DcsFeeds::FeedLine(const Header& h, const std::string& entity, TDCSWbPoint_Api b, TDCSWbPoint_Api e) {
   FeedEvent(8065, Content(h, 0), LineInfo(h.tabId, entity, b, e));
 }
 
-void DataMeetingTest::FeedPencil(const Header& h, const std::string& entity, const std::vector<TDCSWbPoint_Api>& points,
+void DcsFeeds::FeedPencil(const Header& h, const std::string& entity, const std::vector<TDCSWbPoint_Api>& points,
                                  bool finished) {
   std::unique_ptr<TDCSWbPencilOperInfo_Api> p = PencilInfo(h.tabId, entity, points, finished);
   p->dwSubpageid = h.page;
   FeedEvent(8068, Content(h, 3), *p);
 }
 
-void DataMeetingTest::FeedClear(const Header& h) { FeedEvent(8078, Content(h, 10)); }
+void DcsFeeds::FeedClear(const Header& h) { FeedEvent(8078, Content(h, 10)); }
 
-void DataMeetingTest::FeedUndo(const Header& h) {
+void DcsFeeds::FeedUndo(const Header& h) {
   TDCSWbTabPageIdInfo_Api t;
   std::memset(&t, 0, sizeof t);
   Put(t.achTabid, h.tabId);

@@ -218,34 +218,24 @@ std::vector<std::string> DescribeOperations(const orb::OperationList& ops, bool 
 
 // ---- the test base
 
-class DataMeetingTest : public ctrltest::CtrlTest {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  // Runs the dispatch queues and the main queue until both are idle.
-  size_t Drain();
-  // Moves the models' clock on and drains.
-  void Advance(int64_t ms);
-  orb::ManualClock& Clock() { return clock_; }
-  const std::string& Home() const { return home_; }
-  // The model's data folder for the meeting (made by initMeetingModel).
-  std::string DataFolder() const;
-
-  // Builds a fresh model (the old one dropped) with every callback recorded in log.
-  void MakeModel();
-  // The model bound to the meeting (initMeetingModel) with the boards listed and
-  // the first one current; the queue's requests forgotten.
-  void JoinWithBoards(const std::vector<BoardSpec>& boards, size_t current = 0);
-
+// The conference's events as the data-meeting model gets them: through the
+// real adapter owner (CMtEntityCtrl's callback: CDcsCtrl boxes the structs
+// and posts each on its serial queue or on a new concurrent queue, as it
+// does in the program), or posted straight on the calling thread. Any
+// fixture with the adapter owner uses them (the window's tests too).
+class DcsFeeds {
+ public:
+  // One event with its two payloads (a null one as none), on session 1.
+  static void FeedDcsRaw(uint32_t event, const void* p1 = nullptr, uint32_t len1 = 0, const void* p2 = nullptr,
+                         uint32_t len2 = 0);
   // Events through the real adapter (boxed and queued as in the program).
   template <class A>
   void FeedEvent(uint32_t event, const A& a) {
-    FeedRaw(event, &a, sizeof(A));
+    FeedDcsRaw(event, &a, sizeof(A));
   }
   template <class A, class B>
   void FeedEvent(uint32_t event, const A& a, const B& b) {
-    FeedRaw(event, &a, sizeof(A), &b, sizeof(B));
+    FeedDcsRaw(event, &a, sizeof(A), &b, sizeof(B));
   }
   // A notification posted straight on this thread with these records (key: the struct's name).
   static void PostDirect(uint32_t event, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& records);
@@ -267,6 +257,27 @@ class DataMeetingTest : public ctrltest::CtrlTest {
                   bool finished);
   void FeedClear(const Header& h);  // 8078
   void FeedUndo(const Header& h);   // 8074
+};
+
+class DataMeetingTest : public ctrltest::CtrlTest, public DcsFeeds {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the dispatch queues and the main queue until both are idle.
+  size_t Drain();
+  // Moves the models' clock on and drains.
+  void Advance(int64_t ms);
+  orb::ManualClock& Clock() { return clock_; }
+  const std::string& Home() const { return home_; }
+  // The model's data folder for the meeting (made by initMeetingModel).
+  std::string DataFolder() const;
+
+  // Builds a fresh model (the old one dropped) with every callback recorded in log.
+  void MakeModel();
+  // The model bound to the meeting (initMeetingModel) with the boards listed and
+  // the first one current; the queue's requests forgotten.
+  void JoinWithBoards(const std::vector<BoardSpec>& boards, size_t current = 0);
 
   std::shared_ptr<RecordingDcsForwarders> forwarders = std::make_shared<RecordingDcsForwarders>();
   std::shared_ptr<orb::DataMeetingModel> model;

@@ -51,7 +51,7 @@
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "wbqt/qtboardimages.h"
-#include "wbpeer_pages.h"
+#include "wb/drawnpages.h"
 
 namespace wbpeer {
 
@@ -676,7 +676,7 @@ class PeerBoard {
   std::shared_ptr<orb::DcsForwarders> forwarders_;
   std::shared_ptr<orb::DataMeetingModel> model_;
   std::map<std::string, std::unique_ptr<wb::WhiteBoardView>> views_;
-  DrawnPages drawn_;  // what the containers' full drawings held
+  wb::DrawnPages drawn_;  // what the containers' full drawings held
   std::string currentTab_;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../testing/wbpeer_pages.h"
+#include "wb/drawnpages.h"
 #include "datameeting_fixture.h"
 #include "wb/boardcanvasview.h"
 #include "wb/whiteboardview.h"
@@ -74,7 +74,7 @@ class PeerPagesModelTest : public dmtest::DataMeetingTest {
 
   std::shared_ptr<wb::QtBoardImages> images_ = std::make_shared<wb::QtBoardImages>();
   wb::WhiteBoardView live_{images_};
-  wbpeer::DrawnPages pages_;
+  wb::DrawnPages pages_;
   uint32_t seq_ = 0;
   size_t taken_ = 0;
 };

@@ -1,10 +1,10 @@
 #pragma once
-// The whiteboard's records: one per drawing operation, the board (tab), the
-// data-conference participant. The model makes and fills a record on the
-// thread that handles its event, files it under its lock and then hands it
-// out as a pointer to const: a record handed out is never changed again (a
-// merge of pencil pieces files a new record in the old one's place), so the
-// views read them on any thread without a lock.
+// The whiteboard's records: one per drawing operation, and the board (tab).
+// The model makes and fills a record on the thread that handles its event,
+// files it under its lock and then hands it out as a pointer to const: a
+// record handed out is never changed again (a merge of pencil pieces files
+// a new record in the old one's place), so the views read them on any
+// thread without a lock.
 //
 // Coordinates are board points (y grows downward); colours 0xAARRGGBB.
 
@@ -218,14 +218,5 @@ struct BoardInfoData {
 };
 using BoardPtr = std::shared_ptr<const BoardInfoData>;
 using BoardList = std::vector<BoardPtr>;
-
-struct DcsUserInfoData {
-  std::string e164;
-  std::string name;
-  int32_t deviceType = 0;
-  bool isOnline = false;
-  bool isOperator = false;
-  bool isAdmin = false;
-};
 
 }  // namespace orb

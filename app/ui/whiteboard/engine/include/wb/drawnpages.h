@@ -1,19 +1,18 @@
 #pragma once
-// DrawnPages: how wbpeer's containers take the model's two streams of one
+// DrawnPages: how a client's board containers take the model's two streams of one
 // page, its full drawings (boardOperationsUpdate, the end of a download) and
 // its live records (dataOperate), so that each record is drawn once.
 //
-// A full drawing is the page as a snapshot the model gave when it raised
-// the drawing (taken on the model's queue, not when the peer's thread gets
-// to it): the container is cleared and draws that snapshot. A live record
-// can still come after a snapshot that already holds it (its report was
-// filed before the snapshot, its callback ran after); drawn again it would
+// A full drawing is a snapshot of the page's list in the model: the
+// container is cleared and draws that snapshot. A live record can still
+// come after a snapshot that already holds it (its report was filed before
+// the snapshot was taken, its callback runs after); drawn again it would
 // double the stroke (a pencil record of the same entity continues the
 // stroke with its own points). Such a record is known by its identity (the
 // model hands each record out once, and a snapshot holds the same records)
 // and skipped.
 //
-// One thread (the peer's).
+// One thread (the one that owns the containers).
 
 #include <map>
 #include <string>
@@ -22,12 +21,12 @@
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "wb/whiteboardview.h"
 
-namespace wbpeer {
+namespace wb {
 
 class DrawnPages {
  public:
   // The tab's container drawn anew from a snapshot of its page.
-  void drawAnew(wb::WhiteBoardView& view, const std::string& tab, const orb::OperationList& ops) {
+  void drawAnew(WhiteBoardView& view, const std::string& tab, const orb::OperationList& ops) {
     view.clearBoardView();
     view.drawOperations(ops);
     Held& held = held_[tab];
@@ -40,7 +39,7 @@ class DrawnPages {
 
   // A live record of the tab's page. False (and nothing drawn) when the
   // tab's last full drawing held it already.
-  bool drawLive(wb::WhiteBoardView& view, const std::string& tab, const orb::OperationPtr& op) {
+  bool drawLive(WhiteBoardView& view, const std::string& tab, const orb::OperationPtr& op) {
     if (!op) return false;
     const auto it = held_.find(tab);
     if (it != held_.end() && it->second.records.count(op.get()) != 0) return false;
@@ -60,4 +59,4 @@ class DrawnPages {
   std::map<std::string, Held> held_;
 };
 
-}  // namespace wbpeer
+}  // namespace wb

@@ -1,0 +1,338 @@
+#pragma once
+// DataMeetingViewController: the data-meeting window's page and the owner
+// of the data meeting on the desktop side. It owns the one DataMeetingModel,
+// shows the current board (whiteBoardView, the engine's container, painted
+// by whiteBoardWidget) under the transparent input layer (drawingView),
+// the board tabs in the top bar, and the floating tool bar; it is the
+// model's only event sink, the drawing view's delegate and the entry point
+// of saving and leaving.
+//
+// Besides the visible board it keeps one hidden board per tab
+// (WhiteboardViewController with its own container, in the two
+// dictionaries): every operation of a board is drawn there too, so that a
+// picture of any board is a render of its container.
+//
+// A full redraw of a page (the page's list from the model) clears the
+// container first, and a live record that such a list already held is not
+// drawn again (wb::DrawnPages). The visible board takes live records only
+// of the current tab.
+//
+// The class is one unit in several files:
+//   dmvc_core.cpp     creation, the view, the windows per tab, hints, clearing (42.101)
+//   dmvc_events.cpp   the model's nine events (42.102)
+//   dmvc_boards.cpp   the tab list and the board buttons (42.103)
+//   dmvc_saving.cpp   board pictures, saving one or all, the save decision (42.104)
+//   dmvc_pdf.cpp      PDF pages as pictures (42.104)
+//   dmvc_leave.cpp    the leave dialog, leaving, members' rights (42.105)
+//   dmvc_toolbar.cpp  the tool bar, its choices, rights and the zoom title (42.106)
+//   dmvc_actions.cpp  the drawing view's reports, pictures, the tool bar's drag, pointers (42.108)
+//
+// Main thread only; the model's callbacks move to the main queue first,
+// each holding the controller weakly.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/orbviewcontroller.h"
+#include "base/uitimer.h"
+#include "orb/whiteboard/whiteboardrecords.h"
+#include "whiteboard/window/drawingview.h"
+
+class QColorDialog;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace orb {
+class DataMeetingModel;
+}
+namespace wb {
+class BoardWidget;
+class DrawnPages;
+class QtBoardImages;
+class WhiteBoardView;
+}  // namespace wb
+
+namespace orbui {
+
+class WbImageButton;
+class WhiteBoardCollectionViewItem;
+class WhiteboardViewController;
+class WhiteboardWindowController;
+
+class DataMeetingViewController : public OrbMacViewController, public DrawingViewDelegate {
+  Q_OBJECT
+
+ public:
+  static DataMeetingViewController* shareInstance() {
+    return OrbViewController::shareInstance<DataMeetingViewController>();
+  }
+  // The model the next controller is made with (tests: the model over
+  // recording forwarders); empty: DataMeetingModel::create().
+  using ModelFactory = std::function<std::shared_ptr<orb::DataMeetingModel>()>;
+  static void setModelFactory(ModelFactory factory);
+
+  // ---- sizes
+  static constexpr int kBoardLimit = 20;
+  static constexpr int kPictureLimit = 999;
+  static constexpr int kTabMaxWidth = 144;
+  static constexpr int kTabReservedWidth = 151;
+  static constexpr int kToolBarBottomMargin = 32;
+  static constexpr int kButtonListHeight = 533;
+  static constexpr int kToolBarHeight = 567;
+  static constexpr int kToolBarCollapsedHeight = 34;
+  static constexpr int kToolBarNoRightsHeight = 53;
+  static constexpr int kApplyTicks = 30;
+
+  DataMeetingViewController();
+  ~DataMeetingViewController() override;
+
+  // ==== dmvc_core.cpp (42.101)
+  void setModelCallback() override;
+  void clearViewController() override;
+  void addNewWhiteboardWindowByTabId(const std::string& tabId);
+  void deleteWhiteboardWindowByTabId(const std::string& tabId);
+  void deleteAllWhiteboardWindow();
+  void updateWhiteboardWindowByIsFullScreen(bool fullScreen);
+  void updateWhiteBoardWindowDidEnterFullScreen();
+  void updateWhiteBoardCollectionView();
+  void showHintViewWithHintString(const QString& text);
+  void deleteApplyOperateTimer();
+  // The tab's hidden board (null when the tab has none).
+  WhiteboardViewController* perTabViewController(const std::string& tabId) const;
+  wb::WhiteBoardView* perTabView(const std::string& tabId) const;
+  // The visible board's container and its size.
+  wb::WhiteBoardView* whiteBoardView() const { return whiteBoardView_.get(); }
+  QSize boardSize() const;
+  size_t boardsCount() const;
+  // The window that holds this page (the data-meeting window), or null.
+  QWidget* dataMeetingWindow() const;
+
+  // ==== dmvc_events.cpp (42.102): the handlers' main-queue steps
+  void handleDataOperate(const orb::OperationPtr& op);
+  void handleBoardOperationsUpdate(bool full);
+  void handleCurrentBoardInfoUpdate(const orb::BoardPtr& board);
+  void handleDownloadFileFailed();
+  void handleBoardsArrayUpdate(bool all, bool added, const std::string& tabId);
+  void handleApplyOperationResult(int code);
+  void handleSwitchBoardSaveImage(const std::string& tabId);
+  void handleDcsOperatorStateChaged(const std::string& e164, bool isOperator);
+  void handleDownloadElementOperFinish(const std::string& tabId);
+  // The hint of a rights answer's code ("" for an unknown one).
+  static QString applyOperationHint(int code);
+
+  // ==== dmvc_boards.cpp (42.103)
+  void reloadTabList();
+  int numberOfItems() const;
+  // W x 32 with W = min(floor((V - 151) / N), 144).
+  QSize tabItemSize() const;
+  static int tabWidth(double viewWidth, size_t boards);
+  void didSelectItemAtIndex(int64_t index);
+  void createWhiteBoardButtonClicked();
+  void deleteWhiteBoardByIndex(int64_t tag);
+  void deleteAllBoardButtonClicked();
+  void saveBoardButtonClicked();
+  void operationerButtonClicked();
+  // The board whose deletion waits for a save (by tab id: the list may
+  // shift under the open panel), and its index once it is still there.
+  std::string deleteTabId;
+  std::optional<uint64_t> deleteIndexNow() const;
+
+  // ==== dmvc_saving.cpp (42.104)
+  std::vector<uint8_t> getCurrentWhiteBoardImageData() const;
+  // Empty when the tab has no hidden board or the board is empty.
+  std::vector<uint8_t> getWhiteBoardImageDataByTabId(const std::string& tabId) const;
+  void updatefullScreenImageByTabId(const std::string& tabId);
+  bool isShowSaveWhiteBoardView() const;
+  void saveWhiteBoardImageWithName(const QString& name, bool saveBoardButtonClicked, bool isQuitDataMeeting);
+  void saveAllWhiteBoardImageWithIsInMeetingView(bool inMeetingView, bool dataMeetingButtonClicked,
+                                                 bool closeDataMeeting, bool endMeeting);
+  // "白板%d%@" with the board's number and the local time "yyyyMMddHHmmss".
+  static QString whiteboardFileName(uint32_t anonyId, const QString& time);
+  static QString currentTimeStamp();
+
+  // ==== dmvc_pdf.cpp (42.104)
+  // The document's pages as pictures (point size = the page's media box,
+  // rotated 90/270 swapped; pixels at ratio; white under), at most maxPages
+  // of them, each at most 4096 pixels a side; a page that does not render
+  // is left out. ratio <= 0: the screen's.
+  static std::vector<QImage> getPdfImageWithPath(const QString& path, int maxPages, double ratio = 0);
+  static std::optional<QImage> pdfImageWithPath(const QString& path, int pageNumber, double ratio = 0);
+
+  // ==== dmvc_leave.cpp (42.105)
+  void showExitDataMeetingAlertView();
+  void quitDataMeetingWithQuitConf(bool quitConf);
+  void updateDataMeetingMemberDcsOperatorStateChaged(const std::string& e164, bool isOperator);
+
+  // ==== dmvc_toolbar.cpp (42.106)
+  void initDataMeetingView();
+  void displayButtonsToolTip();
+  void displayDefaultView();
+  void displayDefaultPencil();
+  void getDefaultShapeButton();
+  void getDefaultEraseButton();
+  void getDefaultLineWidthButton();
+  void getDefaultLineColorState();
+  void dismissDrawingView();
+  void showDrawingView(int32_t type);
+  void setDrawingViewScale();
+  void showScaleNumberString(const orb::OperationPtr& matrixOperation);
+  void showScaleButtonTitleWithString(const QString& title);
+  void displayLastChooseOperationButton();
+  void updateUndoButtonState();
+  void applyOperateTimeCount();
+  // "%.0f%%" of ceil(a * 100) computed in single precision.
+  static QString zoomTitle(double a);
+  // The tool buttons (their checked state already toggled, as a click does).
+  void pencilButtonClicked();
+  void textBoxButtonClicked();
+  void shapeButtonClicked();
+  void eraseButtonClicked();
+  void lineWidthButtonClicked();
+  void chooseColorButtonClicked();
+  void dragScreenButtonClicked();
+  void undoButtonClicked();
+  void redoButtonClicked();
+  void chooseImageButtonClicked();
+  void insertImageButtonClicked();
+  void scaleButtonClicked();
+  void scalabilityButtonClicked();
+  void applyOperationButtonClicked();
+  // The pop-up choices (by the choice's tag; the button's state toggled).
+  void chooseTextBoxFontSizeButtonClicked(int tag);
+  void chooseDrawingShapeButtonClicked(int tag);
+  void chooseEraseButtonClicked(int tag);
+  void chooseLineWidthButtonClicked(int tag);
+  void chooseLineColorButtonClicked(int tag);
+  void chooseScreenZoomButtonClicked(int tag);
+  void chooseCustomColorPanel();
+  void chooseCustomColor(const QColor& colour);
+  void removedAllOperationButtonSelectedState();
+  void removedAllTextBoxFontSizeButtonSelectedState();
+  void removedAllShapeButtonSelectedState();
+  void removedAllEraseButtonSelectedState();
+  void removedAllLineWidthButtonSelectedState();
+  void removedAllLineColorButtonSelectedState();
+  void removedAllScreenZoomButtonSelectedState();
+  // The pop-up choice of that tag (null when none).
+  WbImageButton* popupChoice(int tag) const;
+  WbImageButton* toolButton(int tag) const;
+
+  // ==== dmvc_actions.cpp (42.108)
+  void drawingViewDrawAtBeginPointEndPoint(DrawingView* view, QPointF begin, QPointF end) override;
+  void drawingViewDrawPoints(DrawingView* view, const std::vector<QPointF>& points,
+                             const std::string& pencilEntityId, bool finished) override;
+  void drawingViewLongPressAtPoint(DrawingView* view, QPointF p) override;
+  void drawingViewTouchesAtPoint(DrawingView* view, QPointF p) override;
+  void drawingViewTouchesBeganAtPoint(DrawingView* view, QPointF p) override;
+  void drawingViewTouchesMovedAtPoint(DrawingView* view, QPointF p, QPointF movedVector) override;
+  void drawingViewTouchesEndedAtPoint(DrawingView* view, QPointF p, QPointF movedVector) override;
+  void deleteImageButtonClicked();
+  void clearChooseImageState();
+  void updateDeleteImageButtonAndChooseImageState();
+  void updateInsertImageStateByImageOperateData(const orb::OperationPtr& op);
+  void moveDeleteImageButton(QPointF vector);
+  // Inserts the file chosen in the open panel (the panel's OK step).
+  void insertPictureFile(const QString& path);
+  // The tool bar's drag (the grip's pan: began, changed, other).
+  enum class GripState { Began, Changed, Ended };
+  void panGesture(GripState state, QPointF translation);
+  void refreshTrackingArea();
+  // The pointer over p (a point of this view); mouseExited: the arrow.
+  void mouseMoved(QPointF p);
+  void mouseExited();
+
+  // ---- the outlets (named after themselves: setObjectName)
+  DrawingView* drawingView = nullptr;
+  wb::BoardWidget* whiteBoardWidget = nullptr;  // objectName "whiteBoardView"
+  QWidget* topBarView = nullptr;
+  QPushButton* createWhiteBoardButton = nullptr;
+  QPushButton* saveBoardButton = nullptr;
+  QPushButton* operationerButton = nullptr;
+  QPushButton* deleteAllBoardButton = nullptr;
+  QScrollArea* whiteBoardScrollView = nullptr;
+  QWidget* whiteBoardCollectionView = nullptr;
+  std::vector<WhiteBoardCollectionViewItem*> collectionItems;  // the row's items, by index
+  QWidget* toolBarView = nullptr;
+  QPointF toolBarViewBeginPoint;
+  // The tool bar's place and heights (the constraints' constants).
+  double toolBarViewTopConstraint = 0;
+  double toolBarViewLeadingConstraint = 0;
+  double toolBarViewHeightConstraint = kToolBarHeight;
+  QLabel* dragImageView = nullptr;
+  QWidget* operationButtonListView = nullptr;
+  double operationButtonListViewHeightConstraint = kButtonListHeight;
+  WbImageButton* pencilButton = nullptr;
+  WbImageButton* textBoxButton = nullptr;
+  QWidget* textBoxPopupView = nullptr;
+  WbImageButton* shapeButton = nullptr;
+  QWidget* shapePopupView = nullptr;
+  WbImageButton* eraseButton = nullptr;
+  QWidget* erasePopupView = nullptr;
+  WbImageButton* lineWidthButton = nullptr;
+  QWidget* lineWidthPopupView = nullptr;
+  WbImageButton* chooseColorButton = nullptr;
+  QWidget* chooseColorPopupView = nullptr;
+  WbImageButton* dragScreenButton = nullptr;
+  WbImageButton* undoButton = nullptr;
+  WbImageButton* redoButton = nullptr;
+  WbImageButton* chooseImageButton = nullptr;
+  WbImageButton* insertImageButton = nullptr;
+  WbImageButton* scaleButton = nullptr;
+  QWidget* scalePopupView = nullptr;
+  WbImageButton* scalabilityButton = nullptr;
+  QPushButton* deleteImageButton = nullptr;
+  QPushButton* applyOperationButton = nullptr;
+  QPointer<QColorDialog> colorPanel;  // the custom colour's panel (non-modal)
+
+  // ---- state
+  UiTimer applyOperateTimer;
+  int64_t timeCount = 0;
+  uint64_t lastOperationButtonTag = 1001;
+  bool trackingArea = false;  // the pointer is tracked over the view
+  uint64_t trackingAreaRefreshes = 0;
+  std::shared_ptr<orb::DataMeetingModel> dataMeetingModel;
+  std::map<std::string, WhiteboardWindowController*> whiteboardWindowArraysDictionary;
+  std::map<std::string, WhiteboardViewController*> whiteboardViewControllerArraysDictionary;
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void freshUIByLanguage() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Built by loadView in the owners' files.
+  void loadTopBar();        // dmvc_boards.cpp
+  void loadBoardArea();     // dmvc_core.cpp
+  void loadToolBar();       // dmvc_toolbar.cpp
+  void loadPictureControls();  // dmvc_actions.cpp
+  // Lays the board area and the tool bar out for the view's size.
+  void layoutBoardArea();
+  void layoutToolBar();
+  // The delete button under the chosen picture's frame.
+  void placeDeleteImageButton(const QRectF& pictureFrame);
+  // One hidden board's frame: the window's origin, the board area's size.
+  QRect perTabFrame() const;
+
+  std::shared_ptr<wb::QtBoardImages> boardImages_;
+  std::unique_ptr<wb::WhiteBoardView> whiteBoardView_;
+  std::unique_ptr<wb::DrawnPages> drawnPages_;
+};
+
+}  // namespace orbui
