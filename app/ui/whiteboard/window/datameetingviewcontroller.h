@@ -312,6 +312,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void viewDidLoad() override;
   void freshUIByLanguage() override;
   void resizeEvent(QResizeEvent* event) override;
+  // The pointer's events (dmvc_actions.cpp).
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

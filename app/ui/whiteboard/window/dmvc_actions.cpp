@@ -19,6 +19,11 @@ void DataMeetingViewController::panGesture(GripState state, QPointF translation)
 void DataMeetingViewController::refreshTrackingArea() {}
 void DataMeetingViewController::mouseMoved(QPointF p) {}
 void DataMeetingViewController::mouseExited() {}
+void DataMeetingViewController::mouseMoveEvent(QMouseEvent* event) { OrbMacViewController::mouseMoveEvent(event); }
+void DataMeetingViewController::leaveEvent(QEvent* event) { OrbMacViewController::leaveEvent(event); }
+bool DataMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
+  return OrbMacViewController::eventFilter(watched, event);
+}
 void DataMeetingViewController::loadPictureControls() {}
 void DataMeetingViewController::placeDeleteImageButton(const QRectF& pictureFrame) {}
 

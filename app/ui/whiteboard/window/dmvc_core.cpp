@@ -31,11 +31,6 @@ void DataMeetingViewController::loadView() {}
 void DataMeetingViewController::viewDidLoad() { OrbMacViewController::viewDidLoad(); }
 void DataMeetingViewController::freshUIByLanguage() {}
 void DataMeetingViewController::resizeEvent(QResizeEvent* event) { OrbMacViewController::resizeEvent(event); }
-void DataMeetingViewController::mouseMoveEvent(QMouseEvent* event) { OrbMacViewController::mouseMoveEvent(event); }
-void DataMeetingViewController::leaveEvent(QEvent* event) { OrbMacViewController::leaveEvent(event); }
-bool DataMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
-  return OrbMacViewController::eventFilter(watched, event);
-}
 void DataMeetingViewController::loadBoardArea() {}
 void DataMeetingViewController::layoutBoardArea() {}
 QRect DataMeetingViewController::perTabFrame() const { return {}; }
