@@ -111,6 +111,35 @@ bool DataMeetingModel::updateCurrentBoardCounters(const std::function<bool(Board
   return true;
 }
 
+bool DataMeetingModel::setBoardSaved(const std::string& tabId, bool saved) {
+  std::lock_guard<std::mutex> g(boardCondition_);
+  const Store::SlotPtr board = store_->findBoard(tabId);
+  if (!board) return false;
+  if (board->data.isSaved != saved) {
+    board->data.isSaved = saved;
+    board->changed();
+  }
+  return true;
+}
+
+bool DataMeetingModel::setBoardImageData(const std::string& tabId, std::vector<uint8_t> png) {
+  std::lock_guard<std::mutex> g(boardCondition_);
+  const Store::SlotPtr board = store_->findBoard(tabId);
+  if (!board) return false;
+  board->data.imageData = std::move(png);
+  board->changed();
+  return true;
+}
+
+std::string DataMeetingModel::meetingName() const {
+  std::lock_guard<std::mutex> g(boardCondition_);
+  return store_->meetingName;
+}
+
+// The model builds no operation of the view's in progress (the view sends
+// each of its gestures whole): there is none to hand out.
+OperationPtr DataMeetingModel::localOperateData() const { return nullptr; }
+
 // ---- the store's board entries (the lock held)
 
 namespace datameeting_boards_local {

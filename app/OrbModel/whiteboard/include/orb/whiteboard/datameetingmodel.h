@@ -118,6 +118,14 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   void setLineWidth(uint32_t width);
   [[nodiscard]] uint32_t lineColor() const;  // 0xAARRGGBB, white at first
   void setLineColor(uint32_t argb);
+  // The data conference's meeting name ("" before initMeetingModel).
+  [[nodiscard]] std::string meetingName() const;
+  // The user's own operation in progress (none: null).
+  [[nodiscard]] OperationPtr localOperateData() const;
+
+  // ---- the view's marks on a board (false when no board has that tab id)
+  bool setBoardSaved(const std::string& tabId, bool saved);
+  bool setBoardImageData(const std::string& tabId, std::vector<uint8_t> png);
 
  protected:
   explicit DataMeetingModel(Deps deps);
