@@ -253,6 +253,31 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // The pointer over p (a point of this view); mouseExited: the arrow.
   void mouseMoved(QPointF p);
   void mouseExited();
+  // The insert button's flow after the tool bar's step: the open panel
+  // (window-modal), then insertPictureFile with the chosen file.
+  void startInsertImagePanel();
+  // The grip's drag in progress (pressed on dragImageView).
+  bool isDraggingToolBar() const { return gripPressed_; }
+
+ private:
+  // ---- dmvc_actions.cpp: pictures, the grip, the pointer
+  // The inserted pictures are on the board: the insert button off, the
+  // choose-picture tool on, the chosen picture draggable.
+  void finishPictureInsertion();
+  // Nothing was inserted: the insert button off and the last tool back.
+  void abandonPictureInsertion(const std::string& why);
+  // Each page at (100, (h + 10) * i + 100); the number inserted.
+  int insertPdfPages(const std::vector<QImage>& pages);
+  // The pointer's shape (a Qt::CursorShape; Qt::BitmapCursor: the pencil)
+  // on the page and the drawing view.
+  void setPagePointer(int shape);
+  // Whether p (a point of this view) lies over a bar, a shown pop-up or a shown alert.
+  bool pointerOverControls(QPointF p) const;
+  void trackPointerOver(QWidget* widget);
+  bool gripPressed_ = false;
+  QPointF gripPressPoint_;
+
+ public:
 
   // ---- the outlets (named after themselves: setObjectName)
   DrawingView* drawingView = nullptr;
