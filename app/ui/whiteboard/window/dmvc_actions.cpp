@@ -1,7 +1,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
-#include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -227,8 +226,12 @@ void DataMeetingViewController::loadPictureControls() {
   deleteImageButton = named(new QPushButton(this), "deleteImageButton");
   deleteImageButton->setFlat(true);
   deleteImageButton->setFocusPolicy(Qt::NoFocus);
-  deleteImageButton->setIcon(QIcon(whiteboardImage(QStringLiteral("删除"), dmvcactions_local::kDeleteButtonHeight)));
-  deleteImageButton->setIconSize(QSize(dmvcactions_local::kDeleteButtonWidth, dmvcactions_local::kDeleteButtonHeight));
+  // Drawn by its style sheet (the same pixels on every run).
+  deleteImageButton->setText(QStringLiteral("删除"));
+  deleteImageButton->setStyleSheet(QStringLiteral(
+      "QPushButton#deleteImageButton { color: white; background-color: #d0413a; border: 1px solid #f2f2f2;"
+      " border-radius: 4px; font-size: 13px; padding: 0px; }"
+      "QPushButton#deleteImageButton:pressed { background-color: #9e2f2a; }"));
   deleteImageButton->setToolTip(QStringLiteral("删除"));
   deleteImageButton->setAccessibleName(QStringLiteral("删除"));
   deleteImageButton->resize(dmvcactions_local::kDeleteButtonWidth, dmvcactions_local::kDeleteButtonHeight);
