@@ -19,8 +19,6 @@ namespace wbactionstest {
 
 void WbActionsFixture::SetUp() {
   wbwintest::WbWindowFixture::SetUp();
-  if (::testing::Test::HasFatalFailure()) return;
-  NewDataMeetingWindow();
 }
 
 void WbActionsFixture::JoinT1() {

@@ -14,6 +14,7 @@
 #include "wbactions_fixture.h"
 #include "wbqt/boardwidget.h"
 #include "whiteboard/window/drawingview.h"
+#include "whiteboard/window/whiteboardimages.h"
 
 namespace wbactionspointertest {
 
@@ -26,6 +27,8 @@ class WbActionsPointerTest : public wbactionstest::WbActionsFixture {
     QApplication::sendEvent(target, &event);
   }
   Qt::CursorShape PageShape() const { return page->cursor().shape(); }
+  // The pencil's pointer (the tool bar's image "鼠标-画笔").
+  static Qt::CursorShape Pencil() { return orbui::whiteboardPencilCursor().shape(); }
   QPointF CentreOf(const QWidget* w) const { return QPointF(w->mapTo(page, w->rect().center())); }
 };
 
@@ -93,7 +96,7 @@ TEST_F(WbActionsPointerTest, ThePointerFollowsTheToolAwayFromTheControls) {
     uint64_t tag;
     Qt::CursorShape want;
   };
-  for (const Case c : {Case{1001, Qt::BitmapCursor}, Case{1003, Qt::CrossCursor}, Case{1004, Qt::CrossCursor},
+  for (const Case c : {Case{1001, Pencil()}, Case{1003, Qt::CrossCursor}, Case{1004, Qt::CrossCursor},
                        Case{1007, Qt::OpenHandCursor}, Case{1010, Qt::ArrowCursor}}) {
     page->lastOperationButtonTag = c.tag;
     page->mouseMoved(board);
@@ -125,14 +128,14 @@ TEST_F(WbActionsPointerTest, TheArrowOverBarsShownPopupsAndAlertsEvenWithThePenc
     EXPECT_EQ(PageShape(), Qt::ArrowCursor) << popup->objectName().toStdString();
     popup->hide();
     page->mouseMoved(QPointF(480, 224));
-    EXPECT_EQ(PageShape(), Qt::BitmapCursor) << popup->objectName().toStdString() << " hidden";
+    EXPECT_EQ(PageShape(), Pencil()) << popup->objectName().toStdString() << " hidden";
   }
   // Over the tool bar.
   page->mouseMoved(CentreOf(page->toolBarView));
   EXPECT_EQ(PageShape(), Qt::ArrowCursor);
   // Over a shown alert.
   page->mouseMoved(QPointF(540, 360));
-  ASSERT_EQ(PageShape(), Qt::BitmapCursor);
+  ASSERT_EQ(PageShape(), Pencil());
   auto* alert = orbui::OrbViewController::shareInstance<orbui::NDAlertViewController>();
   alert->showInView(page);
   drain();

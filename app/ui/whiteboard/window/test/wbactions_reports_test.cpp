@@ -186,21 +186,34 @@ TEST_F(WbActionsReportsTest, DragBeganAwayFromTheChosenPictureDropsIt) {
   EXPECT_EQ(page->drawingView->drawingType, orbui::DrawingChooseImage);
 }
 
-TEST_F(WbActionsReportsTest, BoardDragUnderTheThresholdSendsOnlyTheEnd) {
+TEST_F(WbActionsReportsTest, BoardDragMovesUnderTheThresholdSendNothingButTheEndDoes) {
   JoinT1();
   page->drawingView->drawingType = orbui::DrawingDragScreen;
   page->drawingViewTouchesBeganAtPoint(page->drawingView, QPointF(200, 200));
-  page->drawingViewTouchesMovedAtPoint(page->drawingView, QPointF(205, 204), QPointF(5, 4));
-  page->drawingViewTouchesMovedAtPoint(page->drawingView, QPointF(208, 209), QPointF(3, 5));
-  EXPECT_EQ(forwarders->Count("DCSOperFullScreenCmd"), 0u);
-
-  page->drawingViewTouchesEndedAtPoint(page->drawingView, QPointF(208, 209), QPointF(0, 0));
+  // The first move is taken (there is no earlier point to be near).
+  page->drawingViewTouchesMovedAtPoint(page->drawingView, QPointF(240, 230), QPointF(40, 30));
   ASSERT_EQ(forwarders->Count("DCSOperFullScreenCmd"), 1u);
+  // Less than 10 points from the last taken ones on both axes: no movement.
+  for (const QPointF p : {QPointF(245, 234), QPointF(248, 239), QPointF(236, 225)}) {
+    page->drawingViewTouchesMovedAtPoint(page->drawingView, p, QPointF(0, 0));
+    EXPECT_EQ(forwarders->Count("DCSOperFullScreenCmd"), 1u) << p.x() << ", " << p.y();
+  }
+  EXPECT_EQ(page->whiteBoardView()->boardViewTransform(), orb::Affine::Identity());
+
+  // The end still sends the board's transform, read after the board moved.
+  page->drawingViewTouchesEndedAtPoint(page->drawingView, QPointF(236, 225), QPointF(0, 0));
+  ASSERT_EQ(forwarders->Count("DCSOperFullScreenCmd"), 2u);
   const orb::Affine after = page->whiteBoardView()->boardViewTransform();
-  char tx[40], ty[40];
-  std::snprintf(tx, sizeof tx, "%f", after.tx);
-  std::snprintf(ty, sizeof ty, "%f", after.ty);
-  EXPECT_EQ(LastFullScreenTranslation(), (std::vector<std::string>{tx, ty}));
+  EXPECT_EQ(after, orb::Affine::Translation(36, 25));
+  EXPECT_EQ(LastFullScreenTranslation(), (std::vector<std::string>{"36.000000", "25.000000"}));
+
+  // A drag of another tool sends no board transform.
+  forwarders->Clear();
+  page->drawingView->drawingType = orbui::DrawingPencil;
+  page->drawingViewTouchesBeganAtPoint(page->drawingView, QPointF(200, 200));
+  page->drawingViewTouchesMovedAtPoint(page->drawingView, QPointF(260, 260), QPointF(60, 60));
+  page->drawingViewTouchesEndedAtPoint(page->drawingView, QPointF(260, 260), QPointF(0, 0));
+  EXPECT_EQ(forwarders->Count("DCSOperFullScreenCmd"), 0u);
 }
 
 TEST_F(WbActionsReportsTest, BoardDragMovesSendTheTransformWithTheMoveAdded) {
