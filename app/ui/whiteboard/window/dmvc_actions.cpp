@@ -481,10 +481,16 @@ bool DataMeetingViewController::pointerOverControls(QPointF p) const {
 }
 
 void DataMeetingViewController::setPagePointer(int shape) {
-  const QCursor cursor =
+  // Every move of the pointer lands here: set only a change (the only
+  // picture pointer is the pencil's).
+  const bool pageHas = testAttribute(Qt::WA_SetCursor) && cursor().shape() == shape;
+  const bool drawingHas = drawingView == nullptr ||
+                          (drawingView->testAttribute(Qt::WA_SetCursor) && drawingView->cursor().shape() == shape);
+  if (pageHas && drawingHas) return;
+  const QCursor pointer =
       shape == Qt::BitmapCursor ? whiteboardPencilCursor() : QCursor(static_cast<Qt::CursorShape>(shape));
-  setCursor(cursor);
-  if (drawingView != nullptr) drawingView->setCursor(cursor);
+  if (!pageHas) setCursor(pointer);
+  if (!drawingHas) drawingView->setCursor(pointer);
 }
 
 void DataMeetingViewController::mouseMoved(QPointF p) {
