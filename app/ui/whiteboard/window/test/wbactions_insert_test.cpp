@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ndfilepanel.h"
+#include "base/ndshowmessagewindowcontroller.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "wb/whiteboardview.h"
@@ -110,10 +111,13 @@ TEST_F(WbActionsInsertTest, TheKindComesFromTheBytesNotTheName) {
       {"a missing file", Home() + "/gone.png"},
       {"a picture wider than 8192", WritePng("wide.png", 8193, 1)},
   };
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
   for (const Case& c : refused) {
+    toast->dismissNow();
     forwarders->Clear();
     InsertThroughPanel(QString::fromStdString(c.path));
     ExpectNothingInserted(c.what);
+    EXPECT_FALSE(toast->isShowMessage()) << c.what;
   }
 }
 
@@ -154,11 +158,16 @@ TEST_F(WbActionsInsertTest, A999thPictureIsTheLast) {
     const char* what;
     std::string path;
   };
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
   for (const Case& c : {Case{"a picture", picture}, Case{"a document", WritePdf("one.pdf", 1, 200, 100)}}) {
+    toast->dismissNow();
     forwarders->Clear();
     InsertThroughPanel(QString::fromStdString(c.path));
     ExpectNothingInserted(c.what);
+    EXPECT_TRUE(toast->isShowMessage()) << c.what;
+    EXPECT_EQ(toast->messageText(), QStringLiteral("图片数量已达到上限")) << c.what;
   }
+  toast->dismissNow();
 }
 
 }  // namespace wbactionsinserttest

@@ -121,7 +121,9 @@ TEST_F(WbActionsPointerTest, TheArrowOverBarsShownPopupsAndAlertsEvenWithThePenc
                        page->chooseColorPopupView, page->scalePopupView};
   for (QWidget* popup : popups) {
     ASSERT_NE(popup, nullptr);
-    popup->setGeometry(400, 200, 160, 48);
+    // At (400, 200) of the page, wherever the tool bar keeps it.
+    popup->resize(160, 48);
+    popup->move(popup->parentWidget()->mapFrom(page, QPoint(400, 200)));
     popup->raise();
     popup->show();
     page->mouseMoved(QPointF(480, 224));
