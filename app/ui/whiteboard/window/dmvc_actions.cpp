@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -183,9 +182,9 @@ void DataMeetingViewController::drawingViewTouchesMovedAtPoint(DrawingView* view
     moved.ty += u.dy;
     if (dataMeetingModel) dataMeetingModel->fullScreenOperate(moved);
   } else if (input->drawingType == DrawingDragImage) {
-    dmvcactions_local::actionsLog(dmvcactions_local::actionsFormat(
-        "drawingView: touchesMovedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f", movedVector.x(),
-        movedVector.y()));
+    dmvcactions_local::actionsLog(
+        dmvcactions_local::actionsFormat("drawingView: touchesMovedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f",
+                                         movedVector.x(), movedVector.y()));
     whiteBoardView_->moveChosenOperation(wb::Vector{movedVector.x(), movedVector.y()});
     moveDeleteImageButton(movedVector);
     // Without a chosen picture there is nothing to send (the model drops an empty entity id).
@@ -208,9 +207,9 @@ void DataMeetingViewController::drawingViewTouchesEndedAtPoint(DrawingView* view
     if (dataMeetingModel) dataMeetingModel->fullScreenOperate(whiteBoardView_->boardViewTransform());
     if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
   } else if (input->drawingType == DrawingDragImage) {
-    dmvcactions_local::actionsLog(dmvcactions_local::actionsFormat(
-        "drawingView: touchesEndedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f", movedVector.x(),
-        movedVector.y()));
+    dmvcactions_local::actionsLog(
+        dmvcactions_local::actionsFormat("drawingView: touchesEndedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f",
+                                         movedVector.x(), movedVector.y()));
     whiteBoardView_->moveChosenOperation(wb::Vector{movedVector.x(), movedVector.y()});
     moveDeleteImageButton(movedVector);
     if (const wb::PictureViewDataPtr chosen = whiteBoardView_->getChosenOperation(); chosen && dataMeetingModel) {
@@ -384,8 +383,8 @@ int DataMeetingViewController::insertPdfPages(const std::vector<QImage>& pages) 
     const std::vector<uint8_t> png = wb::BoardSurface::encodePng(page);
     if (png.empty()) continue;
     const QSizeF size = page.deviceIndependentSize();
-    const double y = (size.height() + dmvcactions_local::kPdfPageGap) * static_cast<double>(i) +
-                     dmvcactions_local::kInsertOrigin;
+    const double y =
+        (size.height() + dmvcactions_local::kPdfPageGap) * static_cast<double>(i) + dmvcactions_local::kInsertOrigin;
     dataMeetingModel->insertPictureOperate(png, {dmvcactions_local::kInsertOrigin, y}, size.width(), size.height());
     ++inserted;
   }
@@ -461,7 +460,8 @@ bool DataMeetingViewController::pointerOverControls(QPointF p) const {
   for (const QWidget* bar : {topBarView, toolBarView}) {
     if (bar != nullptr && !bar->isHidden() && dmvcactions_local::actionsGlobalFrame(bar).contains(global)) return true;
   }
-  for (const QWidget* popup : {shapePopupView, erasePopupView, lineWidthPopupView, chooseColorPopupView, scalePopupView}) {
+  for (const QWidget* popup :
+       {shapePopupView, erasePopupView, lineWidthPopupView, chooseColorPopupView, scalePopupView}) {
     if (popup != nullptr && popup->isVisible() && dmvcactions_local::actionsGlobalFrame(popup).contains(global)) {
       return true;
     }

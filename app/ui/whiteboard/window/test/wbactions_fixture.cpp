@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-
 #include <cmath>
 #include <cstring>
 
@@ -17,9 +16,7 @@
 
 namespace wbactionstest {
 
-void WbActionsFixture::SetUp() {
-  wbwintest::WbWindowFixture::SetUp();
-}
+void WbActionsFixture::SetUp() { wbwintest::WbWindowFixture::SetUp(); }
 
 void WbActionsFixture::JoinT1() {
   JoinWithBoards({dmtest::Board("T1", 1)});

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QImage>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +24,9 @@ struct InsertedAt {
   friend bool operator==(const InsertedAt&, const InsertedAt&) = default;
 };
 
-void PrintTo(const InsertedAt& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ", " << p.w << " x " << p.h << ")"; }
+void PrintTo(const InsertedAt& p, std::ostream* os) {
+  *os << "(" << p.x << ", " << p.y << ", " << p.w << " x " << p.h << ")";
+}
 
 class WbActionsInsertTest : public wbactionstest::WbActionsFixture {
  protected:

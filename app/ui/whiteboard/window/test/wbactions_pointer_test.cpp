@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
-
 #include <string>
 #include <vector>
 
@@ -117,8 +116,8 @@ TEST_F(WbActionsPointerTest, ThePointerFollowsTheToolAwayFromTheControls) {
 TEST_F(WbActionsPointerTest, TheArrowOverBarsShownPopupsAndAlertsEvenWithThePencil) {
   JoinT1();
   page->lastOperationButtonTag = 1001;
-  QWidget* popups[] = {page->shapePopupView, page->erasePopupView, page->lineWidthPopupView,
-                       page->chooseColorPopupView, page->scalePopupView};
+  QWidget* popups[] = {page->shapePopupView, page->erasePopupView, page->lineWidthPopupView, page->chooseColorPopupView,
+                       page->scalePopupView};
   for (QWidget* popup : popups) {
     ASSERT_NE(popup, nullptr);
     // At (400, 200) of the page, wherever the tool bar keeps it.

@@ -2,7 +2,6 @@
 // board's choices: figures, pencil pieces, clicks, picture and board drags.
 
 #include <QPushButton>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,10 +34,10 @@ TEST_F(WbActionsReportsTest, FiguresReachTheModelThroughTheBoardTransform) {
     DrawingType type;
     const char* request;
   };
-  for (const Case c : {Case{orbui::DrawingLine, "DCSOperLineOperInfoCmd"},
-                       Case{orbui::DrawingCircle, "DCSOperCircleOperInfoCmd"},
-                       Case{orbui::DrawingRectangle, "DCSOperRectangleOperInfoCmd"},
-                       Case{orbui::DrawingRectangleErase, "DCSOperEraseOperInfoCmd"}}) {
+  for (const Case c :
+       {Case{orbui::DrawingLine, "DCSOperLineOperInfoCmd"}, Case{orbui::DrawingCircle, "DCSOperCircleOperInfoCmd"},
+        Case{orbui::DrawingRectangle, "DCSOperRectangleOperInfoCmd"},
+        Case{orbui::DrawingRectangleErase, "DCSOperEraseOperInfoCmd"}}) {
     forwarders->Clear();
     page->drawingView->drawingType = c.type;
     page->drawingViewDrawAtBeginPointEndPoint(page->drawingView, QPointF(40, 60), QPointF(140, 110));
@@ -135,7 +134,12 @@ TEST_F(WbActionsReportsTest, ClicksKeepMoveOrDropTheChoice) {
       {"on the chosen picture", orbui::DrawingDragImage, {350, 190}, "PIC-1", orbui::DrawingDragImage, true, false},
       {"on another picture", orbui::DrawingDragImage, {630, 330}, "PIC-2", orbui::DrawingDragImage, true, true},
       {"on nothing", orbui::DrawingDragImage, {900, 600}, "", orbui::DrawingChooseImage, false, false},
-      {"choose tool, on a picture", orbui::DrawingChooseImage, {630, 330}, "PIC-2", orbui::DrawingDragImage, true,
+      {"choose tool, on a picture",
+       orbui::DrawingChooseImage,
+       {630, 330},
+       "PIC-2",
+       orbui::DrawingDragImage,
+       true,
        true},
   };
   for (const Case& c : cases) {
@@ -154,8 +158,7 @@ TEST_F(WbActionsReportsTest, ClicksKeepMoveOrDropTheChoice) {
     EXPECT_EQ(page->drawingView->drawingType, c.typeAfter) << c.what;
     EXPECT_EQ(!page->deleteImageButton->isHidden(), c.buttonShown) << c.what;
     if (c.buttonMovedUnder) {
-      EXPECT_EQ(DeleteButtonBoardOrigin(), DeleteButtonOriginFor(c.chosenAfter == "PIC-1" ? first : second))
-          << c.what;
+      EXPECT_EQ(DeleteButtonBoardOrigin(), DeleteButtonOriginFor(c.chosenAfter == "PIC-1" ? first : second)) << c.what;
     } else {
       EXPECT_EQ(page->deleteImageButton->pos(), QPoint(3, 4)) << c.what;
     }
