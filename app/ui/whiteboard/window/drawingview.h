@@ -23,6 +23,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -133,13 +134,27 @@ class DrawingView : public QWidget {
  private:
   // A pan in progress is cancelled (a lost grab, a dialog, Escape).
   void losePan();
+  // Whether the delegate takes the report (a delegate is set and answers yes).
+  bool delegateTakes(DrawingViewDelegate::Method method) const;
+  // Schedules the repaint of the preview's area: what it covered at its last
+  // paint and what it covers now (the whole view when asked). The board
+  // under the view keeps its cached frame; only this area is composed again.
+  void updatePreview(bool wholeView);
+  // The area a path painted with the current settings covers (its bounds and
+  // the stroke's reach), in the view's pixels.
+  QRectF previewReach(const wb::BoardPath& path) const;
+  // Delivers the open stroke's last piece (finished) and closes the stroke.
+  void finishPencilStroke();
 
   struct Preview;
   std::unique_ptr<Preview> preview_;
   UiTimer pencilTimer_;
+  bool hasPointsArray_ = false;  // pointsArray exists (none after clearDrawingView until a stroke begins)
   bool pressed_ = false;
   bool panning_ = false;
   QPointF pressPoint_;
+  QPointF lastPointer_;  // where the pointer was last seen in a pan (a lost pan ends there)
+  QRectF paintedReach_;  // the preview's area at its last scheduled paint
   uint64_t previewPaints_ = 0;
 };
 
