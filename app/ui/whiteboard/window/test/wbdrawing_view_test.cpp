@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "wb/boardpath.h"
 #include "whiteboard/window/drawingview.h"
 
@@ -522,6 +523,23 @@ TEST_F(WbDrawingViewTest, OtherButtonsNeitherTouchNorDraw) {
   QTest::mouseRelease(view_, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
   EXPECT_TRUE(delegate_.reports.empty());
   EXPECT_FALSE(view_->isDrawingPencil());
+}
+
+TEST_F(WbDrawingViewTest, ThePressAndThePansStatesAreLogged) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "wbdrawing_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { drain(); });
+  view_->drawingType = orbui::DrawingLine;
+  Press({50, 50});
+  Move({60, 70});
+  Release({61, 71});
+  view_->longPressGesture(State::Began, {3, 4});
+  log.Stop();
+  for (const char* line : {"DrawingView mouseDown mousePoint={50, 50}", "DrawingView panGesture state=1, point={50, 50}",
+                           "DrawingView panGesture state=3, point={61, 71}",
+                           "DrawingView longPressGesture state=1, point={3, 4}"}) {
+    EXPECT_NE(log.Text().find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Errors(), "");
 }
 
 // ---- a lost pan
