@@ -1,5 +1,6 @@
 #include "whiteboard/window/drawingview.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -67,6 +68,20 @@ uint32_t ArgbOf(const QColor& color) { return color.isValid() ? static_cast<uint
 struct DrawingView::Preview {
   std::optional<wb::BoardPath> bezierPath;       // the live preview (none: nothing drawn)
   std::vector<wb::BoardPath> bezierPathArray;    // emptied by clearDrawingView only
+  // Bumped whenever bezierPath is replaced or dropped (not when it grows).
+  uint64_t generation = 0;
+  // The pencil's strokes painted so far, kept at the device's pixel ratio:
+  // a frame paints only the elements added since and shows the layer's
+  // inked part. Made again when the path was replaced or the look changed.
+  struct Layer {
+    QImage image;
+    uint64_t generation = 0;
+    size_t elements = 0;
+    uint32_t color = 0;
+    double width = 0;
+    QRectF inked;  // the part painted on, in the view's points
+  };
+  std::optional<Layer> layer;
   // The settings the preview was last scheduled with: another look repaints it whole.
   int32_t type = DrawingPencil;
   double width = 0;
@@ -177,6 +192,7 @@ void DrawingView::panGesture(PanState state, QPointF p) {
       } else if (preview_->bezierPath) {
         // The figure is dropped: nothing is reported and its preview goes.
         preview_->bezierPath.reset();
+        ++preview_->generation;
         updatePreview(false);
       }
       break;
@@ -200,7 +216,10 @@ void DrawingView::drawBeginPoint(QPointF p) {
   const wb::BoardPoint point = drawingview_local::BoardPointOf(p);
   if (drawingType == DrawingPencil) {
     // Strokes add sub-paths to the same preview until it is cleared.
-    if (!preview_->bezierPath) preview_->bezierPath.emplace();
+    if (!preview_->bezierPath) {
+      preview_->bezierPath.emplace();
+      ++preview_->generation;
+    }
     preview_->bezierPath->moveTo(point);
     preview_->bezierPath->lineJoin = wb::LineJoin::Round;
     preview_->bezierPath->lineCap = wb::LineCap::Round;
@@ -208,6 +227,7 @@ void DrawingView::drawBeginPoint(QPointF p) {
     pointsArray.push_back(p);
   } else if (drawingType == DrawingLine) {
     preview_->bezierPath.emplace();
+    ++preview_->generation;
     preview_->bezierPath->moveTo(point);
   }
 }
@@ -226,15 +246,18 @@ void DrawingView::drawMovedPoint(QPointF p) {
         line.moveTo(dl::BoardPointOf(beginPoint));
         line.lineTo(dl::BoardPointOf(p));
         *path = std::move(line);
+        ++preview_->generation;
       }
       break;
     case DrawingCircle:
       path = wb::BoardPath::Oval(dl::SpannedRect(beginPoint, p));
+      ++preview_->generation;
       break;
     case DrawingRectangle:
     case DrawingRectangleErase:
     case DrawingChooseImage:
       path = wb::BoardPath::Rectangle(dl::SpannedRect(beginPoint, p));
+      ++preview_->generation;
       break;
     case DrawingPencil:
       if (path) path->lineTo(dl::BoardPointOf(p));
@@ -284,6 +307,8 @@ void DrawingView::deleteTimer() {
 
 void DrawingView::clearDrawingView() {
   preview_->bezierPath.reset();
+  ++preview_->generation;
+  preview_->layer.reset();
   preview_->bezierPathArray.clear();
   pointsArray.clear();
   hasPointsArray_ = false;
@@ -339,17 +364,78 @@ void DrawingView::paintEvent(QPaintEvent* event) {
   if (!preview_->bezierPath) return;
   wb::BoardPath& path = *preview_->bezierPath;
   QPainter qp(this);
-  wb::QtBoardPainter painter(qp);
   if (dl::IsSelectionLook(drawingType)) {
+    wb::QtBoardPainter painter(qp);
     painter.setStroke(dl::kSelectionColor, path.lineWidth, path.lineJoin, path.lineCap);
     painter.setDash(dl::kSelectionDash, dl::kSelectionDashPhase);
-  } else {
-    // The path takes the current width (lineWidth x totalScale; 0 is the thinnest line).
-    const double width = lineWidth * totalScale;
-    path.lineWidth = std::isfinite(width) && width > 0 ? width : 0;
-    painter.setStroke(dl::ArgbOf(lineColor), path.lineWidth, path.lineJoin, path.lineCap);
+    painter.strokePath(path);
+    return;
   }
+  // The path takes the current width (lineWidth x totalScale; 0 is the thinnest line).
+  const double width = lineWidth * totalScale;
+  path.lineWidth = std::isfinite(width) && width > 0 ? width : 0;
+  const uint32_t color = dl::ArgbOf(lineColor);
+  // A translucent stroke is painted whole: pieces painted one by one would
+  // overlap at their joins.
+  if (drawingType == DrawingPencil && qAlpha(color) == 255) {
+    paintPencilLayer(qp, path, color);
+    return;
+  }
+  wb::QtBoardPainter painter(qp);
+  painter.setStroke(color, path.lineWidth, path.lineJoin, path.lineCap);
   painter.strokePath(path);
+}
+
+void DrawingView::paintPencilLayer(QPainter& qp, const wb::BoardPath& path, uint32_t color) {
+  const double ratio = qp.device() != nullptr ? qp.device()->devicePixelRatioF() : devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  const std::vector<wb::PathElement>& elements = path.elements();
+  auto& layer = preview_->layer;
+  bool whole = !layer || layer->generation != preview_->generation || layer->color != color ||
+               layer->width != path.lineWidth || layer->image.size() != pixels ||
+               layer->image.devicePixelRatioF() != ratio || layer->elements > elements.size();
+  size_t from = whole ? 0 : layer->elements;
+  for (size_t i = from; i < elements.size() && !whole; ++i) {
+    whole = elements[i].kind != wb::PathElement::MoveTo && elements[i].kind != wb::PathElement::LineTo;
+  }
+  if (whole) {
+    layer.emplace();
+    layer->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer->image.setDevicePixelRatio(ratio);
+    layer->image.fill(Qt::transparent);
+    layer->generation = preview_->generation;
+    layer->color = color;
+    layer->width = path.lineWidth;
+    from = 0;
+  }
+  if (from < elements.size()) {
+    // The elements added since the last frame, joined to the last point painted.
+    wb::BoardPath piece;
+    piece.lineJoin = path.lineJoin;
+    piece.lineCap = path.lineCap;
+    piece.lineWidth = path.lineWidth;
+    if (from > 0 && elements[from].kind == wb::PathElement::LineTo) piece.moveTo(elements[from - 1].p);
+    for (size_t i = from; i < elements.size(); ++i) {
+      if (elements[i].kind == wb::PathElement::MoveTo) {
+        piece.moveTo(elements[i].p);
+      } else {
+        piece.lineTo(elements[i].p);
+      }
+    }
+    {
+      QPainter lp(&layer->image);
+      wb::QtBoardPainter painter(lp);
+      painter.setStroke(color, piece.lineWidth, piece.lineJoin, piece.lineCap);
+      painter.strokePath(piece);
+    }
+    const QRectF reach = previewReach(piece);
+    layer->inked = layer->inked.isEmpty() ? reach : layer->inked.united(reach);
+    layer->elements = elements.size();
+  }
+  const QRectF shown = layer->inked.intersected(QRectF(rect()));
+  if (shown.isEmpty()) return;
+  qp.drawImage(shown, layer->image,
+               QRectF(shown.topLeft() * ratio, shown.size() * ratio));
 }
 
 // ---- the mouse

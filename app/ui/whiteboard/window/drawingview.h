@@ -35,6 +35,8 @@
 #include "base/uitimer.h"
 #include "orb/whiteboard/boardgeometry.h"
 
+class QPainter;
+
 namespace wb {
 class BoardPath;
 }
@@ -145,6 +147,9 @@ class DrawingView : public QWidget {
   QRectF previewReach(const wb::BoardPath& path) const;
   // Delivers the open stroke's last piece (finished) and closes the stroke.
   void finishPencilStroke();
+  // Paints the pencil's preview through its layer (only what was added since
+  // the last frame is stroked; opaque colours).
+  void paintPencilLayer(QPainter& qp, const wb::BoardPath& path, uint32_t color);
 
   struct Preview;
   std::unique_ptr<Preview> preview_;

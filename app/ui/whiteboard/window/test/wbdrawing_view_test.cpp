@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -399,6 +400,36 @@ TEST_F(WbDrawingViewTest, ThePreviewWidthIsLineWidthTimesTotalScaleAndZeroIsTheT
     EXPECT_EQ(qBlue(image.pixel(100, 100)), 255);
     EXPECT_EQ(qRed(image.pixel(100, 100)), 0);
   }
+}
+
+TEST_F(WbDrawingViewTest, AStrokePaintedFrameByFrameLooksLikeItPaintedAtOnce) {
+  view_->lineWidth = 3;
+  view_->totalScale = 2;
+  std::vector<QPointF> points;
+  for (int i = 0; i < 40; ++i) points.push_back({40.0 + 7 * i, 60 + 40 * std::sin(i / 4.0)});
+  // Frame by frame: a paint after every move (each paints only the new piece).
+  view_->panGesture(State::Began, points[0]);
+  for (size_t i = 1; i < points.size(); ++i) {
+    view_->panGesture(State::Changed, points[i]);
+    (void)Painted(*view_);
+  }
+  const QImage frames = Painted(*view_);
+  // At once: the same stroke in a fresh preview, painted once.
+  view_->clearDrawingView();
+  Pan(points);
+  const QImage once = Painted(*view_);
+  int differing = 0;
+  for (int y = 0; y < once.height(); ++y)
+    for (int x = 0; x < once.width(); ++x)
+      if (std::abs(qAlpha(once.pixel(x, y)) - qAlpha(frames.pixel(x, y))) > 64) ++differing;
+  const int inked = InkedPixels(once);
+  EXPECT_GT(inked, 1000);
+  EXPECT_LT(differing, inked / 100);
+  // A translucent colour is painted whole every frame.
+  view_->lineColor = QColor(0, 0, 255, 128);
+  const QImage translucent = Painted(*view_);
+  EXPECT_NEAR(qAlpha(translucent.pixel(static_cast<int>(points[5].x()), static_cast<int>(points[5].y() + 16))), 128,
+              2);
 }
 
 // ---- the drags
