@@ -3,6 +3,7 @@
 // a pan that is lost.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -139,6 +140,7 @@ class WbDrawingViewTest : public orbuitest::PlainGuiTest {
     drain();
   }
   void TearDown() override {
+    dialog_.reset();
     host_.reset();
     orbuitest::PlainGuiTest::TearDown();
   }
@@ -158,6 +160,7 @@ class WbDrawingViewTest : public orbuitest::PlainGuiTest {
 
   RecordingDelegate delegate_;
   std::unique_ptr<QWidget> host_;
+  std::unique_ptr<QDialog> dialog_;
   DrawingView* view_ = nullptr;
 };
 
@@ -599,6 +602,12 @@ TEST_F(WbDrawingViewTest, ALostPanEndsTheStrokeWithAFinishedPiece) {
          QEvent blocked(QEvent::WindowBlocked);
          QApplication::sendEvent(view_, &blocked);
        }},
+      {"window-modal dialog opened",
+       [this] {
+         dialog_ = std::make_unique<QDialog>(host_.get());
+         dialog_->setWindowModality(Qt::WindowModal);
+         dialog_->show();
+       }},
   };
   std::set<std::string> ids;
   for (const Case& c : cases) {
@@ -628,6 +637,8 @@ TEST_F(WbDrawingViewTest, ALostPanEndsTheStrokeWithAFinishedPiece) {
     Release({80, 80});
     advance(DrawingView::kPencilPeriodMs);
     EXPECT_EQ(delegate_.of(Method::DrawPoints).size(), 2u);
+    dialog_.reset();
+    drain();
   }
   EXPECT_EQ(ids.size(), cases.size());
 }
