@@ -124,7 +124,9 @@ struct Figures {
 
 Figures Of(const std::vector<double>& ms) { return {Median(ms), P99(ms)}; }
 
-void Print(const char* what, const Figures& f) { std::printf("%-34s p50 %6.2f ms  p99 %6.2f ms\n", what, f.p50, f.p99); }
+void Print(const char* what, const Figures& f) {
+  std::printf("%-34s p50 %6.2f ms  p99 %6.2f ms\n", what, f.p50, f.p99);
+}
 
 }  // namespace wbbench_input
 
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
   if (drawing->totalScale <= 0) drawing->totalScale = 1;
 
   // ---- the board: 10,000 strokes straight into the visible container
-  for (const orb::OperationPtr& op : ib::MakeStrokes(strokes, board->size(), "T1", 20270101)) container->drawOperation(op);
+  for (const orb::OperationPtr& op : ib::MakeStrokes(strokes, board->size(), "T1", 20270101))
+    container->drawOperation(op);
   container->updateBoardView();
   board->boardChanged();
   for (int i = 0; i < 1000 && !(window->windowHandle() != nullptr && window->windowHandle()->isExposed()); ++i) {
@@ -202,9 +205,7 @@ int main(int argc, char** argv) {
 
   // ---- the drag: two strokes of `moves` points, timed two ways
   const QPoint start = drawing->rect().center() - QPoint(200, 100);
-  auto pointAt = [&](int i) {
-    return start + QPoint(2 * i, static_cast<int>(std::lround(60 * std::sin(i / 15.0))));
-  };
+  auto pointAt = [&](int i) { return start + QPoint(2 * i, static_cast<int>(std::lround(60 * std::sin(i / 15.0)))); };
   std::vector<double> repaintMs, movedGrabMs, pieceMs;
   for (int round = 0; round < 2; ++round) {
     QTest::mousePress(drawing, Qt::LeftButton, Qt::NoModifier, pointAt(0));

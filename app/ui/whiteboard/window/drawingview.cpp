@@ -66,8 +66,8 @@ uint32_t ArgbOf(const QColor& color) { return color.isValid() ? static_cast<uint
 }  // namespace drawingview_local
 
 struct DrawingView::Preview {
-  std::optional<wb::BoardPath> bezierPath;       // the live preview (none: nothing drawn)
-  std::vector<wb::BoardPath> bezierPathArray;    // emptied by clearDrawingView only
+  std::optional<wb::BoardPath> bezierPath;     // the live preview (none: nothing drawn)
+  std::vector<wb::BoardPath> bezierPathArray;  // emptied by clearDrawingView only
   // Bumped whenever bezierPath is replaced or dropped (not when it grows).
   uint64_t generation = 0;
   // The pencil's strokes painted so far, kept at the device's pixel ratio:
@@ -329,8 +329,8 @@ const wb::BoardPath* DrawingView::previewPath() const {
 QRectF DrawingView::previewReach(const wb::BoardPath& path) const {
   const wb::Rect bounds = path.bounds();
   if (bounds.isNull()) return QRectF();
-  const double width = drawingview_local::IsSelectionLook(drawingType) ? path.lineWidth
-                                                                        : lineWidth * std::max(totalScale, 0.0);
+  const double width =
+      drawingview_local::IsSelectionLook(drawingType) ? path.lineWidth : lineWidth * std::max(totalScale, 0.0);
   // Half the stroke on each side (the rectangle's mitred corners a little
   // more), and the antialiased edge.
   const double reach = std::min(std::isfinite(width) ? width : 0.0, drawingview_local::kWidestStroke) + 2;
@@ -434,8 +434,7 @@ void DrawingView::paintPencilLayer(QPainter& qp, const wb::BoardPath& path, uint
   }
   const QRectF shown = layer->inked.intersected(QRectF(rect()));
   if (shown.isEmpty()) return;
-  qp.drawImage(shown, layer->image,
-               QRectF(shown.topLeft() * ratio, shown.size() * ratio));
+  qp.drawImage(shown, layer->image, QRectF(shown.topLeft() * ratio, shown.size() * ratio));
 }
 
 // ---- the mouse

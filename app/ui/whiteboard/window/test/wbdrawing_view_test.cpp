@@ -355,8 +355,8 @@ TEST_F(WbDrawingViewTest, TheDashedPreviewIgnoresWidthColourAndScale) {
     // over rows 39 and 40) has gaps, and nothing lies 3 pixels off it.
     int inked = 0, gaps = 0;
     for (int x = 44; x < 136; ++x) {
-      const QRgb px = qAlpha(second.pixel(x, 39)) >= qAlpha(second.pixel(x, 40)) ? second.pixel(x, 39)
-                                                                                  : second.pixel(x, 40);
+      const QRgb px =
+          qAlpha(second.pixel(x, 39)) >= qAlpha(second.pixel(x, 40)) ? second.pixel(x, 39) : second.pixel(x, 40);
       if (qAlpha(px) > 100) {
         ++inked;
         EXPECT_EQ(qRed(px), 0);
@@ -381,9 +381,8 @@ TEST_F(WbDrawingViewTest, ThePreviewWidthIsLineWidthTimesTotalScaleAndZeroIsTheT
     int minRows, maxRows;  // inked rows across the horizontal stroke
   };
   const std::vector<Case> cases = {
-      {orbui::DrawingLine, 4, 2, 8, 10},     {orbui::DrawingLine, 10, 0, 1, 2},
-      {orbui::DrawingPencil, 10, 0, 1, 2},   {orbui::DrawingPencil, 3, 2, 6, 8},
-      {orbui::DrawingRectangle, 10, 0, 1, 2},
+      {orbui::DrawingLine, 4, 2, 8, 10},  {orbui::DrawingLine, 10, 0, 1, 2},      {orbui::DrawingPencil, 10, 0, 1, 2},
+      {orbui::DrawingPencil, 3, 2, 6, 8}, {orbui::DrawingRectangle, 10, 0, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << c.lineWidth << " x " << c.totalScale);
@@ -431,8 +430,7 @@ TEST_F(WbDrawingViewTest, AStrokePaintedFrameByFrameLooksLikeItPaintedAtOnce) {
   // A translucent colour is painted whole every frame.
   view_->lineColor = QColor(0, 0, 255, 128);
   const QImage translucent = Painted(*view_);
-  EXPECT_NEAR(qAlpha(translucent.pixel(static_cast<int>(points[5].x()), static_cast<int>(points[5].y() + 16))), 128,
-              2);
+  EXPECT_NEAR(qAlpha(translucent.pixel(static_cast<int>(points[5].x()), static_cast<int>(points[5].y() + 16))), 128, 2);
 }
 
 // ---- the drags
@@ -487,9 +485,9 @@ TEST_F(WbDrawingViewTest, ALongPressIsReportedWhenItBegins) {
 // ---- the mouse
 
 TEST_F(WbDrawingViewTest, AClickReportsATouchWhateverTheType) {
-  for (int32_t type : {orbui::DrawingLine, orbui::DrawingCircle, orbui::DrawingRectangle, orbui::DrawingRectangleErase,
-                       orbui::DrawingPencil, orbui::DrawingDragImage, orbui::DrawingChooseImage,
-                       orbui::DrawingDragScreen}) {
+  for (int32_t type :
+       {orbui::DrawingLine, orbui::DrawingCircle, orbui::DrawingRectangle, orbui::DrawingRectangleErase,
+        orbui::DrawingPencil, orbui::DrawingDragImage, orbui::DrawingChooseImage, orbui::DrawingDragScreen}) {
     SCOPED_TRACE(type);
     delegate_.reports.clear();
     view_->drawingType = type;
@@ -568,9 +566,9 @@ TEST_F(WbDrawingViewTest, ThePressAndThePansStatesAreLogged) {
   Release({61, 71});
   view_->longPressGesture(State::Began, {3, 4});
   log.Stop();
-  for (const char* line : {"DrawingView mouseDown mousePoint={50, 50}", "DrawingView panGesture state=1, point={50, 50}",
-                           "DrawingView panGesture state=3, point={61, 71}",
-                           "DrawingView longPressGesture state=1, point={3, 4}"}) {
+  for (const char* line :
+       {"DrawingView mouseDown mousePoint={50, 50}", "DrawingView panGesture state=1, point={50, 50}",
+        "DrawingView panGesture state=3, point={61, 71}", "DrawingView longPressGesture state=1, point={3, 4}"}) {
     EXPECT_NE(log.Text().find(line), std::string::npos) << line;
   }
   EXPECT_EQ(log.Errors(), "");
