@@ -17,7 +17,7 @@
 // Aims: each per-move p99 under 16 ms ("16 ms / p99 ..." >= 1); the move's
 // repaint and the move's grab within 1.5x the board's expose repaint, the
 // move's grab within 1.5x the plain grab ("1.5 x ... / p99 ..." >= 1); the
-// board's canvas never repainted whole by the drag. The pencil's pieces (the 0.12 s ticks,
+// board's canvas never repainted whole by the drag. The pencil's batches (the 0.12 s ticks,
 // on the models' clock, every 7 moves) are timed apart and reported.
 //
 // Usage: orbui_drawing_input_bench [--strokes N] [--moves N]
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   wb::WhiteBoardView* container = page->whiteBoardView();
   wb::BoardWidget* board = page->whiteBoardWidget;
   orbui::DrawingView* drawing = page->drawingView;
-  // A page without its board area yet (a build of the window's parts apart)
+  // A page without its board area yet (a build of the window's areas apart)
   // gets the same stack laid here: the board below a 40-point top bar, the
   // drawing view exactly over it.
   std::unique_ptr<wb::WhiteBoardView> ownContainer;
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   // ---- the drag: two strokes of `moves` points, timed two ways
   const QPoint start = drawing->rect().center() - QPoint(200, 100);
   auto pointAt = [&](int i) { return start + QPoint(2 * i, static_cast<int>(std::lround(60 * std::sin(i / 15.0)))); };
-  std::vector<double> repaintMs, movedGrabMs, pieceMs;
+  std::vector<double> repaintMs, movedGrabMs, batchMs;
   for (int round = 0; round < 2; ++round) {
     QTest::mousePress(drawing, Qt::LeftButton, Qt::NoModifier, pointAt(0));
     sandbox.Drain();
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
       if (i % 7 == 0) {
         const auto t1 = ib::Clock::now();
         sandbox.Advance(orbui::DrawingView::kPencilPeriodMs);
-        pieceMs.push_back(ib::MsSince(t1));
+        batchMs.push_back(ib::MsSince(t1));
       }
     }
     if (!drawing->isDrawingPencil()) CaseFailed("the drag opened no pencil stroke");
@@ -241,12 +241,12 @@ int main(int argc, char** argv) {
   const wb::BoardWidget::CacheStats after = board->cacheStats();
 
   const ib::Figures expose = ib::Of(exposeMs), grab = ib::Of(grabMs), repaint = ib::Of(repaintMs),
-                    movedGrab = ib::Of(movedGrabMs), piece = ib::Of(pieceMs);
+                    movedGrab = ib::Of(movedGrabMs), batch = ib::Of(batchMs);
   ib::Print("board expose repaint (no change)", expose);
   ib::Print("window grab (no change)", grab);
   ib::Print("move + its repaint", repaint);
   ib::Print("move + window grab", movedGrab);
-  ib::Print("pencil piece (0.12 s tick)", piece);
+  ib::Print("pencil batch (0.12 s tick)", batch);
   std::printf("board canvas during the drag: %llu full, %llu appended, %llu reused\n",
               static_cast<unsigned long long>(after.fullRepaints - before.fullRepaints),
               static_cast<unsigned long long>(after.appendedRepaints - before.appendedRepaints),

@@ -72,14 +72,14 @@ struct DrawingView::Preview {
   uint64_t generation = 0;
   // The pencil's strokes painted so far, kept at the device's pixel ratio:
   // a frame paints only the elements added since and shows the layer's
-  // inked part. Made again when the path was replaced or the look changed.
+  // inked area. Made again when the path was replaced or the look changed.
   struct Layer {
     QImage image;
     uint64_t generation = 0;
     size_t elements = 0;
     uint32_t color = 0;
     double width = 0;
-    QRectF inked;  // the part painted on, in the view's points
+    QRectF inked;  // the area painted on, in the view's points
   };
   std::optional<Layer> layer;
   // The settings the preview was last scheduled with: another look repaints it whole.
@@ -375,7 +375,7 @@ void DrawingView::paintEvent(QPaintEvent* event) {
   const double width = lineWidth * totalScale;
   path.lineWidth = std::isfinite(width) && width > 0 ? width : 0;
   const uint32_t color = dl::ArgbOf(lineColor);
-  // A translucent stroke is painted whole: pieces painted one by one would
+  // A translucent stroke is painted whole: batches painted one by one would
   // overlap at their joins.
   if (drawingType == DrawingPencil && qAlpha(color) == 255) {
     paintPencilLayer(qp, path, color);
@@ -410,25 +410,25 @@ void DrawingView::paintPencilLayer(QPainter& qp, const wb::BoardPath& path, uint
   }
   if (from < elements.size()) {
     // The elements added since the last frame, joined to the last point painted.
-    wb::BoardPath piece;
-    piece.lineJoin = path.lineJoin;
-    piece.lineCap = path.lineCap;
-    piece.lineWidth = path.lineWidth;
-    if (from > 0 && elements[from].kind == wb::PathElement::LineTo) piece.moveTo(elements[from - 1].p);
+    wb::BoardPath batch;
+    batch.lineJoin = path.lineJoin;
+    batch.lineCap = path.lineCap;
+    batch.lineWidth = path.lineWidth;
+    if (from > 0 && elements[from].kind == wb::PathElement::LineTo) batch.moveTo(elements[from - 1].p);
     for (size_t i = from; i < elements.size(); ++i) {
       if (elements[i].kind == wb::PathElement::MoveTo) {
-        piece.moveTo(elements[i].p);
+        batch.moveTo(elements[i].p);
       } else {
-        piece.lineTo(elements[i].p);
+        batch.lineTo(elements[i].p);
       }
     }
     {
       QPainter lp(&layer->image);
       wb::QtBoardPainter painter(lp);
-      painter.setStroke(color, piece.lineWidth, piece.lineJoin, piece.lineCap);
-      painter.strokePath(piece);
+      painter.setStroke(color, batch.lineWidth, batch.lineJoin, batch.lineCap);
+      painter.strokePath(batch);
     }
-    const QRectF reach = previewReach(piece);
+    const QRectF reach = previewReach(batch);
     layer->inked = layer->inked.isEmpty() ? reach : layer->inked.united(reach);
     layer->elements = elements.size();
   }

@@ -7,11 +7,11 @@
 // move with the left button held begins the pan gesture at the press point,
 // each further move changes it, the release ends it. A pan that is lost
 // (the grab lost, the window deactivated, Escape, a dialog over it) is
-// cancelled: an open pencil stroke then ends with a finished piece, so that
+// cancelled: an open pencil stroke then ends with a finished batch, so that
 // no stroke stays open on the board (an unfinished last stroke blocks undo
 // for everybody).
 //
-// The pencil: points 16 points below the pointer, delivered in pieces every
+// The pencil: points 16 points below the pointer, delivered in batches every
 // 0.12 s (a UiTimer on the models' clock) and once more, finished, at the
 // end. The preview (the figure being made) is painted through the board
 // engine's painter (QtBoardPainter).
@@ -116,7 +116,7 @@ class DrawingView : public QWidget {
   void addTimer();
   void refreshPencilOperate();
   void deleteTimer();
-  // Drops the preview and an open stroke (no finished piece is sent).
+  // Drops the preview and an open stroke (no finished batch is sent).
   void clearDrawingView();
   // Whether a pencil stroke is open (its timer runs).
   bool isDrawingPencil() const;
@@ -145,7 +145,7 @@ class DrawingView : public QWidget {
   // The area a path painted with the current settings covers (its bounds and
   // the stroke's reach), in the view's pixels.
   QRectF previewReach(const wb::BoardPath& path) const;
-  // Delivers the open stroke's last piece (finished) and closes the stroke.
+  // Delivers the open stroke's last batch (finished) and closes the stroke.
   void finishPencilStroke();
   // Paints the pencil's preview through its layer (only what was added since
   // the last frame is stroked; opaque colours).

@@ -1,4 +1,4 @@
-// The drawing input view over a recording delegate: the pencil's pieces on
+// The drawing input view over a recording delegate: the pencil's batches on
 // the models' clock, the previews and their looks, the mouse as a pan, and
 // a pan that is lost.
 #include <gtest/gtest.h>
@@ -166,18 +166,18 @@ class WbDrawingViewTest : public orbuitest::PlainGuiTest {
 
 // ---- the pencil
 
-TEST_F(WbDrawingViewTest, AStrokeShorterThanOneTickIsOneFinishedPieceFromTheBeginPoint) {
+TEST_F(WbDrawingViewTest, AStrokeShorterThanOneTickIsOneFinishedBatchFromTheBeginPoint) {
   Pan({{10, 10}, {20, 15}, {30, 25}});
   EXPECT_TRUE(view_->isDrawingPencil());
   EXPECT_FALSE(view_->pencilEntityId.empty());
   EXPECT_TRUE(delegate_.of(Method::DrawPoints).empty());
   view_->panGesture(State::Ended, {31, 26});
-  const auto pieces = delegate_.of(Method::DrawPoints);
-  ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_TRUE(pieces[0].finished);
+  const auto batches = delegate_.of(Method::DrawPoints);
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_TRUE(batches[0].finished);
   // The points lie 16 below the pointer; the end point itself adds none.
-  EXPECT_EQ(pieces[0].points, Shifted({{10, 10}, {20, 15}, {30, 25}}));
-  EXPECT_EQ(pieces[0].id.size(), 36u);
+  EXPECT_EQ(batches[0].points, Shifted({{10, 10}, {20, 15}, {30, 25}}));
+  EXPECT_EQ(batches[0].id.size(), 36u);
   EXPECT_FALSE(view_->isDrawingPencil());
   EXPECT_TRUE(view_->pencilEntityId.empty());
   EXPECT_TRUE(view_->pointsArray.empty());
@@ -185,7 +185,7 @@ TEST_F(WbDrawingViewTest, AStrokeShorterThanOneTickIsOneFinishedPieceFromTheBegi
   EXPECT_EQ(view_->lastMovedPoint, QPointF(30, 41));
 }
 
-TEST_F(WbDrawingViewTest, PiecesComeEveryTickThatSawPointsAndTheEndAlwaysSends) {
+TEST_F(WbDrawingViewTest, BatchesComeEveryTickThatSawPointsAndTheEndAlwaysSends) {
   view_->panGesture(State::Began, {5, 5});
   advance(DrawingView::kPencilPeriodMs);  // the begin point alone
   advance(DrawingView::kPencilPeriodMs);  // nothing new: nothing sent
@@ -196,7 +196,7 @@ TEST_F(WbDrawingViewTest, PiecesComeEveryTickThatSawPointsAndTheEndAlwaysSends) 
   advance(1);
   advance(DrawingView::kPencilPeriodMs);  // nothing new again
   view_->panGesture(State::Ended, {8, 9});
-  const auto pieces = delegate_.of(Method::DrawPoints);
+  const auto batches = delegate_.of(Method::DrawPoints);
   struct Want {
     std::vector<QPointF> points;
     bool finished;
@@ -206,12 +206,12 @@ TEST_F(WbDrawingViewTest, PiecesComeEveryTickThatSawPointsAndTheEndAlwaysSends) 
       {Shifted({{6, 7}, {8, 9}}), false},
       {{}, true},  // the end sends even with no points left
   };
-  ASSERT_EQ(pieces.size(), want.size());
+  ASSERT_EQ(batches.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(pieces[i].points, want[i].points);
-    EXPECT_EQ(pieces[i].finished, want[i].finished);
-    EXPECT_EQ(pieces[i].id, pieces[0].id);
+    EXPECT_EQ(batches[i].points, want[i].points);
+    EXPECT_EQ(batches[i].finished, want[i].finished);
+    EXPECT_EQ(batches[i].id, batches[0].id);
   }
   // No timer is left: later ticks send nothing.
   advance(5 * DrawingView::kPencilPeriodMs);
@@ -223,10 +223,10 @@ TEST_F(WbDrawingViewTest, TwoStrokesWithoutAClearStayInThePreviewWithTwoIds) {
   view_->panGesture(State::Ended, {50, 10});
   Pan({{10, 100}, {50, 100}});
   view_->panGesture(State::Ended, {50, 100});
-  const auto pieces = delegate_.of(Method::DrawPoints);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_NE(pieces[0].id, pieces[1].id);
-  EXPECT_EQ(pieces[1].points, Shifted({{10, 100}, {50, 100}}));
+  const auto batches = delegate_.of(Method::DrawPoints);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_NE(batches[0].id, batches[1].id);
+  EXPECT_EQ(batches[1].points, Shifted({{10, 100}, {50, 100}}));
   ASSERT_NE(view_->previewPath(), nullptr);
   EXPECT_EQ(MoveToCount(*view_->previewPath()), 2);
   EXPECT_EQ(view_->previewPath()->lineJoin, wb::LineJoin::Round);
@@ -409,7 +409,7 @@ TEST_F(WbDrawingViewTest, AStrokePaintedFrameByFrameLooksLikeItPaintedAtOnce) {
   view_->totalScale = 2;
   std::vector<QPointF> points;
   for (int i = 0; i < 40; ++i) points.push_back({40.0 + 7 * i, 60 + 40 * std::sin(i / 4.0)});
-  // Frame by frame: a paint after every move (each paints only the new piece).
+  // Frame by frame: a paint after every move (each paints only the new batch).
   view_->panGesture(State::Began, points[0]);
   for (size_t i = 1; i < points.size(); ++i) {
     view_->panGesture(State::Changed, points[i]);
@@ -529,13 +529,13 @@ TEST_F(WbDrawingViewTest, AMouseStrokeIsDeliveredFromThePressPoint) {
   advance(DrawingView::kPencilPeriodMs);
   Move({60, 58});
   Release({60, 58});
-  const auto pieces = delegate_.of(Method::DrawPoints);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].points, Shifted({{50, 50}, {52, 51}, {55, 53}}));
-  EXPECT_FALSE(pieces[0].finished);
-  EXPECT_EQ(pieces[1].points, Shifted({{60, 58}}));
-  EXPECT_TRUE(pieces[1].finished);
-  EXPECT_EQ(pieces[0].id, pieces[1].id);
+  const auto batches = delegate_.of(Method::DrawPoints);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0].points, Shifted({{50, 50}, {52, 51}, {55, 53}}));
+  EXPECT_FALSE(batches[0].finished);
+  EXPECT_EQ(batches[1].points, Shifted({{60, 58}}));
+  EXPECT_TRUE(batches[1].finished);
+  EXPECT_EQ(batches[0].id, batches[1].id);
   EXPECT_FALSE(view_->isDrawingPencil());
 }
 
@@ -576,7 +576,7 @@ TEST_F(WbDrawingViewTest, ThePressAndThePansStatesAreLogged) {
 
 // ---- a lost pan
 
-TEST_F(WbDrawingViewTest, ALostPanEndsTheStrokeWithAFinishedPiece) {
+TEST_F(WbDrawingViewTest, ALostPanEndsTheStrokeWithAFinishedBatch) {
   struct Case {
     const char* name;
     std::function<void()> lose;
@@ -623,13 +623,13 @@ TEST_F(WbDrawingViewTest, ALostPanEndsTheStrokeWithAFinishedPiece) {
     drain();
     EXPECT_FALSE(view_->isDrawingPencil());
     EXPECT_TRUE(view_->pencilEntityId.empty());
-    const auto pieces = delegate_.of(Method::DrawPoints);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_FALSE(pieces[0].finished);
-    EXPECT_TRUE(pieces[1].finished);
-    EXPECT_EQ(pieces[1].points, Shifted({{70, 65}}));
-    EXPECT_EQ(pieces[0].id, pieces[1].id);
-    ids.insert(pieces[0].id);
+    const auto batches = delegate_.of(Method::DrawPoints);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_FALSE(batches[0].finished);
+    EXPECT_TRUE(batches[1].finished);
+    EXPECT_EQ(batches[1].points, Shifted({{70, 65}}));
+    EXPECT_EQ(batches[0].id, batches[1].id);
+    ids.insert(batches[0].id);
     // The rest of the gesture is not seen any more.
     Move({80, 80});
     Release({80, 80});
