@@ -108,6 +108,7 @@ QSize DataMeetingViewController::tabItemSize() const {
 
 void DataMeetingViewController::reloadTabList() {
   if (whiteBoardCollectionView == nullptr) return;
+  ++tabListReloads;
   const orb::BoardList boards = dataMeetingModel ? dataMeetingModel->boardsArray() : orb::BoardList{};
   const std::string current = currentTabId();
   // Items by index: the ones beyond the list go, missing ones are made.
