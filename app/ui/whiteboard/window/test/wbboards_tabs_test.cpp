@@ -139,6 +139,7 @@ TEST_F(WbBoardsTabsTest, ClickingATabSwitchesToItAndClickingTheCurrentOneSendsNo
 
 TEST_F(WbBoardsTabsTest, GoldenTopBarWithFourAndTenBoards) {
   JoinWithBoards(Boards(4), 1);
+  GrantRights();
   orbuitest::expectMatchesGolden(page->topBarView, "wb_tabs_4");
   JoinWithBoards(Boards(10), 9);
   orbuitest::expectMatchesGolden(page->topBarView, "wb_tabs_10");
@@ -148,6 +149,8 @@ TEST_F(WbBoardsTabsTest, GoldenTopBarWithFourAndTenBoards) {
 
 TEST_F(WbBoardsTabsTest, NineteenBoardsAskForANewOneTwentyShowTheLimit) {
   JoinWithBoards(Boards(19));
+  GrantRights();
+  Toast()->dismissNow();
   ASSERT_TRUE(click("createWhiteBoardButton"));
   EXPECT_EQ(forwarders->Count("DCSNewWhiteBoardReq"), 1u);
   EXPECT_EQ(ToastText(), QString());
@@ -161,6 +164,7 @@ TEST_F(WbBoardsTabsTest, NineteenBoardsAskForANewOneTwentyShowTheLimit) {
 
 TEST_F(WbBoardsTabsTest, TwoClicksWithinHalfASecondAskOnce) {
   JoinWithBoards(Boards(2));
+  GrantRights();
   ASSERT_TRUE(click("createWhiteBoardButton"));
   EXPECT_FALSE(page->createWhiteBoardButton->isEnabled());
   QTest::mouseClick(page->createWhiteBoardButton, Qt::LeftButton);
@@ -189,7 +193,7 @@ TEST_F(WbBoardsTabsTest, ClosingASavedTabDeletesItAtOnce) {
 }
 
 TEST_F(WbBoardsTabsTest, ClosingAnUnsavedTabAsksAndDoNotSaveDeletesIt) {
-  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 7), dmtest::Board("T3", 3)});
+  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 7), dmtest::Board("T3", 9)});
   ASSERT_TRUE(model->setBoardSaved("T2", false));
   QTest::mouseClick(page->collectionItems.at(1)->deleteBoardButton, Qt::LeftButton);
   drain();
@@ -249,6 +253,7 @@ TEST_F(WbBoardsTabsTest, ACloseButtonOutOfTheListChangesNothing) {
 
 TEST_F(WbBoardsTabsTest, DeleteAllAsksFirstAndOnlyConfirmDeletes) {
   JoinWithBoards(Boards(3));
+  GrantRights();
   struct Case {
     int answer;
     size_t requests;
@@ -284,6 +289,7 @@ TEST_F(WbBoardsTabsTest, TheBoardButtonsCarryTheirToolTipsAsNames) {
 
 TEST_F(WbBoardsTabsTest, TheCollaboratorListOpensCentredOnTheDataMeetingWindowAfterAFifthOfASecond) {
   JoinWithBoards(Boards(1));
+  GrantRights();
   ASSERT_TRUE(click("operationerButton"));
   auto* members = orbui::MeetingMemberViewController::shareInstance();
   advance(199);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structcfg.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 
