@@ -46,7 +46,7 @@ TEST_F(WbBoardsTabsTest, TabsShareTheWidthLess151AndAreNeverWiderThan144) {
     size_t boards;
     int tab;
   };
-  const std::vector<Case> cases = {{1080, 4, 144}, {1080, 10, 92}, {1080, 1, 144}, {1080, 20, 46},
+  const std::vector<Case> cases = {{1080, 4, 144}, {1080, 10, 92}, {1080, 1, 144},  {1080, 20, 46},
                                    {1080, 6, 144}, {1080, 7, 132}, {1920, 12, 144}, {1920, 13, 136},
                                    {151, 3, 0},    {100, 2, 0},    {1080, 0, 144}};
   for (const Case& c : cases) {
@@ -75,8 +75,8 @@ TEST_F(WbBoardsTabsTest, TheTabsFollowTheWindowsWidth) {
 }
 
 TEST_F(WbBoardsTabsTest, BoardNumbersShowWithTwoDigitsAtLeast) {
-  const std::vector<std::pair<uint32_t, const char*>> cases = {{0, "00"}, {5, "05"}, {9, "09"}, {10, "10"},
-                                                               {12, "12"}, {123, "123"}};
+  const std::vector<std::pair<uint32_t, const char*>> cases = {{0, "00"},  {5, "05"},  {9, "09"},
+                                                               {10, "10"}, {12, "12"}, {123, "123"}};
   for (const auto& [number, text] : cases) {
     EXPECT_EQ(WhiteBoardCollectionViewItem::boardNameText(number), QString::fromUtf8(text)) << number;
   }
@@ -216,11 +216,7 @@ TEST_F(WbBoardsTabsTest, ThePromptDeletesTheBoardItWasAskedForAfterTheListShifte
     std::vector<std::string> deleted;
   };
   const std::vector<Case> cases = {
-      {"a board before it deleted",
-       [](WbBoardsTabsTest& t) {
-         t.FeedDelBoard("T1");
-       },
-       {"T3"}},
+      {"a board before it deleted", [](WbBoardsTabsTest& t) { t.FeedDelBoard("T1"); }, {"T3"}},
       {"a board added", [](WbBoardsTabsTest& t) { t.FeedNewBoard(dmtest::Board("T9", 9)); }, {"T3"}},
       {"the board itself deleted", [](WbBoardsTabsTest& t) { t.FeedDelBoard("T3"); }, {}},
       {"all boards deleted", [](WbBoardsTabsTest& t) { t.FeedDelAllBoards(); }, {}},
@@ -258,7 +254,8 @@ TEST_F(WbBoardsTabsTest, DeleteAllAsksFirstAndOnlyConfirmDeletes) {
     int answer;
     size_t requests;
   };
-  for (const Case c : {Case{orbui::NDAlertViewController::kCancel, 0}, Case{orbui::NDAlertViewController::kConfirm, 1}}) {
+  for (const Case c :
+       {Case{orbui::NDAlertViewController::kCancel, 0}, Case{orbui::NDAlertViewController::kConfirm, 1}}) {
     SCOPED_TRACE(c.answer);
     orbui::NDAlertViewController::setNextAnswer(c.answer);
     ASSERT_TRUE(click("deleteAllBoardButton"));
@@ -300,8 +297,8 @@ TEST_F(WbBoardsTabsTest, TheCollaboratorListOpensCentredOnTheDataMeetingWindowAf
   EXPECT_NE(panel, meetingWindow());
   EXPECT_TRUE(panel->isVisible());
   const QRect frame = window->geometry();
-  EXPECT_EQ(panel->geometry(), QRect(frame.x() + (frame.width() - 400) / 2, frame.y() + (frame.height() - 610) / 2,
-                                     400, 610));
+  EXPECT_EQ(panel->geometry(),
+            QRect(frame.x() + (frame.width() - 400) / 2, frame.y() + (frame.height() - 610) / 2, 400, 610));
   EXPECT_TRUE(members->isShowCloseButton());
   panel->hide();
   members->removeFromSuperview();

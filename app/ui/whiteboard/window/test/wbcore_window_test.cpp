@@ -150,7 +150,8 @@ TEST_F(WbCoreWindowTest, ThreeBoardsGiveThreeKeysInBothDictionariesAndADeletedOn
     ASSERT_NE(page->perTabView(tab), nullptr) << tab;
     EXPECT_NE(page->perTabView(tab), page->whiteBoardView());
     EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->contentViewController(), page->perTabViewController(tab));
-    EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->frame(), QRect(window->geometry().topLeft(), page->boardSize()));
+    EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->frame(),
+              QRect(window->geometry().topLeft(), page->boardSize()));
   }
 
   QPointer<orbui::WhiteboardWindowController> t2 = page->whiteboardWindowArraysDictionary.at("T2");
