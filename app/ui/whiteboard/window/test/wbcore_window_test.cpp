@@ -183,9 +183,11 @@ TEST_F(WbCoreWindowTest, ASecondFullListKeepsOneHiddenBoardPerListedBoard) {
   EXPECT_EQ(Keys(false), (std::vector<std::string>{"T1", "T4"}));
 }
 
-TEST_F(WbCoreWindowTest, ReplacingTheWindowsWithoutBoardsTouchesNoFrame) {
+TEST_F(WbCoreWindowTest, ReplacingTheWindowsWithoutBoardsOnlyRefreshesTheTracking) {
+  const uint64_t refreshes = page->trackingAreaRefreshes;
   page->updateWhiteboardWindowByIsFullScreen(true);
   page->updateWhiteboardWindowByIsFullScreen(false);
+  EXPECT_EQ(page->trackingAreaRefreshes, refreshes + 2);
   EXPECT_TRUE(page->whiteboardWindowArraysDictionary.empty());
   EXPECT_TRUE(page->whiteboardViewControllerArraysDictionary.empty());
 }
