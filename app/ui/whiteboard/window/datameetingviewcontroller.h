@@ -369,8 +369,10 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // current tab (the widget told).
   void drawVisibleAnew(const orb::OperationList& ops);
   void drawVisibleLive(const orb::OperationPtr& op);
-  // The hidden board of the tab drawn anew (nothing without an entry).
+  // The hidden board of the tab drawn anew / given a live record of its
+  // tab (nothing without an entry).
   void drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops);
+  void drawPerTabLive(const orb::OperationPtr& op);
   // A button's action name to the console and the process log.
   static void logAction(const QString& text);
   // Re-enables the new-board button (0.5 s after a click).

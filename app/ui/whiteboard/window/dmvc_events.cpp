@@ -85,8 +85,20 @@ void DataMeetingViewController::drawVisibleLive(const orb::OperationPtr& op) {
   }
 }
 
+// A hidden board is never chosen on: the picture the user inserts is chosen
+// on the visible board only, and a board's saved picture shows no outline.
 void DataMeetingViewController::drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops) {
-  if (wb::WhiteBoardView* view = perTabView(tabId)) drawnPages_->drawAnew(*view, tabId, ops);
+  if (wb::WhiteBoardView* view = perTabView(tabId)) {
+    drawnPages_->drawAnew(*view, tabId, ops);
+    view->clearChosenOperation();
+  }
+}
+
+void DataMeetingViewController::drawPerTabLive(const orb::OperationPtr& op) {
+  if (wb::WhiteBoardView* view = perTabView(op->tabId)) {
+    (void)drawnPages_->drawLive(*view, op->tabId, op);
+    view->clearChosenOperation();
+  }
 }
 
 // ---- the steps
@@ -100,7 +112,7 @@ void DataMeetingViewController::handleDataOperate(const orb::OperationPtr& op) {
   const bool onCurrent = !current.empty() && op->tabId == current;
   // 1.
   if (onCurrent) drawVisibleLive(op);
-  if (wb::WhiteBoardView* view = perTabView(op->tabId)) (void)drawnPages_->drawLive(*view, op->tabId, op);
+  drawPerTabLive(op);
   if (onCurrent) {
     // 2.
     updateUndoButtonState();
