@@ -213,6 +213,8 @@ void DataMeetingViewController::saveWhiteBoardImageWithName(const QString& name,
         self->dataMeetingModel->setBoardSaved(tabId, true);
         break;
       case Mode::Leave:
+        // Its file is written: the board is saved (nothing asks to save it again).
+        self->dataMeetingModel->setBoardSaved(tabId, true);
         self->quitDataMeetingWithQuitConf(false);
         showSavedNotice(path, meetingWindow());
         break;

@@ -36,10 +36,11 @@ void applyAlertLook(QWidget* view, QWidget* card) {
   card->setStyleSheet(QStringLiteral("#alertView { background-color: white; border-radius: %1px; }"
                                      "QLabel { color: #333333; }")
                           .arg(kCornerRadius));
-  auto* shadow = new QGraphicsDropShadowEffect(card);
+  // The shadow on the view itself, so that it falls outside the panel onto the host.
+  auto* shadow = new QGraphicsDropShadowEffect(view);
   shadow->setBlurRadius(kShadowBlur);
   shadow->setOffset(0, 0);
-  card->setGraphicsEffect(shadow);
+  view->setGraphicsEffect(shadow);
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, int pixelSize) {

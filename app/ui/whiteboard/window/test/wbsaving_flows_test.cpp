@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -56,9 +58,10 @@ class WbSavingFlowsTest : public wbwintest::WbWindowFixture {
   static QString noticeDetail() {
     return orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->detailString;
   }
-  // A line from the peer on the tab's first page.
+  // A dark line from the peer on the tab's first page.
   void DrawLine(const std::string& tab, const std::string& entity, uint32_t seq = 1) {
-    FeedLine(Header{tab, 0, seq, false}, entity, Px(20, 20), Px(300, 200));
+    const Header h{tab, 0, seq, false};
+    FeedEvent(8065, dmtest::Content(h, 0), dmtest::LineInfo(tab, entity, Px(20, 20), Px(300, 200), 4, 0xFF0000FF));
     drain();
   }
   bool Saved(const std::string& tab) const {
@@ -86,12 +89,16 @@ class WbSavingFlowsTest : public wbwintest::WbWindowFixture {
   // The data-meeting leave requests the meeting model sent (their quit flag:
   // 1 only the data meeting, 0 the meeting too).
   std::vector<uint32_t> QuitRequests() {
+    drain();
     std::vector<uint32_t> out;
-    for (;;) {
+    const std::vector<std::string> names = access_.PendingNames();
+    const auto n = std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_DCS_QuitConf_Req));
+    for (auto i = n; i > 0; --i) {
       mtbustest::Expectation got = access_.Prepone(ev::Ev_MT_BLL_DCS_QuitConf_Req);
-      if (!got.Found()) return out;
+      if (!got.Found()) break;
       out.push_back(got.Msg().GetBody<mt::TU32>(1)->value());
     }
+    return out;
   }
   size_t ReleaseRequests() { return TakeBodies<mt::TString>(ev::Ev_MT_BLL_DCS_ReleaseConf_Req).size(); }
 
@@ -237,6 +244,7 @@ TEST_F(WbSavingFlowsTest, LeaveModeWritesThenLeavesAndShowsTheNotice) {
   page->saveWhiteBoardImageWithName(QStringLiteral("白板3") + kStamp, false, true);
   drain();
   EXPECT_EQ(FileBytes(chosen), Render("T3"));
+  EXPECT_TRUE(Saved("T3"));
   EXPECT_EQ(QuitRequests(), (std::vector<uint32_t>{1}));
   EXPECT_TRUE(notice()->isVisible());
   EXPECT_EQ(noticeDetail(), chosen);
@@ -277,9 +285,11 @@ TEST_F(WbSavingFlowsTest, DeleteModeSavesThatBoardThenDeletesIt) {
 // ---- all boards into a folder
 
 TEST_F(WbSavingFlowsTest, SaveAllWritesBoardsWithPicturesSkipsEmptyOnesThenLeaves) {
-  JoinWithBoards({Board("T7", 7), Board("T2", 2), Board("T5", 5)});
-  DrawLine("T7", "L1");
+  JoinWithBoards({Board("T7", 7), Board("T2", 2), Board("T5", 5)}, 2);
   DrawLine("T5", "L5");
+  MakeCurrent(Board("T7", 7));
+  DrawLine("T7", "L1");
+  ASSERT_EQ(model->currentBoardData()->tabId, "T7");
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "wbsaving_all.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                  [this] { drain(); });
   const QString folder = desktop.filePath(QStringLiteral("boards"));
@@ -365,6 +375,38 @@ TEST_F(WbSavingFlowsTest, SaveAllCancelledWritesNothingAndStaysJoined) {
   EXPECT_FALSE(notice()->isVisible());
   log.Stop();
   EXPECT_NE(log.Text().find("saveAllWhiteBoardImage:Click cancle"), std::string::npos);
+}
+
+// Through the leave dialog: "保存" with the folder panel cancelled leaves
+// nothing and writes nothing; "不保存" leaves at once and writes nothing.
+TEST_F(WbSavingFlowsTest, LeaveDialogCancelledSaveAndDoNotSave) {
+  JoinWithBoards({Board("T1", 1), Board("T2", 2), Board("T3", 3)});
+  model->setBoardSaved("T1", true);
+  model->setBoardSaved("T3", true);
+  const QStringList before = desktop.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  auto* prompt = orbui::SaveDataMeetingAlertViewController::shareInstance();
+
+  NDFilePanel::setNextFileName(std::nullopt);
+  page->showExitDataMeetingAlertView();
+  drain();
+  ASSERT_TRUE(prompt->isShown());
+  EXPECT_EQ(prompt->titleLabel->text(), QStringLiteral("是否保存所有白板?"));
+  ASSERT_TRUE(click("saveButton"));
+  drain();
+  EXPECT_EQ(NDFilePanel::lastRequest()->objectName, QStringLiteral("whiteBoardFolderPanel"));
+  EXPECT_TRUE(QuitRequests().empty());
+  EXPECT_EQ(desktop.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+  page->showExitDataMeetingAlertView();
+  drain();
+  ASSERT_TRUE(prompt->isShown());
+  const int panels = NDFilePanel::shownCount();
+  ASSERT_TRUE(click("donotSaveButton"));
+  drain();
+  EXPECT_EQ(NDFilePanel::shownCount(), panels);
+  EXPECT_EQ(QuitRequests(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(desktop.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+  EXPECT_FALSE(Saved("T2"));
 }
 
 // From the meeting window's data-conference button: ended for everybody or
