@@ -33,6 +33,8 @@ QWidget* makeAlertCard(QWidget* view) {
 
 void applyAlertLook(QWidget* view, QWidget* card) {
   view->setAttribute(Qt::WA_TranslucentBackground, true);
+  // Over the board the drawing tool's pointer gives way to the arrow.
+  view->setCursor(Qt::ArrowCursor);
   card->setStyleSheet(QStringLiteral("#alertView { background-color: white; border-radius: %1px; }"
                                      "QLabel { color: #333333; }")
                           .arg(kCornerRadius));

@@ -74,6 +74,8 @@ TEST_F(WbAlertsPanelsTest, PanelsAreCentredOverTheHostAtTheirSizes) {
     EXPECT_NE(save()->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
   EXPECT_EQ(save()->titleLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(save()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(manager()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // Every button runs its own callback while the panel is still shown, then

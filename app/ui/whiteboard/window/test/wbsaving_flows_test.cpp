@@ -436,6 +436,40 @@ TEST_F(WbSavingFlowsTest, SaveAllFromTheMeetingWindowEndsOrLeaves) {
   }
 }
 
+// With the meeting itself ending: the meeting ended (and the data meeting
+// released) or left (and the data meeting left with it); the meeting view
+// closed either way. The files are written first.
+TEST_F(WbSavingFlowsTest, SaveAllThatEndsOrLeavesTheMeeting) {
+  struct Case {
+    bool end;
+    int endCommands;
+    int hangups;
+    size_t releases;
+    std::vector<uint32_t> quits;
+  };
+  for (const Case& c : {Case{true, 1, 0, 1, {}}, Case{false, 0, 1, 0, {0}}}) {
+    SCOPED_TRACE(c.end);
+    JoinWithBoards({Board("T4", 4)});
+    DrawLine("T4", "L1");
+    const int endsBefore = PostedCount(ev::Ev_MT_BLL_Conf_EndConf_Cmd);
+    const int hangupsBefore = PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd);
+    const QString folder = desktop.filePath(QStringLiteral("end%1").arg(c.end));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    NDFilePanel::setNextFileName(folder);
+    page->saveAllWhiteBoardImageWithIsInMeetingView(true, false, false, c.end);
+    drain();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("白板4") + kStamp + ".png")));
+    EXPECT_TRUE(Saved("T4"));
+    EXPECT_EQ(ReleaseRequests(), c.releases);
+    EXPECT_EQ(QuitRequests(), c.quits);
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_EndConf_Cmd) - endsBefore, c.endCommands);
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd) - hangupsBefore, c.hangups);
+    EXPECT_TRUE(notice()->isVisible());
+    notice()->hide();
+    NewDataMeetingWindow();
+  }
+}
+
 // ---- the prompt over the page
 
 TEST_F(WbSavingFlowsTest, SavePromptOverThePage) {
