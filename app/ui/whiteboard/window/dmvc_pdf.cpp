@@ -61,16 +61,14 @@ std::optional<QImage> renderPage(QPdfDocument& document, int index, double ratio
 
 }  // namespace dmvc_pdf_local
 
-std::optional<QImage> DataMeetingViewController::pdfImageWithPath(const QString& path, int pageNumber,
-                                                                  double ratio) {
+std::optional<QImage> DataMeetingViewController::pdfImageWithPath(const QString& path, int pageNumber, double ratio) {
   if (pageNumber < 1 || !dmvc_pdf_local::looksLikePdf(path)) return std::nullopt;
   QPdfDocument document;
   if (document.load(path) != QPdfDocument::Error::None) return std::nullopt;
   return dmvc_pdf_local::renderPage(document, pageNumber - 1, ratio);
 }
 
-std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, int maxPages,
-                                                                   double ratio) {
+std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, int maxPages, double ratio) {
   std::vector<QImage> images;
   if (!dmvc_pdf_local::looksLikePdf(path)) return images;
   QPdfDocument document;

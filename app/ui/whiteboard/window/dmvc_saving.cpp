@@ -231,8 +231,8 @@ void DataMeetingViewController::saveWhiteBoardImageWithName(const QString& name,
 // ---- saving all boards
 
 void DataMeetingViewController::saveAllWhiteBoardImageWithIsInMeetingView(bool inMeetingView,
-                                                                         bool dataMeetingButtonClicked,
-                                                                         bool closeDataMeeting, bool endMeeting) {
+                                                                          bool dataMeetingButtonClicked,
+                                                                          bool closeDataMeeting, bool endMeeting) {
   using namespace dmvc_saving_local;
   if (!dataMeetingModel) return;
   // The pictures first: the current board's afresh, the others' when they
@@ -255,69 +255,69 @@ void DataMeetingViewController::saveAllWhiteBoardImageWithIsInMeetingView(bool i
   QWidget* host = inMeetingView ? meetingWindow() : dataMeetingWindow();
   if (host == nullptr) host = window();
   QPointer<DataMeetingViewController> self(this);
-  NDFilePanel::run(host, request, [self, inMeetingView, dataMeetingButtonClicked, closeDataMeeting,
-                                   endMeeting](std::optional<QString> chosen) {
-    if (!chosen) {
-      saveLogLine(QStringLiteral("saveAllWhiteBoardImage:Click cancle"));
-      return;
-    }
-    const QString folder = *chosen;
-    saveLogLine(QStringLiteral("saveAllWhiteBoardImage:Click OK Choose files : %1").arg(folder));
-    if (!self || !self->dataMeetingModel) return;
-    const std::shared_ptr<orb::DataMeetingModel> model = self->dataMeetingModel;
-
-    // The files before the leave; a board is saved once its file is committed.
-    const QString time = currentTimeStamp();
-    int attempted = 0;
-    int written = 0;
-    for (const auto& board : model->boardsArray()) {
-      if (!board || board->imageData.empty()) continue;
-      ++attempted;
-      const QString file =
-          QDir(folder).filePath(whiteboardFileName(board->anonyId, time) + QStringLiteral(".png"));
-      if (writeFileAtomically(file, board->imageData)) {
-        ++written;
-        model->setBoardSaved(board->tabId, true);
-      } else {
-        saveLogLine(QStringLiteral("saveAllWhiteBoardImage:fail %1").arg(file));
-      }
-    }
-
-    // Then the leave. Its requests are asynchronous and need no board list:
-    // the model still holds the boards while they run.
-    MeetingViewController* meeting = MeetingViewController::shareInstance();
-    const std::shared_ptr<orb::MeetingModel> meetingModel = meeting->meetingModel();
-    QWidget* reference = nullptr;
-    if (!inMeetingView) {
-      self->quitDataMeetingWithQuitConf(false);
-      reference = meetingWindow();
-    } else if (dataMeetingButtonClicked) {
-      if (closeDataMeeting) {
-        // The data meeting ends for everybody; the choice is made.
-        if (meetingModel) meetingModel->releaseDataMeeting();
-        meeting->isQuitDataMeeting = true;
-      } else {
-        self->quitDataMeetingWithQuitConf(false);
-      }
-      reference = self->dataMeetingWindow();
-    } else {
-      if (meetingModel) {
-        if (endMeeting) {
-          meetingModel->endMeeting();
-          meetingModel->releaseDataMeeting();
-        } else {
-          meetingModel->quitMeeting();
-          meetingModel->quitDataMeetingWithQuitConf(true);
+  NDFilePanel::run(
+      host, request,
+      [self, inMeetingView, dataMeetingButtonClicked, closeDataMeeting, endMeeting](std::optional<QString> chosen) {
+        if (!chosen) {
+          saveLogLine(QStringLiteral("saveAllWhiteBoardImage:Click cancle"));
+          return;
         }
-      }
-      meeting->forceQuitMeetingView();
-      reference = mainWindow();
-    }
+        const QString folder = *chosen;
+        saveLogLine(QStringLiteral("saveAllWhiteBoardImage:Click OK Choose files : %1").arg(folder));
+        if (!self || !self->dataMeetingModel) return;
+        const std::shared_ptr<orb::DataMeetingModel> model = self->dataMeetingModel;
 
-    // "Saved" only when something was: every write failing is not a save.
-    if (attempted > 0 && written == 0) return;
-    showSavedNotice(folder, reference);
-  });
+        // The files before the leave; a board is saved once its file is committed.
+        const QString time = currentTimeStamp();
+        int attempted = 0;
+        int written = 0;
+        for (const auto& board : model->boardsArray()) {
+          if (!board || board->imageData.empty()) continue;
+          ++attempted;
+          const QString file = QDir(folder).filePath(whiteboardFileName(board->anonyId, time) + QStringLiteral(".png"));
+          if (writeFileAtomically(file, board->imageData)) {
+            ++written;
+            model->setBoardSaved(board->tabId, true);
+          } else {
+            saveLogLine(QStringLiteral("saveAllWhiteBoardImage:fail %1").arg(file));
+          }
+        }
+
+        // Then the leave. Its requests are asynchronous and need no board list:
+        // the model still holds the boards while they run.
+        MeetingViewController* meeting = MeetingViewController::shareInstance();
+        const std::shared_ptr<orb::MeetingModel> meetingModel = meeting->meetingModel();
+        QWidget* reference = nullptr;
+        if (!inMeetingView) {
+          self->quitDataMeetingWithQuitConf(false);
+          reference = meetingWindow();
+        } else if (dataMeetingButtonClicked) {
+          if (closeDataMeeting) {
+            // The data meeting ends for everybody; the choice is made.
+            if (meetingModel) meetingModel->releaseDataMeeting();
+            meeting->isQuitDataMeeting = true;
+          } else {
+            self->quitDataMeetingWithQuitConf(false);
+          }
+          reference = self->dataMeetingWindow();
+        } else {
+          if (meetingModel) {
+            if (endMeeting) {
+              meetingModel->endMeeting();
+              meetingModel->releaseDataMeeting();
+            } else {
+              meetingModel->quitMeeting();
+              meetingModel->quitDataMeetingWithQuitConf(true);
+            }
+          }
+          meeting->forceQuitMeetingView();
+          reference = mainWindow();
+        }
+
+        // "Saved" only when something was: every write failing is not a save.
+        if (attempted > 0 && written == 0) return;
+        showSavedNotice(folder, reference);
+      });
 }
 
 }  // namespace orbui

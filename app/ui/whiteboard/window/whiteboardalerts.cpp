@@ -343,8 +343,7 @@ void SaveWhiteBoardFilePathAlertViewController::selectFileInFinder() {
   }
   static const QString kService = QStringLiteral("org.freedesktop.FileManager1");
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || bus.interface() == nullptr ||
-      !bus.interface()->isServiceRegistered(kService).value()) {
+  if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(kService).value()) {
     wbalerts_local::logLine(QStringLiteral("selectFileInFinder: no file manager on the session bus"));
     return;
   }

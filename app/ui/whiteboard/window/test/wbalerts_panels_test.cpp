@@ -66,8 +66,8 @@ TEST_F(WbAlertsPanelsTest, PanelsAreCentredOverTheHostAtTheirSizes) {
   // The later one lies on top.
   QWidget* atCentre = host->childAt(QPoint(540, 360));
   EXPECT_TRUE(atCentre == save() || save()->isAncestorOf(atCentre));
-  for (const char* name : {"alertView", "titleLabel", "detailLabel", "endDataMeetingButton", "exitDataMeetingButton",
-                           "backButton"}) {
+  for (const char* name :
+       {"alertView", "titleLabel", "detailLabel", "endDataMeetingButton", "exitDataMeetingButton", "backButton"}) {
     EXPECT_NE(manager()->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
   for (const char* name : {"alertView", "titleLabel", "saveButton", "donotSaveButton", "backButton"}) {
@@ -87,9 +87,14 @@ TEST_F(WbAlertsPanelsTest, ButtonsRunTheirCallbackThenClose) {
     int callbackSet;  // 0: none
   };
   const Case cases[] = {
-      {"manager", "endDataMeetingButton", 1},  {"manager", "exitDataMeetingButton", 2}, {"manager", "backButton", 3},
-      {"manager", "backButton", 0},            {"save", "saveButton", 1},               {"save", "donotSaveButton", 2},
-      {"save", "backButton", 3},               {"save", "saveButton", 0},
+      {"manager", "endDataMeetingButton", 1},
+      {"manager", "exitDataMeetingButton", 2},
+      {"manager", "backButton", 3},
+      {"manager", "backButton", 0},
+      {"save", "saveButton", 1},
+      {"save", "donotSaveButton", 2},
+      {"save", "backButton", 3},
+      {"save", "saveButton", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.panel) + "." + c.button + " " + std::to_string(c.callbackSet));
@@ -105,10 +110,9 @@ TEST_F(WbAlertsPanelsTest, ButtonsRunTheirCallbackThenClose) {
     };
     auto none = orbui::WbAlertCallback();
     if (isManager) {
-      manager()->initEndDataMeetingButtonTitle(QStringLiteral("结束协作"),
-                                              c.callbackSet == 1 ? callback("end") : none);
+      manager()->initEndDataMeetingButtonTitle(QStringLiteral("结束协作"), c.callbackSet == 1 ? callback("end") : none);
       manager()->initExitDataMeetingButtonTitle(QStringLiteral("退出协作"),
-                                               c.callbackSet == 2 ? callback("exit") : none);
+                                                c.callbackSet == 2 ? callback("exit") : none);
       manager()->initBackButtonTitle(QStringLiteral("返回"), c.callbackSet == 3 ? callback("back") : none);
       manager()->showInView(host.get());
     } else {
@@ -120,9 +124,11 @@ TEST_F(WbAlertsPanelsTest, ButtonsRunTheirCallbackThenClose) {
     drain();
     ASSERT_TRUE(orbuitest::clickWidget(panel->findChild<QPushButton*>(QString::fromLatin1(c.button))));
     drain();
-    const std::vector<std::string> expected =
-        c.callbackSet == 0 ? std::vector<std::string>{}
-                           : std::vector<std::string>{c.callbackSet == 1 ? "end" : c.callbackSet == 2 ? "exit" : "back"};
+    const std::vector<std::string> expected = c.callbackSet == 0
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.callbackSet == 1   ? "end"
+                                                                             : c.callbackSet == 2 ? "exit"
+                                                                                                  : "back"};
     EXPECT_EQ(ran, expected);
     if (c.callbackSet != 0) EXPECT_TRUE(shownDuringCallback);
     EXPECT_EQ(panel->parentWidget(), nullptr);
@@ -186,7 +192,8 @@ TEST_F(WbAlertsPanelsTest, NoticeTextsBeforeLoadAppearAndDetailIsLogged) {
 // path that does not exist; cancel only closes.
 TEST_F(WbAlertsPanelsTest, RevealAsksForTheFileAndClosesEvenForAMissingPath) {
   std::vector<QString> asked;
-  SaveWhiteBoardFilePathAlertViewController::setRevealHandlerForTesting([&](const QString& uri) { asked.push_back(uri); });
+  SaveWhiteBoardFilePathAlertViewController::setRevealHandlerForTesting(
+      [&](const QString& uri) { asked.push_back(uri); });
   auto* window = SaveWhiteBoardFilePathAlertWindowController::shareInstance();
   struct Case {
     const char* button;

@@ -11,7 +11,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -251,8 +250,8 @@ TEST_F(WbSavingFlowsTest, LeaveModeWritesThenLeavesAndShowsTheNotice) {
   EXPECT_EQ(orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->titleString,
             QStringLiteral("电子白板已保存"));
   const QRect meeting = orbui::MeetingViewController::shareInstance()->window()->frameGeometry();
-  EXPECT_EQ(notice()->pos(), QPoint(meeting.x() + (meeting.width() - 395) / 2,
-                                    meeting.y() + (meeting.height() - 164) / 2));
+  EXPECT_EQ(notice()->pos(),
+            QPoint(meeting.x() + (meeting.width() - 395) / 2, meeting.y() + (meeting.height() - 164) / 2));
 }
 
 // The delete mode pictures the board waiting for deletion, deletes it after
