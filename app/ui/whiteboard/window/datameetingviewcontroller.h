@@ -164,6 +164,9 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // "白板%d%@" with the board's number and the local time "yyyyMMddHHmmss".
   static QString whiteboardFileName(uint32_t anonyId, const QString& time);
   static QString currentTimeStamp();
+  // The wall clock of the time stamps (seconds since 1970, UTC); empty: the
+  // system's. Tests fix the time with it.
+  static void setTimeStampClock(std::function<double()> now);
 
   // ==== dmvc_pdf.cpp (42.104)
   // The document's pages as pictures (point size = the page's media box,
