@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include "base/ndaccessibleclick.h"
+
 namespace orbui {
 
 namespace wbimages_local {
@@ -340,6 +342,8 @@ WbImageButton::WbImageButton(QWidget* parent) : QPushButton(parent) {
   setCheckable(true);
   setFlat(true);
   setFocusPolicy(Qt::NoFocus);
+  // A screen reader's action on the button is a click, as the pointer's is.
+  NDAccessibleClick::attach(this);
 }
 
 void WbImageButton::setImageName(const QString& name) {
