@@ -447,8 +447,6 @@ void DataMeetingViewController::showDrawingView(int32_t type) {
   if (!drawingView) return;
   if (drawingView->isHidden()) {
     drawingView->show();
-    drawingView->raise();
-    if (toolBarView) layoutToolBar();
     drawingView->drawingType = type;
   } else if (drawingView->drawingType != type) {
     drawingView->clearDrawingView();

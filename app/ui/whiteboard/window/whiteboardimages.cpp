@@ -46,6 +46,11 @@ enum class Glyph {
   kCollapse,
   kExpand,
   kGrip,
+  kNewBoard,
+  kSaveBoard,
+  kMembers,
+  kDeleteAll,
+  kDeleteBoard,
 };
 
 struct GlyphRow {
@@ -82,6 +87,11 @@ constexpr GlyphRow kGlyphRows[] = {
     {"收起工具栏", Glyph::kCollapse, 0},
     {"展开工具栏", Glyph::kExpand, 0},
     {"拖动", Glyph::kGrip, 0},
+    {"新建白板", Glyph::kNewBoard, 0},
+    {"保存白板", Glyph::kSaveBoard, 0},
+    {"协作人员列表", Glyph::kMembers, 0},
+    {"删除所有白板", Glyph::kDeleteAll, 0},
+    {"删除白板", Glyph::kDeleteBoard, 0},
 };
 
 const GlyphRow* rowOfBase(const QString& base) {
@@ -129,11 +139,11 @@ void drawPicture(QPainter& p, const QRectF& frame) {
                 frame.width() * 0.08, frame.width() * 0.08);
 }
 
-void drawPencilShape(QPainter& p, QPointF tip, double length, const QColor& ink, const QColor& body) {
-  // A pencil lying from the lower right to its tip at the upper left.
+// A pencil from its tip along the angle (degrees, clockwise from the x axis).
+void drawPencilShape(QPainter& p, QPointF tip, double angle, double length, const QColor& ink, const QColor& body) {
   p.save();
   p.translate(tip);
-  p.rotate(45);
+  p.rotate(angle);
   const double wide = length * 0.26;
   QPolygonF point;
   point << QPointF(0, 0) << QPointF(length * 0.28, -wide / 2) << QPointF(length * 0.28, wide / 2);
@@ -157,7 +167,7 @@ void drawGlyph(QPainter& p, const GlyphRow* row, Look look, double side) {
   const Glyph glyph = row ? row->glyph : Glyph::kGeneric;
   switch (glyph) {
     case Glyph::kPencil:
-      drawPencilShape(p, QPointF(x + w * 0.08, y + h * 0.92), w * 1.1, ink, Qt::transparent);
+      drawPencilShape(p, QPointF(x + w * 0.06, y + h * 0.94), -45, w * 1.25, ink, Qt::transparent);
       break;
     case Glyph::kTextBox:
       p.drawLine(QPointF(x + w * 0.15, y + h * 0.12), QPointF(x + w * 0.85, y + h * 0.12));
@@ -267,6 +277,36 @@ void drawGlyph(QPainter& p, const GlyphRow* row, Look look, double side) {
         }
       }
       break;
+    case Glyph::kNewBoard:
+      p.drawRoundedRect(QRectF(x + w * 0.1, y + h * 0.05, w * 0.8, h * 0.9), 2, 2);
+      p.drawLine(QPointF(x + w * 0.5, y + h * 0.3), QPointF(x + w * 0.5, y + h * 0.7));
+      p.drawLine(QPointF(x + w * 0.3, y + h * 0.5), QPointF(x + w * 0.7, y + h * 0.5));
+      break;
+    case Glyph::kSaveBoard:
+      p.drawLine(QPointF(x + w * 0.5, y + h * 0.02), QPointF(x + w * 0.5, y + h * 0.62));
+      p.drawPolyline(QPolygonF() << QPointF(x + w * 0.26, y + h * 0.4) << QPointF(x + w * 0.5, y + h * 0.64)
+                                 << QPointF(x + w * 0.74, y + h * 0.4));
+      p.drawPolyline(QPolygonF() << QPointF(x + w * 0.05, y + h * 0.7) << QPointF(x + w * 0.05, y + h * 0.95)
+                                 << QPointF(x + w * 0.95, y + h * 0.95) << QPointF(x + w * 0.95, y + h * 0.7));
+      break;
+    case Glyph::kMembers:
+      p.drawEllipse(QPointF(x + w * 0.36, y + h * 0.3), w * 0.16, w * 0.16);
+      p.drawArc(QRectF(x + w * 0.06, y + h * 0.56, w * 0.6, h * 0.7), 0, 180 * 16);
+      p.drawEllipse(QPointF(x + w * 0.72, y + h * 0.36), w * 0.12, w * 0.12);
+      p.drawArc(QRectF(x + w * 0.56, y + h * 0.6, w * 0.42, h * 0.5), 0, 180 * 16);
+      break;
+    case Glyph::kDeleteAll:
+      p.drawLine(QPointF(x + w * 0.08, y + h * 0.2), QPointF(x + w * 0.92, y + h * 0.2));
+      p.drawLine(QPointF(x + w * 0.38, y + h * 0.06), QPointF(x + w * 0.62, y + h * 0.06));
+      p.drawPolyline(QPolygonF() << QPointF(x + w * 0.18, y + h * 0.2) << QPointF(x + w * 0.26, y + h * 0.96)
+                                 << QPointF(x + w * 0.74, y + h * 0.96) << QPointF(x + w * 0.82, y + h * 0.2));
+      p.drawLine(QPointF(x + w * 0.42, y + h * 0.38), QPointF(x + w * 0.42, y + h * 0.78));
+      p.drawLine(QPointF(x + w * 0.58, y + h * 0.38), QPointF(x + w * 0.58, y + h * 0.78));
+      break;
+    case Glyph::kDeleteBoard:
+      p.drawLine(QPointF(x + w * 0.22, y + h * 0.22), QPointF(x + w * 0.78, y + h * 0.78));
+      p.drawLine(QPointF(x + w * 0.78, y + h * 0.22), QPointF(x + w * 0.22, y + h * 0.78));
+      break;
     case Glyph::kGeneric:
       p.drawRoundedRect(box.adjusted(w * 0.1, h * 0.1, -w * 0.1, -h * 0.1), 3, 3);
       p.setBrush(ink);
@@ -311,7 +351,7 @@ QImage drawPencilCursorImage() {
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   // The tip at (1, 1), the pencil running to the lower right.
-  drawPencilShape(p, QPointF(1, 1), 26, Qt::black, QColor(250, 250, 250));
+  drawPencilShape(p, QPointF(1, 1), 45, 26, Qt::black, QColor(250, 250, 250));
   p.end();
   return image;
 }

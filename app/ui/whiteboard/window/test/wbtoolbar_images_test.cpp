@@ -29,7 +29,8 @@ const char* const kKnownBases[] = {"铅笔",     "文本框",   "矩形",     "�
                                    "清除屏幕", "粗细-2px", "粗细-6px", "粗细-9px", "白色",   "红色",
                                    "橙色",     "黄色",     "绿色",     "蓝色",   "紫色",     "自定义",
                                    "抓手",     "撤销",     "还原",     "选择图片", "插入图片", "放大缩小-背景图",
-                                   "收起工具栏", "展开工具栏", "拖动"};
+                                   "收起工具栏", "展开工具栏", "拖动", "新建白板", "保存白板",
+                                   "协作人员列表", "删除所有白板", "删除白板"};
 
 TEST_F(WbToolbarImagesTest, EveryKnownNameHasItsOwnGlyphAndItsDownLookDiffers) {
   const QImage generic = imageOf(QStringLiteral("没有这个图-normal"));
