@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mtlogtest/debug_log_capture.h"
 #include "orb/whiteboard/boardgeometry.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "orb/whiteboard/whiteboardrecords.h"
@@ -432,6 +433,47 @@ TEST_F(WbToolbarToolsTest, ChoosePictureSwitchesTheOtherToolsOff) {
   EXPECT_EQ(page->lastOperationButtonTag, 1010u);
   page->displayLastChooseOperationButton();
   EXPECT_EQ(Pointer(), Qt::ArrowCursor);
+}
+
+TEST_F(WbToolbarToolsTest, EveryToolButtonActionLogsItsNameAndChoicesLogNothing) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "wbtoolbar_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { drain(); });
+  struct Case {
+    int tag;  // 0: the collapse button
+    const char* line;
+  };
+  const Case cases[] = {{1001, "pencilButtonClicked"},     {1002, "textBoxButtonClicked"},
+                        {1003, "shapeButtonClicked"},      {1004, "eraseButtonClicked"},
+                        {1005, "lineWidthButtonClicked"},  {1006, "chooseColorButtonClicked"},
+                        {1007, "dragScreenButtonClicked"}, {1008, "undoButtonClicked"},
+                        {1009, "redoButtonClicked"},       {1010, "chooseImageButtonClicked"},
+                        {1012, "scaleButtonClicked"},      {0, "scalabilityButtonClicked"}};
+  // Undo and redo are clickable (the model sends nothing for an empty board).
+  page->undoButton->setEnabled(true);
+  page->redoButton->setEnabled(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const size_t before = log.Text().size();
+    if (c.tag == 0) {
+      ASSERT_TRUE(orbuitest::clickWidget(page->scalabilityButton));
+      drain();
+      ASSERT_TRUE(orbuitest::clickWidget(page->scalabilityButton));
+      drain();
+    } else {
+      ASSERT_TRUE(Press(c.tag));
+    }
+    EXPECT_NE(log.Text().find(c.line, before), std::string::npos);
+    ASSERT_TRUE(Press(1001));
+  }
+  // The pop-up choices log nothing of their own; the custom colour logs the colour.
+  ASSERT_TRUE(Press(1005));
+  const size_t before = log.Text().size();
+  ASSERT_TRUE(Press(402));
+  EXPECT_EQ(log.Text().find("Clicked", before), std::string::npos);
+  page->chooseCustomColor(QColor(255, 0, 0));
+  EXPECT_NE(log.Text().find("+++color = #ffff0000+++", before), std::string::npos);
+  log.Stop();
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace wbtoolbar_tools_test
