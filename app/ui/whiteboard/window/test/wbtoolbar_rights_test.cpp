@@ -64,8 +64,8 @@ TEST_F(WbToolbarRightsTest, TheBarsHeightsAndButtonsFollowTheRight) {
     EXPECT_EQ(page->applyOperationButton->isVisible(), c.applyShown);
     EXPECT_EQ(page->scalabilityButton->isVisible(), !c.applyShown);
     EXPECT_EQ(!page->drawingView->isHidden(), c.drawingShown);
-    if (page->createWhiteBoardButton) EXPECT_EQ(page->createWhiteBoardButton->isEnabled(), c.boardsEnabled);
-    if (page->deleteAllBoardButton) EXPECT_EQ(page->deleteAllBoardButton->isEnabled(), c.boardsEnabled);
+    EXPECT_EQ(page->createWhiteBoardButton->isEnabled(), c.boardsEnabled);
+    EXPECT_EQ(page->deleteAllBoardButton->isEnabled(), c.boardsEnabled);
     if (c.granted) {
       EXPECT_TRUE(page->pencilButton->isChecked());
       EXPECT_EQ(page->lastOperationButtonTag, 1001u);
@@ -240,6 +240,23 @@ TEST_F(WbToolbarRightsTest, EveryButtonAndChoiceHasItsToolTip) {
   page->popupChoice(101)->setToolTip(QStringLiteral("小号"));
   page->displayButtonsToolTip();
   EXPECT_EQ(page->popupChoice(101)->toolTip(), QStringLiteral("小号"));
+}
+
+TEST_F(WbToolbarRightsTest, OpeningTheDataMeetingBindsTheModelAndShowsTheDefaults) {
+  SetRights(true);
+  page->chooseLineWidthButtonClicked(403);
+  model->clearModel();
+  forwarders->Clear();
+  page->initDataMeetingView();
+  drain();
+  EXPECT_EQ(model->meetingE164(), dmtest::kMeetingE164);
+  EXPECT_EQ(forwarders->Count("DCSGetAllWhiteBoardReq"), 1u);
+  // clearModel took the right: the bar asks for it.
+  EXPECT_EQ(page->toolBarViewHeightConstraint, 53);
+  EXPECT_TRUE(page->applyOperationButton->isVisible());
+  SetRights(true);
+  EXPECT_EQ(model->lineWidth(), 2u);
+  EXPECT_TRUE(page->popupChoice(401)->isChecked());
 }
 
 TEST_F(WbToolbarRightsTest, ToolButtonsAreTaggedInTheirOrder) {
