@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-
 #include <array>
 #include <cmath>
 #include <string>
@@ -100,10 +99,10 @@ struct TipRow {
   const char* tip;
 };
 constexpr TipRow kChoiceTips[] = {
-    {201, "矩形"}, {202, "椭圆"}, {203, "直线"},   {301, "矩形擦除"}, {302, "清除屏幕"}, {401, "2px"},
-    {402, "6px"},  {403, "9px"},  {501, "白色"},   {502, "红色"},     {503, "棕色"},     {504, "黄色"},
-    {505, "绿色"}, {506, "蓝色"}, {507, "紫色"},   {508, "自定义"},   {601, "50%"},      {602, "75%"},
-    {603, "100%"}, {604, "125%"}, {605, "150%"},   {606, "200%"},     {607, "300%"},
+    {201, "矩形"}, {202, "椭圆"}, {203, "直线"}, {301, "矩形擦除"}, {302, "清除屏幕"}, {401, "2px"},
+    {402, "6px"},  {403, "9px"},  {501, "白色"}, {502, "红色"},     {503, "棕色"},     {504, "黄色"},
+    {505, "绿色"}, {506, "蓝色"}, {507, "紫色"}, {508, "自定义"},   {601, "50%"},      {602, "75%"},
+    {603, "100%"}, {604, "125%"}, {605, "150%"}, {606, "200%"},     {607, "300%"},
 };
 
 QString zh(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -323,9 +322,12 @@ void DataMeetingViewController::layoutToolBar() {
   toolBarView->raise();
   // Each pop-up beside its tool button.
   const std::pair<QWidget*, QWidget*> popups[] = {
-      {textBoxPopupView, textBoxButton},   {shapePopupView, shapeButton},
-      {erasePopupView, eraseButton},       {lineWidthPopupView, lineWidthButton},
-      {chooseColorPopupView, chooseColorButton}, {scalePopupView, scaleButton},
+      {textBoxPopupView, textBoxButton},
+      {shapePopupView, shapeButton},
+      {erasePopupView, eraseButton},
+      {lineWidthPopupView, lineWidthButton},
+      {chooseColorPopupView, chooseColorButton},
+      {scalePopupView, scaleButton},
   };
   for (const auto& [popup, button] : popups) {
     if (!popup || !button) continue;
@@ -869,7 +871,8 @@ void DataMeetingViewController::chooseCustomColor(const QColor& colour) {
 void DataMeetingViewController::removedAllOperationButtonSelectedState() {
   using namespace dmvc_toolbar_local;
   if (!operationButtonListView) return;
-  for (WbImageButton* b : operationButtonListView->findChildren<WbImageButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (WbImageButton* b :
+       operationButtonListView->findChildren<WbImageButton*>(QString(), Qt::FindDirectChildrenOnly)) {
     const int tag = tagOf(b);
     QWidget* popup = nullptr;
     switch (tag) {
@@ -883,8 +886,8 @@ void DataMeetingViewController::removedAllOperationButtonSelectedState() {
       case kEraseTag:
       case kLineWidthTag:
       case kColourTag:
-        popup = tag == kShapeTag   ? shapePopupView
-                : tag == kEraseTag ? erasePopupView
+        popup = tag == kShapeTag       ? shapePopupView
+                : tag == kEraseTag     ? erasePopupView
                 : tag == kLineWidthTag ? lineWidthPopupView
                                        : chooseColorPopupView;
         if (b->isChecked()) {
@@ -927,8 +930,8 @@ void DataMeetingViewController::removedAllScreenZoomButtonSelectedState() {
 // ---- by tag
 
 WbImageButton* DataMeetingViewController::popupChoice(int tag) const {
-  for (QWidget* popup : {textBoxPopupView, shapePopupView, erasePopupView, lineWidthPopupView, chooseColorPopupView,
-                         scalePopupView}) {
+  for (QWidget* popup :
+       {textBoxPopupView, shapePopupView, erasePopupView, lineWidthPopupView, chooseColorPopupView, scalePopupView}) {
     for (WbImageButton* b : dmvc_toolbar_local::choicesOf(popup)) {
       if (dmvc_toolbar_local::tagOf(b) == tag) return b;
     }
@@ -938,7 +941,8 @@ WbImageButton* DataMeetingViewController::popupChoice(int tag) const {
 
 WbImageButton* DataMeetingViewController::toolButton(int tag) const {
   if (!operationButtonListView) return nullptr;
-  for (WbImageButton* b : operationButtonListView->findChildren<WbImageButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (WbImageButton* b :
+       operationButtonListView->findChildren<WbImageButton*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (dmvc_toolbar_local::tagOf(b) == tag) return b;
   }
   return nullptr;

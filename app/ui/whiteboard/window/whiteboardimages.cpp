@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-
 #include <cmath>
 
 #include "base/ndaccessibleclick.h"
@@ -135,8 +134,8 @@ void drawPicture(QPainter& p, const QRectF& frame) {
         << QPointF(frame.left() + frame.width() * 0.74, frame.top() + frame.height() * 0.60)
         << QPointF(frame.right() - frame.width() * 0.10, frame.bottom() - frame.height() * 0.15);
   p.drawPolyline(hills);
-  p.drawEllipse(QPointF(frame.left() + frame.width() * 0.72, frame.top() + frame.height() * 0.28),
-                frame.width() * 0.08, frame.width() * 0.08);
+  p.drawEllipse(QPointF(frame.left() + frame.width() * 0.72, frame.top() + frame.height() * 0.28), frame.width() * 0.08,
+                frame.width() * 0.08);
 }
 
 // A pencil from its tip along the angle (degrees, clockwise from the x axis).
@@ -372,9 +371,7 @@ QPixmap whiteboardImage(const QString& name, int side) {
   return pixmap;
 }
 
-QCursor whiteboardPencilCursor() {
-  return QCursor(QPixmap::fromImage(wbimages_local::drawPencilCursorImage()), 1, 1);
-}
+QCursor whiteboardPencilCursor() { return QCursor(QPixmap::fromImage(wbimages_local::drawPencilCursorImage()), 1, 1); }
 
 // ---- the button
 

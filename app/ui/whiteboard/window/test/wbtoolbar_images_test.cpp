@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
-
 #include <set>
 #include <vector>
 
@@ -25,12 +24,11 @@ QImage imageOf(const QString& name, int side = 28) {
 
 QImage grabbed(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
-const char* const kKnownBases[] = {"铅笔",     "文本框",   "矩形",     "椭圆",   "直线",     "区域清除",
-                                   "清除屏幕", "粗细-2px", "粗细-6px", "粗细-9px", "白色",   "红色",
-                                   "橙色",     "黄色",     "绿色",     "蓝色",   "紫色",     "自定义",
-                                   "抓手",     "撤销",     "还原",     "选择图片", "插入图片", "放大缩小-背景图",
-                                   "收起工具栏", "展开工具栏", "拖动", "新建白板", "保存白板",
-                                   "协作人员列表", "删除所有白板", "删除白板"};
+const char* const kKnownBases[] = {
+    "铅笔",       "文本框",     "矩形", "椭圆",     "直线",     "区域清除",     "清除屏幕",     "粗细-2px",
+    "粗细-6px",   "粗细-9px",   "白色", "红色",     "橙色",     "黄色",         "绿色",         "蓝色",
+    "紫色",       "自定义",     "抓手", "撤销",     "还原",     "选择图片",     "插入图片",     "放大缩小-背景图",
+    "收起工具栏", "展开工具栏", "拖动", "新建白板", "保存白板", "协作人员列表", "删除所有白板", "删除白板"};
 
 TEST_F(WbToolbarImagesTest, EveryKnownNameHasItsOwnGlyphAndItsDownLookDiffers) {
   const QImage generic = imageOf(QStringLiteral("没有这个图-normal"));
@@ -61,7 +59,9 @@ TEST_F(WbToolbarImagesTest, ColourSwatchesShowTheirColour) {
     const char* name;
     QRgb rgb;
   };
-  const Case cases[] = {{"红色-normal", 0xFFFF0000}, {"绿色-normal", 0xFF00A604}, {"蓝色-normal", 0xFF00AEFF},
+  const Case cases[] = {{"红色-normal", 0xFFFF0000},
+                        {"绿色-normal", 0xFF00A604},
+                        {"蓝色-normal", 0xFF00AEFF},
                         {"白色-normal", 0xFFFFFFFF}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

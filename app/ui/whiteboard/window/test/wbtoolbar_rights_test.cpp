@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QString>
-
 #include <string>
 
 #include "base/ndshowmessagewindowcontroller.h"
@@ -51,9 +50,8 @@ TEST_F(WbToolbarRightsTest, TheBarsHeightsAndButtonsFollowTheRight) {
     double list, bar;
     bool applyShown, drawingShown, boardsEnabled;
   };
-  const Case cases[] = {{true, 533, 567, false, true, true},
-                        {false, 0, 53, true, false, false},
-                        {true, 533, 567, false, true, true}};
+  const Case cases[] = {
+      {true, 533, 567, false, true, true}, {false, 0, 53, true, false, false}, {true, 533, 567, false, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.granted);
     SetRights(c.granted);
@@ -260,8 +258,8 @@ TEST_F(WbToolbarRightsTest, OpeningTheDataMeetingBindsTheModelAndShowsTheDefault
 }
 
 TEST_F(WbToolbarRightsTest, ToolButtonsAreTaggedInTheirOrder) {
-  const char* names[] = {"pencilButton",    "textBoxButton",     "shapeButton",      "eraseButton",
-                         "lineWidthButton", "chooseColorButton", "dragScreenButton", "undoButton",
+  const char* names[] = {"pencilButton",    "textBoxButton",     "shapeButton",       "eraseButton",
+                         "lineWidthButton", "chooseColorButton", "dragScreenButton",  "undoButton",
                          "redoButton",      "chooseImageButton", "insertImageButton", "scaleButton"};
   int tag = 1001;
   for (const char* name : names) {
@@ -272,7 +270,8 @@ TEST_F(WbToolbarRightsTest, ToolButtonsAreTaggedInTheirOrder) {
   }
   EXPECT_EQ(page->toolButton(1013), nullptr);
   EXPECT_EQ(page->popupChoice(1001), nullptr);
-  for (int t : {101, 103, 201, 203, 301, 302, 401, 403, 501, 508, 601, 607}) EXPECT_NE(page->popupChoice(t), nullptr) << t;
+  for (int t : {101, 103, 201, 203, 301, 302, 401, 403, 501, 508, 601, 607})
+    EXPECT_NE(page->popupChoice(t), nullptr) << t;
   for (int t : {100, 104, 204, 303, 404, 509, 608}) EXPECT_EQ(page->popupChoice(t), nullptr) << t;
 }
 

@@ -6,7 +6,6 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QString>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +57,8 @@ class WbToolbarToolsTest : public wbwintest::WbWindowFixture {
     std::string out;
     for (int tag = 1001; tag <= 1012; ++tag) out += page->toolButton(tag)->isChecked() ? '1' : '0';
     out += ' ';
-    for (QWidget* popup : {page->textBoxPopupView, page->shapePopupView, page->erasePopupView,
-                           page->lineWidthPopupView, page->chooseColorPopupView, page->scalePopupView}) {
+    for (QWidget* popup : {page->textBoxPopupView, page->shapePopupView, page->erasePopupView, page->lineWidthPopupView,
+                           page->chooseColorPopupView, page->scalePopupView}) {
       out += popup->isVisible() ? '1' : '0';
     }
     return out;
@@ -165,9 +164,8 @@ TEST_F(WbToolbarToolsTest, ShapeChoiceSetsTypeImagesAndCrosshair) {
     int32_t type;
     const char* image;
   };
-  const Case cases[] = {{201, orbui::DrawingRectangle, "矩形"},
-                        {202, orbui::DrawingCircle, "椭圆"},
-                        {203, orbui::DrawingLine, "直线"}};
+  const Case cases[] = {
+      {201, orbui::DrawingRectangle, "矩形"}, {202, orbui::DrawingCircle, "椭圆"}, {203, orbui::DrawingLine, "直线"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     ASSERT_TRUE(Press(1001));
@@ -239,7 +237,7 @@ TEST_F(WbToolbarToolsTest, ZoomTitleIsTheScaleRoundedUpInSinglePrecision) {
     double a;
     const char* title;
   };
-  const Case cases[] = {{1.234, "124%"}, {1.0, "100%"}, {0.5, "50%"},   {1.1, "110%"},
+  const Case cases[] = {{1.234, "124%"}, {1.0, "100%"},   {0.5, "50%"},    {1.1, "110%"},
                         {0.0, "0%"},     {2.999, "300%"}, {0.3333, "34%"}, {1.25, "125%"}};
   for (const Case& c : cases) {
     EXPECT_EQ(DataMeetingViewController::zoomTitle(c.a), QString::fromUtf8(c.title)) << c.a;
@@ -442,12 +440,11 @@ TEST_F(WbToolbarToolsTest, EveryToolButtonActionLogsItsNameAndChoicesLogNothing)
     int tag;  // 0: the collapse button
     const char* line;
   };
-  const Case cases[] = {{1001, "pencilButtonClicked"},     {1002, "textBoxButtonClicked"},
-                        {1003, "shapeButtonClicked"},      {1004, "eraseButtonClicked"},
-                        {1005, "lineWidthButtonClicked"},  {1006, "chooseColorButtonClicked"},
-                        {1007, "dragScreenButtonClicked"}, {1008, "undoButtonClicked"},
-                        {1009, "redoButtonClicked"},       {1010, "chooseImageButtonClicked"},
-                        {1012, "scaleButtonClicked"},      {0, "scalabilityButtonClicked"}};
+  const Case cases[] = {
+      {1001, "pencilButtonClicked"},      {1002, "textBoxButtonClicked"},   {1003, "shapeButtonClicked"},
+      {1004, "eraseButtonClicked"},       {1005, "lineWidthButtonClicked"}, {1006, "chooseColorButtonClicked"},
+      {1007, "dragScreenButtonClicked"},  {1008, "undoButtonClicked"},      {1009, "redoButtonClicked"},
+      {1010, "chooseImageButtonClicked"}, {1012, "scaleButtonClicked"},     {0, "scalabilityButtonClicked"}};
   // Undo and redo are clickable (the model sends nothing for an empty board).
   page->undoButton->setEnabled(true);
   page->redoButton->setEnabled(true);
