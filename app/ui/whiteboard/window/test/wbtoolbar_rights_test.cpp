@@ -85,6 +85,15 @@ TEST_F(WbToolbarRightsTest, TheBarsHeightsAndButtonsFollowTheRight) {
   }
 }
 
+TEST_F(WbToolbarRightsTest, TheConferencesGrantAndWithdrawalReshapeTheBarByThemselves) {
+  GrantRights(true);
+  EXPECT_EQ(page->toolBarView->height(), 567);
+  EXPECT_FALSE(page->drawingView->isHidden());
+  GrantRights(false);
+  EXPECT_EQ(page->toolBarView->height(), 53);
+  EXPECT_TRUE(page->drawingView->isHidden());
+}
+
 TEST_F(WbToolbarRightsTest, DefaultsComeBackAfterOtherChoices) {
   SetRights(true);
   page->chooseLineWidthButtonClicked(403);
