@@ -642,7 +642,7 @@ void DataMeetingViewController::insertImageButtonClicked() {
   logAction("insertImageButtonClicked");
   removedAllOperationButtonSelectedState();
   checkButton(insertImageButton, true);
-  // then the picture flow: startInsertImagePanel()
+  startInsertImagePanel();
   clearChooseImageState();
 }
 
