@@ -7,20 +7,20 @@
 
 namespace orbui {
 
-namespace {
+namespace dmvc_core_local {
 DataMeetingViewController::ModelFactory& modelFactory() {
   static DataMeetingViewController::ModelFactory factory;
   return factory;
 }
-}  // namespace
+}  // namespace dmvc_core_local
 
-void DataMeetingViewController::setModelFactory(ModelFactory factory) { modelFactory() = std::move(factory); }
+void DataMeetingViewController::setModelFactory(ModelFactory factory) { dmvc_core_local::modelFactory() = std::move(factory); }
 
 DataMeetingViewController::DataMeetingViewController()
     : boardImages_(std::make_shared<wb::QtBoardImages>()),
       whiteBoardView_(std::make_unique<wb::WhiteBoardView>(boardImages_)),
       drawnPages_(std::make_unique<wb::DrawnPages>()) {
-  if (modelFactory()) dataMeetingModel = modelFactory()();
+  if (dmvc_core_local::modelFactory()) dataMeetingModel = dmvc_core_local::modelFactory()();
   if (!dataMeetingModel) dataMeetingModel = orb::DataMeetingModel::create();
   setModelCallback();
 }
