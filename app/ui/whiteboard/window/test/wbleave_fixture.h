@@ -41,6 +41,10 @@ class WbLeaveFixture : public wbwintest::WbWindowFixture {
     orbui::NDAlertViewController::resetSeam();
     Detail()->setIsDataMeetingJoined(true);
     view->isQuitDataMeeting = false;
+    // The meeting window is up (its prompts are shown in it).
+    MeetingWindow()->setGeometry(488, 167, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight);
+    MeetingWindow()->showWindow();
+    drain();
   }
   void TearDown() override {
     orbui::ManagerExitDataMeetingAlertViewController::shareInstance()->clearView();
