@@ -337,6 +337,24 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // One hidden board's frame: the window's origin, the board area's size.
   QRect perTabFrame() const;
 
+  // ---- the core's, the events' and the tabs' own (dmvc_core, dmvc_events, dmvc_boards)
+  // The top bar's height (the tabs are 32 high inside it).
+  static constexpr int kTopBarHeight = 40;
+  // The top bar's buttons and the tab row for the view's width.
+  void layoutTopBar();
+  // The current board's tab id ("" without one).
+  std::string currentTabId() const;
+  // The visible board drawn anew from a page list / a live record of the
+  // current tab (the widget told).
+  void drawVisibleAnew(const orb::OperationList& ops);
+  void drawVisibleLive(const orb::OperationPtr& op);
+  // The hidden board of the tab drawn anew (nothing without an entry).
+  void drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops);
+  // A button's action name to the console and the process log.
+  static void logAction(const QString& text);
+  // Re-enables the new-board button (0.5 s after a click).
+  UiTimer createButtonTimer_;
+
   std::shared_ptr<wb::QtBoardImages> boardImages_;
   std::unique_ptr<wb::WhiteBoardView> whiteBoardView_;
   std::unique_ptr<wb::DrawnPages> drawnPages_;
