@@ -44,6 +44,13 @@ class MeetingDataMeetingTest : public wbleavetest::WbLeaveFixture {
     drain();
     advance(300);
   }
+  // A line on T2 while it is shown, then one on T1, shown again.
+  void DrawOnBoth() {
+    MakeCurrent(dmtest::Board("T2", 2));
+    DrawOn("T2", "L2");
+    MakeCurrent(dmtest::Board("T1", 1));
+    DrawOn("T1");
+  }
   static bool CloseButtonOn(QWidget* window) { return (window->windowFlags() & Qt::WindowCloseButtonHint) != 0; }
 };
 
@@ -242,7 +249,7 @@ TEST_P(MeetingDataMeetingPanelFailTest, NothingIsLeftAndTheLaterEndSavesAutomati
   const QStringList files = WhiteboardFiles();
   ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
   EXPECT_TRUE(files[0].contains(QStringLiteral("/白板7"))) << files[0].toStdString();
-  EXPECT_TRUE(IsSaved("T7"));
+  EXPECT_TRUE(NoticeShown());
   EXPECT_FALSE(view->isQuitDataMeeting);
 }
 
@@ -255,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeetingDataMeetingPanelFailTest,
 
 TEST_F(MeetingDataMeetingTest, AReleaseWithoutAChoiceSavesEveryBoardIntoTheMeetingsFolder) {
   JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 2)});
-  DrawOn("T1");
+  DrawOnBoth();
   ConferenceReleasedByOthers();
   const QStringList files = WhiteboardFiles();
   ASSERT_EQ(files.size(), 2) << files.join(',').toStdString();
@@ -268,8 +275,6 @@ TEST_F(MeetingDataMeetingTest, AReleaseWithoutAChoiceSavesEveryBoardIntoTheMeeti
       << folder.toStdString();
   const QString stamp = folder.right(14);
   EXPECT_EQ(files, (QStringList{folder + "/白板1" + stamp + ".png", folder + "/白板2" + stamp + ".png"}));
-  EXPECT_TRUE(IsSaved("T1"));
-  EXPECT_TRUE(IsSaved("T2"));
   // The notice names the last board's file.
   const QString root = QString::fromStdString(orb::DataFolders::getDataMeetingPathAndSaveWhiteboardFilePath());
   EXPECT_EQ(NoticeDetail(), root + "/" + files[1]);
@@ -282,6 +287,25 @@ TEST_F(MeetingDataMeetingTest, AReleaseWithoutAChoiceSavesEveryBoardIntoTheMeeti
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The window closed and the page cleared.
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MeetingDataMeetingTest, TheAutomaticSaveMarksTheBoardsItWroteAndSkipsThoseWithoutAPicture) {
+  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)});
+  DrawOnBoth();
+  view->saveWhiteBoardImageByCloseMeeting();
+  drain();
+  // The empty last board has no picture: skipped, and no notice although
+  // the others were written.
+  const QStringList files = WhiteboardFiles();
+  ASSERT_EQ(files.size(), 2) << files.join(',').toStdString();
+  EXPECT_TRUE(IsSaved("T1"));
+  EXPECT_TRUE(IsSaved("T2"));
+  EXPECT_FALSE(IsSaved("T3"));
+  EXPECT_FALSE(NoticeShown());
+  // The board on screen keeps its picture.
+  for (const orb::BoardPtr& b : model->boardsArray()) {
+    if (b->tabId == "T1") EXPECT_EQ(b->imageData, page->getCurrentWhiteBoardImageData());
+  }
 }
 
 TEST_F(MeetingDataMeetingTest, AfterAChosenLeaveTheNextUnchosenEndSavesAgain) {

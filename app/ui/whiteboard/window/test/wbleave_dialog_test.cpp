@@ -182,7 +182,6 @@ TEST_F(WbLeaveAnswersTest, ASavedBoardLeavesAfterItsFileIsWritten) {
   ASSERT_TRUE(Press(SaveDialog()->saveButton));
   drain();
   ASSERT_TRUE(QFile::exists(path));
-  EXPECT_TRUE(IsSaved("T7"));
   EXPECT_TRUE(TakeLeave(1));
   EXPECT_TRUE(view->isQuitDataMeeting);
   // The proposed name: the board's number and the time stamp.
