@@ -131,7 +131,7 @@ void MeetingViewController::endOrLeaveDataMeeting(bool end) {
   auto* prompt = SaveDataMeetingAlertViewController::shareInstance();
   prompt->showInView(this);
   const orb::BoardList boards = page->dataMeetingModel->boardsArray();
-  prompt->titleLabel->setText(mvdm::dataMeetingSavePromptTitle(boards));
+  if (prompt->titleLabel != nullptr) prompt->titleLabel->setText(mvdm::dataMeetingSavePromptTitle(boards));
   QPointer<MeetingViewController> self(this);
   QPointer<DataMeetingViewController> weakPage(page);
   prompt->initSaveButtonTitle(QStringLiteral("保存"), [self, weakPage, end] {

@@ -33,8 +33,10 @@ void DataMeetingViewController::showExitDataMeetingAlertView() {
     auto* alert = SaveDataMeetingAlertViewController::shareInstance();
     alert->showInView(this);
     const orb::BoardList boards = dataMeetingModel->boardsArray();
-    alert->titleLabel->setText(boards.size() == 1 ? QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId)
-                                                  : QStringLiteral("是否保存所有白板?"));
+    if (alert->titleLabel != nullptr) {
+      alert->titleLabel->setText(boards.size() == 1 ? QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId)
+                                                    : QStringLiteral("是否保存所有白板?"));
+    }
     // The save flows leave (and mark the choice) once their files are
     // written; a cancelled panel leaves nothing and marks nothing.
     alert->initSaveButtonTitle(QStringLiteral("保存"), [self] {

@@ -34,9 +34,9 @@ TEST_P(WbLeaveWhichDialogTest, TheCloseButtonShowsTheDialogOfTheCase) {
   EXPECT_FALSE(window->windowShouldClose());
   drain();
   const std::string dialog = c.dialog;
-  EXPECT_EQ(Alert()->isShown(), dialog == "alert");
-  EXPECT_EQ(ManagerDialog()->isShown(), dialog == "manager");
-  EXPECT_EQ(SaveDialog()->isShown(), dialog == "save");
+  ASSERT_EQ(Alert()->isShown(), dialog == "alert");
+  ASSERT_EQ(ManagerDialog()->isShown(), dialog == "manager");
+  ASSERT_EQ(SaveDialog()->isShown(), dialog == "save");
   const QRect pageRect = page->rect();
   if (dialog == "alert") {
     EXPECT_EQ(Alert()->parentWidget(), page);

@@ -120,6 +120,10 @@ class WbLeaveFixture : public wbwintest::WbWindowFixture {
   }
   // Presses a dialog's button as the user does.
   bool Press(QWidget* button) {
+    if (button == nullptr) {
+      ADD_FAILURE() << "the dialog has no such button";
+      return false;
+    }
     const bool ok = orbuitest::clickWidget(button);
     drain();
     return ok;
