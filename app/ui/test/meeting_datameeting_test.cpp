@@ -6,16 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
-
-#include <QColorDialog>
 
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "orb/datafolders.h"
@@ -36,7 +34,9 @@ class MeetingDataMeetingTest : public wbleavetest::WbLeaveFixture {
     }
     return out;
   }
-  static QString NoticeDetail() { return orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->detailString; }
+  static QString NoticeDetail() {
+    return orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->detailString;
+  }
   static bool NoticeShown() { return orbui::SaveWhiteBoardFilePathAlertWindowController::shareInstance()->isVisible(); }
   // The conference ended (3: released by the manager), its 0.3 s wait over.
   void ConferenceReleasedByOthers() {
@@ -108,8 +108,8 @@ TEST_F(MeetingDataMeetingTest, EndDataMeetingByAMemberShowsNothing) {
 
 struct MeetingDataMeetingEndCase {
   const char* name;
-  bool end;       // the manager's end button, else exit
-  bool drawn;     // the only board has a line
+  bool end;        // the manager's end button, else exit
+  bool drawn;      // the only board has a line
   int saveAnswer;  // with a line: 0 don't save, 1 save to a file
   int releases;
   int leaves;
@@ -151,15 +151,14 @@ TEST_P(MeetingDataMeetingEndTest, TheManagersChoice) {
   EXPECT_TRUE(view->isQuitDataMeeting);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MeetingDataMeetingEndTest,
-    ::testing::Values(MeetingDataMeetingEndCase{"EndWithNothingToSave", true, false, 0, 1, 0},
-                      MeetingDataMeetingEndCase{"LeaveWithNothingToSave", false, false, 0, 0, 1},
-                      MeetingDataMeetingEndCase{"EndWithoutSaving", true, true, 0, 1, 0},
-                      MeetingDataMeetingEndCase{"LeaveWithoutSaving", false, true, 0, 0, 1},
-                      MeetingDataMeetingEndCase{"EndAfterTheFile", true, true, 1, 1, 0},
-                      MeetingDataMeetingEndCase{"LeaveAfterTheFile", false, true, 1, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingDataMeetingEndTest,
+                         ::testing::Values(MeetingDataMeetingEndCase{"EndWithNothingToSave", true, false, 0, 1, 0},
+                                           MeetingDataMeetingEndCase{"LeaveWithNothingToSave", false, false, 0, 0, 1},
+                                           MeetingDataMeetingEndCase{"EndWithoutSaving", true, true, 0, 1, 0},
+                                           MeetingDataMeetingEndCase{"LeaveWithoutSaving", false, true, 0, 0, 1},
+                                           MeetingDataMeetingEndCase{"EndAfterTheFile", true, true, 1, 1, 0},
+                                           MeetingDataMeetingEndCase{"LeaveAfterTheFile", false, true, 1, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingDataMeetingTest, AMembersLeavePromptLeavesOnConfirm) {
   JoinWithBoards({dmtest::Board("T1", 1)});
@@ -210,7 +209,8 @@ TEST_F(MeetingDataMeetingTest, TheSavePanelWritesThePictureThenLeavesAndShowsThe
   const QByteArray written = file.readAll();
   const std::vector<uint8_t> expected = page->getCurrentWhiteBoardImageData();
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
+  EXPECT_EQ(written,
+            QByteArray(reinterpret_cast<const char*>(expected.data()), static_cast<qsizetype>(expected.size())));
   EXPECT_TRUE(IsSaved("T7"));
   EXPECT_TRUE(TakeLeave(1));
   EXPECT_TRUE(view->isQuitDataMeeting);
@@ -371,21 +371,21 @@ TEST_P(MeetingDataMeetingFolderTest, TheMeetingsNameIsOneSafeComponentOrWhiteboa
             c.folder + "20240501093000");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MeetingDataMeetingFolderTest,
-    ::testing::Values(MeetingDataMeetingFolderCase{"Plain", "Board review", "Board review"},
-                      MeetingDataMeetingFolderCase{"Chinese", "周会", "周会"},
-                      MeetingDataMeetingFolderCase{"ParentPath", "../x", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"Slash", "a/b", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"DotDot", "..", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"Dot", ".", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"LeadingDot", ".hidden", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"Nul", std::string("a\0b", 3), "whiteboard"},
-                      MeetingDataMeetingFolderCase{"Empty", "", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"BadUtf8", "\xff\xfe", "whiteboard"},
-                      MeetingDataMeetingFolderCase{"Bytes64", std::string(64, 'm'), std::string(64, 'm')},
-                      MeetingDataMeetingFolderCase{"Bytes65", std::string(65, 'm'), "whiteboard"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MeetingDataMeetingFolderTest,
+                         ::testing::Values(MeetingDataMeetingFolderCase{"Plain", "Board review", "Board review"},
+                                           MeetingDataMeetingFolderCase{"Chinese", "周会", "周会"},
+                                           MeetingDataMeetingFolderCase{"ParentPath", "../x", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"Slash", "a/b", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"DotDot", "..", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"Dot", ".", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"LeadingDot", ".hidden", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"Nul", std::string("a\0b", 3), "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"Empty", "", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"BadUtf8", "\xff\xfe", "whiteboard"},
+                                           MeetingDataMeetingFolderCase{"Bytes64", std::string(64, 'm'),
+                                                                        std::string(64, 'm')},
+                                           MeetingDataMeetingFolderCase{"Bytes65", std::string(65, 'm'), "whiteboard"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingDataMeetingTest, AnUnsafeMeetingNameSavesIntoTheWhiteboardFolder) {
   for (const char* name : {"../x", "a/b"}) {

@@ -9,7 +9,6 @@
 #include <QColorDialog>
 #include <QPointer>
 #include <QSaveFile>
-
 #include <string>
 #include <vector>
 
@@ -139,8 +138,8 @@ void MeetingViewController::endOrLeaveDataMeeting(bool end) {
     // The boards now, not when the prompt opened.
     const orb::BoardList now = weakPage->dataMeetingModel->boardsArray();
     if (now.size() == 1) {
-      const QString name =
-          DataMeetingViewController::whiteboardFileName(now.front()->anonyId, DataMeetingViewController::currentTimeStamp());
+      const QString name = DataMeetingViewController::whiteboardFileName(now.front()->anonyId,
+                                                                         DataMeetingViewController::currentTimeStamp());
       self->saveWhiteBoardImageWithName(name, true, end, false);
     } else {
       // The folder panel's flow sends the release or the leave itself once
@@ -192,8 +191,8 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
     meetingLog(QStringLiteral("saveWhiteBoardImage:success"));
     // Saved only now that the file is there.
     if (weakPage != nullptr && !tabId.empty()) weakPage->dataMeetingModel->setBoardSaved(tabId, true);
-    SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(mvdm::dataMeetingSaveTitle(),
-                                                                                            *path);
+    SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(
+        mvdm::dataMeetingSaveTitle(), *path);
     self->sendDataMeetingLeave(closeDataMeeting);
     SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(self->meetingWindow(), false);
   });
@@ -256,7 +255,7 @@ void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
 void MeetingViewController::showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path) {
   if (path.isEmpty()) return;
   SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(mvdm::dataMeetingSaveTitle(),
-                                                                                          path);
+                                                                                           path);
   QWidget* mainWindow = OrbMacWindowController::registeredInstance<MasterWindowController>();
   if (mainWindow == nullptr) mainWindow = meetingWindow();
   SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(mainWindow);

@@ -83,7 +83,7 @@ void DataMeetingViewController::releaseDataMeetingFromWindow() {
 }
 
 void DataMeetingViewController::updateDataMeetingMemberDcsOperatorStateChaged(const std::string& e164,
-                                                                               bool isOperator) {
+                                                                              bool isOperator) {
   const std::shared_ptr<orb::MeetingModel> model = MeetingViewController::shareInstance()->meetingModel();
   if (model == nullptr) return;
   if (const orb::MeetingMemberDataPtr member = model->selectMeetingMemberByE164(e164)) member->setIsDcsOper(isOperator);

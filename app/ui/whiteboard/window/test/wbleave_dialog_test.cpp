@@ -55,8 +55,7 @@ TEST_P(WbLeaveWhichDialogTest, TheCloseButtonShowsTheDialogOfTheCase) {
     EXPECT_EQ(SaveDialog()->titleLabel->text(), QString::fromUtf8(c.title));
     EXPECT_EQ(SaveDialog()->saveButton->text(), QStringLiteral("保存"));
     EXPECT_EQ(SaveDialog()->donotSaveButton->text(), QStringLiteral("不保存"));
-    EXPECT_EQ(SaveDialog()->geometry(),
-              QRect((pageRect.width() - 395) / 2, (pageRect.height() - 136) / 2, 395, 136));
+    EXPECT_EQ(SaveDialog()->geometry(), QRect((pageRect.width() - 395) / 2, (pageRect.height() - 136) / 2, 395, 136));
   }
   // Showing a dialog sends nothing and decides nothing.
   EXPECT_TRUE(NoLeaveNorRelease());
@@ -66,21 +65,29 @@ TEST_P(WbLeaveWhichDialogTest, TheCloseButtonShowsTheDialogOfTheCase) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WbLeaveWhichDialogTest,
     ::testing::Values(
-        WbLeaveWhichCase{"MemberWithAnEmptyBoard", false, {dmtest::Board("T1", 1)}, {}, {}, "alert",
-                         "您确定退出数据协作吗？"},
+        WbLeaveWhichCase{
+            "MemberWithAnEmptyBoard", false, {dmtest::Board("T1", 1)}, {}, {}, "alert", "您确定退出数据协作吗？"},
         WbLeaveWhichCase{"MemberWithoutBoards", false, {}, {}, {}, "alert", "您确定退出数据协作吗？"},
         WbLeaveWhichCase{"ManagerWithAnEmptyBoard", true, {dmtest::Board("T1", 1)}, {}, {}, "manager", ""},
-        WbLeaveWhichCase{"MemberWithADrawnBoard", false, {dmtest::Board("T7", 7)}, {"T7"}, {}, "save",
-                         "是否保存白板7?"},
+        WbLeaveWhichCase{
+            "MemberWithADrawnBoard", false, {dmtest::Board("T7", 7)}, {"T7"}, {}, "save", "是否保存白板7?"},
         // A manager with something to lose is only offered to save.
-        WbLeaveWhichCase{"ManagerWithADrawnBoard", true, {dmtest::Board("T7", 7)}, {"T7"}, {}, "save",
-                         "是否保存白板7?"},
-        WbLeaveWhichCase{"ThreeBoardsOneUnsaved", false,
-                         {dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)}, {}, {"T1", "T3"},
-                         "save", "是否保存所有白板?"},
-        WbLeaveWhichCase{"ThreeBoardsAllSaved", false,
-                         {dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)}, {},
-                         {"T1", "T2", "T3"}, "alert", "您确定退出数据协作吗？"}),
+        WbLeaveWhichCase{
+            "ManagerWithADrawnBoard", true, {dmtest::Board("T7", 7)}, {"T7"}, {}, "save", "是否保存白板7?"},
+        WbLeaveWhichCase{"ThreeBoardsOneUnsaved",
+                         false,
+                         {dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)},
+                         {},
+                         {"T1", "T3"},
+                         "save",
+                         "是否保存所有白板?"},
+        WbLeaveWhichCase{"ThreeBoardsAllSaved",
+                         false,
+                         {dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)},
+                         {},
+                         {"T1", "T2", "T3"},
+                         "alert",
+                         "您确定退出数据协作吗？"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what each answer does

@@ -16,7 +16,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
 #include <string>
 #include <string_view>
 #include <vector>
