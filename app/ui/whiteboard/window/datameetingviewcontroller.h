@@ -149,6 +149,8 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // shift under the open panel), and its index once it is still there.
   std::string deleteTabId;
   std::optional<uint64_t> deleteIndexNow() const;
+  // How often the tab row was rebuilt (reloadTabList).
+  uint64_t tabListReloads = 0;
 
   // ==== dmvc_saving.cpp (42.104)
   std::vector<uint8_t> getCurrentWhiteBoardImageData() const;

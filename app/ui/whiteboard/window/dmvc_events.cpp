@@ -1,7 +1,6 @@
 // The data-meeting model's nine events: each handler holds the page weakly
 // and moves to the main queue with its arguments; the steps below run there.
 #include <QPushButton>
-
 #include <functional>
 
 #include "mtc/platform/dispatch.h"
@@ -54,9 +53,7 @@ void DataMeetingViewController::setModelCallback() {
   m.currentBoardInfoUpdateBlock = [onMain](orb::BoardPtr board) {
     onMain([board = std::move(board)](DataMeetingViewController& v) { v.handleCurrentBoardInfoUpdate(board); });
   };
-  m.downloadFileFailedBlock = [onMain] {
-    onMain([](DataMeetingViewController& v) { v.handleDownloadFileFailed(); });
-  };
+  m.downloadFileFailedBlock = [onMain] { onMain([](DataMeetingViewController& v) { v.handleDownloadFileFailed(); }); };
   m.boardsArrayUpdateBlock = [onMain](bool all, bool added, const std::string& tabId) {
     onMain([all, added, tabId](DataMeetingViewController& v) { v.handleBoardsArrayUpdate(all, added, tabId); });
   };
