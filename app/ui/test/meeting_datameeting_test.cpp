@@ -146,8 +146,12 @@ TEST_P(MeetingDataMeetingEndTest, TheManagersChoice) {
   }
   EXPECT_EQ(ReleasesPosted(), c.releases);
   EXPECT_EQ(LeavesPosted(), c.leaves);
-  if (c.leaves == 1) EXPECT_TRUE(TakeLeave(1));
-  if (c.releases == 1) EXPECT_TRUE(TakeRelease());
+  if (c.leaves == 1) {
+    EXPECT_TRUE(TakeLeave(1));
+  }
+  if (c.releases == 1) {
+    EXPECT_TRUE(TakeRelease());
+  }
   EXPECT_TRUE(view->isQuitDataMeeting);
 }
 
@@ -304,7 +308,9 @@ TEST_F(MeetingDataMeetingTest, TheAutomaticSaveMarksTheBoardsItWroteAndSkipsThos
   EXPECT_FALSE(NoticeShown());
   // The board on screen keeps its picture.
   for (const orb::BoardPtr& b : model->boardsArray()) {
-    if (b->tabId == "T1") EXPECT_EQ(b->imageData, page->getCurrentWhiteBoardImageData());
+    if (b->tabId == "T1") {
+      EXPECT_EQ(b->imageData, page->getCurrentWhiteBoardImageData());
+    }
   }
 }
 
@@ -415,7 +421,9 @@ TEST_F(MeetingDataMeetingTest, DeallocClosesTheWindowAndTheColourPanel) {
   view->deallocDataMeetingView();
   drain();
   EXPECT_FALSE(window->isVisible());
-  if (page->colorPanel != nullptr) EXPECT_FALSE(page->colorPanel->isVisible());
+  if (page->colorPanel != nullptr) {
+    EXPECT_FALSE(page->colorPanel->isVisible());
+  }
 }
 
 }  // namespace meeting_datameeting_test

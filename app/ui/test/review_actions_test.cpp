@@ -1,25 +1,21 @@
 // The toolbar's data-conference button on the real meeting model: the step a
 // click takes by the conference's state and the local role (read as the
-// steps' log lines), and nothing while an end-meeting prompt is open.
+// prompt each step shows), and nothing while an end-meeting prompt is open.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/ndalertviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "whiteboard/window/whiteboardalerts.h"
 
 namespace orbuitest {
 namespace review_actions_local {
-
-int ReviewActionsCountIn(const std::string& out, const std::string& text) {
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++n;
-  return n;
-}
 
 struct ReviewActionsDataCase {
   const char* what;
@@ -40,15 +36,24 @@ class ReviewActionsDataMeetingTest : public MeetingWithListFixture,
   void TearDown() override {
     TearDownMeetingPage();
   }
-  // The log of one click on tag 113.
+  // The step one click on tag 113 took, by the prompt it showed: the start
+  // prompt, the manager's choice or the leave prompt ("" for none).
   std::string ClickDataMeeting() {
-    testing::internal::CaptureStderr();
+    const int alertsBefore = orbui::NDAlertViewController::shownCount();
+    auto* manager = orbui::ManagerExitDataMeetingAlertViewController::shareInstance();
+    manager->clearView();
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, 113);
     drain();
-    return testing::internal::GetCapturedStderr();
-  }
-  static int Steps(const std::string& out, const char* step) {
-    return ReviewActionsCountIn(out, std::string("MeetingViewController ") + step + "\n");
+    std::string step;
+    if (orbui::NDAlertViewController::shownCount() != alertsBefore) {
+      const QString text = orbui::NDAlertViewController::lastShownText();
+      if (text == QStringLiteral("是否开启数据协作")) step = "createDataMeeting";
+      if (text == QStringLiteral("您确定退出数据协作吗？")) step = "exitDataMeeting";
+    }
+    if (manager->isShown()) step += "endDataMeeting";
+    manager->clearView();
+    orbui::OrbViewController::shareInstance<orbui::NDAlertViewController>()->disminssNDAlertViewController();
+    return step;
   }
 };
 
@@ -57,10 +62,7 @@ TEST_P(ReviewActionsDataMeetingTest, TheClickTakesOneStepByStateAndRole) {
   model->meetingDetailData()->setIsManager(c.manager);
   OpenMeeting();
   model->meetingDetailData()->setIsDataMeetingJoined(c.joined);
-  const std::string out = ClickDataMeeting();
-  for (const char* step : {"createDataMeeting", "endDataMeeting", "exitDataMeeting"}) {
-    EXPECT_EQ(Steps(out, step), std::string(step) == c.step ? 1 : 0) << c.what << ": " << step;
-  }
+  EXPECT_EQ(ClickDataMeeting(), c.step) << c.what;
 }
 
 TEST_P(ReviewActionsDataMeetingTest, AnOpenPromptDropsTheClick) {
@@ -70,10 +72,7 @@ TEST_P(ReviewActionsDataMeetingTest, AnOpenPromptDropsTheClick) {
   model->meetingDetailData()->setIsDataMeetingJoined(c.joined);
   view->endMeetingButtonClicked();
   ASSERT_TRUE(!view->confirmEndMeetingAlertView->isHidden() || !view->managerEndMeetingAlertView->isHidden());
-  const std::string out = ClickDataMeeting();
-  for (const char* step : {"createDataMeeting", "endDataMeeting", "exitDataMeeting"}) {
-    EXPECT_EQ(Steps(out, step), 0) << c.what << ": " << step;
-  }
+  EXPECT_EQ(ClickDataMeeting(), "") << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -293,9 +293,8 @@ void DataMeetingViewController::saveAllWhiteBoardImageWithIsInMeetingView(bool i
           reference = meetingWindow();
         } else if (dataMeetingButtonClicked) {
           if (closeDataMeeting) {
-            // The data meeting ends for everybody; the choice is made.
-            if (meetingModel) meetingModel->releaseDataMeeting();
-            meeting->isQuitDataMeeting = true;
+            // The data meeting ends for everybody.
+            self->releaseDataMeetingFromWindow();
           } else {
             self->quitDataMeetingWithQuitConf(false);
           }

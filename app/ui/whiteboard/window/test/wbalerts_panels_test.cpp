@@ -130,7 +130,9 @@ TEST_F(WbAlertsPanelsTest, ButtonsRunTheirCallbackThenClose) {
                                                                              : c.callbackSet == 2 ? "exit"
                                                                                                   : "back"};
     EXPECT_EQ(ran, expected);
-    if (c.callbackSet != 0) EXPECT_TRUE(shownDuringCallback);
+    if (c.callbackSet != 0) {
+      EXPECT_TRUE(shownDuringCallback);
+    }
     EXPECT_EQ(panel->parentWidget(), nullptr);
     EXPECT_FALSE(panel->isVisible());
   }

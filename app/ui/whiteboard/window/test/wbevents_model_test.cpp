@@ -163,7 +163,9 @@ TEST_F(WbEventsModelTest, AnotherBoardsReplayDrawsItsHiddenBoardButTheCurrentOne
   const std::optional<orb::OperationList> t2 = model->getCurrentPageOperationArrayByTabId("T2");
   page->handleDownloadElementOperFinish("T2");
   drain();
-  if (t2) EXPECT_EQ(Png(*page->perTabView("T2")), FreshPng(*t2));
+  if (t2) {
+    EXPECT_EQ(Png(*page->perTabView("T2")), FreshPng(*t2));
+  }
   // A tab without a hidden board: nothing.
   page->handleDownloadElementOperFinish("T9");
   drain();
@@ -266,11 +268,15 @@ TEST_F(WbEventsModelTest, EveryRightsAnswerShowsItsHintReenablesTheButtonAndRese
     page->handleApplyOperationResult(c.code);
     drain();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("电子白板"));
-    if (page->applyOperationButton != nullptr) EXPECT_TRUE(page->applyOperationButton->isEnabled());
+    if (page->applyOperationButton != nullptr) {
+      EXPECT_TRUE(page->applyOperationButton->isEnabled());
+    }
     EXPECT_FALSE(page->applyOperateTimer.isActive());
     advance(2'000);
     EXPECT_EQ(ticks, 0);
-    if (*c.hint != '\0') EXPECT_EQ(ToastText(), QString::fromUtf8(c.hint));
+    if (*c.hint != '\0') {
+      EXPECT_EQ(ToastText(), QString::fromUtf8(c.hint));
+    }
     Toast()->dismissNow();
   }
 }

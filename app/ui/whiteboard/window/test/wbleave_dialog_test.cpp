@@ -138,8 +138,12 @@ TEST_P(WbLeaveManagerTest, TheManagersAnswer) {
   drain();
   EXPECT_EQ(ReleasesPosted(), c.releases);
   EXPECT_EQ(LeavesPosted(), c.leaves);
-  if (c.leaves == 1) EXPECT_TRUE(TakeLeave(1));
-  if (c.releases == 1) EXPECT_TRUE(TakeRelease());
+  if (c.leaves == 1) {
+    EXPECT_TRUE(TakeLeave(1));
+  }
+  if (c.releases == 1) {
+    EXPECT_TRUE(TakeRelease());
+  }
   EXPECT_EQ(view->isQuitDataMeeting, c.decided);
   EXPECT_FALSE(ManagerDialog()->isShown());
 }
