@@ -111,24 +111,29 @@ bool DataMeetingModel::updateCurrentBoardCounters(const std::function<bool(Board
   return true;
 }
 
-bool DataMeetingModel::setBoardSaved(const std::string& tabId, bool saved) {
+// The listed board of that tab and, when it is a record of its own, the
+// current board of the same tab take the mark.
+bool DataMeetingModel::markBoard(const std::string& tabId, const std::function<void(BoardInfoData&)>& mark) {
   std::lock_guard<std::mutex> g(boardCondition_);
   const Store::SlotPtr board = store_->findBoard(tabId);
   if (!board) return false;
-  if (board->data.isSaved != saved) {
-    board->data.isSaved = saved;
-    board->changed();
+  mark(board->data);
+  board->changed();
+  const Store::SlotPtr& current = store_->current;
+  if (current && current != board && current->data.tabId == tabId) {
+    mark(current->data);
+    current->changed();
   }
   return true;
 }
 
+bool DataMeetingModel::setBoardSaved(const std::string& tabId, bool saved) {
+  return markBoard(tabId, [saved](BoardInfoData& b) { b.isSaved = saved; });
+}
+
 bool DataMeetingModel::setBoardImageData(const std::string& tabId, std::vector<uint8_t> png) {
-  std::lock_guard<std::mutex> g(boardCondition_);
-  const Store::SlotPtr board = store_->findBoard(tabId);
-  if (!board) return false;
-  board->data.imageData = std::move(png);
-  board->changed();
-  return true;
+  auto shared = std::make_shared<std::vector<uint8_t>>(std::move(png));
+  return markBoard(tabId, [shared](BoardInfoData& b) { b.imageData = *shared; });
 }
 
 std::string DataMeetingModel::meetingName() const {

@@ -223,6 +223,8 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   // Runs fn on the current board's record under the lock (a new snapshot when fn returns true); false
   // without a current board.
   bool updateCurrentBoardCounters(const std::function<bool(BoardInfoData&)>& fn);
+  // Runs mark on the listed board of the tab and on the current record of that tab.
+  bool markBoard(const std::string& tabId, const std::function<void(BoardInfoData&)>& mark);
 
   // ---- local requests (datameeting_requests.cpp)
   // The header of a request on the current board (zero-filled, then the
