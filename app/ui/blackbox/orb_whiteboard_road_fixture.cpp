@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -69,6 +70,14 @@ void OrbWhiteboardRoad::SetUp() {
 }
 
 void OrbWhiteboardRoad::TearDown() {
+  // ORBBB_WBROAD_KEEP=DIR keeps the road's pictures (alice's pages, bob's renders) to look at a difference.
+  if (const char* keep = std::getenv("ORBBB_WBROAD_KEEP"); keep != nullptr && keep[0] == '/') {
+    std::error_code ec;
+    std::filesystem::create_directories(keep, ec);
+    std::filesystem::copy(RoadDir(), keep,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+  }
   if (!HasFailure()) return;
   OrbMeetingRoad::TearDown();
   const std::string folder = profile_["services"]["folder"].asString();
@@ -80,6 +89,7 @@ void OrbWhiteboardRoad::TearDown() {
   }
   std::cerr << "---- dcs.log ----\n" << wrl::WbRoadTail(shown, 20000);
   std::cerr << "---- bob ----\n" << wrl::WbRoadTail(bob_.Log());
+  std::cerr << "---- orb ----\n" << wrl::WbRoadTail(orb_.Log(), 30000);
 }
 
 std::string OrbWhiteboardRoad::AliceE164() const { return profile_["services"]["accounts"]["alice"]["e164"].asString(); }
@@ -303,9 +313,11 @@ bool OrbWhiteboardRoad::ClickTool(const std::string& name) {
     ADD_FAILURE() << "no button " << name << " in the whiteboard window:\n" << Texts();
     return false;
   }
+  // A click of the pointer in its middle, as the user clicks the tool bar.
   Json::Value click;
   click["cmd"] = "click";
   click["match"] = match;
+  click["via"] = "xtest";
   const Json::Value answer = driver_.Call(click);
   EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
   return answer["ok"].asBool();
@@ -323,9 +335,11 @@ bool OrbWhiteboardRoad::ClickChoice(const std::string& name, const std::string& 
     ADD_FAILURE() << "no choice " << name << " beside " << sibling << ":\n" << Texts();
     return false;
   }
+  // A click of the pointer in its middle, as the user clicks the tool bar.
   Json::Value click;
   click["cmd"] = "click";
   click["match"] = match;
+  click["via"] = "xtest";
   const Json::Value answer = driver_.Call(click);
   EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
   return answer["ok"].asBool();
@@ -426,6 +440,17 @@ void OrbWhiteboardRoad::ExpectTheSameBoard(const std::string& step) {
     if (!aliceSha.empty() && aliceSha == bobSha) break;
   }
   EXPECT_EQ(aliceSha, bobSha) << step << ": alice's page " << alice << " and bob's render " << bob << " differ";
+  if (aliceSha != bobSha) {
+    // What alice's screen shows of the board, beside the two files (PPM).
+    const Shot shown = BoardShot();
+    std::ofstream ppm(RoadDir() + "/screen-step" + std::to_string(saves_) + ".ppm", std::ios::binary);
+    ppm << "P6\n" << shown.width << " " << shown.height << "\n255\n";
+    for (const uint32_t p : shown.pixels) {
+      const char rgb[3] = {static_cast<char>((p >> 16) & 0xff), static_cast<char>((p >> 8) & 0xff),
+                           static_cast<char>(p & 0xff)};
+      ppm.write(rgb, 3);
+    }
+  }
   EXPECT_NE(bobSha, lastBobSha_) << step << ": the board did not change";
   lastBobSha_ = bobSha;
   std::cerr << "step \"" << step << "\": " << (aliceSha == bobSha ? "one PNG " : "different PNGs ") << aliceSha
@@ -441,10 +466,19 @@ RoadRect OrbWhiteboardRoad::FindTheBoard() {
   Json::Value texts;
   texts["cmd"] = "texts";
   const Json::Value all = driver_.Call(texts);
+  // Without a saved page the size is not known: the largest object across the window below its top bar.
+  const bool sized = boardWidth_ > 0 && boardHeight_ > 0;
   for (const Json::Value& object : all["objects"]) {
     const Json::Value& e = object["extents"];
     if (e.size() != 4u) continue;
     const RoadRect r{e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()};
+    if (!sized) {
+      if (r.width == frame.width && r.height < frame.height && r.x == frame.x && r.y > frame.y &&
+          r.y + r.height == frame.y + frame.height && r.height > found.height) {
+        found = r;
+      }
+      continue;
+    }
     if (r.width != boardWidth_ || r.height != boardHeight_) continue;
     if (r.x < frame.x || r.y < frame.y || r.x + r.width > frame.x + frame.width ||
         r.y + r.height > frame.y + frame.height) {
@@ -454,6 +488,15 @@ RoadRect OrbWhiteboardRoad::FindTheBoard() {
     std::cerr << "the board: " << object["role"].asString() << " \"" << object["name"].asString() << "\" at " << r.x
               << "," << r.y << "\n";
     break;
+  }
+  if (!sized) {
+    if (!found.empty()) {
+      boardWidth_ = found.width;
+      boardHeight_ = found.height;
+      std::cerr << "the board (by its place) is " << boardWidth_ << " x " << boardHeight_ << " at " << found.x << ","
+                << found.y << "\n";
+    }
+    return found;
   }
   if (found.empty()) {
     // No object of the board's size: the board fills the window's lower part, across it.

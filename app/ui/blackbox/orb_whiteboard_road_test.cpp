@@ -67,11 +67,22 @@ std::vector<std::string> WbRoadPngs(const std::vector<std::string>& files) {
   return out;
 }
 
+// The failures recorded so far in this test.
+int WbRoadFailures() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// "ROAD step N passed" (no failure since `before`) or "FAILED", on stderr.
+void WbRoadStepEnds(int step, int before) {
+  std::cerr << "ROAD step " << step << (WbRoadFailures() == before ? " passed" : " FAILED") << "\n";
+}
+
 }  // namespace whiteboardroadtest_local
 
 namespace wrt = whiteboardroadtest_local;
 
 TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
+  int before = wrt::WbRoadFailures();
   // ---- 1. bob's board first; alice joins the meeting and opens the whiteboard: bob's board replayed
   StartBob();
   ASSERT_FALSE(HasFatalFailure());
@@ -84,9 +95,11 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   std::cerr << "ROAD step 1: the window 电子白板 is open\n";
   ExpectTheSameBoard("bob's board replayed");
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_FALSE(board_.empty());
-  std::cerr << "ROAD step 1 " << (HasFailure() ? "FAILED" : "passed") << "\n";
+  if (board_.empty()) board_ = FindTheBoard();
+  ASSERT_FALSE(board_.empty()) << "the board is not found on the screen:\n" << Texts();
+  wrt::WbRoadStepEnds(1, before);
 
+  before = wrt::WbRoadFailures();
   // ---- 2. the right to draw: alice asks, bob grants it
   ASSERT_TRUE(driver_.Watch("granted", {{"name", "您已成为协作方"}}));
   const int applied = DcsCount("MT_DCS_APPLY_OPER_REQ");
@@ -99,8 +112,9 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   Json::Value pencil;
   pencil["name"] = "铅笔";
   ASSERT_FALSE(Showing(pencil, 20).isNull()) << "the tool bar after the right:\n" << Texts();
-  std::cerr << "ROAD step 2 " << (HasFailure() ? "FAILED" : "passed") << "\n";
+  wrt::WbRoadStepEnds(2, before);
 
+  before = wrt::WbRoadFailures();
   // ---- 3. alice's tools, and bob's line; after each step one PNG
   // Red, so that her strokes show on the white board.
   ASSERT_TRUE(ClickTool("颜色"));
@@ -144,9 +158,10 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
     EXPECT_TRUE(BoardChangedFrom(before)) << "alice's board does not show bob's line";
     ExpectTheSameBoard("bob's line");
   }
-  std::cerr << "ROAD step 3 " << (HasFailure() ? "FAILED" : "passed") << "\n";
+  wrt::WbRoadStepEnds(3, before);
   ASSERT_FALSE(HasFatalFailure());
 
+  before = wrt::WbRoadFailures();
   // ---- 4. the close button: "是否保存白板%d?", "不保存": she leaves, nothing is written
   {
     // A line of bob's after her last save: the board is unsaved again.
@@ -177,8 +192,9 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   EXPECT_TRUE(driver_.Call(gone, 90s)["ok"].asBool()) << "the window 电子白板 stays:\n" << Texts();
   EXPECT_EQ(wrt::WbRoadPngs(FilesUnder(session_.Home())), homeBefore) << "a picture was written on 不保存";
   EXPECT_EQ(FilesUnder(RoadDir()), roadBefore);
-  std::cerr << "ROAD step 4 " << (HasFailure() ? "FAILED" : "passed") << "\n";
+  wrt::WbRoadStepEnds(4, before);
 
+  before = wrt::WbRoadFailures();
   // ---- 5. back in; bob draws and ends the conference: her board is saved into the whiteboard folder
   OpenTheWhiteboard();
   ASSERT_FALSE(HasFatalFailure());
@@ -213,7 +229,7 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   EXPECT_NE(path.find("/白板"), std::string::npos) << path;
   ASSERT_TRUE(WaitForFile(path, 30s)) << path;
   EXPECT_EQ(Sha256Of(path), lastSha) << "the saved board " << path << " differs from bob's last render " << last;
-  std::cerr << "ROAD step 5 " << (HasFailure() ? "FAILED" : "passed") << "\n";
+  wrt::WbRoadStepEnds(5, before);
 }
 
 }  // namespace orbwhiteboardroad
