@@ -225,11 +225,16 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   ASSERT_FALSE(detail.isNull()) << "the notice names no file of the whiteboard folder";
   std::string path = detail["name"].asString();
   if (path.find("/DataMettingFiles/Whiteboard/") == std::string::npos) path = detail["text"].asString();
-  EXPECT_EQ(path.rfind(session_.Home() + "/", 0), 0u) << path << " is outside alice's HOME";
+  EXPECT_EQ(path.rfind(session_.Home() + "/.local/state/", 0), 0u) << path << " is outside alice's XDG state folder";
   EXPECT_NE(path.find("/白板"), std::string::npos) << path;
   ASSERT_TRUE(WaitForFile(path, 30s)) << path;
   EXPECT_EQ(Sha256Of(path), lastSha) << "the saved board " << path << " differs from bob's last render " << last;
   wrt::WbRoadStepEnds(5, before);
+
+  // ---- the end: alice leaves the meeting and quits (exit 0, no secret in a file of hers)
+  before = wrt::WbRoadFailures();
+  LeaveAndQuit(false);
+  std::cerr << "ROAD end " << (wrt::WbRoadFailures() == before ? "passed" : "FAILED") << "\n";
 }
 
 }  // namespace orbwhiteboardroad
