@@ -61,7 +61,7 @@ class OrbWhiteboardRoad : public orbmeetingroad::OrbMeetingRoad {
   // within `within`); null, with no failure, when none comes.
   Json::Value BobEvent(const std::string& name, const std::function<bool(const Json::Value&)>& want = {},
                        std::chrono::milliseconds within = 30s);
-  // Bob has drawn a record of that type (a stroke's finished piece), kept since the mark or coming.
+  // Bob has drawn a record of that type (of a stroke: its last, finished points), kept since the mark or coming.
   bool BobDrew(int type, std::chrono::milliseconds within = 30s);
   void BobMark() { bobEvents_.clear(); }
   // Bob's current board rendered at the size of alice's board, written to `path`; its SHA-256.
