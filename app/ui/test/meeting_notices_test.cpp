@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "datameeting_fixture.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -460,15 +461,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeetingNoticesTest, AJoinedDataConferenceOpensItsWindowAboveTheScreensCentre) {
   Open();
-  orbui::DataMeeingWindowController* board = orbui::DataMeeingWindowController::shareInstance();
+  const std::shared_ptr<orb::MeetingDetailData> meeting = orb::OrbModel::getOngoingMeetingDetailData();
+  meeting->setE164(std::string(dmtest::kMeetingE164));
+  // A data-meeting page of this test over recording forwarders, in a fresh
+  // data-meeting window (hidden, its one windowed size).
+  auto forwarders = std::make_shared<dmtest::RecordingDcsForwarders>();
+  orb::DataMeetingModel::Deps deps;
+  deps.forwarders = forwarders;
+  std::shared_ptr<orb::DataMeetingModel> dataModel = orb::DataMeetingModel::create(std::move(deps));
+  orbui::DataMeetingViewController::setModelFactory([dataModel] { return dataModel; });
+  auto* page = orbui::OrbViewController::newInstance<orbui::DataMeetingViewController>();
+  auto* board = orbui::OrbMacWindowController::newInstance<orbui::DataMeeingWindowController>();
+  orbui::DataMeetingViewController::setModelFactory(nullptr);
+  board->setScreenSizeForTesting(QSize(1920, 1080));
+  // Any other size goes back to the window's own.
   board->resize(800, 600);
+  drain();
+  ASSERT_FALSE(board->isVisible());
+  ASSERT_EQ(board->size(), QSize(1080, 720));
+
   model->meetingDetailData()->setIsDataMeetingJoined(true);
   view->dataMeetingShowMessageWithState(0, true, 0);
+  drain();
   model->meetingDetailData()->setIsDataMeetingJoined(false);
-  EXPECT_EQ(board->geometry(), QRect((1920 - 800) / 2, (1080 - 600) / 2 - 120, 800, 600));
-  EXPECT_EQ(Calls("DataMeeingWindowController orderFront"), 1);
-  EXPECT_EQ(Calls("DataMeetingViewController initDataMeetingView"), 1);
+  // Shown, horizontally centred on the main screen and 120 above its middle.
+  EXPECT_TRUE(board->isVisible());
+  EXPECT_EQ(board->geometry(), QRect((1920 - 1080) / 2, (1080 - 720) / 2 - 120, 1080, 720));
+  EXPECT_FALSE(board->isFullScreen);
+  // The page's model is bound to the meeting: it asked for the boards.
+  EXPECT_EQ(dataModel->meetingE164(), dmtest::kMeetingE164);
+  ASSERT_EQ(forwarders->Count("DCSGetAllWhiteBoardReq"), 1u);
+  EXPECT_EQ(forwarders->Last("DCSGetAllWhiteBoardReq")->text(0), dmtest::kMeetingE164);
+
   board->orderOut();
+  orbui::OrbMacWindowController::releaseInstance<orbui::DataMeeingWindowController>();
+  orbui::OrbViewController::releaseInstance<orbui::DataMeetingViewController>();
+  drain();
+  const std::weak_ptr<orb::DataMeetingModel> gone = dataModel;
+  dataModel.reset();
+  EXPECT_TRUE(gone.expired()) << "the data-meeting page kept its model";
+  (void)page;
 }
 
 // ---- the screens' sleep and the display-sleep switch: the session screen

@@ -514,6 +514,23 @@ void DataMeetingModel::dcsRejectOperNotify(const Note& note) {
 void DataMeetingModel::downloadBoardOperations(const std::string& elementUrl, const std::string& tabId) {
   const std::string folder = downloadPath();
   if (folder.empty()) {
+    bool bound = true;
+    {
+      std::lock_guard<std::mutex> g(boardCondition_);
+      Store& s = *store_;
+      bound = !s.meetingE164.empty();
+      if (!bound && s.elementInFlight == tabId) {
+        s.elementInFlight.clear();
+        s.elementBegun = false;
+      }
+    }
+    if (!bound) {
+      // The conference named its current board before the view bound the
+      // model to the meeting: the board list's answer, which comes after
+      // the binding, asks for the board's element file.
+      logLine("downloadBoardOperations: not bound to the meeting yet, " + tabId + " waits for the board list");
+      return;
+    }
     // Without the meeting's folder there is nowhere safe to put the file.
     logLine("downloadBoardOperations: no data-meeting folder, " + tabId + " not loaded");
     finishReplay(tabId, false);

@@ -174,6 +174,26 @@ TEST_F(DmBoardsQueueTest, WithoutTheMeetingsFolderNoElementFileIsAskedFor) {
 
 namespace dmtest {
 
+// The conference names its current board right after the join's answer,
+// before the view binds the model to the meeting: the board waits and is
+// loaded first once the board list comes.
+TEST_F(DmBoardsQueueTest, ACurrentBoardNamedBeforeTheBindingIsLoadedWithTheBoardList) {
+  FeedCurrentBoard(Board("A", 1));
+  Drain();
+  EXPECT_TRUE(AskedTabs().empty());
+  EXPECT_FALSE(model->isDownloadElement());
+  model->initMeetingModel();
+  FeedAllBoards({Board("A", 1), Board("B", 2)});
+  Drain();
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"A"}));
+  FeedElementBegin("A");
+  FeedLine(Header{"A", 0, 2, false, true}, "L", Px(0, 0), Px(4, 4));
+  FeedElementFinish("A");
+  Drain();
+  EXPECT_EQ(Codes(model->currentPageOperationArray()), (std::vector<int32_t>{0}));
+  EXPECT_EQ(AskedTabs(), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(DmBoardsQueueTest, DeletedBoardsAreNotLoaded) {
   model->initMeetingModel();
   FeedAllBoards({Board("A", 1), Board("B", 2), Board("C", 3), Board("D", 4)});

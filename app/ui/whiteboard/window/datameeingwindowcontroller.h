@@ -32,6 +32,9 @@ class DataMeeingWindowController : public OrbMacWindowController {
   static QSize windowWillResize(QSize proposed, QSize current, QSize screen);
   // Full screen exactly when the frame's size equals the screen's.
   static bool isScreenSized(QSize frame, QSize screen);
+  // The size of the screen the window is on (the test's size when set).
+  QSize screenSize() const;
+  void setScreenSizeForTesting(QSize size);
 
   // The delegate's steps (resizeEvent and closeEvent call them; tests too).
   void windowDidResize();
@@ -54,6 +57,8 @@ class DataMeeingWindowController : public OrbMacWindowController {
 
  private:
   bool closing_ = false;
+  bool resizing_ = false;
+  QSize screenSizeForTesting_;
 };
 
 }  // namespace orbui

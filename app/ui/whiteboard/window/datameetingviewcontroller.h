@@ -149,6 +149,8 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // shift under the open panel), and its index once it is still there.
   std::string deleteTabId;
   std::optional<uint64_t> deleteIndexNow() const;
+  // How often the tab row was rebuilt (reloadTabList).
+  uint64_t tabListReloads = 0;
 
   // ==== dmvc_saving.cpp (42.104)
   std::vector<uint8_t> getCurrentWhiteBoardImageData() const;
@@ -253,6 +255,31 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // The pointer over p (a point of this view); mouseExited: the arrow.
   void mouseMoved(QPointF p);
   void mouseExited();
+  // The insert button's flow after the tool bar's step: the open panel
+  // (window-modal), then insertPictureFile with the chosen file.
+  void startInsertImagePanel();
+  // The grip's drag in progress (pressed on dragImageView).
+  bool isDraggingToolBar() const { return gripPressed_; }
+
+ private:
+  // ---- dmvc_actions.cpp: pictures, the grip, the pointer
+  // The inserted pictures are on the board: the insert button off, the
+  // choose-picture tool on, the chosen picture draggable.
+  void finishPictureInsertion();
+  // Nothing was inserted: the insert button off and the last tool back.
+  void abandonPictureInsertion(const std::string& why);
+  // Each page at (100, (h + 10) * i + 100); the number inserted.
+  int insertPdfPages(const std::vector<QImage>& pages);
+  // The pointer's shape (a Qt::CursorShape; Qt::BitmapCursor: the pencil)
+  // on the page and the drawing view.
+  void setPagePointer(int shape);
+  // Whether p (a point of this view) lies over a bar, a shown pop-up or a shown alert.
+  bool pointerOverControls(QPointF p) const;
+  void trackPointerOver(QWidget* widget);
+  bool gripPressed_ = false;
+  QPointF gripPressPoint_;
+
+ public:
 
   // ---- the outlets (named after themselves: setObjectName)
   DrawingView* drawingView = nullptr;
@@ -330,6 +357,24 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void placeDeleteImageButton(const QRectF& pictureFrame);
   // One hidden board's frame: the window's origin, the board area's size.
   QRect perTabFrame() const;
+
+  // ---- the core's, the events' and the tabs' own (dmvc_core, dmvc_events, dmvc_boards)
+  // The top bar's height (the tabs are 32 high inside it).
+  static constexpr int kTopBarHeight = 40;
+  // The top bar's buttons and the tab row for the view's width.
+  void layoutTopBar();
+  // The current board's tab id ("" without one).
+  std::string currentTabId() const;
+  // The visible board drawn anew from a page list / a live record of the
+  // current tab (the widget told).
+  void drawVisibleAnew(const orb::OperationList& ops);
+  void drawVisibleLive(const orb::OperationPtr& op);
+  // The hidden board of the tab drawn anew (nothing without an entry).
+  void drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops);
+  // A button's action name to the console and the process log.
+  static void logAction(const QString& text);
+  // Re-enables the new-board button (0.5 s after a click).
+  UiTimer createButtonTimer_;
 
   std::shared_ptr<wb::QtBoardImages> boardImages_;
   std::unique_ptr<wb::WhiteBoardView> whiteBoardView_;

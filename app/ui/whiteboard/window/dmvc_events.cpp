@@ -1,16 +1,254 @@
+// The data-meeting model's nine events: each handler holds the page weakly
+// and moves to the main queue with its arguments; the steps below run there.
+#include <QPushButton>
+
+#include <functional>
+
+#include "mtc/platform/dispatch.h"
+#include "orb/whiteboard/datameetingmodel.h"
+#include "wb/drawnpages.h"
+#include "wb/whiteboardview.h"
+#include "wbqt/boardwidget.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
+#include "whiteboard/window/whiteboardviewcontroller.h"
 
 namespace orbui {
 
-void DataMeetingViewController::handleDataOperate(const orb::OperationPtr& op) {}
-void DataMeetingViewController::handleBoardOperationsUpdate(bool full) {}
-void DataMeetingViewController::handleCurrentBoardInfoUpdate(const orb::BoardPtr& board) {}
-void DataMeetingViewController::handleDownloadFileFailed() {}
-void DataMeetingViewController::handleBoardsArrayUpdate(bool all, bool added, const std::string& tabId) {}
-void DataMeetingViewController::handleApplyOperationResult(int code) {}
-void DataMeetingViewController::handleSwitchBoardSaveImage(const std::string& tabId) {}
-void DataMeetingViewController::handleDcsOperatorStateChaged(const std::string& e164, bool isOperator) {}
-void DataMeetingViewController::handleDownloadElementOperFinish(const std::string& tabId) {}
-QString DataMeetingViewController::applyOperationHint(int code) { return {}; }
+namespace dmvc_events_local {
+
+// The visible board's key among the pages drawn (no tab id holds a zero byte).
+const std::string& visibleBoardKey() {
+  static const std::string key("\0visible", 8);
+  return key;
+}
+
+// The operate types the handlers look at.
+constexpr int32_t kPencilType = 3;
+constexpr int32_t kRegionEraseType = 7;
+constexpr int32_t kMatrixScreenType = 11;
+constexpr int32_t kPictureInsertType = 12;
+constexpr int32_t kPictureUpdateType = 18;
+constexpr uint32_t kPictureMatrixType = 19;
+
+}  // namespace dmvc_events_local
+
+// ---- the handlers
+
+void DataMeetingViewController::setModelCallback() {
+  OrbMacViewController::setModelCallback();
+  if (!dataMeetingModel) return;
+  using Step = std::function<void(DataMeetingViewController&)>;
+  QPointer<DataMeetingViewController> self(this);
+  auto onMain = [self](Step step) {
+    mtc::platform::MainQueue::async([self, step = std::move(step)] {
+      if (self != nullptr) step(*self);
+    });
+  };
+  orb::DataMeetingModel& m = *dataMeetingModel;
+  m.dataOperateBlock = [onMain](orb::OperationPtr op) {
+    onMain([op = std::move(op)](DataMeetingViewController& v) { v.handleDataOperate(op); });
+  };
+  m.boardOperationsUpdateBlock = [onMain](bool full) {
+    onMain([full](DataMeetingViewController& v) { v.handleBoardOperationsUpdate(full); });
+  };
+  m.currentBoardInfoUpdateBlock = [onMain](orb::BoardPtr board) {
+    onMain([board = std::move(board)](DataMeetingViewController& v) { v.handleCurrentBoardInfoUpdate(board); });
+  };
+  m.downloadFileFailedBlock = [onMain] {
+    onMain([](DataMeetingViewController& v) { v.handleDownloadFileFailed(); });
+  };
+  m.boardsArrayUpdateBlock = [onMain](bool all, bool added, const std::string& tabId) {
+    onMain([all, added, tabId](DataMeetingViewController& v) { v.handleBoardsArrayUpdate(all, added, tabId); });
+  };
+  m.applyOperationResultBlock = [onMain](int code) {
+    onMain([code](DataMeetingViewController& v) { v.handleApplyOperationResult(code); });
+  };
+  m.switchBoardSaveImageBlock = [onMain](const std::string& tabId) {
+    onMain([tabId](DataMeetingViewController& v) { v.handleSwitchBoardSaveImage(tabId); });
+  };
+  m.dcsOperatorStateChagedBlock = [onMain](const std::string& e164, bool isOperator) {
+    onMain([e164, isOperator](DataMeetingViewController& v) { v.handleDcsOperatorStateChaged(e164, isOperator); });
+  };
+  m.downloadElementOperFinishBlock = [onMain](const std::string& tabId) {
+    onMain([tabId](DataMeetingViewController& v) { v.handleDownloadElementOperFinish(tabId); });
+  };
+}
+
+// ---- drawing into the boards
+
+void DataMeetingViewController::drawVisibleAnew(const orb::OperationList& ops) {
+  drawnPages_->drawAnew(*whiteBoardView_, dmvc_events_local::visibleBoardKey(), ops);
+  if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
+}
+
+void DataMeetingViewController::drawVisibleLive(const orb::OperationPtr& op) {
+  if (drawnPages_->drawLive(*whiteBoardView_, dmvc_events_local::visibleBoardKey(), op) &&
+      whiteBoardWidget != nullptr) {
+    whiteBoardWidget->boardChanged();
+  }
+}
+
+void DataMeetingViewController::drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops) {
+  if (wb::WhiteBoardView* view = perTabView(tabId)) drawnPages_->drawAnew(*view, tabId, ops);
+}
+
+// ---- the steps
+
+void DataMeetingViewController::handleDataOperate(const orb::OperationPtr& op) {
+  namespace local = dmvc_events_local;
+  if (!op) return;
+  const std::string current = currentTabId();
+  // A record of another board (a picture file of a board not shown) goes to
+  // that board's hidden board only.
+  const bool onCurrent = !current.empty() && op->tabId == current;
+  // 1.
+  if (onCurrent) drawVisibleLive(op);
+  if (wb::WhiteBoardView* view = perTabView(op->tabId)) (void)drawnPages_->drawLive(*view, op->tabId, op);
+  if (onCurrent) {
+    // 2.
+    updateUndoButtonState();
+    // 3.
+    const int32_t type = op->operateType;
+    if (type == local::kMatrixScreenType) {
+      setDrawingViewScale();
+      showScaleNumberString(op);
+    } else if (type == local::kPictureInsertType) {
+      updateInsertImageStateByImageOperateData(op);
+    } else if (static_cast<uint32_t>(type) >= local::kPictureMatrixType) {
+      updateDeleteImageButtonAndChooseImageState();
+    }
+    // 4.
+    if (!op->isSelfOperated && deleteImageButton != nullptr && !deleteImageButton->isHidden() &&
+        type != local::kPictureUpdateType) {
+      updateDeleteImageButtonAndChooseImageState();
+    }
+    // 5. The input layer's preview.
+    if (drawingView != nullptr && !drawingView->isHidden() && !drawingView->isDrawingPencil()) {
+      if (op->isSelfOperated && type == local::kPencilType) {
+        const auto* curve = dynamic_cast<const orb::CurveOperateData*>(op.get());
+        if (curve != nullptr && curve->isFinished) drawingView->clearDrawingView();
+      } else {
+        // Not while the user's own region erase is in progress.
+        const orb::OperationPtr inProgress = dataMeetingModel->localOperateData();
+        if (!(inProgress && inProgress->operateType == local::kRegionEraseType)) drawingView->clearDrawingView();
+      }
+    }
+  }
+  // 6. The record's board is no longer saved.
+  dataMeetingModel->setBoardSaved(op->tabId.empty() ? current : op->tabId, false);
+}
+
+void DataMeetingViewController::handleBoardOperationsUpdate(bool full) {
+  const std::string current = currentTabId();
+  if (full) {
+    const orb::OperationList ops = dataMeetingModel->currentPageOperationArray();
+    drawVisibleAnew(ops);
+    drawPerTabAnew(current, ops);
+    setDrawingViewScale();
+    if (deleteImageButton != nullptr && !deleteImageButton->isHidden()) updateDeleteImageButtonAndChooseImageState();
+    return;
+  }
+  whiteBoardView_->updateBoardView();
+  if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
+  if (wb::WhiteBoardView* view = perTabView(current)) view->updateBoardView();
+}
+
+void DataMeetingViewController::handleCurrentBoardInfoUpdate(const orb::BoardPtr& /*board*/) {
+  whiteBoardView_->clearBoardView();
+  drawnPages_->forget(dmvc_events_local::visibleBoardKey());
+  if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
+  const std::string current = currentTabId();
+  if (wb::WhiteBoardView* view = perTabView(current)) {
+    view->clearBoardView();
+    drawnPages_->forget(current);
+  }
+  updateUndoButtonState();
+  if (drawingView != nullptr && !drawingView->isHidden()) drawingView->clearDrawingView();
+  // The selected tab follows the current board.
+  reloadTabList();
+}
+
+void DataMeetingViewController::handleDownloadFileFailed() {
+  // Only while the page is in its window.
+  if (parentWidget() == nullptr) return;
+  showHintViewWithHintString(QStringLiteral("无法获取已共享内容"));
+}
+
+void DataMeetingViewController::handleBoardsArrayUpdate(bool all, bool added, const std::string& tabId) {
+  const orb::BoardList boards = dataMeetingModel->boardsArray();
+  if (all) {
+    // The whole list: one hidden board per listed board, none besides.
+    std::vector<std::string> gone;
+    for (const auto& [tab, content] : whiteboardViewControllerArraysDictionary) {
+      bool listed = false;
+      for (const orb::BoardPtr& b : boards) listed = listed || (b && b->tabId == tab);
+      if (!listed) gone.push_back(tab);
+    }
+    for (const std::string& tab : gone) deleteWhiteboardWindowByTabId(tab);
+    for (const orb::BoardPtr& b : boards) {
+      if (b) addNewWhiteboardWindowByTabId(b->tabId);
+    }
+  } else if (!boards.empty()) {
+    if (added) {
+      addNewWhiteboardWindowByTabId(tabId);
+    } else {
+      deleteWhiteboardWindowByTabId(tabId);
+    }
+  } else {
+    deleteAllWhiteboardWindow();
+  }
+  // An empty list was reloaded by the current-board event before.
+  if (!boards.empty()) reloadTabList();
+}
+
+QString DataMeetingViewController::applyOperationHint(int code) {
+  switch (code) {
+    case orb::DataMeetingModel::kOperatorGranted:
+      return QStringLiteral("您已成为协作方");
+    case orb::DataMeetingModel::kOperatorRefused:
+      return QStringLiteral("管理员拒绝了您的请求");
+    case orb::DataMeetingModel::kOperatorLimit:
+      return QStringLiteral("申请数据协作方失败，当前协作方已达上限");
+    case orb::DataMeetingModel::kOperatorFailed:
+      return QStringLiteral("申请数据协作方失败");
+    case orb::DataMeetingModel::kOperatorRemovedTooOften:
+      return QStringLiteral("您被管理方请出数据协作超过3次，申请协作方失败");
+    case orb::DataMeetingModel::kOperatorWithdrawn:
+      return QStringLiteral("您被管理方请出数据协作，如需加入请重新申请");
+    default:
+      return QString();
+  }
+}
+
+void DataMeetingViewController::handleApplyOperationResult(int code) {
+  // 1.
+  const QString hint = applyOperationHint(code);
+  if (code == orb::DataMeetingModel::kOperatorGranted) {
+    displayDefaultView();
+    setDrawingViewScale();
+  } else if (code == orb::DataMeetingModel::kOperatorWithdrawn) {
+    displayDefaultView();
+  }
+  // 2.-5.
+  if (applyOperationButton != nullptr) applyOperationButton->setEnabled(true);
+  showHintViewWithHintString(hint);
+  if (QWidget* top = dataMeetingWindow()) top->setWindowTitle(QStringLiteral("电子白板"));
+  deleteApplyOperateTimer();
+}
+
+void DataMeetingViewController::handleSwitchBoardSaveImage(const std::string& tabId) {
+  updatefullScreenImageByTabId(tabId);
+}
+
+void DataMeetingViewController::handleDcsOperatorStateChaged(const std::string& e164, bool isOperator) {
+  updateDataMeetingMemberDcsOperatorStateChaged(e164, isOperator);
+}
+
+void DataMeetingViewController::handleDownloadElementOperFinish(const std::string& tabId) {
+  // The current tab's page came with boardOperationsUpdate already.
+  if (tabId == currentTabId()) return;
+  const std::optional<orb::OperationList> ops = dataMeetingModel->getCurrentPageOperationArrayByTabId(tabId);
+  if (ops) drawPerTabAnew(tabId, *ops);
+}
 
 }  // namespace orbui

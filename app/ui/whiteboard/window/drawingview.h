@@ -7,11 +7,11 @@
 // move with the left button held begins the pan gesture at the press point,
 // each further move changes it, the release ends it. A pan that is lost
 // (the grab lost, the window deactivated, Escape, a dialog over it) is
-// cancelled: an open pencil stroke then ends with a finished piece, so that
+// cancelled: an open pencil stroke then ends with a finished batch, so that
 // no stroke stays open on the board (an unfinished last stroke blocks undo
 // for everybody).
 //
-// The pencil: points 16 points below the pointer, delivered in pieces every
+// The pencil: points 16 points below the pointer, delivered in batches every
 // 0.12 s (a UiTimer on the models' clock) and once more, finished, at the
 // end. The preview (the figure being made) is painted through the board
 // engine's painter (QtBoardPainter).
@@ -23,6 +23,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,8 @@
 
 #include "base/uitimer.h"
 #include "orb/whiteboard/boardgeometry.h"
+
+class QPainter;
 
 namespace wb {
 class BoardPath;
@@ -113,7 +116,7 @@ class DrawingView : public QWidget {
   void addTimer();
   void refreshPencilOperate();
   void deleteTimer();
-  // Drops the preview and an open stroke (no finished piece is sent).
+  // Drops the preview and an open stroke (no finished batch is sent).
   void clearDrawingView();
   // Whether a pencil stroke is open (its timer runs).
   bool isDrawingPencil() const;
@@ -133,13 +136,30 @@ class DrawingView : public QWidget {
  private:
   // A pan in progress is cancelled (a lost grab, a dialog, Escape).
   void losePan();
+  // Whether the delegate takes the report (a delegate is set and answers yes).
+  bool delegateTakes(DrawingViewDelegate::Method method) const;
+  // Schedules the repaint of the preview's area: what it covered at its last
+  // paint and what it covers now (the whole view when asked). The board
+  // under the view keeps its cached frame; only this area is composed again.
+  void updatePreview(bool wholeView);
+  // The area a path painted with the current settings covers (its bounds and
+  // the stroke's reach), in the view's pixels.
+  QRectF previewReach(const wb::BoardPath& path) const;
+  // Delivers the open stroke's last batch (finished) and closes the stroke.
+  void finishPencilStroke();
+  // Paints the pencil's preview through its layer (only what was added since
+  // the last frame is stroked; opaque colours).
+  void paintPencilLayer(QPainter& qp, const wb::BoardPath& path, uint32_t color);
 
   struct Preview;
   std::unique_ptr<Preview> preview_;
   UiTimer pencilTimer_;
+  bool hasPointsArray_ = false;  // pointsArray exists (none after clearDrawingView until a stroke begins)
   bool pressed_ = false;
   bool panning_ = false;
   QPointF pressPoint_;
+  QPointF lastPointer_;  // where the pointer was last seen in a pan (a lost pan ends there)
+  QRectF paintedReach_;  // the preview's area at its last scheduled paint
   uint64_t previewPaints_ = 0;
 };
 

@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -40,14 +41,24 @@ class WhiteBoardCollectionViewItem : public QWidget {
 
   // A click on the tab (not on its close button).
   std::function<void()> selected;
+  // The close button's image now ("删除白板-normal" or "删除白板-down").
+  QString deleteButtonImageName() const { return deleteImageName_; }
+  // The label's grey (230 selected, 106 otherwise).
+  static QColor textColor(bool selected);
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The close button's image for the pointer at p (the item's coordinates).
+  void updateDeleteButtonImage(const QPoint& p);
+  void setDeleteButtonImage(const QString& name);
   std::function<void(int64_t)> deleteAction_;
+  QString deleteImageName_;
   bool selected_ = false;
 };
 

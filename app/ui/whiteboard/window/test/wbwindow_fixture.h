@@ -43,11 +43,24 @@ class WbWindowFixture : public orbuitest::MeetingWindowFixture, public dmtest::D
   void SetManager(bool manager);
   // A fresh page and window (the old ones released), shown at 1080 x 720.
   void NewDataMeetingWindow();
+  // The data-meeting page and window go (the deferred deletes run).
+  void ReleaseDataMeetingWindow();
+  // The conference makes the board current (8114) and replays its element
+  // file (begun, finished).
+  void MakeCurrent(const dmtest::BoardSpec& board);
+
+  // The meeting's model and window of the meeting window's fixture (the
+  // names above are the data meeting's).
+  orbmeetingtest::MeetingModelProbe* meetingModel() { return orbuitest::MeetingWindowFixture::model.get(); }
+  orbui::MeetingWindowController* meetingWindow() { return orbuitest::MeetingWindowFixture::window; }
 
   std::shared_ptr<dmtest::RecordingDcsForwarders> forwarders = std::make_shared<dmtest::RecordingDcsForwarders>();
   std::shared_ptr<orb::DataMeetingModel> model;
   orbui::DataMeetingViewController* page = nullptr;
   orbui::DataMeeingWindowController* window = nullptr;
+
+ private:
+  uint64_t uuidCounter_ = 0;
 };
 
 }  // namespace wbwintest
