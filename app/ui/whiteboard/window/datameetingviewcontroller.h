@@ -164,6 +164,9 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // "白板%d%@" with the board's number and the local time "yyyyMMddHHmmss".
   static QString whiteboardFileName(uint32_t anonyId, const QString& time);
   static QString currentTimeStamp();
+  // The wall clock of the time stamps (seconds since 1970, UTC); empty: the
+  // system's. Tests fix the time with it.
+  static void setTimeStampClock(std::function<double()> now);
 
   // ==== dmvc_pdf.cpp (42.104)
   // The document's pages as pictures (point size = the page's media box,
@@ -369,8 +372,10 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // current tab (the widget told).
   void drawVisibleAnew(const orb::OperationList& ops);
   void drawVisibleLive(const orb::OperationPtr& op);
-  // The hidden board of the tab drawn anew (nothing without an entry).
+  // The hidden board of the tab drawn anew / given a live record of its
+  // tab (nothing without an entry).
   void drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops);
+  void drawPerTabLive(const orb::OperationPtr& op);
   // A button's action name to the console and the process log.
   static void logAction(const QString& text);
   // Re-enables the new-board button (0.5 s after a click).

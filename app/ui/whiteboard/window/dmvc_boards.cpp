@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-
 #include <algorithm>
 #include <cmath>
 
@@ -65,8 +64,7 @@ void DataMeetingViewController::loadTopBar() {
   createWhiteBoardButton = local::makeBoardButton(topBarView, "createWhiteBoardButton", "新建白板", "新建白板");
   saveBoardButton = local::makeBoardButton(topBarView, "saveBoardButton", "保存白板", "将当前页保存为图片");
   operationerButton = local::makeBoardButton(topBarView, "operationerButton", "协作人员列表", "协作人员列表");
-  deleteAllBoardButton =
-      local::makeBoardButton(topBarView, "deleteAllBoardButton", "删除所有白板", "一键删除所有白板");
+  deleteAllBoardButton = local::makeBoardButton(topBarView, "deleteAllBoardButton", "删除所有白板", "一键删除所有白板");
   connect(createWhiteBoardButton, &QPushButton::clicked, this, [this] { createWhiteBoardButtonClicked(); });
   connect(saveBoardButton, &QPushButton::clicked, this, [this] { saveBoardButtonClicked(); });
   connect(operationerButton, &QPushButton::clicked, this, [this] { operationerButtonClicked(); });
@@ -140,8 +138,7 @@ void DataMeetingViewController::reloadTabList() {
     item->setGeometry(static_cast<int>(i) * size.width(), 0, size.width(), size.height());
     item->show();
   }
-  whiteBoardCollectionView->resize(std::max<int>(1, static_cast<int>(boards.size()) * size.width()),
-                                   size.height());
+  whiteBoardCollectionView->resize(std::max<int>(1, static_cast<int>(boards.size()) * size.width()), size.height());
 }
 
 void DataMeetingViewController::didSelectItemAtIndex(int64_t index) {
@@ -205,7 +202,8 @@ void DataMeetingViewController::deleteWhiteBoardByIndex(int64_t tag) {
   alert->initDonotSaveButtonTitle(QStringLiteral("不保存"), [self] {
     if (self == nullptr) return;
     // Gone meanwhile: nothing is deleted.
-    if (const std::optional<uint64_t> index = self->deleteIndexNow()) self->dataMeetingModel->deleteBoardByIndex(*index);
+    if (const std::optional<uint64_t> index = self->deleteIndexNow())
+      self->dataMeetingModel->deleteBoardByIndex(*index);
   });
 }
 

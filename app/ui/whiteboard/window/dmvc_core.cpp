@@ -172,6 +172,11 @@ void DataMeetingViewController::addNewWhiteboardWindowByTabId(const std::string&
   // It covers the data-meeting window's board area (never mapped: no
   // window level, no child window).
   window->setFrame(perTabFrame());
+  // A board registered anew (a second full list) starts from what the model
+  // holds of its page, not empty.
+  if (dataMeetingModel) {
+    if (const auto ops = dataMeetingModel->getCurrentPageOperationArrayByTabId(tabId)) drawPerTabAnew(tabId, *ops);
+  }
 }
 
 void DataMeetingViewController::deleteWhiteboardWindowByTabId(const std::string& tabId) {

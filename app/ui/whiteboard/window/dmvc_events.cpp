@@ -1,7 +1,6 @@
 // The data-meeting model's nine events: each handler holds the page weakly
 // and moves to the main queue with its arguments; the steps below run there.
 #include <QPushButton>
-
 #include <functional>
 
 #include "mtc/platform/dispatch.h"
@@ -54,9 +53,7 @@ void DataMeetingViewController::setModelCallback() {
   m.currentBoardInfoUpdateBlock = [onMain](orb::BoardPtr board) {
     onMain([board = std::move(board)](DataMeetingViewController& v) { v.handleCurrentBoardInfoUpdate(board); });
   };
-  m.downloadFileFailedBlock = [onMain] {
-    onMain([](DataMeetingViewController& v) { v.handleDownloadFileFailed(); });
-  };
+  m.downloadFileFailedBlock = [onMain] { onMain([](DataMeetingViewController& v) { v.handleDownloadFileFailed(); }); };
   m.boardsArrayUpdateBlock = [onMain](bool all, bool added, const std::string& tabId) {
     onMain([all, added, tabId](DataMeetingViewController& v) { v.handleBoardsArrayUpdate(all, added, tabId); });
   };
@@ -88,8 +85,20 @@ void DataMeetingViewController::drawVisibleLive(const orb::OperationPtr& op) {
   }
 }
 
+// A hidden board is never chosen on: the picture the user inserts is chosen
+// on the visible board only, and a board's saved picture shows no outline.
 void DataMeetingViewController::drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops) {
-  if (wb::WhiteBoardView* view = perTabView(tabId)) drawnPages_->drawAnew(*view, tabId, ops);
+  if (wb::WhiteBoardView* view = perTabView(tabId)) {
+    drawnPages_->drawAnew(*view, tabId, ops);
+    view->clearChosenOperation();
+  }
+}
+
+void DataMeetingViewController::drawPerTabLive(const orb::OperationPtr& op) {
+  if (wb::WhiteBoardView* view = perTabView(op->tabId)) {
+    (void)drawnPages_->drawLive(*view, op->tabId, op);
+    view->clearChosenOperation();
+  }
 }
 
 // ---- the steps
@@ -103,7 +112,7 @@ void DataMeetingViewController::handleDataOperate(const orb::OperationPtr& op) {
   const bool onCurrent = !current.empty() && op->tabId == current;
   // 1.
   if (onCurrent) drawVisibleLive(op);
-  if (wb::WhiteBoardView* view = perTabView(op->tabId)) (void)drawnPages_->drawLive(*view, op->tabId, op);
+  drawPerTabLive(op);
   if (onCurrent) {
     // 2.
     updateUndoButtonState();

@@ -64,6 +64,7 @@ class ManagerExitDataMeetingAlertViewController : public OrbMacViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void freshUIByLanguage() override {}  // fixed texts only
 };
 
 class SaveDataMeetingAlertViewController : public OrbMacViewController {
@@ -102,6 +103,7 @@ class SaveDataMeetingAlertViewController : public OrbMacViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void freshUIByLanguage() override {}  // fixed texts only
 };
 
 class SaveWhiteBoardFilePathAlertViewController : public OrbMacViewController {
@@ -136,6 +138,7 @@ class SaveWhiteBoardFilePathAlertViewController : public OrbMacViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void freshUIByLanguage() override {}  // fixed texts only
 };
 
 class SaveWhiteBoardFilePathAlertWindowController : public OrbMacWindowController {

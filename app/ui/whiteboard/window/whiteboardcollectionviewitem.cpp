@@ -94,8 +94,8 @@ void WhiteBoardCollectionViewItem::setDeleteButtonImage(const QString& name) {
 
 void WhiteBoardCollectionViewItem::updateDeleteButtonImage(const QPoint& p) {
   namespace local = wbtabitem_local;
-  setDeleteButtonImage(QString::fromUtf8(deleteBoardButton->geometry().contains(p) ? local::kDeleteDown
-                                                                                   : local::kDeleteNormal));
+  setDeleteButtonImage(
+      QString::fromUtf8(deleteBoardButton->geometry().contains(p) ? local::kDeleteDown : local::kDeleteNormal));
 }
 
 void WhiteBoardCollectionViewItem::resizeEvent(QResizeEvent* event) {

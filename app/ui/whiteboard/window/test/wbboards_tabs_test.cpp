@@ -46,7 +46,7 @@ TEST_F(WbBoardsTabsTest, TabsShareTheWidthLess151AndAreNeverWiderThan144) {
     size_t boards;
     int tab;
   };
-  const std::vector<Case> cases = {{1080, 4, 144}, {1080, 10, 92}, {1080, 1, 144}, {1080, 20, 46},
+  const std::vector<Case> cases = {{1080, 4, 144}, {1080, 10, 92}, {1080, 1, 144},  {1080, 20, 46},
                                    {1080, 6, 144}, {1080, 7, 132}, {1920, 12, 144}, {1920, 13, 136},
                                    {151, 3, 0},    {100, 2, 0},    {1080, 0, 144}};
   for (const Case& c : cases) {
@@ -75,8 +75,8 @@ TEST_F(WbBoardsTabsTest, TheTabsFollowTheWindowsWidth) {
 }
 
 TEST_F(WbBoardsTabsTest, BoardNumbersShowWithTwoDigitsAtLeast) {
-  const std::vector<std::pair<uint32_t, const char*>> cases = {{0, "00"}, {5, "05"}, {9, "09"}, {10, "10"},
-                                                               {12, "12"}, {123, "123"}};
+  const std::vector<std::pair<uint32_t, const char*>> cases = {{0, "00"},  {5, "05"},  {9, "09"},
+                                                               {10, "10"}, {12, "12"}, {123, "123"}};
   for (const auto& [number, text] : cases) {
     EXPECT_EQ(WhiteBoardCollectionViewItem::boardNameText(number), QString::fromUtf8(text)) << number;
   }
@@ -139,6 +139,7 @@ TEST_F(WbBoardsTabsTest, ClickingATabSwitchesToItAndClickingTheCurrentOneSendsNo
 
 TEST_F(WbBoardsTabsTest, GoldenTopBarWithFourAndTenBoards) {
   JoinWithBoards(Boards(4), 1);
+  GrantRights();
   orbuitest::expectMatchesGolden(page->topBarView, "wb_tabs_4");
   JoinWithBoards(Boards(10), 9);
   orbuitest::expectMatchesGolden(page->topBarView, "wb_tabs_10");
@@ -148,6 +149,8 @@ TEST_F(WbBoardsTabsTest, GoldenTopBarWithFourAndTenBoards) {
 
 TEST_F(WbBoardsTabsTest, NineteenBoardsAskForANewOneTwentyShowTheLimit) {
   JoinWithBoards(Boards(19));
+  GrantRights();
+  Toast()->dismissNow();
   ASSERT_TRUE(click("createWhiteBoardButton"));
   EXPECT_EQ(forwarders->Count("DCSNewWhiteBoardReq"), 1u);
   EXPECT_EQ(ToastText(), QString());
@@ -161,6 +164,7 @@ TEST_F(WbBoardsTabsTest, NineteenBoardsAskForANewOneTwentyShowTheLimit) {
 
 TEST_F(WbBoardsTabsTest, TwoClicksWithinHalfASecondAskOnce) {
   JoinWithBoards(Boards(2));
+  GrantRights();
   ASSERT_TRUE(click("createWhiteBoardButton"));
   EXPECT_FALSE(page->createWhiteBoardButton->isEnabled());
   QTest::mouseClick(page->createWhiteBoardButton, Qt::LeftButton);
@@ -189,7 +193,7 @@ TEST_F(WbBoardsTabsTest, ClosingASavedTabDeletesItAtOnce) {
 }
 
 TEST_F(WbBoardsTabsTest, ClosingAnUnsavedTabAsksAndDoNotSaveDeletesIt) {
-  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 7), dmtest::Board("T3", 3)});
+  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 7), dmtest::Board("T3", 9)});
   ASSERT_TRUE(model->setBoardSaved("T2", false));
   QTest::mouseClick(page->collectionItems.at(1)->deleteBoardButton, Qt::LeftButton);
   drain();
@@ -212,11 +216,7 @@ TEST_F(WbBoardsTabsTest, ThePromptDeletesTheBoardItWasAskedForAfterTheListShifte
     std::vector<std::string> deleted;
   };
   const std::vector<Case> cases = {
-      {"a board before it deleted",
-       [](WbBoardsTabsTest& t) {
-         t.FeedDelBoard("T1");
-       },
-       {"T3"}},
+      {"a board before it deleted", [](WbBoardsTabsTest& t) { t.FeedDelBoard("T1"); }, {"T3"}},
       {"a board added", [](WbBoardsTabsTest& t) { t.FeedNewBoard(dmtest::Board("T9", 9)); }, {"T3"}},
       {"the board itself deleted", [](WbBoardsTabsTest& t) { t.FeedDelBoard("T3"); }, {}},
       {"all boards deleted", [](WbBoardsTabsTest& t) { t.FeedDelAllBoards(); }, {}},
@@ -249,11 +249,13 @@ TEST_F(WbBoardsTabsTest, ACloseButtonOutOfTheListChangesNothing) {
 
 TEST_F(WbBoardsTabsTest, DeleteAllAsksFirstAndOnlyConfirmDeletes) {
   JoinWithBoards(Boards(3));
+  GrantRights();
   struct Case {
     int answer;
     size_t requests;
   };
-  for (const Case c : {Case{orbui::NDAlertViewController::kCancel, 0}, Case{orbui::NDAlertViewController::kConfirm, 1}}) {
+  for (const Case c :
+       {Case{orbui::NDAlertViewController::kCancel, 0}, Case{orbui::NDAlertViewController::kConfirm, 1}}) {
     SCOPED_TRACE(c.answer);
     orbui::NDAlertViewController::setNextAnswer(c.answer);
     ASSERT_TRUE(click("deleteAllBoardButton"));
@@ -284,6 +286,7 @@ TEST_F(WbBoardsTabsTest, TheBoardButtonsCarryTheirToolTipsAsNames) {
 
 TEST_F(WbBoardsTabsTest, TheCollaboratorListOpensCentredOnTheDataMeetingWindowAfterAFifthOfASecond) {
   JoinWithBoards(Boards(1));
+  GrantRights();
   ASSERT_TRUE(click("operationerButton"));
   auto* members = orbui::MeetingMemberViewController::shareInstance();
   advance(199);
@@ -294,8 +297,8 @@ TEST_F(WbBoardsTabsTest, TheCollaboratorListOpensCentredOnTheDataMeetingWindowAf
   EXPECT_NE(panel, meetingWindow());
   EXPECT_TRUE(panel->isVisible());
   const QRect frame = window->geometry();
-  EXPECT_EQ(panel->geometry(), QRect(frame.x() + (frame.width() - 400) / 2, frame.y() + (frame.height() - 610) / 2,
-                                     400, 610));
+  EXPECT_EQ(panel->geometry(),
+            QRect(frame.x() + (frame.width() - 400) / 2, frame.y() + (frame.height() - 610) / 2, 400, 610));
   EXPECT_TRUE(members->isShowCloseButton());
   panel->hide();
   members->removeFromSuperview();

@@ -1,9 +1,8 @@
 // The window tests' fixture itself: a fresh page in a shown window, the
 // boards joined, the drawing right granted, nothing left behind.
-#include "wbwindow_fixture.h"
-
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "wbwindow_fixture.h"
 
 namespace wbcore_fixture_test {
 

@@ -150,7 +150,8 @@ TEST_F(WbCoreWindowTest, ThreeBoardsGiveThreeKeysInBothDictionariesAndADeletedOn
     ASSERT_NE(page->perTabView(tab), nullptr) << tab;
     EXPECT_NE(page->perTabView(tab), page->whiteBoardView());
     EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->contentViewController(), page->perTabViewController(tab));
-    EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->frame(), QRect(window->geometry().topLeft(), page->boardSize()));
+    EXPECT_EQ(page->whiteboardWindowArraysDictionary.at(tab)->frame(),
+              QRect(window->geometry().topLeft(), page->boardSize()));
   }
 
   QPointer<orbui::WhiteboardWindowController> t2 = page->whiteboardWindowArraysDictionary.at("T2");
@@ -182,9 +183,11 @@ TEST_F(WbCoreWindowTest, ASecondFullListKeepsOneHiddenBoardPerListedBoard) {
   EXPECT_EQ(Keys(false), (std::vector<std::string>{"T1", "T4"}));
 }
 
-TEST_F(WbCoreWindowTest, ReplacingTheWindowsWithoutBoardsTouchesNoFrame) {
+TEST_F(WbCoreWindowTest, ReplacingTheWindowsWithoutBoardsOnlyRefreshesTheTracking) {
+  const uint64_t refreshes = page->trackingAreaRefreshes;
   page->updateWhiteboardWindowByIsFullScreen(true);
   page->updateWhiteboardWindowByIsFullScreen(false);
+  EXPECT_EQ(page->trackingAreaRefreshes, refreshes + 2);
   EXPECT_TRUE(page->whiteboardWindowArraysDictionary.empty());
   EXPECT_TRUE(page->whiteboardViewControllerArraysDictionary.empty());
 }

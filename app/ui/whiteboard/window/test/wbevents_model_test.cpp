@@ -89,11 +89,11 @@ TEST_F(WbEventsModelTest, ARecordOfAnotherTabReachesOnlyItsOwnHiddenBoard) {
 
 TEST_F(WbEventsModelTest, AFullRedrawAfterLiveRecordsShowsEveryStrokeOnce) {
   JoinWithBoards({dmtest::Board("T1", 1)});
-  // Live pieces of one pencil stroke and a line.
+  // Live parts of one pencil stroke and a line.
   FeedPencil({"T1", 0, 5, false}, "P1", {dmtest::Px(10, 10), dmtest::Px(200, 40), dmtest::Px(60, 300)}, false);
   drain();
   FeedLine({"T1", 0, 6, false}, "L1", dmtest::Px(500, 20), dmtest::Px(700, 400));
-  // The next piece is filed by the model, its callback still queued when the
+  // The next part is filed by the model, its callback still queued when the
   // full redraw comes: the redraw's list holds it already.
   FeedPencil({"T1", 0, 7, false}, "P1", {dmtest::Px(300, 300), dmtest::Px(350, 100)}, true);
   while (mtc::platform::DispatchQueue::drainAll() != 0) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structcfg.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 
@@ -71,8 +71,8 @@ void WbWindowFixture::NewDataMeetingWindow() {
   window->showWindow();
   drain();
   ASSERT_TRUE(window->isVisible());
-  ASSERT_EQ(window->size(), QSize(orbui::DataMeeingWindowController::kWidth,
-                                  orbui::DataMeeingWindowController::kHeight));
+  ASSERT_EQ(window->size(),
+            QSize(orbui::DataMeeingWindowController::kWidth, orbui::DataMeeingWindowController::kHeight));
 }
 
 void WbWindowFixture::MakeCurrent(const dmtest::BoardSpec& board) {
@@ -102,8 +102,6 @@ void WbWindowFixture::GrantRights(bool granted) {
   drain();
 }
 
-void WbWindowFixture::SetManager(bool manager) {
-  orb::OrbModel::getOngoingMeetingDetailData()->setIsManager(manager);
-}
+void WbWindowFixture::SetManager(bool manager) { orb::OrbModel::getOngoingMeetingDetailData()->setIsManager(manager); }
 
 }  // namespace wbwintest
