@@ -95,7 +95,8 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   std::cerr << "ROAD step 1: the window 电子白板 is open\n";
   ExpectTheSameBoard("bob's board replayed");
   ASSERT_FALSE(HasFatalFailure());
-  if (board_.empty()) board_ = FindTheBoard();
+  // Without a saved page no later step can be compared: the road ends here rather than wait out each step.
+  ASSERT_GT(boardWidth_, 0) << "alice's first save gave no page";
   ASSERT_FALSE(board_.empty()) << "the board is not found on the screen:\n" << Texts();
   wrt::WbRoadStepEnds(1, before);
 
