@@ -1,19 +1,287 @@
-// The data conference from the meeting window (its screens come later: first forms that log their call).
+// The data conference from the meeting window: the start, end and leave
+// prompts, the save prompt before leaving, the saves of the boards (one
+// through the save panel, all of them automatically into the whiteboard
+// folder), the saved notice and the data-conference window's close.
+//
+// The choice flag (isQuitDataMeeting) is set where a release or a leave is
+// sent, never when a save panel merely opens: a cancelled panel leaves the
+// data conference running and its later end still saves the boards.
+#include <QColorDialog>
+#include <QPointer>
+#include <QSaveFile>
+#include <string>
+#include <vector>
+
+#include "base/ndalertviewcontroller.h"
+#include "base/ndfilepanel.h"
+#include "master/masterwindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "orb/datafolders.h"
+#include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
+#include "orb/safename.h"
+#include "orb/whiteboard/datameetingmodel.h"
+#include "whiteboard/window/datameeingwindowcontroller.h"
+#include "whiteboard/window/datameetingviewcontroller.h"
+#include "whiteboard/window/whiteboardalerts.h"
 
 namespace orbui {
 
-void MeetingViewController::saveWhiteBoardImageByCloseMeeting() { meetingFirstForm("saveWhiteBoardImageByCloseMeeting"); }
+namespace meetingview_datameeting_local {
 
-void MeetingViewController::saveWhiteBoardImageWhenQuitDataMeeting() { meetingFirstForm("saveWhiteBoardImageWhenQuitDataMeeting"); }
+// The longest meeting name that names a folder of an automatic save.
+constexpr size_t kDataMeetingFolderNameBytes = 64;
 
-void MeetingViewController::deallocDataMeetingView() { meetingFirstForm("deallocDataMeetingView"); }
+QString dataMeetingSaveTitle() { return QStringLiteral("电子白板已保存"); }
 
-void MeetingViewController::createDataMeeting() { meetingFirstForm("createDataMeeting"); }
+// The save prompt's question: the only board's number, or all of them.
+QString dataMeetingSavePromptTitle(const orb::BoardList& boards) {
+  if (boards.size() == 1) return QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId);
+  return QStringLiteral("是否保存所有白板?");
+}
 
-void MeetingViewController::endDataMeeting() { meetingFirstForm("endDataMeeting"); }
+}  // namespace meetingview_datameeting_local
 
-void MeetingViewController::exitDataMeeting() { meetingFirstForm("exitDataMeeting"); }
+namespace mvdm = meetingview_datameeting_local;
+
+// ---- placing the prompts
+
+QWidget* MeetingViewController::placeDataMeetingPrompt(QWidget* prompt, int width, int height) {
+  const bool sharing = meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr;
+  if (!sharing) return this;
+  // The sharing bar's view holds it, at the main screen's centre.
+  const QRect screen = mainScreenFrame();
+  if (prompt != nullptr) {
+    prompt->setGeometry((screen.width() - width) / 2, (screen.height() - height) / 2, width, height);
+    prompt->raise();
+  }
+  return meetingSharingViewController.data();
+}
+
+// ---- starting, ending, leaving
+
+void MeetingViewController::createDataMeeting() {
+  meetingLog(QStringLiteral("createDataMeeting"));
+  auto* alert = OrbViewController::shareInstance<NDAlertViewController>();
+  const bool sharing = meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr;
+  QWidget* host = sharing ? static_cast<QWidget*>(meetingSharingViewController.data()) : this;
+  alert->showInView(host);
+  placeDataMeetingPrompt(alert, NDAlertViewController::kPanelWidth, NDAlertViewController::kPanelHeight);
+  if (!sharing) setMeetingViewWindowIsEnable(false);
+  QPointer<MeetingViewController> self(this);
+  alert->initWithAlertTitleString(QStringLiteral("是否开启数据协作"), QStringLiteral("确定"), QStringLiteral("取消"),
+                                  [self] {
+                                    if (self == nullptr) return;
+                                    meetingLog(QStringLiteral("createDataMeeting confirm"));
+                                    self->meetingModel()->joinDataMeeting();
+                                  });
+}
+
+void MeetingViewController::endDataMeeting() {
+  meetingLog(QStringLiteral("endDataMeeting"));
+  if (!meetingModel_->meetingDetailData()->isManager()) return;
+  auto* alert = ManagerExitDataMeetingAlertViewController::shareInstance();
+  const bool sharing = meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr;
+  alert->showInView(sharing ? static_cast<QWidget*>(meetingSharingViewController.data()) : this);
+  placeDataMeetingPrompt(alert, ManagerExitDataMeetingAlertViewController::kWidth,
+                         ManagerExitDataMeetingAlertViewController::kHeight);
+  QPointer<MeetingViewController> self(this);
+  alert->initEndDataMeetingButtonTitle(QStringLiteral("结束协作"), [self] {
+    if (self != nullptr) self->endOrLeaveDataMeeting(true);
+  });
+  alert->initExitDataMeetingButtonTitle(QStringLiteral("退出协作"), [self] {
+    if (self != nullptr) self->endOrLeaveDataMeeting(false);
+  });
+}
+
+void MeetingViewController::exitDataMeeting() {
+  meetingLog(QStringLiteral("exitDataMeeting"));
+  auto* alert = OrbViewController::shareInstance<NDAlertViewController>();
+  const bool sharing = meetingModel_->meetingDetailData()->isSharing() && meetingSharingViewController != nullptr;
+  alert->showInView(sharing ? static_cast<QWidget*>(meetingSharingViewController.data()) : this);
+  placeDataMeetingPrompt(alert, NDAlertViewController::kPanelWidth, NDAlertViewController::kPanelHeight);
+  QPointer<MeetingViewController> self(this);
+  alert->initWithAlertTitleString(QStringLiteral("您确定退出数据协作吗？"), QStringLiteral("确定"),
+                                  QStringLiteral("取消"), [self] {
+                                    if (self != nullptr) self->endOrLeaveDataMeeting(false);
+                                  });
+}
+
+void MeetingViewController::sendDataMeetingLeave(bool release, bool quitConf) {
+  const bool joined = meetingModel_->meetingDetailData()->isDataMeetingJoined();
+  if (release) {
+    meetingModel_->releaseDataMeeting();
+  } else {
+    meetingModel_->quitDataMeetingWithQuitConf(quitConf);
+  }
+  // Nothing went out without a joined data conference: no choice to keep.
+  if (joined) isQuitDataMeeting = true;
+}
+
+void MeetingViewController::endOrLeaveDataMeeting(bool end) {
+  meetingLog(QStringLiteral("endOrLeaveDataMeeting end = %1").arg(end ? 1 : 0));
+  DataMeetingViewController* page = DataMeetingViewController::shareInstance();
+  if (!page->isShowSaveWhiteBoardView()) {
+    sendDataMeetingLeave(end);
+    return;
+  }
+  auto* prompt = SaveDataMeetingAlertViewController::shareInstance();
+  prompt->showInView(this);
+  const orb::BoardList boards = page->dataMeetingModel->boardsArray();
+  if (prompt->titleLabel != nullptr) prompt->titleLabel->setText(mvdm::dataMeetingSavePromptTitle(boards));
+  QPointer<MeetingViewController> self(this);
+  QPointer<DataMeetingViewController> weakPage(page);
+  prompt->initSaveButtonTitle(QStringLiteral("保存"), [self, weakPage, end] {
+    if (self == nullptr || weakPage == nullptr) return;
+    // The boards now, not when the prompt opened.
+    const orb::BoardList now = weakPage->dataMeetingModel->boardsArray();
+    if (now.size() == 1) {
+      const QString name = DataMeetingViewController::whiteboardFileName(now.front()->anonyId,
+                                                                         DataMeetingViewController::currentTimeStamp());
+      self->saveWhiteBoardImageWithName(name, true, end, false);
+    } else {
+      // The folder panel's flow sends the release or the leave itself once
+      // the files are written, and marks the choice then.
+      weakPage->saveAllWhiteBoardImageWithIsInMeetingView(true, true, end, false);
+    }
+  });
+  prompt->initDonotSaveButtonTitle(QStringLiteral("不保存"), [self, end] {
+    if (self != nullptr) self->sendDataMeetingLeave(end);
+  });
+}
+
+// ---- saving one board through the save panel
+
+void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, bool dataMeetingButtonClicked,
+                                                        bool closeDataMeeting, bool endMeeting) {
+  (void)dataMeetingButtonClicked;
+  (void)endMeeting;
+  meetingLog(QStringLiteral("saveWhiteBoardImage"));
+  DataMeetingViewController* page = DataMeetingViewController::shareInstance();
+  const std::vector<uint8_t> image = page->getCurrentWhiteBoardImageData();
+  const orb::BoardPtr current = page->dataMeetingModel->currentBoardData();
+  const std::string tabId = current != nullptr ? current->tabId : std::string();
+  NDFilePanel::Request request;
+  request.kind = NDFilePanel::Kind::Save;
+  request.objectName = QStringLiteral("whiteBoardSavePanel");
+  request.suggestedName = name;
+  request.nameFilters = QStringList{QStringLiteral("PNG (*.png)")};
+  request.defaultSuffix = QStringLiteral("png");
+  QPointer<MeetingViewController> self(this);
+  QPointer<DataMeetingViewController> weakPage(page);
+  QWidget* parent = meetingWindow() != nullptr ? meetingWindow() : static_cast<QWidget*>(this);
+  NDFilePanel::run(parent, request, [self, weakPage, image, tabId, closeDataMeeting](std::optional<QString> path) {
+    if (self == nullptr) return;
+    if (!path) {
+      meetingLog(QStringLiteral("saveWhiteBoardImage :Click cancle"));
+      return;
+    }
+    meetingLog(QStringLiteral("saveWhiteBoardImage:Click OK Choose files : %1").arg(*path));
+    QSaveFile file(*path);
+    const bool written = !image.empty() && file.open(QIODevice::WriteOnly) &&
+                         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
+                             static_cast<qint64>(image.size()) &&
+                         file.commit();
+    if (!written) {
+      meetingLog(QStringLiteral("saveWhiteBoardImage:fail"));
+      return;
+    }
+    meetingLog(QStringLiteral("saveWhiteBoardImage:success"));
+    // Saved only now that the file is there.
+    if (weakPage != nullptr && !tabId.empty()) weakPage->dataMeetingModel->setBoardSaved(tabId, true);
+    SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(
+        mvdm::dataMeetingSaveTitle(), *path);
+    self->sendDataMeetingLeave(closeDataMeeting);
+    SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(self->meetingWindow(), false);
+  });
+}
+
+// ---- saving automatically
+
+std::string MeetingViewController::whiteboardFolderName(const std::string& meetingName, const std::string& stamp) {
+  // The name is the server's text: one plain component or nothing of it.
+  const bool usable = meetingName.size() <= mvdm::kDataMeetingFolderNameBytes && orb::IsSafeName(meetingName) &&
+                      orb::IsValidUtf8(meetingName);
+  return (usable ? meetingName : std::string("whiteboard")) + stamp;
+}
+
+void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
+  meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting"));
+  DataMeetingViewController* page = OrbViewController::registeredInstance<DataMeetingViewController>();
+  if (page == nullptr || !page->isShowSaveWhiteBoardView()) return;
+  const std::shared_ptr<orb::DataMeetingModel> model = page->dataMeetingModel;
+  const QString stamp = DataMeetingViewController::currentTimeStamp();
+  const std::string folder = whiteboardFolderName(model->meetingName(), stamp.toStdString());
+  const std::vector<uint8_t> image = page->getCurrentWhiteBoardImageData();
+  const orb::BoardList boards = model->boardsArray();
+  const orb::BoardPtr current = model->currentBoardData();
+  auto fileName = [&stamp](uint32_t anonyId) {
+    return DataMeetingViewController::whiteboardFileName(anonyId, stamp).toStdString() + ".png";
+  };
+  if (boards.size() == 1) {
+    const orb::BoardPtr& board = boards.front();
+    if (image.empty()) return;
+    const std::string path = orb::DataFolders::saveWhiteboardData(image, fileName(board->anonyId), folder);
+    if (path.empty()) {
+      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
+      return;
+    }
+    model->setBoardSaved(board->tabId, true);
+    model->setBoardImageData(board->tabId, image);
+    showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
+    return;
+  }
+  for (size_t i = 0; i < boards.size(); ++i) {
+    const orb::BoardPtr& board = boards[i];
+    std::vector<uint8_t> boardImage = board->imageData;
+    if (current != nullptr && board->tabId == current->tabId && !image.empty()) {
+      boardImage = image;
+      model->setBoardImageData(board->tabId, image);
+    }
+    if (boardImage.empty()) boardImage = page->getWhiteBoardImageDataByTabId(board->tabId);
+    if (boardImage.empty()) continue;
+    const std::string path = orb::DataFolders::saveWhiteboardData(boardImage, fileName(board->anonyId), folder);
+    if (path.empty()) {
+      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
+      continue;
+    }
+    model->setBoardSaved(board->tabId, true);
+    if (i + 1 == boards.size()) showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
+  }
+}
+
+void MeetingViewController::showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path) {
+  if (path.isEmpty()) return;
+  SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(mvdm::dataMeetingSaveTitle(),
+                                                                                           path);
+  QWidget* mainWindow = OrbMacWindowController::registeredInstance<MasterWindowController>();
+  if (mainWindow == nullptr) mainWindow = meetingWindow();
+  SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(mainWindow);
+}
+
+// ---- the end of a data conference
+
+void MeetingViewController::saveWhiteBoardImageWhenQuitDataMeeting() {
+  meetingLog(QStringLiteral("saveWhiteBoardImageWhenQuitDataMeeting"));
+  if (auto* window = OrbMacWindowController::registeredInstance<DataMeeingWindowController>()) window->orderBack();
+  QPointer<MeetingViewController> self(this);
+  afterDelay(300, [self] {
+    if (self == nullptr) return;
+    if (!self->isQuitDataMeeting) self->saveWhiteBoardImageByCloseMeeting();
+    self->isQuitDataMeeting = false;
+    self->deallocDataMeetingView();
+  });
+}
+
+void MeetingViewController::deallocDataMeetingView() {
+  meetingLog(QStringLiteral("deallocDataMeetingView"));
+  if (auto* window = OrbMacWindowController::registeredInstance<DataMeeingWindowController>()) window->closeWindow();
+  if (auto* page = OrbViewController::registeredInstance<DataMeetingViewController>()) {
+    page->clearViewController();
+    if (page->colorPanel != nullptr) page->colorPanel->close();
+  }
+}
 
 }  // namespace orbui

@@ -293,6 +293,18 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void createDataMeeting();
   void endDataMeeting();
   void exitDataMeeting();
+  // One board through the save panel (name proposed; the data meeting ended
+  // for everybody with closeDataMeeting, else left, once the file is written).
+  void saveWhiteBoardImageWithName(const QString& name, bool dataMeetingButtonClicked, bool closeDataMeeting,
+                                   bool endMeeting);
+  void showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path);
+  // Sends the release (release) or the leave (quitConf: the meeting too)
+  // and marks the choice (isQuitDataMeeting) when it went out.
+  void sendDataMeetingLeave(bool release, bool quitConf = false);
+  // The folder of an automatic save: the meeting's name (when it is one
+  // safe path component of at most 64 bytes, else "whiteboard") and the
+  // time stamp.
+  static std::string whiteboardFolderName(const std::string& meetingName, const std::string& stamp);
 
   // ======================================================================
   // ---- video (the video area's layouts, the big video and its stream) ----
@@ -797,6 +809,15 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // The meeting window's minimum content size.
   void setMeetingWindowMinimumSize(int width, int height);
   // ---- end actions state
+
+  // ---- data meeting state [owner: lv] (this section only)
+  // The end-or-leave step: release (end) or leave, through the save prompt
+  // when boards would be lost.
+  void endOrLeaveDataMeeting(bool end);
+  // The prompts of the data meeting's button: over the sharing bar's view
+  // centred on the main screen while sharing, else centred in this view.
+  QWidget* placeDataMeetingPrompt(QWidget* prompt, int width, int height);
+  // ---- end data meeting state
 
   // ---- sharing state [owner: shr] (this section only)
   // The area's own state (meetingview_sharingstate.h), made on first use.

@@ -178,7 +178,13 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
 
   // ==== dmvc_leave.cpp (42.105)
   void showExitDataMeetingAlertView();
+  // Asks the meeting to leave its data meeting (quitConf: the meeting too).
+  // The meeting window's isQuitDataMeeting becomes true only when the
+  // request went out (a data meeting is joined): a save flow whose panel
+  // was cancelled leaves the automatic save in place.
   void quitDataMeetingWithQuitConf(bool quitConf);
+  // Ends the data meeting for everybody, the flag as above.
+  void releaseDataMeetingFromWindow();
   void updateDataMeetingMemberDcsOperatorStateChaged(const std::string& e164, bool isOperator);
 
   // ==== dmvc_toolbar.cpp (42.106)

@@ -4,9 +4,15 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,11 +57,41 @@ std::string actionsFormat(const char* format, double a, double b) {
 
 orb::BoardPoint actionsBoardPoint(QPointF p) { return {p.x(), p.y()}; }
 
-// The first bytes of the file (at most n); empty when it cannot be read.
-QByteArray actionsFileHead(const QString& path, qint64 n) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(n);
+// Enough of a file's start for every kind taken (a BMP's info header size
+// lies at bytes 14 to 17).
+constexpr qint64 kSniffBytes = 32;
+
+// The first bytes of a regular file (at most n). When it cannot be opened
+// or is no regular file, empty and `why` says so. Opened without blocking:
+// a FIFO or a device in the chosen file's place must not hang the window.
+QByteArray actionsFileHead(const QString& path, qint64 n, std::string& why) {
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty() || name.contains('\0')) {
+    why = "no file name";
+    return {};
+  }
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = std::string("cannot open: ") + std::strerror(errno);
+    return {};
+  }
+  QByteArray head;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a regular file";
+  } else {
+    head.resize(n);
+    qint64 got = 0;
+    while (got < n) {
+      const ssize_t r = ::read(fd, head.data() + got, static_cast<size_t>(n - got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    head.resize(got);
+  }
+  ::close(fd);
+  return head;
 }
 
 bool actionsIsPdf(const QByteArray& head) { return head.startsWith("%PDF-"); }
@@ -324,7 +360,12 @@ void DataMeetingViewController::insertPictureFile(const QString& path) {
   }
   const int64_t onBoard = whiteBoardView_->getPictureViewArrayCount();
   // The kind by the file's first bytes, never by its name.
-  const QByteArray head = dmvcactions_local::actionsFileHead(path, 16);
+  std::string unreadable;
+  const QByteArray head = dmvcactions_local::actionsFileHead(path, dmvcactions_local::kSniffBytes, unreadable);
+  if (!unreadable.empty()) {
+    abandonPictureInsertion(unreadable);
+    return;
+  }
   if (dmvcactions_local::actionsIsPdf(head)) {
     const int64_t room = kPictureLimit - onBoard;
     if (room <= 0) {
@@ -543,6 +584,13 @@ bool DataMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::MouseMove:
+        if (gripPressed_ && !(mouse->buttons() & Qt::LeftButton)) {
+          // The release went elsewhere (the grab was lost): the drag is over
+          // where the bar stands, and the pointer's move is only a move.
+          gripPressed_ = false;
+          panGesture(GripState::Ended, mouse->globalPosition() - gripPressPoint_);
+          break;
+        }
         if (gripPressed_) {
           panGesture(GripState::Changed, mouse->globalPosition() - gripPressPoint_);
           return true;
