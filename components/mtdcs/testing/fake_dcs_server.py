@@ -782,8 +782,10 @@ class Fake:
         return answer, commit
 
     def operator_notice(self, conn, conf, msgtype, entries):
-        notice = {"msgtype": msgtype, "confE164": conf["e164"],
-                  "operlist": [self.user_object(conf, e164, mttype) for e164, mttype in entries]}
+        # The members whose right changed, under both lists (the user list gives their names).
+        users = [self.user_object(conf, e164, mttype) for e164, mttype in entries]
+        notice = {"msgtype": msgtype, "confE164": conf["e164"], "confname": conf["name"], "userlist": users,
+                  "operlist": copy.deepcopy(users)}
         return [(c, notice) for c in self.told(conn, conf)]
 
     def on_add_operator_req(self, conn, msg):
