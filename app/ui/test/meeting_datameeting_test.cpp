@@ -70,6 +70,19 @@ TEST_F(MeetingDataMeetingTest, TheStartPromptIsCentredInTheMeetingViewAndJoinsOn
   EXPECT_TRUE(CloseButtonOn(MeetingWindow()));
 }
 
+// The whiteboard's page (and its model) exists before the join is sent:
+// the conference's first notices come right after the join's answer.
+TEST_F(MeetingDataMeetingTest, ConfirmingTheStartPromptMakesTheWhiteboardPageBeforeTheJoin) {
+  ReleaseDataMeetingWindow();
+  ASSERT_EQ(orbui::OrbViewController::registeredInstance<orbui::DataMeetingViewController>(), nullptr);
+  Detail()->setIsDataMeetingJoined(false);
+  view->createDataMeeting();
+  drain();
+  ASSERT_TRUE(Press(Alert()->confirmButton()));
+  EXPECT_NE(orbui::OrbViewController::registeredInstance<orbui::DataMeetingViewController>(), nullptr);
+  EXPECT_TRUE(TakeCreate());
+}
+
 TEST_F(MeetingDataMeetingTest, ACancelledStartPromptSendsNothing) {
   Detail()->setIsDataMeetingJoined(false);
   view->createDataMeeting();

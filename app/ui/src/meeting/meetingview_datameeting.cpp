@@ -75,6 +75,9 @@ void MeetingViewController::createDataMeeting() {
                                   [self] {
                                     if (self == nullptr) return;
                                     meetingLog(QStringLiteral("createDataMeeting confirm"));
+                                    // The page's model observes the conference before the join is
+                                    // sent: the conference names its current board right after it.
+                                    (void)DataMeetingViewController::shareInstance();
                                     self->meetingModel()->joinDataMeeting();
                                   });
 }
