@@ -243,6 +243,8 @@ void DataMeetingViewController::loadToolBar() {
     *row.outlet = b;
     ++tag;
   }
+  // The text box alone gets no tool tip; a screen reader still names it.
+  textBoxButton->setAccessibleName(zh("文本框"));
 
   scalabilityButton = new WbImageButton(toolBarView);
   scalabilityButton->setObjectName(QStringLiteral("scalabilityButton"));

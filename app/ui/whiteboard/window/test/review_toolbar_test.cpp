@@ -83,4 +83,19 @@ TEST_F(ReviewToolbarRightsTest, CollapsingLeavesTheTextBoxOpenTheWithdrawalClose
   EXPECT_FALSE(page->textBoxButton->isChecked());
 }
 
+// Every tool button is found by a screen reader's name: its tool tip, or
+// for the text box (which has none) its own.
+TEST_F(ReviewToolbarRightsTest, EveryToolButtonHasAnAccessibleName) {
+  page->displayButtonsToolTip();
+  for (int tag = 1001; tag <= 1012; ++tag) {
+    SCOPED_TRACE(tag);
+    orbui::WbImageButton* b = page->toolButton(tag);
+    ASSERT_TRUE(b != nullptr);
+    EXPECT_FALSE(b->accessibleName().isEmpty());
+    if (tag != 1002) EXPECT_EQ(b->accessibleName(), b->toolTip());
+  }
+  EXPECT_EQ(page->textBoxButton->accessibleName(), QStringLiteral("文本框"));
+  EXPECT_TRUE(page->textBoxButton->toolTip().isEmpty());
+}
+
 }  // namespace review_toolbar_test
