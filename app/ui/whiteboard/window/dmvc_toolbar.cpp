@@ -169,6 +169,15 @@ void setPointer(DrawingView* view, Pointer pointer) {
   }
 }
 
+// Closes every pop-up of the bar, the text box's with its button.
+void closeAllPopups(DataMeetingViewController& page) {
+  checkButton(page.textBoxButton, false);
+  for (QWidget* popup : {page.textBoxPopupView, page.shapePopupView, page.erasePopupView, page.lineWidthPopupView,
+                         page.chooseColorPopupView, page.scalePopupView}) {
+    hideView(popup, true);
+  }
+}
+
 void setTip(QAbstractButton* b, const char* tip) {
   if (!b) return;
   if (auto* image = qobject_cast<WbImageButton*>(b)) {
@@ -234,6 +243,8 @@ void DataMeetingViewController::loadToolBar() {
     *row.outlet = b;
     ++tag;
   }
+  // The text box alone gets no tool tip; a screen reader still names it.
+  textBoxButton->setAccessibleName(zh("文本框"));
 
   scalabilityButton = new WbImageButton(toolBarView);
   scalabilityButton->setObjectName(QStringLiteral("scalabilityButton"));
@@ -400,6 +411,9 @@ void DataMeetingViewController::displayDefaultView() {
     if (deleteAllBoardButton) deleteAllBoardButton->setEnabled(false);
     hideView(applyOperationButton, false);
     hideView(scalabilityButton, true);
+    // The buttons go with the right, and so do their open pop-ups: none of
+    // their choices (a whole-board clear among them) stays at hand.
+    closeAllPopups(*this);
     operationButtonListViewHeightConstraint = 0;
     toolBarViewHeightConstraint = kToolBarNoRightsHeight;
   }

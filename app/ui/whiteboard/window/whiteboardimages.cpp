@@ -418,7 +418,8 @@ void WbImageButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   }
   if (!text().isEmpty()) {
-    p.setPen(down && name.isEmpty() ? wbimages_local::kInkDown : QColor(255, 255, 255));
+    // White on the bar's black and on the accent alike.
+    p.setPen(wbimages_local::kInkDown);
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 }
