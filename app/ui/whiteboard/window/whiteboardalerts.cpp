@@ -357,8 +357,8 @@ void SaveWhiteBoardFilePathAlertViewController::selectFileInFinder() {
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* finished) {
     if (finished->isError()) {
-      wbalerts_local::logLine(QStringLiteral("selectFileInFinder: the file manager was not reached: %1")
-                                  .arg(finished->error().name()));
+      wbalerts_local::logLine(
+          QStringLiteral("selectFileInFinder: the file manager was not reached: %1").arg(finished->error().name()));
     }
     finished->deleteLater();
   });

@@ -181,7 +181,8 @@ TEST_F(ReviewSavingFilesTest, AFailedSaveAllLeavesTheUnsavedBoardsToTheAutomatic
     ASSERT_TRUE(QDir().mkpath(folder));
     if (c.fileInTheWay) {
       // A folder where the board's file would go.
-      const QString name = DataMeetingViewController::whiteboardFileName(1, DataMeetingViewController::currentTimeStamp());
+      const QString name =
+          DataMeetingViewController::whiteboardFileName(1, DataMeetingViewController::currentTimeStamp());
       ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(name + QStringLiteral(".png"))));
     }
     NDFilePanel::setNextFileName(folder);
