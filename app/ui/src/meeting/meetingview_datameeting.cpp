@@ -183,7 +183,9 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
     }
     meetingLog(QStringLiteral("saveWhiteBoardImage:Click OK Choose files : %1").arg(*path));
     QSaveFile file(*path);
+    // The board's picture is readable by the user alone.
     const bool written = !image.empty() && file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                          file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
                              static_cast<qint64>(image.size()) &&
                          file.commit();

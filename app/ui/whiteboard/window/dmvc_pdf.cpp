@@ -2,6 +2,11 @@
 // white at the screen's pixel ratio, its point size the page's (a page
 // turned by a quarter keeps its turned size).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,6 +14,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "orb/orbmodel.h"
@@ -20,12 +26,41 @@ namespace dmvc_pdf_local {
 
 constexpr int kMaxPixelSide = 4096;
 constexpr qint64 kHeaderWindow = 1024;
+// The largest document read; a bigger file is refused.
+constexpr qint64 kMaxPdfBytes = qint64(128) * 1024 * 1024;
 
-// A PDF's header lies within its first kilobyte.
-bool looksLikePdf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return file.read(kHeaderWindow).contains("%PDF-");
+// The chosen file's bytes, opened once: never blocking on a FIFO or a device
+// (only a regular file is read), at most kMaxPdfBytes, and only when its
+// header (within the first kilobyte) names a PDF. Empty otherwise.
+QByteArray readPdfFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty() || name.contains('\0')) return {};
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  QByteArray bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxPdfBytes) {
+    const qint64 size = st.st_size;
+    bytes.resize(size);
+    qint64 got = 0;
+    while (got < size) {
+      const ssize_t r = ::read(fd, bytes.data() + got, static_cast<size_t>(size - got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += r;
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (!bytes.left(kHeaderWindow).contains("%PDF-")) return {};
+  return bytes;
+}
+
+// Loads the document from the bytes; `buffer` must outlive `document` use.
+bool loadPdf(QPdfDocument& document, QBuffer& buffer) {
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  document.load(&buffer);
+  return document.status() == QPdfDocument::Status::Ready && document.error() == QPdfDocument::Error::None;
 }
 
 double screenRatio(double ratio) {
@@ -62,17 +97,22 @@ std::optional<QImage> renderPage(QPdfDocument& document, int index, double ratio
 }  // namespace dmvc_pdf_local
 
 std::optional<QImage> DataMeetingViewController::pdfImageWithPath(const QString& path, int pageNumber, double ratio) {
-  if (pageNumber < 1 || !dmvc_pdf_local::looksLikePdf(path)) return std::nullopt;
+  if (pageNumber < 1) return std::nullopt;
+  QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
+  if (bytes.isEmpty()) return std::nullopt;
+  QBuffer buffer(&bytes);
   QPdfDocument document;
-  if (document.load(path) != QPdfDocument::Error::None) return std::nullopt;
+  if (!dmvc_pdf_local::loadPdf(document, buffer)) return std::nullopt;
   return dmvc_pdf_local::renderPage(document, pageNumber - 1, ratio);
 }
 
 std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, int maxPages, double ratio) {
   std::vector<QImage> images;
-  if (!dmvc_pdf_local::looksLikePdf(path)) return images;
+  QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
+  if (bytes.isEmpty()) return images;
+  QBuffer buffer(&bytes);
   QPdfDocument document;
-  if (document.load(path) != QPdfDocument::Error::None) return images;
+  if (!dmvc_pdf_local::loadPdf(document, buffer)) return images;
   const int count = document.pageCount();
   orb::OrbModel::saveLog(QStringLiteral("pageNumber=%1").arg(count).toStdString());
   const int pages = std::min(count, std::max(0, maxPages));

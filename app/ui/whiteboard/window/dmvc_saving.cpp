@@ -55,11 +55,12 @@ bool boardIsEmpty(const wb::WhiteBoardView& view) {
   return view.getBoardOperationIsNull() && view.getPictureViewArrayCount() <= 0;
 }
 
-// Writes the bytes atomically; true once committed.
+// Writes the bytes atomically, readable by the user alone; true once committed.
 bool writeFileAtomically(const QString& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const auto size = static_cast<qint64>(bytes.size());
   if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
     file.cancelWriting();
@@ -311,6 +312,15 @@ void DataMeetingViewController::saveAllWhiteBoardImageWithIsInMeetingView(bool i
           }
           meeting->forceQuitMeetingView();
           reference = mainWindow();
+        }
+
+        // A board whose file failed is still unsaved: the choice is not kept,
+        // so the automatic save at the data conference's end still keeps it.
+        if (written < attempted && (!inMeetingView || dataMeetingButtonClicked)) {
+          saveLogLine(QStringLiteral("saveAllWhiteBoardImage: %1 of %2 boards not written, kept for the automatic save")
+                          .arg(attempted - written)
+                          .arg(attempted));
+          meeting->isQuitDataMeeting = false;
         }
 
         // "Saved" only when something was: every write failing is not a save.

@@ -1,8 +1,10 @@
 #include "whiteboard/window/whiteboardalerts.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -343,17 +345,23 @@ void SaveWhiteBoardFilePathAlertViewController::selectFileInFinder() {
   }
   static const QString kService = QStringLiteral("org.freedesktop.FileManager1");
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(kService).value()) {
+  if (!bus.isConnected()) {
     wbalerts_local::logLine(QStringLiteral("selectFileInFinder: no file manager on the session bus"));
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                      kService, QStringLiteral("ShowItems"));
   call << QStringList{uri} << QString();
-  // No reply awaited: the file manager shows the item in its own time.
-  if (!bus.send(call)) {
-    wbalerts_local::logLine(QStringLiteral("selectFileInFinder: the file manager was not reached"));
-  }
+  // Asynchronous, nothing waits on the bus: the bus starts a file manager
+  // that is only activatable, and a missing one comes back as an error.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* finished) {
+    if (finished->isError()) {
+      wbalerts_local::logLine(
+          QStringLiteral("selectFileInFinder: the file manager was not reached: %1").arg(finished->error().name()));
+    }
+    finished->deleteLater();
+  });
 }
 
 void SaveWhiteBoardFilePathAlertViewController::clearView() {
