@@ -1,6 +1,6 @@
 // The hidden board of every tab against what a fresh container drawing the
-// model's page shows: after the board is registered anew, and after the
-// user's own picture was chosen on the visible board.
+// model's page shows: after the board is registered anew, after a switch,
+// and after the user's own picture was chosen on the visible board.
 #include <QImage>
 #include <memory>
 #include <optional>
@@ -60,6 +60,27 @@ TEST_F(ReviewCoreHiddenBoardsTest, ABoardRegisteredAnewKeepsItsDrawing) {
   EXPECT_EQ(PngOf(*page->perTabView("T2")), FreshPngOf("T2"));
   // The visible board is left as it was.
   EXPECT_EQ(PngOf(*page->whiteBoardView()), FreshPngOf("T1"));
+}
+
+TEST_F(ReviewCoreHiddenBoardsTest, AfterASwitchEveryHiddenBoardShowsItsOwnPage) {
+  const std::vector<dmtest::BoardSpec> boards = {dmtest::Board("T1", 1), dmtest::Board("T2", 2)};
+  JoinWithBoards(boards, 0);
+  FeedEvent(8065, dmtest::Content({"T1", 0, 5, false}, 0),
+            dmtest::LineInfo("T1", "L1", dmtest::Px(20, 20), dmtest::Px(400, 300), 4, 0xFF0000FF));
+  drain();
+  MakeCurrent(boards[1]);
+  drain();
+  FeedEvent(8065, dmtest::Content({"T2", 0, 6, false}, 0),
+            dmtest::LineInfo("T2", "L2", dmtest::Px(600, 40), dmtest::Px(100, 500), 6, 0xFF00FF00));
+  drain();
+  for (const char* tab : {"T1", "T2"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_NE(page->perTabView(tab), nullptr);
+    EXPECT_NE(PngOf(*page->perTabView(tab)), BlankPng());
+    EXPECT_EQ(PngOf(*page->perTabView(tab)), FreshPngOf(tab));
+  }
+  EXPECT_EQ(PngOf(*page->whiteBoardView()), FreshPngOf("T2"));
+  EXPECT_NE(PngOf(*page->perTabView("T1")), PngOf(*page->perTabView("T2")));
 }
 
 TEST_F(ReviewCoreHiddenBoardsTest, ASelfInsertedPictureIsChosenOnTheVisibleBoardOnly) {
