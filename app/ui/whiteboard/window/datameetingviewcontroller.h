@@ -18,9 +18,9 @@
 // of the current tab.
 //
 // The class is one unit in several files:
-//   dmvc_core.cpp     creation, the view, the windows per tab, hints, clearing (42.101)
-//   dmvc_events.cpp   the model's nine events (42.102)
-//   dmvc_boards.cpp   the tab list and the board buttons (42.103)
+//   dmvc_core.cpp     creation, the view, the windows per tab, hints, clearing
+//   dmvc_events.cpp   the model's nine events
+//   dmvc_boards.cpp   the tab list and the board buttons
 //   dmvc_saving.cpp   board pictures, saving one or all, the save decision (42.104)
 //   dmvc_pdf.cpp      PDF pages as pictures (42.104)
 //   dmvc_leave.cpp    the leave dialog, leaving, members' rights (42.105)
@@ -99,7 +99,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   DataMeetingViewController();
   ~DataMeetingViewController() override;
 
-  // ==== dmvc_core.cpp (42.101)
+  // ==== dmvc_core.cpp
   void setModelCallback() override;
   void clearViewController() override;
   void addNewWhiteboardWindowByTabId(const std::string& tabId);
@@ -120,7 +120,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // The window that holds this page (the data-meeting window), or null.
   QWidget* dataMeetingWindow() const;
 
-  // ==== dmvc_events.cpp (42.102): the handlers' main-queue steps
+  // ==== dmvc_events.cpp: the handlers' main-queue steps
   void handleDataOperate(const orb::OperationPtr& op);
   void handleBoardOperationsUpdate(bool full);
   void handleCurrentBoardInfoUpdate(const orb::BoardPtr& board);
@@ -133,7 +133,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // The hint of a rights answer's code ("" for an unknown one).
   static QString applyOperationHint(int code);
 
-  // ==== dmvc_boards.cpp (42.103)
+  // ==== dmvc_boards.cpp
   void reloadTabList();
   int numberOfItems() const;
   // W x 32 with W = min(floor((V - 151) / N), 144).
@@ -382,6 +382,8 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // tab (nothing without an entry).
   void drawPerTabAnew(const std::string& tabId, const orb::OperationList& ops);
   void drawPerTabLive(const orb::OperationPtr& op);
+  // The model's nine handlers are in place (setModelCallback).
+  bool modelCallbacksInstalled_ = false;
   // A button's action name to the console and the process log.
   static void logAction(const QString& text);
   // Re-enables the new-board button (0.5 s after a click).

@@ -35,7 +35,11 @@ constexpr uint32_t kPictureMatrixType = 19;
 
 void DataMeetingViewController::setModelCallback() {
   OrbMacViewController::setModelCallback();
-  if (!dataMeetingModel) return;
+  // The base's viewDidLoad asks again: the handlers would be equal ones, and
+  // the model may be raising an event on its queue by then (its callbacks are
+  // set only while none runs), so they are installed once per page.
+  if (!dataMeetingModel || modelCallbacksInstalled_) return;
+  modelCallbacksInstalled_ = true;
   using Step = std::function<void(DataMeetingViewController&)>;
   QPointer<DataMeetingViewController> self(this);
   auto onMain = [self](Step step) {
