@@ -21,11 +21,11 @@
 //   dmvc_core.cpp     creation, the view, the windows per tab, hints, clearing
 //   dmvc_events.cpp   the model's nine events
 //   dmvc_boards.cpp   the tab list and the board buttons
-//   dmvc_saving.cpp   board pictures, saving one or all, the save decision (42.104)
-//   dmvc_pdf.cpp      PDF pages as pictures (42.104)
-//   dmvc_leave.cpp    the leave dialog, leaving, members' rights (42.105)
-//   dmvc_toolbar.cpp  the tool bar, its choices, rights and the zoom title (42.106)
-//   dmvc_actions.cpp  the drawing view's reports, pictures, the tool bar's drag, pointers (42.108)
+//   dmvc_saving.cpp   board pictures, saving one or all, the save decision
+//   dmvc_pdf.cpp      PDF pages as pictures
+//   dmvc_leave.cpp    the leave dialog, leaving, members' rights
+//   dmvc_toolbar.cpp  the tool bar, its choices, rights and the zoom title
+//   dmvc_actions.cpp  the drawing view's reports, pictures, the tool bar's drag, pointers
 //
 // Main thread only; the model's callbacks move to the main queue first,
 // each holding the controller weakly.
@@ -152,7 +152,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // How often the tab row was rebuilt (reloadTabList).
   uint64_t tabListReloads = 0;
 
-  // ==== dmvc_saving.cpp (42.104)
+  // ==== dmvc_saving.cpp
   std::vector<uint8_t> getCurrentWhiteBoardImageData() const;
   // Empty when the tab has no hidden board or the board is empty.
   std::vector<uint8_t> getWhiteBoardImageDataByTabId(const std::string& tabId) const;
@@ -168,7 +168,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // system's. Tests fix the time with it.
   static void setTimeStampClock(std::function<double()> now);
 
-  // ==== dmvc_pdf.cpp (42.104)
+  // ==== dmvc_pdf.cpp
   // The document's pages as pictures (point size = the page's media box,
   // rotated 90/270 swapped; pixels at ratio; white under), at most maxPages
   // of them, each at most 4096 pixels a side; a page that does not render
@@ -176,7 +176,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   static std::vector<QImage> getPdfImageWithPath(const QString& path, int maxPages, double ratio = 0);
   static std::optional<QImage> pdfImageWithPath(const QString& path, int pageNumber, double ratio = 0);
 
-  // ==== dmvc_leave.cpp (42.105)
+  // ==== dmvc_leave.cpp
   void showExitDataMeetingAlertView();
   // Asks the meeting to leave its data meeting (quitConf: the meeting too).
   // The meeting window's isQuitDataMeeting becomes true only when the
@@ -187,7 +187,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void releaseDataMeetingFromWindow();
   void updateDataMeetingMemberDcsOperatorStateChaged(const std::string& e164, bool isOperator);
 
-  // ==== dmvc_toolbar.cpp (42.106)
+  // ==== dmvc_toolbar.cpp
   void initDataMeetingView();
   void displayButtonsToolTip();
   void displayDefaultView();
@@ -241,7 +241,7 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   WbImageButton* popupChoice(int tag) const;
   WbImageButton* toolButton(int tag) const;
 
-  // ==== dmvc_actions.cpp (42.108)
+  // ==== dmvc_actions.cpp
   void drawingViewDrawAtBeginPointEndPoint(DrawingView* view, QPointF begin, QPointF end) override;
   void drawingViewDrawPoints(DrawingView* view, const std::vector<QPointF>& points,
                              const std::string& pencilEntityId, bool finished) override;

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <mutex>
+#include <optional>
 
 #include "base/ndfilepanel.h"
 #include "master/masterwindowcontroller.h"
@@ -21,6 +22,7 @@
 #include "orb/orbmodel.h"
 #include "orb/timeutil.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wb/drawnpages.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
@@ -102,8 +104,18 @@ std::vector<uint8_t> DataMeetingViewController::getCurrentWhiteBoardImageData() 
 }
 
 std::vector<uint8_t> DataMeetingViewController::getWhiteBoardImageDataByTabId(const std::string& tabId) const {
-  const wb::WhiteBoardView* view = perTabView(tabId);
-  if (view == nullptr || dmvc_saving_local::boardIsEmpty(*view)) return {};
+  wb::WhiteBoardView* view = perTabView(tabId);
+  if (view == nullptr) return {};
+  // The model reports live drawing of the current board only: a board not
+  // shown is brought up to the model's page before its picture is taken,
+  // so a peer's drawing on it since its last full drawing is in the file.
+  if (dataMeetingModel && tabId != dataMeetingModel->currentTabId()) {
+    if (const std::optional<orb::OperationList> ops = dataMeetingModel->getCurrentPageOperationArrayByTabId(tabId)) {
+      drawnPages_->drawAnew(*view, tabId, *ops);
+      view->clearChosenOperation();
+    }
+  }
+  if (dmvc_saving_local::boardIsEmpty(*view)) return {};
   return dmvc_saving_local::renderTab(*this, tabId);
 }
 

@@ -62,6 +62,23 @@ TEST_F(ReviewCoreHiddenBoardsTest, ABoardRegisteredAnewKeepsItsDrawing) {
   EXPECT_EQ(PngOf(*page->whiteBoardView()), FreshPngOf("T1"));
 }
 
+// The model reports live drawing of the current board only: a peer's line on
+// a board not shown is in that board's picture all the same.
+TEST_F(ReviewCoreHiddenBoardsTest, APeersDrawingOnABoardNotShownIsInItsPicture) {
+  const std::vector<dmtest::BoardSpec> boards = {dmtest::Board("T1", 1), dmtest::Board("T2", 2)};
+  JoinWithBoards(boards, 0);
+  FeedEvent(8065, dmtest::Content({"T2", 0, 7, false}, 0),
+            dmtest::LineInfo("T2", "L2", dmtest::Px(40, 40), dmtest::Px(500, 200), 5, 0xFF00AA00));
+  drain();
+  ASSERT_TRUE(model->getCurrentPageOperationArrayByTabId("T2").has_value());
+  const std::vector<uint8_t> picture = page->getWhiteBoardImageDataByTabId("T2");
+  EXPECT_FALSE(picture.empty());
+  EXPECT_EQ(picture, FreshPngOf("T2"));
+  EXPECT_NE(FreshPngOf("T2"), BlankPng());
+  // The visible board (T1) is left as it was.
+  EXPECT_EQ(PngOf(*page->whiteBoardView()), FreshPngOf("T1"));
+}
+
 TEST_F(ReviewCoreHiddenBoardsTest, AfterASwitchEveryHiddenBoardShowsItsOwnPage) {
   const std::vector<dmtest::BoardSpec> boards = {dmtest::Board("T1", 1), dmtest::Board("T2", 2)};
   JoinWithBoards(boards, 0);

@@ -22,15 +22,15 @@ namespace wbpdf_test {
 
 using orbui::DataMeetingViewController;
 
-struct PdfPageSpec {
+struct PdfPageLayout {
   int width = 612;
   int height = 792;
   int rotate = 0;
 };
 
-// A small PDF written by hand: one page per spec, each with a black square
+// A small PDF written by hand: one page per layout, each with a black square
 // of 100 points at its lower left corner; a correct cross-reference table.
-QByteArray HandWrittenPdf(const std::vector<PdfPageSpec>& pages) {
+QByteArray HandWrittenPdf(const std::vector<PdfPageLayout>& pages) {
   QByteArray out("%PDF-1.4\n");
   std::vector<qsizetype> offsets;
   auto object = [&](const QByteArray& body) {
@@ -43,7 +43,7 @@ QByteArray HandWrittenPdf(const std::vector<PdfPageSpec>& pages) {
   object("<< /Type /Catalog /Pages 2 0 R >>");
   object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
   for (int i = 0; i < n; ++i) {
-    const PdfPageSpec& p = pages[size_t(i)];
+    const PdfPageLayout& p = pages[size_t(i)];
     object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(p.width) + " " +
            QByteArray::number(p.height) + "] /Rotate " + QByteArray::number(p.rotate) + " /Contents " +
            QByteArray::number(4 + 2 * i) + " 0 R /Resources << >> >>");
@@ -73,7 +73,7 @@ class WbPdfPagesTest : public orbuitest::PlainGuiTest {
 // pixels are the points times the ratio, the page lies on white.
 TEST_F(WbPdfPagesTest, PointSizeRotationAndRatio) {
   struct Case {
-    PdfPageSpec page;
+    PdfPageLayout page;
     double ratio;
     QSize points;
     QSize pixels;
