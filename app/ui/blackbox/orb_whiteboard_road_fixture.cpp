@@ -300,6 +300,17 @@ void OrbWhiteboardRoad::OpenTheWhiteboard() {
       << Texts();
 }
 
+// A click of the pointer in the middle of what match names, as the user clicks the tool bar.
+bool OrbWhiteboardRoad::ClickWithPointer(const Json::Value& match, const std::string& name) {
+  Json::Value click;
+  click["cmd"] = "click";
+  click["match"] = match;
+  click["via"] = "xtest";
+  const Json::Value answer = driver_.Call(click);
+  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
+  return answer["ok"].asBool();
+}
+
 bool OrbWhiteboardRoad::ClickTool(const std::string& name) {
   Json::Value match;
   match["name"] = name;
@@ -313,14 +324,7 @@ bool OrbWhiteboardRoad::ClickTool(const std::string& name) {
     ADD_FAILURE() << "no button " << name << " in the whiteboard window:\n" << Texts();
     return false;
   }
-  // A click of the pointer in its middle, as the user clicks the tool bar.
-  Json::Value click;
-  click["cmd"] = "click";
-  click["match"] = match;
-  click["via"] = "xtest";
-  const Json::Value answer = driver_.Call(click);
-  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
-  return answer["ok"].asBool();
+  return ClickWithPointer(match, name);
 }
 
 bool OrbWhiteboardRoad::ClickChoice(const std::string& name, const std::string& sibling) {
@@ -335,14 +339,7 @@ bool OrbWhiteboardRoad::ClickChoice(const std::string& name, const std::string& 
     ADD_FAILURE() << "no choice " << name << " beside " << sibling << ":\n" << Texts();
     return false;
   }
-  // A click of the pointer in its middle, as the user clicks the tool bar.
-  Json::Value click;
-  click["cmd"] = "click";
-  click["match"] = match;
-  click["via"] = "xtest";
-  const Json::Value answer = driver_.Call(click);
-  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
-  return answer["ok"].asBool();
+  return ClickWithPointer(match, name);
 }
 
 bool OrbWhiteboardRoad::AnswerFileDialog(const std::string& path) {
