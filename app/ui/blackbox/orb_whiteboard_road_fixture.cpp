@@ -1,12 +1,9 @@
 // The whiteboard road's harness (see orb_whiteboard_road_fixture.h).
 #include "orb_whiteboard_road_fixture.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +12,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "wbdcs_control_fixture.h"
 
 #ifndef ORBBB_WBPEER_BIN
 #error "ORBBB_WBPEER_BIN (the wbpeer program) is defined by the black box's target"
@@ -218,56 +217,10 @@ void OrbWhiteboardRoad::BobDrawsALine(BoardXY a, BoardXY b) {
 
 // ---- the data-conference server
 
-namespace whiteboardroadfixture_local {
-
-// One command of the fake data-conference server's control port; its "= " lines, or false.
-bool WbRoadDcsControl(uint16_t port, const std::string& command, std::vector<std::string>* out,
-                      std::chrono::milliseconds within) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  const std::string line = command + "\n";
-  bool ok = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
-  std::string buffer;
-  std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (ok && answer.empty()) {
-    size_t end;
-    while ((end = buffer.find('\n')) != std::string::npos) {
-      std::string l = buffer.substr(0, end);
-      buffer.erase(0, end + 1);
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (l == "OK" || l.rfind("ERR", 0) == 0) {
-        answer = l;
-        break;
-      }
-      if (l.rfind("= ", 0) == 0) out->push_back(l.substr(2));
-    }
-    if (!answer.empty()) break;
-    const auto left = WbRoadLeft(deadline);
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char chunk[4096];
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) break;
-    buffer.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return answer == "OK";
-}
-
-}  // namespace whiteboardroadfixture_local
-
 int OrbWhiteboardRoad::DcsCount(const std::string& msgtype) {
   std::vector<std::string> out;
   const auto port = static_cast<uint16_t>(profile_["services"]["dcs_control_port"].asUInt());
-  if (!wrl::WbRoadDcsControl(port, "frames " + msgtype, &out, 10s) || out.empty()) return -1;
+  if (wbroad::DcsControlCall(port, "frames " + msgtype, &out, 10s) != "OK" || out.empty()) return -1;
   return std::atoi(out.front().c_str());
 }
 
@@ -276,7 +229,7 @@ bool OrbWhiteboardRoad::DcsReceived(const std::string& msgtype, int count, std::
   const auto port = static_cast<uint16_t>(profile_["services"]["dcs_control_port"].asUInt());
   const std::string command =
       "waitframes " + std::to_string(count) + " " + std::to_string(within.count()) + " " + msgtype;
-  if (!wrl::WbRoadDcsControl(port, command, &out, within + 10s) || out.empty()) return false;
+  if (wbroad::DcsControlCall(port, command, &out, within + 10s) != "OK" || out.empty()) return false;
   return std::atoi(out.front().c_str()) >= count;
 }
 
@@ -300,6 +253,17 @@ void OrbWhiteboardRoad::OpenTheWhiteboard() {
       << Texts();
 }
 
+// A click of the pointer in the middle of what match names, as the user clicks the tool bar.
+bool OrbWhiteboardRoad::ClickWithPointer(const Json::Value& match, const std::string& name) {
+  Json::Value click;
+  click["cmd"] = "click";
+  click["match"] = match;
+  click["via"] = "xtest";
+  const Json::Value answer = driver_.Call(click);
+  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
+  return answer["ok"].asBool();
+}
+
 bool OrbWhiteboardRoad::ClickTool(const std::string& name) {
   Json::Value match;
   match["name"] = name;
@@ -313,14 +277,7 @@ bool OrbWhiteboardRoad::ClickTool(const std::string& name) {
     ADD_FAILURE() << "no button " << name << " in the whiteboard window:\n" << Texts();
     return false;
   }
-  // A click of the pointer in its middle, as the user clicks the tool bar.
-  Json::Value click;
-  click["cmd"] = "click";
-  click["match"] = match;
-  click["via"] = "xtest";
-  const Json::Value answer = driver_.Call(click);
-  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
-  return answer["ok"].asBool();
+  return ClickWithPointer(match, name);
 }
 
 bool OrbWhiteboardRoad::ClickChoice(const std::string& name, const std::string& sibling) {
@@ -335,14 +292,7 @@ bool OrbWhiteboardRoad::ClickChoice(const std::string& name, const std::string& 
     ADD_FAILURE() << "no choice " << name << " beside " << sibling << ":\n" << Texts();
     return false;
   }
-  // A click of the pointer in its middle, as the user clicks the tool bar.
-  Json::Value click;
-  click["cmd"] = "click";
-  click["match"] = match;
-  click["via"] = "xtest";
-  const Json::Value answer = driver_.Call(click);
-  EXPECT_TRUE(answer["ok"].asBool()) << name << ": " << answer;
-  return answer["ok"].asBool();
+  return ClickWithPointer(match, name);
 }
 
 bool OrbWhiteboardRoad::AnswerFileDialog(const std::string& path) {

@@ -88,6 +88,8 @@ class OrbWhiteboardRoad : public orbmeetingroad::OrbMeetingRoad {
   bool ClickTool(const std::string& name);
   // A pop-up choice clicked: the object named `name` nearest to its sibling `sibling`.
   bool ClickChoice(const std::string& name, const std::string& sibling);
+  // What `match` names clicked in its middle by XTest; `name` tells it in a failure.
+  bool ClickWithPointer(const Json::Value& match, const std::string& name);
   // "将当前页保存为图片" answered with a path in the road's folder; the path once the file is there ("" if not).
   std::string AliceSavesThePage(const std::string& stem);
   // Qt's own file dialog of orb: the path typed into its file name field and accepted.

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "base/ndfilepanel.h"
 #include "chatinput_fixture.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screencapturesource.h"
@@ -192,6 +193,37 @@ TEST_F(ChatinputSendTest, AFileThatIsNoPictureIsRefused) {
   page->photoButtonClicked();
   drain();
   EXPECT_EQ(inputText(), QString());
+}
+
+TEST_F(ChatinputSendTest, WithoutAChatChoiceTheFilePanelAsksForOnePicture) {
+  OpenBob();
+  dismissToast();
+  orbui::NDFilePanel::resetSeam();
+  const QString path = PictureFile("panel.png", 0);
+  orbui::NDFilePanel::setNextFileName(path);
+  const int chatShown = ChatPictureOpenPanel::shownCount();
+  page->photoButtonClicked();
+  drain();
+  EXPECT_EQ(ChatPictureOpenPanel::shownCount(), chatShown + 1);
+  EXPECT_EQ(orbui::NDFilePanel::shownCount(), 1);
+  EXPECT_EQ(orbui::NDFilePanel::pendingAnswers(), 0);
+  const std::optional<orbui::NDFilePanel::Request> asked = orbui::NDFilePanel::lastRequest();
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(asked->kind, orbui::NDFilePanel::Kind::Open);
+  EXPECT_EQ(asked->objectName, QStringLiteral("chatPictureOpenPanel"));
+  EXPECT_EQ(asked->nameFilters, QStringList{QStringLiteral("(*.png *.jpg *.bmp)")});
+  EXPECT_EQ(asked->directory, orbui::NDFilePanel::desktopFolder());
+  EXPECT_EQ(ChatInputDocument::namedPictureCount(input()), 1);
+  EXPECT_EQ(ChatInputDocument::pictureFileNameAt(input(), 0), path);
+
+  // A chat choice answers first: the file panel is not asked again.
+  ChatPictureOpenPanel::setNextChoice(std::nullopt);
+  page->photoButtonClicked();
+  drain();
+  EXPECT_EQ(orbui::NDFilePanel::shownCount(), 1);
+  EXPECT_EQ(ChatInputDocument::namedPictureCount(input()), 1);
+  orbui::NDFilePanel::resetSeam();
+  QFile::remove(path);
 }
 
 TEST_F(ChatinputSendTest, TheScreenshotsPictureJoinsTheInput) {

@@ -133,9 +133,7 @@ class MeetingDataMeetingEndTest : public MeetingDataMeetingTest,
 
 TEST_P(MeetingDataMeetingEndTest, TheManagersChoice) {
   const MeetingDataMeetingEndCase& c = GetParam();
-  SetManager(true);
-  Detail()->setIsManager(true);
-  JoinWithBoards({dmtest::Board("T7", 7)});
+  JoinAsManager({dmtest::Board("T7", 7)});
   if (c.drawn) DrawOn("T7");
   view->endDataMeeting();
   drain();

@@ -228,6 +228,12 @@ uint32_t RecordingDcsForwarders::DCSRejectOperatorCmd(const TDCSOperator_Api* a0
 
 std::string ElementUrlOf(const std::string& tabId) { return "http://dcs.test/element/" + tabId; }
 
+std::string NumberedUuid(uint64_t n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012llX", static_cast<unsigned long long>(n));
+  return text;
+}
+
 TDCSBoardInfo_Api BoardInfo(const BoardSpec& b) {
   TDCSBoardInfo_Api info;
   std::memset(&info, 0, sizeof info);
@@ -421,12 +427,7 @@ void DataMeetingTest::MakeModel() {
   orb::DataMeetingModel::Deps deps;
   deps.forwarders = forwarders;
   deps.nowMs = [this] { return clock_.nowMs(); };
-  deps.newUuid = [this] {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012llX",
-                  static_cast<unsigned long long>(++uuidCounter_));
-    return std::string(text);
-  };
+  deps.newUuid = [this] { return NumberedUuid(++uuidCounter_); };
   model = orb::DataMeetingModel::create(std::move(deps));
   std::shared_ptr<CallbackLog> l = log;
   auto add = [l](std::string line) {

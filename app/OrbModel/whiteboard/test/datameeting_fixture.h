@@ -163,6 +163,8 @@ inline BoardSpec Board(std::string tabId, uint32_t anonyId = 0, std::string crea
   return BoardSpec{std::move(tabId), anonyId, "", std::move(creator), ""};
 }
 std::string ElementUrlOf(const std::string& tabId);
+// The n-th of the tests' uuids ("00000000-0000-4000-8000-" and n in 12 hex digits).
+std::string NumberedUuid(uint64_t n);
 
 // The operation header: from the signed-in user when self, else from the peer.
 struct Header {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +26,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/ndfilepanel.h"
 #include "chat/chatthumbnails.h"
 #include "chat/chatui.h"
 
@@ -601,31 +600,12 @@ void ChatPictureOpenPanel::open(QWidget* parent, Done done) {
         qApp, [done = std::move(done), path = *answer] { done(path); }, Qt::QueuedConnection);
     return;
   }
-  QWidget* host = parent != nullptr ? parent->window() : nullptr;
-  auto* dialog = new QFileDialog(host);
-  dialog->setObjectName(QStringLiteral("chatPictureOpenPanel"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowModality(Qt::WindowModal);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setOption(QFileDialog::ShowDirsOnly, false);
-  dialog->setOption(QFileDialog::ReadOnly, true);
-  dialog->setNameFilter(QStringLiteral("(*.png *.jpg *.bmp)"));
-  dialog->setLabelText(QFileDialog::LookIn, QString());
-  dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-  auto shared = std::make_shared<Done>(std::move(done));
-  auto answered = std::make_shared<bool>(false);
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [shared, answered](const QString& path) {
-    if (*answered) return;
-    *answered = true;
-    (*shared)(path);
-  });
-  QObject::connect(dialog, &QDialog::rejected, dialog, [shared, answered] {
-    if (*answered) return;
-    *answered = true;
-    (*shared)(std::nullopt);
-  });
-  dialog->open();
+  NDFilePanel::Request request;
+  request.kind = NDFilePanel::Kind::Open;
+  request.objectName = QStringLiteral("chatPictureOpenPanel");
+  request.nameFilters = QStringList{QStringLiteral("(*.png *.jpg *.bmp)")};
+  request.directory = NDFilePanel::desktopFolder();
+  NDFilePanel::run(parent, request, std::move(done));
 }
 
 }  // namespace orbui

@@ -199,14 +199,15 @@ class ChatInputEditFilter : public QObject {
 };
 
 // ---- the picture file panel
-// The chat input's picture file panel: a window-modal file dialog on the
-// parent's window, opened with open(): no folders, one existing file, the
-// types "png", "jpg" and "bmp", starting in the Desktop folder. done gets the
-// chosen path, or nothing when the user cancelled.
+// The chat input's picture file panel: an NDFilePanel open panel on the
+// parent's window: no folders, one existing file, the types "png", "jpg" and
+// "bmp", starting in the Desktop folder. done gets the chosen path, or nothing
+// when the user cancelled.
 //
 // The seam: setNextChoice(path) queues an answer (nullopt: cancel); the next
 // panel takes the first queued answer on the main queue, right after the
-// caller's code, and shows no dialog.
+// caller's code, and shows no dialog. Without a queued choice the panel goes
+// to NDFilePanel::run (whose own seam may answer in turn).
 class ChatPictureOpenPanel {
  public:
   using Done = std::function<void(std::optional<QString> path)>;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
@@ -42,9 +43,11 @@ namespace wbbench_repaint {
 constexpr int kWidth = 1080;
 constexpr int kHeight = 680;
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using wbbench_timing::ArgOr;
+using wbbench_timing::Clock;
+using wbbench_timing::Median;
+using wbbench_timing::MsSince;
+using wbbench_timing::P99;
 
 struct Op {
   bool erase = false;
@@ -157,24 +160,6 @@ double BareReplayMs(const std::vector<BarePath>& paths, const QImage& picture, Q
   p.drawImage(0, 0, layer);
   p.end();
   return MsSince(t0);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double P99(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(v.size())) - 1));
-  return v[i];
-}
-
-int ArgOr(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::max(1, std::atoi(argv[i + 1]));
-  return fallback;
 }
 
 }  // namespace wbbench_repaint

@@ -12,11 +12,7 @@
 // Every wait is bounded and blocks on the peer's output (no sleeps). The
 // peers' lines are flat JSON objects; WbLine reads their scalar members.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "wbdcs_control_fixture.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"
 
@@ -237,46 +234,13 @@ class WbRoadDemo {
   // "= " lines; false (and the test failed) unless it answered "OK".
   bool Control(const std::string& command, std::vector<std::string>* out = nullptr,
                std::chrono::milliseconds within = kStepWithin) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(controlPort_);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      if (fd >= 0) ::close(fd);
+    const std::optional<std::string> answer = DcsControlCall(controlPort_, command, out, within);
+    if (!answer) {
       ADD_FAILURE() << "the fake data-conference server's control port does not answer";
       return false;
     }
-    const std::string line = command + "\n";
-    bool ok = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
-    std::string buffer;
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    std::string answer;
-    while (ok) {
-      size_t end;
-      while ((end = buffer.find('\n')) != std::string::npos) {
-        std::string l = buffer.substr(0, end);
-        buffer.erase(0, end + 1);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l == "OK" || l.rfind("ERR", 0) == 0) {
-          answer = l;
-          break;
-        }
-        if (out != nullptr && l.rfind("= ", 0) == 0) out->push_back(l.substr(2));
-      }
-      if (!answer.empty()) break;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[4096];
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      buffer.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (answer != "OK") {
-      ADD_FAILURE() << "the fake data-conference server answered \"" << answer << "\" to " << command;
+    if (*answer != "OK") {
+      ADD_FAILURE() << "the fake data-conference server answered \"" << *answer << "\" to " << command;
       return false;
     }
     return true;

@@ -57,6 +57,21 @@ std::string actionsFormat(const char* format, double a, double b) {
 
 orb::BoardPoint actionsBoardPoint(QPointF p) { return {p.x(), p.y()}; }
 
+// A step of the chosen picture's drag (phase: the drawing view's report):
+// the picture and its delete button move by vector, the model hears of it.
+void actionsDragChosenPicture(DataMeetingViewController& c, const char* phase, QPointF vector) {
+  const std::string format = std::string("drawingView: ") + phase + ": DrawingDragImage vector.x=%f, vector.y=%f";
+  actionsLog(actionsFormat(format.c_str(), vector.x(), vector.y()));
+  wb::WhiteBoardView* board = c.whiteBoardView();
+  board->moveChosenOperation(wb::Vector{vector.x(), vector.y()});
+  c.moveDeleteImageButton(vector);
+  // Without a chosen picture there is nothing to send (the model drops an empty entity id).
+  if (const wb::PictureViewDataPtr chosen = board->getChosenOperation(); chosen && c.dataMeetingModel) {
+    c.dataMeetingModel->dragPictureOperate(chosen->entityId, chosen->pictureTransform);
+  }
+  if (c.whiteBoardWidget != nullptr) c.whiteBoardWidget->boardChanged();
+}
+
 // Enough of a file's start for every kind taken (a BMP's info header size
 // lies at bytes 14 to 17).
 constexpr qint64 kSniffBytes = 32;
@@ -218,16 +233,7 @@ void DataMeetingViewController::drawingViewTouchesMovedAtPoint(DrawingView* view
     moved.ty += u.dy;
     if (dataMeetingModel) dataMeetingModel->fullScreenOperate(moved);
   } else if (input->drawingType == DrawingDragImage) {
-    dmvcactions_local::actionsLog(
-        dmvcactions_local::actionsFormat("drawingView: touchesMovedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f",
-                                         movedVector.x(), movedVector.y()));
-    whiteBoardView_->moveChosenOperation(wb::Vector{movedVector.x(), movedVector.y()});
-    moveDeleteImageButton(movedVector);
-    // Without a chosen picture there is nothing to send (the model drops an empty entity id).
-    if (const wb::PictureViewDataPtr chosen = whiteBoardView_->getChosenOperation(); chosen && dataMeetingModel) {
-      dataMeetingModel->dragPictureOperate(chosen->entityId, chosen->pictureTransform);
-    }
-    if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
+    dmvcactions_local::actionsDragChosenPicture(*this, "touchesMovedAtPoint", movedVector);
   } else {
     dmvcactions_local::actionsLog("drawingView: touchesMovedAtPoint: default");
   }
@@ -243,15 +249,7 @@ void DataMeetingViewController::drawingViewTouchesEndedAtPoint(DrawingView* view
     if (dataMeetingModel) dataMeetingModel->fullScreenOperate(whiteBoardView_->boardViewTransform());
     if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
   } else if (input->drawingType == DrawingDragImage) {
-    dmvcactions_local::actionsLog(
-        dmvcactions_local::actionsFormat("drawingView: touchesEndedAtPoint: DrawingDragImage vector.x=%f, vector.y=%f",
-                                         movedVector.x(), movedVector.y()));
-    whiteBoardView_->moveChosenOperation(wb::Vector{movedVector.x(), movedVector.y()});
-    moveDeleteImageButton(movedVector);
-    if (const wb::PictureViewDataPtr chosen = whiteBoardView_->getChosenOperation(); chosen && dataMeetingModel) {
-      dataMeetingModel->dragPictureOperate(chosen->entityId, chosen->pictureTransform);
-    }
-    if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
+    dmvcactions_local::actionsDragChosenPicture(*this, "touchesEndedAtPoint", movedVector);
   }
 }
 

@@ -118,25 +118,12 @@ TEST_F(ReviewInputInsertTest, FilesThatAreNoPictureAreRefusedWithoutBlocking) {
 
 // ---- the tool bar's grip
 
-class ReviewInputGripTest : public wbactionstest::WbActionsFixture {
- protected:
-  void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  }
-};
+class ReviewInputGripTest : public wbactionstest::WbActionsFixture {};
 
 TEST_F(ReviewInputGripTest, AGripReleaseNeverSeenEndsTheDragAtTheNextMove) {
   JoinT1();
-  if (page->dragImageView == nullptr) {
-    page->dragImageView = new QLabel(page->toolBarView);
-    page->dragImageView->setObjectName(QStringLiteral("dragImageView"));
-    page->dragImageView->setGeometry(0, 0, 52, 20);
-    page->dragImageView->show();
-    page->refreshTrackingArea();
-  }
+  QLabel* grip = EnsureGrip();
   page->toolBarView->move(200, 60);
-  QLabel* grip = page->dragImageView;
   SendMouse(grip, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   SendMouse(grip, QEvent::MouseMove, QPoint(35, 45), Qt::NoButton, Qt::LeftButton);
   ASSERT_EQ(page->toolBarViewLeadingConstraint, 230);

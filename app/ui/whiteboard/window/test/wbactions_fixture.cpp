@@ -1,6 +1,9 @@
 #include "wbactions_fixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -25,6 +28,23 @@ void WbActionsFixture::JoinT1() {
   EnsureToolBarParts();
   page->refreshTrackingArea();
   forwarders->Clear();
+}
+
+QLabel* WbActionsFixture::EnsureGrip() {
+  if (page->dragImageView == nullptr) {
+    page->dragImageView = new QLabel(page->toolBarView);
+    page->dragImageView->setObjectName(QStringLiteral("dragImageView"));
+    page->dragImageView->setGeometry(0, 0, 52, 20);
+    page->dragImageView->show();
+    page->refreshTrackingArea();
+  }
+  return page->dragImageView;
+}
+
+void WbActionsFixture::SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button,
+                                 Qt::MouseButtons held) {
+  QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
 }
 
 void WbActionsFixture::EnsureToolBarParts() {

@@ -4,7 +4,9 @@
 // straight on the visible board, picture files, the delete button's place
 // in board points, the texts of the full-screen request.
 
+#include <QEvent>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -13,6 +15,9 @@
 #include <vector>
 
 #include "wbwindow_fixture.h"
+
+class QLabel;
+class QWidget;
 
 namespace wbactionstest {
 
@@ -43,6 +48,11 @@ class WbActionsFixture : public wbwintest::WbWindowFixture {
   std::vector<std::string> LastFullScreenTranslation() const;
   // The tool bar's parts the page has not made are made as plain stand-ins.
   void EnsureToolBarParts();
+  // The tool bar's grip (dragImageView): a shown label of 52 x 20 at the
+  // bar's top left, tracked by the page, when the page has made none.
+  QLabel* EnsureGrip();
+  // A mouse event sent to target at its local point.
+  void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held);
 };
 
 }  // namespace wbactionstest

@@ -21,10 +21,6 @@ using Grip = orbui::DataMeetingViewController::GripState;
 
 class WbActionsPointerTest : public wbactionstest::WbActionsFixture {
  protected:
-  void SendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  }
   Qt::CursorShape PageShape() const { return page->cursor().shape(); }
   // The pencil's pointer (the tool bar's image "鼠标-画笔").
   static Qt::CursorShape Pencil() { return orbui::whiteboardPencilCursor().shape(); }
@@ -66,15 +62,8 @@ TEST_F(WbActionsPointerTest, TheToolBarStopsAtTheEdges) {
 
 TEST_F(WbActionsPointerTest, TheGripDragsTheToolBarWithTheMouse) {
   JoinT1();
-  if (page->dragImageView == nullptr) {
-    page->dragImageView = new QLabel(page->toolBarView);
-    page->dragImageView->setObjectName(QStringLiteral("dragImageView"));
-    page->dragImageView->setGeometry(0, 0, 52, 20);
-    page->dragImageView->show();
-    page->refreshTrackingArea();
-  }
+  QLabel* grip = EnsureGrip();
   page->toolBarView->move(200, 60);
-  QLabel* grip = page->dragImageView;
   SendMouse(grip, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   EXPECT_TRUE(page->isDraggingToolBar());
   SendMouse(grip, QEvent::MouseMove, QPoint(35, 45), Qt::NoButton, Qt::LeftButton);

@@ -157,6 +157,16 @@ class WbDrawingViewTest : public orbuitest::PlainGuiTest {
     QApplication::sendEvent(view_, &move);
   }
   void Release(QPoint p) { QTest::mouseRelease(view_, Qt::LeftButton, Qt::NoModifier, p); }
+  // The delegate heard exactly these reports (their methods and points).
+  void ExpectReports(const std::vector<Report>& want) {
+    ASSERT_EQ(delegate_.reports.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(delegate_.reports[i].method, want[i].method);
+      EXPECT_EQ(delegate_.reports[i].a, want[i].a);
+      EXPECT_EQ(delegate_.reports[i].b, want[i].b);
+    }
+  }
 
   RecordingDelegate delegate_;
   std::unique_ptr<QWidget> host_;
@@ -445,13 +455,7 @@ TEST_F(WbDrawingViewTest, APictureDragReportsEachMoveSinceTheLastOne) {
       {Method::TouchesMovedAtPoint, {25, 22}, {10, 2}, {}, {}, false},
       {Method::TouchesEndedAtPoint, {30, 30}, {5, 8}, {}, {}, false},
   };
-  ASSERT_EQ(delegate_.reports.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(delegate_.reports[i].method, want[i].method);
-    EXPECT_EQ(delegate_.reports[i].a, want[i].a);
-    EXPECT_EQ(delegate_.reports[i].b, want[i].b);
-  }
+  ExpectReports(want);
   EXPECT_EQ(view_->beginPoint, QPointF(10, 10));
   EXPECT_EQ(view_->previewPath(), nullptr);
 }
@@ -513,13 +517,7 @@ TEST_F(WbDrawingViewTest, TheFirstMoveBeginsThePanAtThePressPoint) {
       {Method::TouchesMovedAtPoint, {80, 90}, {20, 20}, {}, {}, false},
       {Method::TouchesEndedAtPoint, {85, 95}, {5, 5}, {}, {}, false},
   };
-  ASSERT_EQ(delegate_.reports.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(delegate_.reports[i].method, want[i].method);
-    EXPECT_EQ(delegate_.reports[i].a, want[i].a);
-    EXPECT_EQ(delegate_.reports[i].b, want[i].b);
-  }
+  ExpectReports(want);
 }
 
 TEST_F(WbDrawingViewTest, AMouseStrokeIsDeliveredFromThePressPoint) {

@@ -127,9 +127,7 @@ class WbLeaveManagerTest : public wbleavetest::WbLeaveFixture,
 
 TEST_P(WbLeaveManagerTest, TheManagersAnswer) {
   const WbLeaveManagerCase& c = GetParam();
-  SetManager(true);
-  Detail()->setIsManager(true);
-  JoinWithBoards({dmtest::Board("T1", 1)});
+  JoinAsManager({dmtest::Board("T1", 1)});
   page->showExitDataMeetingAlertView();
   ASSERT_TRUE(ManagerDialog()->isShown());
   QPushButton* buttons[] = {ManagerDialog()->endDataMeetingButton, ManagerDialog()->exitDataMeetingButton,

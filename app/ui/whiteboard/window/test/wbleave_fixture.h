@@ -62,6 +62,14 @@ class WbLeaveFixture : public wbwintest::WbWindowFixture {
   std::shared_ptr<orb::MeetingDetailData> Detail() { return Meeting().meetingDetailData(); }
   orbui::MeetingWindowController* MeetingWindow() { return orbuitest::MeetingWindowFixture::window; }
 
+  // This terminal the meeting's manager (in the ongoing meeting and in its
+  // detail), joined with those boards.
+  void JoinAsManager(const std::vector<dmtest::BoardSpec>& boards) {
+    SetManager(true);
+    Detail()->setIsManager(true);
+    JoinWithBoards(boards);
+  }
+
   // A line on the board (from the peer): the board has something to lose.
   void DrawOn(const std::string& tab, const std::string& entity = "L1") {
     FeedLine(dmtest::Header{tab}, entity, dmtest::Px(10, 10), dmtest::Px(200, 120));

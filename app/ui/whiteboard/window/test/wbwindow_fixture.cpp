@@ -1,7 +1,5 @@
 #include "wbwindow_fixture.h"
 
-#include <cstdio>
-
 #include "mtapi/apistruct_structcfg.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
@@ -26,12 +24,7 @@ void WbWindowFixture::SetUp() {
   orb::DataMeetingModel::Deps deps;
   deps.forwarders = forwarders;
   deps.nowMs = [this] { return clock().nowMs(); };
-  deps.newUuid = [this] {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012llX",
-                  static_cast<unsigned long long>(++uuidCounter_));
-    return std::string(text);
-  };
+  deps.newUuid = [this] { return dmtest::NumberedUuid(++uuidCounter_); };
   model = orb::DataMeetingModel::create(std::move(deps));
   ASSERT_TRUE(model != nullptr);
   NewDataMeetingWindow();
