@@ -25,13 +25,6 @@ namespace meetingroadfixture_local {
 
 constexpr char kLoginTitle[] = "QuorvanOrb通用版";
 
-std::string RoadCompact(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
-}
-
 }  // namespace meetingroadfixture_local
 
 namespace mrl = meetingroadfixture_local;
@@ -86,7 +79,7 @@ Json::Value OrbMeetingRoad::Rtc(const Json::Value& command, int timeoutMs) {
     failed["error"] = "no control connection";
     return failed;
   }
-  const std::string line = mrl::RoadCompact(command) + "\n";
+  const std::string line = CompactJson(command) + "\n";
   (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -120,7 +120,7 @@ class OrbScheduleRoad : public ::testing::Test {
 
   void TearDown() override {
     if (!HasFailure()) return;
-    std::cerr << "---- the meeting platform ----\n" << Compact(Platform()).substr(0, 20000) << "\n";
+    std::cerr << "---- the meeting platform ----\n" << CompactJson(Platform()).substr(0, 20000) << "\n";
     const std::string folder = profile_["services"]["folder"].asString();
     for (const char* log : {"web.log", "rtc.log"}) {
       std::istringstream lines(ReadFile(folder + "/" + log));
@@ -133,13 +133,6 @@ class OrbScheduleRoad : public ::testing::Test {
     }
     const std::string orbLog = orb_.Log();
     std::cerr << "---- orb ----\n" << (orbLog.size() > 20000 ? orbLog.substr(orbLog.size() - 20000) : orbLog);
-  }
-
-  static std::string Compact(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, value);
   }
 
   // The meeting platform's memory (its control endpoint; passwords masked).
@@ -179,7 +172,7 @@ class OrbScheduleRoad : public ::testing::Test {
   bool PointerOnto(const Json::Value& object) {
     const Json::Value& e = object["extents"];
     if (e.size() != 4u) {
-      ADD_FAILURE() << "no extents: " << Compact(object);
+      ADD_FAILURE() << "no extents: " << CompactJson(object);
       return false;
     }
     const int x = e[0].asInt() + e[2].asInt() / 2;
@@ -270,8 +263,8 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   Book("周会A", kBookingPassword);
   ASSERT_FALSE(HasFatalFailure());
   std::vector<Json::Value> a = BookingsNamed("周会A");
-  ASSERT_EQ(a.size(), 1u) << Compact(Platform());
-  EXPECT_EQ(a[0]["creator"]["account"].asString(), account) << Compact(a[0]);
+  ASSERT_EQ(a.size(), 1u) << CompactJson(Platform());
+  EXPECT_EQ(a[0]["creator"]["account"].asString(), account) << CompactJson(a[0]);
   EXPECT_EQ(a[0]["password"].asString(), "***") << "a password was booked";
   const Json::Value rowA = driver_.Wait({{"name", "周会A"}, {"role", "label"}}, kScheduleStep);
   ASSERT_FALSE(rowA.isNull()) << "the home list's row";
@@ -313,7 +306,7 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
       {{"name", "确定"}, {"role", "push button"}, {"near_contains", "是否提前召开预约会议"}}));
   const Json::Value calling = driver_.Seen("calling", kScheduleStep);
   EXPECT_TRUE(calling["name"].asString() == "正在呼叫“周会A”" || calling["text"].asString() == "正在呼叫“周会A”")
-      << "the calling window: " << Compact(calling);
+      << "the calling window: " << CompactJson(calling);
   const std::string title = "周会A(" + number.substr(0, 3) + " " + number.substr(3) + ")";
   // The meeting window's title bar.
   const Json::Value meetingTitle = driver_.Wait({{"name", title}, {"role", "label"}}, kScheduleStep);
@@ -325,7 +318,7 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
       driver_.Wait({{"role", "image"}, {"largest", "true"}, {"in_window_of_name", title}}, kScheduleStep);
   ASSERT_FALSE(tile.isNull());
   const Json::Value& e = tile["extents"];
-  ASSERT_EQ(e.size(), 4u) << Compact(tile);
+  ASSERT_EQ(e.size(), 4u) << CompactJson(tile);
   const Shot shot = Picture(GrabUntil(
       session_.DisplayName(), e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt(),
       [](const Shot& s) { return QuadrantsMismatch(Picture(s)).empty(); }, 60s));
@@ -338,7 +331,7 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
                                   conference["meeting_id"].asString() == meetingId &&
                                   conference["conf_id"].asString() == number);
   }
-  EXPECT_TRUE(fromBooking) << Compact(made);
+  EXPECT_TRUE(fromBooking) << CompactJson(made);
   // Leave: a participant's "确定要离开会议吗？", or the chair's choice.
   ASSERT_TRUE(driver_.Click({{"name", "离开会议"}, {"role", "push button"}, {"in_window_of_name", title}}));
   Json::Value chairAsked;
@@ -375,11 +368,11 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));
   const Json::Value early = HoverButton("周会C", "加入会议");
   ASSERT_FALSE(early.isNull()) << "周会C's join button under the pointer";
-  EXPECT_FALSE(HasState(early, "sensitive")) << Compact(early);
-  EXPECT_EQ(early["description"].asString(), "最早可提前30分钟召开会议") << Compact(early);
+  EXPECT_FALSE(HasState(early, "sensitive")) << CompactJson(early);
+  EXPECT_EQ(early["description"].asString(), "最早可提前30分钟召开会议") << CompactJson(early);
   const Json::Value soon = HoverButton("周会D", "加入会议");
   ASSERT_FALSE(soon.isNull()) << "周会D's join button under the pointer";
-  EXPECT_TRUE(HasState(soon, "sensitive")) << Compact(soon);
+  EXPECT_TRUE(HasState(soon, "sensitive")) << CompactJson(soon);
 
   // 6. Quit: exit 0; the booking password in no file of orb's home and not in its output.
   const int pid = orb_.pid();

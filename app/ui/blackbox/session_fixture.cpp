@@ -129,6 +129,13 @@ int RunToEnd(const std::vector<std::string>& argv, std::string* output) {
   return run.spawnError == 0 ? run.exitCode : -1;
 }
 
+std::string CompactJson(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  writer["emitUTF8"] = true;
+  return Json::writeString(writer, value);
+}
+
 Json::Value ParseJson(const std::string& text) {
   Json::Value root;
   Json::CharReaderBuilder builder;
@@ -275,12 +282,9 @@ bool Driver::Start() {
 }
 
 Json::Value Driver::Call(const Json::Value& command, std::chrono::milliseconds within) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
   Json::Value failed;
   failed["ok"] = false;
-  if (!peer_.WriteLine(Json::writeString(writer, command))) {
+  if (!peer_.WriteLine(CompactJson(command))) {
     failed["error"] = "the driver takes no command";
     return failed;
   }

@@ -148,6 +148,8 @@ class Driver {
 
 // A JSON text parsed (null when it is not JSON).
 Json::Value ParseJson(const std::string& text);
+// A value as one line of JSON (UTF-8 kept as it is): a command line of the drivers and peers.
+std::string CompactJson(const Json::Value& value);
 
 // The demo platform as run.sh starts it, its folder (and logs) kept under the
 // session's, with the extra arguments; once it is READY, the profile it names
