@@ -77,7 +77,6 @@ struct DataMeetingModel::Store {
   double screenScale = 1.0;
   std::shared_ptr<MeetingDetailData> meetingData;
   std::string meetingE164, meetingName, downloadPath;
-  bool localOperatePending = false;  // localOperateData: the view's operation in progress (only cleared here)
 
   // ---- lookups and entries (the lock held)
   // A new store entry for the tab with an empty list for the page.

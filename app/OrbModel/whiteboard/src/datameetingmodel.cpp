@@ -99,7 +99,6 @@ void DataMeetingModel::clearModel() {
   s.meetingE164.clear();
   s.downloadPath.clear();
   s.lineWidth = 2;
-  s.localOperatePending = false;
   s.isEnableOperate = false;
   // A later data meeting starts with an empty element queue and draws live.
   s.downloadBoards.clear();

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "wb/whiteboardview.h"
 #include "wbqt/qtboardpainter.h"
@@ -30,6 +32,24 @@ bool KeptChunk(const uint8_t* type) {
   for (const char* k : kKept)
     if (std::memcmp(type, k, 4) == 0) return true;
   return false;
+}
+
+// Walks the chunks of a PNG (signature checked), calling chunk(start, whole
+// length) for each; false when the signature is missing or a length runs past
+// the end. *end: where the last whole chunk ends.
+template <class Chunk>
+bool WalkChunks(std::span<const uint8_t> png, size_t* end, Chunk chunk) {
+  if (png.size() < 8 || std::memcmp(png.data(), kPngSignature, 8) != 0) return false;
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const uint32_t length = ReadBe32(png.data() + at);
+    if (length > png.size() - at - 12) return false;
+    const size_t whole = 12 + static_cast<size_t>(length);
+    chunk(png.data() + at, whole);
+    at += whole;
+  }
+  *end = at;
+  return true;
 }
 
 }  // namespace boardsurface_local
@@ -73,19 +93,15 @@ std::vector<uint8_t> BoardSurface::encodePng(const QImage& image) {
     plain.setDevicePixelRatio(1);
     if (!writer.write(plain)) return {};
   }
-  const auto* data = reinterpret_cast<const uint8_t*>(raw.constData());
-  const size_t size = static_cast<size_t>(raw.size());
-  if (size < 8 || std::memcmp(data, bsl::kPngSignature, 8) != 0) return {};
-  std::vector<uint8_t> out(data, data + 8);
-  out.reserve(size);
-  size_t at = 8;
-  while (at + 12 <= size) {
-    const uint32_t length = bsl::ReadBe32(data + at);
-    if (length > size - at - 12) return {};
-    const size_t whole = 12 + static_cast<size_t>(length);
-    if (bsl::KeptChunk(data + at + 4)) out.insert(out.end(), data + at, data + at + whole);
-    at += whole;
-  }
+  const std::span<const uint8_t> png(reinterpret_cast<const uint8_t*>(raw.constData()),
+                                     static_cast<size_t>(raw.size()));
+  std::vector<uint8_t> out(std::begin(bsl::kPngSignature), std::end(bsl::kPngSignature));
+  out.reserve(png.size());
+  size_t end = 0;
+  const bool whole = bsl::WalkChunks(png, &end, [&out](const uint8_t* chunk, size_t length) {
+    if (bsl::KeptChunk(chunk + 4)) out.insert(out.end(), chunk, chunk + length);
+  });
+  if (!whole) return {};
   return out;
 }
 
@@ -96,15 +112,11 @@ std::vector<uint8_t> BoardSurface::renderPng(const WhiteBoardView& view, int wid
 
 std::vector<std::string> BoardSurface::PngChunks(std::span<const uint8_t> png) {
   std::vector<std::string> out;
-  if (png.size() < 8 || std::memcmp(png.data(), bsl::kPngSignature, 8) != 0) return out;
-  size_t at = 8;
-  while (at + 12 <= png.size()) {
-    const uint32_t length = bsl::ReadBe32(png.data() + at);
-    if (length > png.size() - at - 12) return {};
-    out.emplace_back(reinterpret_cast<const char*>(png.data() + at + 4), 4);
-    at += 12 + static_cast<size_t>(length);
-  }
-  if (at != png.size()) return {};
+  size_t end = 0;
+  const bool whole = bsl::WalkChunks(png, &end, [&out](const uint8_t* chunk, size_t) {
+    out.emplace_back(reinterpret_cast<const char*>(chunk + 4), 4);
+  });
+  if (!whole || end != png.size()) return {};
   return out;
 }
 

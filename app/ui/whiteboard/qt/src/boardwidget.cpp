@@ -33,15 +33,19 @@ void BoardWidget::resizeEvent(QResizeEvent* event) {
   picturesValid_ = false;
 }
 
-void BoardWidget::updateCanvasCache(double ratio) {
+bool BoardWidget::fitCache(std::unique_ptr<QImage>& cache, bool& valid, double ratio) const {
   const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-  const bool fits = canvasCache_ && canvasCache_->size() == pixels && canvasCache_->devicePixelRatio() == ratio;
+  const bool fits = cache && cache->size() == pixels && cache->devicePixelRatio() == ratio;
   if (!fits) {
-    canvasCache_ = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
-    canvasCache_->setDevicePixelRatio(ratio);
-    cacheValid_ = false;
+    cache = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache->setDevicePixelRatio(ratio);
+    valid = false;
   }
-  if (canvasCache_->isNull()) return;
+  return !cache->isNull();
+}
+
+void BoardWidget::updateCanvasCache(double ratio) {
+  if (!fitCache(canvasCache_, cacheValid_, ratio)) return;
   const WhiteBoardView::CanvasDelta delta = view_->canvasDeltaSince(cacheGeneration_);
   if (cacheValid_ && delta.generation == cacheGeneration_) {
     ++stats_.reused;
@@ -66,14 +70,7 @@ void BoardWidget::updateCanvasCache(double ratio) {
 }
 
 void BoardWidget::updatePicturesCache(double ratio) {
-  const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-  const bool fits = picturesCache_ && picturesCache_->size() == pixels && picturesCache_->devicePixelRatio() == ratio;
-  if (!fits) {
-    picturesCache_ = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
-    picturesCache_->setDevicePixelRatio(ratio);
-    picturesValid_ = false;
-  }
-  if (picturesCache_->isNull()) return;
+  if (!fitCache(picturesCache_, picturesValid_, ratio)) return;
   const uint64_t generation = view_->pictureGeneration();
   if (picturesValid_ && generation == picturesGeneration_) return;
   picturesCache_->fill(Qt::white);

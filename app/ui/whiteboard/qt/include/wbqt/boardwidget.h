@@ -50,6 +50,9 @@ class BoardWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The layer's image at the widget's size in pixels of that ratio, made anew
+  // (and valid cleared) when either changed; false when it cannot be made.
+  bool fitCache(std::unique_ptr<QImage>& cache, bool& valid, double ratio) const;
   void updateCanvasCache(double ratio);
   void updatePicturesCache(double ratio);
 
