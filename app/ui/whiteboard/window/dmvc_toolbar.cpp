@@ -93,6 +93,24 @@ constexpr std::array<ColourRow, 7> kColourRows{{{501, 1, 1, 1, "白色"},
                                                 {507, 201.0 / 255, 80.0 / 255, 251.0 / 255, "紫色"}}};
 constexpr int kCustomColourTag = 508;
 
+// ---- the shapes, 201-203 (the line first: it is the default, and the
+// first chosen one in this order gives the drawing type)
+struct ShapeRow {
+  int tag;
+  int32_t type;
+  const char* image;
+};
+constexpr std::array<ShapeRow, 3> kShapeRows{
+    {{203, DrawingLine, "直线"}, {202, DrawingCircle, "椭圆"}, {201, DrawingRectangle, "矩形"}}};
+
+// ---- the line widths, 401-403 (the first is the default)
+struct WidthRow {
+  int tag;
+  uint32_t width;
+  const char* image;
+};
+constexpr std::array<WidthRow, 3> kWidthRows{{{401, 2, "粗细-2px"}, {402, 6, "粗细-6px"}, {403, 9, "粗细-9px"}}};
+
 // ---- the tool tips of the tool bar's choices by tag
 struct TipRow {
   int tag;
@@ -133,11 +151,10 @@ std::vector<WbImageButton*> choicesOf(QWidget* popup) {
   return out;
 }
 
-// Switches off every choice of the pop-up whose tag lies in [first, last].
-void switchOffChoices(QWidget* popup, int first, int last) {
+// Switches off every choice of the pop-up.
+void switchOffChoices(QWidget* popup) {
   for (WbImageButton* b : choicesOf(popup)) {
-    const int tag = tagOf(b);
-    if (tag >= first && tag <= last && b->isChecked()) b->setChecked(false);
+    if (b->isChecked()) b->setChecked(false);
   }
 }
 
@@ -586,11 +603,10 @@ void DataMeetingViewController::shapeButtonClicked() {
   logAction("shapeButtonClicked");
   selectTool(*this, shapeButton, shapePopupView);
   // The first chosen shape gives the drawing type.
-  const std::pair<int, int32_t> shapes[] = {{203, DrawingLine}, {202, DrawingCircle}, {201, DrawingRectangle}};
-  for (const auto& [tag, type] : shapes) {
-    WbImageButton* choice = popupChoice(tag);
+  for (const ShapeRow& row : kShapeRows) {
+    WbImageButton* choice = popupChoice(row.tag);
     if (choice && choice->isChecked()) {
-      if (drawingView) drawingView->drawingType = type;
+      if (drawingView) drawingView->drawingType = row.type;
       break;
     }
   }
@@ -744,18 +760,13 @@ void DataMeetingViewController::chooseDrawingShapeButtonClicked(int tag) {
   WbImageButton* choice = popupChoice(tag);
   if (choice && choice->isChecked()) removedAllShapeButtonSelectedState();
   checkButton(choice, true);
-  int32_t type = DrawingLine;
-  const char* image = "直线";
-  if (tag == 201) {
-    type = DrawingRectangle;
-    image = "矩形";
-  } else if (tag == 202) {
-    type = DrawingCircle;
-    image = "椭圆";
+  ShapeRow shape = kShapeRows[0];
+  for (const ShapeRow& row : kShapeRows) {
+    if (row.tag == tag) shape = row;
   }
-  if (drawingView) drawingView->drawingType = type;
+  if (drawingView) drawingView->drawingType = shape.type;
   hideView(shapePopupView, true);
-  if (shapeButton) shapeButton->setImageName(zh(image));
+  if (shapeButton) shapeButton->setImageName(zh(shape.image));
   setPointer(drawingView, Pointer::kCross);
 }
 
@@ -785,17 +796,12 @@ void DataMeetingViewController::chooseLineWidthButtonClicked(int tag) {
   WbImageButton* choice = popupChoice(tag);
   if (choice && choice->isChecked()) removedAllLineWidthButtonSelectedState();
   checkButton(choice, true);
-  uint32_t width = 2;
-  const char* image = "粗细-2px";
-  if (tag == 402) {
-    width = 6;
-    image = "粗细-6px";
-  } else if (tag == 403) {
-    width = 9;
-    image = "粗细-9px";
+  WidthRow width = kWidthRows[0];
+  for (const WidthRow& row : kWidthRows) {
+    if (row.tag == tag) width = row;
   }
-  if (dataMeetingModel) dataMeetingModel->setLineWidth(width);
-  if (lineWidthButton) lineWidthButton->setImageName(zh(image));
+  if (dataMeetingModel) dataMeetingModel->setLineWidth(width.width);
+  if (lineWidthButton) lineWidthButton->setImageName(zh(width.image));
   if (drawingView && dataMeetingModel) drawingView->lineWidth = dataMeetingModel->lineWidth();
   hideView(lineWidthPopupView, true);
   checkButton(lineWidthButton, false);
@@ -923,22 +929,22 @@ void DataMeetingViewController::removedAllOperationButtonSelectedState() {
 }
 
 void DataMeetingViewController::removedAllTextBoxFontSizeButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(textBoxPopupView, 101, 103);
+  dmvc_toolbar_local::switchOffChoices(textBoxPopupView);
 }
 void DataMeetingViewController::removedAllShapeButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(shapePopupView, 201, 203);
+  dmvc_toolbar_local::switchOffChoices(shapePopupView);
 }
 void DataMeetingViewController::removedAllEraseButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(erasePopupView, 301, 302);
+  dmvc_toolbar_local::switchOffChoices(erasePopupView);
 }
 void DataMeetingViewController::removedAllLineWidthButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(lineWidthPopupView, 401, 403);
+  dmvc_toolbar_local::switchOffChoices(lineWidthPopupView);
 }
 void DataMeetingViewController::removedAllLineColorButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(chooseColorPopupView, 501, 508);
+  dmvc_toolbar_local::switchOffChoices(chooseColorPopupView);
 }
 void DataMeetingViewController::removedAllScreenZoomButtonSelectedState() {
-  dmvc_toolbar_local::switchOffChoices(scalePopupView, 601, 607);
+  dmvc_toolbar_local::switchOffChoices(scalePopupView);
 }
 
 // ---- by tag

@@ -342,9 +342,10 @@ QPixmap drawImage(const QString& name, int side) {
   return QPixmap::fromImage(image);
 }
 
+constexpr int kPencilCursorSide = 24;
+
 QImage drawPencilCursorImage() {
-  constexpr int kSide = 24;
-  QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+  QImage image(kPencilCursorSide, kPencilCursorSide, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -371,7 +372,11 @@ QPixmap whiteboardImage(const QString& name, int side) {
   return pixmap;
 }
 
-QCursor whiteboardPencilCursor() { return QCursor(QPixmap::fromImage(wbimages_local::drawPencilCursorImage()), 1, 1); }
+// The pointer is set on every change of tool and of what lies under it: its
+// picture comes from the cache (at its own size the image is not scaled).
+QCursor whiteboardPencilCursor() {
+  return QCursor(whiteboardImage(QStringLiteral("鼠标-画笔"), wbimages_local::kPencilCursorSide), 1, 1);
+}
 
 // ---- the button
 
