@@ -121,9 +121,13 @@ void DataMeetingViewController::reloadTabList() {
     item->selected = [self, index] {
       if (self != nullptr) self->didSelectItemAtIndex(static_cast<int64_t>(index));
     };
+    // The close button reports the item's tag: one action serves every reload.
+    item->deleteBoardButtonWithTarget([self](int64_t tag) {
+      if (self != nullptr) self->deleteWhiteBoardByIndex(tag);
+    });
     collectionItems.push_back(item);
   }
-  const QSize size = tabItemSize();
+  const QSize size(tabWidth(width(), boards.size()), WhiteBoardCollectionViewItem::kHeight);
   for (size_t i = 0; i < boards.size(); ++i) {
     WhiteBoardCollectionViewItem* item = collectionItems[i];
     const orb::BoardPtr& board = boards[i];
@@ -131,10 +135,6 @@ void DataMeetingViewController::reloadTabList() {
     item->boardNameLabel->setText(WhiteBoardCollectionViewItem::boardNameText(board ? board->anonyId : 0));
     item->tag = static_cast<int64_t>(i);
     item->deleteBoardButton->setProperty("tag", static_cast<qlonglong>(i));
-    QPointer<DataMeetingViewController> self(this);
-    item->deleteBoardButtonWithTarget([self](int64_t tag) {
-      if (self != nullptr) self->deleteWhiteBoardByIndex(tag);
-    });
     item->setGeometry(static_cast<int>(i) * size.width(), 0, size.width(), size.height());
     item->show();
   }

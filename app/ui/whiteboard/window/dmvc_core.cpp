@@ -49,8 +49,6 @@ DataMeetingViewController::DataMeetingViewController()
   if (dmvc_core_local::modelFactory()) dataMeetingModel = dmvc_core_local::modelFactory()();
   if (!dataMeetingModel) dataMeetingModel = orb::DataMeetingModel::create();
   setModelCallback();
-  whiteboardWindowArraysDictionary.clear();
-  whiteboardViewControllerArraysDictionary.clear();
 }
 
 DataMeetingViewController::~DataMeetingViewController() {
@@ -133,7 +131,7 @@ void DataMeetingViewController::layoutBoardArea() {
   if (whiteBoardWidget != nullptr) whiteBoardWidget->setGeometry(area);
   if (drawingView != nullptr) drawingView->setGeometry(area);
   const wb::BoardSize size{static_cast<double>(area.width()), static_cast<double>(area.height())};
-  if (whiteBoardView_->frameSize().width != size.width || whiteBoardView_->frameSize().height != size.height) {
+  if (whiteBoardView_->frameSize() != size) {
     whiteBoardView_->setFrameSize(size);
     if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
   }
