@@ -95,6 +95,21 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   static constexpr int kToolBarCollapsedHeight = 34;
   static constexpr int kToolBarNoRightsHeight = 53;
   static constexpr int kApplyTicks = 30;
+  // The tool buttons' tags, in the tool bar's order.
+  enum ToolTag : int {
+    kPencilTag = 1001,
+    kTextBoxTag,
+    kShapeTag,
+    kEraseTag,
+    kLineWidthTag,
+    kColourTag,
+    kDragScreenTag,
+    kUndoTag,
+    kRedoTag,
+    kChooseImageTag,
+    kInsertImageTag,
+    kScaleTag,
+  };
 
   DataMeetingViewController();
   ~DataMeetingViewController() override;

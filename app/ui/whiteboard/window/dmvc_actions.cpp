@@ -40,12 +40,6 @@ constexpr double kInsertOrigin = 100;
 constexpr double kPdfPageGap = 10;
 // The tool bar keeps this much room below it.
 constexpr double kGripBottomMargin = DataMeetingViewController::kToolBarBottomMargin;
-// The tags of the tools that give the pointer its shape.
-constexpr uint64_t kPencilTag = 1001;
-constexpr uint64_t kShapeTag = 1003;
-constexpr uint64_t kEraseTag = 1004;
-constexpr uint64_t kDragScreenTag = 1007;
-constexpr uint64_t kChooseImageTag = 1010;
 
 void actionsLog(const std::string& text) { orb::OrbModel::saveLog(text); }
 
@@ -538,17 +532,17 @@ void DataMeetingViewController::mouseMoved(QPointF p) {
     return;
   }
   switch (lastOperationButtonTag) {
-    case dmvcactions_local::kPencilTag:
+    case kPencilTag:
       setPagePointer(Qt::BitmapCursor);
       break;
-    case dmvcactions_local::kShapeTag:
-    case dmvcactions_local::kEraseTag:
+    case kShapeTag:
+    case kEraseTag:
       setPagePointer(Qt::CrossCursor);
       break;
-    case dmvcactions_local::kDragScreenTag:
+    case kDragScreenTag:
       setPagePointer(Qt::OpenHandCursor);
       break;
-    case dmvcactions_local::kChooseImageTag:
+    case kChooseImageTag:
       setPagePointer(Qt::ArrowCursor);
       break;
     default:

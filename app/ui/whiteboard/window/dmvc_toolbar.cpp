@@ -48,19 +48,6 @@ constexpr int kPopupGap = 6;
 constexpr double kFirstLeading = 16;
 constexpr double kFirstTop = 56;
 
-// ---- the tags
-constexpr int kPencilTag = 1001;
-constexpr int kTextBoxTag = 1002;
-constexpr int kShapeTag = 1003;
-constexpr int kEraseTag = 1004;
-constexpr int kLineWidthTag = 1005;
-constexpr int kColourTag = 1006;
-constexpr int kDragScreenTag = 1007;
-constexpr int kUndoTag = 1008;
-constexpr int kRedoTag = 1009;
-constexpr int kChooseImageTag = 1010;
-constexpr int kInsertImageTag = 1011;
-constexpr int kScaleTag = 1012;
 
 const char* const kTagProperty = "tag";
 
