@@ -7,8 +7,9 @@
 // sent, never when a save panel merely opens: a cancelled panel leaves the
 // data conference running and its later end still saves the boards.
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "orb/datafolders.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
+#include "orb/privatefile.h"
 #include "orb/safename.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "whiteboard/window/datameeingwindowcontroller.h"
@@ -182,13 +184,10 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
       return;
     }
     meetingLog(QStringLiteral("saveWhiteBoardImage:Click OK Choose files : %1").arg(*path));
-    QSaveFile file(*path);
     // The board's picture is readable by the user alone.
-    const bool written = !image.empty() && file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
-                             static_cast<qint64>(image.size()) &&
-                         file.commit();
+    const bool written = !image.empty() && orb::WritePrivateFileAtomically(
+                                               QFile::encodeName(QFileInfo(*path).absoluteFilePath()).toStdString(),
+                                               std::span<const uint8_t>(image));
     if (!written) {
       meetingLog(QStringLiteral("saveWhiteBoardImage:fail"));
       return;
