@@ -38,12 +38,6 @@ constexpr size_t kDataMeetingFolderNameBytes = 64;
 
 QString dataMeetingSaveTitle() { return QStringLiteral("电子白板已保存"); }
 
-// The save prompt's question: the only board's number, or all of them.
-QString dataMeetingSavePromptTitle(const orb::BoardList& boards) {
-  if (boards.size() == 1) return QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId);
-  return QStringLiteral("是否保存所有白板?");
-}
-
 }  // namespace meetingview_datameeting_local
 
 namespace mvdm = meetingview_datameeting_local;
@@ -135,7 +129,10 @@ void MeetingViewController::endOrLeaveDataMeeting(bool end) {
   auto* prompt = SaveDataMeetingAlertViewController::shareInstance();
   prompt->showInView(this);
   const orb::BoardList boards = page->dataMeetingModel->boardsArray();
-  if (prompt->titleLabel != nullptr) prompt->titleLabel->setText(mvdm::dataMeetingSavePromptTitle(boards));
+  if (prompt->titleLabel != nullptr) {
+    prompt->titleLabel->setText(SaveDataMeetingAlertViewController::saveQuestion(
+        boards.size(), boards.size() == 1 ? boards.front()->anonyId : 0));
+  }
   QPointer<MeetingViewController> self(this);
   QPointer<DataMeetingViewController> weakPage(page);
   prompt->initSaveButtonTitle(QStringLiteral("保存"), [self, weakPage, end] {
