@@ -12,7 +12,7 @@
 
 namespace orbui {
 
-namespace {
+namespace ndfilepanel_local {
 
 struct PanelSeam {
   std::deque<std::optional<QString>> answers;
@@ -25,7 +25,10 @@ PanelSeam& panelSeam() {
   return seam;
 }
 
-}  // namespace
+}  // namespace ndfilepanel_local
+
+using ndfilepanel_local::panelSeam;
+using ndfilepanel_local::PanelSeam;
 
 QString NDFilePanel::desktopFolder() {
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

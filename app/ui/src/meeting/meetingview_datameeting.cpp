@@ -7,8 +7,9 @@
 // sent, never when a save panel merely opens: a cancelled panel leaves the
 // data conference running and its later end still saves the boards.
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "orb/datafolders.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
+#include "orb/privatefile.h"
 #include "orb/safename.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "whiteboard/window/datameeingwindowcontroller.h"
@@ -35,12 +37,6 @@ namespace meetingview_datameeting_local {
 constexpr size_t kDataMeetingFolderNameBytes = 64;
 
 QString dataMeetingSaveTitle() { return QStringLiteral("电子白板已保存"); }
-
-// The save prompt's question: the only board's number, or all of them.
-QString dataMeetingSavePromptTitle(const orb::BoardList& boards) {
-  if (boards.size() == 1) return QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId);
-  return QStringLiteral("是否保存所有白板?");
-}
 
 }  // namespace meetingview_datameeting_local
 
@@ -133,7 +129,10 @@ void MeetingViewController::endOrLeaveDataMeeting(bool end) {
   auto* prompt = SaveDataMeetingAlertViewController::shareInstance();
   prompt->showInView(this);
   const orb::BoardList boards = page->dataMeetingModel->boardsArray();
-  if (prompt->titleLabel != nullptr) prompt->titleLabel->setText(mvdm::dataMeetingSavePromptTitle(boards));
+  if (prompt->titleLabel != nullptr) {
+    prompt->titleLabel->setText(SaveDataMeetingAlertViewController::saveQuestion(
+        boards.size(), boards.size() == 1 ? boards.front()->anonyId : 0));
+  }
   QPointer<MeetingViewController> self(this);
   QPointer<DataMeetingViewController> weakPage(page);
   prompt->initSaveButtonTitle(QStringLiteral("保存"), [self, weakPage, end] {
@@ -182,13 +181,10 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
       return;
     }
     meetingLog(QStringLiteral("saveWhiteBoardImage:Click OK Choose files : %1").arg(*path));
-    QSaveFile file(*path);
     // The board's picture is readable by the user alone.
-    const bool written = !image.empty() && file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
-                             static_cast<qint64>(image.size()) &&
-                         file.commit();
+    const bool written = !image.empty() && orb::WritePrivateFileAtomically(
+                                               QFile::encodeName(QFileInfo(*path).absoluteFilePath()).toStdString(),
+                                               std::span<const uint8_t>(image));
     if (!written) {
       meetingLog(QStringLiteral("saveWhiteBoardImage:fail"));
       return;

@@ -34,8 +34,8 @@ void DataMeetingViewController::showExitDataMeetingAlertView() {
     alert->showInView(this);
     const orb::BoardList boards = dataMeetingModel->boardsArray();
     if (alert->titleLabel != nullptr) {
-      alert->titleLabel->setText(boards.size() == 1 ? QStringLiteral("是否保存白板%1?").arg(boards.front()->anonyId)
-                                                    : QStringLiteral("是否保存所有白板?"));
+      alert->titleLabel->setText(SaveDataMeetingAlertViewController::saveQuestion(
+          boards.size(), boards.size() == 1 ? boards.front()->anonyId : 0));
     }
     // The save flows leave (and mark the choice) once their files are
     // written; a cancelled panel leaves nothing and marks nothing.

@@ -3,23 +3,24 @@
 //
 // A board's picture is a render of its hidden per-tab container at the
 // visible board's size, on white (the hidden boards take every operation of
-// their tab, so no board is redrawn to be saved). Files are written with
-// QSaveFile; a board counts as saved only once its file was committed.
+// their tab, so no board is redrawn to be saved). Files are written whole
+// (0600) or not at all; a board counts as saved only once its file is there.
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "base/ndfilepanel.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "orb/privatefile.h"
 #include "orb/timeutil.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "wb/drawnpages.h"
@@ -59,16 +60,9 @@ bool boardIsEmpty(const wb::WhiteBoardView& view) {
 
 // Writes the bytes atomically, readable by the user alone; true once committed.
 bool writeFileAtomically(const QString& path, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  if (bytes.empty() || path.isEmpty()) return false;
+  const QByteArray absolute = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  return orb::WritePrivateFileAtomically(absolute.toStdString(), std::span<const uint8_t>(bytes));
 }
 
 // The panel's path with the png extension (the panel allows no other type).

@@ -227,6 +227,11 @@ void SaveDataMeetingAlertViewController::viewDidLoad() {
   wbalerts_local::applyAlertLook(this, alertView);
 }
 
+QString SaveDataMeetingAlertViewController::saveQuestion(size_t boardCount, uint32_t onlyBoardId) {
+  if (boardCount == 1) return QStringLiteral("是否保存白板%1?").arg(onlyBoardId);
+  return QStringLiteral("是否保存所有白板?");
+}
+
 void SaveDataMeetingAlertViewController::showInView(QWidget* host) {
   loadViewIfNeeded();
   if (host == nullptr) return;

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "base/orbmacwindowcontroller.h"
@@ -81,6 +83,9 @@ class SaveDataMeetingAlertViewController : public OrbMacViewController {
 
   // The view's frame 395 x 136 centred in host, added over it.
   void showInView(QWidget* host);
+  // The question's text for `boardCount` unsaved boards: the only board's
+  // number (`onlyBoardId`), or all of them.
+  static QString saveQuestion(size_t boardCount, uint32_t onlyBoardId);
   bool isShown() const { return parentWidget() != nullptr; }
 
   void initSaveButtonTitle(const QString& title, WbAlertCallback callback);
