@@ -1269,16 +1269,8 @@ class Fake:
             return None
         key = (m.group(1), m.group(2), m.group(4))
         # A member may ask before the uploader's upload is through: the answer waits for it.
-        deadline = time.monotonic() + self.args.picture_wait_ms / 1000.0
-        while key not in self.pictures:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                break
-            self.pictures_changed.clear()
-            try:
-                await asyncio.wait_for(self.pictures_changed.wait(), left)
-            except asyncio.TimeoutError:
-                break
+        await self.wait_until(self.pictures_changed, lambda: key in self.pictures,
+                              self.args.picture_wait_ms / 1000.0)
         picture = self.pictures.get(key)
         if picture is None:
             LOG.info("picture %s: no upload within %d ms", m.group(4), self.args.picture_wait_ms)
@@ -1404,16 +1396,7 @@ class Fake:
                 want, within = int(words[1]), int(parts[0]) / 1000.0
             except ValueError:
                 return "ERR waitframes N MS [MSGTYPE]"
-            deadline = time.monotonic() + within
-            while self.received_count(msgtype) < want:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    break
-                self.frames_changed.clear()
-                try:
-                    await asyncio.wait_for(self.frames_changed.wait(), left)
-                except asyncio.TimeoutError:
-                    break
+            await self.wait_until(self.frames_changed, lambda: self.received_count(msgtype) >= want, within)
             emit(f"= {self.received_count(msgtype)}")
             return "OK"
         if cmd == "conns" and len(words) == 1:
@@ -1449,16 +1432,7 @@ class Fake:
                 want, within = int(words[1]), int(words[2]) / 1000.0
             except ValueError:
                 return "ERR waitwebrequests N MS"
-            deadline = time.monotonic() + within
-            while self.web_count < want:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    break
-                self.web_changed.clear()
-                try:
-                    await asyncio.wait_for(self.web_changed.wait(), left)
-                except asyncio.TimeoutError:
-                    break
+            await self.wait_until(self.web_changed, lambda: self.web_count >= want, within)
             emit(f"= {self.web_count}")
             return "OK"
         if cmd == "uploads" and len(words) == 1:

@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +45,7 @@
 #include "orb/apirecords.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "orb/uuidtext.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "orb/whiteboard/dcsforwarders.h"
 #include "wb/whiteboardview.h"
@@ -124,8 +124,6 @@ inline orb::Affine TransformOf(const QJsonObject& request) {
   }
   return orb::Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
-
-inline std::string NewEntityId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 // ---- the generated picture
 
@@ -656,7 +654,7 @@ class PeerBoard {
     const int pieces = static_cast<int>(NumberOf(request, "pieces", 1));
     if (pieces < 1 || static_cast<size_t>(pieces) > points.size()) throw CommandError{"1 to the point count pieces"};
     std::string id = request.value(QLatin1String("entity")).toString().toStdString();
-    if (id.empty()) id = NewEntityId();
+    if (id.empty()) id = orb::NewUuidText();
     const bool finishLast = request.value(QLatin1String("finished")).toBool(true);
     const orb::Affine t = TransformOf(request);
     size_t from = 0;

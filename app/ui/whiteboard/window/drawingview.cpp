@@ -86,6 +86,7 @@ struct DrawingView::Preview {
   int32_t type = DrawingPencil;
   double width = 0;
   uint32_t color = 0;
+  bool sameLook(int32_t t, uint32_t c, double w) const { return type == t && color == c && width == w; }
 };
 
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent), preview_(std::make_unique<Preview>()) {
@@ -111,16 +112,16 @@ bool DrawingView::delegateTakes(DrawingViewDelegate::Method method) const {
 void DrawingView::panGesture(PanState state, QPointF p) {
   namespace dl = drawingview_local;
   using M = DrawingViewDelegate::Method;
-  {
+  if (state == PanState::Changed) {
+    // Every move would flood the process log: the moves go to the debug log
+    // only, formatted there (nothing is formatted while it is off).
+    mtLogDebug("MDL_MTAPI_BS", "DrawingView panGesture state=%ld, point={%g, %g}", dl::StateNumber(state), p.x(),
+               p.y());
+  } else {
     char line[160];
     std::snprintf(line, sizeof line, "DrawingView panGesture state=%ld, point=%s", dl::StateNumber(state),
                   dl::PointText(p).c_str());
-    // Every move would flood the process log: the moves go to the debug log only.
-    if (state == PanState::Changed) {
-      mtLogDebug("MDL_MTAPI_BS", "%s", line);
-    } else {
-      dl::DrawingLog(line);
-    }
+    dl::DrawingLog(line);
   }
 
   if (drawingType == DrawingDragImage) {
@@ -165,9 +166,7 @@ void DrawingView::panGesture(PanState state, QPointF p) {
         // The stroke only grew by this segment: repaint around it.
         const double reach = std::min(lineWidth * std::max(totalScale, 0.0), dl::kWidestStroke) + 2;
         const QRectF segment = QRectF(previous, p).normalized().adjusted(-reach, -reach, reach, reach);
-        const bool sameLook = preview_->type == drawingType && preview_->color == dl::ArgbOf(lineColor) &&
-                              preview_->width == lineWidth * totalScale;
-        if (sameLook) {
+        if (preview_->sameLook(drawingType, dl::ArgbOf(lineColor), lineWidth * totalScale)) {
           update(segment.toAlignedRect());
           paintedReach_ = paintedReach_.united(segment);
           break;
@@ -342,7 +341,7 @@ void DrawingView::updatePreview(bool wholeView) {
   const QRectF reach = preview_->bezierPath ? previewReach(*preview_->bezierPath) : QRectF();
   const uint32_t color = dl::ArgbOf(lineColor);
   const double width = lineWidth * totalScale;
-  const bool sameLook = preview_->type == drawingType && preview_->color == color && preview_->width == width;
+  const bool sameLook = preview_->sameLook(drawingType, color, width);
   preview_->type = drawingType;
   preview_->color = color;
   preview_->width = width;
