@@ -26,13 +26,6 @@ namespace whiteboardroadfixture_local {
 
 constexpr char kWindowTitle[] = "电子白板";
 
-std::string WbRoadCompact(const Json::Value& value) {
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  writer["emitUTF8"] = true;
-  return Json::writeString(writer, value);
-}
-
 Json::Value WbRoadPoint(BoardXY p) {
   Json::Value pair(Json::arrayValue);
   pair.append(p.x);
@@ -116,7 +109,7 @@ Json::Value OrbWhiteboardRoad::Bob(const std::string& cmd, const Json::Value& me
   Json::Value request = members;
   request["cmd"] = cmd;
   request["id"] = static_cast<Json::Int64>(++bobId_);
-  const std::string line = wrl::WbRoadCompact(request);
+  const std::string line = CompactJson(request);
   if (!bob_.WriteLine(line)) {
     ADD_FAILURE() << "bob: cannot send " << line;
     return Json::Value();
