@@ -41,7 +41,7 @@ videotest::RingBridge& ReviewBigNameBridge() {
 struct ReviewBigNameCase {
   const char* what;
   // The own terminal is known only after the online list (2051 then 2049):
-  // the list is asked for again and answered as a range list (2290).
+  // the list waits for it.
   bool onlineListFirst;
 };
 
@@ -108,13 +108,11 @@ TEST_P(ReviewBigNameTest, TheBigTileTakesTheNameOfAMemberKnownAfterItsPicture) {
   FeedEntities(2051, {Terminal3()});
   drain();
   if (c.onlineListFirst) {
-    // Left out until the own terminal is known, which asks for it again.
+    // Waiting until the own terminal is known, which takes it.
     EXPECT_EQ(tile->memberName(), QString());
     Feed(2049, me);
     drain();
-    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 1);
-    FeedEntities(2290, {Terminal3()});
-    drain();
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetRangeTer_Req), 0);
   }
 
   EXPECT_EQ(view->bigVideoViewData, entry);

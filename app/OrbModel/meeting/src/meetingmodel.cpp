@@ -271,8 +271,11 @@ void MeetingModel::initWithType(int32_t meetingType, int32_t memberNumberType) {
 void MeetingModel::clearMeetingModel() {
   logLine("MeetingModel clearMeetingModel");
   meetingConfigData_->setIsFrontCamera(true);
-  setMyMeetingMemberId(TMtId_Api{0, 0});
-  onlineListBeforeOwnTerminal_.store(false);
+  {
+    std::lock_guard<std::mutex> guard(onlineListWaitLock_);
+    setMyMeetingMemberId(TMtId_Api{0, 0});
+    onlineListBeforeOwnTerminal_.clear();
+  }
   setAssistantStreameSenderId(TMtId_Api{0, 0});
   setCustomVMPID(TMtId_Api{0, 0});
   meetingDetailData_->clearProperties();

@@ -204,22 +204,24 @@ void MeetingModel::confSimpleInfoNotify(const Note& note) {
 
 void MeetingModel::myTerminalInfo(const Note& note) {
   const auto id = payloadOf<TMtId_Api>(note, "TMtId_Api");
-  setMyMeetingMemberId(id);
-  // Paired with the fence of confOnlineTerminalNotify: of the two, one sees
-  // the other's write (the identity here, the left-out list there).
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // The online lists that came first, each entry as the room sent it.
+  std::vector<TMTEntityInfo_Api> waiting;
+  {
+    std::lock_guard<std::mutex> guard(onlineListWaitLock_);
+    setMyMeetingMemberId(id);
+    if (mlists::isKnown(id)) waiting.swap(onlineListBeforeOwnTerminal_);
+  }
   logLine(mlists::formatText("myTerminalInfo _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d",
                              int(id.dwMcuId), int(id.dwTerId)));
   if (RtcStreamDataPtr local = localRtcStreamData()) {
     local->setMcuId(id.dwMcuId);
     local->setTerminalId(id.dwTerId);
   }
-  // The adapters post 2049 and 2051 from different threads: an online list
-  // that came first was left out, so it is asked for again as a range list
-  // (2290, taken at any time).
-  if (mlists::isKnown(id) && onlineListBeforeOwnTerminal_.exchange(false)) {
-    logLine("myTerminalInfo the online list came first: getOnlineMtRangeTerReq");
-    getOnlineMtRangeTerReq();
+  // The adapters post 2049 and 2051 from different threads: the online
+  // lists that came first waited for the own terminal.
+  if (!waiting.empty()) {
+    logLine(mlists::formatText("myTerminalInfo the online list came first: %d entries taken now", int(waiting.size())));
+    takeOnlineTerminals(waiting, id);
   }
   if (OrbModel::getRegisterProtocol() == mlists::kProtocolRtc && OrbModel::getPasswordMeeting()) {
     meetingDetailDataChangeBlock_.raise(meetingDetailData_->meetingType(), 13, true);
@@ -378,40 +380,43 @@ MeetingMemberDataPtr MeetingModel::translateEntityInfoToMember(const TMTEntityIn
 
 void MeetingModel::confOnlineTerminalNotify(const Note& note) {
   const std::vector<TMTEntityInfo_Api> entries = entityEntries(note);
-  const TMtId_Api mine = myMeetingMemberId();
+  TMtId_Api mine;
+  {
+    std::lock_guard<std::mutex> guard(onlineListWaitLock_);
+    mine = myMeetingMemberId();
+    if (!mlists::isKnown(mine)) {
+      onlineListBeforeOwnTerminal_.insert(onlineListBeforeOwnTerminal_.end(), entries.begin(), entries.end());
+    }
+  }
   logLine(mlists::formatText(
       "confOnlineTerminalNotify _myMeetingMemberId.dwMcuId:%d _myMeetingMemberId.dwTerId:%d , count = %d",
       int(mine.dwMcuId), int(mine.dwTerId), int(entries.size())));
+  if (!mlists::isKnown(mine)) {
+    // Whose list it is shows only with the own terminal: the list waits.
+    logLine("confOnlineTerminalNotify the own terminal is not known yet: the list waits for it");
+    return;
+  }
+  takeOnlineTerminals(entries, mine);
+}
+
+void MeetingModel::takeOnlineTerminals(const std::vector<TMTEntityInfo_Api>& entries, const TMtId_Api& mine) {
   bool needUpdate = false;
   bool renamed = false;
-  bool leftOut = false;
   for (const TMTEntityInfo_Api& entry : entries) {
     MeetingMemberDataPtr member = translateEntityInfoToMember(entry, true);
     logLine(mlists::formatText(
         "confOnlineTerminalNotify MemberData.name = %s,e164=%s,mcuId=%d,terId=%d,isaudio = %d,audiocsrc=%d",
         mlists::logText(member->name()).c_str(), mlists::logText(member->e164()).c_str(), int(member->mcuId()),
         int(member->terminalId()), int(member->isAudioMember()), int(member->audioCsrc())));
-    if (member->memberType() != mlists::kRecorderType && mlists::isKnown(mine)) {
+    if (member->memberType() != mlists::kRecorderType) {
       addMeetingMember(member);
       bool named = false;
       if (addPlayedRtcStreamDataByMeetingMember(member, &named)) needUpdate = true;
       renamed = renamed || named;
-    } else if (member->memberType() != mlists::kRecorderType) {
-      onlineListBeforeOwnTerminal_.store(true);
-      leftOut = true;
     }
     if (entry.dwMcuId == mine.dwMcuId && entry.dwTerId == mine.dwTerId) {
       logLine("[self joinMeetingChatroom];");
       joinMeetingChatroom();
-    }
-  }
-  // The own terminal (2049) can come on its thread while this list is read:
-  // it then found no list left out, and nobody would ask for it again.
-  if (leftOut) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (mlists::isKnown(myMeetingMemberId()) && onlineListBeforeOwnTerminal_.exchange(false)) {
-      logLine("confOnlineTerminalNotify the own terminal came meanwhile: getOnlineMtRangeTerReq");
-      getOnlineMtRangeTerReq();
     }
   }
 

@@ -277,20 +277,29 @@ TEST_F(MeetingMembersTest, TranslationMarksChairSpeakerAndSender) {
 // ---- the online list (2051)
 
 TEST_F(MeetingMembersTest, OnlineListWaitsForTheOwnTerminal) {
-  FeedEntities(2051, {Entity(1, 2, "2002", "Bob")});
+  // Two lists before the own terminal; a 2049 without an identity takes
+  // neither.
+  FeedEntities(2051, {Entity(1, 2, "2002", "Bob", 7)});
+  FeedEntities(2051, {Entity(1, 3, "2003", "Carol")});
   Drain();
+  EXPECT_TRUE(model->meetingMemberArray().empty());
+  KnowMe(Id(0, 0));
   EXPECT_TRUE(model->meetingMemberArray().empty());
   ClearPosted();
   KnowMe(Id(1, 1));
-  // The list that came first is asked for again (once).
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_GetRangeTer_Req, {{"mt.TU32", "value: 1"}}));
-  ClearPosted();
+  // Both lists are taken as they came, the audio source with them, and
+  // nothing is asked of the room again.
+  const std::vector<MeetingMemberDataPtr> members = model->meetingMemberArray();
+  EXPECT_EQ(Names(members), (std::vector<std::string>{"Bob", "Carol"}));
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0]->audioCsrc(), 7u);
+  const std::vector<std::string> posted = PostedNames();
+  EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(ev::Ev_MT_BLL_Conf_GetRangeTer_Req)), 0);
+  // Taken once: the own terminal again, or the list again, adds nobody.
   KnowMe(Id(1, 1));
-  const std::vector<std::string> again = PostedNames();
-  EXPECT_EQ(std::count(again.begin(), again.end(), std::string(ev::Ev_MT_BLL_Conf_GetRangeTer_Req)), 0);
   FeedEntities(2051, {Entity(1, 2, "2002", "Bob")});
   Drain();
-  EXPECT_EQ(Names(model->meetingMemberArray()), (std::vector<std::string>{"Bob"}));
+  EXPECT_EQ(Names(model->meetingMemberArray()), (std::vector<std::string>{"Bob", "Carol"}));
 }
 
 // An entry of a terminal already online changes only its audio source, and

@@ -1,7 +1,7 @@
 // The online list (2051) and the own terminal's information (2049) come from
 // two adapters' threads. Whatever their order, also when one comes while the
-// other is handled, the members of the list end up known: taken at once, or
-// asked for again as a range list.
+// other is handled, the members of the list end up known, once each, and
+// nothing is asked of the room again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,8 +33,8 @@ class ReviewOnlineListTest : public MeetingModelTest {
   bool Knows(uint32_t ter) { return model->selectMeetingMemberByMcuId(1, ter) != nullptr; }
 };
 
-// The two events at once, many times: each time the member is taken or the
-// list is asked for again (exactly once when asked).
+// The two events at once, many times: each time the member is taken, once,
+// with its audio source.
 TEST_F(ReviewOnlineListTest, TheOnlineListIsNeverLostToTheOwnTerminalsRace) {
   const TMtId_Api me{1, 1};
   for (int round = 0; round < 2000; ++round) {
@@ -48,21 +48,17 @@ TEST_F(ReviewOnlineListTest, TheOnlineListIsNeverLostToTheOwnTerminalsRace) {
     std::thread conference([&] {
       ready.fetch_add(1);
       while (ready.load() < 2) std::this_thread::yield();
-      FeedEntities(2051, {Entity(1, 2, "2002", "Bob")});
+      FeedEntities(2051, {Entity(1, 2, "2002", "Bob", 9)});
     });
     ready.fetch_add(1);
     while (ready.load() < 2) std::this_thread::yield();
     (void)Drain();
     conference.join();
     (void)Drain();
-    const int asked = RangeRequests();
-    ASSERT_TRUE(Knows(2) || asked == 1) << "round " << round << ": asked " << asked;
-    ASSERT_LE(asked, 1) << "round " << round;
-    if (asked == 1) {
-      FeedEntities(2290, {Entity(1, 2, "2002", "Bob")});
-      (void)Drain();
-      ASSERT_TRUE(Knows(2)) << "round " << round;
-    }
+    ASSERT_TRUE(Knows(2)) << "round " << round;
+    ASSERT_EQ(model->meetingMemberArray().size(), 1u) << "round " << round;
+    EXPECT_EQ(model->selectMeetingMemberByMcuId(1, 2)->audioCsrc(), 9u) << "round " << round;
+    ASSERT_EQ(RangeRequests(), 0) << "round " << round;
   }
 }
 

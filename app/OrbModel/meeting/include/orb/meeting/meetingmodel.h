@@ -380,9 +380,14 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   static std::shared_ptr<ContactData> contactOfDirectoryUser(const ContactData& user);
   // What the member lists' pool tasks hold of the model: gone with it.
   std::shared_ptr<const int> memberListsAlive_ = std::make_shared<const int>(0);
-  // An online list (2051) came before the own terminal (2049) and its
-  // entries were left out: the own terminal asks for the list again.
-  std::atomic<bool> onlineListBeforeOwnTerminal_{false};
+  // The online lists (2051) that came before the own terminal (2049): they
+  // wait for it and are taken when it comes. The two come on different
+  // threads; the lock makes each see the other's write (a leaf lock but
+  // for the property lock the own terminal's setter takes).
+  std::mutex onlineListWaitLock_;
+  std::vector<TMTEntityInfo_Api> onlineListBeforeOwnTerminal_;
+  // An online list's entries taken, the own terminal known as `mine`.
+  void takeOnlineTerminals(const std::vector<TMTEntityInfo_Api>& entries, const TMtId_Api& mine);
 
  public:
 
