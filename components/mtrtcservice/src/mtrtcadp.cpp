@@ -192,6 +192,19 @@ mt::TBytes RtcRecordBytes(const uint8_t* pbyBuf, uint16_t wBufLen) {
   return bytes;
 }
 
+// A call's message that could not go out. The server's bye releases the
+// call in the adapter before its disconnect reaches this service: what is
+// still sent meanwhile (the bridge's late answer) has no call, which is no
+// fault. Any other failure is.
+void RtcAdpSendFailed(const char* fn, int hCall, uint16_t wMsgType) {
+  int appCall = 0;
+  if (RtcAdapterApi().zrtCallGetAppHandle(hCall, &appCall) != 0) {
+    MT_LOG_INFO(kMdlMtRtcSer, "[%s] the adapter holds no call %d any more, msgid: %d not sent", fn, hCall, wMsgType);
+    return;
+  }
+  MT_LOG_ERROR(kMdlMtRtcSer, "[%s] send msg failed, msgid: %d ", fn, wMsgType);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the adapter table
@@ -200,7 +213,7 @@ const TRtcAdapterApi& MtRtcRealAdapterApi() {
   static const TRtcAdapterApi api{&zrtInitRtcAdapter,  &zrtDestroyRtcAdapter, &zrtSetAdapterCallBacks,
                                   &zrtCreateNewRegist, &zrtSendRegCtrlMsg,    &zrtCloseReg,
                                   &zrtCreateNewCall,   &zrtSendCallCtrlMsg,   &zrtCallUpdateTransport,
-                                  &zrtSendConfCtrlMsg, &zrtSendWithoutCallMsg};
+                                  &zrtSendConfCtrlMsg, &zrtSendWithoutCallMsg, &zrtCallGetAppHandle};
   return api;
 }
 
@@ -326,7 +339,7 @@ int CMtRtcAdp::RtcSendCallCtrlMsg(int hCall, uint16_t wMsgType, const void* pRec
     nRet = RtcAdapterApi().zrtSendCallCtrlMsg(hCall, wMsgType, static_cast<const uint8_t*>(pRecord),
                                               static_cast<uint16_t>(dwLen));
   }
-  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcSendCallCtrlMsg] send msg failed, msgid: %d ", wMsgType);
+  if (nRet != 0) RtcAdpSendFailed("CMtRtcAdp::RtcSendCallCtrlMsg", hCall, wMsgType);
   return nRet;
 }
 
@@ -342,7 +355,7 @@ int CMtRtcAdp::RtcSendConfCtrlMsg(int hCall, uint16_t wMsgType, const void* pRec
     nRet = RtcAdapterApi().zrtSendConfCtrlMsg(hCall, wMsgType, static_cast<const uint8_t*>(pRecord),
                                               static_cast<uint16_t>(dwLen));
   }
-  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcSendConfCtrlMsg] send msg failed, msgid: %d ", wMsgType);
+  if (nRet != 0) RtcAdpSendFailed("CMtRtcAdp::RtcSendConfCtrlMsg", hCall, wMsgType);
   return nRet;
 }
 

@@ -498,6 +498,42 @@ TEST_F(NegoTest, StreamListWhileHangingUpSubscribesNothing) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// The server's bye releases the call in the adapter before its disconnect
+// reaches the service: the bridge's subscription answer that comes
+// meanwhile cannot go out, and that is no fault. A failed send on a call the
+// adapter still holds is one.
+struct NegoSendFailCase {
+  const char* what;
+  int held;  // the adapter's answer whether it holds the call
+  const char* logged;
+  bool error;
+};
+
+class NegoSendFailTest : public NegoTest, public ::testing::WithParamInterface<NegoSendFailCase> {};
+
+TEST_P(NegoSendFailTest, TheBridgesAnswerThatCannotGoOut) {
+  const NegoSendFailCase& c = GetParam();
+  Start();
+  SubTransport();
+  StreamList(kNegoStreamListRsp, 1, Audio(1));
+  SubOffer({"aud-0"});
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/answer_fails.log");
+  env.Adp().FailNext("zrtSendConfCtrlMsg");
+  env.Adp().FailNext("zrtCallGetAppHandle", c.held);
+  MpAnswer({"aud-0"});
+  const std::string text = log.Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, c.logged), 1u) << text;
+  EXPECT_EQ(log.Errors().empty(), !c.error) << log.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, NegoSendFailTest,
+    ::testing::Values(NegoSendFailCase{"released by the server", -1,
+                                       "[CMtRtcAdp::RtcSendConfCtrlMsg] the adapter holds no call", false},
+                      NegoSendFailCase{"still held", 0, "[CMtRtcAdp::RtcSendConfCtrlMsg] send msg failed, msgid: 20",
+                                       true}),
+    [](const ::testing::TestParamInfo<NegoSendFailCase>& info) { return info.param.held == 0 ? "Held" : "Released"; });
+
 TEST_F(NegoTest, EmptySubscribeOfferCountsAsAnswered) {
   Start();
   SubTransport();

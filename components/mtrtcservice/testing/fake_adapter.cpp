@@ -150,6 +150,16 @@ int FakeSendCall(int hCall, uint16_t type, const uint8_t* buf, uint16_t len) {
   return Record("zrtSendCallCtrlMsg", hCall, type, buf, len);
 }
 
+// Whether the adapter still holds the call: the scripted answer, never
+// recorded (the service asks only after a failed send).
+int FakeCallGetAppHandle(int hCall, int* phAppCall) {
+  auto s = Cur();
+  if (!s) return -1;
+  std::lock_guard<std::mutex> lock(s->mu);
+  if (phAppCall != nullptr) *phAppCall = hCall;
+  return s->Answer("zrtCallGetAppHandle");
+}
+
 int FakeUpdateTransport(int hCall) { return Record("zrtCallUpdateTransport", hCall, 0, nullptr, 0); }
 
 int FakeSendConf(int hCall, uint16_t type, const uint8_t* buf, uint16_t len) {
@@ -210,7 +220,7 @@ const TRtcAdapterApi& FakeAdapter::Api() {
   static const TRtcAdapterApi api{&FakeInit,          &FakeDestroy,         &FakeSetCallBacks,
                                   &FakeCreateNewRegist, &FakeSendReg,       &FakeCloseReg,
                                   &FakeCreateNewCall, &FakeSendCall,        &FakeUpdateTransport,
-                                  &FakeSendConf,      &FakeSendWithoutCall};
+                                  &FakeSendConf,      &FakeSendWithoutCall, &FakeCallGetAppHandle};
   return api;
 }
 

@@ -19,6 +19,8 @@ struct TRtcAdapterApi {
   int (*zrtCallUpdateTransport)(int hCall);
   int (*zrtSendConfCtrlMsg)(int hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen);
   int (*zrtSendWithoutCallMsg)(uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen);
+  // 0 while the adapter still holds the call (asked after a send failed).
+  int (*zrtCallGetAppHandle)(int hCall, int* phAppCall);
 };
 
 // The table of the real adapter.
