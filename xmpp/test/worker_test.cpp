@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -927,6 +928,45 @@ TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {
   uint32_t subcode = 0xFF;
   ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
   EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
+}
+
+// The open stream: the client's application has the login acknowledgement
+// before the client hears the open notice (ON_XMPP_STATE 3), on which it
+// sends its first requests to that application.
+class WorkerProsodyAckOrderTest : public WorkerProsodyTest {
+ protected:
+  static void NoticesAtTheAck(void* context, uint16_t event, const void* body, uint32_t len) {
+    auto* test = static_cast<WorkerProsodyAckOrderTest*>(context);
+    if (event == EV_XMPP_JINGLE_LOGIN_ACK) test->openNoticesAtTheAck_ = test->recorder_.NotesOf(ON_XMPP_STATE).size();
+    worker_fixture::OnEvent<Event>(&test->recorder_, event, body, len);
+  }
+  std::atomic<size_t> openNoticesAtTheAck_{99};
+};
+
+TEST_F(WorkerProsodyAckOrderTest, TheLoginAckComesBeforeTheOpenNotice) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
+  app_->SetEventHook(&NoticesAtTheAck, this);
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+  EXPECT_EQ(openNoticesAtTheAck_.load(), 0u);
+  ASSERT_TRUE(recorder_.Wait([&] {
+    for (const Note& n : recorder_.notes) {
+      if (n.id == ON_XMPP_STATE) return true;
+    }
+    return false;
+  })) << "no open notice";
+  const auto state = recorder_.NotesOf(ON_XMPP_STATE);
+  ASSERT_EQ(state.size(), 1u);
+  TXmppStateInfo info = {};
+  ASSERT_EQ(state[0].data.size(), sizeof info);
+  std::memcpy(&info, state[0].data.data(), sizeof info);
+  EXPECT_EQ(info.dwState, 3u);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK));
 }
 
 // The client application answers the login acknowledgement at once with a

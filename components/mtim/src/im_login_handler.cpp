@@ -399,6 +399,14 @@ uint32_t CMtImMsgLoginHandler::OnInnerLoginNtf(CMtMsg*, uint32_t srcId, uint32_t
     MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnInnerLoginNtf] not from im (0x%x), dropped", srcId);
     return 1;
   }
+  // The login's notice comes on the client's notification thread: a logout
+  // handled before it ended that session, which it must not bring back.
+  const uint32_t state = LibJingleEx::GetJingleIfState();
+  if (state != imlogin::kLoginStateLogging && state != imlogin::kLoginStateService) {
+    MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnInnerLoginNtf] the session ended before this notice (state %u)",
+                state);
+    return 1;
+  }
   MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnInnerLoginNtf]: Login Success. So Set Timer \n");
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SetJingleIfState()");

@@ -58,8 +58,11 @@ void RelayXmppState(uint32_t app, void* hApp, const void* data, uint32_t len) {
     MT_LOG_INFO(kImModule, "login successfully!, hApp = %p ", hApp);
     const mt::TU32 ok = ImU32(0);
     const mt::TU32 h = ImU32(app);
-    ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImLogin_Rsp, {&ok, &h}));
+    // The login's own steps (its guard stopped, the session's timers) are
+    // queued before the requester hears of the login: what it sends on the
+    // answer (a logout) comes behind them.
     ImPostToSelf(MtMakeMsg(ev::Ev_MT_ImInnerLogin_Ntf));
+    ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImLogin_Rsp, {&ok, &h}));
   } else if (state == kRelayStateClosed) {
     g_byCurState.store(2);
     mt::TBOOL32 available;

@@ -584,6 +584,32 @@ TEST_F(LoginTest, LogoutStopsTheRetries) {
 // The relay's notices go straight to im from im; the same names from any
 // other sender (posted to im's instance, or on the bus, where im does not
 // subscribe them) are dropped.
+// The login's notice comes from the client's notification thread: a logout
+// the im handled before it ended that session. The late notice brings back
+// neither the session's state (requests would pass the client's check) nor
+// its timers.
+TEST_F(LoginTest, ALoginNoticeThatComesAfterTheLogoutLeavesTheClientIdle) {
+  AddUser("alice", "Pw-alice-1");
+  const uint32_t handle = Login("alice", "Pw-alice-1");
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(Logout(handle));
+  ASSERT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  auto* infos = new mtlogtest::LogCapture(log4cplus::INFO_LOG_LEVEL);
+  const log4cplus::SharedAppenderPtr infosRef(infos);
+  log4cplus::Logger::getRoot().addAppender(infosRef);
+  mtLogEnableAll(1);
+  const bool posted = ImPostToSelf(MtMakeMsg(ev::Ev_MT_ImInnerLogin_Ntf));
+  Run();
+  mtLogEnableAll(0);
+  log4cplus::Logger::getRoot().removeAppender(infosRef);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_NE(infos->Text().find("[CMtImMsgLoginHandler::OnInnerLoginNtf] the session ended before this notice (state 0)"),
+            std::string::npos)
+      << infos->Text();
+  EXPECT_EQ(infos->Text().find("Login Success. So Set Timer"), std::string::npos) << infos->Text();
+}
+
 TEST_F(LoginTest, InnerNoticesFromAnotherSenderAreDropped) {
   AddUser("alice", "Pw-alice-1");
   const uint32_t handle = Login("alice", "Pw-alice-1");

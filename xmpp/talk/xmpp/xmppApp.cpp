@@ -396,13 +396,17 @@ void CXmppApp::OnStateChange(int state, int error, int subcode) {
     // behind this message. Posted after the acknowledgement, the start could
     // come behind such a request, which then found no task and was lost.
     Post(this, XMPP_MSG_STREAM_OPEN);
-    const TXmppStateInfo info = {3, 0};
-    Notify(ON_XMPP_STATE, &info, sizeof info);
+    // The acknowledgement goes to the client's application before the open
+    // notice: the notice lets the client send its requests, which that
+    // application takes only once it has the acknowledgement (before it, a
+    // request is a wrong message of the login and dropped).
     if (event_hook_ != nullptr) {
       event_hook_(event_context_, EV_XMPP_JINGLE_LOGIN_ACK, nullptr, 0);
     } else {
       g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_LOGIN_ACK);
     }
+    const TXmppStateInfo info = {3, 0};
+    Notify(ON_XMPP_STATE, &info, sizeof info);
   } else if (state == buzz::XmppEngine::STATE_CLOSED) {
     if (error == buzz::XmppEngine::ERROR_TLS) {
       XmppLog(XLOG_XMPP, 1,
