@@ -43,6 +43,15 @@ using Recorder = worker_fixture::Recorder<Event>;
 
 class WorkerTest : public worker_fixture::WorkerStage<Event> {
  protected:
+  // Waits (bounded) for a notification of the id.
+  bool WaitNote(uint32_t id) {
+    return recorder_.Wait([&] {
+      for (const Note& n : recorder_.notes) {
+        if (n.id == id) return true;
+      }
+      return false;
+    });
+  }
   void SetUp() override {
     HookNotes();
     g_cJingleData.SetPipeBroken(false);
@@ -270,12 +279,7 @@ TEST_F(WorkerTest, ChatWhoseBodyCannotBeMadeIsRefusedWith2014) {
   recorder_.Clear();
   app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_P2PMSG_CMD,
              CommonMsg::CopyOf(record.data(), static_cast<uint32_t>(record.size())));
-  ASSERT_TRUE(recorder_.Wait([&] {
-    for (const Note& n : recorder_.notes) {
-      if (n.id == ON_P2P_MESSAGE_ACK) return true;
-    }
-    return false;
-  }));
+  ASSERT_TRUE(WaitNote(ON_P2P_MESSAGE_ACK));
   g_cJingleData.SetEncryptEnable(nullptr);
   const auto acks = recorder_.NotesOf(ON_P2P_MESSAGE_ACK);
   ASSERT_EQ(acks.size(), 1u);
@@ -542,12 +546,7 @@ TEST_F(WorkerTest, FileSessionRequestEndsWithAFailure) {
   std::strcpy(peer.domain, "localhost");
   TFileShareManifest manifest = {};
   app_->Post(app_.get(), EV_JINGLE_XMPP_CREATE_FILESESSION_CMD, new ShareData(peer, manifest, client, "/tmp"));
-  ASSERT_TRUE(recorder_.Wait([&] {
-    for (const Note& n : recorder_.notes) {
-      if (n.id == ON_FILE_FAILURE) return true;
-    }
-    return false;
-  }));
+  ASSERT_TRUE(WaitNote(ON_FILE_FAILURE));
   const auto failures = recorder_.NotesOf(ON_FILE_FAILURE);
   ASSERT_EQ(failures.size(), 1u);
   ASSERT_EQ(failures[0].data.size(), 12u);
@@ -846,6 +845,18 @@ class WorkerProsodyTest : public WorkerTest {
     }
     return login;
   }
+  // walter logs in to the test's prosody, the stanzas going to the server
+  // and the worker's events to hook (on its thread, this test its context):
+  // true once the acknowledgement came.
+  bool LogInWithEventHook(xmpptest::Prosody& prosody, void (*hook)(void*, uint16_t, const void*, uint32_t)) {
+    prosody.AddUser("walter", "secret");
+    if (!prosody.Start()) return false;
+    app_->GetPump()->SetSendHook(nullptr);
+    app_->SetEventHook(hook, this);
+    Start();
+    app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
+    return WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK);
+  }
 };
 
 TEST_F(WorkerProsodyTest, LoginStraightAndThroughTheProxyThenLogout) {
@@ -945,20 +956,9 @@ class WorkerProsodyAckOrderTest : public WorkerProsodyTest {
 
 TEST_F(WorkerProsodyAckOrderTest, TheLoginAckComesBeforeTheOpenNotice) {
   xmpptest::Prosody prosody;
-  prosody.AddUser("walter", "secret");
-  ASSERT_TRUE(prosody.Start());
-  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
-  app_->SetEventHook(&NoticesAtTheAck, this);
-  Start();
-  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
-  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+  ASSERT_TRUE(LogInWithEventHook(prosody, &NoticesAtTheAck));
   EXPECT_EQ(openNoticesAtTheAck_.load(), 0u);
-  ASSERT_TRUE(recorder_.Wait([&] {
-    for (const Note& n : recorder_.notes) {
-      if (n.id == ON_XMPP_STATE) return true;
-    }
-    return false;
-  })) << "no open notice";
+  ASSERT_TRUE(WaitNote(ON_XMPP_STATE)) << "no open notice";
   const auto state = recorder_.NotesOf(ON_XMPP_STATE);
   ASSERT_EQ(state.size(), 1u);
   TXmppStateInfo info = {};
@@ -995,19 +995,8 @@ class WorkerProsodyEarlyRequestTest : public WorkerProsodyTest {
 
 TEST_F(WorkerProsodyEarlyRequestTest, RequestsRightAfterTheLoginAckFindTheStreamsTasks) {
   xmpptest::Prosody prosody;
-  prosody.AddUser("walter", "secret");
-  ASSERT_TRUE(prosody.Start());
-  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
-  app_->SetEventHook(&SetAndAskAtTheAck, this);
-  Start();
-  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
-  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
-  ASSERT_TRUE(recorder_.Wait([&] {
-    for (const Note& n : recorder_.notes) {
-      if (n.id == ON_VCARD) return true;
-    }
-    return false;
-  })) << "no ON_VCARD";
+  ASSERT_TRUE(LogInWithEventHook(prosody, &SetAndAskAtTheAck));
+  ASSERT_TRUE(WaitNote(ON_VCARD)) << "no ON_VCARD";
   const auto cards = recorder_.NotesOf(ON_VCARD);
   ASSERT_EQ(cards.size(), 1u);
   ASSERT_EQ(cards[0].data.size(), buzz::kVCardInfoLen);
