@@ -57,7 +57,8 @@ class QScrollArea;
 
 namespace orb {
 class DataMeetingModel;
-}
+struct BoardPoint;
+}  // namespace orb
 namespace wb {
 class BoardWidget;
 class DrawnPages;
@@ -379,6 +380,9 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void layoutToolBar();
   // The delete button under the chosen picture's frame.
   void placeDeleteImageButton(const QRectF& pictureFrame);
+  // Chooses the picture under the point (the input drags it, its delete
+  // button over it); false when there is none.
+  bool choosePictureAt(DrawingView* input, const orb::BoardPoint& point);
   // One hidden board's frame: the window's origin, the board area's size.
   QRect perTabFrame() const;
 

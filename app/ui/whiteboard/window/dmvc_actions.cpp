@@ -171,28 +171,25 @@ void DataMeetingViewController::drawingViewTouchesAtPoint(DrawingView* view, QPo
     if (whiteBoardView_->validateChosenOperationAtPoint(point)) {
       // The chosen picture stays chosen; its button stays where it is.
       if (deleteImageButton != nullptr) deleteImageButton->show();
-    } else {
-      const wb::Rect frame = whiteBoardView_->chooseOperationAtPoint(point);
-      if (frame.isNull()) {
-        clearChooseImageState();
-        if (deleteImageButton != nullptr) deleteImageButton->hide();
-        input->drawingType = DrawingChooseImage;
-      } else {
-        input->drawingType = DrawingDragImage;
-        if (deleteImageButton != nullptr) deleteImageButton->show();
-        placeDeleteImageButton(QRectF(frame.x, frame.y, frame.width, frame.height));
-      }
+    } else if (!choosePictureAt(input, point)) {
+      clearChooseImageState();
+      if (deleteImageButton != nullptr) deleteImageButton->hide();
+      input->drawingType = DrawingChooseImage;
     }
     if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
   } else if (input->drawingType == DrawingChooseImage) {
-    const wb::Rect frame = whiteBoardView_->chooseOperationAtPoint(point);
-    if (!frame.isNull()) {
-      input->drawingType = DrawingDragImage;
-      if (deleteImageButton != nullptr) deleteImageButton->show();
-      placeDeleteImageButton(QRectF(frame.x, frame.y, frame.width, frame.height));
-    }
+    (void)choosePictureAt(input, point);
     if (whiteBoardWidget != nullptr) whiteBoardWidget->boardChanged();
   }
+}
+
+bool DataMeetingViewController::choosePictureAt(DrawingView* input, const orb::BoardPoint& point) {
+  const wb::Rect frame = whiteBoardView_->chooseOperationAtPoint(point);
+  if (frame.isNull()) return false;
+  input->drawingType = DrawingDragImage;
+  if (deleteImageButton != nullptr) deleteImageButton->show();
+  placeDeleteImageButton(QRectF(frame.x, frame.y, frame.width, frame.height));
+  return true;
 }
 
 void DataMeetingViewController::drawingViewTouchesBeganAtPoint(DrawingView* view, QPointF p) {

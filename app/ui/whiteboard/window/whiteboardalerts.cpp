@@ -68,6 +68,31 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& title)
   return button;
 }
 
+// The card filling the view, and its column (margins 20, top, 20, 16).
+QVBoxLayout* makeCardColumn(QWidget* view, QWidget** card, int top) {
+  *card = makeAlertCard(view);
+  auto* outer = new QVBoxLayout(view);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(*card);
+  auto* column = new QVBoxLayout(*card);
+  column->setContentsMargins(20, top, 20, 16);
+  column->setSpacing(8);
+  return column;
+}
+
+// A button's title and what its click runs.
+void setButton(QPushButton* button, WbAlertCallback* slot, const QString& title, WbAlertCallback callback) {
+  button->setText(title);
+  *slot = std::move(callback);
+}
+
+// Takes the panel out of the view it was shown in.
+void detach(QWidget* view) {
+  if (view->parentWidget() == nullptr) return;
+  view->hide();
+  view->setParent(nullptr);
+}
+
 // Puts the panel's view, of size w x h, centred in host, over its children.
 void placeOver(QWidget* view, QWidget* host, int w, int h) {
   if (view->parentWidget() != host) view->setParent(host);
@@ -111,13 +136,7 @@ ManagerExitDataMeetingAlertViewController::~ManagerExitDataMeetingAlertViewContr
 void ManagerExitDataMeetingAlertViewController::loadView() {
   using namespace wbalerts_local;
   resize(kWidth, kHeight);
-  alertView = makeAlertCard(this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(alertView);
-  auto* column = new QVBoxLayout(alertView);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(8);
+  QVBoxLayout* column = makeCardColumn(this, &alertView, 16);
   titleLabel = makeLabel(alertView, "titleLabel", 16);
   titleLabel->setText(QStringLiteral("结束数据协作"));
   detailLabel = makeLabel(alertView, "detailLabel", 13);
@@ -153,21 +172,18 @@ void ManagerExitDataMeetingAlertViewController::showInView(QWidget* host) {
 void ManagerExitDataMeetingAlertViewController::initEndDataMeetingButtonTitle(const QString& title,
                                                                               WbAlertCallback callback) {
   loadViewIfNeeded();
-  endDataMeetingButton->setText(title);
-  endDataMeetingButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(endDataMeetingButton, &endDataMeetingButtonClickedCallback, title, std::move(callback));
 }
 
 void ManagerExitDataMeetingAlertViewController::initExitDataMeetingButtonTitle(const QString& title,
                                                                                WbAlertCallback callback) {
   loadViewIfNeeded();
-  exitDataMeetingButton->setText(title);
-  exitDataMeetingButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(exitDataMeetingButton, &exitDataMeetingButtonClickedCallback, title, std::move(callback));
 }
 
 void ManagerExitDataMeetingAlertViewController::initBackButtonTitle(const QString& title, WbAlertCallback callback) {
   loadViewIfNeeded();
-  backButton->setText(title);
-  backButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(backButton, &backButtonClickedCallback, title, std::move(callback));
 }
 
 void ManagerExitDataMeetingAlertViewController::endDataMeetingButtonClicked() {
@@ -182,11 +198,7 @@ void ManagerExitDataMeetingAlertViewController::backButtonClicked() {
   wbalerts_local::runThenClose(this, backButtonClickedCallback);
 }
 
-void ManagerExitDataMeetingAlertViewController::clearView() {
-  if (parentWidget() == nullptr) return;
-  hide();
-  setParent(nullptr);
-}
+void ManagerExitDataMeetingAlertViewController::clearView() { wbalerts_local::detach(this); }
 
 // ---- SaveDataMeetingAlertViewController
 
@@ -198,13 +210,7 @@ SaveDataMeetingAlertViewController::~SaveDataMeetingAlertViewController() = defa
 void SaveDataMeetingAlertViewController::loadView() {
   using namespace wbalerts_local;
   resize(kWidth, kHeight);
-  alertView = makeAlertCard(this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(alertView);
-  auto* column = new QVBoxLayout(alertView);
-  column->setContentsMargins(20, 20, 20, 16);
-  column->setSpacing(8);
+  QVBoxLayout* column = makeCardColumn(this, &alertView, 20);
   titleLabel = makeLabel(alertView, "titleLabel", 16);
   column->addWidget(titleLabel);
   column->addStretch(1);
@@ -240,20 +246,17 @@ void SaveDataMeetingAlertViewController::showInView(QWidget* host) {
 
 void SaveDataMeetingAlertViewController::initSaveButtonTitle(const QString& title, WbAlertCallback callback) {
   loadViewIfNeeded();
-  saveButton->setText(title);
-  saveButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(saveButton, &saveButtonClickedCallback, title, std::move(callback));
 }
 
 void SaveDataMeetingAlertViewController::initDonotSaveButtonTitle(const QString& title, WbAlertCallback callback) {
   loadViewIfNeeded();
-  donotSaveButton->setText(title);
-  donotSaveButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(donotSaveButton, &donotSaveButtonClickedCallback, title, std::move(callback));
 }
 
 void SaveDataMeetingAlertViewController::initBackButtonTitle(const QString& title, WbAlertCallback callback) {
   loadViewIfNeeded();
-  backButton->setText(title);
-  backButtonClickedCallback = std::move(callback);
+  wbalerts_local::setButton(backButton, &backButtonClickedCallback, title, std::move(callback));
 }
 
 void SaveDataMeetingAlertViewController::saveButtonClicked() {
@@ -268,11 +271,7 @@ void SaveDataMeetingAlertViewController::backButtonClicked() {
   wbalerts_local::runThenClose(this, backButtonClickedCallback);
 }
 
-void SaveDataMeetingAlertViewController::clearView() {
-  if (parentWidget() == nullptr) return;
-  hide();
-  setParent(nullptr);
-}
+void SaveDataMeetingAlertViewController::clearView() { wbalerts_local::detach(this); }
 
 // ---- SaveWhiteBoardFilePathAlertViewController
 
@@ -284,13 +283,7 @@ SaveWhiteBoardFilePathAlertViewController::~SaveWhiteBoardFilePathAlertViewContr
 void SaveWhiteBoardFilePathAlertViewController::loadView() {
   using namespace wbalerts_local;
   resize(SaveWhiteBoardFilePathAlertWindowController::kWidth, SaveWhiteBoardFilePathAlertWindowController::kHeight);
-  alertView = makeAlertCard(this);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(alertView);
-  auto* column = new QVBoxLayout(alertView);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(8);
+  QVBoxLayout* column = makeCardColumn(this, &alertView, 16);
   titleLabel = makeLabel(alertView, "titleLabel", 16);
   detailLabel = makeLabel(alertView, "detailLabel", 12);
   detailLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
