@@ -313,9 +313,17 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(meetingTitle.isNull()) << "the meeting window titled " << title;
   // Terminal 3's quarters in the big tile: the largest picture of the
   // meeting window (its name follows the member's, which may come later
-  // than the picture).
-  const Json::Value tile =
-      driver_.Wait({{"role", "image"}, {"largest", "true"}, {"in_window_of_name", title}}, kScheduleStep);
+  // than the picture), once it is laid out at the big tile's size (on a
+  // loaded machine a smaller picture is the largest a moment before).
+  Json::Value tile;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kScheduleStep));
+  while (std::chrono::steady_clock::now() < until) {
+    tile = driver_.Wait({{"role", "image"}, {"largest", "true"}, {"in_window_of_name", title}}, kScheduleStep);
+    if (tile.isNull() || (tile["extents"].size() == 4u && tile["extents"][2].asInt() >= 320 &&
+                          tile["extents"][3].asInt() >= 180)) {
+      break;
+    }
+  }
   ASSERT_FALSE(tile.isNull());
   const Json::Value& e = tile["extents"];
   ASSERT_EQ(e.size(), 4u) << CompactJson(tile);
