@@ -29,7 +29,10 @@ Rules beyond the table:
     a folder's test fixtures (<name>_fixture.h in its test areas) are for
     the tests of any folder too;
   - Qt's headers (<QtWidgets/...>, <QWidget>, ...) are included only in the
-    folders of QT_FOLDERS (the desktop's windows).
+    folders of QT_FOLDERS (the desktop's windows);
+  - a folder of the second table (| folder | included only by |) is
+    included and linked, outside the tests, only by the folders its row
+    names, whatever their layers may include.
 
 Usage: check-layers.py [--root DIR] [--readme FILE] [--graph]
 """
@@ -47,6 +50,7 @@ TEST_AREAS = ("test", "bench", "fuzz", "blackbox")
 # too; a folder's own top-level testing/ is its testing library.
 NESTED_TEST_AREAS = TEST_AREAS + ("testing",)
 TABLE_HEADER = re.compile(r"^\|\s*layer\s*\|\s*folders\s*\|\s*may include\s*\|\s*$")
+ONLY_BY_HEADER = re.compile(r"^\|\s*folder\s*\|\s*included only by\s*\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SCHEMA_HEADER = re.compile(r"^[A-Za-z0-9_]+\.pb\.h$")
 FIXTURE_HEADER = re.compile(r"^[A-Za-z0-9_]+_fixture\.h$")
@@ -107,6 +111,27 @@ def read_layers(readme):
         layer.folders = [a for a in layer.allowed if a not in known]
         layer.allowed = [a for a in layer.allowed if a in known]
     return layers
+
+
+def read_only_by(readme):
+    """The rows of the second table: folder -> the folders that alone may use it."""
+    with open(readme, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    start = next((i for i, l in enumerate(lines) if ONLY_BY_HEADER.match(l)), None)
+    only_by = {}
+    if start is None:
+        return only_by
+    for i in range(start + 2, len(lines)):
+        row = lines[i].strip()
+        if not row.startswith("|"):
+            break
+        cells = [c.strip() for c in row.strip("|").split("|")]
+        names = re.findall(r"`([^`]+)`", cells[0]) if len(cells) == 2 else []
+        if len(names) != 1:
+            raise TableError(f"{readme}:{i + 1}: a row of the included-only-by table names one `folder` "
+                             "and its users")
+        only_by[names[0].rstrip("/")] = [u.rstrip("/") for u in re.findall(r"`([^`]+)`", cells[1])]
+    return only_by
 
 
 class Folder:
@@ -220,9 +245,10 @@ def area_of(path, folder):
 
 
 class Tree:
-    def __init__(self, root, layers):
+    def __init__(self, root, layers, only_by=None):
         self.root = root
         self.layers = {l.name: l for l in layers}
+        self.only_by = only_by or {}
         self.folders = find_folders(root, layers)
         self.prefixes = include_prefixes(root, self.folders)
         self.schema = next((f for f in self.folders.values() if f.path.endswith("mtpbstruct")), None)
@@ -294,6 +320,9 @@ class Tree:
             return None
         source = user.base
         target = used.base
+        users = self.only_by.get(target.path)
+        if users is not None and source is not target and source.path not in users:
+            return f"{target.path} is included only by {', '.join(users) or 'its tests'}"
         if target.layer is source.layer:
             if source.layer.ordered and target.rank < source.rank:
                 return None
@@ -404,11 +433,13 @@ def main(argv=None):
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
-        layers = read_layers(args.readme or os.path.join(root, "README.md"))
+        readme = args.readme or os.path.join(root, "README.md")
+        layers = read_layers(readme)
+        only_by = read_only_by(readme)
     except TableError as e:
         print(f"check-layers: {e}", file=sys.stderr)
         return 2
-    tree = Tree(root, layers)
+    tree = Tree(root, layers, only_by)
     edges = set()
     problems = check_includes(tree, edges) + check_links(tree)
     if args.graph:

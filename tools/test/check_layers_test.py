@@ -225,6 +225,25 @@ class CheckLayers(unittest.TestCase):
         code, out = self.run_on({"components/fwhigh/src/fwhigh.cpp": uses_b})
         self.assertEqual(code, 1, "without the row's word the folder is refused: " + out)
 
+    def test_a_folder_included_only_by_one_user(self):
+        # svcb may be used by app/main alone: app/other's include and link are
+        # refused although its layer may include services, app/main's pass,
+        # and the tests of any folder still include it.
+        readme = README + ("\n| folder | included only by |\n|---|---|\n"
+                           "| `components/svcb` | `app/main` (its one user) |\n")
+        other = {"README.md": readme,
+                 "app/other/other.cpp": '#include "svca/start.h"\n#include "svcb/start.h"\n',
+                 "app/other/CMakeLists.txt": "add_executable(other other.cpp)\n"
+                                             "target_link_libraries(other PRIVATE svca svcb)\n"}
+        code, out = self.run_on(other)
+        self.assertEqual(code, 1, out)
+        self.assertIn('app/other/other.cpp:2: app/other (app) includes "svcb/start.h"', out)
+        self.assertIn("components/svcb is included only by app/main", out)
+        self.assertIn("app/other/CMakeLists.txt:2: other (app) links svcb", out)
+        self.assertNotIn("app/main", out.replace("only by app/main", ""))
+        code, out = self.run_on({"README.md": readme, "app/other/test/other_test.cpp": '#include "svcb/start.h"\n'})
+        self.assertEqual(code, 0, out)
+
     def test_unreadable_table_is_an_error_of_its_own(self):
         for what, readme in [("no table", "# Fake\n"),
                              ("row without a layer name", README.replace("| `app` |", "| app |"))]:
