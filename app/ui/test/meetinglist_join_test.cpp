@@ -349,6 +349,10 @@ TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
   EXPECT_FALSE(calling->isVisible());
   EXPECT_TRUE(main->isVisible());
 
+  // Camera and microphone on in the settings: a join from a link starts
+  // with both off all the same.
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("LocalCameraState", orb::PlistValue(true));
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("MicrophoneState", orb::PlistValue(true));
   auto data = std::make_shared<orb::MeetingNotifyData>();
   data->setSourceName(std::string("周会"));
   data->setSourceE164(std::string("1239990002"));
@@ -356,6 +360,12 @@ TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {
   ClearPosted();
   list->joinURLNotifyMeeting();
   drain();
+  {
+    std::lock_guard<std::mutex> g(rtc->lock);
+    ASSERT_EQ(rtc->configs.size(), 1u);
+    EXPECT_FALSE(rtc->configs[0].isCameraOn);
+    EXPECT_FALSE(rtc->configs[0].isMicrophoneOn);
+  }
   EXPECT_TRUE(calling->isVisible());
   EXPECT_FALSE(main->isVisible());
   EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“周会”"));

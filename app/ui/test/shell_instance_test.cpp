@@ -85,16 +85,17 @@ class ShellInstanceTest : public shelltest::ShellTest {
   }
 
   // SingleInstance::handOver from a thread of its own.
-  bool HandOver(const QString& path, const InstanceMessage& message, std::string* reply) {
+  SingleInstance::HandOver HandOver(const QString& path, const InstanceMessage& message, std::string* reply,
+                                    std::string* why = nullptr) {
     bool done = false;
-    bool ok = false;
+    SingleInstance::HandOver result = SingleInstance::HandOver::kNobodyListens;
     std::thread client([&] {
-      ok = SingleInstance::handOver(path, message, 5000, reply);
+      result = SingleInstance::handOver(path, message, 5000, reply, why);
       done = true;
     });
     EXPECT_TRUE(waitFor([&] { return done; }));
     client.join();
-    return ok;
+    return result;
   }
 };
 
@@ -138,12 +139,12 @@ TEST_F(ShellInstanceTest, ASecondStartHandsOverItsLinkAndTheReopenRequest) {
   open.kind = InstanceMessage::Kind::kOpen;
   open.link = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1234567&meetingName=a%20b&isAnonymous=0";
   std::string reply;
-  ASSERT_TRUE(HandOver(Path(), open, &reply));
+  ASSERT_EQ(HandOver(Path(), open, &reply), SingleInstance::HandOver::kTaken);
   ASSERT_TRUE(waitFor([&] { return links.count() == 1; }));
   EXPECT_EQ(links.at(0).at(0).toString().toStdString(), open.link);
   EXPECT_EQ(reply, "ok\n");
 
-  ASSERT_TRUE(HandOver(Path(), InstanceMessage{}, &reply));
+  ASSERT_EQ(HandOver(Path(), InstanceMessage{}, &reply), SingleInstance::HandOver::kTaken);
   ASSERT_TRUE(waitFor([&] { return reopens.count() == 1; }));
   EXPECT_EQ(links.count(), 1);
 }
@@ -175,6 +176,37 @@ TEST_F(ShellInstanceTest, OneMessageOfAtMost4KiBIsTaken) {
   tooLong.kind = InstanceMessage::Kind::kOpen;
   tooLong.link = link + "y";
   EXPECT_FALSE(orbui::encodeInstanceMessage(tooLong).has_value());
+}
+
+TEST_F(ShellInstanceTest, ALinkThatCannotBeSentIsRefusedWithItsReason) {
+  auto instance = Listening();
+  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
+  const std::string join = "QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1234567";
+  const struct {
+    std::string link;
+    std::string why;
+  } cases[] = {
+      {join + "\n&meetingName=x", "the link holds a line break or another control character"},
+      {join + "\t", "the link holds a line break or another control character"},
+      {join + std::string(orbui::kMaxInstanceMessageBytes, 'x'), "the link is longer than 4085 bytes"},
+  };
+  for (const auto& c : cases) {
+    InstanceMessage open;
+    open.kind = InstanceMessage::Kind::kOpen;
+    open.link = c.link;
+    std::string reply;
+    std::string why;
+    EXPECT_EQ(HandOver(Path(), open, &reply, &why), SingleInstance::HandOver::kRefused) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+  // Nothing but a refusal either when the running program turns a message
+  // down, and when nobody listens the start is told so.
+  std::string why;
+  std::string reply;
+  const QString nobody = QString::fromStdString(runtimeDir() + "/nobody");
+  EXPECT_EQ(HandOver(nobody, InstanceMessage{}, &reply, &why), SingleInstance::HandOver::kNobodyListens);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(links.count(), 0);
 }
 
 TEST_F(ShellInstanceTest, OnlyPeersOfOurOwnUserAreHeard) {
@@ -352,6 +384,20 @@ TEST_F(ShellSecondOrbTest, ASecondOrbHandsItsLinkOrTheReopenToTheRunningOneAndEn
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   ASSERT_TRUE(waitFor([&] { return reopens.count() == 1; }));
   EXPECT_EQ(links.count(), 1);
+}
+
+TEST_F(ShellSecondOrbTest, ASecondOrbWhoseLinkCannotBeHandedOverSaysWhyAndEndsWithTwo) {
+  auto instance = Listening();
+  QSignalSpy links(instance.get(), &SingleInstance::openLinkRequested);
+  const std::optional<int> status = RunOrb({"QuorvanOrbMac://join?isJoinMeeting=1&meetingId=1239990001\nx"});
+  ASSERT_TRUE(status.has_value()) << "the second orb did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "status " << *status << "\n" << Output();
+  EXPECT_NE(Output().find("orb: the running orb did not take the link: the link holds a line break"),
+            std::string::npos)
+      << Output();
+  EXPECT_EQ(Output().find("message handed over"), std::string::npos) << Output();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(links.count(), 0);
 }
 
 }  // namespace shell_instance_test

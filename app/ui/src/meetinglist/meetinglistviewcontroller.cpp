@@ -395,15 +395,17 @@ void MeetingListViewController::doubleClicked() {
   }
 }
 
-void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience) {
+void MeetingListViewController::showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience,
+                                                                       MediaStart media) {
   // The main window goes; the calling window comes.
   if (QWidget* main = OrbMacWindowController::shareInstance<MasterWindowController>()->window()) main->hide();
   OrbMacWindowController::shareInstance<MeetingCallingWidonwController>()->showCentred();
   shareInstance<MeetingCallingViewController>()->initMeetingCallingViewWithMeetingName(name.toStdString(),
                                                                                    isEnableAudience);
   // The media bridge's start configuration from the stored settings.
-  const bool camera = meetingMediaSettingOn(kMeetingCameraSettingKey);
-  const bool microphone = meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
+  const bool fromSettings = media == MediaStart::kFromSettings;
+  const bool camera = fromSettings && meetingMediaSettingOn(kMeetingCameraSettingKey);
+  const bool microphone = fromSettings && meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
   mtrtcmphost::RtcConfigData config;
   config.isCameraOn = camera && orb::PrivacyUtil::cameraPermissionCheck();
   config.isMicrophoneOn = microphone && orb::PrivacyUtil::microphonePermissionCheck();
@@ -460,7 +462,7 @@ void MeetingListViewController::joinURLNotifyMeeting() {
   if (!calling || !calling->isMeetingJoinByURL()) return;
   std::shared_ptr<orb::MeetingNotifyData> notify = calling->meetingNotifyData();
   const QString name = notify ? QString::fromStdString(notify->sourceNameText()) : QString();
-  showMeetingCallingViewWithMeetingName(name, false);
+  showMeetingCallingViewWithMeetingName(name, false, MediaStart::kOff);
   calling->joinURLNotifyMeeting(0);
 }
 

@@ -95,7 +95,12 @@ class MeetingListViewController : public OrbMacViewController,
   // Hides the main window, shows the calling window with the name, then
   // initWithConfig of the media bridge with the stored camera and
   // microphone settings and joinMeetingWithCameraState of the meeting view.
-  void showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience);
+  // How the camera and the microphone start: as the stored settings say, or
+  // both off (a join from a link: a web page chose the meeting, the user
+  // turns them on).
+  enum class MediaStart { kFromSettings, kOff };
+  void showMeetingCallingViewWithMeetingName(const QString& name, bool isEnableAudience,
+                                             MediaStart media = MediaStart::kFromSettings);
   // JoinMeetingViewControllerDelegate: join by the typed number (the two
   // switches' values are not used: the stored settings are).
   void joinMeetingViewController(JoinMeetingViewController* controller, const QString& e164, bool isCameraOn,

@@ -171,7 +171,19 @@ int AppDelegate::run(int argc, char** argv) {
       message.kind = InstanceMessage::Kind::kOpen;
       message.link = *link;
     }
-    if (!path.isEmpty() && singleInstance_->claim(message) == SingleInstance::Claim::kHandedOver) return 0;
+    if (!path.isEmpty()) {
+      std::string refused;
+      switch (singleInstance_->claim(message, &refused)) {
+        case SingleInstance::Claim::kHandedOver:
+          return 0;
+        case SingleInstance::Claim::kRefused:
+          std::fprintf(stderr, "orb: the running orb did not take the link: %s\n", refused.c_str());
+          return 2;
+        case SingleInstance::Claim::kPrimary:
+        case SingleInstance::Claim::kAlone:
+          break;
+      }
+    }
     connect(singleInstance_.get(), &SingleInstance::openLinkRequested, this,
             [this](const QString& url) { applicationOpenURLs({url}); });
     connect(singleInstance_.get(), &SingleInstance::reopenRequested, this,

@@ -30,6 +30,17 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
   return out;
 }
 
+std::string instanceMessageProblem(const InstanceMessage& message) {
+  using namespace instancemessage_impl;
+  if (message.kind == InstanceMessage::Kind::kReopen) return {};
+  if (message.link.empty()) return "the link is empty";
+  if (HasControl(message.link)) return "the link holds a line break or another control character";
+  if (kOpenHead.size() + message.link.size() + 1 > kMaxInstanceMessageBytes) {
+    return "the link is longer than " + std::to_string(kMaxInstanceMessageBytes - kOpenHead.size() - 1) + " bytes";
+  }
+  return {};
+}
+
 std::optional<InstanceMessage> parseInstanceMessage(std::string_view bytes) {
   using namespace instancemessage_impl;
   if (bytes.size() > kMaxInstanceMessageBytes || bytes.empty() || bytes.back() != '\n') return std::nullopt;

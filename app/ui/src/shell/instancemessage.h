@@ -28,6 +28,8 @@ struct InstanceMessage {
 // The message's bytes; nullopt when the link does not fit or holds a
 // control character.
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
+// Why encodeInstanceMessage gives nothing for `message` ("" when it encodes).
+std::string instanceMessageProblem(const InstanceMessage& message);
 
 // The message in `bytes` (the whole line with its "\n"); nullopt for
 // anything else.

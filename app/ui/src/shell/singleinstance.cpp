@@ -96,25 +96,25 @@ SingleInstance::~SingleInstance() {
 
 QLocalServer* SingleInstance::server() const { return server_; }
 
-bool SingleInstance::handOver(const QString& path, const InstanceMessage& message, int timeoutMs,
-                              std::string* reply) {
-  if (path.isEmpty()) return false;
+SingleInstance::HandOver SingleInstance::handOver(const QString& path, const InstanceMessage& message, int timeoutMs,
+                                                  std::string* reply, std::string* why) {
+  const auto refused = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return HandOver::kRefused;
+  };
+  if (path.isEmpty()) return HandOver::kNobodyListens;
   const std::optional<std::string> bytes = encodeInstanceMessage(message);
   QLocalSocket socket;
   socket.connectToServer(path);
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!socket.waitForConnected(timeoutMs)) return HandOver::kNobodyListens;
   if (!bytes.has_value()) {
-    // Nothing that may be sent (an over-long link): the running program is
-    // there all the same; this start ends.
-    InstanceLog(QStringLiteral("the link is too long to hand over"));
+    // Nothing that may be sent: the running program is there all the same,
+    // and this start ends without its link.
     socket.disconnectFromServer();
-    return true;
+    return refused(instanceMessageProblem(message));
   }
   socket.write(bytes->data(), static_cast<qint64>(bytes->size()));
-  if (!socket.waitForBytesWritten(timeoutMs)) {
-    InstanceLog(QStringLiteral("the running program did not take the message"));
-    return true;
-  }
+  if (!socket.waitForBytesWritten(timeoutMs)) return refused("the running program did not take the message");
   QByteArray answer;
   for (int i = 0; i < kReplyWaitSteps && !answer.contains('\n'); ++i) {
     if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs / kReplyWaitSteps + 1)) {
@@ -126,19 +126,30 @@ bool SingleInstance::handOver(const QString& path, const InstanceMessage& messag
   }
   if (reply != nullptr) *reply = answer.toStdString();
   socket.disconnectFromServer();
-  return true;
+  if (answer.toStdString() != kInstanceReplyOk) {
+    return refused(answer.isEmpty() ? "the running program gave no answer" : "the running program refused the message");
+  }
+  return HandOver::kTaken;
 }
 
-SingleInstance::Claim SingleInstance::claim(const InstanceMessage& message) {
+SingleInstance::Claim SingleInstance::claim(const InstanceMessage& message, std::string* why) {
   std::string reply;
-  if (handOver(path_, message, kHandOverWaitMs, &reply)) {
-    InstanceLog(QStringLiteral("orb runs already: message handed over (%1)")
-                    .arg(QString::fromStdString(reply).trimmed()));
-    return Claim::kHandedOver;
+  std::string reason;
+  switch (handOver(path_, message, kHandOverWaitMs, &reply, &reason)) {
+    case HandOver::kTaken:
+      InstanceLog(QStringLiteral("orb runs already: message handed over"));
+      return Claim::kHandedOver;
+    case HandOver::kRefused:
+      InstanceLog(QStringLiteral("orb runs already, but the message was not handed over: %1")
+                      .arg(QString::fromStdString(reason)));
+      if (why != nullptr) *why = reason;
+      return Claim::kRefused;
+    case HandOver::kNobodyListens:
+      break;
   }
-  QString why;
-  if (listen(&why)) return Claim::kPrimary;
-  InstanceLog(QStringLiteral("single instance off: %1").arg(why));
+  QString failure;
+  if (listen(&failure)) return Claim::kPrimary;
+  InstanceLog(QStringLiteral("single instance off: %1").arg(failure));
   return Claim::kAlone;
 }
 

@@ -54,15 +54,23 @@ class SingleInstance : public QObject {
 
   enum class Claim {
     kPrimary,     // nobody answered: this one listens now
-    kHandedOver,  // a running program took the message (or refused it): end this one
+    kHandedOver,  // a running program took the message: end this one
+    kRefused,     // a running program is there but did not take the message: end this one, failed
     kAlone,       // nobody answered and listening failed: run without the socket
   };
-  Claim claim(const InstanceMessage& message);
+  // With kRefused, the reason goes to *why.
+  Claim claim(const InstanceMessage& message, std::string* why = nullptr);
 
+  enum class HandOver {
+    kNobodyListens,  // no program listens on the path
+    kTaken,          // the running program answered "ok"
+    kRefused,        // the message could not be sent, or the running program did not take it
+  };
   // The sending side alone: connects, sends, waits for the reply (each step
-  // bounded by timeoutMs). False when no program listens there. The reply
-  // line, when one came, goes to *reply.
-  static bool handOver(const QString& path, const InstanceMessage& message, int timeoutMs, std::string* reply);
+  // bounded by timeoutMs). The reply line, when one came, goes to *reply;
+  // with kRefused the reason goes to *why.
+  static HandOver handOver(const QString& path, const InstanceMessage& message, int timeoutMs, std::string* reply,
+                           std::string* why = nullptr);
 
   // The listening side alone (claim() calls it); false with the reason.
   bool listen(QString* why);
