@@ -69,6 +69,20 @@ class MeetingMessagesTest : public MeetingWindowFixture {
   }
 };
 
+TEST_F(MeetingMessagesTest, AFloodOfMessagesKeepsTheStripsQueueBoundedAndTheFirstOnShow) {
+  const size_t max = meetingpresenters::TickerPresenter::kMaxQueued;
+  for (size_t i = 0; i < max + 50; ++i) FeedShortMessage(QString::number(i).toStdString());
+  EXPECT_EQ(view->systemMessageArray.size(), max);
+  EXPECT_EQ(Shown(), QStringLiteral("系统消息: 0"));
+  EXPECT_EQ(view->systemMessageArray.front(), QStringLiteral("系统消息: 0"));
+  EXPECT_EQ(view->systemMessageArray[1], QStringLiteral("系统消息: 51"));
+  EXPECT_EQ(view->systemMessageArray.back(), QStringLiteral("系统消息: %1").arg(max + 49));
+  // The next cycle shows the oldest message that was kept.
+  advance(CycleMs());
+  advance(1000);
+  EXPECT_EQ(Shown(), QStringLiteral("系统消息: 51"));
+}
+
 TEST_F(MeetingMessagesTest, ThreeMessagesScrollOneAfterAnotherEachFollowedByAPause) {
   FeedShortMessage("第一条");
   FeedShortMessage("第二条");

@@ -108,6 +108,8 @@ void MeetingModel::addMeetingHistoryData(const std::string& text) {
   line->setMessageHeight(height > chair_names::kHistoryMinTextHeight ? height + chair_names::kHistoryMargins
                                                                      : chair_names::kHistoryRowHeight);
   std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  // Newest first; past the bound the oldest lines go.
+  if (meetingHistoryArray_.size() >= kMaxMeetingHistoryLines) meetingHistoryArray_.resize(kMaxMeetingHistoryLines - 1);
   meetingHistoryArray_.insert(meetingHistoryArray_.begin(), std::move(line));
 }
 

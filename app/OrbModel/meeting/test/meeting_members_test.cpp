@@ -887,6 +887,15 @@ TEST_F(MeetingMembersTest, HistoryLinesAreMeasuredAndNewestFirst) {
   EXPECT_DOUBLE_EQ(calls[0].width, 396.0);
 }
 
+TEST_F(MeetingMembersTest, TheHistoryKeepsItsNewestLinesUpToItsBound) {
+  const size_t max = orb::MeetingModel::kMaxMeetingHistoryLines;
+  for (size_t i = 0; i < max + 5; ++i) model->addMeetingHistoryData("line " + std::to_string(i));
+  const auto history = model->meetingHistoryArray();
+  ASSERT_EQ(history.size(), max);
+  EXPECT_EQ(history.front()->historyMessageText(), "line " + std::to_string(max + 4));
+  EXPECT_EQ(history.back()->historyMessageText(), "line 5");
+}
+
 TEST_F(MeetingMembersTest, ConferenceInformationFillsTheRecord) {
   KnowMe(Id(1, 1));
   const auto& detail = model->meetingDetailData();

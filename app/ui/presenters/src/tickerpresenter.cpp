@@ -14,6 +14,7 @@ int64_t tickerDurationSeconds(double width) {
 }
 
 bool TickerPresenter::add(const std::string& message) {
+  if (queue_.size() >= kMaxQueued) queue_.erase(queue_.begin() + 1);
   queue_.push_back(message);
   return queue_.size() == 1;
 }

@@ -73,6 +73,22 @@ TEST(TickerPresenterQueueTest, TwoMessagesOfOneTextAreBothShown) {
   EXPECT_EQ(ticker.endCycle(second.number), CycleEnd::kHideStrip);
 }
 
+TEST(TickerPresenterQueueTest, AFullQueueDropsTheOldestWaitingMessageNeverTheOneOnShow) {
+  meetingpresenters::TickerPresenter ticker;
+  const size_t max = meetingpresenters::TickerPresenter::kMaxQueued;
+  ASSERT_TRUE(ticker.add("m0"));
+  const auto first = ticker.startCycle(100);
+  for (size_t i = 1; i < max; ++i) EXPECT_FALSE(ticker.add("m" + std::to_string(i)));
+  EXPECT_EQ(ticker.size(), max);
+  // Fifty more: the queue stays at its bound, m0 stays on show, m1 ... m50 go.
+  for (size_t i = max; i < max + 50; ++i) EXPECT_FALSE(ticker.add("m" + std::to_string(i)));
+  EXPECT_EQ(ticker.size(), max);
+  EXPECT_EQ(ticker.current(), "m0");
+  EXPECT_EQ(ticker.endCycle(first.number), meetingpresenters::TickerPresenter::CycleEnd::kNext);
+  EXPECT_EQ(ticker.current(), "m51");
+  EXPECT_EQ(ticker.size(), max - 1);
+}
+
 TEST(TickerPresenterQueueTest, AClearedQueueMakesTheRunningCycleStale) {
   TickerPresenter ticker;
   ticker.add("old");

@@ -67,7 +67,10 @@ uint64_t MeetingViewController::systemMessageCycle() const {
 }
 
 void MeetingViewController::addSystemMessageWithString(const QString& text) {
+  const meetingpresenters::TickerPresenter& presenter = systemMessageTicker().presenter;
   const bool first = systemMessageTicker().presenter.add(text.toStdString());
+  // The list follows the presenter's queue: what it dropped goes here too.
+  if (systemMessageArray.size() >= presenter.size()) systemMessageArray.erase(systemMessageArray.begin() + 1);
   systemMessageArray.push_back(text);
   systemMessageView->show();
   systemMessageView->raise();

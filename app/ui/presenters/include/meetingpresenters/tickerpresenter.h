@@ -50,8 +50,14 @@ class TickerPresenter {
     kHideStrip,  // the message dropped, nothing left: hide the strip
   };
 
+  // At most this many messages are queued, the one on show included: a
+  // server that sends messages faster than the strip shows them (one cycle
+  // is 10 s or more) loses the oldest waiting ones, never the one on show.
+  static constexpr size_t kMaxQueued = 100;
+
   // Queues a message; YES when it is now the only one (the caller starts a
-  // cycle), NO while a cycle runs and reaches it in turn.
+  // cycle), NO while a cycle runs and reaches it in turn. A full queue drops
+  // its oldest waiting message first.
   bool add(const std::string& message);
   // The message on show (the first), or empty.
   std::string current() const { return queue_.empty() ? std::string() : queue_.front(); }

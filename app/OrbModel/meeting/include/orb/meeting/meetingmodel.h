@@ -240,6 +240,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   std::vector<DcsUserInfoDataPtr> applyCooperationMemberArray() const;
   std::vector<MemberDetailDataPtr> vmpMemberArray() const;
   std::vector<MeetingHistoryDataPtr> meetingHistoryArray() const;
+  // The history keeps at most this many lines (joins and departures of a
+  // long meeting with many terminals would otherwise grow it without end).
+  static constexpr size_t kMaxMeetingHistoryLines = 1000;
   std::vector<RtcStreamInfoDataPtr> rtcStreamsArray() const;
   std::vector<RtcStreamDataPtr> playedRtcStreamsArray() const;
   std::vector<RtcStreamDataPtr> playedRtcStreamsUIArray() const;
