@@ -485,12 +485,12 @@ void show_log() {
   if (g_ring_mutex != nullptr) mnet_os_mutex_unlock(g_ring_mutex);
   if (g_sw_zur.load()) {
     ZurPrintf(1, 0, "\n------------show_log start-------------\n");
-    ZurPrintf(1, 0, "%s", copy);
+    if (copy[0] != '\0') ZurPrintf(1, 0, "%s", copy);
     ZurPrintf(1, 0, "\n------------show_log end-------------\n");
   }
   if (g_sw_term.load()) {
     std::fputs("\n------------show_log start-------------\n", stdout);
-    std::fputs(copy, stdout);
+    if (copy[0] != '\0') std::fputs(copy, stdout);
     std::fputs("\n------------show_log end-------------\n", stdout);
     std::fflush(stdout);
   }
