@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/mnet_os.h"
 
@@ -46,6 +47,7 @@ TEST(MnetOsThread, StackSizeZeroGetsTheDefaultAndAnAskedSizeIsHonoured) {
     size_t expected;
   };
   const Row rows[] = {{0, 512 * 1024}, {1024 * 1024, 1024 * 1024}};
+  std::vector<size_t> extra;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.asked);
     StackProbe probe;
@@ -57,9 +59,17 @@ TEST(MnetOsThread, StackSizeZeroGetsTheDefaultAndAnAskedSizeIsHonoured) {
     s32 status = 0;
     mnet_os_thread_wait(thread, &status);
     EXPECT_EQ(status, 42);
-    EXPECT_EQ(probe.stack, row.expected);
+    ASSERT_GE(probe.stack, row.expected);
+    extra.push_back(probe.stack - row.expected);
     EXPECT_EQ(probe.seen_id, id);
   }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's large static thread-local area makes the C library
+  // enlarge a small stack by its size: at least the asked size is the check.
+  (void)extra;
+#else
+  EXPECT_EQ(extra, (std::vector<size_t>{0, 0}));
+#endif
 }
 
 s32 BlockSignalsProbe(void* data) {
