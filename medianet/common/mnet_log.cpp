@@ -444,6 +444,7 @@ s32 mnet_hex_dump(const void* address, u32 length) {
   std::memcpy(header + 34, " 8 ", 3);
   std::memcpy(header + 66, " ascii ", 7);
   mnet_printf("%s\n", header);
+  if (address == nullptr) length = 0;  // nothing to show
   const u8* bytes = static_cast<const u8*>(address);
   const uintptr_t start = reinterpret_cast<uintptr_t>(address);
   u8 row[16] = {};

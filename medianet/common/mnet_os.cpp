@@ -430,6 +430,13 @@ u32 mnet_os_thread_id(const mnet_os_thread_t* thread) {
 
 pthread_t mnet_os_thread_self() { return pthread_self(); }
 
+BOOL32 mnet_os_env_flag(const char* name) {
+  if (name == nullptr) return FALSE;
+  const char* value = std::getenv(name);
+  if (value == nullptr) return FALSE;
+  return std::strtol(value, nullptr, 10) != 0 ? TRUE : FALSE;
+}
+
 // ---- mutexes ------------------------------------------------------------------
 
 mnet_os_mutex_t* mnet_os_mutex_create() {

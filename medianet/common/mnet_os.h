@@ -37,6 +37,12 @@ void mnet_os_threads_quit();
 // The number of thread records in the thread table.
 u32 mnet_os_thread_count();
 
+// The task settings read from the environment (MNET_NORMAL_PRIO_TASK,
+// MNET_SCHED_FIFO): TRUE when the variable is set and its decimal value is
+// not 0 (text that is not a number reads as 0). This layer sets no priority
+// itself; the tasks that raise theirs read these.
+BOOL32 mnet_os_env_flag(const char* name);
+
 // Recursive mutexes.
 mnet_os_mutex_t* mnet_os_mutex_create();
 void mnet_os_mutex_destroy(mnet_os_mutex_t* m);

@@ -313,6 +313,15 @@ TEST_F(MnetLogFile, HexDumpRowsByAddress) {
                                 DumpRowText(base + 16, bytes + 16, 0, 1) + "\n");
 }
 
+TEST_F(MnetLogFile, HexDumpOfNothingPrintsTheHeaderOnly) {
+  std::string header(81, '-');
+  header.replace(1, 8, "address ");
+  header.replace(34, 3, " 8 ");
+  header.replace(66, 7, " ascii ");
+  EXPECT_EQ(mnet_hex_dump(nullptr, 5), 0);
+  EXPECT_EQ(telnet_.Take(), "\n" + header + "\n\n");
+}
+
 TEST_F(MnetLogFile, ShowLogOnTheUntouchedRing) {
   show_log();
   EXPECT_EQ(telnet_.Take(), "\n------------show_log start-------------\n\n------------show_log end-------------\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/mnet_os.h"
+#include "zurtest/scoped_env.h"
 
 namespace common_os_test {
 
@@ -120,6 +121,35 @@ TEST(MnetOsThread, TableHoldsRecordsUntilWaitOrKill) {
   mnet_os_thread_wait(nullptr, nullptr);  // nothing for null
   EXPECT_EQ(mnet_os_thread_id(nullptr), static_cast<u32>(reinterpret_cast<uintptr_t>(
                                             reinterpret_cast<void*>(pthread_self()))));
+}
+
+s32 NeverRuns(void*) { return 0; }
+
+TEST(MnetOsThread, AThreadThatCannotStartLeavesNoTrace) {
+  const u32 before = mnet_os_thread_count();
+  EXPECT_EQ(mnet_os_thread_create(&NeverRuns, nullptr, 100), nullptr);  // below the system's least stack
+  EXPECT_STREQ(mnet_os_get_error(), "set stacksize fail 100");
+  EXPECT_EQ(mnet_os_thread_count(), before);
+}
+
+TEST(MnetOsEnv, PriorityVariablesAreFlagsWhenTheirNumberIsNotZero) {
+  struct Row {
+    const char* value;  // null: unset
+    BOOL32 flag;
+  };
+  const Row rows[] = {{nullptr, FALSE}, {"0", FALSE}, {"00", FALSE}, {"abc", FALSE}, {"", FALSE},
+                      {"1", TRUE},      {"2", TRUE},  {"-1", TRUE}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value != nullptr ? row.value : "(unset)");
+    zurtest::ScopedEnv env;
+    if (row.value != nullptr) {
+      env.Set("MNET_SCHED_FIFO", row.value);
+    } else {
+      env.Unset("MNET_SCHED_FIFO");
+    }
+    EXPECT_EQ(mnet_os_env_flag("MNET_SCHED_FIFO"), row.flag);
+  }
+  EXPECT_EQ(mnet_os_env_flag(nullptr), FALSE);
 }
 
 TEST(MnetOsMutex, LockedTwiceByOneThreadNeedsTwoUnlocks) {
