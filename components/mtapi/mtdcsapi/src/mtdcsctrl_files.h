@@ -72,6 +72,11 @@ struct DcsUrl {
 // space, backslash).
 std::optional<DcsUrl> ParseDcsUrl(std::string_view url);
 
+// The host of the login's server address as a URL's host reads (lower case,
+// no brackets, no port): "Example.COM:443" -> "example.com", "[::1]:8443"
+// and a bare "::1" -> "::1". nullopt when the text names no host.
+std::optional<std::string> LoginHostName(std::string_view loginAddress);
+
 // The element files' URL prefix of an index URL: scheme, host and port (the
 // index URL up to its path); nullopt when it is no http/https URL.
 std::optional<std::string> ElementUrlPrefix(std::string_view indexUrl);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,18 @@ std::optional<DcsUrl> ParseDcsUrl(std::string_view url) {
     out.port = static_cast<uint16_t>(value);
   }
   return out;
+}
+
+std::optional<std::string> LoginHostName(std::string_view loginAddress) {
+  // A bare IPv6 address has colons of its own: it is a host without a port,
+  // which a URL writes in brackets.
+  const bool bareIpv6 = loginAddress.find('[') == std::string_view::npos &&
+                        std::count(loginAddress.begin(), loginAddress.end(), ':') > 1;
+  const std::string url = bareIpv6 ? "https://[" + std::string(loginAddress) + "]"
+                                   : "https://" + std::string(loginAddress);
+  std::optional<DcsUrl> parsed = ParseDcsUrl(url);
+  if (!parsed || !parsed->path.empty()) return std::nullopt;
+  return parsed->host;
 }
 
 std::optional<std::string> ElementUrlPrefix(std::string_view indexUrl) {
@@ -298,8 +311,7 @@ uint32_t IMtDcsCtrl::DCSUploadFileCmd(const char* url, const TDCSFileInfo_Api* i
   }
   const std::optional<dcsfiles::DcsUrl> parsed = dcsfiles::ParseDcsUrl(url);
   // The login's host text, as a URL's host reads (lower case, no port).
-  const std::optional<dcsfiles::DcsUrl> login = dcsfiles::ParseDcsUrl("https://" + LoginHost());
-  const std::string loginHost = login ? login->host : std::string();
+  const std::string loginHost = dcsfiles::LoginHostName(LoginHost()).value_or(std::string());
   if (!parsed || parsed->scheme != "https" || loginHost.empty() || parsed->host != loginHost) {
     MT_LOG_WARN(kLogModule,
                 "[CMtDcsCtrl::DCSUploadFileCmd] upload refused: host %s is not the data-conference server's "

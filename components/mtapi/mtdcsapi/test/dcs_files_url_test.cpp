@@ -53,6 +53,34 @@ TEST(DcsFilesUrl, AUrlTakenApartHasItsDefaultPortAndLowerCaseHost) {
   EXPECT_FALSE(dcsfiles::ParseDcsUrl(std::string("https://host/a\nb")));
 }
 
+struct LoginHostCase {
+  const char* address;
+  std::optional<std::string> host;
+};
+
+TEST(DcsFilesUrl, TheLoginsHostReadsAsAUrlsHostForIpv4NamesAndIpv6) {
+  const LoginHostCase cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"Files.Example:8443", "files.example"},
+      {"::1", "::1"},
+      {"FE80::1", "fe80::1"},
+      {"[::1]", "::1"},
+      {"[2001:db8::5]:8443", "2001:db8::5"},
+      {"", std::nullopt},
+      {"host/path", std::nullopt},
+      {"user@host", std::nullopt},
+      {"[::1", std::nullopt},
+  };
+  for (const LoginHostCase& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(dcsfiles::LoginHostName(c.address), c.host);
+  }
+  // An upload address to the login's IPv6 host names the same host.
+  const auto upload = dcsfiles::ParseDcsUrl("https://[::1]:9000/dcs/up");
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->host, dcsfiles::LoginHostName("::1"));
+}
+
 struct SourceCase {
   const char* source;
   bool allowed;
