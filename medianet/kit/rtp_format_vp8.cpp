@@ -1,0 +1,95 @@
+#include "kit/rtp_format_vp8.h"
+
+#include <cstring>
+
+namespace webrtc {
+
+namespace rtp_format_vp8 {
+
+constexpr uint8_t kXBit = 0x80;
+constexpr uint8_t kNBit = 0x20;
+constexpr uint8_t kSBit = 0x10;
+constexpr uint8_t kIBit = 0x80;
+constexpr uint8_t kLBit = 0x40;
+constexpr uint8_t kTBit = 0x20;
+constexpr uint8_t kKBit = 0x10;
+constexpr uint8_t kMBit = 0x80;
+constexpr uint8_t kYBit = 0x20;
+
+bool HasPictureId(const Vp8Header& h) { return h.pictureId >= 0; }
+bool HasTl0PicIdx(const Vp8Header& h) { return h.layerZeroPicIdx >= 0; }
+bool HasTid(const Vp8Header& h) { return h.tid >= 0; }
+bool HasKeyIdx(const Vp8Header& h) { return h.keyIdx >= 0; }
+
+}  // namespace rtp_format_vp8
+
+RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
+                           const Vp8Header& hdr_info, int max_payload_len)
+    : payload_data_(payload_data), payload_size_(payload_size), hdr_(hdr_info) {
+  using namespace rtp_format_vp8;
+  if (payload_data == nullptr || payload_size == 0) return;
+  if (hdr_.layerZeroPicIdx > 255 || hdr_.tid > 3 || hdr_.keyIdx > 31) return;
+  const bool extended =
+      HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
+  descriptor_length_ = 1;
+  if (extended) ++descriptor_length_;
+  if (HasPictureId(hdr_)) descriptor_length_ += hdr_.pictureId > 0x7F ? 2 : 1;
+  if (HasTl0PicIdx(hdr_)) ++descriptor_length_;
+  if (HasTid(hdr_) || HasKeyIdx(hdr_)) ++descriptor_length_;
+  const int room = max_payload_len - descriptor_length_;
+  if (room <= 0) return;
+  const uint32_t per_packet = static_cast<uint32_t>(room);
+  num_packets_ = static_cast<int>((payload_size + per_packet - 1) / per_packet);
+  valid_ = true;
+}
+
+int RtpFormatVp8::WriteDescriptor(uint8_t* buffer, bool first) const {
+  using namespace rtp_format_vp8;
+  const bool extended =
+      HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
+  int n = 0;
+  buffer[n++] = static_cast<uint8_t>((extended ? kXBit : 0) | (hdr_.nonReference ? kNBit : 0) |
+                                     (first ? kSBit : 0));  // PID 0
+  if (!extended) return n;
+  buffer[n++] = static_cast<uint8_t>((HasPictureId(hdr_) ? kIBit : 0) |
+                                     (HasTl0PicIdx(hdr_) ? kLBit : 0) |
+                                     (HasTid(hdr_) ? kTBit : 0) | (HasKeyIdx(hdr_) ? kKBit : 0));
+  if (HasPictureId(hdr_)) {
+    if (hdr_.pictureId > 0x7F) {
+      buffer[n++] = static_cast<uint8_t>(kMBit | (hdr_.pictureId >> 8));
+      buffer[n++] = static_cast<uint8_t>(hdr_.pictureId & 0xFF);
+    } else {
+      buffer[n++] = static_cast<uint8_t>(hdr_.pictureId);
+    }
+  }
+  if (HasTl0PicIdx(hdr_)) buffer[n++] = static_cast<uint8_t>(hdr_.layerZeroPicIdx);
+  if (HasTid(hdr_) || HasKeyIdx(hdr_)) {
+    uint8_t b = 0;
+    if (HasTid(hdr_)) {
+      b = static_cast<uint8_t>((hdr_.tid << 6) | (hdr_.layerSync ? kYBit : 0));
+    }
+    if (HasKeyIdx(hdr_)) b = static_cast<uint8_t>(b | (hdr_.keyIdx & 0x1F));
+    buffer[n++] = b;
+  }
+  return n;
+}
+
+int RtpFormatVp8::NextPacket(uint8_t* buffer, int* bytes_to_send, bool* last_packet) {
+  if (!valid_ || buffer == nullptr || bytes_to_send == nullptr || last_packet == nullptr ||
+      packets_sent_ >= num_packets_) {
+    return -1;
+  }
+  // Equal sizes: the first (size mod n) packets carry one byte more.
+  const uint32_t n = static_cast<uint32_t>(num_packets_);
+  const uint32_t index = static_cast<uint32_t>(packets_sent_);
+  const uint32_t size = payload_size_ / n + (index < payload_size_ % n ? 1 : 0);
+  const int d = WriteDescriptor(buffer, packets_sent_ == 0);
+  std::memcpy(buffer + d, payload_data_ + bytes_sent_, size);
+  bytes_sent_ += size;
+  ++packets_sent_;
+  *bytes_to_send = d + static_cast<int>(size);
+  *last_packet = packets_sent_ == num_packets_;
+  return 0;
+}
+
+}  // namespace webrtc
