@@ -6,9 +6,7 @@ namespace webrtc {
 
 namespace forward_error_correction {
 
-uint16_t Read16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 uint32_t Read32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -31,20 +29,17 @@ constexpr int kMaskTopBit = 47;
 
 }  // namespace forward_error_correction
 
-
 ForwardErrorCorrection::ForwardErrorCorrection(int32_t id) : id_(id) {}
 
-int ForwardErrorCorrection::NumFecPackets(int num_media_packets,
-                                          int protection_factor) {
+int ForwardErrorCorrection::NumFecPackets(int num_media_packets, int protection_factor) {
   if (num_media_packets <= 0 || protection_factor <= 0) return 0;
   const int factor = std::min(protection_factor, 255);
   return (num_media_packets * factor + 127) / 255;
 }
 
 int32_t ForwardErrorCorrection::GenerateFEC(
-    const std::vector<std::span<const uint8_t>>& media_packets,
-    int protection_factor, FecMaskType mask_type,
-    std::vector<std::vector<uint8_t>>* fec_payloads) const {
+    const std::vector<std::span<const uint8_t>>& media_packets, int protection_factor,
+    FecMaskType mask_type, std::vector<std::vector<uint8_t>>* fec_payloads) const {
   if (fec_payloads == nullptr || mask_type != kFecMaskRandom) return -1;
   if (protection_factor < 0 || protection_factor > 255) return -1;
   const size_t k = media_packets.size();
@@ -52,8 +47,7 @@ int32_t ForwardErrorCorrection::GenerateFEC(
   std::vector<uint16_t> seqs(k);
   for (size_t i = 0; i < k; ++i) {
     const auto& p = media_packets[i];
-    if (p.data() == nullptr || p.size() < kRtpHeaderSize ||
-        p.size() > kMaxPacketLength) {
+    if (p.data() == nullptr || p.size() < kRtpHeaderSize || p.size() > kMaxPacketLength) {
       return -1;
     }
     seqs[i] = forward_error_correction::Read16(p.data() + 2);
@@ -89,7 +83,8 @@ int32_t ForwardErrorCorrection::GenerateFEC(
       byte1 ^= p[1];
       ts ^= forward_error_correction::Read32(p.data() + 4);
       len ^= static_cast<uint16_t>(p.size() - kRtpHeaderSize);
-      mask |= uint64_t{1} << (forward_error_correction::kMaskTopBit - static_cast<uint16_t>(seqs[i] - base));
+      mask |= uint64_t{1} << (forward_error_correction::kMaskTopBit -
+                              static_cast<uint16_t>(seqs[i] - base));
       uint8_t* out = fec.data() + header_size;
       for (size_t b = kRtpHeaderSize; b < p.size(); ++b) out[b - kRtpHeaderSize] ^= p[b];
     }
@@ -106,15 +101,13 @@ int32_t ForwardErrorCorrection::GenerateFEC(
   return 0;
 }
 
-bool ForwardErrorCorrection::ParseFecHeader(const uint8_t* data, size_t length,
-                                            FecHeader* header) {
+bool ForwardErrorCorrection::ParseFecHeader(const uint8_t* data, size_t length, FecHeader* header) {
   if (data == nullptr || header == nullptr) return false;
   if (length < kFecHeaderSize + kUlpHeaderSizeShortMask) return false;
   if ((data[0] & 0x80) != 0) return false;  // E: no header extension defined
   FecHeader h;
   h.long_mask = (data[0] & 0x40) != 0;
-  h.header_size =
-      kFecHeaderSize + (h.long_mask ? kUlpHeaderSizeLongMask : kUlpHeaderSizeShortMask);
+  h.header_size = kFecHeaderSize + (h.long_mask ? kUlpHeaderSizeLongMask : kUlpHeaderSizeShortMask);
   if (length < h.header_size) return false;
   h.byte0_recovery = data[0] & 0x3F;
   h.byte1_recovery = data[1];
@@ -130,8 +123,7 @@ bool ForwardErrorCorrection::ParseFecHeader(const uint8_t* data, size_t length,
   return true;
 }
 
-std::vector<uint16_t> ForwardErrorCorrection::ProtectedSequenceNumbers(
-    const FecHeader& header) {
+std::vector<uint16_t> ForwardErrorCorrection::ProtectedSequenceNumbers(const FecHeader& header) {
   std::vector<uint16_t> seqs;
   for (int i = 0; i <= forward_error_correction::kMaskTopBit; ++i) {
     if ((header.mask >> (forward_error_correction::kMaskTopBit - i)) & 1) {
@@ -141,10 +133,11 @@ std::vector<uint16_t> ForwardErrorCorrection::ProtectedSequenceNumbers(
   return seqs;
 }
 
-bool ForwardErrorCorrection::RecoverPacket(
-    const FecHeader& header, const uint8_t* fec_payload, size_t fec_payload_length,
-    const std::vector<std::span<const uint8_t>>& present, uint16_t missing_seq,
-    uint32_t ssrc, std::vector<uint8_t>* recovered) {
+bool ForwardErrorCorrection::RecoverPacket(const FecHeader& header, const uint8_t* fec_payload,
+                                           size_t fec_payload_length,
+                                           const std::vector<std::span<const uint8_t>>& present,
+                                           uint16_t missing_seq, uint32_t ssrc,
+                                           std::vector<uint8_t>* recovered) {
   if (fec_payload == nullptr || recovered == nullptr) return false;
   if (header.header_size + header.protection_length > fec_payload_length) return false;
   uint8_t byte0 = header.byte0_recovery;

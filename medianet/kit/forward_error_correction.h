@@ -52,7 +52,7 @@ class ForwardErrorCorrection {
     uint32_t ts_recovery = 0;
     uint16_t length_recovery = 0;
     uint16_t protection_length = 0;
-    uint64_t mask = 0;  // bit 47 is seq_base + 0 (L clear: bits 47..32 only)
+    uint64_t mask = 0;       // bit 47 is seq_base + 0 (L clear: bits 47..32 only)
     size_t header_size = 0;  // FEC header plus level 0 header
   };
 
@@ -62,9 +62,7 @@ class ForwardErrorCorrection {
 
   // Bytes an FEC packet needs beyond the longest packet it protects (the RTP
   // header not counted twice): the FEC header and the long level 0 header.
-  static constexpr size_t PacketOverhead() {
-    return kFecHeaderSize + kUlpHeaderSizeLongMask;
-  }
+  static constexpr size_t PacketOverhead() { return kFecHeaderSize + kUlpHeaderSizeLongMask; }
 
   // Number of FEC packets for a group of num_media_packets at a protection
   // factor of 0 to 255 (255 is one FEC packet per media packet): the share
@@ -83,8 +81,7 @@ class ForwardErrorCorrection {
   // Reads an FEC payload of `length` bytes. False (and *header untouched)
   // when it is shorter than its headers claim, has the E bit, a zero mask or
   // a protection length that runs past its end.
-  static bool ParseFecHeader(const uint8_t* data, size_t length,
-                             FecHeader* header);
+  static bool ParseFecHeader(const uint8_t* data, size_t length, FecHeader* header);
 
   // Sequence numbers the header's mask names, in increasing order.
   static std::vector<uint16_t> ProtectedSequenceNumbers(const FecHeader& header);
@@ -97,8 +94,7 @@ class ForwardErrorCorrection {
   static bool RecoverPacket(const FecHeader& header, const uint8_t* fec_payload,
                             size_t fec_payload_length,
                             const std::vector<std::span<const uint8_t>>& present,
-                            uint16_t missing_seq, uint32_t ssrc,
-                            std::vector<uint8_t>* recovered);
+                            uint16_t missing_seq, uint32_t ssrc, std::vector<uint8_t>* recovered);
 
  private:
   int32_t id_;

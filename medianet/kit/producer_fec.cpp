@@ -19,8 +19,7 @@ uint16_t SequenceNumber(const std::vector<uint8_t>& packet) {
 
 ProducerFec::ProducerFec(ForwardErrorCorrection* fec) : fec_(fec) {}
 
-void ProducerFec::SetFecParameters(const FecProtectionParams* params,
-                                   int num_first_partition) {
+void ProducerFec::SetFecParameters(const FecProtectionParams* params, int num_first_partition) {
   if (params == nullptr) return;
   params_ = *params;
   num_first_partition_ = std::max(num_first_partition, 0);
@@ -28,8 +27,7 @@ void ProducerFec::SetFecParameters(const FecProtectionParams* params,
 
 std::unique_ptr<RedPacket> ProducerFec::BuildRedPacket(const uint8_t* data_buffer,
                                                        size_t payload_length,
-                                                       size_t rtp_header_length,
-                                                       int red_pl_type) {
+                                                       size_t rtp_header_length, int red_pl_type) {
   if (data_buffer == nullptr || rtp_header_length < producer_fec::kRtpFixedHeader ||
       red_pl_type < 0 || red_pl_type > 127) {
     return nullptr;
@@ -39,14 +37,13 @@ std::unique_ptr<RedPacket> ProducerFec::BuildRedPacket(const uint8_t* data_buffe
   red[1] = static_cast<uint8_t>((data_buffer[1] & 0x80) | red_pl_type);
   red[rtp_header_length] = data_buffer[1] & 0x7F;  // F = 0, block PT
   if (payload_length > 0) {
-    std::memcpy(red.data() + rtp_header_length + kRedHeaderLength,
-                data_buffer + rtp_header_length, payload_length);
+    std::memcpy(red.data() + rtp_header_length + kRedHeaderLength, data_buffer + rtp_header_length,
+                payload_length);
   }
   return std::make_unique<RedPacket>(std::move(red));
 }
 
-int ProducerFec::AddRtpPacketAndGenerateFec(const uint8_t* data_buffer,
-                                            size_t payload_length,
+int ProducerFec::AddRtpPacketAndGenerateFec(const uint8_t* data_buffer, size_t payload_length,
                                             size_t rtp_header_length) {
   const size_t length = payload_length + rtp_header_length;
   if (data_buffer == nullptr || rtp_header_length < producer_fec::kRtpFixedHeader ||
@@ -57,10 +54,8 @@ int ProducerFec::AddRtpPacketAndGenerateFec(const uint8_t* data_buffer,
   const uint16_t seq = producer_fec::SequenceNumber(packet);
   int result = 0;
   if (!media_.empty()) {
-    const uint16_t step =
-        static_cast<uint16_t>(seq - producer_fec::SequenceNumber(media_.back()));
-    const uint16_t span =
-        static_cast<uint16_t>(seq - producer_fec::SequenceNumber(media_.front()));
+    const uint16_t step = static_cast<uint16_t>(seq - producer_fec::SequenceNumber(media_.back()));
+    const uint16_t span = static_cast<uint16_t>(seq - producer_fec::SequenceNumber(media_.front()));
     if (step == 0 || step >= 0x8000) {
       media_.clear();  // out of order: the group cannot be protected
       frames_in_group_ = 0;
@@ -88,8 +83,8 @@ int ProducerFec::GenerateForGroup() {
   std::vector<std::vector<uint8_t>> payloads;
   int result = 0;
   if (fec_ == nullptr ||
-      fec_->GenerateFEC(group, params_.fec_rate,
-                        static_cast<FecMaskType>(params_.fec_mask_type), &payloads) != 0) {
+      fec_->GenerateFEC(group, params_.fec_rate, static_cast<FecMaskType>(params_.fec_mask_type),
+                        &payloads) != 0) {
     result = -1;
   }
   if (result == 0) {
@@ -107,21 +102,20 @@ int ProducerFec::GenerateForGroup() {
 }
 
 std::unique_ptr<RedPacket> ProducerFec::GetFecPacket(int red_pl_type, int fec_pl_type,
-                                                     uint16_t seq_num,
-                                                     size_t rtp_header_length) {
+                                                     uint16_t seq_num, size_t rtp_header_length) {
   if (pending_.empty() || red_pl_type < 0 || red_pl_type > 127 || fec_pl_type < 0 ||
       fec_pl_type > 127) {
     return nullptr;
   }
   const PendingFec& fec = pending_.front();
-  if (rtp_header_length < producer_fec::kRtpFixedHeader ||
-      rtp_header_length > fec.header.size()) {
+  if (rtp_header_length < producer_fec::kRtpFixedHeader || rtp_header_length > fec.header.size()) {
     return nullptr;
   }
   std::vector<uint8_t> red(rtp_header_length + kRedHeaderLength + fec.payload.size());
   std::memcpy(red.data(), fec.header.data(), rtp_header_length);
   const size_t csrc_end = producer_fec::kRtpFixedHeader + 4u * (red[0] & 0x0F);
-  red[0] &= static_cast<uint8_t>(~0x20);  // no padding
+  if (rtp_header_length < csrc_end) return nullptr;  // would cut the CSRC list
+  red[0] &= static_cast<uint8_t>(~0x20);             // no padding
   if (rtp_header_length <= csrc_end) red[0] &= static_cast<uint8_t>(~0x10);
   red[1] = static_cast<uint8_t>(red_pl_type);  // marker clear
   red[2] = static_cast<uint8_t>(seq_num >> 8);

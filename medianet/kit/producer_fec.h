@@ -24,9 +24,9 @@ namespace webrtc {
 
 // Protection of one kind of frame, as the sender hands it on unchanged.
 struct FecProtectionParams {
-  int32_t fec_rate = 0;              // protection factor, 0 to 255
-  bool use_uep_protection = false;   // unequal protection of important packets
-  int32_t max_fec_frames = 1;        // frames one group may span
+  int32_t fec_rate = 0;             // protection factor, 0 to 255
+  bool use_uep_protection = false;  // unequal protection of important packets
+  int32_t max_fec_frames = 1;       // frames one group may span
   int32_t fec_mask_type = kFecMaskRandom;
 };
 
@@ -60,8 +60,7 @@ class ProducerFec {
   // payload type, then the payload. Null for a header shorter than 12 bytes,
   // a null buffer or a payload type above 127.
   static std::unique_ptr<RedPacket> BuildRedPacket(const uint8_t* data_buffer,
-                                                   size_t payload_length,
-                                                   size_t rtp_header_length,
+                                                   size_t payload_length, size_t rtp_header_length,
                                                    int red_pl_type);
 
   // Adds a protected media packet to the group; may end the group, after
@@ -79,10 +78,11 @@ class ProducerFec {
   // payload type red_pl_type, marker and padding cleared (and the X bit
   // cleared when those bytes hold no extension block), sequence number
   // seq_num, then one RED header byte with fec_pl_type and the FEC payload.
-  // Null when none waits, or for a header length under 12 or longer than
-  // that packet's header, or a payload type above 127.
-  std::unique_ptr<RedPacket> GetFecPacket(int red_pl_type, int fec_pl_type,
-                                          uint16_t seq_num, size_t rtp_header_length);
+  // Null when none waits, or for a header length shorter than that header's
+  // fixed part and CSRC list or longer than the whole header, or a payload
+  // type above 127.
+  std::unique_ptr<RedPacket> GetFecPacket(int red_pl_type, int fec_pl_type, uint16_t seq_num,
+                                          size_t rtp_header_length);
 
  private:
   struct PendingFec {

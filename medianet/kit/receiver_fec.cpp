@@ -9,9 +9,7 @@ namespace receiver_fec {
 
 constexpr size_t kRtpFixedHeader = ForwardErrorCorrection::kRtpHeaderSize;
 
-uint16_t Read16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 uint32_t Read32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -55,8 +53,7 @@ bool ParseFecRtpHeader(const uint8_t* packet, size_t length, FecRtpHeader* heade
 ReceiverFEC::ReceiverFEC(int32_t id, FecRecoveredPacketSink* owner)
     : id_(id), owner_(owner), media_(kMediaSlots) {}
 
-int32_t ReceiverFEC::AddReceivedFECPacket(const FecRtpHeader& header,
-                                          const uint8_t* packet,
+int32_t ReceiverFEC::AddReceivedFECPacket(const FecRtpHeader& header, const uint8_t* packet,
                                           uint16_t payload_length, bool& is_fec) {
   is_fec = false;
   if (packet == nullptr || header.headerLength < receiver_fec::kRtpFixedHeader) {
@@ -122,8 +119,7 @@ int32_t ReceiverFEC::ProcessReceivedFEC() {
       StoreMedia(item.seq, std::move(item.bytes));
     } else {
       StoredFec fec;
-      ForwardErrorCorrection::ParseFecHeader(item.bytes.data(), item.bytes.size(),
-                                             &fec.header);
+      ForwardErrorCorrection::ParseFecHeader(item.bytes.data(), item.bytes.size(), &fec.header);
       fec.protected_seqs = ForwardErrorCorrection::ProtectedSequenceNumbers(fec.header);
       fec.ssrc = item.ssrc;
       fec.payload = std::move(item.bytes);
@@ -208,9 +204,8 @@ void ReceiverFEC::TryRecovery() {
       std::vector<uint8_t> rebuilt;
       const bool ok =
           missing == 1 && !IsOld(missing_seq) &&
-          ForwardErrorCorrection::RecoverPacket(fec.header, fec.payload.data(),
-                                                fec.payload.size(), present, missing_seq,
-                                                fec.ssrc, &rebuilt);
+          ForwardErrorCorrection::RecoverPacket(fec.header, fec.payload.data(), fec.payload.size(),
+                                                present, missing_seq, fec.ssrc, &rebuilt);
       fec_.erase(fec_.begin() + static_cast<std::ptrdiff_t>(i));
       FecRtpHeader check;
       if (ok && ParseFecRtpHeader(rebuilt.data(), rebuilt.size(), &check)) {

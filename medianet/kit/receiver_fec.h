@@ -50,8 +50,7 @@ class FecRecoveredPacketSink {
   // A media packet (the one inside a RED packet, or one rebuilt from FEC):
   // its header, and its payload (after the header, padding excluded).
   // 0 when taken.
-  virtual int32_t OnFecRecoveredPacket(const FecRtpHeader& header,
-                                       const uint8_t* payload,
+  virtual int32_t OnFecRecoveredPacket(const FecRtpHeader& header, const uint8_t* payload,
                                        uint16_t payload_length) = 0;
 };
 

@@ -29,8 +29,7 @@ RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
   using namespace rtp_format_vp8;
   if (payload_data == nullptr || payload_size == 0) return;
   if (hdr_.layerZeroPicIdx > 255 || hdr_.tid > 3 || hdr_.keyIdx > 31) return;
-  const bool extended =
-      HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
+  const bool extended = HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
   descriptor_length_ = 1;
   if (extended) ++descriptor_length_;
   if (HasPictureId(hdr_)) descriptor_length_ += hdr_.pictureId > 0x7F ? 2 : 1;
@@ -45,15 +44,14 @@ RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
 
 int RtpFormatVp8::WriteDescriptor(uint8_t* buffer, bool first) const {
   using namespace rtp_format_vp8;
-  const bool extended =
-      HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
+  const bool extended = HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
   int n = 0;
   buffer[n++] = static_cast<uint8_t>((extended ? kXBit : 0) | (hdr_.nonReference ? kNBit : 0) |
                                      (first ? kSBit : 0));  // PID 0
   if (!extended) return n;
-  buffer[n++] = static_cast<uint8_t>((HasPictureId(hdr_) ? kIBit : 0) |
-                                     (HasTl0PicIdx(hdr_) ? kLBit : 0) |
-                                     (HasTid(hdr_) ? kTBit : 0) | (HasKeyIdx(hdr_) ? kKBit : 0));
+  buffer[n++] =
+      static_cast<uint8_t>((HasPictureId(hdr_) ? kIBit : 0) | (HasTl0PicIdx(hdr_) ? kLBit : 0) |
+                           (HasTid(hdr_) ? kTBit : 0) | (HasKeyIdx(hdr_) ? kKBit : 0));
   if (HasPictureId(hdr_)) {
     if (hdr_.pictureId > 0x7F) {
       buffer[n++] = static_cast<uint8_t>(kMBit | (hdr_.pictureId >> 8));

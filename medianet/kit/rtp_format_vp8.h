@@ -38,8 +38,8 @@ class RtpFormatVp8 {
   // Packetizes payload_size bytes (not copied: they must outlive the
   // packetizer) with hdr_info's fields into packets of at most
   // max_payload_len bytes each, descriptor included.
-  RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
-               const Vp8Header& hdr_info, int max_payload_len);
+  RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size, const Vp8Header& hdr_info,
+               int max_payload_len);
 
   // Writes the next packet (descriptor, then data) to buffer, which has room
   // for max_payload_len bytes; sets *bytes_to_send to its length and
