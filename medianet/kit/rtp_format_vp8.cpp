@@ -1,5 +1,6 @@
 #include "kit/rtp_format_vp8.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace webrtc {
@@ -37,8 +38,10 @@ RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
   if (HasTid(hdr_) || HasKeyIdx(hdr_)) ++descriptor_length_;
   const int room = max_payload_len - descriptor_length_;
   if (room <= 0) return;
-  const uint32_t per_packet = static_cast<uint32_t>(room);
-  num_packets_ = static_cast<int>((payload_size + per_packet - 1) / per_packet);
+  const uint64_t per_packet = static_cast<uint64_t>(room);
+  const uint64_t packets = (uint64_t{payload_size} + per_packet - 1) / per_packet;
+  if (packets > static_cast<uint64_t>(INT32_MAX)) return;
+  num_packets_ = static_cast<int>(packets);
   valid_ = true;
 }
 

@@ -19,6 +19,8 @@
 namespace webrtc {
 
 // The VP8 part of a video packet's header; negative values mean "none".
+// partitionId and beginningOfPartition describe a received packet: the
+// packetizer takes the frame as partition 0 and sets S on its first packet.
 struct Vp8Header {
   bool nonReference = false;
   int16_t pictureId = -1;        // 0..0x7FFF
