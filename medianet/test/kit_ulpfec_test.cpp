@@ -382,6 +382,38 @@ TEST(KitUlpfec, ProducerMakesFecAtTheEndOfEachGroup) {
   EXPECT_EQ(nullptr, producer.GetFecPacket(kRedPt, kFecPt, 106, 16));
 }
 
+TEST(KitUlpfec, FecPacketHeaderKeepsOnlyTheHeaderAskedFor) {
+  // A media packet whose header ends in an extension block of one word
+  // (header 20 bytes): an FEC packet with a 12-byte header drops the X bit;
+  // one with the whole 20 bytes keeps the block.
+  Bytes media = MediaPacket(7, 90, true, {0xBE, 0xDE, 0x00, 0x01, 0x10, 0xAA, 0x00, 0x00, 5, 6});
+  media[0] = 0x90;
+  ForwardErrorCorrection fec(1);
+  ProducerFec producer(&fec);
+  FecProtectionParams params;
+  params.fec_rate = 255;
+  producer.SetFecParameters(&params, 0);
+  ASSERT_EQ(0, producer.AddRtpPacketAndGenerateFec(media.data(), 2, 20));
+  ASSERT_EQ(1u, producer.NumPendingFecPackets());
+  EXPECT_EQ(nullptr, producer.GetFecPacket(kRedPt, kFecPt, 8, 21));  // longer than the header
+  auto whole = producer.GetFecPacket(kRedPt, kFecPt, 8, 20);
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(0x90, whole->data()[0]);
+  EXPECT_EQ(Bytes(media.begin() + 12, media.begin() + 20),
+            Bytes(whole->data() + 12, whole->data() + 20));
+  EXPECT_EQ(kFecPt, whole->data()[20]);
+
+  ASSERT_EQ(0, producer.AddRtpPacketAndGenerateFec(media.data(), 2, 20));  // seq 7 again
+  ASSERT_EQ(1u, producer.NumPendingFecPackets());
+  auto fixed_only = producer.GetFecPacket(kRedPt, kFecPt, 9, 12);
+  ASSERT_NE(nullptr, fixed_only);
+  EXPECT_EQ(0x80, fixed_only->data()[0]);
+  EXPECT_EQ(kRedPt, fixed_only->data()[1]);
+  EXPECT_EQ(kFecPt, fixed_only->data()[12]);
+  // FEC payload: 14 header bytes and the 10 bytes after the fixed header.
+  EXPECT_EQ(12u + 1u + 14u + 10u, fixed_only->length());
+}
+
 TEST(KitUlpfec, ProducerGroupLimits) {
   ForwardErrorCorrection fec(1);
   struct Case {
