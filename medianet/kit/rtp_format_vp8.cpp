@@ -17,25 +17,24 @@ constexpr uint8_t kKBit = 0x10;
 constexpr uint8_t kMBit = 0x80;
 constexpr uint8_t kYBit = 0x20;
 
-bool HasPictureId(const Vp8Header& h) { return h.pictureId >= 0; }
-bool HasTl0PicIdx(const Vp8Header& h) { return h.layerZeroPicIdx >= 0; }
-bool HasTid(const Vp8Header& h) { return h.tid >= 0; }
-bool HasKeyIdx(const Vp8Header& h) { return h.keyIdx >= 0; }
-
 }  // namespace rtp_format_vp8
 
 RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
                            const Vp8Header& hdr_info, int max_payload_len)
-    : payload_data_(payload_data), payload_size_(payload_size), hdr_(hdr_info) {
-  using namespace rtp_format_vp8;
+    : payload_data_(payload_data),
+      payload_size_(payload_size),
+      hdr_(hdr_info),
+      has_picture_id_(hdr_info.pictureId >= 0),
+      has_tl0_pic_idx_(hdr_info.layerZeroPicIdx >= 0),
+      has_tid_(hdr_info.tid >= 0),
+      has_key_idx_(hdr_info.keyIdx >= 0) {
   if (payload_data == nullptr || payload_size == 0) return;
   if (hdr_.layerZeroPicIdx > 255 || hdr_.tid > 3 || hdr_.keyIdx > 31) return;
-  const bool extended = HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
   descriptor_length_ = 1;
-  if (extended) ++descriptor_length_;
-  if (HasPictureId(hdr_)) descriptor_length_ += hdr_.pictureId > 0x7F ? 2 : 1;
-  if (HasTl0PicIdx(hdr_)) ++descriptor_length_;
-  if (HasTid(hdr_) || HasKeyIdx(hdr_)) ++descriptor_length_;
+  if (Extended()) ++descriptor_length_;
+  if (has_picture_id_) descriptor_length_ += hdr_.pictureId > 0x7F ? 2 : 1;
+  if (has_tl0_pic_idx_) ++descriptor_length_;
+  if (has_tid_ || has_key_idx_) ++descriptor_length_;
   const int room = max_payload_len - descriptor_length_;
   if (room <= 0) return;
   const uint64_t per_packet = static_cast<uint64_t>(room);
@@ -46,16 +45,17 @@ RtpFormatVp8::RtpFormatVp8(const uint8_t* payload_data, uint32_t payload_size,
 }
 
 int RtpFormatVp8::WriteDescriptor(uint8_t* buffer, bool first) const {
-  using namespace rtp_format_vp8;
-  const bool extended = HasPictureId(hdr_) || HasTl0PicIdx(hdr_) || HasTid(hdr_) || HasKeyIdx(hdr_);
+  using rtp_format_vp8::kIBit, rtp_format_vp8::kKBit, rtp_format_vp8::kLBit, rtp_format_vp8::kMBit,
+      rtp_format_vp8::kNBit, rtp_format_vp8::kSBit, rtp_format_vp8::kTBit, rtp_format_vp8::kXBit,
+      rtp_format_vp8::kYBit;
   int n = 0;
-  buffer[n++] = static_cast<uint8_t>((extended ? kXBit : 0) | (hdr_.nonReference ? kNBit : 0) |
+  buffer[n++] = static_cast<uint8_t>((Extended() ? kXBit : 0) | (hdr_.nonReference ? kNBit : 0) |
                                      (first ? kSBit : 0));  // PID 0
-  if (!extended) return n;
+  if (!Extended()) return n;
   buffer[n++] =
-      static_cast<uint8_t>((HasPictureId(hdr_) ? kIBit : 0) | (HasTl0PicIdx(hdr_) ? kLBit : 0) |
-                           (HasTid(hdr_) ? kTBit : 0) | (HasKeyIdx(hdr_) ? kKBit : 0));
-  if (HasPictureId(hdr_)) {
+      static_cast<uint8_t>((has_picture_id_ ? kIBit : 0) | (has_tl0_pic_idx_ ? kLBit : 0) |
+                           (has_tid_ ? kTBit : 0) | (has_key_idx_ ? kKBit : 0));
+  if (has_picture_id_) {
     if (hdr_.pictureId > 0x7F) {
       buffer[n++] = static_cast<uint8_t>(kMBit | (hdr_.pictureId >> 8));
       buffer[n++] = static_cast<uint8_t>(hdr_.pictureId & 0xFF);
@@ -63,13 +63,11 @@ int RtpFormatVp8::WriteDescriptor(uint8_t* buffer, bool first) const {
       buffer[n++] = static_cast<uint8_t>(hdr_.pictureId);
     }
   }
-  if (HasTl0PicIdx(hdr_)) buffer[n++] = static_cast<uint8_t>(hdr_.layerZeroPicIdx);
-  if (HasTid(hdr_) || HasKeyIdx(hdr_)) {
+  if (has_tl0_pic_idx_) buffer[n++] = static_cast<uint8_t>(hdr_.layerZeroPicIdx);
+  if (has_tid_ || has_key_idx_) {
     uint8_t b = 0;
-    if (HasTid(hdr_)) {
-      b = static_cast<uint8_t>((hdr_.tid << 6) | (hdr_.layerSync ? kYBit : 0));
-    }
-    if (HasKeyIdx(hdr_)) b = static_cast<uint8_t>(b | (hdr_.keyIdx & 0x1F));
+    if (has_tid_) b = static_cast<uint8_t>((hdr_.tid << 6) | (hdr_.layerSync ? kYBit : 0));
+    if (has_key_idx_) b = static_cast<uint8_t>(b | (hdr_.keyIdx & 0x1F));
     buffer[n++] = b;
   }
   return n;

@@ -56,11 +56,16 @@ class RtpFormatVp8 {
   int DescriptorLength() const { return descriptor_length_; }
 
  private:
+  bool Extended() const { return has_picture_id_ || has_tl0_pic_idx_ || has_tid_ || has_key_idx_; }
   int WriteDescriptor(uint8_t* buffer, bool first) const;
 
   const uint8_t* payload_data_;
   uint32_t payload_size_;
   Vp8Header hdr_;
+  bool has_picture_id_;
+  bool has_tl0_pic_idx_;
+  bool has_tid_;
+  bool has_key_idx_;
   bool valid_ = false;
   int descriptor_length_ = 0;
   int num_packets_ = 0;
