@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 namespace webrtc {
 
@@ -23,7 +24,8 @@ enum TraceEventPhase : char {
 
 // One argument: a number, or a text when text is not null.
 struct TraceEventArg {
-  TraceEventArg(const char* arg_name, int64_t arg_value) : name(arg_name), value(arg_value) {}
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
+  TraceEventArg(const char* arg_name, T arg_value) : name(arg_name), value(static_cast<int64_t>(arg_value)) {}
   TraceEventArg(const char* arg_name, const char* arg_text) : name(arg_name), text(arg_text) {}
   TraceEventArg(const char* arg_name, const std::string& arg_text) : name(arg_name), text(arg_text.c_str()) {}
   const char* name;

@@ -34,7 +34,7 @@ TEST(KitTraceEventTest, NothingHappensWithoutASink) {
   ASSERT_NE(nullptr, rtp);
   EXPECT_EQ(rtp, webrtc::TraceEventGetCategory("webrtc_rtp"));
   EXPECT_FALSE(rtp->enabled());
-  webrtc::TraceEventInstant(rtp, "SR", {{"ssrc", int64_t{1}}});
+  webrtc::TraceEventInstant(rtp, "SR", {{"ssrc", 0}});
   webrtc::TraceEventCounter(rtp, "RTCP_PLICount", 3);
   webrtc::ScopedTraceEvent scope(rtp, "RTPRecv::Packet");
 }
@@ -47,7 +47,8 @@ TEST(KitTraceEventTest, AnInstalledSinkGetsTheEventsOfItsCategories) {
   EXPECT_TRUE(rtp->enabled());
   EXPECT_FALSE(video->enabled());
 
-  webrtc::TraceEventInstant(rtp, "SR", {{"remote_ssrc", int64_t{0x1234}}, {"ssrc", int64_t{0x5678}}});
+  const uint32_t remote_ssrc = 0x1234;
+  webrtc::TraceEventInstant(rtp, "SR", {{"remote_ssrc", remote_ssrc}, {"ssrc", 0x5678}});
   webrtc::TraceEventCounter(rtp, "RTCP_PLICount", 4);
   webrtc::TraceEventInstant(rtp, "RTCPSender::NACK", {{"nacks", "10-12,15"}});
   {
