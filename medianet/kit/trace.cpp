@@ -7,17 +7,24 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace kit_trace {
 
 struct TraceState {
-  std::recursive_mutex mutex;  // guards every field; held around the callback
+  // Lines are handed to the callback under a shared hold of callback_mutex
+  // (no other lock held), so that several threads print at once and a
+  // callback may take locks of its own; changing the callback takes it
+  // exclusively, so once SetTraceCallback returns the old one is not in use.
+  // mutex guards the other fields and is never held across a call out.
+  std::shared_mutex callback_mutex;
+  webrtc::TraceCallback* callback = nullptr;  // guarded by callback_mutex
+  std::mutex mutex;
   int refs = 0;
   uint32_t level_filter = webrtc::kTraceDefaultLevelFilter;
   int32_t id_filter = webrtc::kTraceAllIds;
   uint32_t destination = webrtc::kTraceDefaultDestination;
-  webrtc::TraceCallback* callback = nullptr;
   std::string base_name;  // as given to SetTraceFile
   bool counted = false;
   int counter = 0;
@@ -88,7 +95,6 @@ void ResetState(TraceState& s) {
   s.level_filter = webrtc::kTraceDefaultLevelFilter;
   s.id_filter = webrtc::kTraceAllIds;
   s.destination = webrtc::kTraceDefaultDestination;
-  s.callback = nullptr;
   s.base_name.clear();
   s.counted = false;
   s.counter = 0;
@@ -123,23 +129,28 @@ void Write(uint32_t level, webrtc::TraceModule module, int32_t id, const char* t
   char line[512];
   const int length = FormatLine(line, sizeof line, level, module, id, text);
   TraceState& s = State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
-  if (!Passes(s, level, id)) return;
-  if ((s.destination & webrtc::kTraceToFile) && s.file) {
-    fwrite(line, 1, static_cast<size_t>(length), s.file);
-    fputc('\n', s.file);
-    fflush(s.file);
-    s.file_bytes += length + 1;
-    if (s.counted && s.file_bytes > webrtc::kTraceMaxFileBytes) {
-      ++s.counter;
-      if (!OpenFile(s)) CloseFile(s);
+  bool to_callback = false;
+  {
+    std::lock_guard<std::mutex> hold(s.mutex);
+    if (!Passes(s, level, id)) return;
+    if ((s.destination & webrtc::kTraceToFile) && s.file) {
+      fwrite(line, 1, static_cast<size_t>(length), s.file);
+      fputc('\n', s.file);
+      fflush(s.file);
+      s.file_bytes += length + 1;
+      if (s.counted && s.file_bytes > webrtc::kTraceMaxFileBytes) {
+        ++s.counter;
+        if (!OpenFile(s)) CloseFile(s);
+      }
     }
+    to_callback = (s.destination & webrtc::kTraceToCallback) != 0;
   }
-  if ((s.destination & webrtc::kTraceToCallback) && s.callback) {
-    t_in_callback = true;
-    s.callback->Print(static_cast<webrtc::TraceLevel>(level), line, length);
-    t_in_callback = false;
-  }
+  if (!to_callback) return;
+  std::shared_lock<std::shared_mutex> hold(s.callback_mutex);
+  if (s.callback == nullptr) return;
+  t_in_callback = true;
+  s.callback->Print(static_cast<webrtc::TraceLevel>(level), line, length);
+  t_in_callback = false;
 }
 
 }  // namespace kit_trace
@@ -148,56 +159,60 @@ namespace webrtc {
 
 void Trace::CreateTrace() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   ++s.refs;
 }
 
 void Trace::ReturnTrace() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::unique_lock<std::shared_mutex> hold_callback(s.callback_mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0) return;
-  if (--s.refs == 0) kit_trace::ResetState(s);
+  if (--s.refs == 0) {
+    kit_trace::ResetState(s);
+    s.callback = nullptr;
+  }
 }
 
 void Trace::SetLevelFilter(uint32_t filter) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   s.level_filter = filter;
 }
 
 uint32_t Trace::LevelFilter() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   return s.level_filter;
 }
 
 void Trace::SetIdFilter(int32_t id) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   s.id_filter = id;
 }
 
 int32_t Trace::IdFilter() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   return s.id_filter;
 }
 
 void Trace::SetDestination(uint32_t mask) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   s.destination = mask & (kTraceToFile | kTraceToCallback);
 }
 
 uint32_t Trace::Destination() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   return s.destination;
 }
 
 int32_t Trace::SetTraceFile(const char* file_name, bool add_file_counter) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0) return -1;
   if (file_name == nullptr || file_name[0] == '\0') {
     kit_trace::CloseFile(s);
@@ -223,7 +238,7 @@ int32_t Trace::SetTraceFile(const char* file_name, bool add_file_counter) {
 
 int32_t Trace::TraceFile(char file_name[kTraceMaxFileNameLength]) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0 || file_name == nullptr) return -1;
   snprintf(file_name, kTraceMaxFileNameLength, "%s", s.file_name.c_str());
   return 0;
@@ -231,7 +246,7 @@ int32_t Trace::TraceFile(char file_name[kTraceMaxFileNameLength]) {
 
 int32_t Trace::RestartFile() {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0 || s.file == nullptr) return -1;
   if (s.counted) ++s.counter;
   if (!kit_trace::OpenFile(s)) {
@@ -243,7 +258,8 @@ int32_t Trace::RestartFile() {
 
 int32_t Trace::SetTraceCallback(TraceCallback* callback) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::unique_lock<std::shared_mutex> hold_callback(s.callback_mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0) return -1;
   s.callback = callback;
   return 0;
@@ -251,7 +267,7 @@ int32_t Trace::SetTraceCallback(TraceCallback* callback) {
 
 bool Trace::ShouldAdd(uint32_t level, TraceModule /*module*/, int32_t id) {
   kit_trace::TraceState& s = kit_trace::State();
-  std::lock_guard<std::recursive_mutex> hold(s.mutex);
+  std::lock_guard<std::mutex> hold(s.mutex);
   return kit_trace::Passes(s, level, id);
 }
 

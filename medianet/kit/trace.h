@@ -65,8 +65,9 @@ constexpr int kTraceMaxFileNameLength = 1024;
 constexpr long kTraceMaxFileBytes = 10 * 1024 * 1024;
 
 // Receives every line sent to the callback destination: the whole line
-// (header and text, no newline) and its length. May be called from any
-// thread; lines traced from inside Print are dropped.
+// (header and text, no newline) and its length. Called from any thread,
+// from several at once, with no trace lock held; lines traced from inside
+// Print are dropped, and Print must not change the callback.
 class TraceCallback {
  public:
   virtual void Print(TraceLevel level, const char* message, int length) = 0;
@@ -105,7 +106,8 @@ class Trace {
   // truncated. -1 without a trace or an open file.
   static int32_t RestartFile();
 
-  // The callback destination; null removes it. 0, or -1 without a trace.
+  // The callback destination; null removes it. Once it returns, the old
+  // callback is no longer called. 0, or -1 without a trace.
   static int32_t SetTraceCallback(TraceCallback* callback);
 
   // Whether a line of this level (or any level of a mask) and id would be

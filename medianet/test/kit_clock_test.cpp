@@ -27,7 +27,8 @@ TEST(KitClockTest, NtpToMillisecondsWorkedValues) {
       {"a quarter second", 10, 0x40000000u, 10250},
       {"one millisecond is 4294967.296 fractions", 0, 4294967u, 1},
       {"0.4999 ms rounds down", 0, 2147483u, 0},
-      {"0.5 ms rounds up", 0, 2147484u, 1},
+      {"0.5000001 ms rounds up", 0, 2147484u, 1},
+      {"exactly 62.5 ms rounds up", 0, 0x10000000u, 63},
       {"last fraction of a second rounds to the next", 5, 0xFFFFFFFFu, 6000},
       {"last second of era 0", 0xFFFFFFFFu, 0, 4294967295000},
   };

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +199,35 @@ TEST_F(KitTraceTest, BadFileNamesAreRefused) {
   const std::string too_long(webrtc::kTraceMaxFileNameLength, 'a');
   EXPECT_EQ(-1, Trace::SetTraceFile(too_long.c_str()));
   EXPECT_EQ(-1, Trace::RestartFile());  // no file open
+}
+
+class CountingCallback : public webrtc::TraceCallback {
+ public:
+  void Print(webrtc::TraceLevel, const char*, int length) override {
+    if (length > 0) ++lines;
+  }
+  std::atomic<int> lines{0};
+};
+
+TEST(KitTraceThreadsTest, LinesFromSeveralThreadsAllArrive) {
+  Trace::CreateTrace();
+  CountingCallback callback;
+  ASSERT_EQ(0, Trace::SetTraceCallback(&callback));
+  constexpr int kLines = 500;
+  auto writer = [](int module) {
+    for (int i = 0; i < kLines; ++i) {
+      Trace::Add(webrtc::kTraceWarning, static_cast<webrtc::TraceModule>(module), -1, "line %d", i);
+    }
+  };
+  std::thread a(writer, 1), b(writer, 2);
+  for (int i = 0; i < 100; ++i) Trace::SetIdFilter(i % 2 ? webrtc::kTraceAllIds : 5);  // id -1 passes both
+  a.join();
+  b.join();
+  EXPECT_EQ(2 * kLines, callback.lines.load());
+  ASSERT_EQ(0, Trace::SetTraceCallback(nullptr));
+  Trace::Add(webrtc::kTraceWarning, webrtc::kTraceVoice, -1, "after removal");
+  EXPECT_EQ(2 * kLines, callback.lines.load());
+  Trace::ReturnTrace();
 }
 
 TEST(KitTraceLifetimeTest, NothingIsKeptWithoutATraceAndDefaultsComeBack) {
