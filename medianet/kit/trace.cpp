@@ -21,6 +21,7 @@ struct TraceState {
   std::shared_mutex callback_mutex;
   webrtc::TraceCallback* callback = nullptr;  // guarded by callback_mutex
   std::mutex mutex;
+  bool has_callback = false;  // mirrors callback != nullptr, for ShouldAdd
   int refs = 0;
   uint32_t level_filter = webrtc::kTraceDefaultLevelFilter;
   int32_t id_filter = webrtc::kTraceAllIds;
@@ -171,6 +172,7 @@ void Trace::ReturnTrace() {
   if (--s.refs == 0) {
     kit_trace::ResetState(s);
     s.callback = nullptr;
+    s.has_callback = false;
   }
 }
 
@@ -262,13 +264,16 @@ int32_t Trace::SetTraceCallback(TraceCallback* callback) {
   std::lock_guard<std::mutex> hold(s.mutex);
   if (s.refs == 0) return -1;
   s.callback = callback;
+  s.has_callback = callback != nullptr;
   return 0;
 }
 
 bool Trace::ShouldAdd(uint32_t level, TraceModule /*module*/, int32_t id) {
   kit_trace::TraceState& s = kit_trace::State();
   std::lock_guard<std::mutex> hold(s.mutex);
-  return kit_trace::Passes(s, level, id);
+  if (!kit_trace::Passes(s, level, id)) return false;
+  // Only when something would take the line.
+  return ((s.destination & kTraceToFile) && s.file) || ((s.destination & kTraceToCallback) && s.has_callback);
 }
 
 void Trace::Add(uint32_t level, TraceModule module, int32_t id, const char* format, ...) {

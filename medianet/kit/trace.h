@@ -111,7 +111,9 @@ class Trace {
   static int32_t SetTraceCallback(TraceCallback* callback);
 
   // Whether a line of this level (or any level of a mask) and id would be
-  // kept: callers ask before doing costly bookkeeping for their lines.
+  // written: it passes both filters and a selected destination exists (an
+  // open file, a callback). Callers ask before doing costly bookkeeping for
+  // their lines.
   static bool ShouldAdd(uint32_t level, TraceModule module, int32_t id);
 
   // One line: printf format and arguments, the text cut to

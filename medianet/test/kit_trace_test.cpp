@@ -101,17 +101,19 @@ TEST_F(KitTraceTest, FilterTable) {
       EXPECT_NE(std::string::npos, callback_.lines[0].text.find("line 7"));
       EXPECT_NE(std::string::npos, callback_.lines[0].text.find(Trace::LevelTag(c.level)));
     }
-    // ShouldAdd answers the same question (with the callback destination).
-    EXPECT_EQ(c.kept || (c.destination == 1 && (c.level & c.level_filter)),
-              Trace::ShouldAdd(c.level, webrtc::kTraceVoice, c.id));
+    // ShouldAdd answers the same question (no file is open here).
+    EXPECT_EQ(c.kept, Trace::ShouldAdd(c.level, webrtc::kTraceVoice, c.id));
   }
 }
 
-TEST_F(KitTraceTest, ShouldAddTakesALevelMask) {
+TEST_F(KitTraceTest, ShouldAddTakesALevelMaskAndNeedsADestination) {
   const int32_t thread_id = (1 << 16) + 10000;
-  EXPECT_FALSE(Trace::ShouldAdd(webrtc::kTraceDebug | webrtc::kTraceStateInfo, webrtc::kTraceUtility, thread_id));
+  const uint32_t mask = webrtc::kTraceDebug | webrtc::kTraceStateInfo;
+  EXPECT_FALSE(Trace::ShouldAdd(mask, webrtc::kTraceUtility, thread_id));
   Trace::SetLevelFilter(webrtc::kTraceDebug);
-  EXPECT_TRUE(Trace::ShouldAdd(webrtc::kTraceDebug | webrtc::kTraceStateInfo, webrtc::kTraceUtility, thread_id));
+  EXPECT_TRUE(Trace::ShouldAdd(mask, webrtc::kTraceUtility, thread_id));
+  ASSERT_EQ(0, Trace::SetTraceCallback(nullptr));
+  EXPECT_FALSE(Trace::ShouldAdd(mask, webrtc::kTraceUtility, thread_id));  // nobody would take the line
 }
 
 TEST_F(KitTraceTest, TextIsCutAt319Characters) {
