@@ -1,5 +1,6 @@
 #include "kit/i420_video_frame.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace kit_i420_video_frame {
