@@ -21,11 +21,11 @@ Registry& Reg() {
 }
 
 void Deliver(webrtc::TraceEventPhase phase, const webrtc::TraceEventCategory* category, const char* name,
-             const webrtc::TraceEventArg* args, int num_args) {
+             uint64_t id, const webrtc::TraceEventArg* args, int num_args) {
   if (category == nullptr || !category->enabled()) return;
   Registry& r = Reg();
   std::shared_lock<std::shared_mutex> hold(r.sink_mutex);
-  if (r.sink) r.sink->OnTraceEvent(phase, category->name(), name ? name : "", args, num_args);
+  if (r.sink) r.sink->OnTraceEvent(phase, category->name(), name ? name : "", id, args, num_args);
 }
 
 }  // namespace kit_trace_event
@@ -56,21 +56,25 @@ const TraceEventCategory* TraceEventGetCategory(const char* name) {
 
 void TraceEventInstant(const TraceEventCategory* category, const char* name,
                        std::initializer_list<TraceEventArg> args) {
-  kit_trace_event::Deliver(kTraceEventInstant, category, name, args.begin(), static_cast<int>(args.size()));
+  kit_trace_event::Deliver(kTraceEventInstant, category, name, 0, args.begin(), static_cast<int>(args.size()));
 }
 
 void TraceEventCounter(const TraceEventCategory* category, const char* name, int64_t value) {
+  TraceEventCounterWithId(category, name, 0, value);
+}
+
+void TraceEventCounterWithId(const TraceEventCategory* category, const char* name, uint64_t id, int64_t value) {
   const TraceEventArg arg("value", value);
-  kit_trace_event::Deliver(kTraceEventCounter, category, name, &arg, 1);
+  kit_trace_event::Deliver(kTraceEventCounter, category, name, id, &arg, 1);
 }
 
 void TraceEventBegin(const TraceEventCategory* category, const char* name,
                      std::initializer_list<TraceEventArg> args) {
-  kit_trace_event::Deliver(kTraceEventBegin, category, name, args.begin(), static_cast<int>(args.size()));
+  kit_trace_event::Deliver(kTraceEventBegin, category, name, 0, args.begin(), static_cast<int>(args.size()));
 }
 
 void TraceEventEnd(const TraceEventCategory* category, const char* name) {
-  kit_trace_event::Deliver(kTraceEventEnd, category, name, nullptr, 0);
+  kit_trace_event::Deliver(kTraceEventEnd, category, name, 0, nullptr, 0);
 }
 
 ScopedTraceEvent::ScopedTraceEvent(const TraceEventCategory* category, const char* name,

@@ -53,8 +53,9 @@ class TraceEventSink {
  public:
   virtual ~TraceEventSink() = default;
   virtual bool CategoryEnabled(const char* category) = 0;
-  virtual void OnTraceEvent(TraceEventPhase phase, const char* category, const char* name, const TraceEventArg* args,
-                            int num_args) = 0;
+  // id: the event id a counter was given (an SSRC), 0 for none.
+  virtual void OnTraceEvent(TraceEventPhase phase, const char* category, const char* name, uint64_t id,
+                            const TraceEventArg* args, int num_args) = 0;
 };
 
 // Installs the sink (null removes it) and sets every category's flag by
@@ -67,8 +68,10 @@ const TraceEventCategory* TraceEventGetCategory(const char* name);
 
 void TraceEventInstant(const TraceEventCategory* category, const char* name,
                        std::initializer_list<TraceEventArg> args = {});
-// A counter event: one argument "value".
+// A counter event: one argument "value"; the second form carries an id
+// (such as the SSRC the counter is about).
 void TraceEventCounter(const TraceEventCategory* category, const char* name, int64_t value);
+void TraceEventCounterWithId(const TraceEventCategory* category, const char* name, uint64_t id, int64_t value);
 void TraceEventBegin(const TraceEventCategory* category, const char* name,
                      std::initializer_list<TraceEventArg> args = {});
 void TraceEventEnd(const TraceEventCategory* category, const char* name);
