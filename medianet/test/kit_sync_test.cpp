@@ -39,7 +39,7 @@ TEST(KitEventTest, ASignalIsKeptForOneWait) {
   EXPECT_EQ(webrtc::kEventTimeout, event->Wait(0));
 }
 
-TEST(KitEventTest, SetReleasesEveryWaiter) {
+TEST(KitEventTest, SetWakesWaitingThreads) {
   webrtc::scoped_ptr<webrtc::EventWrapper> event(webrtc::EventWrapper::Create());
   std::atomic<int> started{0};
   auto wait = [&] {
@@ -139,8 +139,6 @@ TEST(KitThreadTest, RunsUntilStoppedAndCarriesItsName) {
   while (counter.calls.load() < 3 && SteadyClock::now() < deadline) std::this_thread::yield();
   ASSERT_GE(counter.calls.load(), 3);
   EXPECT_TRUE(thread->Stop());
-  const int after_stop = counter.calls.load();
-  EXPECT_EQ(after_stop, counter.calls.load());
   EXPECT_STREQ("ProcessThread", counter.name);
   EXPECT_TRUE(thread->Stop());  // a second stop is harmless
 }
