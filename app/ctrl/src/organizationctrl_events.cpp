@@ -24,10 +24,9 @@ constexpr char kGroupTextKey[] = "NSString";
 }  // namespace orgev
 
 // 6080: the API's event buffer holds the result record and then the first
-// department, packed from the read position on. Each is taken whole, and
-// only when it lies within the bytes the poster used; what is not there
-// stays zero. The read position moves past what was taken, as every reader
-// of the buffer form leaves it.
+// department, packed from the read position on (0 as the API posts it).
+// Each is taken whole, and only when it lies within the bytes delivered;
+// what is not there stays zero. The API's buffer is not written.
 uint32_t COrganizationCtrl::OnRestGetDepartmentAllUserRsp(const MtApiEvent& ev) {
   TRestErrorInfo_Api rest;
   std::memset(&rest, 0, sizeof rest);

@@ -235,7 +235,7 @@ std::unique_ptr<TVrsPrgsBaseInfo_Api> Programmes() {
   return list;
 }
 
-TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
+TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndLeavesTheBufferAsItWas) {
   Observe({2136});
   const uint32_t value = 42;
   const auto list = Programmes();
@@ -252,11 +252,12 @@ TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesThePosition) {
   EXPECT_EQ(BoxOf(note, "TVodPrgsBaseInfo_Api").encoding(), mtc::ctrl::TypeEncoding("TVodPrgsBaseInfo_Api"));
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(BoxOf(note, "TVodGetPrgsReq_Api").encoding(), mtc::ctrl::TypeEncoding("TVodGetPrgsReq_Api"));
-  EXPECT_EQ(buf.get()->wPos, 4 + sizeof(TVrsPrgsBaseInfo_Api) + sizeof(TVrsGetPrgsReq_Api));
+  EXPECT_EQ(buf.get()->wPos, 0u) << "the poster's buffer is not written";
 }
 
-// The read position near the end: the list no longer fits, the value and
-// the request do; the request is read right after the value.
+// A delivery of the whole record carries its read position; near the end
+// the list no longer fits, the value and the request do, and the request is
+// read right after the value.
 TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValue) {
   Observe({2136});
   const size_t start = kMtApiMsgBufSize - 4 - sizeof(TVrsGetPrgsReq_Api) - 100;
@@ -265,14 +266,14 @@ TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValu
   EventBuf buf;
   buf.Skip(start).Put(value).Put(req);
   buf.get()->wPos = uint16_t(start);
-  FeedRaw(2136, buf.get(), buf.get()->wLen);
+  FeedRaw(2136, buf.get(), sizeof(TMtApiMsgBuf));
   (void)Drain();
   ASSERT_EQ(NotesOf(2136).size(), 1u);
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 9u);
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
-  EXPECT_EQ(buf.get()->wPos, start + 4 + sizeof(TVrsGetPrgsReq_Api));
+  EXPECT_EQ(buf.get()->wPos, start);
 }
 
 // The used length bounds the reading: bytes past it are no field of the
@@ -295,7 +296,7 @@ TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
     const size_t listSize = event == 2136 ? sizeof(TVrsPrgsBaseInfo_Api) : sizeof(TVrsPrgsDetailInfo_Api);
     EXPECT_EQ(BytesOf(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
     EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
-    EXPECT_EQ(buf.get()->wPos, 4u);
+    EXPECT_EQ(buf.get()->wPos, 0u);
   }
 }
 
@@ -307,7 +308,7 @@ TEST_F(ConfHandTest, AProgrammePageWithoutRoomForTheValueReadsNothing) {
   buf.Skip(kMtApiMsgBufSize - 3);
   std::memset(buf.get()->abyData, 0x11, buf.get()->wLen);
   buf.get()->wPos = uint16_t(kMtApiMsgBufSize - 3);
-  FeedRaw(2137, buf.get(), buf.get()->wLen);
+  FeedRaw(2137, buf.get(), sizeof(TMtApiMsgBuf));
   FeedRaw(2137);  // the buffer form of an empty buffer: no data
   (void)Drain();
   const std::vector<Note> notes = NotesOf(2137);
