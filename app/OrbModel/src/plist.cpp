@@ -293,6 +293,35 @@ class Printer : public tinyxml2::XMLPrinter {
   }
 };
 
+// The dates a plist date text holds: the years 0 to 9999, to the second.
+bool DateFits(PlistDate date) {
+  using namespace std::chrono;
+  constexpr auto kFirst = sys_days(year(0) / January / 1);
+  constexpr auto kLast = sys_days(year(9999) / December / 31) + seconds(86399);
+  return date >= kFirst && date <= kLast;
+}
+
+// Whether `value` reads back as it is once written: no NUL in a text or key
+// (XML cannot hold one, and the text would be cut: two keys could become
+// one), every date within the years 0 to 9999, no deeper nesting and no more
+// values than the reader takes.
+bool Writable(const PlistValue& value, int depth, const PlistLimits& limits, std::size_t& nodes) {
+  if (depth > limits.max_depth || ++nodes > limits.max_nodes) return false;
+  switch (value.type()) {
+    case PlistValue::Type::kString: return value.string()->find('\0') == std::string::npos;
+    case PlistValue::Type::kDate: return DateFits(*value.date());
+    case PlistValue::Type::kArray:
+      for (const auto& v : *value.array())
+        if (!Writable(v, depth + 1, limits, nodes)) return false;
+      return true;
+    case PlistValue::Type::kDictionary:
+      for (const auto& [k, v] : *value.dictionary())
+        if (k.find('\0') != std::string::npos || !Writable(v, depth + 1, limits, nodes)) return false;
+      return true;
+    default: return true;
+  }
+}
+
 void Write(Printer& out, const PlistValue& value) {
   switch (value.type()) {
     case PlistValue::Type::kString:
@@ -366,6 +395,9 @@ std::optional<PlistValue> ParsePlist(std::string_view xml, const PlistLimits& li
 }
 
 std::string SerializePlist(const PlistValue& value) {
+  const PlistLimits limits;
+  std::size_t nodes = 0;
+  if (!plist_internal::Writable(value, 1, limits, nodes)) return {};
   plist_internal::Printer out;
   out.PushHeader(false, true);
   out.PushUnknown("DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
@@ -373,7 +405,9 @@ std::string SerializePlist(const PlistValue& value) {
   out.PushAttribute("version", "1.0");
   plist_internal::Write(out, value);
   out.CloseElement();
-  return std::string(out.CStr(), static_cast<std::size_t>(out.CStrSize() > 0 ? out.CStrSize() - 1 : 0));
+  const std::size_t size = static_cast<std::size_t>(out.CStrSize() > 0 ? out.CStrSize() - 1 : 0);
+  if (size > limits.max_bytes) return {};
+  return std::string(out.CStr(), size);
 }
 
 std::optional<PlistValue> ReadPlistFile(const std::string& path, const PlistLimits& limits) {
@@ -383,7 +417,9 @@ std::optional<PlistValue> ReadPlistFile(const std::string& path, const PlistLimi
 }
 
 bool WritePlistFile(const std::string& path, const PlistValue& value) {
-  return WritePrivateFileAtomically(path, std::string_view(SerializePlist(value)));
+  const std::string xml = SerializePlist(value);
+  if (xml.empty()) return false;  // refused: the file keeps what it had
+  return WritePrivateFileAtomically(path, std::string_view(xml));
 }
 
 }  // namespace orb

@@ -207,4 +207,62 @@ TEST_F(PlistFileTest, AFileOverTheLimitIsNotRead) {
   EXPECT_TRUE(orb::ReadPlistFile(path).has_value());
 }
 
+// A value the reader could not read back as it was is not written: a text
+// with a NUL (XML cannot hold one, and the text would be cut, so two keys
+// could become one), a date outside the years 0 to 9999, a value nested
+// deeper than the reader goes. The file keeps what it had.
+TEST_F(PlistFileTest, AValueThatWouldNotReadBackIsRefusedAndTheFileKept) {
+  using namespace std::string_literals;
+  auto nested = [](int levels) {
+    PlistValue v(PlistArray{});
+    for (int i = 1; i < levels; ++i) v = PlistValue(PlistArray{std::move(v)});
+    return v;
+  };
+  const struct {
+    const char* label;
+    PlistValue value;
+  } cases[] = {
+      {"a NUL in a text", PlistValue(PlistDictionary{{"k", PlistValue("left\0right"s)}})},
+      {"a NUL in a key", PlistValue(PlistDictionary{{"a\0x"s, PlistValue(1)}, {"a\0y"s, PlistValue(2)}})},
+      {"a NUL deep in an array", PlistValue(PlistArray{PlistValue(PlistArray{PlistValue("\0"s)})})},
+      {"a date after the year 9999",
+       PlistValue(PlistDate(std::chrono::sys_days(std::chrono::year(10000) / 1 / 1).time_since_epoch()))},
+      {"a date before the year 0", PlistValue(PlistDate(std::chrono::sys_days(std::chrono::year(-1) / 12 / 31)
+                                                           .time_since_epoch()))},
+      {"the largest date", PlistValue(PlistDate(std::chrono::seconds(INT64_MAX)))},
+      {"65 levels", nested(65)},
+  };
+  const std::string path = home_ + "/kept.plist";
+  const PlistValue before(PlistDictionary{{"k", PlistValue("old")}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(orb::WritePlistFile(path, before));
+    const std::string bytes = Read(path);
+    EXPECT_EQ(orb::SerializePlist(c.value), "");
+    EXPECT_FALSE(orb::WritePlistFile(path, c.value));
+    EXPECT_EQ(Read(path), bytes);
+  }
+  EXPECT_EQ(Tree().size(), 2u);  // home and kept.plist: no temporary file
+}
+
+// The edges of what is written: 64 levels, the first and the last second
+// of the years 0 to 9999, controls the reader keeps.
+TEST(Plist, TheEdgesOfWhatIsWrittenReadBack) {
+  PlistValue deep(PlistArray{});
+  for (int i = 1; i < 64; ++i) deep = PlistValue(PlistArray{std::move(deep)});
+  const PlistValue value(PlistArray{
+      PlistValue(PlistDate(std::chrono::sys_days(std::chrono::year(0) / 1 / 1).time_since_epoch())),
+      PlistValue(PlistDate(std::chrono::sys_days(std::chrono::year(9999) / 12 / 31).time_since_epoch() +
+                           std::chrono::seconds(86399))),
+      PlistValue(PlistDictionary{{"\x01\x1f\x7f", PlistValue("\x02\t\x1b")}}),
+  });
+  for (const PlistValue& v : {deep, value}) {
+    const std::string xml = orb::SerializePlist(v);
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(ParsePlist(xml), v);
+  }
+  EXPECT_NE(orb::SerializePlist(value).find("<date>0000-01-01T00:00:00Z</date>"), std::string::npos);
+  EXPECT_NE(orb::SerializePlist(value).find("<date>9999-12-31T23:59:59Z</date>"), std::string::npos);
+}
+
 }  // namespace orbfiles_test

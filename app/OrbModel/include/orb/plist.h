@@ -95,7 +95,9 @@ struct PlistLimits {
 [[nodiscard]] std::optional<PlistValue> ParsePlist(std::string_view xml, const PlistLimits& limits = {});
 
 // Writes `value` as an XML property list (UTF-8, with the XML declaration and
-// the plist DOCTYPE).
+// the plist DOCTYPE). An empty text when the value would not read back as it
+// is: a text or key with a NUL, a date outside the years 0 to 9999, or more
+// than the reader's default limits take (depth, values, size).
 [[nodiscard]] std::string SerializePlist(const PlistValue& value);
 
 // Reads the property list in the regular file at `path` (O_NOFOLLOW, at most
@@ -103,7 +105,8 @@ struct PlistLimits {
 [[nodiscard]] std::optional<PlistValue> ReadPlistFile(const std::string& path, const PlistLimits& limits = {});
 
 // Replaces the file at `path` with `value` as a 0600 file written through a
-// temporary file, fsync and rename. False when the write failed.
+// temporary file, fsync and rename. False when the write failed or the value
+// was refused (SerializePlist): the file then keeps what it had.
 [[nodiscard]] bool WritePlistFile(const std::string& path, const PlistValue& value);
 
 }  // namespace orb
