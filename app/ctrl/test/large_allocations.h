@@ -2,7 +2,8 @@
 // Counts the program's allocations (all, and those of a megabyte or more)
 // through a replaced operator new (the other forms of operator new end here
 // or in aligned_alloc, and free releases both). Include it in exactly one source of the program
-// that counts: a test program or a benchmark.
+// that counts: a test program or a benchmark. A test may also look at each
+// block operator delete frees, just before it goes (what freed memory keeps).
 
 #include <atomic>
 #include <cstddef>
@@ -10,10 +11,22 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
 namespace ctrltest {
 inline constexpr size_t kLargeAllocation = size_t{1} << 20;
 inline std::atomic<uint64_t> g_largeAllocations{0};
 inline std::atomic<uint64_t> g_allocations{0};  // of any size
+// Called with each block (its usable bytes) operator delete is about to free;
+// none by default.
+inline std::atomic<void (*)(const void*, size_t)> g_beforeFree{nullptr};
+
+inline void FreeBlock(void* p) noexcept {
+  if (p != nullptr) {
+    if (auto look = g_beforeFree.load(std::memory_order_acquire)) look(p, malloc_usable_size(p));
+  }
+  std::free(p);
+}
 }  // namespace ctrltest
 
 void* operator new(size_t size) {
@@ -25,6 +38,6 @@ void* operator new(size_t size) {
 // The compiler pairs the new-expressions it sees with these: they are ours.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { ctrltest::FreeBlock(p); }
+void operator delete(void* p, size_t) noexcept { ctrltest::FreeBlock(p); }
 #pragma GCC diagnostic pop

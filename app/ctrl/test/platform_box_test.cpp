@@ -1,12 +1,14 @@
 // Box and UserInfo: shared immutable bytes, unique keys in insertion order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mtc/platform/box.h"
@@ -17,6 +19,7 @@
 #include "large_allocations.h"
 
 using ctrltest::g_allocations;
+using ctrltest::g_beforeFree;
 using ctrltest::g_largeAllocations;
 
 namespace mtc::platform {
@@ -190,6 +193,75 @@ TEST(PlatformBox, AKeptBufferMuchLargerOrSmallerThanTheRecordIsNotReused) {
   Box b = Box::copy(big.data(), big.size(), "*");  // 9 MB in the 2 MB one: no
   EXPECT_EQ(g_largeAllocations.load() - before, 1u);
   EXPECT_EQ(std::memcmp(b.data(), big.data(), big.size()), 0);
+  Box::releaseSpare();
+}
+
+// ---- what a released record leaves behind ----
+
+// A login record as the API hands one over: a password among other fields.
+struct LoginRecord {
+  char user[32];
+  char password[64];
+  uint32_t port;
+};
+
+constexpr char kPassword[] = "pw:Q7#secret-login";
+
+bool Holds(const uint8_t* p, size_t n, std::string_view what) {
+  return std::string_view(reinterpret_cast<const char*>(p), n).find(what) != std::string_view::npos;
+}
+
+// Set while a test looks at the blocks freed: whether one held the password.
+std::atomic<bool> g_freedWithPassword{false};
+std::atomic<int> g_freedBlocks{0};
+
+// A released record's bytes are wiped before its memory goes back to the
+// allocator (looked at in the program's operator delete).
+TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
+  LoginRecord rec{};
+  std::strcpy(rec.user, "alice");
+  std::strcpy(rec.password, kPassword);
+  rec.port = 5222;
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}");
+  ASSERT_TRUE(Holds(box.data(), box.size(), kPassword));
+  Box shared = box;
+  g_freedWithPassword = false;
+  g_freedBlocks = 0;
+  g_beforeFree = [](const void* p, size_t n) {
+    g_freedBlocks.fetch_add(1);
+    if (Holds(static_cast<const uint8_t*>(p), n, kPassword)) g_freedWithPassword = true;
+  };
+  box = Box();  // one holder left: nothing freed yet
+  EXPECT_EQ(g_freedBlocks.load(), 0);
+  shared = Box();
+  g_beforeFree = nullptr;
+  EXPECT_EQ(g_freedBlocks.load(), 1);
+  EXPECT_FALSE(g_freedWithPassword.load());
+  std::memset(rec.password, 0, sizeof rec.password);
+}
+
+// The large buffer kept for the next record holds nothing of the one
+// released into it: the next record, half its size, reuses it, and the
+// bytes behind that record are zero.
+TEST(PlatformBox, TheKeptLargeBufferHoldsNothingOfTheReleasedRecord) {
+  Box::releaseSpare();
+  const size_t big = 4u << 20;
+  std::vector<uint8_t> secret(big);
+  for (size_t i = 0; i < big; ++i) secret[i] = static_cast<uint8_t>(kPassword[i % (sizeof kPassword - 1)]);
+  const uint8_t* released = nullptr;
+  {
+    Box b = Box::copy(secret.data(), secret.size(), "*");
+    released = b.data();
+  }
+  const std::vector<uint8_t> next(big / 2, 0x5A);
+  Box n = Box::copy(next.data(), next.size(), "*");
+  ASSERT_EQ(n.data(), released);  // the kept buffer again
+  // Past the record and its encoding, the rest of the kept buffer.
+  const uint8_t* rest = n.data() + n.size() + 1;
+  const size_t restSize = big + 1 - (n.size() + 1);
+  EXPECT_FALSE(Holds(rest, restSize, kPassword));
+  EXPECT_EQ(std::count(rest, rest + restSize, 0), static_cast<std::ptrdiff_t>(restSize));
+  n = Box();
   Box::releaseSpare();
 }
 

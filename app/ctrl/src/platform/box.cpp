@@ -1,5 +1,7 @@
 #include "mtc/platform/box.h"
 
+#include <string.h>
+
 #include <atomic>
 #include <new>
 
@@ -104,7 +106,15 @@ Box& Box::operator=(Box&& other) noexcept {
 Box::~Box() {
   if (rep_ == nullptr || rep_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   const size_t capacity = rep_->capacity;
+  // Records carry passwords and tokens (login, registration, account
+  // records): every record's bytes are wiped before its memory is freed or
+  // kept, so neither the allocator's free blocks nor the kept buffer hold
+  // the last record. The rest of a kept buffer was wiped when its earlier
+  // record went.
+  uint8_t* bytes = rep_->bytes();
+  const size_t used = rep_->size + rep_->encodingSize;
   rep_->~Rep();
+  explicit_bzero(bytes, used);
   if (capacity >= kLarge) {
     // Kept for the next large record; the one kept before goes.
     Spare* s = new (static_cast<void*>(rep_)) Spare{capacity};

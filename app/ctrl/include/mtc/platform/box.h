@@ -5,7 +5,9 @@
 // bytes and the encoding, so a 9 MB record boxed once is shared by every
 // notification, dictionary and queue that holds it. The last large buffer
 // (a megabyte or more) released is kept for the next large record of about
-// its size, which then costs no allocation.
+// its size, which then costs no allocation. When the last holder lets a
+// record go, its bytes are wiped (records carry passwords and tokens) before
+// the memory is freed or kept.
 #pragma once
 
 #include <cstddef>
