@@ -187,7 +187,7 @@ const XmlText* XmlChild::AsText() const { return IsText() ? static_cast<const Xm
 XmlElement::XmlElement(const QName& name) : name_(name) {}
 
 XmlElement::XmlElement(const XmlElement& other) : XmlChild(), name_(other.name_) {
-  for (const XmlAttr* attr = other.first_attr_; attr; attr = attr->next_) SetAttr(attr->name_, attr->value_);
+  for (const XmlAttr* attr = other.first_attr_; attr; attr = attr->next_) AppendNewAttr(attr->name_, attr->value_);
   for (const XmlChild* child = other.first_child_; child; child = child->next_) {
     XmlChild* copy;
     if (child->IsText()) {
@@ -226,6 +226,10 @@ void XmlElement::SetAttr(const QName& name, const std::string& value) {
       return;
     }
   }
+  AppendNewAttr(name, value);
+}
+
+void XmlElement::AppendNewAttr(const QName& name, const std::string& value) {
   XmlAttr* attr = new XmlAttr(name, value);
   if (last_attr_) {
     last_attr_->next_ = attr;

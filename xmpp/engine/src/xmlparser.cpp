@@ -4,7 +4,8 @@
 // declaration (and with it every entity declaration), references to entities
 // other than the predefined ones, external entities and processing
 // instructions. Depth and size are bounded while the bytes arrive, so a peer
-// cannot make the parser buffer more than one bound's worth of a stanza.
+// cannot make the parser buffer more than one bound's worth of a stanza; the
+// attributes of one element are bounded when its start tag is complete.
 //
 // Completed stanzas are queued while expat runs and handed to the handler
 // after it returns, so the handler may Reset (the stream restart after TLS or
@@ -167,9 +168,19 @@ class Core {
   // the root (document) as 1.
   size_t ElementDepth() const { return stream_ ? depth_ : depth_ + 1; }
 
+  // The element of a start tag; null (and the error recorded) when it has
+  // more attributes than the bound. expat has refused a repeated name
+  // already, so the attributes are appended as they come: one element costs
+  // time in proportion to its attributes.
   std::unique_ptr<XmlElement> MakeElement(const char* name, const char** atts) {
+    size_t count = 0;
+    while (atts[2 * count] != nullptr) ++count;
+    if (count > limits_.max_attributes) {
+      Fail(XmlErrorKind::kTooLarge, "more than " + std::to_string(limits_.max_attributes) + " attributes on one element");
+      return nullptr;
+    }
     auto element = std::make_unique<XmlElement>(SplitName(name, limits_.namespaces));
-    for (size_t i = 0; atts[i]; i += 2) element->SetAttr(SplitName(atts[i], limits_.namespaces), atts[i + 1]);
+    for (size_t i = 0; atts[i]; i += 2) element->AppendNewAttr(SplitName(atts[i], limits_.namespaces), atts[i + 1]);
     return element;
   }
 
@@ -187,8 +198,10 @@ class Core {
              "stream header exceeds " + std::to_string(limits_.max_stanza_bytes) + " bytes");
         return;
       }
+      std::unique_ptr<XmlElement> root = MakeElement(name, atts);
+      if (!root) return;
       stream_started_ = true;
-      events_.push_back(Event{EventKind::kStart, MakeElement(name, atts)});
+      events_.push_back(Event{EventKind::kStart, std::move(root)});
       depth_ = 1;
       mark_ = EventEnd();
       return;
@@ -198,6 +211,7 @@ class Core {
       return;
     }
     std::unique_ptr<XmlElement> element = MakeElement(name, atts);
+    if (!element) return;
     XmlElement* raw = element.get();
     bool top = stream_ ? depth_ == 1 : depth_ == 0;
     if (top) {

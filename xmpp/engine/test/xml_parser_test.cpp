@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmlparser.h"
+#include "zurtest/task_stack.h"
 
 namespace xml_parser_test {
 
@@ -415,6 +417,107 @@ TEST(StanzaParserTest, UnclosedStreamAtFinalIsAnError) {
   XmppStanzaParser p(&r);
   p.Parse(kHeader.data(), kHeader.size(), true);
   EXPECT_EQ(r.events.back(), "error syntax");
+}
+
+// ---- attributes per element ----
+
+// " a0='x' a1='x' ..." : n attributes of distinct names.
+std::string Attributes(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += " a" + std::to_string(i) + "='x'";
+  return s;
+}
+
+// At most 256 attributes on one element, wherever it is: the stream's root,
+// a stanza, an element inside one, a document's root or child. One more
+// ends the stream (a document is refused).
+TEST(StanzaParserTest, AttributesPerElementBound) {
+  const std::string streamOpen = "<stream:stream xmlns='jabber:client' xmlns:stream='" +
+                                 std::string(buzz::NS_STREAM) + "' version='1.0'";
+  for (size_t n : {size_t(256), size_t(257)}) {
+    SCOPED_TRACE(n);
+    const bool fits = n == 256;
+    const std::string stanzas[] = {"<message" + Attributes(n) + "/>",
+                                   "<message><body" + Attributes(n) + ">b</body></message>"};
+    for (const std::string& stanza : stanzas) {
+      Recorder r;
+      XmppStanzaParser p(&r);
+      const std::string text = kHeader + stanza + "<iq/>";
+      p.Parse(text.data(), text.size());
+      ASSERT_FALSE(r.events.empty());
+      EXPECT_EQ(r.events[0], kStartLine);
+      if (fits) {
+        ASSERT_EQ(r.events.size(), 3u);
+        EXPECT_EQ(r.events[2], "stanza <iq/>");
+      } else {
+        EXPECT_EQ(r.events, (std::vector<std::string>{kStartLine, "error too-large"}));
+      }
+    }
+    {
+      // The stream's root: its namespace declarations are no attributes.
+      Recorder r;
+      XmppStanzaParser p(&r);
+      const std::string text = streamOpen + Attributes(n - 1) + "><iq/>";
+      p.Parse(text.data(), text.size());
+      if (fits) {
+        ASSERT_EQ(r.events.size(), 2u);
+        EXPECT_EQ(r.events[1], "stanza <iq/>");
+      } else {
+        EXPECT_EQ(r.events, (std::vector<std::string>{"error too-large"}));
+      }
+    }
+    for (const std::string& doc : {"<root" + Attributes(n) + "/>", "<root><c" + Attributes(n) + "/></root>"}) {
+      XmlErrorKind kind = XmlErrorKind::kNone;
+      std::unique_ptr<XmlElement> e(buzz::ParseXmlDocument(doc.data(), doc.size(), buzz::XmlLimits(), &kind));
+      EXPECT_EQ(e != nullptr, fits);
+      EXPECT_EQ(kind, fits ? XmlErrorKind::kNone : XmlErrorKind::kTooLarge);
+    }
+  }
+  // The attributes of an element that fits, in order.
+  const std::string doc = "<root" + Attributes(256) + "/>";
+  std::unique_ptr<XmlElement> e(buzz::ParseXmlDocument(doc.data(), doc.size()));
+  ASSERT_NE(e, nullptr);
+  size_t i = 0;
+  for (const buzz::XmlAttr* a = e->FirstAttr(); a != nullptr; a = a->NextAttr(), ++i) {
+    EXPECT_EQ(a->Name().LocalPart(), "a" + std::to_string(i));
+  }
+  EXPECT_EQ(i, 256u);
+}
+
+// One element with 90,000 attributes (under a megabyte): refused at once,
+// in one read or in the client's 4 KiB reads, on the stack of the client's
+// task.
+TEST(StanzaParserTest, AnAttributeFloodIsRefusedQuicklyOnTheClientsStack) {
+  const std::string flood = "<message" + Attributes(90000) + "/>";
+  ASSERT_LT(flood.size(), size_t(1) << 20);
+  for (size_t piece : {size_t(0), size_t(4096)}) {
+    SCOPED_TRACE(piece);
+    std::vector<std::string> events;
+    XmlErrorKind docKind = XmlErrorKind::kNone;
+    std::chrono::steady_clock::duration took{};
+    zurtest::RunOnTaskStack(4194304, [&] {
+      const auto start = std::chrono::steady_clock::now();
+      Recorder r;
+      XmppStanzaParser p(&r);
+      const std::string text = kHeader + flood;
+      if (piece == 0) {
+        p.Parse(text.data(), text.size());
+      } else {
+        for (size_t at = 0; at < text.size() && !p.HasError(); at += piece)
+          p.Parse(text.data() + at, std::min(piece, text.size() - at));
+      }
+      std::unique_ptr<XmlElement> doc(buzz::ParseXmlDocument(flood.data(), flood.size(), buzz::XmlLimits(), &docKind));
+      EXPECT_EQ(doc, nullptr);
+      took = std::chrono::steady_clock::now() - start;
+      events = r.events;
+    });
+    // (Not compared whole: a stanza of the flood would fill the log.)
+    EXPECT_TRUE(events.size() == 2 && events[0] == kStartLine && events[1] == "error too-large")
+        << events.size() << " events";
+    EXPECT_EQ(docKind, XmlErrorKind::kTooLarge);
+    // Well under a second each; the bound leaves room for a busy machine.
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }
 }
 
 TEST(DocumentParserTest, RoundTrip) {

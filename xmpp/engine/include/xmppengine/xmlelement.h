@@ -98,6 +98,9 @@ class XmlElement : public XmlChild {
   // Replaces the value of an existing attribute, else appends one.
   void SetAttr(const QName& name, const std::string& value);
   void AddAttr(const QName& name, const std::string& value) { SetAttr(name, value); }
+  // Appends without looking for one of the same name: for a caller that
+  // knows the name is new (the parser: XML repeats no attribute).
+  void AppendNewAttr(const QName& name, const std::string& value);
   void ClearAttr(const QName& name);
 
   // Children.

@@ -5,8 +5,9 @@
 // Peer bytes are bounded: a document type declaration, an entity declaration
 // or reference other than the five predefined ones and numeric character
 // references, or a processing instruction is an error (so is an XML
-// declaration anywhere but at the start); the element depth and the bytes of
-// one stanza (or document) are limited. After an error the parser reports
+// declaration anywhere but at the start); the element depth, the attributes
+// of one element and the bytes of one stanza (or document) are limited (too
+// many attributes is a kTooLarge error). After an error the parser reports
 // nothing more until Reset.
 
 #include <cstddef>
@@ -20,6 +21,7 @@ class XmlElement;
 struct XmlLimits {
   size_t max_depth = 64;             // nesting of elements inside a stanza or document
   size_t max_stanza_bytes = 1 << 20;  // bytes of one stanza (or document), markup included
+  size_t max_attributes = 256;        // attributes of one element (namespace declarations aside)
   // false: no namespace processing (the client's own XML files): names as
   // written, prefix included, in no namespace; xmlns attributes are kept in
   // the tree ("xmlns:p" ones are written back as they are, but the writer
