@@ -78,6 +78,9 @@ std::shared_ptr<ContextIdStore> defaultContextStore() {
 std::mutex gOrbKeyLock;
 std::optional<std::string> gOrbContextKey;
 std::shared_ptr<ContextIdStore> gOrbContextStore = defaultContextStore();
+// The largest chat id the open store holds, and that store's name.
+std::string gOrbChatFloorKey;
+uint32_t gOrbChatFloor = 0;
 std::mutex gOrbChatLock;
 uint32_t gOrbChatContextId = 0;
 std::mutex gOrbHistoryLock;
@@ -279,11 +282,24 @@ void OrbModel::readContextId(std::optional<std::string_view> storeName) {
   }
   if (gOrbContextKey && *gOrbContextKey == *storeName) return;
   gOrbContextKey = std::string(*storeName);
-  const uint32_t chat = gOrbContextStore ? gOrbContextStore->readChatContextIDByKey(*gOrbContextKey) : 0;
+  const uint32_t saved = gOrbContextStore ? gOrbContextStore->readChatContextIDByKey(*gOrbContextKey) : 0;
   const uint32_t history = gOrbContextStore ? gOrbContextStore->readHistoryContextIDByKey(*gOrbContextKey) : 0;
+  const bool belowStore = gOrbChatFloorKey == *gOrbContextKey && saved < gOrbChatFloor;
+  const uint32_t chat = belowStore ? gOrbChatFloor : saved;
   std::scoped_lock counters(gOrbChatLock, gOrbHistoryLock);
   gOrbChatContextId = chat;
   gOrbHistoryContextId = history;
+  if (belowStore && gOrbContextStore) gOrbContextStore->saveChatContextID(chat, *gOrbContextKey);
+}
+void OrbModel::raiseChatContextID(std::string_view storeName, uint32_t largest) {
+  std::lock_guard<std::mutex> keyLock(gOrbKeyLock);
+  gOrbChatFloorKey = std::string(storeName);
+  gOrbChatFloor = largest;
+  if (!gOrbContextKey || *gOrbContextKey != storeName) return;
+  std::lock_guard<std::mutex> lock(gOrbChatLock);
+  if (gOrbChatContextId >= largest) return;
+  gOrbChatContextId = largest;
+  if (gOrbContextStore) gOrbContextStore->saveChatContextID(largest, *gOrbContextKey);
 }
 std::optional<std::string> OrbModel::getContextIdKey() {
   std::lock_guard<std::mutex> lock(gOrbKeyLock);
@@ -495,6 +511,8 @@ void OrbModel::resetProcessStateForTest() {
     std::lock_guard<std::mutex> lock(gOrbKeyLock);
     gOrbContextKey.reset();
     gOrbContextStore = defaultContextStore();
+    gOrbChatFloorKey.clear();
+    gOrbChatFloor = 0;
   }
   setChatContextID(0);
   setHistoryContextID(0);

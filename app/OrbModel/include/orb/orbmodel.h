@@ -144,8 +144,15 @@ class OrbModel {
   // ---- context ids (per store name)
   // Where the counters are kept (null: the configuration files again).
   static void setContextIdStore(std::shared_ptr<ContextIdStore> store);
-  // Switches to the account's counters (nothing: key none, counters 0).
+  // Switches to the account's counters (nothing: key none, counters 0). The
+  // chat counter starts at the saved value, but never below the largest id
+  // the account's store holds (see raiseChatContextID).
   static void readContextId(std::optional<std::string_view> storeName);
+  // The store of `storeName` holds chat records with ids up to `largest`:
+  // that store's chat counter never starts, nor stays, below it (a lost or
+  // unreadable counter file must not hand out ids stored records hold). A
+  // raised counter is saved.
+  static void raiseChatContextID(std::string_view storeName, uint32_t largest);
   static std::optional<std::string> getContextIdKey();
   static void setChatContextID(uint32_t id);
   static void setHistoryContextID(uint32_t id);

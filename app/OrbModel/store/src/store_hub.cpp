@@ -14,6 +14,7 @@
 
 #include "orb/configfile.h"
 #include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
 #include "orb/store/orboperation.h"
 #include "orb/store/query.h"
 #include "orb/store/storehub.h"
@@ -308,8 +309,17 @@ void MoveStoreAside(const std::string& path) {
   }
 }
 
+// The largest chat id the file holds (0 when none; kept to the counter's
+// range).
+uint32_t LargestChatContextId(Context::Impl& c) {
+  Stmt s(c, "SELECT MAX(" + Quoted("nContextID") + ") FROM " + Quoted(kChat.name));
+  if (!s || s.step() != SQLITE_ROW || sqlite3_column_type(s.get(), 0) == SQLITE_NULL) return 0;
+  const int64_t largest = sqlite3_column_int64(s.get(), 0);
+  return static_cast<uint32_t>(std::clamp<int64_t>(largest, 0, UINT32_MAX));
+}
+
 // Opens and migrates; the error text otherwise.
-bool TryOpenStore(const std::string& path, const std::string& name, std::string* error) {
+bool TryOpenStore(const std::string& path, const std::string& name, std::string* error, uint32_t* largestChatId) {
   if (!PrepareStoreFile(path)) {
     *error = "cannot create " + path;
     return false;
@@ -320,6 +330,7 @@ bool TryOpenStore(const std::string& path, const std::string& name, std::string*
     *error = c->lastError;
     return false;
   }
+  *largestChatId = LargestChatContextId(*c);
   return true;
 }
 
@@ -362,17 +373,21 @@ void StoreHub::open(std::string_view name) {
     (void)::chmod(dir.c_str(), 0700);
     const std::string path = dir + "/" + StoreHexName(name) + ".sqlite";
     std::string error;
-    bool ok = TryOpenStore(path, std::string(name), &error);
+    uint32_t largestChatId = 0;
+    bool ok = TryOpenStore(path, std::string(name), &error, &largestChatId);
     if (!ok) {
       Log(switching ? "There was an error creating or loading the application's saved data. "
                       "resetPersistentStoreCoordinator"
                     : "There was an error creating or loading the application's saved data.");
       Log("store file " + path + ": " + error);
       MoveStoreAside(path);
-      ok = TryOpenStore(path, std::string(name), &error);
+      ok = TryOpenStore(path, std::string(name), &error, &largestChatId);
       if (!ok) Log("store file " + path + ": " + error + "; the account has no store");
     }
     if (ok) file = std::make_shared<StoreFile>(std::string(name), path);
+    // New messages must not take the ids of stored ones (updates find a
+    // record by its id), whatever became of the saved counter.
+    OrbModel::raiseChatContextID(name, largestChatId);
   }
   std::lock_guard g(lock_);
   name_ = std::string(name);

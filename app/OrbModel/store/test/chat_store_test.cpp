@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mtc/platform/dispatch.h"
+#include "orb/configfile.h"
+#include "orb/orbmodel.h"
 #include "orb/store/chatstore.h"
 #include "orb/store/entities.h"
 #include "orb/store/query.h"
@@ -325,6 +328,54 @@ TEST_F(ChatStoreTest, UpdatesByContextIdAsASigned32BitValue) {
   ChatEntityController::updateMultiChatData(key, &Ctx());
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"updateChatSendState:成功", "updateChatFileData:成功",
                                                   "updateMultiChatData:成功"}));
+}
+
+// The account signs in again after its counter file was cut in half: the
+// store still holds the messages, the file answers nothing. The counter goes
+// on above the stored ids (whichever of the two comes first: the store or
+// the counters), so an update by the new message's id leaves the old ones.
+TEST_F(ChatStoreTest, ACutCounterFileGoesOnAboveTheStoredIds) {
+  for (const bool storeFirst : {true, false}) {
+    SCOPED_TRACE(storeFirst ? "store first" : "counters first");
+    ChatEntityController::deleteAllChat(&Ctx());
+    orb::OrbModel::readContextId("alice@orb");
+    for (int i = 0; i < 40; ++i) {
+      ChatData chat = Message("bob@orb", "t" + std::to_string(i), "old");
+      chat.nContextID = orb::OrbModel::getChatContextID(true);
+      chat.nSendResult = 2;
+      Insert(chat);
+    }
+    const uint32_t lastStored = orb::OrbModel::getChatContextID(false);
+    ASSERT_GE(lastStored, 40u);
+
+    // Sign-out, the file cut, sign-in.
+    orb::store::StoreHub::shared().closeForTest();
+    orb::OrbModel::readContextId(std::nullopt);
+    const std::string file = orb::ConfigFileController::getContextIDPathWithFileName("ContextID.plist");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    ASSERT_FALSE(ec) << file;
+    std::filesystem::resize_file(file, size / 2, ec);
+    ASSERT_FALSE(ec);
+    if (storeFirst) OpenStore("alice@orb");
+    orb::OrbModel::readContextId("alice@orb");
+    if (!storeFirst) OpenStore("alice@orb");
+
+    ChatData fresh = Message("bob@orb", "t-new", "new");
+    fresh.nContextID = orb::OrbModel::getChatContextID(true);
+    fresh.nSendResult = 0;
+    EXPECT_GT(*fresh.nContextID, int64_t{lastStored});
+    Insert(fresh);
+    ChatData state;
+    state.nContextID = fresh.nContextID;
+    state.nSendResult = 3;
+    ChatEntityController::updateChatSendState(state, &Ctx());
+    const ChatArray all = All();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const ChatData& c) { return c.nSendResult == OptNumber(3); }),
+              1);
+    // The file holds the counter again.
+    EXPECT_EQ(orb::ConfigFileController::readChatContextIDByKey("alice@orb"), uint32_t(*fresh.nContextID));
+  }
 }
 
 struct MoveCase {
