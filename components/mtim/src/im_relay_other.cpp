@@ -6,6 +6,7 @@
 // (ImPostToSelf), where the file-share handler takes them.
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,12 +70,17 @@ uint32_t RelayOtherFailureCode(uint32_t code) {
   }
 }
 
+// The offer record carries its size in 32 bits: a size beyond them (an
+// unknown one among them) does not fit, and wrapped it would read as a
+// small file.
+bool RelayOtherSizeFits(const TRelayOtherManifest& m) { return m.qwSize <= UINT32_MAX; }
+
 mt::TImFileShareOfferInfo RelayOtherOffer(const TJidRecord& peer, const TRelayOtherManifest& m, bool sender) {
   mt::TImFileShareOfferInfo offer;
   offer.set_peerno(ImJidText(peer, true));
   offer.set_filetype(RelayOtherFileType(m.dwKind));
   offer.set_filename(m.strName);
-  offer.set_filesize(static_cast<uint32_t>(m.qwSize));
+  offer.set_filesize(static_cast<uint32_t>(m.qwSize));  // checked by RelayOtherSizeFits
   offer.set_sender(sender);
   return offer;
 }
@@ -130,6 +136,19 @@ void RelayOtherFileOffer(uint32_t hApp, const void* data, uint32_t len) {
   const uint32_t sender = in.Num<uint32_t>();
   MT_LOG_INFO(kImModule, "[mtimonxmpphandler OnFileOffer] received FILE_OFFER, hSession: %lu ",
               static_cast<unsigned long>(session));
+  if (!RelayOtherSizeFits(m)) {
+    // Refused here, before anyone reads it: a received offer is declined
+    // (as the user declines one), an own one withdrawn.
+    MT_LOG_WARN(kImModule, "[mtimonxmpphandler OnFileOffer] hSession: %lu, size %" PRIu64 " does not fit, refused",
+                static_cast<unsigned long>(session), m.qwSize);
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(session));
+    if (sender == 0) {
+      (void)LibJingleEx::DeclineSession(handle);
+    } else {
+      (void)LibJingleEx::CancelSession(handle, 0);
+    }
+    return;
+  }
   const mt::TImFileShareOfferInfo offer = RelayOtherOffer(peer, m, sender != 0);
   RelayOtherPostFileStep(ev::Ev_MT_ImHandleFileShare_Ntf, 0, hApp, session, &offer);
 }
@@ -192,6 +211,10 @@ void RelayOtherOfflineFileOpen(uint32_t hApp, const void* data, uint32_t len) {
   CImPayload in(data, len);
   const TJidRecord peer = in.Jid();
   const TRelayOtherManifest m = RelayOtherReadManifest(in);
+  if (!RelayOtherSizeFits(m)) {
+    MT_LOG_WARN(kImModule, "[mtimonxmpphandler OnP2POfflineFileOpen] size %" PRIu64 " does not fit, dropped", m.qwSize);
+    return;
+  }
   const mt::TImFileShareOfferInfo offer = RelayOtherOffer(peer, m, false);
   ImPostWithU32(ev::Ev_MT_ImP2POfflineFileOpen_Ntf, hApp, &offer);
 }

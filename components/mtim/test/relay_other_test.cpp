@@ -188,11 +188,43 @@ TEST_F(RelayOtherTest, OfferCarriesTheFileTypeOfItsKindAndTheBarePeer) {
   } const cases[] = {{2, 0}, {0, 1}, {1, 2}, {7, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    Relay(ON_FILE_OFFER, Offer(Jid("bob", "localhost", "lk"), Manifest(c.kind, "report.pdf", 0x100000123ull), 1));
+    Relay(ON_FILE_OFFER, Offer(Jid("bob", "localhost", "lk"), Manifest(c.kind, "report.pdf", 0x123), 1));
     Step(ev::Ev_MT_ImHandleFileShare_Ntf, 0)
         .With(U64(kSession))
         .With(OfferInfo("bob@localhost", c.filetype, "report.pdf", 0x123, true))
         .WithBodyCount(4);
+  }
+}
+
+// The offer record holds 32 bits of size: the largest such size goes on
+// whole; one beyond (2^32 + 1000 read as 1000 once) or an unknown one is
+// refused and goes nowhere, nor does an offline file's opening.
+TEST_F(RelayOtherTest, ASizeBeyondThirtyTwoBitsIsRefusedNotWrapped) {
+  struct Case {
+    uint64_t size;
+    bool passed;
+  } const cases[] = {{0xFFFFFFFFull, true}, {(1ull << 32) + 1000, false}, {~0ull, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    for (uint32_t sender : {0u, 1u}) {
+      Relay(ON_FILE_OFFER, Offer(Jid("bob", "localhost", "lk"), Manifest(1, "huge.png", c.size), sender));
+      if (c.passed) {
+        Step(ev::Ev_MT_ImHandleFileShare_Ntf, 0)
+            .With(U64(kSession))
+            .With(OfferInfo("bob@localhost", 2, "huge.png", static_cast<uint32_t>(c.size), sender != 0));
+      }
+    }
+    Payload open;
+    open.Put(Jid("carol", "localhost", "")).Put(Manifest(1, "huge.png", c.size));
+    Relay(ON_P2P_OFFLINE_FILE_OPEN, open);
+    if (c.passed) {
+      ui_.Expect(ev::Ev_MT_ImP2POfflineFileOpen_Ntf)
+          .With(U32(kApp))
+          .With(OfferInfo("carol@localhost", 2, "huge.png", static_cast<uint32_t>(c.size), false));
+    }
+    ASSERT_TRUE(bus_.RunUntilIdle());
+    ui_.ExpectNothingElse();
+    self_.ExpectNothingElse();
   }
 }
 

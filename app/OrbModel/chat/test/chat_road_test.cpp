@@ -5,8 +5,10 @@
 // makes them. The other parties are our XMPP client as xmpp_peer (bob,
 // carol) and slixmpp where a receipt has to wait for the test.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -305,6 +307,106 @@ TEST_F(ChatRoad, PicturesGoBothWaysAndOnlyTheAnnouncedOneIsTaken) {
   });
   ASSERT_TRUE(refused) << "the document offer got no answer";
   EXPECT_NE((*refused)["event"].asString(), "ON_FILE_COMPLETE");
+}
+
+// bob's picture offers that must not be taken: one of 2^32 + 1000 bytes (a
+// sparse file: nothing of it is written) whose size an offer record cannot
+// hold, and which wrapped read as 1000, is declined before the chat model
+// sees it; one whose body runs past the size it announced is cut off at
+// that size and fails. Both were announced first, as a picture is; neither
+// leaves anything in the picture folder.
+TEST_F(ChatRoad, APictureOfferBeyondItsFieldIsDeclinedAndALongerBodyIsCutOff) {
+  ASSERT_NO_FATAL_FAILURE(Up());
+  ASSERT_NO_FATAL_FAILURE(StartXmppPeer(bob_, road_.Server(), "bob", kBobPwd, fs::path(Dir("bob"))));
+  ASSERT_NO_FATAL_FAILURE(OpenP2p(kBob, "Bob"));
+  const fs::path pictures =
+      orb::DataFolders::getP2pChatPicturesPathByAccountChar(orb::OrbModel::getLoginUserNiid().c_str());
+  ASSERT_FALSE(pictures.empty());
+
+  // bob's message with picture 501 named `name`, then his offer of `path`
+  // announcing `size` (none: the file's own); the offer's handle.
+  int serial = 20;
+  const auto offer = [&](const fs::path& path, std::optional<uint64_t> size) {
+    Json::Value pic = Cmd("send");
+    pic["to"] = std::string(kAlice) + "/" + kAliceResource;
+    pic["content"] = "<\\501>";
+    pic["serial"] = serial++;
+    Json::Value entry;
+    entry["index"] = 501;
+    entry["path"] = path.filename().string();
+    pic["pics"].append(entry);
+    pic["pic_count"] = 1;
+    EXPECT_EQ(bob_.Call(pic)["result"].asUInt(), 0u);
+    const size_t shown = Shown().size();
+    EXPECT_TRUE(Until([&] { return Shown().size() == shown + 1; })) << "the picture message is not shown";
+    Json::Value send = Cmd("send_file");
+    send["to"] = std::string(kAlice) + "/" + kAliceResource;
+    send["kind"] = kPeerKindImage;
+    send["width"] = 64;
+    send["height"] = 64;
+    send["path"] = path.string();
+    if (size) send["size"] = static_cast<Json::UInt64>(*size);
+    const Json::Value reply = bob_.Call(send);
+    EXPECT_EQ(reply["result"].asUInt(), 0u);
+    return reply["handle"];
+  };
+  // The first of bob's events about the offer among `events`.
+  const auto first = [&](const Json::Value& handle, const std::vector<std::string>& events) {
+    std::optional<Json::Value> got;
+    (void)Until([&] {
+      got = bob_.Wait(
+          [&](const Json::Value& v) {
+            return v["handle"] == handle &&
+                   std::find(events.begin(), events.end(), v.get("event", "").asString()) != events.end();
+          },
+          2ms);
+      return got.has_value();
+    });
+    return got;
+  };
+  const auto filed = [&] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(pictures, ec)) {
+      if (!e.is_directory()) out.push_back(e.path().string());
+    }
+    return out;
+  };
+
+  // ---- 2^32 + 1000 bytes
+  const fs::path huge = fs::path(Dir("bob")) / "huge.png";
+  {
+    const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 1000), 0);
+    ::close(fd);
+  }
+  const Json::Value hugeHandle = offer(huge, std::nullopt);
+  const auto hugeEnd = first(hugeHandle, {"ON_FILE_TRANSFER", "ON_FILE_CANCEL", "ON_FILE_FAILURE", "ON_FILE_COMPLETE"});
+  ASSERT_TRUE(hugeEnd) << "the offer got no answer";
+  if ((*hugeEnd)["event"].asString() == "ON_FILE_TRANSFER") {
+    ADD_FAILURE() << "the offer was taken";
+    Json::Value cancel = Cmd("cancel_file");
+    cancel["handle"] = hugeHandle;
+    bob_.Call(cancel);
+    (void)first(hugeHandle, {"ON_FILE_CANCEL", "ON_FILE_FAILURE", "ON_FILE_COMPLETE"});
+  } else {
+    EXPECT_EQ((*hugeEnd)["event"].asString(), "ON_FILE_CANCEL") << *hugeEnd;
+  }
+  EXPECT_TRUE(chat_->transferPicArray().empty());
+
+  // ---- 64 KiB announced as 1000 bytes: taken, cut off, failed
+  const fs::path longer = fs::path(Dir("bob")) / "longer.png";
+  ASSERT_TRUE(WriteAll(longer.string(), TinyJpeg(64, 64, 64 * 1024)));
+  const Json::Value longerHandle = offer(longer, 1000);
+  // (bob may have put every byte out before the end came: his end may read
+  // as complete.)
+  ASSERT_TRUE(first(longerHandle, {"ON_FILE_CANCEL", "ON_FILE_FAILURE", "ON_FILE_COMPLETE"}))
+      << "the transfer did not end";
+  ASSERT_TRUE(Note("5085")) << "our side did not fail";
+  ASSERT_TRUE(Until([&] { return chat_->transferPicArray().empty(); })) << "the transfer is still kept";
+  EXPECT_EQ(N(Shown().back().nSendResult), 3);
+  EXPECT_EQ(filed(), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------- rooms
