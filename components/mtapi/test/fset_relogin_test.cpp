@@ -62,7 +62,7 @@ TEST(FsetRelogin, SessionOneLogsInAgainAfterItWasDestroyed) {
       set->Release();
     }
     MtApiAppStop();
-    EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
+    EXPECT_EQ(bus.Call([] { return stackroad::StackRoadStop(); }), 0);
   }
   (void)stackroad::StackRoadEnd(base);
 }

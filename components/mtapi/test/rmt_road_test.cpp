@@ -108,7 +108,7 @@ struct RmtRoadRig {
       EXPECT_EQ(MtAccessCloseListener(), 1);
     }
     if (stackStarted) {
-      EXPECT_EQ(bus->Call([] { return MtStackStop(); }), 0);
+      EXPECT_EQ(bus->Call([] { return stackroad::StackRoadStop(); }), 0);
     }
     bus.reset();
     MtAccessSetBusiSecOverride(-1);

@@ -17,6 +17,7 @@
 #include "mtapi_factory.h"
 #include "mtdss/mtdss.h"
 #include "mtlocdateshare.h"
+#include "zur/zur.h"
 #include "zurtest/temp_dir.h"
 
 // The real data store alone: started in a new temporary directory named
@@ -28,6 +29,15 @@ class ShareGetDataStore {
   void Start(const char* tag) {
     dir_ = zurtest::MakeTempDir(tag);
     ASSERT_FALSE(dir_.empty());
+    // The store starts a platform when none runs and leaves it running:
+    // started here, it is ended here, so that the next test's bus harness
+    // starts its own (and ends it with every application on it).
+    if (!ZurIsInitialized()) {
+      TZurInitParam param;
+      ZurInitParamDefault(&param);
+      ASSERT_EQ(ZurInitEx(&param), 0u);
+      ownPlatform_ = true;
+    }
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
     InitMtDsc(port);
@@ -36,6 +46,8 @@ class ShareGetDataStore {
     mtDscSetReInit(0);
     mtDscQuit();
     QuitDSS();
+    if (ownPlatform_) ZurQuit();
+    ownPlatform_ = false;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -46,6 +58,7 @@ class ShareGetDataStore {
 
  private:
   std::string dir_;
+  bool ownPlatform_ = false;
 };
 
 class ShareGetStoreTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "mtaccess/mtaccess.h"
+#include "mtaps/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -29,6 +30,13 @@ std::string StackRoadBegin(const char* tag, const char* innerPwd) {
   MtStackSetBaseDir((base + "/").c_str(), 1);
   if (!MtAccessSetInnerPwd(innerPwd)) return {};
   return base;
+}
+
+int StackRoadStop() {
+  const int stopped = MtStackStop();
+  (void)MtApsStop();
+  (void)MtAccessStop();
+  return stopped;
 }
 
 std::string StackRoadEnd(const std::string& base) {

@@ -18,6 +18,13 @@ TTerminalInfo_Api StackRoadRecord();
 // made).
 std::string StackRoadBegin(const char* tag, const char* innerPwd);
 
+// The stack's stop (MtStackStop's result), then the end of what it leaves
+// running until the process ends: the access gateway and the APS client.
+// Called while the bus harness runs: the harness ends the platform next,
+// and an application left on it would keep its ended task and its started
+// state into the next test of the process.
+int StackRoadStop();
+
 // After the stack stopped (and the bus harness is gone): stops the log and
 // the data store, reads base/log/mtlog.txt and removes the folder. The log.
 std::string StackRoadEnd(const std::string& base);

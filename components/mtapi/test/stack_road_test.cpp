@@ -158,7 +158,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1300, 1), 1u) << "no session 1 any more";
     EXPECT_EQ(bus.Call([] { return ZrtMt_BSUninit(); }), 0u);
     EXPECT_EQ(coretest::CoreObserver::EventsOf(kMtApiEvDisconnected).size(), 1u);  // the stop ends no session twice
-    EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
+    EXPECT_EQ(bus.Call([] { return stackroad::StackRoadStop(); }), 0);
   }
   const std::string log = stackroad::StackRoadEnd(base);
   ASSERT_FALSE(log.empty());
