@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 mnet_mem_pool_t mnet_shared_pkt_pool;
 mnet_frame_pool_t mnet_shared_frame_pool;
 
@@ -22,20 +26,43 @@ struct crc16_table {
 };
 constexpr crc16_table kCrc16Table;
 
-mnet_pkt_t* alloc_one(mnet_mem_pool_t* pool, s32 capacity, u32 site) {
+// Clears a packet head: 344 bytes in 16-byte stores (a string store has a
+// start-up cost larger than the whole clear at this size).
+inline void clear_head(void* mem) {
+#if defined(__SSE2__)
+  static_assert(MNET_PKT_HEAD_SIZE % 8 == 0, "head in whole words");
+  auto* p = static_cast<u8*>(mem);
+  const __m128i z = _mm_setzero_si128();
+  u32 i = 0;
+  for (; i + 16 <= MNET_PKT_HEAD_SIZE; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), z);
+  if (i < MNET_PKT_HEAD_SIZE) _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), z);
+#else
+  std::memset(mem, 0, MNET_PKT_HEAD_SIZE);
+#endif
+}
+
+mnet_pkt_t* alloc_one(mnet_mem_pool_t* pool, s32 capacity, u32 site, bool held) {
   if (!pool || capacity <= 0) return nullptr;
   u64 size = static_cast<u64>(capacity) + MNET_PKT_HEAD_SIZE;
-  void* mem = size <= 0xFFFFFFFFull ? mem_pool_alloc(pool, static_cast<u32>(size)) : nullptr;
+  void* mem = nullptr;
+  if (size <= 0xFFFFFFFFull)
+    mem = held ? mem_pool_alloc_held(pool, static_cast<u32>(size)) : mem_pool_alloc(pool, static_cast<u32>(size));
   if (!mem) {
     MNET_LOG_W(nullptr, -1, "allocate packet failed\n");
     return nullptr;
   }
-  std::memset(mem, 0, MNET_PKT_HEAD_SIZE);
+  clear_head(mem);
   auto* pkt = static_cast<mnet_pkt_t*>(mem);
   pkt->magic = MNET_PKT_MAGIC;
   pkt->alloc_site = site;
   pkt->capacity = capacity;
   return pkt;
+}
+
+// The pool a packet came from (read from its block head).
+mnet_mem_pool_t* pool_of(mnet_pkt_t* pkt) {
+  auto* head = reinterpret_cast<mnet_mem_block_t*>(reinterpret_cast<u8*>(pkt) - MNET_MEM_BLOCK_HEAD_SIZE);
+  return head->pool;
 }
 
 }  // namespace mnet_pool
@@ -65,22 +92,27 @@ s32 mnet_pkt_pool_shrink(mnet_mem_pool_t* pool, s32 count) {
 }
 
 mnet_pkt_t* mnet_alloc_pkt(mnet_mem_pool_t* pool, s32 capacity) {
-  return mnet_pool::alloc_one(pool, capacity, MNET_PKT_SITE_ALLOC);
+  return mnet_pool::alloc_one(pool, capacity, MNET_PKT_SITE_ALLOC, false);
 }
 
 s32 mnet_alloc_pkts(mnet_mem_pool_t* pool, s32 count, s32 capacity, mnet_pkt_t** array) {
-  if (!pool || !array || count <= 0 || capacity <= 0) return MNET_EINVAL;
+  if (!pool || !array || count <= 0 || capacity <= 0 || !pool->mutex) return MNET_EINVAL;
+  // One hold of the (recursive) pool mutex for the whole batch.
+  mnet_os_mutex_lock(pool->mutex);
+  s32 rc = MNET_OK;
   for (s32 i = 0; i < count; i++) {
-    array[i] = mnet_pool::alloc_one(pool, capacity, MNET_PKT_SITE_ALLOCS);
+    array[i] = mnet_pool::alloc_one(pool, capacity, MNET_PKT_SITE_ALLOCS, true);
     if (!array[i]) {
       for (s32 k = 0; k < i; k++) {
-        mnet_free_pkt(array[k]);
+        mem_pool_free_held(array[k], static_cast<u32>(array[k]->capacity) + MNET_PKT_HEAD_SIZE);
         array[k] = nullptr;
       }
-      return MNET_ENOMEM;
+      rc = MNET_ENOMEM;
+      break;
     }
   }
-  return MNET_OK;
+  mnet_os_mutex_unlock(pool->mutex);
+  return rc;
 }
 
 s32 mnet_free_pkt(mnet_pkt_t* pkt) {
@@ -91,11 +123,23 @@ s32 mnet_free_pkt(mnet_pkt_t* pkt) {
 s32 mnet_free_pkts(mnet_pkt_t** array, s32 count) {
   if (!array || count <= 0) return MNET_EINVAL;
   s32 rc = MNET_OK;
+  // Packets of one pool in a row are returned under one hold of its mutex.
+  mnet_os_mutex_t* held = nullptr;
   for (s32 i = 0; i < count; i++) {
     if (!array[i]) continue;
-    s32 r = mnet_free_pkt(array[i]);
+    mnet_mem_pool_t* pool = mnet_pool::pool_of(array[i]);
+    mnet_os_mutex_t* m = pool ? pool->mutex : nullptr;
+    if (m != held) {
+      if (held) mnet_os_mutex_unlock(held);
+      held = m;
+      if (held) mnet_os_mutex_lock(held);
+    }
+    s32 r = array[i]->capacity <= 0 ? MNET_EINVAL
+            : held       ? mem_pool_free_held(array[i], static_cast<u32>(array[i]->capacity) + MNET_PKT_HEAD_SIZE)
+                         : mnet_free_pkt(array[i]);
     if (r != MNET_OK && rc == MNET_OK) rc = r;
   }
+  if (held) mnet_os_mutex_unlock(held);
   return rc;
 }
 

@@ -15,7 +15,7 @@ bool interleaved(const mnet_ringbuffer_t* r) { return r->step != 0 && r->count !
 s32 plain_next(const mnet_ringbuffer_t* r, u32* start, void** element) {
   while (*start != r->end) {
     void* e = r->items[*start];
-    *start = (*start + 1) % r->size;
+    if (++*start == r->size) *start = 0;
     if (e) {
       *element = e;
       return MNET_OK;
@@ -98,9 +98,11 @@ s32 mnet_set_ringbuffer_interleave(mnet_ringbuffer_t* ring, u32 a, u32 b) {
 
 s32 mnet_ringbuffer_enqueue(mnet_ringbuffer_t* ring, void* element) {
   if (!ring || !ring->items || !element) return MNET_EINVAL;
-  if ((ring->end + 1) % ring->size == ring->start) return MNET_EFULL;
+  u32 next = ring->end + 1;
+  if (next == ring->size) next = 0;
+  if (next == ring->start) return MNET_EFULL;
   ring->items[ring->end] = element;
-  ring->end = (ring->end + 1) % ring->size;
+  ring->end = next;
   return MNET_OK;
 }
 

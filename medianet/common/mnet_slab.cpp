@@ -129,7 +129,11 @@ s32 mnet_mem_pool_init(mnet_mem_pool_t* pool, s32 count, mnet_mem_size_to_index_
   std::memset(pool, 0, sizeof(*pool));
   pool->mutex = mnet_os_mutex_create();
   if (!pool->mutex) return MNET_ENOMEM;
-  pool->var_m = static_cast<mnet_mem_var_t*>(std::calloc(static_cast<size_t>(count), sizeof(mnet_mem_var_t)));
+  // The class records are written on every allocation: a cache line of
+  // their own, so that pools used by different threads do not share one.
+  size_t bytes = (static_cast<size_t>(count) * sizeof(mnet_mem_var_t) + 63) & ~static_cast<size_t>(63);
+  pool->var_m = static_cast<mnet_mem_var_t*>(std::aligned_alloc(64, bytes));
+  if (pool->var_m) std::memset(pool->var_m, 0, bytes);
   if (!pool->var_m) {
     mnet_os_mutex_destroy(pool->mutex);
     pool->mutex = nullptr;
@@ -231,20 +235,21 @@ s32 mnet_decrease_memory(mnet_mem_pool_t* pool, u32 size, u32 count) {
 }
 
 void* mem_pool_alloc(mnet_mem_pool_t* pool, u32 size) {
+  if (!pool || !pool->mutex) return nullptr;
+  mnet_os_mutex_lock(pool->mutex);
+  void* p = mem_pool_alloc_held(pool, size);
+  mnet_os_mutex_unlock(pool->mutex);
+  return p;
+}
+
+void* mem_pool_alloc_held(mnet_mem_pool_t* pool, u32 size) {
   if (!pool || size == 0 || !pool->var_m || !pool->size_to_index || pool->count <= 0) return nullptr;
   s32 index = pool->size_to_index(size);
   if (index < 0 || index >= pool->count) return nullptr;
   mnet_mem_pool_t* mpool = pool;
-  mnet_os_mutex_lock(mpool->mutex);
   mnet_mem_var_t* v = &mpool->var_m[index];
-  if (v->block_size == 0 || v->block_size < size) {
-    mnet_os_mutex_unlock(mpool->mutex);
-    return nullptr;
-  }
-  if (v->free_blocks == 0 && !grow_class(mpool, index)) {
-    mnet_os_mutex_unlock(mpool->mutex);
-    return nullptr;
-  }
+  if (v->block_size == 0 || v->block_size < size) return nullptr;
+  if (v->free_blocks == 0 && !grow_class(mpool, index)) return nullptr;
   MNET_MEM_CHECK(!list_empty(&mpool->var_m[index].free_list));
   mnet_mem_block_t* block = link2block(v->free_list.next);
   MNET_MEM_CHECK(block->flags & MNET_MEM_FLAG_ALLOCED);
@@ -258,32 +263,41 @@ void* mem_pool_alloc(mnet_mem_pool_t* pool, u32 size) {
   list_add_tail(&block->link, &v->used_list);
   v->free_blocks--;
   v->used_blocks++;
-  mnet_os_mutex_unlock(mpool->mutex);
   return reinterpret_cast<u8*>(block) + MNET_MEM_BLOCK_HEAD_SIZE;
 }
 
-s32 mem_pool_free(void* ptr, u32 size) {
+namespace mnet_slab {
+
+mnet_mem_pool_t* checked_pool_of(void* ptr, u32 size) {
   MNET_MEM_CHECK(ptr != nullptr);
   MNET_MEM_CHECK(size != 0);
-  mnet_mem_block_t* block = user2block(ptr);
-  mnet_mem_pool_t* mpool = block->pool;
+  mnet_mem_pool_t* mpool = user2block(ptr)->pool;
   MNET_MEM_CHECK(mpool != nullptr && mpool->var_m != nullptr && mpool->size_to_index != nullptr);
+  return mpool;
+}
+
+}  // namespace mnet_slab
+
+s32 mem_pool_free(void* ptr, u32 size) {
+  mnet_mem_pool_t* mpool = checked_pool_of(ptr, size);
   mnet_os_mutex_lock(mpool->mutex);
+  s32 rc = mem_pool_free_held(ptr, size);
+  mnet_os_mutex_unlock(mpool->mutex);
+  return rc;
+}
+
+s32 mem_pool_free_held(void* ptr, u32 size) {
+  mnet_mem_pool_t* mpool = checked_pool_of(ptr, size);
+  mnet_mem_block_t* block = user2block(ptr);
   s32 index = mpool->size_to_index(size);
   MNET_MEM_CHECK(index >= 0 && index < mpool->count && mpool->var_m[index].block_size != 0);
   MNET_MEM_CHECK(block->flags & MNET_MEM_FLAG_ALLOCED);
-  if (!(block->flags & MNET_MEM_FLAG_INUSE)) {
-    // Returned twice: the block is already free; taking it again would put
-    // it on the free list twice and hand it out to two holders.
-    mnet_os_mutex_unlock(mpool->mutex);
-    return MNET_EBUSY;
-  }
-  if (block->class_index != index) {
-    // The size names another class than the block's: moving it there would
-    // break both classes.
-    mnet_os_mutex_unlock(mpool->mutex);
-    return MNET_EMISMATCH;
-  }
+  // Returned twice: the block is already free; taking it again would put
+  // it on the free list twice and hand it out to two holders.
+  if (!(block->flags & MNET_MEM_FLAG_INUSE)) return MNET_EBUSY;
+  // The size names another class than the block's: moving it there would
+  // break both classes.
+  if (block->class_index != index) return MNET_EMISMATCH;
   mnet_mem_var_t* v = &mpool->var_m[index];
   u32 block_size = v->block_size;
   MNET_MEM_CHECK(block_size >= size);
@@ -296,7 +310,6 @@ s32 mem_pool_free(void* ptr, u32 size) {
   list_add_tail(&block->link, &v->free_list);
   v->free_blocks++;
   v->used_blocks--;
-  mnet_os_mutex_unlock(mpool->mutex);
   return MNET_OK;
 }
 

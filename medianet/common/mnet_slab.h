@@ -86,6 +86,10 @@ void* mem_pool_alloc(mnet_mem_pool_t* pool, u32 size);
 // that is not handed out (returned twice) is refused with MNET_EBUSY and a
 // size of another class with MNET_EMISMATCH; the pool stays as it was.
 s32 mem_pool_free(void* ptr, u32 size);
+// The same two with the pool's mutex already held by the caller (for batches
+// of blocks under one hold; the free form: the mutex of the block's pool).
+void* mem_pool_alloc_held(mnet_mem_pool_t* pool, u32 size);
+s32 mem_pool_free_held(void* ptr, u32 size);
 // Prints the classes (show != 0) and, with dump 0, every used block; returns
 // the total of free plus used blocks of all classes (negative for a bad pool).
 s32 mnet_show_memory(mnet_mem_pool_t* pool, s32 dump, s32 show);

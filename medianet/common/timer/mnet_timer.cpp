@@ -239,20 +239,24 @@ s32 v1_tm_destroy_timer(mnet_timer_t* t) {
 
 s32 v1_tm_add_timer(mnet_timer_t* t) {
   if (!t || !t->cb || !t->manager || !t->tm) return MNET_EINVAL;
-  s32 rc = v1_tm_del_timer(t);
-  if (rc != MNET_OK && rc != MNET_ENOTINITED) return rc;
-  t->expect_us = mnet_clock_us() + static_cast<u64>(t->interval) * 1000ull;
+  mnet_timer_manager_t* m = t->manager;
   struct timeval delay;
   delay.tv_sec = static_cast<time_t>(t->interval / 1000);
   delay.tv_usec = static_cast<suseconds_t>((t->interval % 1000) * 1000);
-  if (tm_timer_add(t->tm, &delay, timer_cb_wrapper, t, t->periodic, t->periodic ? &delay : nullptr) != TM_OK) {
+  // Under the manager lock, so that a stop (from the callback, which may
+  // run at once, or from another thread) sees the timer linked once it is
+  // in the queue. A started timer is moved to its new expiry in place: the
+  // same as a stop and a start, without taking it out of the heap.
+  mnet_os_mutex_lock(m->lock);
+  t->expect_us = mnet_clock_us() + static_cast<u64>(t->interval) * 1000ull;
+  s32 qrc = tm_timer_add(t->tm, &delay, timer_cb_wrapper, t, t->periodic, t->periodic ? &delay : nullptr);
+  if (qrc == TM_OK && !linked(&t->link)) link_add_tail(&t->link, &m->active);
+  if (qrc != TM_OK && linked(&t->link)) link_del(&t->link);
+  mnet_os_mutex_unlock(m->lock);
+  if (qrc != TM_OK) {
     MNET_LOG_TRACE_RET(-1, MNET_ERROR);
     return MNET_ERROR;
   }
-  mnet_timer_manager_t* m = t->manager;
-  mnet_os_mutex_lock(m->lock);
-  if (!linked(&t->link)) link_add_tail(&t->link, &m->active);
-  mnet_os_mutex_unlock(m->lock);
   return MNET_OK;
 }
 
