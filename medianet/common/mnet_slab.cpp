@@ -44,14 +44,20 @@ mnet_mem_block_t* user2block(void* p) {
   return reinterpret_cast<mnet_mem_block_t*>(static_cast<u8*>(p) - MNET_MEM_BLOCK_HEAD_SIZE);
 }
 
+// Bytes from one block head to the next: the head and the block, rounded up
+// to 8 bytes so that every head and user area is aligned for the records
+// kept in them (a 1844-byte packet block would leave every second one off
+// by 4 bytes).
+u64 block_stride(u64 block_size) { return (block_size + MNET_MEM_BLOCK_HEAD_SIZE + 7) & ~static_cast<u64>(7); }
+
 mnet_mem_block_t* au_block(mnet_mem_au_t* au, u32 block_size, u32 i) {
   return reinterpret_cast<mnet_mem_block_t*>(reinterpret_cast<u8*>(au) + MNET_MEM_AU_FIXED_SIZE +
-                                             static_cast<size_t>(i) * (block_size + MNET_MEM_BLOCK_HEAD_SIZE));
+                                             static_cast<size_t>(i) * block_stride(block_size));
 }
 
 mnet_mem_au_t* block2au(mnet_mem_block_t* b, u32 block_size) {
   return reinterpret_cast<mnet_mem_au_t*>(reinterpret_cast<u8*>(b) -
-                                          static_cast<size_t>(b->block_id) * (block_size + MNET_MEM_BLOCK_HEAD_SIZE) -
+                                          static_cast<size_t>(b->block_id) * block_stride(block_size) -
                                           MNET_MEM_AU_FIXED_SIZE);
 }
 
@@ -161,13 +167,13 @@ s32 mnet_init_memory(mnet_mem_pool_t* pool, u32 size, u32 count) {
   // a multiple of 4096) takes 4096 bytes more until it holds one.
   u64 unit = MNET_MEM_UNIT_MIN_SIZE;
   if (size > MNET_MEM_UNIT_MIN_SIZE) unit += static_cast<u64>(size / MNET_MEM_UNIT_MIN_SIZE) * MNET_MEM_UNIT_MIN_SIZE;
-  while ((unit - MNET_MEM_AU_FIXED_SIZE) / (static_cast<u64>(size) + MNET_MEM_BLOCK_HEAD_SIZE) < 1)
+  while ((unit - MNET_MEM_AU_FIXED_SIZE) / block_stride(size) < 1)
     unit += MNET_MEM_UNIT_MIN_SIZE;
   if (unit > 0xFFFFFFFFull) {
     mnet_os_mutex_unlock(pool->mutex);
     return MNET_EINVAL;
   }
-  u32 block_num = static_cast<u32>((unit - MNET_MEM_AU_FIXED_SIZE) / (size + MNET_MEM_BLOCK_HEAD_SIZE));
+  u32 block_num = static_cast<u32>((unit - MNET_MEM_AU_FIXED_SIZE) / block_stride(size));
   MNET_MEM_CHECK(size + MNET_MEM_AU_FIXED_SIZE <= unit);
   MNET_MEM_CHECK(block_num > 0);
   MNET_MEM_CHECK(block_num <= 256);

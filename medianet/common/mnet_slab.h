@@ -7,8 +7,8 @@
 // and return blocks at any time.
 //
 // Layout of a unit: a 32-byte unit head followed by `alloc_unit_block`
-// blocks of (40 + block size) bytes; a block is a 40-byte block head followed
-// by the user area. From a user pointer the pool finds the block head
+// blocks of (40 + block size) bytes, each rounded up to 8 bytes; a block is
+// a 40-byte block head followed by the user area. From a user pointer the pool finds the block head
 // (pointer - 40), the pool (from the head) and the unit (block2au).
 
 #include <cstddef>

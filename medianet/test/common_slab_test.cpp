@@ -49,7 +49,7 @@ TEST(SlabClass, UnitSizeBlocksAndLimitFollowTheBlockSizeAndCount) {
       {4096, 1, 8192, 1, 1},       // 4096 + 32 does not fit a 4096-byte unit
       {4050, 1, 8192, 1, 1},       // fits the unit's 4064 bytes only without its head
       {8190, 1, 12288, 1, 1},      // 4096 + 4096 would not hold it
-      {1, 1, 4096, 99, 99},
+      {1, 1, 4096, 84, 84},        // blocks of 41 bytes kept 48 apart
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.size) + "/" + std::to_string(row.count));
@@ -66,6 +66,11 @@ TEST(SlabClass, UnitSizeBlocksAndLimitFollowTheBlockSizeAndCount) {
               info.alloc_unit_size);
     void* p = mem_pool_alloc(&pool, row.size);
     ASSERT_NE(p, nullptr);
+    ASSERT_EQ(mnet_increase_memory(&pool, row.size, 1), MNET_OK);  // room for a second block
+    void* q = mem_pool_alloc(&pool, row.size);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 8, 0u);  // every user area is 8-byte aligned
+    EXPECT_EQ(mem_pool_free(q, row.size), MNET_OK);
     EXPECT_EQ(mem_pool_free(p, row.size), MNET_OK);
     EXPECT_EQ(mnet_destroy_memory(&pool), MNET_OK);
   }
