@@ -19,7 +19,17 @@ void swap_nodes(tm_heap_t* h, u32 i, u32 j) {
   h->nodes[j]->pos = static_cast<s32>(j);
 }
 
-bool first(const tm_heap_t* h, u32 i, u32 j) { return h->cmp(h->nodes[i]->timer, h->nodes[j]->timer) > 0; }
+// tm_timer_cmp, inlined for the queue's own heaps.
+inline s32 expiry_cmp(const tm_timer_t* a, const tm_timer_t* b) {
+  if (a->expire.sec == b->expire.sec) return static_cast<s32>(b->expire.usec) - static_cast<s32>(a->expire.usec);
+  return static_cast<s32>(b->expire.sec - a->expire.sec);
+}
+
+bool first(const tm_heap_t* h, u32 i, u32 j) {
+  const tm_timer_t* a = h->nodes[i]->timer;
+  const tm_timer_t* b = h->nodes[j]->timer;
+  return (h->cmp == tm_timer_cmp ? expiry_cmp(a, b) : h->cmp(a, b)) > 0;
+}
 
 void sift_up(tm_heap_t* h, u32 pos) {
   while (pos >= 2 && first(h, pos, pos / 2)) {
@@ -32,6 +42,11 @@ void sift_down(tm_heap_t* h, u32 pos) {
   for (;;) {
     u32 l = pos * 2;
     if (l > h->count) return;
+    // The grandchildren are looked at next: start fetching them.
+    if (l * 2 + 3 <= h->count) {
+      __builtin_prefetch(h->nodes[l * 2]);
+      __builtin_prefetch(h->nodes[l * 2 + 2]);
+    }
     u32 c = l;
     if (l + 1 <= h->count && first(h, l + 1, l)) c = l + 1;
     if (!first(h, c, pos)) return;
@@ -110,10 +125,7 @@ void tm_set_clock(tm_clock_fn fn) { g_clock.store(fn ? fn : wall_clock); }
 
 void tm_get_time(struct timeval* now) { g_clock.load(std::memory_order_relaxed)(now); }
 
-s32 tm_timer_cmp(const tm_timer_t* a, const tm_timer_t* b) {
-  if (a->expire.sec == b->expire.sec) return static_cast<s32>(b->expire.usec) - static_cast<s32>(a->expire.usec);
-  return static_cast<s32>(b->expire.sec - a->expire.sec);
-}
+s32 tm_timer_cmp(const tm_timer_t* a, const tm_timer_t* b) { return expiry_cmp(a, b); }
 
 tm_heap_t* tm_heap_create(tm_heap_cmp_fn cmp) {
   if (!cmp) return nullptr;
