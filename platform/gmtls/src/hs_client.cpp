@@ -56,6 +56,7 @@ uint16_t SchemeOf(const EVP_PKEY* key) {
 }  // namespace hs_client_detail
 
 bool Handshake::RunClient() {
+  server_ = false;
   if (record_ == nullptr) {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;

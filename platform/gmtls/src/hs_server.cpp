@@ -35,6 +35,7 @@ bool ServerCanUse(const CertSet& set, const hs::SuiteView& s, const std::vector<
 }  // namespace hs_server_detail
 
 bool Handshake::RunServer() {
+  server_ = true;
   if (record_ == nullptr) {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;
