@@ -79,10 +79,11 @@ class Pki {
 // The GMSSL server context: the encryption pair first, then the signing pair.
 inline std::shared_ptr<gmtls::Context> GmsslServer(const gmtls::Method* method = gmtls::GMSSLv1_1_server_method(),
                                                    const std::string& enc = "enc",
-                                                   const std::string& sign = "sign") {
+                                                   const std::string& sign = "sign",
+                                                   const std::string& enc_key = "enc") {
   const Pki& pki = Pki::Get();
   auto ctx = gmtls::Context::New(method);
-  if (ctx->UseCertificateFile(pki.Path(enc + ".crt")) != 1 || ctx->UsePrivateKeyFile(pki.Path(enc + ".key")) != 1 ||
+  if (ctx->UseCertificateFile(pki.Path(enc + ".crt")) != 1 || ctx->UsePrivateKeyFile(pki.Path(enc_key + ".key")) != 1 ||
       ctx->UseCertificateFile(pki.Path(sign + ".crt")) != 1 || ctx->UsePrivateKeyFile(pki.Path(sign + ".key")) != 1)
     return nullptr;
   return ctx;
