@@ -121,7 +121,8 @@ class RecordMac {
 class CbcRecordCipher : public RecordCipher {
  public:
   ~CbcRecordCipher() override {
-    EVP_CIPHER_CTX_free(ctx_);
+    EVP_CIPHER_CTX_free(enc_);
+    EVP_CIPHER_CTX_free(dec_);
     EVP_CIPHER_free(cipher_);
   }
 
@@ -140,11 +141,18 @@ class CbcRecordCipher : public RecordCipher {
     }
     block_ = static_cast<size_t>(block);
     if (!mac_.Init(md, qt, mac_key, mac_key_len)) return false;
-    ctx_ = EVP_CIPHER_CTX_new();
-    if (ctx_ == nullptr) return false;
+    // One context per direction, each keyed once: later records set only
+    // the IV, and the key schedules of the two directions differ.
+    enc_ = EVP_CIPHER_CTX_new();
+    dec_ = EVP_CIPHER_CTX_new();
+    if (enc_ == nullptr || dec_ == nullptr) return false;
     uint8_t zero_iv[EVP_MAX_IV_LENGTH] = {};
-    if (EVP_CipherInit_ex2(ctx_, cipher_, key, zero_iv, -1, nullptr) != 1) return false;
-    EVP_CIPHER_CTX_set_padding(ctx_, 0);
+    if (EVP_CipherInit_ex2(enc_, cipher_, key, zero_iv, 1, nullptr) != 1 ||
+        EVP_CipherInit_ex2(dec_, cipher_, key, zero_iv, 0, nullptr) != 1) {
+      return false;
+    }
+    EVP_CIPHER_CTX_set_padding(enc_, 0);
+    EVP_CIPHER_CTX_set_padding(dec_, 0);
     // The smallest record: one byte of padding after the MAC, whole blocks.
     min_len_ = block_ + ((mac_.size() + 1 + block_ - 1) / block_) * block_;
     return true;
@@ -171,8 +179,8 @@ class CbcRecordCipher : public RecordCipher {
     }
     std::memset(body + len + mac_len, static_cast<int>(pad), pad + 1);
     int n = 0;
-    if (EVP_CipherInit_ex2(ctx_, nullptr, nullptr, iv, 1, nullptr) != 1 ||
-        EVP_CipherUpdate(ctx_, body, &n, body, static_cast<int>(inner)) != 1 || static_cast<size_t>(n) != inner) {
+    if (EVP_CipherInit_ex2(enc_, nullptr, nullptr, iv, 1, nullptr) != 1 ||
+        EVP_CipherUpdate(enc_, body, &n, body, static_cast<int>(inner)) != 1 || static_cast<size_t>(n) != inner) {
       return false;
     }
     *out_len = block_ + inner;
@@ -186,8 +194,8 @@ class CbcRecordCipher : public RecordCipher {
     uint8_t* p = frag + block_;
     const size_t n = len - block_;
     int outl = 0;
-    if (EVP_CipherInit_ex2(ctx_, nullptr, nullptr, frag, 0, nullptr) != 1 ||
-        EVP_CipherUpdate(ctx_, p, &outl, p, static_cast<int>(n)) != 1 || static_cast<size_t>(outl) != n) {
+    if (EVP_CipherInit_ex2(dec_, nullptr, nullptr, frag, 0, nullptr) != 1 ||
+        EVP_CipherUpdate(dec_, p, &outl, p, static_cast<int>(n)) != 1 || static_cast<size_t>(outl) != n) {
       return false;
     }
 
@@ -232,7 +240,8 @@ class CbcRecordCipher : public RecordCipher {
 
  private:
   EVP_CIPHER* cipher_ = nullptr;
-  EVP_CIPHER_CTX* ctx_ = nullptr;
+  EVP_CIPHER_CTX* enc_ = nullptr;
+  EVP_CIPHER_CTX* dec_ = nullptr;
   RecordMac mac_;
   size_t block_ = 16;
   size_t min_len_ = 0;
