@@ -32,7 +32,7 @@ std::vector<uint16_t> OfferedSuites(const Connection& connection) {
     }
   }
   for (const hs::SuiteView& s : candidates)
-    if (s.min_version <= version && version <= s.max_version && hs::SuiteUsable(s)) out.push_back(s.id);
+    if (s.min_version <= version && version <= s.max_version && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
   return out;
 }
 
@@ -357,7 +357,7 @@ bool Handshake::QknConstructCke(hs::Bytes* body) {
   *body = hs::BuildQknParams(std::string(identity, id_len));
   if ((suite_.mkey & hs::kKeyQknQt) != 0) {
     hs::Bytes block(64, 0);
-    const size_t n = hs::QknZeroBlock(suite_, key.data(), key.size(), block.data());
+    const size_t n = hs::QknZeroBlock(suite_, key.data(), key.size(), block.data(), connection_->context().libctx());
     if (n != kQknKeyLength) {
       hs::Wipe(&key);
       return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);

@@ -164,7 +164,7 @@ bool Handshake::DeriveKeys(hs::Bytes* premaster, int function) {
 }
 
 bool Handshake::SetRecordKeys(int function) {
-  const bool ok = record_->SetKeys(suite_, key_block_, !server_);
+  const bool ok = record_->SetKeys(suite_, key_block_, !server_, connection_->context().libctx());
   hs::Wipe(&key_block_);
   if (!ok) return Fatal(hs::alert::kInternalError, function, GMTLS_R_INTERNAL_ERROR);
   return true;

@@ -1,10 +1,7 @@
 #include "hs_glue.h"
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,7 +10,6 @@
 #include <cstring>
 
 #include "gmtls/prf.h"
-#include "gmtls/qt_objects.h"
 #include "gmtls/record.h"
 #include "gmtls/ssl.h"
 #include "hs_crypto.h"
@@ -35,103 +31,6 @@ SuiteView Make(const CipherSuite& s) {
   v.suite = &s;
   return v;
 }
-
-// The write side of a record direction: TLS 1.1 CBC sealing (explicit IV,
-// MAC over seq || type || version || length || data, then padding), with the
-// cipher context set up for encryption on every record. Opening stays with
-// the record layer's own cipher.
-class SealingCipher : public RecordCipher {
- public:
-  ~SealingCipher() override {
-    OPENSSL_cleanse(mac_key_, sizeof mac_key_);
-    OPENSSL_cleanse(key_, sizeof key_);
-    EVP_CIPHER_CTX_free(ctx_);
-    EVP_CIPHER_free(cipher_);
-    EVP_MD_free(md_);
-  }
-
-  static std::unique_ptr<RecordCipher> Create(const CipherSuite& suite, const uint8_t* mac_key, size_t mac_key_len,
-                                              const uint8_t* key, size_t key_len) {
-    auto c = std::make_unique<SealingCipher>();
-    c->inner_ = RecordCipher::Create(suite, mac_key, mac_key_len, key, key_len);
-    c->cipher_ = FetchSuiteCipher(suite);
-    c->md_ = FetchSuiteMacDigest(suite);
-    c->ctx_ = EVP_CIPHER_CTX_new();
-    if (c->inner_ == nullptr || c->cipher_ == nullptr || c->md_ == nullptr || c->ctx_ == nullptr ||
-        mac_key_len > sizeof c->mac_key_ || key_len > sizeof c->key_ ||
-        EVP_CIPHER_get_key_length(c->cipher_) != static_cast<int>(key_len))
-      return nullptr;
-    c->qt_ = suite.algorithm_mac == SSL_QTSM3;
-    std::memcpy(c->mac_key_, mac_key, mac_key_len);
-    c->mac_key_len_ = mac_key_len;
-    std::memcpy(c->key_, key, key_len);
-    c->block_ = static_cast<size_t>(EVP_CIPHER_get_block_size(c->cipher_));
-    return c;
-  }
-
-  size_t mac_size() const override { return inner_->mac_size(); }
-  size_t block_size() const override { return block_; }
-  size_t SealedLen(size_t plain_len) const override { return inner_->SealedLen(plain_len); }
-
-  bool Seal(uint64_t seq, uint8_t type, uint16_t version, const uint8_t* data, size_t len, uint8_t* out,
-            size_t* out_len) override {
-    const size_t mac_len = inner_->mac_size();
-    const size_t pad = block_ - 1 - ((len + mac_len) % block_);
-    const size_t inner = len + mac_len + pad + 1;
-    uint8_t* iv = out;
-    uint8_t* body = out + block_;
-    if (RAND_bytes(iv, static_cast<int>(block_)) != 1) return false;
-    uint8_t header[13];
-    for (int i = 7; i >= 0; --i) header[7 - i] = static_cast<uint8_t>(seq >> (8 * i));
-    header[8] = type;
-    header[9] = static_cast<uint8_t>(version >> 8);
-    header[10] = static_cast<uint8_t>(version);
-    header[11] = static_cast<uint8_t>(len >> 8);
-    header[12] = static_cast<uint8_t>(len);
-    if (len != 0) std::memmove(body, data, len);
-    if (!Mac(header, body, len, body + len)) return false;
-    std::memset(body + len + mac_len, static_cast<int>(pad), pad + 1);
-    int n = 0;
-    if (EVP_EncryptInit_ex2(ctx_, cipher_, key_, iv, nullptr) != 1 || EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1 ||
-        EVP_EncryptUpdate(ctx_, body, &n, body, static_cast<int>(inner)) != 1 || static_cast<size_t>(n) != inner)
-      return false;
-    *out_len = block_ + inner;
-    return true;
-  }
-
-  bool Open(uint64_t seq, uint8_t type, uint16_t version, uint8_t* frag, size_t len, size_t* plain_len) override {
-    return inner_->Open(seq, type, version, frag, len, plain_len);
-  }
-
- private:
-  bool Mac(const uint8_t* header, const uint8_t* data, size_t len, uint8_t* out) {
-    std::vector<uint8_t> input(header, header + 13);
-    input.insert(input.end(), data, data + len);
-    size_t out_len = 0;
-    if (qt_) return Qtsm3Mac(md_, mac_key_, mac_key_len_, input.data(), input.size(), out, &out_len);
-    OSSL_PARAM params[2] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(EVP_MD_get0_name(md_)), 0),
-        OSSL_PARAM_END};
-    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
-    const bool ok = ctx != nullptr && EVP_MAC_init(ctx, mac_key_, mac_key_len_, params) == 1 &&
-                    EVP_MAC_update(ctx, input.data(), input.size()) == 1 &&
-                    EVP_MAC_final(ctx, out, &out_len, EVP_MAX_MD_SIZE) == 1;
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
-    return ok;
-  }
-
-  std::unique_ptr<RecordCipher> inner_;
-  EVP_CIPHER* cipher_ = nullptr;
-  EVP_MD* md_ = nullptr;
-  EVP_CIPHER_CTX* ctx_ = nullptr;
-  bool qt_ = false;
-  uint8_t mac_key_[64] = {};
-  size_t mac_key_len_ = 0;
-  uint8_t key_[64] = {};
-  size_t block_ = 16;
-};
 
 // The connection's descriptor: a peer that went away makes a write fail
 // (EPIPE) instead of raising SIGPIPE in the caller's process.
@@ -186,18 +85,10 @@ class LayerIo : public RecordIo {
     return 0;
   }
 
-  bool SetKeys(const SuiteView& suite, const Bytes& key_block, bool client) override {
+  bool SetKeys(const SuiteView& suite, const Bytes& key_block, bool client, OSSL_LIB_CTX* libctx) override {
     RecordCiphers ciphers;
-    if (!CiphersFromKeyBlock(*suite.suite, key_block.data(), key_block.size(), client, &ciphers)) return false;
-    // The write side seals with its own encryption context (see SealingCipher).
-    KeyBlockLayout l;
-    if (!KeyBlockLayoutFor(*suite.suite, &l) || key_block.size() < l.total()) return false;
-    const uint8_t* mac = key_block.data() + (client ? 0 : l.mac_key_len);
-    const uint8_t* key = key_block.data() + 2 * l.mac_key_len + (client ? 0 : l.key_len);
-    auto write = SealingCipher::Create(*suite.suite, mac, l.mac_key_len, key, l.key_len);
-    if (write == nullptr) return false;
-    layer_.SetPendingRead(std::move(ciphers.read));
-    layer_.SetPendingWrite(std::move(write));
+    if (!CiphersFromKeyBlock(*suite.suite, key_block.data(), key_block.size(), client, &ciphers, libctx)) return false;
+    layer_.SetPending(std::move(ciphers));
     return true;
   }
 
@@ -235,13 +126,15 @@ bool ViewOf(const CipherSuite* suite, SuiteView* view) {
   return true;
 }
 
-bool SuiteUsable(const SuiteView& view) { return view.suite != nullptr && SuiteAvailable(*view.suite); }
+bool SuiteUsable(const SuiteView& view, OSSL_LIB_CTX* libctx) {
+  return view.suite != nullptr && SuiteAvailable(*view.suite, libctx);
+}
 
 void RaiseError(int function, int reason) { GMTLS_ERR(function, reason); }
 
-size_t QknZeroBlock(const SuiteView& suite, const uint8_t* key, size_t key_len, uint8_t* out) {
+size_t QknZeroBlock(const SuiteView& suite, const uint8_t* key, size_t key_len, uint8_t* out, OSSL_LIB_CTX* libctx) {
   if (suite.suite == nullptr || key_len < kQknKeyLength) return 0;
-  const int n = qkn_encrypt_zero_block(*suite.suite, key, out);
+  const int n = qkn_encrypt_zero_block(*suite.suite, key, out, libctx);
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 

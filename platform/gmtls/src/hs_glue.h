@@ -43,7 +43,7 @@ bool FindSuite(uint16_t id, SuiteView* view);
 bool ViewOf(const gmtls::CipherSuite* suite, SuiteView* view);
 // Whether the suite's cipher and MAC can be had (the QT objects are looked
 // up at run time).
-bool SuiteUsable(const SuiteView& view);
+bool SuiteUsable(const SuiteView& view, OSSL_LIB_CTX* libctx);
 
 // Pushes an error of the TLS library (library 20) with a function and reason.
 void RaiseError(int function, int reason);
@@ -111,7 +111,7 @@ inline constexpr int kUsePrivateKey = 174;
 
 // The QKN check block: 32 zero bytes encrypted with the suite's cipher
 // under the key, all-zero IV, standard padding. 0 on failure.
-size_t QknZeroBlock(const SuiteView& suite, const uint8_t* key, size_t key_len, uint8_t* out);
+size_t QknZeroBlock(const SuiteView& suite, const uint8_t* key, size_t key_len, uint8_t* out, OSSL_LIB_CTX* libctx);
 
 // The master secret, the key block length and the key block.
 bool MasterSecret(const SuiteView& suite, const Bytes& premaster, const uint8_t* client_random,
@@ -150,7 +150,7 @@ class RecordIo {
   // or broke, -1 when its bytes are refused (*alert: the alert to send).
   virtual int Receive(uint8_t* content_type, Bytes* payload, uint8_t* alert) = 0;
   // The pending protection of both directions from the key block.
-  virtual bool SetKeys(const SuiteView& suite, const Bytes& key_block, bool client) = 0;
+  virtual bool SetKeys(const SuiteView& suite, const Bytes& key_block, bool client, OSSL_LIB_CTX* libctx) = 0;
   // The change-cipher-spec record, then the pending write protection.
   virtual bool SendChangeCipherSpec() = 0;
   // The pending read protection, after the peer's change-cipher-spec.

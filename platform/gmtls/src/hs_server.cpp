@@ -18,8 +18,9 @@ namespace hs_server_detail {
 bool SlotReady(const CertSet& set, int slot) { return set.slots[slot].cert != nullptr && set.slots[slot].key != nullptr; }
 
 // Whether the server holds what the suite needs.
-bool ServerCanUse(const CertSet& set, const hs::SuiteView& s, const std::vector<uint16_t>& sigalgs, int version) {
-  if (!hs::SuiteUsable(s)) return false;
+bool ServerCanUse(const CertSet& set, const hs::SuiteView& s, const std::vector<uint16_t>& sigalgs, int version,
+                  OSSL_LIB_CTX* libctx) {
+  if (!hs::SuiteUsable(s, libctx)) return false;
   const auto has = [&](uint16_t scheme) {
     return std::find(sigalgs.begin(), sigalgs.end(), scheme) != sigalgs.end();
   };
@@ -79,7 +80,7 @@ bool Handshake::ServerClientHello() {
   for (const hs::SuiteView& s : mine) {
     if (s.min_version > version_ || version_ > s.max_version) continue;
     if (std::find(peer_suites_.begin(), peer_suites_.end(), s.id) == peer_suites_.end()) continue;
-    if (!hs_server_detail::ServerCanUse(connection_->certs_, s, peer_sigalgs_, version_)) continue;
+    if (!hs_server_detail::ServerCanUse(connection_->certs_, s, peer_sigalgs_, version_, ctx.libctx())) continue;
     suite_ = s;
     have_suite_ = true;
     break;
@@ -283,7 +284,7 @@ bool Handshake::QknProcessCke(const hs::Bytes& body) {
   }
   if ((suite_.mkey & hs::kKeyQknQt) != 0) {
     hs::Bytes block(64, 0);
-    const size_t n = hs::QknZeroBlock(suite_, key.data(), key.size(), block.data());
+    const size_t n = hs::QknZeroBlock(suite_, key.data(), key.size(), block.data(), connection_->context().libctx());
     if (n != kQknKeyLength) {
       hs::Wipe(&key);
       return Fatal(hs::alert::kInternalError, hs::func::kConstructCkeQkn, GMTLS_R_INTERNAL_ERROR);

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "gmtls/qt_objects.h"
 #include "gmtls/ssl.h"
 #include "hs_pki.h"
+#include "qt_test_provider.h"
 
 namespace gmtls_hs_loopback_test {
 
@@ -42,10 +42,11 @@ struct Case {
   const char* suite;
   bool gmssl;
   enum Server { kSm2Pairs, kRsa, kNone } server;
+  bool qt = false;
 };
 
 std::vector<Case> Cases() {
-  std::vector<Case> cases = {
+  return {
       {"ECC-SM4-SM3", true, Case::kSm2Pairs},
       {"ECDHE-SM4-SM3", true, Case::kSm2Pairs},
       {"QKN-RSA-AES256-SHA256", false, Case::kRsa},
@@ -53,9 +54,9 @@ std::vector<Case> Cases() {
       {"AQKN-AES256-SHA256", false, Case::kNone},
       {"AQKN-SM4-SM3", false, Case::kNone},
       {"PSK-SM4-SM3", false, Case::kSm2Pairs},
+      // QTSM4-CBC and QTSM3 from the test stand-in provider.
+      {"QKN-SM2-QTSM4-QTSM3", false, Case::kSm2Pairs, true},
   };
-  if (gmtls::QtAvailable(nullptr)) cases.push_back({"QKN-SM2-QTSM4-QTSM3", false, Case::kSm2Pairs});
-  return cases;
 }
 
 std::string Name(const testing::TestParamInfo<Case>& info) {
@@ -82,6 +83,7 @@ class HsLoopbackTest : public testing::TestWithParam<Case> {
         return nullptr;
     }
     if (ctx == nullptr || ctx->SetCipherList(c.suite) != 1) return nullptr;
+    if (c.qt) ctx->SetLibCtx(gmtls_qt_test_provider::QtLibCtx());
     if (!c.gmssl) {
       if (gmtls::SSL_CTX_use_qt_identity(ctx.get(), "server-7") != 1) return nullptr;
       gmtls::SSL_CTX_set_qt_server_callback(ctx.get(), ServerKey);
@@ -92,6 +94,7 @@ class HsLoopbackTest : public testing::TestWithParam<Case> {
   std::shared_ptr<gmtls::Context> ClientContext(const Case& c) {
     auto ctx = gmtls_hs_pki::Client(c.gmssl ? gmtls::GMSSLv1_1_client_method() : gmtls::TLSv1_2_client_method());
     if (ctx == nullptr || ctx->SetCipherList(c.suite) != 1) return nullptr;
+    if (c.qt) ctx->SetLibCtx(gmtls_qt_test_provider::QtLibCtx());
     if (!c.gmssl) {
       if (gmtls::SSL_CTX_use_qt_identity(ctx.get(), "client-1") != 1) return nullptr;
       gmtls::SSL_CTX_set_qt_client_callback(ctx.get(), ClientKey);

@@ -112,6 +112,12 @@ class Context {
   // of them is known for the method's version.
   int SetCipherList(const std::string& list);
 
+  // The library context the suites' ciphers and digests are fetched from
+  // (nullptr: the default one); the QT algorithms come from a provider loaded
+  // there. Not owned.
+  void SetLibCtx(OSSL_LIB_CTX* libctx) { libctx_ = libctx; }
+  OSSL_LIB_CTX* libctx() const { return libctx_; }
+
   CertSet& certs() { return certs_; }
   const CertSet& certs() const { return certs_; }
   X509_STORE* store() const { return store_; }
@@ -126,6 +132,7 @@ class Context {
   const Method* method_;
   CertSet certs_;
   X509_STORE* store_ = nullptr;
+  OSSL_LIB_CTX* libctx_ = nullptr;
   std::vector<uint16_t> cipher_ids_;
 };
 
