@@ -177,6 +177,16 @@ int Context::LoadVerifyFile(const std::string& pem_path) {
   return 1;
 }
 
+int Context::AddTrustedCertificate(X509* cert) {
+  if (cert == nullptr) return 0;
+  if (store_ == nullptr) store_ = X509_STORE_new();
+  if (store_ == nullptr || X509_STORE_add_cert(store_, cert) != 1) {
+    hs::RaiseError(hs::func::kStateMachine, hs::HS_R_X509_COMMON_LIB);
+    return 0;
+  }
+  return 1;
+}
+
 int Context::SetCipherList(const std::string& list) {
   std::vector<uint16_t> ids;
   const std::vector<hs::SuiteView> all = hs::AllSuites();

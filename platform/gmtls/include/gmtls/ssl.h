@@ -108,6 +108,8 @@ class Context {
 
   // The CA certificates (PEM file) the client checks the server against.
   int LoadVerifyFile(const std::string& pem_path);
+  // One more trusted CA certificate (takes a reference of its own).
+  int AddTrustedCertificate(X509* cert);
   // Colon-separated suite names ("ECC-SM4-SM3:ECDHE-SM4-SM3"); 0 when none
   // of them is known for the method's version.
   int SetCipherList(const std::string& list);
