@@ -255,6 +255,8 @@ bool Handshake::QknProcessKeyExchange(const hs::Bytes& body) {
   if (id.empty()) stored.clear();
   if (id.empty() || id.left() > kQknIdentityMax)
     return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_DATA_LENGTH_TOO_LONG);
+  // The identity is a text: one with a NUL inside would reach the callback cut short.
+  if (std::memchr(id.here(), 0, id.left()) != nullptr) return Fatal(hs::alert::kIllegalParameter, f, hs::HS_R_BAD_VALUE);
   stored.assign(reinterpret_cast<const char*>(id.here()), id.left());
   const size_t params_len = 4 + id.left();
   if (Anonymous()) {

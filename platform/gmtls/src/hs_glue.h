@@ -71,6 +71,7 @@ inline constexpr int HS_R_BAD_LENGTH = 271;
 inline constexpr int HS_R_UNINITIALIZED = 276;
 inline constexpr int HS_R_UNKNOWN_CERTIFICATE_TYPE = 247;
 inline constexpr int HS_R_WRONG_SIGNATURE_TYPE = 370;
+inline constexpr int HS_R_BAD_VALUE = 384;
 inline constexpr int HS_R_WRONG_CERTIFICATE_TYPE = 383;
 inline constexpr int HS_R_SHUTDOWN_WHILE_IN_INIT = 407;
 // A fatal alert from the peer: 1000 + its description.

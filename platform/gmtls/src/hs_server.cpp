@@ -273,6 +273,8 @@ bool Handshake::QknProcessCke(const hs::Bytes& body) {
   if (!r.Vector(2, &id) || !r.empty()) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
   if (id.empty() || id.left() > kQknIdentityMax)
     return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_DATA_LENGTH_TOO_LONG);
+  // The identity is a text: one with a NUL inside would reach the callback cut short.
+  if (std::memchr(id.here(), 0, id.left()) != nullptr) return Fatal(hs::alert::kIllegalParameter, f, hs::HS_R_BAD_VALUE);
   std::string& stored = connection_->session_.peer_qt_identity;
   stored.assign(reinterpret_cast<const char*>(id.here()), id.left());
   if (connection_->qt_server_callback == nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);

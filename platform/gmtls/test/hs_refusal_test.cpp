@@ -309,6 +309,12 @@ std::vector<Case> Cases() {
          return Qkn(c, s);
        },
        Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_LENGTH_MISMATCH},
+      {"QknClientIdentityWithNul",
+       [](auto* c, auto* s, Mutator* m) {
+         *m = ReplaceCke({0x01, 0x00, 0x00, 0x03, 'a', 0x00, 'b'});
+         return Qkn(c, s);
+       },
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, hs::HS_R_BAD_VALUE},
       {"QknServerKeyExchangeVersion0001",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
