@@ -2,6 +2,7 @@
 // and fragmentation over a StreamIo.
 
 #include <errno.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -23,7 +24,9 @@ long FdStreamIo::Read(uint8_t* buf, size_t len) {
 
 long FdStreamIo::Write(const uint8_t* buf, size_t len) {
   for (;;) {
-    const ssize_t n = ::write(fd_, buf, len);
+    // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
+    ssize_t n = ::send(fd_, buf, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
     if (n > 0) return static_cast<long>(n);
     if (n < 0 && errno == EINTR) continue;
     return -1;

@@ -34,8 +34,9 @@ struct StreamIo {
   virtual long Write(const uint8_t* buf, size_t len) = 0;
 };
 
-// A connected socket (or pipe) descriptor; blocking; EINTR is retried. Does
-// not own the descriptor.
+// A connected socket (or pipe) descriptor; blocking; EINTR is retried; a
+// write to a socket whose peer has gone fails (-1, EPIPE) without SIGPIPE.
+// Does not own the descriptor.
 class FdStreamIo : public StreamIo {
  public:
   explicit FdStreamIo(int fd) : fd_(fd) {}
@@ -140,7 +141,8 @@ class RecordLayer {
   RecordLayer(const RecordLayer&) = delete;
   RecordLayer& operator=(const RecordLayer&) = delete;
 
-  // The version written in record headers. Until SetVersion(v, true) any
+  // The version written in record headers (0x0301 until set, as a first
+  // ClientHello record carries it). Until SetVersion(v, true) any
   // incoming version with major 3 or 0x0101 is taken (the first flight);
   // afterwards only `version`.
   void SetVersion(uint16_t version, bool strict);
@@ -184,7 +186,7 @@ class RecordLayer {
   RecordStatus WriteAll(const uint8_t* data, size_t len);
 
   StreamIo* io_;
-  uint16_t version_ = 0;
+  uint16_t version_ = 0x0301;
   bool strict_version_ = false;
   std::unique_ptr<RecordCipher> read_, write_, pending_read_, pending_write_;
   uint64_t read_seq_ = 0;
