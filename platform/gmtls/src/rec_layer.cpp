@@ -83,6 +83,7 @@ bool RecordLayer::ActivateWrite() {
 
 RecordStatus RecordLayer::Refuse(AlertDescription alert, int reason) {
   alert_ = alert;
+  refused_ = true;
   GMTLS_ERR(SSL_F_SSL3_GET_RECORD, reason);
   return RecordStatus::kFatal;
 }
@@ -149,6 +150,7 @@ RecordStatus RecordLayer::SendAlert(AlertLevel level, AlertDescription descripti
 }
 
 RecordStatus RecordLayer::Intake(const uint8_t* data, size_t len, size_t* consumed, Record* out) {
+  if (refused_) return RecordStatus::kFatal;  // nothing more is read after a refusal
   if (len < kRecordHeaderLen) return RecordStatus::kNeedMore;
   const uint8_t type = data[0];
   const uint16_t version = static_cast<uint16_t>((data[1] << 8) | data[2]);

@@ -189,6 +189,19 @@ TEST(RecordSwitchTest, ReplayedRecordFailsOnSequenceNumber) {
   gmtls::ErrClearError();
 }
 
+TEST(RecordSwitchTest, NothingIsReadAfterARefusal) {
+  MemIo in;
+  in.in = {22, 1, 1, 0, 1, 9, 99, 1, 1, 0, 1, 9, 22, 1, 1, 0, 1, 9};  // good, unknown type, good
+  gmtls::RecordLayer reader(&in);
+  gmtls::Record rec;
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(reader.Read(&rec), RecordStatus::kFatal);
+  EXPECT_EQ(reader.Read(&rec), RecordStatus::kFatal);
+  EXPECT_EQ(reader.alert(), gmtls::kAlertUnexpectedMessage);
+  EXPECT_EQ(reader.SendAlert(gmtls::kAlertFatal, reader.alert()), RecordStatus::kOk);
+  gmtls::ErrClearError();
+}
+
 // Refusals of records built by hand.
 struct RefusalCase {
   const char* what;

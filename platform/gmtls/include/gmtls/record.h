@@ -174,7 +174,8 @@ class RecordLayer {
   // (ActivateRead) when the handshake expects it.
   RecordStatus Read(Record* out);
   // The same on bytes in memory: kOk with the record and *consumed,
-  // kNeedMore, or kFatal.
+  // kNeedMore, or kFatal. After one kFatal every later Read and Intake
+  // answers kFatal with the same alert (writes, such as that alert, go on).
   RecordStatus Intake(const uint8_t* data, size_t len, size_t* consumed, Record* out);
 
   // The alert to send after kFatal.
@@ -192,6 +193,7 @@ class RecordLayer {
   uint64_t read_seq_ = 0;
   uint64_t write_seq_ = 0;
   AlertDescription alert_ = kAlertInternalError;
+  bool refused_ = false;
   std::vector<uint8_t> in_;   // bytes read from the stream, not yet a record
   std::vector<uint8_t> out_;  // one protected record being written
 };
