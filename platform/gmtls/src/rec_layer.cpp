@@ -2,6 +2,7 @@
 // and fragmentation over a StreamIo.
 
 #include <errno.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -23,7 +24,9 @@ long FdStreamIo::Read(uint8_t* buf, size_t len) {
 
 long FdStreamIo::Write(const uint8_t* buf, size_t len) {
   for (;;) {
-    const ssize_t n = ::write(fd_, buf, len);
+    // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
+    ssize_t n = ::send(fd_, buf, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
     if (n > 0) return static_cast<long>(n);
     if (n < 0 && errno == EINTR) continue;
     return -1;
@@ -80,6 +83,7 @@ bool RecordLayer::ActivateWrite() {
 
 RecordStatus RecordLayer::Refuse(AlertDescription alert, int reason) {
   alert_ = alert;
+  refused_ = true;
   GMTLS_ERR(SSL_F_SSL3_GET_RECORD, reason);
   return RecordStatus::kFatal;
 }
@@ -146,6 +150,7 @@ RecordStatus RecordLayer::SendAlert(AlertLevel level, AlertDescription descripti
 }
 
 RecordStatus RecordLayer::Intake(const uint8_t* data, size_t len, size_t* consumed, Record* out) {
+  if (refused_) return RecordStatus::kFatal;  // nothing more is read after a refusal
   if (len < kRecordHeaderLen) return RecordStatus::kNeedMore;
   const uint8_t type = data[0];
   const uint16_t version = static_cast<uint16_t>((data[1] << 8) | data[2]);

@@ -59,6 +59,30 @@ INSTANTIATE_TEST_SUITE_P(Suites, PrfKatTest,
                                            KatCase{gmtls::QKN_CK_RSA_AES256_SHA256, "SHA256", 48},
                                            KatCase{gmtls::GMSSL_CK_ECDHE_SM4_SM3, "SM3", 32}));
 
+struct LayoutCase {
+  uint32_t suite_id;
+  size_t mac_key_len, key_len, iv_len, total;
+};
+
+class KeyBlockLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(KeyBlockLayoutTest, SizesOfTheRecordKeys) {
+  const LayoutCase& c = GetParam();
+  gmtls::KeyBlockLayout l;
+  ASSERT_TRUE(gmtls::KeyBlockLayoutFor(*gmtls::FindSuite(c.suite_id), &l));
+  EXPECT_EQ(l.mac_key_len, c.mac_key_len);
+  EXPECT_EQ(l.key_len, c.key_len);
+  EXPECT_EQ(l.iv_len, c.iv_len);
+  EXPECT_EQ(l.total(), c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, KeyBlockLayoutTest,
+                         ::testing::Values(LayoutCase{gmtls::GMSSL_CK_ECC_SM4_SM3, 32, 16, 16, 128},
+                                           LayoutCase{gmtls::QKN_CK_RSA_AES256_SHA256, 32, 32, 16, 160},
+                                           LayoutCase{gmtls::QKN_CK_PSK_SM4_SM3, 32, 16, 16, 128},
+                                           // The 48-byte QKN key is the whole key block.
+                                           LayoutCase{gmtls::QKN_CK_SM2_QTSM4_QTSM3, 8, 16, 0, 48}));
+
 TEST(PrfDigestTest, AlgorithmWordChoosesTheDigest) {
   const gmtls::CipherSuite* sm3 = gmtls::FindSuite(gmtls::GMSSL_CK_ECC_SM4_SM3);
   const gmtls::CipherSuite* sha = gmtls::FindSuite(gmtls::QKN_CK_RSA_AES256_SHA256);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +189,19 @@ TEST(RecordSwitchTest, ReplayedRecordFailsOnSequenceNumber) {
   gmtls::ErrClearError();
 }
 
+TEST(RecordSwitchTest, NothingIsReadAfterARefusal) {
+  MemIo in;
+  in.in = {22, 1, 1, 0, 1, 9, 99, 1, 1, 0, 1, 9, 22, 1, 1, 0, 1, 9};  // good, unknown type, good
+  gmtls::RecordLayer reader(&in);
+  gmtls::Record rec;
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(reader.Read(&rec), RecordStatus::kFatal);
+  EXPECT_EQ(reader.Read(&rec), RecordStatus::kFatal);
+  EXPECT_EQ(reader.alert(), gmtls::kAlertUnexpectedMessage);
+  EXPECT_EQ(reader.SendAlert(gmtls::kAlertFatal, reader.alert()), RecordStatus::kOk);
+  gmtls::ErrClearError();
+}
+
 // Refusals of records built by hand.
 struct RefusalCase {
   const char* what;
@@ -325,6 +340,23 @@ INSTANTIATE_TEST_SUITE_P(
                     gmtls::kAlertInternalError, gmtls::SSL_R_LENGTH_TOO_SHORT},
         RefusalCase{"stream ends in the fragment", TruncatedBody, false, RecordStatus::kIoError,
                     gmtls::kAlertInternalError, gmtls::SSL_R_LENGTH_TOO_SHORT}));
+
+TEST(FdStreamIoTest, RecordsCrossASocketPairAndAClosedPeerIsAnError) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  gmtls::FdStreamIo a(fds[0]), b(fds[1]);
+  gmtls::RecordLayer writer(&a), reader(&b);
+  writer.SetVersion(0x0101, true);
+  reader.SetVersion(0x0101, true);
+  const std::vector<uint8_t> msg = Filled(3000, 1);
+  ASSERT_EQ(writer.Write(gmtls::kContentHandshake, msg.data(), msg.size()), RecordStatus::kOk);
+  gmtls::Record rec;
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(rec.data, msg);
+  ::close(fds[1]);
+  EXPECT_EQ(writer.Write(gmtls::kContentHandshake, msg.data(), msg.size()), RecordStatus::kIoError);
+  ::close(fds[0]);
+}
 
 TEST(RecordVersionTest, FirstFlightTakesAnyTlsVersionThenOnlyTheFixedOne) {
   MemIo in;

@@ -34,8 +34,9 @@ struct StreamIo {
   virtual long Write(const uint8_t* buf, size_t len) = 0;
 };
 
-// A connected socket (or pipe) descriptor; blocking; EINTR is retried. Does
-// not own the descriptor.
+// A connected socket (or pipe) descriptor; blocking; EINTR is retried; a
+// write to a socket whose peer has gone fails (-1, EPIPE) without SIGPIPE.
+// Does not own the descriptor.
 class FdStreamIo : public StreamIo {
  public:
   explicit FdStreamIo(int fd) : fd_(fd) {}
@@ -140,7 +141,8 @@ class RecordLayer {
   RecordLayer(const RecordLayer&) = delete;
   RecordLayer& operator=(const RecordLayer&) = delete;
 
-  // The version written in record headers. Until SetVersion(v, true) any
+  // The version written in record headers (0x0301 until set, as a first
+  // ClientHello record carries it). Until SetVersion(v, true) any
   // incoming version with major 3 or 0x0101 is taken (the first flight);
   // afterwards only `version`.
   void SetVersion(uint16_t version, bool strict);
@@ -172,7 +174,8 @@ class RecordLayer {
   // (ActivateRead) when the handshake expects it.
   RecordStatus Read(Record* out);
   // The same on bytes in memory: kOk with the record and *consumed,
-  // kNeedMore, or kFatal.
+  // kNeedMore, or kFatal. After one kFatal every later Read and Intake
+  // answers kFatal with the same alert (writes, such as that alert, go on).
   RecordStatus Intake(const uint8_t* data, size_t len, size_t* consumed, Record* out);
 
   // The alert to send after kFatal.
@@ -184,12 +187,13 @@ class RecordLayer {
   RecordStatus WriteAll(const uint8_t* data, size_t len);
 
   StreamIo* io_;
-  uint16_t version_ = 0;
+  uint16_t version_ = 0x0301;
   bool strict_version_ = false;
   std::unique_ptr<RecordCipher> read_, write_, pending_read_, pending_write_;
   uint64_t read_seq_ = 0;
   uint64_t write_seq_ = 0;
   AlertDescription alert_ = kAlertInternalError;
+  bool refused_ = false;
   std::vector<uint8_t> in_;   // bytes read from the stream, not yet a record
   std::vector<uint8_t> out_;  // one protected record being written
 };
