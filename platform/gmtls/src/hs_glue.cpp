@@ -3,11 +3,6 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "gmtls/prf.h"
 #include "gmtls/record.h"
@@ -31,34 +26,6 @@ SuiteView Make(const CipherSuite& s) {
   v.suite = &s;
   return v;
 }
-
-// The connection's descriptor: a peer that went away makes a write fail
-// (EPIPE) instead of raising SIGPIPE in the caller's process.
-class QuietFdStream : public StreamIo {
- public:
-  explicit QuietFdStream(int fd) : fd_(fd) {}
-
-  long Read(uint8_t* buf, size_t len) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf, len);
-      if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR) return -1;
-    }
-  }
-
-  long Write(const uint8_t* buf, size_t len) override {
-    for (;;) {
-      ssize_t n = ::send(fd_, buf, len, MSG_NOSIGNAL);
-      if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
-      if (n > 0) return static_cast<long>(n);
-      if (n < 0 && errno == EINTR) continue;
-      return -1;
-    }
-  }
-
- private:
-  int fd_;
-};
 
 class LayerIo : public RecordIo {
  public:
@@ -97,7 +64,7 @@ class LayerIo : public RecordIo {
   bool ActivateRead() override { return layer_.ActivateRead(); }
 
  private:
-  QuietFdStream stream_;
+  FdStreamIo stream_;
   RecordLayer layer_;
 };
 
