@@ -68,6 +68,8 @@ bool Handshake::RunClient() {
   tmp_key_ = nullptr;
   EVP_PKEY_free(peer_tmp_);
   peer_tmp_ = nullptr;
+  // No resumption: the master secret has no use once both Finished are done.
+  hs::Wipe(&master_);
   established_ = ok && !failed_;
   return established_;
 }

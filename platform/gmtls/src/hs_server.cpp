@@ -47,6 +47,8 @@ bool Handshake::RunServer() {
   // The ephemeral key lives until the handshake ends.
   EVP_PKEY_free(tmp_key_);
   tmp_key_ = nullptr;
+  // No resumption: the master secret has no use once both Finished are done.
+  hs::Wipe(&master_);
   established_ = ok && !failed_;
   return established_;
 }

@@ -135,6 +135,7 @@ struct Case {
   Side refuses;
   int func;
   int reason;
+  const char* host = nullptr;  // the name the client expects of the server
 };
 
 bool Gmssl(std::shared_ptr<gmtls::Context>* c, std::shared_ptr<gmtls::Context>* s, const char* suite = "ECC-SM4-SM3") {
@@ -205,6 +206,13 @@ std::vector<Case> Cases() {
          return *c && *s;
        },
        Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED},
+      {"ServerNameNotTheExpectedOne",
+       [](auto* c, auto* s, Mutator*) {
+         *c = gmtls_hs_pki::Client();
+         *s = gmtls_hs_pki::GmsslServer();
+         return *c && *s;
+       },
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED, "other.test"},
       {"OnlyOneCertificateForEcc",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -392,6 +400,7 @@ TEST_P(HsRefusalTest, RefusedWithItsCause) {
   ASSERT_TRUE(c.setup(&client_ctx, &server_ctx, &mutate));
   auto client = gmtls::Connection::New(client_ctx);
   auto server = gmtls::Connection::New(server_ctx);
+  if (c.host != nullptr) client->SetHostName(c.host);
   const auto r = Relayed(client.get(), server.get(), mutate);
   EXPECT_NE(r.client, 1) << r.Describe();
   EXPECT_NE(r.server, 1) << r.Describe();

@@ -158,7 +158,8 @@ class Connection {
 
   // The stream the connection runs over (not owned, not closed).
   void SetFd(int fd);
-  // The host name the server's signing certificate must carry (client).
+  // The host name (or IP address text) the server's signing certificate must
+  // carry (client). Without it only the chain to the trusted CAs is checked.
   void SetHostName(const std::string& host);
 
   // Whole handshakes: 1 on success, 0 on failure (the alert was sent and the
