@@ -17,6 +17,7 @@
 #include "gmtls/errors.h"
 #include "gmtls/ssl.h"
 #include "hs_fuzz_pki.h"
+#include "hs_test_access.h"
 
 namespace gmtls_hs_fuzz_setup {
 
@@ -38,6 +39,14 @@ inline int ClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned ch
 inline int ServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
   std::memset(key, 0x42, 48);
   return 48;
+}
+
+// The hello random of the connection under test, the same in every run (and
+// in the recorded flights of the corpus).
+inline void FixRandom(gmtls::Connection* conn, bool server) {
+  uint8_t random[32];
+  std::memset(random, server ? 0x22 : 0x11, sizeof random);
+  gmtls::HandshakeTestAccess::FixRandom(conn->handshake(), random);
 }
 
 inline std::shared_ptr<gmtls::Context> MakeContext(int mode, bool server) {
@@ -79,6 +88,7 @@ inline void Run(const uint8_t* data, size_t size, bool server) {
   ::shutdown(fds[1], SHUT_WR);
   if (written) {
     auto conn = gmtls::Connection::New(ctx);
+    FixRandom(conn.get(), server);
     conn->SetFd(fds[0]);
     const int ok = server ? conn->Accept() : conn->Connect();
     if (ok == 1) {

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "hs_crypto.h"
@@ -49,6 +50,10 @@ bool Handshake::SendAlert(uint8_t level, uint8_t description) {
 }
 
 void Handshake::Random(uint8_t out[32]) {
+  if (fixed_random_set_) {
+    std::memcpy(out, fixed_random_, 32);
+    return;
+  }
   // A 4-byte time, then random bytes: from the strong source for GMSSL.
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   out[0] = static_cast<uint8_t>(now >> 24);

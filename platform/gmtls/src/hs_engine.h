@@ -112,6 +112,8 @@ class Handshake {
   std::string host_;
   hs::Bytes app_;  // application data read but not yet handed out
   size_t app_at_ = 0;
+  bool fixed_random_set_ = false;  // the fuzz targets' repeatable hello random
+  uint8_t fixed_random_[32] = {};
 
   friend struct HandshakeTestAccess;
 };
