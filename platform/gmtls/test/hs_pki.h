@@ -117,8 +117,9 @@ struct SocketPair {
 };
 
 // Runs the client's Connect on this thread and the server's Accept on
-// another; returns both results. A failed side closes its socket so that the
-// other sees the end instead of waiting.
+// another; returns both results. A failed side ends its writing so that the
+// other sees the end of the stream (after any alert) instead of waiting;
+// what the other still writes is taken in and left unread.
 struct HandshakeResult {
   int client = 0;
   int server = 0;
@@ -153,11 +154,11 @@ inline HandshakeResult RunHandshake(gmtls::Connection* client, gmtls::Connection
   std::thread t([&] {
     gmtls::ErrClearError();
     r.server = server->Accept();
-    if (r.server != 1) ::shutdown(pair->fds[1], SHUT_RDWR);
+    if (r.server != 1) ::shutdown(pair->fds[1], SHUT_WR);
     r.server_errors = DrainErrors();
   });
   r.client = client->Connect();
-  if (r.client != 1) ::shutdown(pair->fds[0], SHUT_RDWR);
+  if (r.client != 1) ::shutdown(pair->fds[0], SHUT_WR);
   r.client_errors = DrainErrors();
   t.join();
   return r;

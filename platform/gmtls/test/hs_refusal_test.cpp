@@ -62,7 +62,6 @@ void Pump(int from, int to, bool to_server, const Mutator& mutate) {
     if (!WriteFull(to, header, 5) || !WriteFull(to, fragment.data(), fragment.size())) break;
   }
   ::shutdown(to, SHUT_WR);
-  ::shutdown(from, SHUT_RD);
 }
 
 // Client <-> relay <-> server.
@@ -135,6 +134,7 @@ struct Case {
   Side refuses;
   int func;
   int reason;
+  int alert;                   // the alert the refusing side sends
   const char* host = nullptr;  // the name the client expects of the server
 };
 
@@ -173,7 +173,7 @@ std::vector<Case> Cases() {
          return *c && (*s)->UseCertificateFile(Pki::Get().Path("rsa.crt")) == 1 &&
                 (*s)->UsePrivateKeyFile(Pki::Get().Path("rsa.key")) == 1;
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_NO_SHARED_CIPHER},
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_NO_SHARED_CIPHER, 40},
       {"ServerSendsRsaSigningCertificate",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -182,7 +182,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE},
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE, 40},
       {"EncryptionCertificateNotSm2",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -191,28 +191,28 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE},
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE, 42},
       {"EncryptionCertificateForSigningOnly",
        [](auto* c, auto* s, Mutator*) {
          *c = gmtls_hs_pki::Client();
          *s = gmtls_hs_pki::GmsslServer(GMSSLv1_1_server_method(), "sign_as_enc", "sign", "sign");
          return *c && *s;
        },
-       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE},
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE, 42},
       {"ServerFromAnotherCa",
        [](auto* c, auto* s, Mutator*) {
          *c = gmtls_hs_pki::Client(GMSSLv1_1_client_method(), "other_ca");
          *s = gmtls_hs_pki::GmsslServer();
          return *c && *s;
        },
-       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED},
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED, 48},
       {"ServerNameNotTheExpectedOne",
        [](auto* c, auto* s, Mutator*) {
          *c = gmtls_hs_pki::Client();
          *s = gmtls_hs_pki::GmsslServer();
          return *c && *s;
        },
-       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED, "other.test"},
+       Side::kClient, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED, 42, "other.test"},
       {"OnlyOneCertificateForEcc",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -221,7 +221,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kClient, hs::func::kProcessKeyExchange, GMTLS_R_INTERNAL_ERROR},
+       Side::kClient, hs::func::kProcessKeyExchange, GMTLS_R_INTERNAL_ERROR, 80},
       {"TamperedFinishedRecord",
        [](auto* c, auto* s, Mutator* m) {
          auto after_ccs = std::make_shared<bool>(false);
@@ -232,7 +232,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kServer, SSL_F_SSL3_GET_RECORD, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC},
+       Side::kServer, SSL_F_SSL3_GET_RECORD, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC, 20},
       {"HelloAlteredOnTheWay",
        [](auto* c, auto* s, Mutator* m) {
          // A suite the server does not know replaces the client's second
@@ -245,7 +245,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s) && (*c)->SetCipherList("ECC-SM4-SM3:ECDHE-SM4-SM3") == 1;
        },
-       Side::kServer, hs::func::kProcessFinished, hs::HS_R_DIGEST_CHECK_FAILED},
+       Side::kServer, hs::func::kProcessFinished, hs::HS_R_DIGEST_CHECK_FAILED, 51},
       {"Tls12ClientToGmsslServer",
        [](auto* c, auto* s, Mutator*) {
          std::shared_ptr<Context> unused;
@@ -253,14 +253,14 @@ std::vector<Case> Cases() {
          *s = gmtls_hs_pki::GmsslServer();
          return *s != nullptr;
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL},
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
       {"GmsslClientToTls12Server",
        [](auto* c, auto* s, Mutator*) {
          std::shared_ptr<Context> unused;
          *c = gmtls_hs_pki::Client();
          return *c && Qkn(&unused, s);
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL},
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
       {"ServerHelloVersionNotGmssl",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -271,58 +271,58 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kClient, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION},
+       Side::kClient, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION, 70},
       {"NoQknClientCallback",
        [](auto* c, auto* s, Mutator*) {
          if (!Qkn(c, s)) return false;
          SSL_CTX_set_qt_client_callback(c->get(), nullptr);
          return true;
        },
-       Side::kClient, SSL_F_TLS_CONSTRUCT_CKE_QKN, SSL_R_QT_NO_CLIENT_CB},
+       Side::kClient, SSL_F_TLS_CONSTRUCT_CKE_QKN, SSL_R_QT_NO_CLIENT_CB, 80},
       {"ClientCallbackGives32Bytes",
        [](auto* c, auto* s, Mutator*) {
          if (!Qkn(c, s)) return false;
          SSL_CTX_set_qt_client_callback(c->get(), ShortClientKey);
          return true;
        },
-       Side::kClient, SSL_F_TLS_CONSTRUCT_CKE_QKN, GMTLS_R_INTERNAL_ERROR},
+       Side::kClient, SSL_F_TLS_CONSTRUCT_CKE_QKN, GMTLS_R_INTERNAL_ERROR, 80},
       {"ServerCallbackGives47Bytes",
        [](auto* c, auto* s, Mutator*) {
          if (!Qkn(c, s)) return false;
          SSL_CTX_set_qt_server_callback(s->get(), ShortServerKey);
          return true;
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, GMTLS_R_INTERNAL_ERROR},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, GMTLS_R_INTERNAL_ERROR, 80},
       {"QknClientKeyExchangeVersion0001",
        [](auto* c, auto* s, Mutator* m) {
          *m = ReplaceCke({0x00, 0x01, 0x00, 0x01, 'x'});
          return Qkn(c, s);
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_WRONG_VERSION_NUMBER},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_WRONG_VERSION_NUMBER, 47},
       {"QknClientIdentityEmpty",
        [](auto* c, auto* s, Mutator* m) {
          *m = ReplaceCke({0x01, 0x00, 0x00, 0x00});
          return Qkn(c, s);
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_DATA_LENGTH_TOO_LONG},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_DATA_LENGTH_TOO_LONG, 40},
       {"QknClientIdentity257",
        [](auto* c, auto* s, Mutator* m) {
          *m = ReplaceCke(hs::BuildQknParams(std::string(257, 'i')));
          return Qkn(c, s);
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_DATA_LENGTH_TOO_LONG},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_DATA_LENGTH_TOO_LONG, 40},
       {"QknClientIdentityPastTheMessage",
        [](auto* c, auto* s, Mutator* m) {
          *m = ReplaceCke({0x01, 0x00, 0x00, 0x09, 'a', 'b'});
          return Qkn(c, s);
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_LENGTH_MISMATCH},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, SSL_R_LENGTH_MISMATCH, 50},
       {"QknClientIdentityWithNul",
        [](auto* c, auto* s, Mutator* m) {
          *m = ReplaceCke({0x01, 0x00, 0x00, 0x03, 'a', 0x00, 'b'});
          return Qkn(c, s);
        },
-       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, hs::HS_R_BAD_VALUE},
+       Side::kServer, SSL_F_TLS_PROCESS_CKE_QKN, hs::HS_R_BAD_VALUE, 47},
       {"QknServerKeyExchangeVersion0001",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -330,7 +330,7 @@ std::vector<Case> Cases() {
          };
          return Qkn(c, s);
        },
-       Side::kClient, SSL_F_TLS_PROCESS_SKE_QKN, SSL_R_WRONG_VERSION_NUMBER},
+       Side::kClient, SSL_F_TLS_PROCESS_SKE_QKN, SSL_R_WRONG_VERSION_NUMBER, 47},
       {"EccPremasterOf47Bytes",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -346,7 +346,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ENC, SSL_R_DECRYPTION_FAILED},
+       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ENC, SSL_R_DECRYPTION_FAILED, 51},
       {"EccCiphertextPastTheMessage",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -355,7 +355,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s);
        },
-       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ENC, SSL_R_LENGTH_MISMATCH},
+       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ENC, SSL_R_LENGTH_MISMATCH, 50},
       {"EcdhePointMissing",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -364,7 +364,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s, "ECDHE-SM4-SM3");
        },
-       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, SSL_R_MISSING_TMP_ECDH_KEY},
+       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, SSL_R_MISSING_TMP_ECDH_KEY, 40},
       {"EcdhePointNotOnCurve",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -376,7 +376,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s, "ECDHE-SM4-SM3");
        },
-       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, GMTLS_R_EC_LIB},
+       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, GMTLS_R_EC_LIB, 40},
       {"ServerKeyExchangeSignatureBroken",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -384,7 +384,7 @@ std::vector<Case> Cases() {
          };
          return Gmssl(c, s, "ECDHE-SM4-SM3");
        },
-       Side::kClient, SSL_F_GMSSL_PROCESS_KEY_EXCHANGE, SSL_R_BAD_SIGNATURE},
+       Side::kClient, SSL_F_GMSSL_PROCESS_KEY_EXCHANGE, SSL_R_BAD_SIGNATURE, 51},
   };
 }
 
@@ -406,6 +406,11 @@ TEST_P(HsRefusalTest, RefusedWithItsCause) {
   EXPECT_NE(r.server, 1) << r.Describe();
   const auto& errors = c.refuses == Side::kClient ? r.client_errors : r.server_errors;
   EXPECT_TRUE(gmtls_hs_pki::HandshakeResult::Has(errors, c.func, c.reason)) << r.Describe();
+  // The other side read that alert (queued as 1000 + its description).
+  const auto& other = c.refuses == Side::kClient ? r.server_errors : r.client_errors;
+  bool alerted = false;
+  for (uint32_t e : other) alerted = alerted || gmtls::ErrGetReason(e) == gmtls::hs::HS_AD_REASON_OFFSET + c.alert;
+  EXPECT_TRUE(alerted) << r.Describe();
   // Neither side can move data afterwards.
   unsigned char byte = 0;
   EXPECT_EQ(client->Write(&byte, 1), -1);
