@@ -9,7 +9,10 @@
 //
 // Aim: the handshake's rate is at least 0.7 of the bare operations' rate
 // (everything else a handshake does costs under ~43% on top); the program
-// exits 1 on a miss or a failed handshake.
+// exits 1 on a miss or a failed handshake. Both are timed in the process's
+// CPU time (client and server thread together), so that a busy machine's
+// scheduling of the two threads does not count as the handshake's work; the
+// wall time is printed beside it.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -31,6 +34,51 @@ namespace gmtls_hs_bench {
 
 const zurtest::bench::RateAim kAim("BM_GmsslHandshake", "BM_BareSm2Operations", 0.7);
 
+// The server side: one thread for the whole run that accepts each
+// connection it is handed (a descriptor through a pipe) and answers with the
+// result, so that the timing holds handshakes and not thread starts.
+class ServerThread {
+ public:
+  explicit ServerThread(std::shared_ptr<gmtls::Context> ctx) : ctx_(std::move(ctx)) {
+    ok_ = ::pipe(to_) == 0 && ::pipe(from_) == 0;
+    if (ok_) thread_ = std::thread([this] { Loop(); });
+  }
+  ~ServerThread() {
+    if (ok_) {
+      ::close(to_[1]);  // the loop ends at the end of its pipe
+      thread_.join();
+      ::close(to_[0]);
+      ::close(from_[0]);
+      ::close(from_[1]);
+    }
+  }
+  bool ok() const { return ok_; }
+  // Hands the server end of a connection over; Result() waits for Accept.
+  bool Post(int fd) { return ::write(to_[1], &fd, sizeof fd) == static_cast<ssize_t>(sizeof fd); }
+  int Result() {
+    int r = 0;
+    return ::read(from_[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? r : 0;
+  }
+
+ private:
+  void Loop() {
+    int fd = -1;
+    while (::read(to_[0], &fd, sizeof fd) == static_cast<ssize_t>(sizeof fd)) {
+      auto server = gmtls::Connection::New(ctx_);
+      server->SetFd(fd);
+      const int r = server->Accept();
+      if (r != 1) ::shutdown(fd, SHUT_RDWR);
+      if (::write(from_[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) break;
+    }
+  }
+
+  std::shared_ptr<gmtls::Context> ctx_;
+  int to_[2] = {-1, -1};
+  int from_[2] = {-1, -1};
+  bool ok_ = false;
+  std::thread thread_;
+};
+
 void BM_GmsslHandshake(benchmark::State& state) {
   auto server_ctx = gmtls_hs_fuzz_pki::Server(gmtls::GMSSLv1_1_server_method());
   auto client_ctx = gmtls_hs_fuzz_pki::Client(gmtls::GMSSLv1_1_client_method());
@@ -38,24 +86,22 @@ void BM_GmsslHandshake(benchmark::State& state) {
     state.SkipWithError("contexts");
     return;
   }
+  ServerThread server(server_ctx);
+  if (!server.ok()) {
+    state.SkipWithError("server thread");
+    return;
+  }
   for (auto _ : state) {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0 || !server.Post(fds[1])) {
       state.SkipWithError("socketpair");
       break;
     }
     auto client = gmtls::Connection::New(client_ctx);
-    auto server = gmtls::Connection::New(server_ctx);
     client->SetFd(fds[0]);
-    server->SetFd(fds[1]);
-    int accepted = 0;
-    std::thread t([&] {
-      accepted = server->Accept();
-      if (accepted != 1) ::shutdown(fds[1], SHUT_RDWR);
-    });
     const int connected = client->Connect();
     if (connected != 1) ::shutdown(fds[0], SHUT_RDWR);
-    t.join();
+    const int accepted = server.Result();
     ::close(fds[0]);
     ::close(fds[1]);
     if (connected != 1 || accepted != 1) {
@@ -65,7 +111,7 @@ void BM_GmsslHandshake(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GmsslHandshake)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareSm2Operations(benchmark::State& state) {
   EVP_PKEY* sign_key = gmtls_hs_fuzz_pki::Key(gmtls_hs_fuzz_pki::kSignKey);
@@ -125,6 +171,6 @@ void BM_BareSm2Operations(benchmark::State& state) {
   X509_free(sign_cert);
   X509_free(enc_cert);
 }
-BENCHMARK(BM_BareSm2Operations)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace gmtls_hs_bench
