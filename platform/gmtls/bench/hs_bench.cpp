@@ -9,10 +9,10 @@
 //
 // Aim: the handshake's rate is at least 0.7 of the bare operations' rate
 // (everything else a handshake does costs under ~43% on top); the program
-// exits 1 on a miss or a failed handshake. Both are timed in the process's
-// CPU time (client and server thread together), so that a busy machine's
-// scheduling of the two threads does not count as the handshake's work; the
-// wall time is printed beside it.
+// exits 1 on a miss or a failed handshake. The rates are of wall time (what
+// a caller waits for; client and server overlap while the client checks the
+// certificates and the server signs); the CPU column is the process's CPU
+// time, both threads together, for the work itself.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -111,7 +111,7 @@ void BM_GmsslHandshake(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareSm2Operations(benchmark::State& state) {
   EVP_PKEY* sign_key = gmtls_hs_fuzz_pki::Key(gmtls_hs_fuzz_pki::kSignKey);
@@ -171,6 +171,6 @@ void BM_BareSm2Operations(benchmark::State& state) {
   X509_free(sign_cert);
   X509_free(enc_cert);
 }
-BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace gmtls_hs_bench
