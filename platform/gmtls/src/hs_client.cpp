@@ -326,9 +326,10 @@ bool Handshake::GmsslConstructCkeEnc(hs::Bytes* body) {
     return Fatal(hs::alert::kInternalError, f, GMTLS_R_MALLOC_FAILURE);
   }
   hs::Bytes cipher;
-  if (!hs::Sm2Encrypt(X509_get0_pubkey(chain[1]), premaster.data(), premaster.size(), &cipher)) {
+  bool setup_failed = false;
+  if (!hs::Sm2Encrypt(X509_get0_pubkey(chain[1]), premaster.data(), premaster.size(), &cipher, &setup_failed)) {
     hs::Wipe(&premaster);
-    return Fatal(hs::alert::kInternalError, f, SSL_R_BAD_ENCRYPT);
+    return Fatal(hs::alert::kInternalError, f, setup_failed ? GMTLS_R_EVP_LIB : SSL_R_BAD_ENCRYPT);
   }
   hs::Writer w;
   hs::PutVector16(&w, cipher);

@@ -52,10 +52,11 @@ bool VerifyData(EVP_PKEY* key, const Bytes& data, const uint8_t* sig, size_t sig
   return ok;
 }
 
-bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out) {
+bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out, bool* setup_failed) {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(pub, nullptr);
   size_t len = 0;
   bool ok = ctx != nullptr && EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_encrypt(ctx, nullptr, &len, in, n) == 1;
+  if (setup_failed != nullptr) *setup_failed = !ok;
   if (ok) {
     out->assign(len, 0);
     ok = EVP_PKEY_encrypt(ctx, out->data(), &len, in, n) == 1;

@@ -23,8 +23,10 @@ bool IsRsaKey(const EVP_PKEY* key);
 bool SignData(EVP_PKEY* key, const Bytes& data, Bytes* sig);
 bool VerifyData(EVP_PKEY* key, const Bytes& data, const uint8_t* sig, size_t sig_len);
 
-// SM2 encryption (the library's DER ciphertext coding).
-bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out);
+// SM2 encryption (the library's DER ciphertext coding). On failure
+// *setup_failed (when given) tells a failed context or size query from a
+// failed encryption.
+bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out, bool* setup_failed = nullptr);
 // Returns false when the size query fails; *plain_len receives the size the
 // query gives, *plain the plaintext when the decryption succeeds (*ok).
 bool Sm2Decrypt(EVP_PKEY* key, const uint8_t* in, size_t n, size_t* plain_len, Bytes* plain, bool* ok);
