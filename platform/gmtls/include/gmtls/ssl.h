@@ -1,0 +1,225 @@
+#pragma once
+// Contexts, connections and the handshake of the national-cipher TLS layer:
+// GMSSL 1.1 (version 0x0101, GM/T 0024) with the suites "ECC-SM4-SM3" and
+// "ECDHE-SM4-SM3", and the TLS 1.2 QKN suites whose premaster secret comes
+// from an application callback. Built on OpenSSL 3's libcrypto (SM2, SM3,
+// SM4 through EVP); the record protection, the PRF and the suite table are
+// the layer's own (gmtls/record.h, gmtls/prf.h, gmtls/suites.h).
+//
+// A connection runs over a connected stream socket (or any byte-stream file
+// descriptor) and is driven by one thread at a time: Connect / Accept run the
+// whole handshake, Write / Read move application data, Shutdown sends
+// close_notify. A context may be shared by several connections once it is
+// configured.
+//
+// The client verifies the server's certificates against the trust of its
+// context (LoadVerifyFile): without it no certificate-authenticated handshake
+// completes.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gmtls/suites.h"
+
+namespace gmtls {
+
+// The certificate set's slots (0-8 as the stock TLS library numbers them).
+inline constexpr int SSL_PKEY_RSA = 0;
+inline constexpr int SSL_PKEY_SM2_ENC = 9;
+inline constexpr int SSL_PKEY_SM2_SIGN = 10;
+inline constexpr int SSL_PKEY_NUM = 11;
+
+// The longest QKN identity and the QKN key length.
+inline constexpr size_t kQknIdentityMax = 256;
+inline constexpr size_t kQknKeyLength = 48;
+
+// A protocol method: the version it speaks and the roles it may take.
+struct Method {
+  int version;            // GMSSL1_1_VERSION or kVersionTls1_2
+  bool client;            // may connect
+  bool server;            // may accept
+  uint32_t option_mask;   // 0x200 (SSL_OP_NO_GMSSLv1_1) for the GMSSL methods
+};
+
+const Method* GMSSLv1_1_method();
+const Method* GMSSLv1_1_server_method();
+const Method* GMSSLv1_1_client_method();
+// TLS 1.2 for the QKN suites.
+const Method* TLSv1_2_method();
+const Method* TLSv1_2_server_method();
+const Method* TLSv1_2_client_method();
+
+class Connection;
+
+// Client key callback: the connection, the server's identity from the
+// ServerKeyExchange, an identity buffer of kQknIdentityMax + 1 bytes
+// pre-filled with the connection's identity (it may be rewritten, NUL
+// ended), its capacity kQknIdentityMax, a key buffer and its capacity
+// kQknKeyLength. Returns the number of key bytes written (must be 48).
+using QtClientCallback = int (*)(Connection* connection, const char* server_identity, char* identity,
+                                 size_t identity_capacity, unsigned char* key, size_t key_capacity);
+// Server key callback: the connection, the client's identity, a key buffer
+// and its capacity kQknKeyLength. Returns the number of key bytes (48).
+using QtServerCallback = int (*)(Connection* connection, const char* client_identity, unsigned char* key,
+                                 size_t key_capacity);
+
+// One slot of the certificate set.
+struct CertSlot {
+  X509* cert = nullptr;
+  EVP_PKEY* key = nullptr;
+};
+
+// The certificates and keys of a context or connection, and its QKN identity.
+struct CertSet {
+  CertSlot slots[SSL_PKEY_NUM];
+  std::vector<X509*> chain;        // extra certificates sent after the leaf ones
+  std::unique_ptr<std::string> qt_identity;
+
+  CertSet() = default;
+  CertSet(const CertSet& other);
+  CertSet& operator=(const CertSet&) = delete;
+  ~CertSet();
+};
+
+class Context {
+ public:
+  static std::shared_ptr<Context> New(const Method* method);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  const Method* method() const { return method_; }
+
+  // Certificates and keys, PEM: an SM2 item goes to slot 9 while slot 9 has
+  // none and to slot 10 otherwise (install the encryption pair first); an RSA
+  // item goes to slot 0. A key that does not match its slot's certificate
+  // removes that certificate and the call fails. 1 on success, 0 on failure.
+  int UseCertificate(X509* cert);       // takes a reference of its own
+  int UsePrivateKey(EVP_PKEY* key);     // takes a reference of its own
+  int UseCertificateFile(const std::string& pem_path);
+  int UsePrivateKeyFile(const std::string& pem_path);
+  int AddChainCertificate(X509* cert);  // takes a reference of its own
+
+  // The CA certificates (PEM file) the client checks the server against.
+  int LoadVerifyFile(const std::string& pem_path);
+  // One more trusted CA certificate (takes a reference of its own).
+  int AddTrustedCertificate(X509* cert);
+  // Colon-separated suite names ("ECC-SM4-SM3:ECDHE-SM4-SM3"); 0 when none
+  // of them is known for the method's version.
+  int SetCipherList(const std::string& list);
+
+  // The library context the suites' ciphers and digests are fetched from
+  // (nullptr: the default one); the QT algorithms come from a provider loaded
+  // there. Not owned.
+  void SetLibCtx(OSSL_LIB_CTX* libctx) { libctx_ = libctx; }
+  OSSL_LIB_CTX* libctx() const { return libctx_; }
+
+  CertSet& certs() { return certs_; }
+  const CertSet& certs() const { return certs_; }
+  X509_STORE* store() const { return store_; }
+  const std::vector<uint16_t>& cipher_ids() const { return cipher_ids_; }
+
+  QtClientCallback qt_client_callback = nullptr;
+  QtServerCallback qt_server_callback = nullptr;
+  void* app_data = nullptr;
+
+ private:
+  explicit Context(const Method* method);
+  const Method* method_;
+  CertSet certs_;
+  X509_STORE* store_ = nullptr;
+  OSSL_LIB_CTX* libctx_ = nullptr;
+  std::vector<uint16_t> cipher_ids_;
+};
+
+// The state of a connection that callers read.
+struct SessionInfo {
+  int version = 0;
+  uint16_t cipher_id = 0;
+  std::string peer_qt_identity;     // the QKN identity the peer sent
+  std::vector<X509*> peer_chain;    // the server's certificates (client side)
+};
+
+class Handshake;  // internal
+
+class Connection {
+ public:
+  // Copies the context's certificate set, callbacks and trust.
+  static std::unique_ptr<Connection> New(std::shared_ptr<Context> context);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // The stream the connection runs over (not owned, not closed).
+  void SetFd(int fd);
+  // The host name (or IP address text) the server's signing certificate must
+  // carry (client). Without it only the chain to the trusted CAs is checked.
+  void SetHostName(const std::string& host);
+
+  // Whole handshakes: 1 on success, 0 on failure (the alert was sent and the
+  // error queue holds the cause).
+  int Connect();
+  int Accept();
+  // Application data: Write returns the bytes written (all of them) or -1;
+  // Read returns the bytes read, 0 on close_notify, -1 on failure.
+  long Write(const void* data, size_t size);
+  long Read(void* data, size_t size);
+  // Sends close_notify; 1 on success.
+  int Shutdown();
+
+  int version() const;
+  const Method* method() const { return method_; }
+  const CipherSuite* current_cipher() const;
+  const SessionInfo& session() const { return session_; }
+  Context& context() { return *context_; }
+  CertSet& certs() { return certs_; }
+  const CertSet& certs() const { return certs_; }
+
+  QtClientCallback qt_client_callback = nullptr;
+  QtServerCallback qt_server_callback = nullptr;
+  void* app_data = nullptr;
+
+  // Internal: the handshake engine (src/hs_*.cpp) and the fuzz targets.
+  Handshake* handshake() { return hs_.get(); }
+
+ private:
+  explicit Connection(std::shared_ptr<Context> context);
+  friend class Handshake;
+  std::shared_ptr<Context> context_;
+  const Method* method_;
+  CertSet certs_;
+  SessionInfo session_;
+  std::unique_ptr<Handshake> hs_;
+};
+
+// The QKN identity of the context's certificate set (1 to 256 characters);
+// nullptr clears it. 1 on success, 0 (error queued) on failure.
+int SSL_CTX_use_qt_identity(Context* ctx, const char* identity);
+void SSL_CTX_set_qt_client_callback(Context* ctx, QtClientCallback callback);
+void SSL_CTX_set_qt_server_callback(Context* ctx, QtServerCallback callback);
+// The connection's own QKN identity, or nullptr.
+const char* SSL_get_qt_identity(const Connection* connection);
+// True for a GMSSL connection, and for a TLS 1.2 one whose negotiated suite
+// has SM2 authentication.
+bool SSL_is_gmssl(const Connection* connection);
+// Slot 10's key for a suite with SM2 authentication (the digest output, when
+// given, is set to SM3); nullptr with an error queued otherwise.
+EVP_PKEY* gmssl_get_sign_pkey(Connection* connection, const CipherSuite* suite, const EVP_MD** digest);
+// Slot 9's certificate for a suite with SM2 key exchange; nullptr with an
+// error queued otherwise.
+X509* gmssl_get_enc_cert(Connection* connection, const CipherSuite* suite);
+// Slot 9 when the negotiated suite has SM2 authentication, else nullptr.
+const CertSlot* gmssl_get_enc_cert_pkey(Connection* connection);
+// A new key pair on the SM2 curve (the caller frees it), or nullptr.
+EVP_PKEY* gmssl_generate_sm2_key();
+
+// The version text of a connection ("GMSSLv1.1", "TLSv1.2").
+const char* SSL_get_version(const Connection* connection);
+
+}  // namespace gmtls

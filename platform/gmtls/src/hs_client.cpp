@@ -1,0 +1,380 @@
+// The client's side of the handshake: ClientHello, the server's flight
+// (ServerHello, Certificate, ServerKeyExchange, ServerHelloDone), then
+// ClientKeyExchange, ChangeCipherSpec and Finished both ways.
+
+#include <openssl/rand.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hs_crypto.h"
+#include "hs_engine.h"
+
+namespace gmtls {
+
+namespace hs_client_detail {
+
+// The suites a method may use, in the context's order (or the table's
+// default ones when the context names none).
+std::vector<uint16_t> OfferedSuites(const Connection& connection) {
+  const Context& ctx = const_cast<Connection&>(connection).context();
+  const int version = connection.method()->version;
+  std::vector<uint16_t> out;
+  std::vector<hs::SuiteView> candidates;
+  if (ctx.cipher_ids().empty()) {
+    for (const hs::SuiteView& s : hs::AllSuites())
+      if (!s.not_default) candidates.push_back(s);
+  } else {
+    for (uint16_t id : ctx.cipher_ids()) {
+      hs::SuiteView s;
+      if (hs::FindSuite(id, &s)) candidates.push_back(s);
+    }
+  }
+  for (const hs::SuiteView& s : candidates)
+    if (s.min_version <= version && version <= s.max_version && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
+  return out;
+}
+
+X509* ParseDer(const hs::Bytes& der) {
+  const unsigned char* p = der.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  if (cert != nullptr && p != der.data() + der.size()) {
+    X509_free(cert);
+    return nullptr;
+  }
+  return cert;
+}
+
+// The signature scheme a TLS 1.2 key signs with.
+uint16_t SchemeOf(const EVP_PKEY* key) {
+  if (hs::IsSm2Key(key)) return hs::kSigSm2Sm3;
+  if (hs::IsRsaKey(key)) return hs::kSigRsaPkcs1Sha256;
+  return 0;
+}
+
+}  // namespace hs_client_detail
+
+bool Handshake::RunClient() {
+  server_ = false;
+  if (record_ == nullptr) {
+    hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
+    return false;
+  }
+  const bool ok = ClientHello() && ClientServerHello() && ClientCertificate() && ClientKeyExchangeIn() &&
+                  ClientKeyExchangeOut() && SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() &&
+                  ReadFinished();
+  EVP_PKEY_free(tmp_key_);
+  tmp_key_ = nullptr;
+  EVP_PKEY_free(peer_tmp_);
+  peer_tmp_ = nullptr;
+  // No resumption: the master secret has no use once both Finished are done.
+  hs::Wipe(&master_);
+  established_ = ok && !failed_;
+  return established_;
+}
+
+bool Handshake::ClientHello() {
+  const int version = connection_->method()->version;
+  record_->SetVersion(version, false);
+  offered_ = hs_client_detail::OfferedSuites(*connection_);
+  if (offered_.empty()) {
+    failed_ = true;
+    hs::RaiseError(hs::func::kStateMachine, hs::HS_R_NO_CIPHERS_AVAILABLE);
+    return false;
+  }
+  hs::ClientHello hello;
+  hello.version = static_cast<uint16_t>(version);
+  Random(client_random_);
+  if (failed_) {
+    hs::RaiseError(hs::func::kStateMachine, GMTLS_R_MALLOC_FAILURE);
+    return false;
+  }
+  std::memcpy(hello.random, client_random_, 32);
+  hello.suites = offered_;
+  if (version != GMSSL1_1_VERSION) hello.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
+  return SendMessage(hs::kClientHello, hs::BuildClientHello(hello));
+}
+
+bool Handshake::ClientServerHello() {
+  hs::Bytes body;
+  if (!Expect(hs::kServerHello, hs::func::kProcessServerHello, &body)) return false;
+  hs::ServerHello hello;
+  if (!hs::ParseServerHello(body.data(), body.size(), &hello))
+    return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerHello, SSL_R_LENGTH_MISMATCH);
+  if (hello.version != connection_->method()->version)
+    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION);
+  if (std::find(offered_.begin(), offered_.end(), hello.suite) == offered_.end() ||
+      !hs::FindSuite(hello.suite, &suite_))
+    return Fatal(hs::alert::kIllegalParameter, hs::func::kProcessServerHello, hs::HS_R_WRONG_CIPHER_RETURNED);
+  have_suite_ = true;
+  version_ = hello.version;
+  std::memcpy(server_random_, hello.random, 32);
+  record_->SetVersion(version_, true);
+  connection_->session_.version = version_;
+  connection_->session_.cipher_id = suite_.id;
+  return true;
+}
+
+bool Handshake::ClientCertificate() {
+  if (Anonymous()) return true;
+  hs::Bytes body;
+  if (!Expect(hs::kCertificate, hs::func::kProcessServerCertificate, &body)) return false;
+  std::vector<hs::Bytes> ders;
+  if (!hs::ParseCertificate(body.data(), body.size(), &ders))
+    return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, SSL_R_LENGTH_MISMATCH);
+  if (ders.empty())
+    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_NO_CERTIFICATES_RETURNED);
+  std::vector<X509*>& chain = connection_->session_.peer_chain;
+  for (const hs::Bytes& der : ders) {
+    X509* cert = hs_client_detail::ParseDer(der);
+    if (cert == nullptr) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, hs::HS_R_ASN1_LIB);
+    chain.push_back(cert);
+  }
+  return ClientVerifyChain();
+}
+
+bool Handshake::ClientVerifyChain() {
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  const bool gmssl = Gmssl();
+  EVP_PKEY* sign_key = X509_get0_pubkey(chain[0]);
+  const bool type_ok = AuthBySm2() ? hs::IsSm2Key(sign_key) : hs::IsRsaKey(sign_key);
+  if (!type_ok)
+    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  // The signing certificate must allow signatures; the GMSSL encryption
+  // certificate (the second) must be SM2 and allow key encipherment.
+  if ((X509_get_key_usage(chain[0]) & KU_DIGITAL_SIGNATURE) == 0)
+    return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  const bool has_enc = gmssl && chain.size() >= 2;
+  if (has_enc) {
+    if (!hs::IsSm2Key(X509_get0_pubkey(chain[1])) || (X509_get_key_usage(chain[1]) & KU_KEY_ENCIPHERMENT) == 0)
+      return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  }
+  X509_STORE* store = connection_->context().store();
+  if (store == nullptr)
+    return Fatal(hs::alert::kUnknownCa, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+  for (size_t leaf = 0; leaf < (has_enc ? 2u : 1u); ++leaf) {
+    STACK_OF(X509)* untrusted = sk_X509_new_null();
+    for (size_t i = 0; i < chain.size(); ++i)
+      if (i != leaf && untrusted != nullptr) sk_X509_push(untrusted, chain[i]);
+    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
+    bool ok = untrusted != nullptr && vctx != nullptr && X509_STORE_CTX_init(vctx, store, chain[leaf], untrusted) == 1;
+    if (ok) {
+      X509_STORE_CTX_set_purpose(vctx, X509_PURPOSE_SSL_SERVER);
+      if (leaf == 0 && !host_.empty())
+        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(vctx), host_.c_str(), host_.size());
+      ok = X509_verify_cert(vctx) == 1;
+    }
+    const int err = vctx != nullptr ? X509_STORE_CTX_get_error(vctx) : X509_V_ERR_OUT_OF_MEM;
+    X509_STORE_CTX_free(vctx);
+    sk_X509_free(untrusted);
+    if (!ok) {
+      const bool unknown = err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+                           err == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+                           err == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
+      return Fatal(unknown ? hs::alert::kUnknownCa : hs::alert::kBadCertificate, hs::func::kProcessServerCertificate,
+                   hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+    }
+  }
+  return true;
+}
+
+bool Handshake::ClientKeyExchangeIn() {
+  hs::Bytes body;
+  const bool gmssl_kx = Gmssl() && (suite_.mkey & (hs::kKeySm2 | hs::kKeyEcdhe)) != 0;
+  const bool qkn_kx = (suite_.mkey & (hs::kKeyQkn | hs::kKeyQknQt)) != 0;
+  const int function = qkn_kx ? hs::func::kProcessSkeQkn : hs::func::kProcessKeyExchange;
+  if (!Expect(hs::kServerKeyExchange, function, &body)) return false;
+  bool ok = false;
+  if (gmssl_kx) {
+    ok = GmsslProcessKeyExchange(body);
+  } else if (qkn_kx) {
+    ok = QknProcessKeyExchange(body);
+  } else {
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessKeyExchange, SSL_R_UNEXPECTED_MESSAGE);
+  }
+  if (!ok) return false;
+  hs::Bytes done;
+  if (!Expect(hs::kServerHelloDone, hs::func::kProcessServerDone, &done)) return false;
+  if (!done.empty()) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerDone, SSL_R_LENGTH_MISMATCH);
+  return true;
+}
+
+bool Handshake::GmsslProcessKeyExchange(const hs::Bytes& body) {
+  constexpr int f = hs::func::kProcessKeyExchange;
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  hs::Reader r(body.data(), body.size());
+  hs::Bytes params;
+  if ((suite_.mkey & hs::kKeySm2) != 0) {
+    if (chain.size() < 2) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+    const hs::Bytes der = hs::CertDer(chain[1]);
+    hs::Writer w;
+    w.U24(static_cast<uint32_t>(der.size()));
+    w.Put(der);
+    params = std::move(w.bytes());
+  } else {
+    if (r.left() < 3) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_TOO_SHORT);
+    uint32_t curve_type = 0, curve_id = 0;
+    r.U8(&curve_type);
+    if (curve_type != 3) return Fatal(hs::alert::kDecodeError, f, SSL_R_WRONG_CURVE);
+    r.U16(&curve_id);  // not examined: the curve is SM2
+    // The client's own ephemeral key, on the SM2 curve, also gives the
+    // parameters of the server's point.
+    tmp_key_ = gmssl_generate_sm2_key();
+    if (tmp_key_ == nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EVP_LIB);
+    uint32_t point_len = 0;
+    const uint8_t* point = nullptr;
+    if (!r.U8(&point_len) || !r.Take(point_len, &point)) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+    peer_tmp_ = hs::EcPeerKey(tmp_key_, point, point_len);
+    if (peer_tmp_ == nullptr) return Fatal(hs::alert::kDecodeError, f, SSL_R_BAD_ECPOINT);
+    params.assign(body.begin(), body.begin() + 4 + point_len);
+  }
+  hs::Reader sig(nullptr, 0);
+  if (!r.Vector(2, &sig) || !r.empty()) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+  EVP_PKEY* key = X509_get0_pubkey(chain[0]);
+  if (sig.left() > static_cast<size_t>(EVP_PKEY_get_size(key)))
+    return Fatal(hs::alert::kDecodeError, f, SSL_R_WRONG_SIGNATURE_LENGTH);
+  hs::Bytes signed_data(client_random_, client_random_ + 32);
+  signed_data.insert(signed_data.end(), server_random_, server_random_ + 32);
+  signed_data.insert(signed_data.end(), params.begin(), params.end());
+  if (!hs::VerifyData(key, signed_data, sig.here(), sig.left())) {
+    return Fatal(hs::alert::kDecryptError, f, SSL_R_BAD_SIGNATURE);
+  }
+  return true;
+}
+
+bool Handshake::QknProcessKeyExchange(const hs::Bytes& body) {
+  constexpr int f = hs::func::kProcessSkeQkn;
+  hs::Reader r(body.data(), body.size());
+  if (r.left() < 2) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_TOO_SHORT);
+  uint32_t major = 0, minor = 0;
+  r.U8(&major);
+  r.U8(&minor);
+  if (major != 1 || minor != 0) return Fatal(hs::alert::kIllegalParameter, f, SSL_R_WRONG_VERSION_NUMBER);
+  hs::Reader id(nullptr, 0);
+  if (!r.Vector(2, &id)) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+  std::string& stored = connection_->session_.peer_qt_identity;
+  if (id.empty()) stored.clear();
+  if (id.empty() || id.left() > kQknIdentityMax)
+    return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_DATA_LENGTH_TOO_LONG);
+  // The identity is a text: one with a NUL inside would reach the callback cut short.
+  if (std::memchr(id.here(), 0, id.left()) != nullptr) return Fatal(hs::alert::kIllegalParameter, f, hs::HS_R_BAD_VALUE);
+  stored.assign(reinterpret_cast<const char*>(id.here()), id.left());
+  const size_t params_len = 4 + id.left();
+  if (Anonymous()) {
+    if (!r.empty()) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+    return true;
+  }
+  constexpr int g = hs::func::kProcessServerKeyExchangeTls;
+  EVP_PKEY* key = X509_get0_pubkey(connection_->session_.peer_chain[0]);
+  uint32_t scheme = 0;
+  hs::Reader sig(nullptr, 0);
+  if (!r.U16(&scheme) || !r.Vector(2, &sig) || !r.empty())
+    return Fatal(hs::alert::kDecodeError, g, SSL_R_LENGTH_MISMATCH);
+  if (scheme != hs_client_detail::SchemeOf(key))
+    return Fatal(hs::alert::kIllegalParameter, g, hs::HS_R_WRONG_SIGNATURE_TYPE);
+  if (sig.left() > static_cast<size_t>(EVP_PKEY_get_size(key)))
+    return Fatal(hs::alert::kDecodeError, g, SSL_R_WRONG_SIGNATURE_LENGTH);
+  hs::Bytes signed_data(client_random_, client_random_ + 32);
+  signed_data.insert(signed_data.end(), server_random_, server_random_ + 32);
+  signed_data.insert(signed_data.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(params_len));
+  if (!hs::VerifyData(key, signed_data, sig.here(), sig.left()))
+    return Fatal(hs::alert::kDecryptError, g, SSL_R_BAD_SIGNATURE);
+  return true;
+}
+
+bool Handshake::ClientKeyExchangeOut() {
+  hs::Bytes body;
+  hs::Bytes premaster;
+  if (Gmssl() && (suite_.mkey & hs::kKeySm2) != 0) {
+    if (!GmsslConstructCkeEnc(&body)) return false;
+    premaster = std::move(qkn_key_);  // the 48 bytes kept by the builder
+    qkn_key_.clear();
+  } else if (Gmssl() && (suite_.mkey & hs::kKeyEcdhe) != 0) {
+    // ECDHE: the client's ephemeral point; the premaster secret is the x
+    // coordinate of the shared point (RFC 4492).
+    hs::Bytes point;
+    if (tmp_key_ == nullptr || !hs::EcPoint(tmp_key_, &point))
+      return Fatal(hs::alert::kInternalError, hs::func::kConstructClientKeyExchange, GMTLS_R_EC_LIB);
+    body = hs::BuildEcParams(point);
+    if (!hs::EcdhDerive(tmp_key_, peer_tmp_, &premaster))
+      return Fatal(hs::alert::kInternalError, hs::func::kConstructClientKeyExchange, GMTLS_R_EC_LIB);
+  } else if ((suite_.mkey & (hs::kKeyQkn | hs::kKeyQknQt)) != 0) {
+    if (!QknConstructCke(&body)) return false;
+    premaster = std::move(master_);  // the builder leaves the premaster here
+    master_.clear();
+  } else {
+    return Fatal(hs::alert::kInternalError, hs::func::kConstructClientKeyExchange, GMTLS_R_INTERNAL_ERROR);
+  }
+  if (!SendMessage(hs::kClientKeyExchange, body)) {
+    hs::Wipe(&premaster);
+    return false;
+  }
+  return DeriveKeys(&premaster, hs::func::kConstructClientKeyExchange);
+}
+
+bool Handshake::GmsslConstructCkeEnc(hs::Bytes* body) {
+  constexpr int f = hs::func::kConstructCkeEnc;
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  if (chain.size() < 2) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+  hs::Bytes premaster(48, 0);
+  const int offered = connection_->method()->version;
+  premaster[0] = static_cast<uint8_t>(offered >> 8);
+  premaster[1] = static_cast<uint8_t>(offered);
+  if (RAND_priv_bytes(premaster.data() + 2, 46) != 1) {
+    hs::Wipe(&premaster);
+    return Fatal(hs::alert::kInternalError, f, GMTLS_R_MALLOC_FAILURE);
+  }
+  hs::Bytes cipher;
+  bool setup_failed = false;
+  if (!hs::Sm2Encrypt(X509_get0_pubkey(chain[1]), premaster.data(), premaster.size(), &cipher, &setup_failed)) {
+    hs::Wipe(&premaster);
+    return Fatal(hs::alert::kInternalError, f, setup_failed ? GMTLS_R_EVP_LIB : SSL_R_BAD_ENCRYPT);
+  }
+  hs::Writer w;
+  hs::PutVector16(&w, cipher);
+  *body = std::move(w.bytes());
+  qkn_key_ = std::move(premaster);
+  return true;
+}
+
+bool Handshake::QknConstructCke(hs::Bytes* body) {
+  constexpr int f = hs::func::kConstructCkeQkn;
+  if (connection_->qt_client_callback == nullptr)
+    return Fatal(hs::alert::kInternalError, f, SSL_R_QT_NO_CLIENT_CB);
+  const char* own = SSL_get_qt_identity(connection_);
+  if (own == nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+  char identity[kQknIdentityMax + 1] = {};
+  std::strncpy(identity, own, kQknIdentityMax);
+  hs::Bytes key(kQknKeyLength, 0);
+  const int got = connection_->qt_client_callback(connection_, connection_->session_.peer_qt_identity.c_str(), identity,
+                                                  kQknIdentityMax, key.data(), kQknKeyLength);
+  identity[kQknIdentityMax] = '\0';
+  if (got != static_cast<int>(kQknKeyLength)) {
+    hs::Wipe(&key);
+    return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+  }
+  const size_t id_len = std::strlen(identity);
+  if (id_len == 0) {
+    hs::Wipe(&key);
+    return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+  }
+  *body = hs::BuildQknParams(std::string(identity, id_len));
+  if ((suite_.mkey & hs::kKeyQknQt) != 0) {
+    hs::Bytes block(64, 0);
+    const size_t n = hs::QknZeroBlock(suite_, key.data(), key.size(), block.data(), connection_->context().libctx());
+    if (n != kQknKeyLength) {
+      hs::Wipe(&key);
+      return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+    }
+    block.resize(n);
+    master_ = std::move(block);
+    qkn_key_ = std::move(key);
+    replace_key_block_ = true;
+  } else {
+    master_ = std::move(key);
+  }
+  return true;
+}
+
+}  // namespace gmtls

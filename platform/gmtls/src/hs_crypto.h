@@ -1,0 +1,47 @@
+#pragma once
+// The public-key operations of the handshake, over libcrypto's EVP: SM2
+// signatures with SM3 (with the SM2 user ID), SM2 encryption, RSA PKCS#1
+// v1.5 signatures with SHA-256, and ECDH on the SM2 curve.
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <string>
+
+#include "hs_msg.h"
+
+namespace gmtls::hs {
+
+// The SM2 user ID of the handshake signatures (GM/T 0009 default).
+inline constexpr char kSm2Id[] = "1234567812345678";
+
+bool IsSm2Key(const EVP_PKEY* key);
+bool IsRsaKey(const EVP_PKEY* key);
+
+// Signs data with the key: SM3 + SM2 (with kSm2Id) for an SM2 key, SHA-256 +
+// PKCS#1 v1.5 for an RSA key.
+bool SignData(EVP_PKEY* key, const Bytes& data, Bytes* sig);
+bool VerifyData(EVP_PKEY* key, const Bytes& data, const uint8_t* sig, size_t sig_len);
+
+// SM2 encryption (the library's DER ciphertext coding). On failure
+// *setup_failed (when given) tells a failed context or size query from a
+// failed encryption.
+bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out, bool* setup_failed = nullptr);
+// Returns false when the size query fails; *plain_len receives the size the
+// query gives, *plain the plaintext when the decryption succeeds (*ok).
+bool Sm2Decrypt(EVP_PKEY* key, const uint8_t* in, size_t n, size_t* plain_len, Bytes* plain, bool* ok);
+
+// The uncompressed public point of an EC key.
+bool EcPoint(EVP_PKEY* key, Bytes* point);
+// A public key on the group of `params` from the point, or nullptr.
+EVP_PKEY* EcPeerKey(EVP_PKEY* params, const uint8_t* point, size_t n);
+// ECDH: the x coordinate of the shared point.
+bool EcdhDerive(EVP_PKEY* own, EVP_PKEY* peer, Bytes* secret);
+
+// Overwrites and releases.
+void Wipe(Bytes* b);
+
+// DER of a certificate.
+Bytes CertDer(X509* cert);
+
+}  // namespace gmtls::hs

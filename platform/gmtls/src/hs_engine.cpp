@@ -1,0 +1,280 @@
+#include "hs_engine.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "hs_crypto.h"
+
+namespace gmtls {
+
+namespace hs_engine_detail {
+
+constexpr uint8_t kContentCcs = 20;
+constexpr uint8_t kContentAlert = 21;
+constexpr uint8_t kContentHandshake = 22;
+constexpr uint8_t kContentAppData = 23;
+constexpr size_t kMaxFragment = 16384;
+
+}  // namespace hs_engine_detail
+
+
+Handshake::Handshake(Connection* connection, bool server) : connection_(connection), server_(server) {}
+
+Handshake::~Handshake() {
+  EVP_PKEY_free(tmp_key_);
+  EVP_PKEY_free(peer_tmp_);
+  hs::Wipe(&master_);
+  hs::Wipe(&key_block_);
+  hs::Wipe(&qkn_key_);
+  hs::Wipe(&app_);
+}
+
+void Handshake::SetFd(int fd) { record_ = hs::RecordIo::New(fd); }
+
+bool Handshake::Gmssl() const { return SSL_is_gmssl(connection_); }
+
+bool Handshake::Fatal(uint8_t alert, int function, int reason) {
+  hs::RaiseError(function, reason);
+  if (!failed_ && record_ != nullptr) SendAlert(2, alert);
+  failed_ = true;
+  return false;
+}
+
+bool Handshake::SendAlert(uint8_t level, uint8_t description) {
+  const uint8_t body[2] = {level, description};
+  return record_->Send(hs_engine_detail::kContentAlert, body, sizeof body);
+}
+
+void Handshake::Random(uint8_t out[32]) {
+  if (fixed_random_set_) {
+    std::memcpy(out, fixed_random_, 32);
+    return;
+  }
+  // A 4-byte time, then random bytes: from the strong source for GMSSL.
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  out[0] = static_cast<uint8_t>(now >> 24);
+  out[1] = static_cast<uint8_t>(now >> 16);
+  out[2] = static_cast<uint8_t>(now >> 8);
+  out[3] = static_cast<uint8_t>(now);
+  const bool strong = connection_->method()->version == GMSSL1_1_VERSION;
+  if ((strong ? RAND_priv_bytes(out + 4, 28) : RAND_bytes(out + 4, 28)) != 1) {
+    // Without randomness the handshake cannot go on; the caller's next
+    // step fails on the zeroed state.
+    OPENSSL_cleanse(out, 32);
+    failed_ = true;
+  }
+}
+
+bool Handshake::ReadMessage(int function, uint8_t* type, hs::Bytes* raw) {
+  for (;;) {
+    if (pending_.size() >= 4) {
+      const size_t length = (static_cast<size_t>(pending_[1]) << 16) | (static_cast<size_t>(pending_[2]) << 8) |
+                            pending_[3];
+      if (length > kMaxMessage) return Fatal(hs::alert::kIllegalParameter, function, hs::HS_R_EXCESSIVE_MESSAGE_SIZE);
+      if (pending_.size() >= 4 + length) {
+        *type = pending_[0];
+        raw->assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(4 + length));
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(4 + length));
+        return true;
+      }
+    }
+    uint8_t content = 0;
+    hs::Bytes payload;
+    if (!ReceiveRecord(&content, &payload)) return false;
+    if (content == hs_engine_detail::kContentAlert) {
+      failed_ = true;
+      hs::RaiseError(hs::func::kReadBytes, payload.size() == 2 ? hs::HS_AD_REASON_OFFSET + payload[1] : hs::HS_R_BAD_LENGTH);
+      return false;
+    }
+    if (content != hs_engine_detail::kContentHandshake || payload.empty())
+      return Fatal(hs::alert::kUnexpectedMessage, function, SSL_R_UNEXPECTED_RECORD);
+    pending_.insert(pending_.end(), payload.begin(), payload.end());
+  }
+}
+
+bool Handshake::Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out) {
+  if (failed_) return false;
+  uint8_t type = 0;
+  hs::Bytes raw;
+  if (!ReadMessage(function, &type, &raw)) return false;
+  if (type != want) return Fatal(hs::alert::kUnexpectedMessage, function, SSL_R_UNEXPECTED_MESSAGE);
+  if (!keep_out) transcript_.insert(transcript_.end(), raw.begin(), raw.end());
+  body->assign(raw.begin() + 4, raw.end());
+  return true;
+}
+
+bool Handshake::ReadChangeCipherSpec() {
+  if (failed_) return false;
+  if (!pending_.empty())
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessChangeCipherSpec, SSL_R_UNEXPECTED_MESSAGE);
+  uint8_t content = 0;
+  hs::Bytes payload;
+  if (!ReceiveRecord(&content, &payload)) return false;
+  if (content == hs_engine_detail::kContentAlert) {
+    failed_ = true;
+    hs::RaiseError(hs::func::kReadBytes, payload.size() == 2 ? hs::HS_AD_REASON_OFFSET + payload[1] : hs::HS_R_BAD_LENGTH);
+    return false;
+  }
+  if (content != hs_engine_detail::kContentCcs)
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessChangeCipherSpec, SSL_R_UNEXPECTED_MESSAGE);
+  if (payload.size() != 1 || payload[0] != 1)
+    return Fatal(hs::alert::kDecodeError, hs::func::kProcessChangeCipherSpec, SSL_R_BAD_CHANGE_CIPHER_SPEC);
+  if (!record_->ActivateRead())
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessChangeCipherSpec, SSL_R_UNEXPECTED_MESSAGE);
+  return true;
+}
+
+bool Handshake::SendMessage(uint8_t type, const hs::Bytes& body) {
+  if (failed_) return false;
+  const hs::Bytes framed = hs::Frame(type, body);
+  transcript_.insert(transcript_.end(), framed.begin(), framed.end());
+  for (size_t at = 0; at < framed.size(); at += hs_engine_detail::kMaxFragment) {
+    const size_t n = std::min(hs_engine_detail::kMaxFragment, framed.size() - at);
+    if (!record_->Send(hs_engine_detail::kContentHandshake, framed.data() + at, n)) {
+      failed_ = true;
+      hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Handshake::SendChangeCipherSpec() {
+  if (failed_) return false;
+  if (!record_->SendChangeCipherSpec()) {
+    failed_ = true;
+    hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+    return false;
+  }
+  return true;
+}
+
+bool Handshake::DeriveKeys(hs::Bytes* premaster, int function) {
+  const bool ok = hs::MasterSecret(suite_, *premaster, client_random_, server_random_, &master_);
+  hs::Wipe(premaster);
+  if (!ok) return Fatal(hs::alert::kInternalError, function, GMTLS_R_INTERNAL_ERROR);
+  if (replace_key_block_) {
+    // SSL_kQKNQT: the record keys are the QKN key itself.
+    key_block_ = qkn_key_;
+    hs::Wipe(&qkn_key_);
+    return SetRecordKeys(function);
+  }
+  if (!hs::KeyBlock(suite_, master_, client_random_, server_random_, &key_block_))
+    return Fatal(hs::alert::kInternalError, function, GMTLS_R_INTERNAL_ERROR);
+  return SetRecordKeys(function);
+}
+
+bool Handshake::SetRecordKeys(int function) {
+  const bool ok = record_->SetKeys(suite_, key_block_, !server_, connection_->context().libctx());
+  hs::Wipe(&key_block_);
+  if (!ok) return Fatal(hs::alert::kInternalError, function, GMTLS_R_INTERNAL_ERROR);
+  return true;
+}
+
+bool Handshake::ReceiveRecord(uint8_t* content, hs::Bytes* payload) {
+  uint8_t alert = 0;
+  const int rc = record_->Receive(content, payload, &alert);
+  if (rc > 0) return true;
+  if (rc < 0) {
+    // The record layer queued the cause; the peer learns the alert.
+    if (!failed_) SendAlert(2, alert);
+  } else {
+    hs::RaiseError(hs::func::kReadBytes, hs::HS_R_SYS_LIB);
+  }
+  failed_ = true;
+  return false;
+}
+
+bool Handshake::SendFinished() {
+  hs::Bytes verify;
+  if (!hs::FinishedData(suite_, master_, !server_, transcript_, &verify))
+    return Fatal(hs::alert::kInternalError, hs::func::kStateMachine, GMTLS_R_INTERNAL_ERROR);
+  return SendMessage(hs::kFinished, verify);
+}
+
+bool Handshake::ReadFinished() {
+  hs::Bytes expected;
+  if (!hs::FinishedData(suite_, master_, server_, transcript_, &expected))
+    return Fatal(hs::alert::kInternalError, hs::func::kProcessFinished, GMTLS_R_INTERNAL_ERROR);
+  uint8_t type = 0;
+  hs::Bytes raw;
+  if (failed_ || !ReadMessage(hs::func::kProcessFinished, &type, &raw)) return false;
+  if (type != hs::kFinished)
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessFinished, SSL_R_UNEXPECTED_MESSAGE);
+  if (raw.size() - 4 != expected.size())
+    return Fatal(hs::alert::kDecodeError, hs::func::kProcessFinished, hs::HS_R_BAD_DIGEST_LENGTH);
+  if (CRYPTO_memcmp(raw.data() + 4, expected.data(), expected.size()) != 0)
+    return Fatal(hs::alert::kDecryptError, hs::func::kProcessFinished, hs::HS_R_DIGEST_CHECK_FAILED);
+  transcript_.insert(transcript_.end(), raw.begin(), raw.end());
+  return true;
+}
+
+long Handshake::Write(const void* data, size_t size) {
+  if (!established_ || failed_ || sent_close_) {
+    hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_PROTOCOL_IS_SHUTDOWN);
+    return -1;
+  }
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t at = 0; at < size; at += hs_engine_detail::kMaxFragment) {
+    const size_t n = std::min(hs_engine_detail::kMaxFragment, size - at);
+    if (!record_->Send(hs_engine_detail::kContentAppData, p + at, n)) {
+      failed_ = true;
+      hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+      return -1;
+    }
+  }
+  return static_cast<long>(size);
+}
+
+long Handshake::Read(void* data, size_t size) {
+  if (!established_ || failed_) {
+    hs::RaiseError(hs::func::kReadBytes, hs::HS_R_PROTOCOL_IS_SHUTDOWN);
+    return -1;
+  }
+  while (app_at_ >= app_.size()) {
+    if (peer_closed_) return 0;
+    hs::Wipe(&app_);
+    app_at_ = 0;
+    uint8_t content = 0;
+    hs::Bytes payload;
+    if (!ReceiveRecord(&content, &payload)) return -1;
+    if (content == hs_engine_detail::kContentAppData) {
+      app_ = std::move(payload);
+      continue;
+    }
+    if (content == hs_engine_detail::kContentAlert && payload.size() == 2 && payload[1] == hs::alert::kCloseNotify) {
+      peer_closed_ = true;
+      return 0;
+    }
+    if (content == hs_engine_detail::kContentAlert) {
+      failed_ = true;
+      hs::RaiseError(hs::func::kReadBytes, payload.size() == 2 ? hs::HS_AD_REASON_OFFSET + payload[1] : hs::HS_R_BAD_LENGTH);
+      return -1;
+    }
+    // No renegotiation: a handshake record after the handshake is refused.
+    Fatal(hs::alert::kUnexpectedMessage, hs::func::kReadBytes, SSL_R_UNEXPECTED_RECORD);
+    return -1;
+  }
+  const size_t n = std::min(size, app_.size() - app_at_);
+  std::copy(app_.begin() + static_cast<std::ptrdiff_t>(app_at_),
+            app_.begin() + static_cast<std::ptrdiff_t>(app_at_ + n), static_cast<uint8_t*>(data));
+  app_at_ += n;
+  return static_cast<long>(n);
+}
+
+int Handshake::Shutdown() {
+  if (record_ == nullptr || failed_) return 0;
+  if (!established_) {
+    hs::RaiseError(hs::func::kStateMachine, hs::HS_R_SHUTDOWN_WHILE_IN_INIT);
+    return 0;
+  }
+  if (sent_close_) return 1;
+  sent_close_ = true;
+  return SendAlert(1, hs::alert::kCloseNotify) ? 1 : 0;
+}
+
+}  // namespace gmtls

@@ -1,0 +1,121 @@
+#pragma once
+// The handshake engine of one connection: the message stream over the
+// record layer, the transcript, and the client and server flights of
+// GMSSL 1.1 and TLS 1.2 (hs_client.cpp, hs_server.cpp).
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+#include "gmtls/ssl.h"
+#include "hs_glue.h"
+#include "hs_msg.h"
+
+namespace gmtls {
+
+class Handshake {
+ public:
+  Handshake(Connection* connection, bool server);
+  ~Handshake();
+
+  void SetFd(int fd);
+  void SetHostName(const std::string& host) { host_ = host; }
+  bool RunClient();
+  bool RunServer();
+
+  long Write(const void* data, size_t size);
+  long Read(void* data, size_t size);
+  int Shutdown();
+
+  bool established() const { return established_; }
+  bool is_server() const { return server_; }
+  int version() const { return version_; }
+  const hs::SuiteView* suite() const { return have_suite_ ? &suite_ : nullptr; }
+
+  // The largest handshake message accepted.
+  static constexpr size_t kMaxMessage = 1u << 17;
+
+ private:
+  // Raises the error, sends the fatal alert and marks the connection failed.
+  bool Fatal(uint8_t alert, int function, int reason);
+  // The next handshake message (its header and body). Alerts and other
+  // records in its place fail the handshake.
+  bool ReadMessage(int function, uint8_t* type, hs::Bytes* raw);
+  // The next message, which must be of `want`; it is added to the
+  // transcript unless `keep_out`.
+  bool Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out = false);
+  bool ReadChangeCipherSpec();
+  bool SendMessage(uint8_t type, const hs::Bytes& body);
+  bool SendChangeCipherSpec();
+  bool SendAlert(uint8_t level, uint8_t description);
+  void Random(uint8_t out[32]);
+
+  // Master secret and key block from the premaster (wiped).
+  bool DeriveKeys(hs::Bytes* premaster, int function);
+  bool SetRecordKeys(int function);
+  // The next record; false (handled) when the stream ended or it was refused.
+  bool ReceiveRecord(uint8_t* content, hs::Bytes* payload);
+  bool SendFinished();
+  bool ReadFinished();
+
+  // Client steps.
+  bool ClientHello();
+  bool ClientServerHello();
+  bool ClientCertificate();
+  bool ClientVerifyChain();
+  bool ClientKeyExchangeIn();
+  bool GmsslProcessKeyExchange(const hs::Bytes& body);
+  bool QknProcessKeyExchange(const hs::Bytes& body);
+  bool ClientKeyExchangeOut();
+  bool GmsslConstructCkeEnc(hs::Bytes* body);
+  bool QknConstructCke(hs::Bytes* body);
+
+  // Server steps.
+  bool ServerClientHello();
+  bool ServerCertificate();
+  bool ServerKeyExchangeOut();
+  bool GmsslConstructServerKeyExchange(hs::Bytes* body);
+  bool QknConstructServerKeyExchange(hs::Bytes* body);
+  bool ServerKeyExchangeIn();
+  bool GmsslProcessCkeEnc(const hs::Bytes& body);
+  bool GmsslProcessCkeEcdh(const hs::Bytes& body);
+  bool QknProcessCke(const hs::Bytes& body);
+
+  bool AuthBySm2() const { return (suite_.auth & hs::kAuthSm2) != 0; }
+  bool Anonymous() const { return (suite_.auth & hs::kAuthNull) != 0; }
+  bool Gmssl() const;
+
+  Connection* connection_;
+  bool server_;
+  std::unique_ptr<hs::RecordIo> record_;
+  hs::Bytes transcript_;
+  hs::Bytes pending_;  // handshake bytes not yet a whole message
+  uint8_t client_random_[32] = {};
+  uint8_t server_random_[32] = {};
+  std::vector<uint16_t> peer_suites_;
+  std::vector<uint16_t> peer_sigalgs_;
+  std::vector<uint16_t> offered_;
+  hs::SuiteView suite_;
+  bool have_suite_ = false;
+  int version_ = 0;
+  EVP_PKEY* tmp_key_ = nullptr;   // own ephemeral key (ECDHE)
+  EVP_PKEY* peer_tmp_ = nullptr;  // the server's ephemeral key (client)
+  hs::Bytes master_;
+  hs::Bytes key_block_;
+  bool replace_key_block_ = false;  // SSL_kQKNQT: the key block is the QKN key
+  hs::Bytes qkn_key_;
+  bool failed_ = false;
+  bool established_ = false;
+  bool peer_closed_ = false;
+  bool sent_close_ = false;
+  std::string host_;
+  hs::Bytes app_;  // application data read but not yet handed out
+  size_t app_at_ = 0;
+  bool fixed_random_set_ = false;  // the fuzz targets' repeatable hello random
+  uint8_t fixed_random_[32] = {};
+
+  friend struct HandshakeTestAccess;
+};
+
+}  // namespace gmtls

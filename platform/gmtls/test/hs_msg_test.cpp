@@ -1,0 +1,107 @@
+// The handshake message parsers: what the builders write reads back, and
+// every cut or overlong length is refused within the bytes given.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hs_msg.h"
+
+namespace gmtls_hs_msg_test {
+
+using gmtls::hs::Bytes;
+
+gmtls::hs::ClientHello SampleClientHello(bool sigalgs) {
+  gmtls::hs::ClientHello h;
+  h.version = 0x0101;
+  for (int i = 0; i < 32; ++i) h.random[i] = static_cast<uint8_t>(i);
+  h.session_id = {9, 8, 7};
+  h.suites = {0xE013, 0xE011};
+  if (sigalgs) h.sigalgs = {0x0708, 0x0401};
+  return h;
+}
+
+struct Message {
+  const char* name;
+  Bytes bytes;
+  std::function<bool(const uint8_t*, size_t)> parse;
+  size_t whole_without_extensions = 0;  // a cut that is itself a whole message (0: none)
+};
+
+std::vector<Message> Messages() {
+  auto ch = [](const uint8_t* p, size_t n) {
+    gmtls::hs::ClientHello h;
+    return gmtls::hs::ParseClientHello(p, n, &h);
+  };
+  auto sh = [](const uint8_t* p, size_t n) {
+    gmtls::hs::ServerHello h;
+    return gmtls::hs::ParseServerHello(p, n, &h);
+  };
+  auto cert = [](const uint8_t* p, size_t n) {
+    std::vector<Bytes> ders;
+    return gmtls::hs::ParseCertificate(p, n, &ders);
+  };
+  gmtls::hs::ServerHello server_hello;
+  server_hello.version = 0x0303;
+  server_hello.suite = 0xFF04;
+  return {
+      {"ClientHelloGmssl", gmtls::hs::BuildClientHello(SampleClientHello(false)), ch},
+      {"ClientHelloWithSignatureAlgorithms", gmtls::hs::BuildClientHello(SampleClientHello(true)), ch,
+       gmtls::hs::BuildClientHello(SampleClientHello(false)).size()},
+      {"ServerHello", gmtls::hs::BuildServerHello(server_hello), sh},
+      {"Certificate", gmtls::hs::BuildCertificate({Bytes(300, 0x30), Bytes(5, 0x31)}), cert},
+  };
+}
+
+class HsMsgTest : public testing::TestWithParam<Message> {};
+
+TEST_P(HsMsgTest, WholeMessageParsesAndEveryCutIsRefused) {
+  const Message& m = GetParam();
+  EXPECT_TRUE(m.parse(m.bytes.data(), m.bytes.size()));
+  for (size_t n = 0; n < m.bytes.size(); ++n) {
+    // The cut message sits at the end of its own allocation, so a read past
+    // it is a fault under the sanitizers.
+    const Bytes cut(m.bytes.begin(), m.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(m.parse(cut.data(), cut.size()), n == m.whole_without_extensions && n != 0) << "cut at " << n;
+  }
+  Bytes longer = m.bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(m.parse(longer.data(), longer.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, HsMsgTest, testing::ValuesIn(Messages()),
+                         [](const testing::TestParamInfo<Message>& info) { return std::string(info.param.name); });
+
+TEST(HsMsgFieldsTest, ClientHelloReadsBack) {
+  const auto in = SampleClientHello(true);
+  const Bytes b = gmtls::hs::BuildClientHello(in);
+  gmtls::hs::ClientHello out;
+  ASSERT_TRUE(gmtls::hs::ParseClientHello(b.data(), b.size(), &out));
+  EXPECT_EQ(out.version, 0x0101);
+  EXPECT_EQ(out.session_id, in.session_id);
+  EXPECT_EQ(out.suites, in.suites);
+  EXPECT_EQ(out.sigalgs, in.sigalgs);
+  EXPECT_EQ(out.random[31], 31);
+  // GMSSL hellos carry no extensions at all.
+  EXPECT_EQ(gmtls::hs::BuildClientHello(SampleClientHello(false)).size(), 2u + 32 + 1 + 3 + 2 + 4 + 2);
+}
+
+TEST(HsMsgFieldsTest, KeyExchangeParameterLayouts) {
+  EXPECT_EQ(gmtls::hs::BuildQknParams("id"), (Bytes{0x01, 0x00, 0x00, 0x02, 'i', 'd'}));
+  EXPECT_EQ(gmtls::hs::BuildEcParams({0x04, 0xAA}), (Bytes{0x03, 0x00, 0x00, 0x02, 0x04, 0xAA}));
+  EXPECT_EQ(gmtls::hs::Frame(20, {1, 2, 3}), (Bytes{20, 0, 0, 3, 1, 2, 3}));
+}
+
+TEST(HsMsgFieldsTest, SessionIdLongerThan32IsRefused) {
+  Bytes b = {0x01, 0x01};
+  b.resize(2 + 32, 0);
+  b.push_back(33);
+  b.resize(b.size() + 33, 0);
+  for (uint8_t x : {0x00, 0x02, 0xE0, 0x13, 0x01, 0x00}) b.push_back(x);
+  gmtls::hs::ClientHello h;
+  EXPECT_FALSE(gmtls::hs::ParseClientHello(b.data(), b.size(), &h));
+}
+
+}  // namespace gmtls_hs_msg_test
