@@ -45,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{649, "SSL_CTX_use_qt_identity", 146, "data length too long"},
                       TextCase{650, "tls_construct_cke_qkn", 295, "qt no client cb"},
                       TextCase{651, "tls_process_cke_qkn", 267, "wrong version number"},
-                      TextCase{652, "tls_process_ske_qkn", 160, "length too short"}));
+                      TextCase{652, "tls_process_ske_qkn", 160, "length too short"},
+                      // Stock reasons the handshake raises.
+                      TextCase{648, "gmssl_process_client_key_exchange", 193, "no shared cipher"},
+                      TextCase{645, "gmssl_process_key_exchange", 134, "certificate verify failed"},
+                      TextCase{644, "gmssl_construct_server_key_exchange", 383, "wrong certificate type"}));
 
 TEST(ErrorQueueTest, OldestFirstPeekKeepsClearEmpties) {
   gmtls::ErrClearError();
