@@ -3,7 +3,8 @@
 // BM_MallocFree1844 / BM_PktPoolPerThread / BM_PktPoolShared: 4 threads,
 // each taking a window of 8 packet buffers of 1844 bytes and giving them
 // back, touching each (the pools through mnet_alloc_pkts / mnet_free_pkts,
-// which clear each packet's 344-byte head). The floor is glibc malloc/free; BM_PktPoolPerThread
+// which clear each packet's 344-byte head). The floor is glibc malloc/free
+// making the same packet (its head cleared with memset); BM_PktPoolPerThread
 // gives each thread a packet pool of its own (as every entry has its own
 // send and receive pools), BM_PktPoolShared has the 4 threads share one
 // pool (the library's shared pool). Aim: the per-thread pools at least 2x
@@ -21,6 +22,12 @@
 // memcpy into and out of a 1024-slot array at wrapping indexes. Aim: at
 // least 0.5.
 //
+// BM_IpcCommandRoundTrip / BM_BarePipeRoundTrip: one command round trip of
+// the task command channel (mnet_send_cmd to a task thread that waits on the
+// pipe, reads the command, answers it and writes the reply) against a bare
+// pipe round trip between two threads (16 bytes one way, 12 back, plain
+// read and write). Aim: at least 0.7 of the bare pipe's rate.
+//
 // BM_TimerJitter10ms: a periodic 10 ms timer on a threaded manager, 200
 // calls; "p99_us" is the 99th percentile of how late the calls came and
 // "aim_2ms_over_p99" is 2000 us over it (at least 1: p99 within 2 ms).
@@ -29,6 +36,8 @@
 //   build/bin/medianet_common_bench
 
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +46,11 @@
 #include <cstring>
 #include <mutex>
 #include <queue>
+#include <thread>
 #include <vector>
 
+#include "common/mnet_ipc.h"
+#include "common/mnet_os.h"
 #include "common/mnet_pool.h"
 #include "common/mnet_ringbuf.h"
 #include "common/timer/mnet_timer.h"
@@ -59,7 +71,10 @@ void BM_MallocFree1844(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kWindow; i++) {
       held[i] = std::malloc(kPktBytes);
-      static_cast<u8*>(held[i])[0] = static_cast<u8>(i);
+      // The same packet as the pool's: its head zeroed, then its first
+      // data byte written.
+      std::memset(held[i], 0, MNET_PKT_HEAD_SIZE);
+      static_cast<u8*>(held[i])[MNET_PKT_HEAD_SIZE] = static_cast<u8>(i);
     }
     benchmark::DoNotOptimize(held);
     for (int i = 0; i < kWindow; i++) std::free(held[i]);
@@ -258,3 +273,88 @@ BENCHMARK(BM_TimerJitter10ms)->Iterations(1)->UseRealTime();
 const zurtest::bench::CounterAim kJitterAim("BM_TimerJitter10ms", "aim_2ms_over_p99", 1.0);
 
 }  // namespace common_bench
+
+// ---- task command channel ------------------------------------------------------
+
+namespace common_bench_ipc {
+
+struct BenchTask {
+  mnet_ipc_t* cmd = nullptr;
+  mnet_ipc_t* reply = nullptr;
+  std::atomic<int> running{1};
+};
+
+s32 BenchCarry(void* raw, s32 cmd, void* /*arg*/) {
+  auto* task = static_cast<BenchTask*>(raw);
+  if (cmd == MNET_IPC_CMD_STOP) task->running = 0;
+  return cmd == MNET_IPC_CMD_QUERY ? task->running.load() : 0;
+}
+
+s32 BenchTaskLoop(void* raw) {
+  auto* task = static_cast<BenchTask*>(raw);
+  while (task->running.load() != 0) {
+    pollfd p{task->cmd->rfd, POLLIN, 0};
+    (void)poll(&p, 1, 100);
+    if (mnet_ipc_serve(task->cmd, task->reply, &BenchCarry, task) < 0) return -1;
+  }
+  return 0;
+}
+
+void BM_IpcCommandRoundTrip(benchmark::State& state) {
+  BenchTask task;
+  task.cmd = mnet_create_ipc();
+  task.reply = mnet_create_ipc();
+  mnet_os_thread_t* thread = mnet_os_thread_create(&BenchTaskLoop, &task, 0);
+  if (task.cmd == nullptr || task.reply == nullptr || thread == nullptr) {
+    state.SkipWithError("no task");
+    return;
+  }
+  bool wrong = false;
+  for (auto _ : state) {
+    if (mnet_send_cmd(task.cmd, task.reply, MNET_IPC_CMD_QUERY, nullptr) != 1) wrong = true;
+  }
+  mnet_send_cmd(task.cmd, task.reply, MNET_IPC_CMD_STOP, nullptr);
+  mnet_os_thread_wait(thread, nullptr);
+  mnet_destroy_ipc(task.cmd);
+  mnet_destroy_ipc(task.reply);
+  if (wrong) state.SkipWithError("a command was not answered");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IpcCommandRoundTrip)->UseRealTime();
+
+// The floor: two bare pipes and a thread that answers every 16 bytes with 12.
+void BM_BarePipeRoundTrip(benchmark::State& state) {
+  int to_task[2], to_caller[2];
+  if (pipe(to_task) != 0 || pipe(to_caller) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  std::thread server([&] {
+    char in[16];
+    char out[12] = {};
+    for (;;) {
+      if (read(to_task[0], in, sizeof in) != static_cast<ssize_t>(sizeof in) || in[0] == 'q') break;
+      if (write(to_caller[1], out, sizeof out) != static_cast<ssize_t>(sizeof out)) break;
+    }
+  });
+  char msg[16] = {};
+  char back[12];
+  bool wrong = false;
+  for (auto _ : state) {
+    if (write(to_task[1], msg, sizeof msg) != static_cast<ssize_t>(sizeof msg) ||
+        read(to_caller[0], back, sizeof back) != static_cast<ssize_t>(sizeof back)) {
+      wrong = true;
+    }
+  }
+  msg[0] = 'q';
+  (void)write(to_task[1], msg, sizeof msg);
+  server.join();
+  for (int fd : {to_task[0], to_task[1], to_caller[0], to_caller[1]}) close(fd);
+  if (wrong) state.SkipWithError("a round trip failed");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BarePipeRoundTrip)->UseRealTime();
+
+const zurtest::bench::RateAim kIpcAim("BM_IpcCommandRoundTrip", "BM_BarePipeRoundTrip", 0.7);
+
+}  // namespace common_bench_ipc

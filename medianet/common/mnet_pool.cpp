@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,16 +27,24 @@ struct crc16_table {
 };
 constexpr crc16_table kCrc16Table;
 
-// Clears a packet head: 344 bytes in 16-byte stores (a string store has a
-// start-up cost larger than the whole clear at this size).
+// Clears a packet head: 344 bytes in 16-byte stores, written out one by
+// one. A string store (what the compiler makes of a memset or of a store
+// loop of this size) has a start-up cost larger than the whole clear.
+#if defined(__SSE2__)
+template <size_t... I>
+inline void clear_head_words(u8* p, std::index_sequence<I...>) {
+  const __m128i z = _mm_setzero_si128();
+  (_mm_storeu_si128(reinterpret_cast<__m128i*>(p + I * 16), z), ...);
+}
+#endif
 inline void clear_head(void* mem) {
 #if defined(__SSE2__)
   static_assert(MNET_PKT_HEAD_SIZE % 8 == 0, "head in whole words");
   auto* p = static_cast<u8*>(mem);
-  const __m128i z = _mm_setzero_si128();
-  u32 i = 0;
-  for (; i + 16 <= MNET_PKT_HEAD_SIZE; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), z);
-  if (i < MNET_PKT_HEAD_SIZE) _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), z);
+  clear_head_words(p, std::make_index_sequence<MNET_PKT_HEAD_SIZE / 16>{});
+  if constexpr (MNET_PKT_HEAD_SIZE % 16 != 0) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + MNET_PKT_HEAD_SIZE / 16 * 16), _mm_setzero_si128());
+  }
 #else
   std::memset(mem, 0, MNET_PKT_HEAD_SIZE);
 #endif

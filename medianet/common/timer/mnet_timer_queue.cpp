@@ -11,12 +11,24 @@ void wall_clock(struct timeval* now) { gettimeofday(now, nullptr); }
 std::atomic<tm_clock_fn> g_clock{wall_clock};
 std::atomic<u32> g_lib_inited{0};
 
-void swap_nodes(tm_heap_t* h, u32 i, u32 j) {
+inline void swap_nodes(tm_heap_t* h, u32 i, u32 j) {
   tm_heap_node_t* a = h->nodes[i];
   h->nodes[i] = h->nodes[j];
   h->nodes[j] = a;
   h->nodes[i]->pos = static_cast<s32>(i);
   h->nodes[j]->pos = static_cast<s32>(j);
+  if (h->keys) {
+    const s64 k = h->keys[i];
+    h->keys[i] = h->keys[j];
+    h->keys[j] = k;
+  }
+}
+
+inline s64 expiry_key(const tm_timer_t* t) { return t->expire.sec * 1000000 + static_cast<s64>(t->expire.usec); }
+
+// The place's key from its timer (the expiry order's heaps).
+inline void set_key(tm_heap_t* h, u32 i) {
+  if (h->keys) h->keys[i] = expiry_key(h->nodes[i]->timer);
 }
 
 // tm_timer_cmp, inlined for the queue's own heaps.
@@ -25,34 +37,75 @@ inline s32 expiry_cmp(const tm_timer_t* a, const tm_timer_t* b) {
   return static_cast<s32>(b->expire.sec - a->expire.sec);
 }
 
-bool first(const tm_heap_t* h, u32 i, u32 j) {
+inline bool first(const tm_heap_t* h, u32 i, u32 j) {
+  if (h->keys) return h->keys[i] < h->keys[j];
   const tm_timer_t* a = h->nodes[i]->timer;
   const tm_timer_t* b = h->nodes[j]->timer;
   return (h->cmp == tm_timer_cmp ? expiry_cmp(a, b) : h->cmp(a, b)) > 0;
 }
 
+// Whether place i comes before the sinking or rising node (its key, or its
+// timer without keys).
+inline bool before(const tm_heap_t* h, u32 i, s64 key, const tm_heap_node_t* node) {
+  if (h->keys) return h->keys[i] < key;
+  const tm_timer_t* a = h->nodes[i]->timer;
+  return (h->cmp == tm_timer_cmp ? expiry_cmp(a, node->timer) : h->cmp(a, node->timer)) > 0;
+}
+
+// Moves place `from` to place `to` (the node learns its new place).
+inline void move_node(tm_heap_t* h, u32 from, u32 to) {
+  h->nodes[to] = h->nodes[from];
+  h->nodes[to]->pos = static_cast<s32>(to);
+  if (h->keys) h->keys[to] = h->keys[from];
+}
+
+inline void put_node(tm_heap_t* h, u32 at, tm_heap_node_t* node, s64 key) {
+  h->nodes[at] = node;
+  node->pos = static_cast<s32>(at);
+  if (h->keys) h->keys[at] = key;
+}
+
+// Both sifts move the node through a hole: each node passed is moved once
+// and the moving node is written once, at its place.
 void sift_up(tm_heap_t* h, u32 pos) {
-  while (pos >= 2 && first(h, pos, pos / 2)) {
-    swap_nodes(h, pos, pos / 2);
-    pos /= 2;
+  tm_heap_node_t* node = h->nodes[pos];
+  const s64 key = h->keys ? h->keys[pos] : 0;
+  while (pos >= 2) {
+    const u32 parent = pos / 2;
+    // The parent stays above unless the node comes strictly before it.
+    const bool nodeFirst = h->keys ? key < h->keys[parent]
+                                   : (h->cmp == tm_timer_cmp ? expiry_cmp(node->timer, h->nodes[parent]->timer)
+                                                             : h->cmp(node->timer, h->nodes[parent]->timer)) > 0;
+    if (!nodeFirst) break;
+    move_node(h, parent, pos);
+    pos = parent;
   }
+  put_node(h, pos, node, key);
 }
 
 void sift_down(tm_heap_t* h, u32 pos) {
+  tm_heap_node_t* node = h->nodes[pos];
+  const s64 key = h->keys ? h->keys[pos] : 0;
   for (;;) {
     u32 l = pos * 2;
-    if (l > h->count) return;
+    if (l > h->count) break;
     // The grandchildren are looked at next: start fetching them.
     if (l * 2 + 3 <= h->count) {
-      __builtin_prefetch(h->nodes[l * 2]);
-      __builtin_prefetch(h->nodes[l * 2 + 2]);
+      if (h->keys) {
+        __builtin_prefetch(&h->keys[l * 2]);
+        __builtin_prefetch(&h->keys[l * 2 + 2]);
+      } else {
+        __builtin_prefetch(h->nodes[l * 2]);
+        __builtin_prefetch(h->nodes[l * 2 + 2]);
+      }
     }
     u32 c = l;
     if (l + 1 <= h->count && first(h, l + 1, l)) c = l + 1;
-    if (!first(h, c, pos)) return;
-    swap_nodes(h, pos, c);
+    if (!before(h, c, key, node)) break;
+    move_node(h, c, pos);
     pos = c;
   }
+  put_node(h, pos, node, key);
 }
 
 bool valid_node(const tm_heap_t* h, const tm_heap_node_t* n) {
@@ -136,6 +189,14 @@ tm_heap_t* tm_heap_create(tm_heap_cmp_fn cmp) {
     std::free(h);
     return nullptr;
   }
+  if (cmp == tm_timer_cmp) {
+    h->keys = static_cast<s64*>(std::calloc(TM_HEAP_INITIAL_CAPACITY, sizeof(s64)));
+    if (!h->keys) {
+      std::free(h->nodes);
+      std::free(h);
+      return nullptr;
+    }
+  }
   h->capacity = TM_HEAP_INITIAL_CAPACITY;
   h->cmp = cmp;
   return h;
@@ -149,11 +210,17 @@ s32 tm_heap_insert(tm_heap_t* h, tm_heap_node_t* node) {
     void* p = std::realloc(h->nodes, cap * sizeof(tm_heap_node_t*));
     if (!p) return -1;
     h->nodes = static_cast<tm_heap_node_t**>(p);
+    if (h->keys) {
+      void* k = std::realloc(h->keys, cap * sizeof(s64));
+      if (!k) return -1;  // the nodes' array is larger now; the capacity stays
+      h->keys = static_cast<s64*>(k);
+    }
     h->capacity = static_cast<u32>(cap);
   }
   h->count++;
   h->nodes[h->count] = node;
   node->pos = static_cast<s32>(h->count);
+  set_key(h, h->count);
   sift_up(h, h->count);
   return 0;
 }
@@ -186,6 +253,7 @@ s32 tm_heap_remove(tm_heap_t* h, tm_heap_node_t* node) {
 
 s32 tm_heap_update(tm_heap_t* h, tm_heap_node_t* node) {
   if (!h || !valid_node(h, node)) return -1;
+  set_key(h, static_cast<u32>(node->pos));
   sift_up(h, static_cast<u32>(node->pos));
   sift_down(h, static_cast<u32>(node->pos));
   return 0;
@@ -205,6 +273,7 @@ void tm_heap_destroy(tm_heap_t* h, tm_heap_destroy_fn fn) {
   if (fn)
     for (u32 i = 1; i <= h->count; i++) fn(h->nodes[i]->timer);
   std::free(h->nodes);
+  std::free(h->keys);
   std::free(h);
 }
 

@@ -56,6 +56,10 @@ struct tm_heap_t {
   u32 count;
   u32 capacity;
   tm_heap_cmp_fn cmp;
+  // With the expiry order (cmp == tm_timer_cmp): each place's expiry in
+  // microseconds, beside its node, so that sifting compares without
+  // reading the timers. Written when a node is inserted or updated.
+  s64* keys;
 };
 
 // Called as fn(timer, arg, late): late is how long after the expiry time the
