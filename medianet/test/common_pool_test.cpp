@@ -13,43 +13,11 @@
 
 #include "common/mnet_log.h"
 #include "common/mnet_pool.h"
-#include "zurtest/temp_dir.h"
+#include "mnet_log_capture_fixture.h"
 
 namespace common_pool_test {
 
-std::mutex g_log_mutex;
-std::string g_log;
-
-void Capture(const char* text) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log += text;
-}
-
-std::string TakeLog() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  std::string s;
-  s.swap(g_log);
-  return s;
-}
-
-// The library log set up in a fresh directory, its lines captured.
-class LogCapture {
- public:
-  LogCapture() {
-    EXPECT_EQ(mnet_log_set_dir(dir_.path().c_str()), 0);
-    EXPECT_EQ(mnet_log_init(), 0);
-    mnet_log_set_engine_trace(Capture);
-    mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC);
-    TakeLog();
-  }
-  ~LogCapture() {
-    mnet_log_set_engine_trace(nullptr);
-    mnet_log_uninit();
-  }
-
- private:
-  zurtest::TempDir dir_{"mnet_pool"};
-};
+using mnettest::LogCapture;
 
 mnet_mem_class_info_t Info(mnet_mem_pool_t* pool, s32 index) {
   mnet_mem_class_info_t info{};
@@ -112,7 +80,7 @@ TEST_F(PktPool, CapacityAboveFifteenHundredOrNotPositiveIsRefused) {
     bool made;
   };
   const Row rows[] = {{1, true}, {1500, true}, {1501, false}, {0, false}, {-1, false}};
-  LogCapture log;
+  LogCapture log("mnet_pool");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.capacity);
     mnet_pkt_t* p = mnet_alloc_pkt(&pool_, row.capacity);
@@ -121,7 +89,7 @@ TEST_F(PktPool, CapacityAboveFifteenHundredOrNotPositiveIsRefused) {
       EXPECT_EQ(mnet_free_pkt(p), MNET_OK);
     }
   }
-  EXPECT_NE(TakeLog().find("allocate packet failed\n"), std::string::npos);  // the 1501 one
+  EXPECT_NE(LogCapture::Take().find("allocate packet failed\n"), std::string::npos);  // the 1501 one
   EXPECT_EQ(mnet_alloc_pkt(nullptr, 100), nullptr);
   EXPECT_EQ(mnet_free_pkt(nullptr), MNET_EINVAL);
 }
@@ -136,9 +104,9 @@ TEST_F(PktPool, ExhaustionGivesNullAndTheErrorLineAtTheLimit) {
     pkts.push_back(p);
   }
   {
-    LogCapture log;
+    LogCapture log("mnet_pool");
     EXPECT_EQ(mnet_alloc_pkt(&pool_, 1500), nullptr);
-    std::string text = TakeLog();
+    std::string text = LogCapture::Take();
     EXPECT_NE(text.find("[ERROR  ]"), std::string::npos) << text;
     EXPECT_NE(text.find("max_blocks 5122 alloced+new 5124 blocksize 4096\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[WARNING]"), std::string::npos) << text;

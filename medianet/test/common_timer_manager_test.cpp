@@ -17,43 +17,11 @@
 
 #include "common/mnet_log.h"
 #include "common/timer/mnet_timer.h"
-#include "zurtest/temp_dir.h"
+#include "mnet_log_capture_fixture.h"
 
 namespace common_timer_manager_test {
 
-std::mutex g_log_mutex;
-std::string g_log;
-
-void Capture(const char* text) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log += text;
-}
-
-std::string TakeLog() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  std::string s;
-  s.swap(g_log);
-  return s;
-}
-
-// The library log set up in a fresh directory, its lines captured.
-class LogCapture {
- public:
-  LogCapture() {
-    EXPECT_EQ(mnet_log_set_dir(dir_.path().c_str()), 0);
-    EXPECT_EQ(mnet_log_init(), 0);
-    mnet_log_set_engine_trace(Capture);
-    mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC);
-    TakeLog();
-  }
-  ~LogCapture() {
-    mnet_log_set_engine_trace(nullptr);
-    mnet_log_uninit();
-  }
-
- private:
-  zurtest::TempDir dir_{"mnet_timer"};
-};
+using mnettest::LogCapture;
 
 // What a callback records; all of it under `m`.
 struct Probe {
@@ -345,7 +313,7 @@ TEST_F(Manager, ResultsOtherThanOkAndAgainAndSlowCallbacksAreWarned) {
                       {MNET_EAGAIN, 0, false, false},
                       {MNET_ERROR, 0, true, false},
                       {MNET_OK, 25000, false, true}};
-  LogCapture log;
+  LogCapture log("mnet_timer");
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.result) + "/" + std::to_string(row.busy_us));
     Probe p;
@@ -356,7 +324,7 @@ TEST_F(Manager, ResultsOtherThanOkAndAgainAndSlowCallbacksAreWarned) {
     ASSERT_TRUE(p.WaitFor([&] { return p.calls == 1; }));
     ASSERT_TRUE(Eventually([&] { return !mnet_timer_started(t); }));
     EXPECT_EQ(mnet_destroy_timer(t), MNET_OK);  // waits for the wrapper to finish
-    std::string text = TakeLog();
+    std::string text = LogCapture::Take();
     const std::string cb_line = "timer cb 0x";
     EXPECT_EQ(text.find(" return ret " + std::to_string(row.result) + "\n") != std::string::npos,
               row.warned_result)

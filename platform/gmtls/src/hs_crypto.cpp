@@ -11,45 +11,51 @@ bool IsSm2Key(const EVP_PKEY* key) { return key != nullptr && EVP_PKEY_is_a(key,
 
 bool IsRsaKey(const EVP_PKEY* key) { return key != nullptr && EVP_PKEY_is_a(key, "RSA"); }
 
+namespace hs_crypto_detail {
+
+// The digest context of a signature or its check, with the key context it
+// holds: an SM2 key's carries the SM2 user ID; SM2 keys sign over SM3, RSA
+// keys over SHA-256.
+struct SignatureContext {
+  EVP_MD_CTX* md = nullptr;
+  EVP_PKEY_CTX* pctx = nullptr;
+  ~SignatureContext() {
+    EVP_MD_CTX_free(md);
+    EVP_PKEY_CTX_free(pctx);
+  }
+  bool Prepare(EVP_PKEY* key) {
+    md = EVP_MD_CTX_new();
+    pctx = EVP_PKEY_CTX_new(key, nullptr);
+    if (md == nullptr || pctx == nullptr) return false;
+    if (IsSm2Key(key) && EVP_PKEY_CTX_set1_id(pctx, kSm2Id, sizeof kSm2Id - 1) != 1) return false;
+    EVP_MD_CTX_set_pkey_ctx(md, pctx);
+    return true;
+  }
+  static const EVP_MD* DigestOf(const EVP_PKEY* key) { return IsSm2Key(key) ? EVP_sm3() : EVP_sha256(); }
+};
+
+}  // namespace hs_crypto_detail
+
 bool SignData(EVP_PKEY* key, const Bytes& data, Bytes* sig) {
   if (key == nullptr) return false;
-  const bool sm2 = IsSm2Key(key);
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new(key, nullptr);
-  bool ok = md != nullptr && pctx != nullptr;
-  if (ok && sm2) ok = EVP_PKEY_CTX_set1_id(pctx, kSm2Id, sizeof kSm2Id - 1) == 1;
-  if (ok) {
-    EVP_MD_CTX_set_pkey_ctx(md, pctx);
-    ok = EVP_DigestSignInit(md, nullptr, sm2 ? EVP_sm3() : EVP_sha256(), nullptr, key) == 1;
-  }
+  hs_crypto_detail::SignatureContext c;
   size_t len = 0;
-  ok = ok && EVP_DigestSignUpdate(md, data.data(), data.size()) == 1 && EVP_DigestSignFinal(md, nullptr, &len) == 1;
+  bool ok = c.Prepare(key) && EVP_DigestSignInit(c.md, nullptr, c.DigestOf(key), nullptr, key) == 1 &&
+            EVP_DigestSignUpdate(c.md, data.data(), data.size()) == 1 && EVP_DigestSignFinal(c.md, nullptr, &len) == 1;
   if (ok) {
     sig->assign(len, 0);
-    ok = EVP_DigestSignFinal(md, sig->data(), &len) == 1;
+    ok = EVP_DigestSignFinal(c.md, sig->data(), &len) == 1;
     sig->resize(len);
   }
-  EVP_MD_CTX_free(md);
-  EVP_PKEY_CTX_free(pctx);
   return ok;
 }
 
 bool VerifyData(EVP_PKEY* key, const Bytes& data, const uint8_t* sig, size_t sig_len) {
   if (key == nullptr) return false;
-  const bool sm2 = IsSm2Key(key);
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new(key, nullptr);
-  bool ok = md != nullptr && pctx != nullptr;
-  if (ok && sm2) ok = EVP_PKEY_CTX_set1_id(pctx, kSm2Id, sizeof kSm2Id - 1) == 1;
-  if (ok) {
-    EVP_MD_CTX_set_pkey_ctx(md, pctx);
-    ok = EVP_DigestVerifyInit(md, nullptr, sm2 ? EVP_sm3() : EVP_sha256(), nullptr, key) == 1;
-  }
-  ok = ok && EVP_DigestVerifyUpdate(md, data.data(), data.size()) == 1 &&
-       EVP_DigestVerifyFinal(md, sig, sig_len) == 1;
-  EVP_MD_CTX_free(md);
-  EVP_PKEY_CTX_free(pctx);
-  return ok;
+  hs_crypto_detail::SignatureContext c;
+  return c.Prepare(key) && EVP_DigestVerifyInit(c.md, nullptr, c.DigestOf(key), nullptr, key) == 1 &&
+         EVP_DigestVerifyUpdate(c.md, data.data(), data.size()) == 1 &&
+         EVP_DigestVerifyFinal(c.md, sig, sig_len) == 1;
 }
 
 bool Sm2Encrypt(EVP_PKEY* pub, const uint8_t* in, size_t n, Bytes* out, bool* setup_failed) {
