@@ -7,7 +7,10 @@
 //
 // --log-dir names the stack's log directory: the bridge writes its component
 // log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
-// Without it the bridge keeps no log file. --base-dir names the stack's base:
+// Without it the bridge keeps no log file. Its standard error (its own
+// refusals below, and the media library's text when one of its checks fails
+// and it aborts) is the stack's to keep: under the stack's BridgeProcess it
+// goes into DIR/mtrtcmp-stderr.txt. --base-dir names the stack's base:
 // the engine's diagnostic files (captures, dumps, snapshots, the framework
 // log) go under it; without it there are none. The other options are for
 // tests: the library's test audio device instead of PulseAudio, the

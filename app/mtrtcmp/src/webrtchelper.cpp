@@ -34,7 +34,13 @@ constexpr CoreFieldTrial kCoreFieldTrials[] = {
     {"WebRTC-ProbingScreenshareBwe", "2.5,2875,80,40,-60,3"},
     {"WebRTC-Audio-RedMultiRtx", "Enabled"},
     {"WebRTC-Video-RedMultiRtx", "Enabled"},
-    {"WebRTC-Bwe-LossBasedBweV2", "Enabled:true"},
+    // The second loss-based estimator stays off: in this library its
+    // estimate has no ceiling (it takes no maximum rate), and on a
+    // connection that sends only the estimator's probes (a screen share
+    // whose capture gives no pictures) it grows with every feedback until
+    // the rate overflows and one of the library's checks aborts the
+    // process, minutes into the share.
+    {"WebRTC-Bwe-LossBasedBweV2", "Enabled:false"},
     {"WebRTC-RttMult", "Enabled-1,300"},
     {"WebRTC-ReducedJitterDelayKillSwitch", "Enabled"},
     {"WebRTC-Bwe-ProbingConfiguration", "min_probe_duration:300,step_size:1.5,alr_scale:1.5"},
@@ -58,6 +64,12 @@ constexpr std::chrono::milliseconds kCoreStatisticRepeatPeriod{3000};
 
 // ---------------------------------------------------------------- shared instance
 
+std::vector<std::pair<std::string, std::string>> WebRTCHelper::fieldTrials() {
+  std::vector<std::pair<std::string, std::string>> trials;
+  for (const CoreFieldTrial& trial : kCoreFieldTrials) trials.emplace_back(trial.name, trial.value);
+  return trials;
+}
+
 std::shared_ptr<WebRTCHelper> WebRTCHelper::sharedInstance() {
   std::lock_guard<std::mutex> lock(g_coreInstanceMutex);
   if (g_coreInstanceMade) return g_coreInstance;
@@ -65,9 +77,7 @@ std::shared_ptr<WebRTCHelper> WebRTCHelper::sharedInstance() {
   g_coreInstance = std::make_shared<WebRTCHelper>();
   // The wake note (the audio device module again after the computer woke).
   g_coreInstance->startWakeObserver();
-  std::vector<std::pair<std::string, std::string>> trials;
-  for (const CoreFieldTrial& trial : kCoreFieldTrials) trials.emplace_back(trial.name, trial.value);
-  rtcf::InitFieldTrialDictionary(trials);
+  rtcf::InitFieldTrialDictionary(fieldTrials());
   rtcf::InitializeSSL();
   // The library takes its tracer once per process (an engine made again by
   // a test finds it in place).

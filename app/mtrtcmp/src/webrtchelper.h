@@ -162,6 +162,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // process or after destroyInstance (a bridge started again in the process
   // gets an engine of its own).
   static std::shared_ptr<WebRTCHelper> sharedInstance();
+  // The library's field trials (name, value) the engine installs before its
+  // first factory.
+  static std::vector<std::pair<std::string, std::string>> fieldTrials();
   static void destroyInstance();
   // The engine when there is one; never makes one.
   static std::shared_ptr<WebRTCHelper> existingInstance();

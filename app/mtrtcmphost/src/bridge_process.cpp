@@ -13,13 +13,18 @@
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -52,6 +57,12 @@ constexpr int kChildDoorbellFd = 4;
 // Where the child puts its channel descriptors on the way to 3 and 4: above
 // whatever they are now.
 constexpr int kChildScratchFd = 10;
+// What of the child's standard error is kept in memory for the report of
+// its end (its last lines: a fatal check's text among them).
+constexpr size_t kErrTailBytes = 4096;
+// How long the last output of a bridge that ended is waited for (a process
+// it started may hold its standard error open).
+constexpr int kErrDrainMs = 300;
 
 // One bridge process: its id, the read end of its standard output, its node,
 // and the stack's end of its frame channel with the doorbell until the frame
@@ -63,6 +74,8 @@ struct Child {
   std::string pending;  // what came on its output after the last full line
   int ui = -1;
   int doorbell = -1;
+  int err = -1;         // the read end of its standard error (non-blocking)
+  std::string errTail;  // the last kErrTailBytes of it
 };
 
 std::string DescribeStatus(int status) {
@@ -70,6 +83,89 @@ std::string DescribeStatus(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   return "status " + std::to_string(status);
 }
+
+// The current local time as the logs write it.
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  (void)localtime_r(&now, &tm);
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) > 0 ? text : "";
+}
+
+// The last `lines` lines of `text` (without the newlines at its end).
+std::string LastLines(const std::string& text, size_t lines) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n') --end;
+  size_t begin = end;
+  size_t n = 0;
+  while (begin > 0) {
+    const size_t nl = text.rfind('\n', begin - 1);
+    if (nl == std::string::npos) {
+      begin = 0;
+      break;
+    }
+    if (++n == lines) {
+      begin = nl + 1;
+      break;
+    }
+    begin = nl;
+  }
+  return text.substr(begin, end - begin);
+}
+
+// An append-only file of the log directory, private (0600), never written
+// through a link, renamed to NAME.1 (the one before goes) when the next
+// write would take it past its limit.
+class RollingFile {
+ public:
+  RollingFile(std::string path, uint64_t limit) : path_(std::move(path)), limit_(limit) {}
+  ~RollingFile() { Close(); }
+  RollingFile(const RollingFile&) = delete;
+  RollingFile& operator=(const RollingFile&) = delete;
+
+  void Write(const char* data, size_t n) {
+    if (n == 0) return;
+    if (fd_ < 0 && !Open()) return;
+    if (size_ > 0 && size_ + n > limit_) {
+      Close();
+      (void)rename(path_.c_str(), (path_ + ".1").c_str());
+      if (!Open()) return;
+    }
+    while (n > 0) {
+      const ssize_t w = write(fd_, data, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      data += w;
+      n -= static_cast<size_t>(w);
+      size_ += static_cast<uint64_t>(w);
+    }
+  }
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+
+ private:
+  bool Open() {
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd_ < 0) return false;
+    struct stat st{};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return false;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    size_ = 0;
+  }
+
+  const std::string path_;
+  const uint64_t limit_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 
 // The terminal service's hang-up command, as the desktop sends it: the RTC
 // service tells the server, the terminal service goes back to idle (with no
@@ -98,6 +194,14 @@ struct BridgeProcess::State {
   std::atomic<uint32_t> starts{0};
   std::atomic<uint32_t> ends{0};
   bool stopClean = true;  // written by the watch before it ends
+  // Where the children's standard error goes (the log directory's file, or
+  // the stack's own standard error without one), and the reports of the
+  // bridges that ended by themselves. Used by the watch only.
+  std::unique_ptr<RollingFile> errLog;
+  std::unique_ptr<RollingFile> endLog;
+  // The report of the last bridge that ended by itself.
+  mutable std::mutex endMutex;
+  std::string lastEnd;
   // The running bridge's frame client and who is told of it.
   mutable std::mutex clientMutex;
   std::shared_ptr<framering::FrameChannelClient> client;
@@ -137,9 +241,87 @@ struct BridgeProcess::State {
     if (tell) tell(nullptr);
   }
 
-  // Forks and execs the program with its standard output on a pipe and its
-  // frame channel as descriptors 3 and 4; false when it could not be
-  // started.
+  // What came on a child's standard error, to its place; the last of it
+  // stays with the child.
+  void KeepErr(Child& c, const char* data, size_t n) {
+    if (errLog) {
+      errLog->Write(data, n);
+    } else {
+      size_t left = n;
+      const char* p = data;
+      while (left > 0) {
+        const ssize_t w = write(STDERR_FILENO, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        p += w;
+        left -= static_cast<size_t>(w);
+      }
+    }
+    c.errTail.append(data, n);
+    if (c.errTail.size() > kErrTailBytes) c.errTail.erase(0, c.errTail.size() - kErrTailBytes);
+  }
+
+  // Reads what the child's standard error holds now; closed at its end.
+  void DrainErr(Child& c) {
+    while (c.err >= 0) {
+      char buf[4096];
+      const ssize_t n = read(c.err, buf, sizeof buf);
+      if (n > 0) {
+        KeepErr(c, buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      close(c.err);  // its end (or an error)
+      c.err = -1;
+    }
+  }
+
+  // The last output of a child that ended: until its standard error closes,
+  // at most kErrDrainMs.
+  void DrainErrToEnd(Child& c) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kErrDrainMs);
+    while (c.err >= 0) {
+      DrainErr(c);
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (c.err < 0 || left <= 0) return;
+      pollfd p = {c.err, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
+    }
+  }
+
+  // The report of a bridge that ended by itself (the child reaped): the
+  // stack's log line, its record in the end report with the last lines of
+  // its standard error (a check of the media library that failed says
+  // there what failed), and LastEnd().
+  void ReportEnd(Child& c, pid_t pid, int status, long long delayMs) {
+    DrainErrToEnd(c);
+    const std::string how = DescribeStatus(status);
+    const std::string last = LastLines(c.errTail, 12);
+    std::string record = LocalNow() + " the media bridge (process " + std::to_string(pid) + ") ended: " + how + "\n";
+    if (!last.empty()) {
+      record += "its last standard error output:\n" + last + "\n";
+    } else {
+      record += "no standard error output\n";
+    }
+    if (endLog) endLog->Write(record + "\n");
+    {
+      std::lock_guard<std::mutex> lock(endMutex);
+      lastEnd = record;
+    }
+    // The log line takes the lines that say why, on one line.
+    std::string why = LastLines(c.errTail, 4);
+    for (char& ch : why) {
+      if (ch == '\n' || ch == '\r') ch = ' ';
+    }
+    MT_LOG_WARN(kMdl, "[BridgeProcess::Run] the media bridge ended (%s)%s%s; the call ends, next start in %lld ms",
+                how.c_str(), why.empty() ? "" : ": ", why.c_str(), delayMs);
+  }
+
+  // Forks and execs the program with its standard output and standard
+  // error on pipes and its frame channel as descriptors 3 and 4; false
+  // when it could not be started.
   bool Spawn(Child& c) {
     // Built before the fork: the child only execs.
     std::vector<char*> argv;
@@ -158,10 +340,16 @@ struct BridgeProcess::State {
     argv.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    int channel[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+    int errs[2];
+    if (pipe2(errs, O_CLOEXEC) != 0) {
       close(fds[0]);
       close(fds[1]);
+      return false;
+    }
+    (void)fcntl(errs[0], F_SETFL, O_NONBLOCK);
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+      for (int fd : {fds[0], fds[1], errs[0], errs[1]}) close(fd);
       return false;
     }
     const int doorbell = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -169,7 +357,7 @@ struct BridgeProcess::State {
     // first one on: the frame client takes only the child's.
     const int on = 1;
     if (doorbell < 0 || setsockopt(channel[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
-      for (int fd : {fds[0], fds[1], channel[0], channel[1], doorbell}) {
+      for (int fd : {fds[0], fds[1], errs[0], errs[1], channel[0], channel[1], doorbell}) {
         if (fd >= 0) close(fd);
       }
       return false;
@@ -177,7 +365,7 @@ struct BridgeProcess::State {
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-      for (int fd : {fds[0], fds[1], channel[0], channel[1], doorbell}) close(fd);
+      for (int fd : {fds[0], fds[1], errs[0], errs[1], channel[0], channel[1], doorbell}) close(fd);
       return false;
     }
     if (pid == 0) {
@@ -188,7 +376,7 @@ struct BridgeProcess::State {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(127);
+      if (dup2(fds[1], STDOUT_FILENO) < 0 || dup2(errs[1], STDERR_FILENO) < 0) _exit(127);
       // The channel to 3 and 4 by way of copies above both (either may be
       // 3 or 4 now); dup2 leaves the copies open across the exec.
       const int ui = fcntl(channel[1], F_DUPFD, kChildScratchFd);
@@ -202,9 +390,11 @@ struct BridgeProcess::State {
       _exit(127);
     }
     close(fds[1]);
+    close(errs[1]);
     close(channel[1]);
     c.pid = pid;
     c.out = fds[0];
+    c.err = errs[0];
     c.ui = channel[0];
     c.doorbell = doorbell;
     return true;
@@ -223,8 +413,9 @@ struct BridgeProcess::State {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0 || stopping.load()) return false;
-      pollfd p[2] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}};
-      if (poll(p, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+      pollfd p[3] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}, {c.err, POLLIN, 0}};
+      if (poll(p, c.err >= 0 ? 3 : 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+      if (c.err >= 0 && p[2].revents != 0) DrainErr(c);
       if (p[1].revents != 0) return false;
       if (p[0].revents != 0) {
         char buf[512];
@@ -259,9 +450,10 @@ struct BridgeProcess::State {
   }
 
   // Ends the child: SIGTERM first when `term`, SIGKILL when it does not end
-  // within the stop limit (or at once without `term`). True when it ended
-  // without SIGKILL.
-  bool End(Child& c, bool term, int* status) {
+  // within the stop limit (or at once without `term`); `report` is called
+  // with its status once it is reaped, before its descriptors close. True
+  // when it ended without SIGKILL.
+  bool End(Child& c, bool term, int* status, const std::function<void(int)>& report = nullptr) {
     bool clean = true;
     // The stack lets go of the node first: the bridge sees it end as well as
     // the signal, and the stack's side logs no broken connection.
@@ -275,10 +467,11 @@ struct BridgeProcess::State {
           const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 deadline - std::chrono::steady_clock::now()).count();
           if (left <= 0) break;
-          pollfd p = {c.out, POLLIN, 0};
-          if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+          pollfd p[2] = {{c.out, POLLIN, 0}, {c.err, POLLIN, 0}};
+          if (poll(p, c.err >= 0 ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+          if (c.err >= 0 && p[1].revents != 0) DrainErr(c);
           char buf[512];
-          if (p.revents != 0 && read(c.out, buf, sizeof buf) <= 0) break;
+          if (p[0].revents != 0 && read(c.out, buf, sizeof buf) <= 0) break;
         }
         // Its output may close a moment before it can be reaped.
         pid_t reaped = 0;
@@ -297,7 +490,9 @@ struct BridgeProcess::State {
         }
       }
     }
-    for (int fd : {c.out, c.ui, c.doorbell}) {
+    if (report) report(status != nullptr ? *status : 0);
+    DrainErr(c);
+    for (int fd : {c.out, c.ui, c.doorbell, c.err}) {
       if (fd >= 0) close(fd);
     }
     c = Child{};
@@ -310,8 +505,9 @@ struct BridgeProcess::State {
   // stop was asked (then true).
   bool Watch(Child& c) {
     for (;;) {
-      pollfd p[2] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}};
-      if (poll(p, 2, kWatchStepMs) < 0 && errno != EINTR) return stopping.load();
+      pollfd p[3] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}, {c.err, POLLIN, 0}};
+      if (poll(p, c.err >= 0 ? 3 : 2, kWatchStepMs) < 0 && errno != EINTR) return stopping.load();
+      if (c.err >= 0 && p[2].revents != 0) DrainErr(c);
       if (p[1].revents != 0 || stopping.load()) return true;
       if (p[0].revents != 0) {
         char buf[512];
@@ -360,11 +556,12 @@ struct BridgeProcess::State {
           return;
         }
         DropChannel();
-        (void)End(c, false, &status);
-        ends.fetch_add(1);
         if (std::chrono::steady_clock::now() - began >= options.maxDelay) delay = options.firstDelay;
-        MT_LOG_WARN(kMdl, "[BridgeProcess::Run] the media bridge ended (%s); the call ends, next start in %lld ms",
-                    DescribeStatus(status).c_str(), static_cast<long long>(delay.count()));
+        const pid_t ended = c.pid;
+        (void)End(c, false, &status, [&](int reaped) {
+          ReportEnd(c, ended, reaped, static_cast<long long>(delay.count()));
+        });
+        ends.fetch_add(1);
         PostHangup();
       }
       if (!Delay(delay)) return;
@@ -384,6 +581,11 @@ bool BridgeProcess::Start() {
   if (state_->watch.joinable()) return false;
   state_->stopping.store(false);
   state_->stopClean = true;
+  if (!state_->options.logDir.empty()) {
+    const std::string dir = state_->options.logDir + "/";
+    state_->errLog = std::make_unique<RollingFile>(dir + kBridgeStderrLogName, state_->options.stderrLogLimit);
+    state_->endLog = std::make_unique<RollingFile>(dir + kBridgeEndReportName, state_->options.endReportLimit);
+  }
   state_->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (state_->wake < 0) return false;
   std::promise<bool> first;
@@ -411,6 +613,11 @@ pid_t BridgeProcess::Pid() const { return state_->pid.load(); }
 uint32_t BridgeProcess::Node() const { return state_->node.load(); }
 uint32_t BridgeProcess::Starts() const { return state_->starts.load(); }
 uint32_t BridgeProcess::Ends() const { return state_->ends.load(); }
+
+std::string BridgeProcess::LastEnd() const {
+  std::lock_guard<std::mutex> lock(state_->endMutex);
+  return state_->lastEnd;
+}
 
 std::shared_ptr<framering::FrameChannelClient> BridgeProcess::FrameClient() const {
   std::lock_guard<std::mutex> lock(state_->clientMutex);

@@ -2,6 +2,7 @@
 // senders, receivers and transceivers, the delegate calls, the statistics
 // (their conversions in rtcf_stats.cpp) and the playout switch.
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -97,8 +98,9 @@ RtpEncodingParameters FromLibrary(const webrtc::RtpEncodingParameters& in) {
   return out;
 }
 
-// The fields a caller may change; rid and ssrc are the library's.
-void ApplyChangeable(const RtpEncodingParameters& in, webrtc::RtpEncodingParameters* out) {
+// The fields a caller may change, bounded; rid and ssrc are the library's.
+void ApplyChangeable(const RtpEncodingParameters& given, webrtc::RtpEncodingParameters* out) {
+  const RtpEncodingParameters in = BoundedEncoding(given);
   out->active = in.active;
   out->max_bitrate_bps = ToAbsl(in.maxBitrateBps);
   out->min_bitrate_bps = ToAbsl(in.minBitrateBps);
@@ -596,10 +598,11 @@ class PeerConnectionImpl final : public PeerConnection {
   }
 
   void setBweMinBitrateBps(int minBps, int currentBps, int maxBps) override {
+    const BitrateBounds bounds = BoundedBitrates(minBps, currentBps, maxBps);
     webrtc::BitrateSettings settings;
-    settings.min_bitrate_bps = minBps;
-    settings.start_bitrate_bps = currentBps;
-    settings.max_bitrate_bps = maxBps;
+    settings.min_bitrate_bps = ToAbsl(bounds.minBps);
+    settings.start_bitrate_bps = ToAbsl(bounds.startBps);
+    settings.max_bitrate_bps = ToAbsl(bounds.maxBps);
     webrtc::RTCError error = pc_->SetBitrate(settings);
     if (!error.ok()) {
       RTC_LOG(LS_WARNING) << "setBweMinBitrateBps " << minBps << "/" << currentBps << "/" << maxBps << ": "
@@ -790,3 +793,40 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
 }
 
 }  // namespace rtcf::internal
+
+namespace rtcf {
+
+RtpEncodingParameters BoundedEncoding(RtpEncodingParameters encoding) {
+  const auto atLeast = [](std::optional<int>& value, int least) {
+    if (value && *value < least) value.reset();
+  };
+  atLeast(encoding.maxBitrateBps, 0);
+  atLeast(encoding.minBitrateBps, 0);
+  atLeast(encoding.maxFramerate, 1);
+  if (encoding.numTemporalLayers && (*encoding.numTemporalLayers < 1 || *encoding.numTemporalLayers > 4)) {
+    encoding.numTemporalLayers.reset();
+  }
+  // Not a number fails the comparison too.
+  if (encoding.scaleResolutionDownBy && !(*encoding.scaleResolutionDownBy >= 1.0)) {
+    encoding.scaleResolutionDownBy.reset();
+  }
+  if (encoding.minBitrateBps && encoding.maxBitrateBps && *encoding.minBitrateBps > *encoding.maxBitrateBps) {
+    encoding.minBitrateBps = encoding.maxBitrateBps;
+  }
+  return encoding;
+}
+
+BitrateBounds BoundedBitrates(int minBps, int startBps, int maxBps) {
+  BitrateBounds bounds;
+  if (minBps >= 0) bounds.minBps = minBps;
+  const int least = bounds.minBps.value_or(0);
+  if (maxBps >= 0) bounds.maxBps = std::max(maxBps, least);
+  if (startBps >= 0) {
+    int start = std::max(startBps, least);
+    if (bounds.maxBps && *bounds.maxBps > 0) start = std::min(start, *bounds.maxBps);
+    bounds.startBps = start;
+  }
+  return bounds;
+}
+
+}  // namespace rtcf

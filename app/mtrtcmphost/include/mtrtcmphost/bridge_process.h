@@ -20,6 +20,16 @@
 // A bridge that ends takes its channel with it: the client's rings are
 // dropped and a new client comes with the next bridge.
 //
+// The bridge's standard error comes to the stack on a pipe of its own and
+// goes into a file of the log directory, DIR/mtrtcmp-stderr.txt (0600,
+// appended by every bridge, renamed to mtrtcmp-stderr.txt.1 when it would
+// pass its limit, 1 MiB); without a log directory it goes to the stack's
+// own standard error. What the media library says when one of its checks
+// fails and it aborts comes that way. A bridge that ends by itself is
+// reported with its status and the last lines of its standard error: in
+// the stack's log (one line), in LastEnd(), and as a record appended to the
+// end report DIR/mtrtcmp-crash.txt (0600, rolled the same way at 256 KiB).
+//
 //   BridgeProcess bridge({.program = dir + "/mtrtcmp", .logDir = base + "/log"});
 //   if (!bridge.Start()) ...;   // the first bridge runs and is connected
 //   ...
@@ -40,6 +50,10 @@ class FrameChannelClient;
 
 namespace mtrtcmphost {
 
+// The files of the log directory (BridgeProcessOptions::logDir).
+inline constexpr char kBridgeStderrLogName[] = "mtrtcmp-stderr.txt";
+inline constexpr char kBridgeEndReportName[] = "mtrtcmp-crash.txt";
+
 struct BridgeProcessOptions {
   std::string program;  // the bridge program's path
   std::vector<std::string> args;  // its arguments
@@ -47,6 +61,10 @@ struct BridgeProcessOptions {
   // args), it writes its component log there (DIR/mtrtcmp.txt). None when
   // empty.
   std::string logDir;
+  // The limits of the standard-error file and of the end report (the
+  // current file: one older file of each is kept beside it).
+  uint64_t stderrLogLimit = 1u << 20;
+  uint64_t endReportLimit = 256u << 10;
   // The ready line and the node, per start.
   std::chrono::milliseconds startLimit{15000};
   // From SIGTERM to the end of the process before SIGKILL.
@@ -75,6 +93,10 @@ class BridgeProcess {
   // Bridges that came up so far, and bridges that ended without being asked.
   uint32_t Starts() const;
   uint32_t Ends() const;
+  // The report of the last bridge that ended by itself: when, its process,
+  // how it ended and the last lines of its standard error; empty while none
+  // did.
+  std::string LastEnd() const;
 
   // The running bridge's frame client (its channel's stack end: attach,
   // resize, detach, the doorbell); null while none runs. A holder may keep

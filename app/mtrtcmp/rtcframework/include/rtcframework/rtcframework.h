@@ -244,6 +244,26 @@ struct RtpEncodingParameters {
   std::optional<uint32_t> ssrc;  // read only
 };
 
+// What of an encoding reaches the library (every encoding the layer hands
+// it goes through this): a negative bitrate, a frame rate below 1, a scale
+// below 1 (or not a number) and a temporal layer count outside 1..4 are
+// left unset, so that the library's own value applies; a minimum bitrate
+// above the maximum is lowered to it. The rest is kept (a bitrate of 0
+// too: an encoding that is off may have one).
+RtpEncodingParameters BoundedEncoding(RtpEncodingParameters encoding);
+
+// The bandwidth estimator's limits of a connection as they reach the
+// library (setBweMinBitrateBps): a negative value is left unset (no limit,
+// the library's start), the maximum is never below the minimum and the
+// start lies between them (a maximum of 0 is none).
+struct BitrateBounds {
+  std::optional<int> minBps;
+  std::optional<int> startBps;
+  std::optional<int> maxBps;
+  bool operator==(const BitrateBounds&) const = default;
+};
+BitrateBounds BoundedBitrates(int minBps, int startBps, int maxBps);
+
 // The parameters of a sender. The encodings keep their creation order; what
 // the layer does not show is kept inside and given back unchanged by
 // setParameters.
