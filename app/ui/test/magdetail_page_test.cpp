@@ -51,6 +51,7 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 
 namespace magdetailtest {
 
@@ -202,11 +203,17 @@ TEST_F(MagDetailPageTest, BackToTheMeetingWhileSharing) {
   Booking b;
   b.state = 2;
   ASSERT_NO_FATAL_FAILURE(Open(b, kStart + 60));
-  orbui::panelcalls::clearCalls();
+  // The sharing toolbar's title hidden, its auto-hide pending.
+  orbui::MeetingSharingViewController* sharingBar = orbui::MeetingSharingViewController::shareInstance();
+  sharingBar->hideTabBar();
+  sharingBar->updateTime();
+  ASSERT_TRUE(sharingBar->hasAutoHideTimer());
   ASSERT_TRUE(clickWidget(page->agendaMeetingButton));
   drain();
   orb::OrbModel::getOngoingMeetingDetailData()->setIsSharing(false);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showTopTitleView")), 1);
+  // The title back, the auto-hide cancelled.
+  EXPECT_FALSE(sharingBar->isTabBarHidden());
+  EXPECT_FALSE(sharingBar->hasAutoHideTimer());
   EXPECT_FALSE(page->window()->isVisible());
   EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingWindowController>()->isVisible());
 }

@@ -105,7 +105,6 @@ class MagListFixture : public ScheduleGuiTest {
     model->setRestGetState(0);
     drain();
     ClearPosted();
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     if (QMenu* menu = page ? page->moreMenu() : nullptr) menu->close();

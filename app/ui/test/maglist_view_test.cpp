@@ -55,6 +55,7 @@
 #include "orb/timeutil.h"
 #include "schedule_fixture.h"
 #include "toast_fixture.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 
 namespace orbuitest {
 namespace maglist_view_test {
@@ -560,10 +561,17 @@ TEST_F(MagListViewTest, InAMeetingTheJoinBringsItBackOrRefuses) {
   ongoing->setE164(std::string("123456run"));
 
   // The same meeting, shared: the sharing toolbar's title view.
+  // The sharing toolbar's title hidden, its auto-hide pending.
+  orbui::MeetingSharingViewController* sharingBar = orbui::MeetingSharingViewController::shareInstance();
+  sharingBar->hideTabBar();
+  sharingBar->updateTime();
+  ASSERT_TRUE(sharingBar->hasAutoHideTimer());
   ongoing->setIsSharing(true);
   page->joinMeetingButtonClickedByIndex(RowOf("bk-run"));
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showTopTitleView")), 1);
+  // The title back, the auto-hide cancelled.
+  EXPECT_FALSE(sharingBar->isTabBarHidden());
+  EXPECT_FALSE(sharingBar->hasAutoHideTimer());
   EXPECT_FALSE(main->isVisible());
   EXPECT_FALSE(CallingShown());
   main->showCentredAndActivate();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QRegularExpression>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +28,11 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
+#include "local_preview_probe.h"
 #include "orb/orbmodel.h"
 #include "settings/loginsettingwindowcontroller.h"
 
@@ -56,7 +57,6 @@ class MeetingActionsTest : public MeetingWithListFixture {
     model->meetingDetailData()->setIsAudience(audience);
     MeetingWindowFixture::OpenMeeting();
     DismissToast();
-    orbui::panelcalls::clearCalls();
   }
   void Tag(int64_t tag, double originX = 0) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, originX, tag);
@@ -66,7 +66,7 @@ class MeetingActionsTest : public MeetingWithListFixture {
     Toast()->dismissNow();
     drain();
   }
-  int Calls(const char* call) { return orbui::panelcalls::countOf(QString::fromUtf8(call)); }
+  orbui::MeetingSharingViewController* Sharing() { return view->meetingSharingViewController; }
   orbui::MenuExtendViewController* Menu() { return view->menuExtendViewController; }
 };
 
@@ -90,9 +90,11 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   ASSERT_TRUE(Menu()->isViewInSuperview()) << c.what;
   EXPECT_EQ(Menu()->parentWidget(), view);
   EXPECT_EQ(Menu()->menuType(), c.type);
-  EXPECT_EQ(orbui::panelcalls::countOf(
-                QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType %1").arg(c.type)),
-            1);
+  // The menu's list is its kind's devices.
+  const size_t devicesOfKind = c.type == 0   ? Menu()->audioInputDevicesArray().size()
+                               : c.type == 1 ? Menu()->audioOutputDevicesArray().size()
+                                             : Menu()->cameraDevicesArray().size();
+  EXPECT_GT(devicesOfKind, 0u) << c.what;
   float x = 0;
   if (c.type == 2) {
     x = static_cast<float>(c.originX) - static_cast<float>(Menu()->width()) / 2.0f;
@@ -108,7 +110,10 @@ TEST_P(MeetingActionsMenuTest, TheMenuStandsOnTheToolbarUnderItsArrow) {
   // A second click on the same arrow closes it.
   Tag(c.tag, c.originX);
   EXPECT_FALSE(Menu()->isViewInSuperview());
-  EXPECT_EQ(Calls("MenuExtendViewController closeMenuExtendView"), 1);
+  // Closed: its lists let go.
+  EXPECT_TRUE(Menu()->audioInputDevicesArray().empty());
+  EXPECT_TRUE(Menu()->audioOutputDevicesArray().empty());
+  EXPECT_TRUE(Menu()->cameraDevicesArray().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(MeetingActionsArrows, MeetingActionsMenuTest,
@@ -126,12 +131,14 @@ TEST_F(MeetingActionsTest, AnotherArrowReplacesTheOpenMenu) {
   Open();
   Tag(107, 300);
   ASSERT_EQ(Menu()->menuType(), 0);
+  ASSERT_FALSE(Menu()->audioInputDevicesArray().empty());
   view->meetingManageView->show();
   Tag(109, 500);
   EXPECT_TRUE(Menu()->isViewInSuperview());
   EXPECT_EQ(Menu()->menuType(), 2);
-  EXPECT_EQ(Calls("MenuExtendViewController closeMenuExtendView"), 1);
-  EXPECT_EQ(Calls("MenuExtendViewController initMenuExtendViewWithMenuExtendType 2"), 1);
+  // The microphone menu closed (its list let go), the camera menu open.
+  EXPECT_TRUE(Menu()->audioInputDevicesArray().empty());
+  EXPECT_FALSE(Menu()->cameraDevicesArray().empty());
   // The other menus went with it.
   EXPECT_TRUE(view->meetingManageView->isHidden());
 }
@@ -223,10 +230,14 @@ TEST_F(MeetingActionsTest, TheChairRequestsMinuteMovesWithASecondRequest) {
 TEST_F(MeetingActionsTest, TheFloorRequestShowsItsStateAndRunsOneMinute) {
   Open();
   view->meetingTabbarViewController->showApplySpeakerView(true, false);
+  ASSERT_NE(Sharing(), nullptr);
+  Sharing()->meetingSharingViewShowApplyButtonStateIsNormal(true);
   Tag(111);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ApplySpeak_Cmd), 1);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_ApplyChangeMeeting_Req), 0);
-  EXPECT_EQ(Calls("MeetingSharingViewController meetingSharingViewSetApplyButtonStateIsApplying"), 1);
+  // The sharing toolbar's button shows the request too.
+  EXPECT_EQ(Sharing()->applySpeakerLabel->text(), QStringLiteral("申请中..."));
+  EXPECT_FALSE(Sharing()->applySpeakerButton->isEnabled());
   EXPECT_EQ(ToastText(), QStringLiteral("正在申请发言"));
   EXPECT_FALSE(view->meetingTabbarViewController->applySpeakerButton->isEnabled());
   EXPECT_TRUE(view->isApplyingSpeaker);
@@ -242,10 +253,13 @@ TEST_F(MeetingActionsTest, TheFloorRequestShowsItsStateAndRunsOneMinute) {
 
 TEST_F(MeetingActionsTest, AnAudienceMemberAsksToTakePart) {
   Open(/*manager=*/false, /*audience=*/true);
+  ASSERT_NE(Sharing(), nullptr);
+  Sharing()->meetingSharingViewShowApplyButtonStateIsNormal(true);
   Tag(111);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_ApplyChangeMeeting_Req), 1);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ApplySpeak_Cmd), 0);
-  EXPECT_EQ(Calls("MeetingSharingViewController meetingSharingViewSetApplyButtonStateIsApplying"), 0);
+  EXPECT_EQ(Sharing()->applySpeakerLabel->text(), QStringLiteral("申请发言"));
+  EXPECT_TRUE(Sharing()->applySpeakerButton->isEnabled());
   EXPECT_EQ(ToastText(), QStringLiteral("正在申请发言"));
 }
 
@@ -264,6 +278,7 @@ class MeetingActionsCameraTest : public MeetingActionsTest, public ::testing::Wi
 TEST_P(MeetingActionsCameraTest, TheOwnPictureComesBackOffTheFirstPage) {
   const ActCameraCase& c = GetParam();
   Open();
+  LocalPreviewProbe preview;
   model->meetingDetailData()->setIsSpeakerViewStyle(c.speakerLayout);
   view->isCameraOff = true;
   (c.speakerLayout ? view->speakerViewCurrentPage : view->galleryViewCurrentPage) = c.page;
@@ -272,13 +287,15 @@ TEST_P(MeetingActionsCameraTest, TheOwnPictureComesBackOffTheFirstPage) {
   EXPECT_FALSE(view->isCameraOff) << c.what;
   EXPECT_FALSE(model->meetingDetailData()->isStaticPicture());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd), 1);
-  EXPECT_EQ(Calls("MeetingSpeakerViewController disPlayLocalPreview"), c.previews) << c.what;
+  // The speaker window's view takes the camera's preview.
+  EXPECT_EQ(preview.takenBy(view->meetingSpeakerViewController), c.previews == 1) << c.what;
   // Off again: nothing more.
+  preview.giveBack();
   Tag(102);
   EXPECT_TRUE(view->isCameraOff);
   EXPECT_TRUE(model->meetingDetailData()->isStaticPicture());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd), 2);
-  EXPECT_EQ(Calls("MeetingSpeakerViewController disPlayLocalPreview"), c.previews);
+  EXPECT_FALSE(preview.takenBy(view->meetingSpeakerViewController)) << c.what;
   view->isFullScreen = false;
   view->speakerViewCurrentPage = view->galleryViewCurrentPage = 0;
 }
@@ -319,13 +336,21 @@ TEST_F(MeetingActionsTest, AMemberWhoMustAskForTheFloorKeepsTheMicrophoneButNotT
 
 TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   Open();
+  // The sharing toolbar's arrows in their open look.
+  ASSERT_NE(Sharing(), nullptr);
+  const QString open = QStringLiteral("三角箭头-hover");
+  for (orbui::MeetingTabbarButton* arrow :
+       {Sharing()->microphoneArrowButton, Sharing()->speakerArrowButton, Sharing()->cameraArrowButton}) {
+    arrow->setImageName(open);
+  }
   auto* settings = orbui::OrbViewController::shareInstance<orbui::LoginSettingViewController>();
   settings->hide();
   view->videoSetingMethodWithMenuExtendViewController(Menu(), true);
   drain();
   EXPECT_TRUE(settings->isVisible());
   EXPECT_EQ(settings->window(), orbui::OrbMacWindowController::shareInstance<orbui::LoginSettingWindowController>());
-  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 0);
+  // The sharing toolbar's arrows keep their look.
+  EXPECT_EQ(Sharing()->microphoneArrowButton->imageName(), open);
 
   // Focus mode during a share: a panel of its own, centred, titled.
   orb::OrbModel::setIsInFocusMode(true);
@@ -337,8 +362,12 @@ TEST_F(MeetingActionsTest, TheSettingsPageOpensInItsWindowOrOverAFocusedShare) {
   EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
   EXPECT_EQ(panel->windowTitle(), QStringLiteral("设置"));
   EXPECT_EQ(settings->window(), panel);
-  EXPECT_EQ(Calls("MeetingSharingExtendNsPanel orderFront"), 1);
-  EXPECT_EQ(Calls("MeetingSharingViewController revertAllSettingHoverButton"), 1);
+  EXPECT_TRUE(panel->isVisible());
+  // The arrows back to their closed look.
+  for (orbui::MeetingTabbarButton* arrow :
+       {Sharing()->microphoneArrowButton, Sharing()->speakerArrowButton, Sharing()->cameraArrowButton}) {
+    EXPECT_EQ(arrow->imageName(), QStringLiteral("三角箭头-下-normal"));
+  }
 
   // Out of focus mode the page goes back to its own window.
   orb::OrbModel::setIsInFocusMode(false);
@@ -411,8 +440,10 @@ TEST_F(MeetingActionsTest, ACameraThatGoesIsMarkedOffAndOneThatComesIsSwitchedOn
   EXPECT_TRUE(view->isCameraOff);
   EXPECT_TRUE(model->meetingDetailData()->isStaticPicture());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd), 1);
-  EXPECT_EQ(Calls("MeetingSharingViewController setExistCamera 0"), 1);
-  EXPECT_EQ(Calls("MeetingSharingViewController initTabbarWithIsMute"), 0);
+  ASSERT_NE(Sharing(), nullptr);
+  EXPECT_FALSE(Sharing()->existCamera());
+  // Not sharing: the sharing toolbar's buttons are left as they were.
+  EXPECT_FALSE(Sharing()->isCameraOff());
   DismissToast();
   // While sharing the sharing toolbar takes the states too.
   model->meetingDetailData()->setIsSharing(true);
@@ -422,8 +453,8 @@ TEST_F(MeetingActionsTest, ACameraThatGoesIsMarkedOffAndOneThatComesIsSwitchedOn
   EXPECT_FALSE(model->meetingDetailData()->isStaticPicture());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd), 2);
   EXPECT_EQ(ToastText(), QString());
-  EXPECT_EQ(Calls("MeetingSharingViewController setExistCamera 1"), 1);
-  EXPECT_EQ(orbui::panelcalls::calls().filter(QStringLiteral("initTabbarWithIsMute")).size(), 1);
+  EXPECT_TRUE(Sharing()->existCamera());
+  EXPECT_FALSE(Sharing()->isCameraOff());
   model->meetingDetailData()->setIsSharing(false);
 }
 
@@ -528,7 +559,9 @@ TEST_F(MeetingActionsTest, TheTearDownStopsEveryTimer) {
     EXPECT_EQ(*timer, nullptr);
   }
   EXPECT_TRUE(manager.expired());
-  EXPECT_EQ(Calls("SmallVideoListViewController clearViewController"), 1);
+  // The video list let go of its page and of the local stream's place.
+  EXPECT_EQ(view->smallVideoListViewController->currentPage(), 0);
+  EXPECT_FALSE(view->smallVideoListViewController->isLocalStreamInBigVideo());
   // Nothing of the requests fires later.
   advance(61'000);
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
@@ -536,11 +569,14 @@ TEST_F(MeetingActionsTest, TheTearDownStopsEveryTimer) {
 
 TEST_F(MeetingActionsTest, ATearDownWithoutTimersOnlyLetsTheViewsGo) {
   Open();
-  view->clearViewController();
-  drain();
-  view->clearViewController();
-  drain();
-  EXPECT_EQ(Calls("SmallVideoListViewController clearViewController"), 2);
+  for (int round = 0; round < 2; ++round) {
+    view->smallVideoListViewController->currentShowPage = 2;
+    view->smallVideoListViewController->changeLocaStreamToLeftBigVideo(true);
+    view->clearViewController();
+    drain();
+    EXPECT_EQ(view->smallVideoListViewController->currentPage(), 0) << round;
+    EXPECT_FALSE(view->smallVideoListViewController->isLocalStreamInBigVideo()) << round;
+  }
   EXPECT_EQ(view->applyManagerTimer, nullptr);
 }
 
@@ -550,7 +586,9 @@ TEST_F(MeetingActionsTest, EveryToolbarActionWaitsForAnOpenPrompt) {
   Open();
   view->endMeetingButtonClicked();
   ASSERT_FALSE(view->confirmEndMeetingAlertView->isHidden());
-  orbui::panelcalls::clearCalls();
+  const int32_t menuType = Menu()->menuType();
+  ASSERT_NE(Sharing(), nullptr);
+  const QString sharingMemberLabel = Sharing()->meetingMemberButtonLabel->text();
   for (int64_t tag : {104, 107, 108, 109, 111, 113}) Tag(tag, 300);
   view->meetingMemberButtonClicked();
   view->qualityMonitorButtonClicked();
@@ -565,10 +603,18 @@ TEST_F(MeetingActionsTest, EveryToolbarActionWaitsForAnOpenPrompt) {
   EXPECT_FALSE(view->isApplyingManager);
   EXPECT_FALSE(view->isApplyingSpeaker);
   EXPECT_TRUE(PostedNames().empty());
-  // No panel was asked for anything (the speaker window follows the prompt).
-  const QStringList panelCalls = orbui::panelcalls::calls().filter(
-      QRegularExpression(QStringLiteral("^(MenuExtend|MeetingMember|InviteMember|QualityMonitor|MeetingSharing)")));
-  EXPECT_TRUE(panelCalls.isEmpty()) << panelCalls.join(QStringLiteral("\n")).toStdString();
+  // No panel was opened or filled (the speaker window follows the prompt).
+  EXPECT_EQ(Menu()->menuType(), menuType);
+  EXPECT_TRUE(Menu()->audioInputDevicesArray().empty());
+  EXPECT_TRUE(Menu()->cameraDevicesArray().empty());
+  for (orbui::MeetingPanel* panel : std::initializer_list<orbui::MeetingPanel*>{
+           view->meetingMemberViewController, view->inviteMemberViewController, view->qualityMonitorViewController}) {
+    if (panel != nullptr) {
+      EXPECT_FALSE(panel->isViewInSuperview());
+    }
+  }
+  EXPECT_FALSE(Sharing()->isViewInSuperview());
+  EXPECT_EQ(Sharing()->meetingMemberButtonLabel->text(), sharingMemberLabel);
 }
 
 }  // namespace

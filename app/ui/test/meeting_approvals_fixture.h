@@ -70,7 +70,6 @@ class MeetingApprovalsFixture : public MeetingWindowFixture {
     for (const auto& [ter, name] : more) AddMember(1, ter, "200" + std::to_string(ter), name);
     // The set-up's delayed steps are done.
     advance(500);
-    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   void AddMember(uint32_t mcu, uint32_t ter, const std::string& e164, const std::string& name) {

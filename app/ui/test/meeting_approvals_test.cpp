@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
+#include "shown_counter.h"
 
 namespace orbuitest {
 namespace {
@@ -72,18 +74,20 @@ class MeetingApprovalsTest : public MeetingApprovalsFixture {
 // ---- requests to speak
 
 TEST_F(MeetingApprovalsTest, ThreeRequestsOneListAgreeingToTheSecondMakesItSpeaker) {
+  ShownCounter shown(SpeakPanel());
   AskToSpeak(2);
+  ASSERT_NE(SpeakWindow(), nullptr);
+  QPointer<QWidget> window = SpeakWindow();
+  EXPECT_EQ(SpeakPanel()->rowNames(), QStringList{QStringLiteral("Bob")});
   AskToSpeak(3);
   AskToSpeak(4);
   ASSERT_TRUE(SpeakPanel()->isViewInSuperview());
-  ASSERT_NE(SpeakWindow(), nullptr);
+  // One panel for all: shown once, filled again at each later request.
+  EXPECT_EQ(SpeakWindow(), window.data());
+  EXPECT_EQ(shown.shows(), 1);
+  EXPECT_EQ(shown.hides(), 0);
   EXPECT_EQ(SpeakPanel()->rowNames(),
             (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
-  // One panel for all: shown once, filled again at each later request.
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 1")),
-            1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 3")),
-            1);
   EXPECT_EQ(Answers(), 0);
 
   ClearPosted();
@@ -111,7 +115,8 @@ TEST_F(MeetingApprovalsTest, UnansweredRequestsAreDroppedSilentlyAMinuteAfterThe
   advance(1);
   EXPECT_FALSE(SpeakPanel()->isViewInSuperview());
   EXPECT_TRUE(model->applySpeakMemberArray().empty());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController closeApproveSpeakerView")), 1);
+  EXPECT_EQ(SpeakWindow(), nullptr);
+  EXPECT_TRUE(SpeakPanel()->rowNames().isEmpty());
   EXPECT_EQ(Answers(), 0);
 }
 
@@ -336,6 +341,7 @@ TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinut
   auto detail = model->meetingDetailData();
   detail->setIsManager(false);
   detail->setIsSpeaker(false);
+  orbui::MeetingSharingViewController::shareInstance()->meetingSharingViewSetApplyButtonStateIsApplying();
   view->applySpeakerButtonClicked();
   drain();
   ASSERT_TRUE(view->isApplyingSpeaker);
@@ -349,19 +355,19 @@ TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinut
       1);
   EXPECT_FALSE(view->isApplyingSpeaker);
   EXPECT_EQ(view->applySpeakerTimer, nullptr);
-  EXPECT_GE(orbui::panelcalls::countOf(
-                QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplyButtonStateIsNormal 1")),
-            1);
+  // The sharing toolbar's button is back to its normal look.
+  orbui::MeetingSharingViewController* sharing = orbui::MeetingSharingViewController::shareInstance();
+  EXPECT_EQ(sharing->applySpeakerLabel->text(), QStringLiteral("申请发言"));
+  EXPECT_TRUE(sharing->applySpeakerButton->isEnabled());
 }
 
 TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {
   auto detail = model->meetingDetailData();
+  orbui::MeetingSharingViewController::shareInstance()->meetingSharingViewShowApplySpeakerView(true, false);
+  ASSERT_TRUE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());
   detail->setMixType(1);
   view->displayApplySpeakerViewState();
   EXPECT_FALSE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());
-  EXPECT_GE(orbui::panelcalls::countOf(
-                QStringLiteral("MeetingSharingViewController meetingSharingViewShowApplySpeakerView 0 0")),
-            1);
   detail->setMixType(0);
   view->displayApplySpeakerViewState();
   EXPECT_TRUE(orbui::MeetingSharingViewController::shareInstance()->isApplySpeakerShown());

@@ -30,7 +30,6 @@ class MeetingFrameTest : public MeetingWindowFixture {
   void SetUp() override {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     screen = QGuiApplication::primaryScreen()->geometry();
   }
   void TearDown() override {

@@ -32,6 +32,7 @@
 #include "mtmsg/msgnames.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "shown_counter.h"
 
 namespace orbuitest {
 namespace meetingmessagetest {
@@ -274,19 +275,27 @@ TEST_F(MeetingMessageTest, NoticeTextIsPlain) {
 
 // ---- the floating panel window and the history cell
 
-TEST_F(MeetingMessageTest, OnlyAShownExtensionPanelsCloseIsLogged) {
+TEST_F(MeetingMessageTest, TheExtensionPanelsCloseActsOnlyOnAShownPanel) {
   MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
   ASSERT_NE(panel, nullptr);
-  const QString close = QStringLiteral("MeetingExtendWindowController close");
-  orbui::panelcalls::clearCalls();
+  ShownCounter shown(panel);
+  // Hidden: the close does nothing.
   panel->closeWindow();
-  EXPECT_EQ(orbui::panelcalls::countOf(close), 0);
+  drain();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(shown.hides(), 0);
   panel->orderFront();
   drain();
   ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(shown.shows(), 1);
+  // Shown: hidden once.
   panel->closeWindow();
+  drain();
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(orbui::panelcalls::countOf(close), 1);
+  EXPECT_EQ(shown.hides(), 1);
+  panel->closeWindow();
+  drain();
+  EXPECT_EQ(shown.hides(), 1);
 }
 
 TEST_F(MeetingMessageTest, TheExtensionPanelsCloseButtonClosesThePanelItHolds) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -41,7 +42,6 @@ class MeetingMessagesTest : public MeetingWindowFixture {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
     OpenMeeting();
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     TearDownMeetingPage();
@@ -216,9 +216,14 @@ TEST_F(MeetingMessagesTest, TheStripMakesRoomForTheParticipantsColumn) {
 TEST_F(MeetingMessagesTest, ThePollNoticeGoesToTheMessagePanelNotTheTicker) {
   FeedShortMessage("您即将被轮询");
   EXPECT_FALSE(StripShown());
-  EXPECT_EQ(orbui::panelcalls::countOf(
-                QStringLiteral("MeetingMessageViewController initMessageViewIsDelayMeeting 0 您即将被轮询")),
-            1);
+  // The message window shows it as a notice (no offer to prolong).
+  orbui::MeetingMessageViewController* message = view->meetingMessageViewController;
+  ASSERT_NE(message, nullptr);
+  ASSERT_NE(message->meetingMessageWindowController, nullptr);
+  EXPECT_TRUE(message->meetingMessageWindowController->isVisible());
+  EXPECT_EQ(message->messageLabel->text(), QStringLiteral("您即将被轮询"));
+  EXPECT_TRUE(message->delayButton->isHidden());
+  message->closeWindow();
 }
 
 // ---- the hover tip

@@ -36,6 +36,9 @@
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
+#include "meetingpanels/gallerystylevideoview.h"
+#include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -66,9 +69,61 @@ class MeetingNoticesTest : public MeetingWindowFixture {
   }
   void Open() {
     OpenMeeting();
-    orbui::panelcalls::clearCalls();
   }
-  int Calls(const char* call) { return orbui::panelcalls::countOf(QString::fromUtf8(call)); }
+  // Marks the video area's state that each reload replaces: the list's
+  // page (a whole reload goes back to page 0), its measured height (a
+  // re-measure), the local row's and the first gallery tile's microphone
+  // (a microphone reload shows the local user's: on, silent).
+  void MarkVideoArea() {
+    model->meetingDetailData()->setIsMute(false);
+    auto local = std::make_shared<orb::RtcStreamData>();
+    local->setAudioData(std::make_shared<orb::RtcStreamAudioData>());
+    local->audioData()->setCanBeHeard(false);
+    model->setLocalRtcStreamData(local);
+    // A remote stream played: the list shows its rows, the local one first.
+    {
+      std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+      auto remote = std::make_shared<orb::RtcStreamData>();
+      remote->setMcuId(1);
+      remote->setTerminalId(7);
+      remote->setAudioData(std::make_shared<orb::RtcStreamAudioData>());
+      model->playedRtcStreamsArray_ = {remote};
+    }
+    orbui::SmallVideoListViewController* list = view->smallVideoListViewController;
+    list->reloadVideoListWithCurrentPage(0);
+    drain();
+    list->currentShowPage = 3;
+    list->smallListViewHeight = -1;
+    if (orbui::SmallVideoTableCell* first = list->existingRow(0)) first->setCellCanBeHeard(false, true, true);
+    orbui::GalleryStyleViewController* gallery = view->galleryStyleViewController;
+    if (!gallery->viewControllerArray().empty()) gallery->viewControllerArray().front()->setMemberCanBeHeard(false, true, true);
+    drain();
+  }
+  // The share's windows up, focus mode on, the toolbar's pop-up open: what
+  // the share's stop takes down.
+  void MarkSharing() {
+    if (view->meetingSharingWindowController != nullptr) view->meetingSharingWindowController->show();
+    if (view->meetingSharingPanel != nullptr) view->meetingSharingPanel->show();
+    orb::OrbModel::setIsInFocusMode(true);
+    orbui::MeetingSharingViewController::shareInstance()->meetingManageView->show();
+    drain();
+  }
+  bool SharingStopped() const {
+    const bool border = view->meetingSharingWindowController == nullptr || !view->meetingSharingWindowController->isVisible();
+    const bool panel = view->meetingSharingPanel == nullptr || !view->meetingSharingPanel->isVisible();
+    return border && panel && !orb::OrbModel::getIsInFocusMode() &&
+           orbui::MeetingSharingViewController::shareInstance()->meetingManageView->isHidden();
+  }
+  bool ListReloaded() const { return view->smallVideoListViewController->currentPage() == 0; }
+  bool ListMeasured() const { return view->smallVideoListViewController->smallListViewHeight != -1; }
+  bool LocalRowMicrophoneOn() const {
+    orbui::SmallVideoTableCell* first = view->smallVideoListViewController->existingRow(0);
+    return first != nullptr && first->isShowLocalData && first->micImageName() == QStringLiteral("麦克风-开-台标");
+  }
+  bool GalleryMicrophoneOn() const {
+    const auto& tiles = view->galleryStyleViewController->viewControllerArray();
+    return !tiles.empty() && tiles.front()->microphoneImageName() == QStringLiteral("麦克风-开-台标");
+  }
 };
 
 // ---- where the notice goes
@@ -133,11 +188,14 @@ TEST_F(MeetingNoticesTest, ANoticeOfTheMinimisedWindowIsLostNotKept) {
 
 // ---- the microphone state of the video area
 
+// What a member's state change reloads.
+enum class MeetingNoticesReload { kList, kLocalRow, kGallery };
+
 struct MeetingNoticesMemberStateCase {
   bool gallery;
   int seconds;
   bool isLocal;
-  const char* call;
+  MeetingNoticesReload reload;
 };
 
 class MeetingNoticesMemberStateTest : public MeetingNoticesTest,
@@ -148,33 +206,42 @@ TEST_P(MeetingNoticesMemberStateTest, TheLocalCellAloneOnlyAfterTheFirstTenSecon
   Open();
   model->meetingDetailData()->setIsSpeakerViewStyle(!c.gallery);
   view->meetingTimeCount = c.seconds;
+  MarkVideoArea();
   view->reloadMeetingMemberState(c.isLocal);
   drain();
-  EXPECT_EQ(Calls(c.call), 1) << orbui::panelcalls::calls().join(QLatin1Char('|')).toStdString();
-  for (const char* other : {"SmallVideoListViewController reloadLocalCellState",
-                            "SmallVideoListViewController reloadVideoListWithCurrentPage 0",
-                            "GalleryStyleViewController reloadGalleryViewMicrophoneState"}) {
-    if (std::string(other) != c.call) EXPECT_EQ(Calls(other), 0) << other;
+  // The whole list reloaded (back to its first page), or its local row's
+  // microphone alone, or the gallery's microphones; nothing else.
+  EXPECT_EQ(ListReloaded(), c.reload == MeetingNoticesReload::kList);
+  if (c.reload != MeetingNoticesReload::kList) {
+    EXPECT_EQ(LocalRowMicrophoneOn(), c.reload == MeetingNoticesReload::kLocalRow);
   }
-  EXPECT_EQ(Calls("SmallVideoListViewController changeTableViewHeight"), c.gallery ? 0 : 1);
+  EXPECT_EQ(GalleryMicrophoneOn(), c.reload == MeetingNoticesReload::kGallery);
+  // The list re-measured in the speaker layout only.
+  EXPECT_EQ(ListMeasured(), !c.gallery);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reloads, MeetingNoticesMemberStateTest,
     ::testing::Values(
-        MeetingNoticesMemberStateCase{false, 9, true, "SmallVideoListViewController reloadVideoListWithCurrentPage 0"},
-        MeetingNoticesMemberStateCase{false, 10, true, "SmallVideoListViewController reloadLocalCellState"},
-        MeetingNoticesMemberStateCase{false, 10, false, "SmallVideoListViewController reloadVideoListWithCurrentPage 0"},
-        MeetingNoticesMemberStateCase{true, 20, true, "GalleryStyleViewController reloadGalleryViewMicrophoneState"}));
+        MeetingNoticesMemberStateCase{false, 9, true, MeetingNoticesReload::kList},
+        MeetingNoticesMemberStateCase{false, 10, true, MeetingNoticesReload::kLocalRow},
+        MeetingNoticesMemberStateCase{false, 10, false, MeetingNoticesReload::kList},
+        MeetingNoticesMemberStateCase{true, 20, true, MeetingNoticesReload::kGallery}));
 
 TEST_F(MeetingNoticesTest, TheTerminalStatusReportReloadsTheMicrophoneState) {
   Open();
   view->meetingTimeCount = 12;
+  // The local terminal's report: its row's microphone alone.
+  MarkVideoArea();
   model->meetingMessageBlock_.raise(2, std::optional<std::string>("IsLocal"));
+  drain();
+  EXPECT_TRUE(LocalRowMicrophoneOn());
+  EXPECT_FALSE(ListReloaded());
+  // Another terminal's: the whole list.
+  MarkVideoArea();
   model->meetingMessageBlock_.raise(2, std::optional<std::string>(""));
   drain();
-  EXPECT_EQ(Calls("SmallVideoListViewController reloadLocalCellState"), 1);
-  EXPECT_EQ(Calls("SmallVideoListViewController reloadVideoListWithCurrentPage 0"), 1);
+  EXPECT_TRUE(ListReloaded());
   EXPECT_EQ(ToastText(), QString());
 }
 
@@ -225,9 +292,11 @@ TEST_F(MeetingNoticesTest, TheWatermarkLayerWithAndWithoutTheUsersName) {
 
   // The meeting's watermark switch on: the name.
   model->meetingDetailData()->setIsWaterMarkOn(true);
+  view->meetingMemberViewController->waterMarkButton->setText(QString());
   view->displayWaterMarkState();
   EXPECT_EQ(view->waterMarkViewController->waterMarkText(), QStringLiteral("张三"));
-  EXPECT_EQ(Calls("MeetingMemberViewController isShowingWaterMark"), 1);
+  // The member panel's switch tells the state.
+  EXPECT_EQ(view->meetingMemberViewController->waterMarkButton->text(), QStringLiteral("关闭视频水印"));
   // Off, with no content stream playing: hidden.
   model->meetingDetailData()->setIsWaterMarkOn(false);
   view->displayWaterMarkState();
@@ -307,10 +376,10 @@ TEST_F(MeetingNoticesTest, AnAudienceMemberWhoSharesStopsSharing) {
   const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
   detail->setIsSharing(true);
   view->meetingSharingPanel = orbui::MeetingSharingNSPanel::shareInstance();
+  MarkSharing();
   view->isJoinMeetingByAudience(true);
   detail->setIsSharing(false);
-  EXPECT_EQ(Calls("MeetingSharingNSPanel orderOut"), 1);
-  EXPECT_EQ(Calls("MeetingSharingViewController stopSharingAction"), 1);
+  EXPECT_TRUE(SharingStopped());
 }
 
 TEST_F(MeetingNoticesTest, AnInteractiveMemberLosesTheRequestTimerAndTheWaitingView) {
@@ -343,14 +412,13 @@ TEST_P(MeetingNoticesSendingTest, AStoppedSendingClosesTheSharingWindowsWithItsN
   view->isActiveStopSharing = c.activeStop;
   view->meetingSharingWindowController = orbui::MeetingSharingWindowController::shareInstance();
   view->meetingSharingPanel = orbui::MeetingSharingNSPanel::shareInstance();
+  MarkSharing();
   view->sendingAssistantStreamChanged(false);
   detail->setIsSharing(false);
   detail->setIsReceivingAssistantStream(false);
   view->isActiveStopSharing = false;
   EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
-  EXPECT_EQ(Calls("MeetingSharingWindowController close"), 1);
-  EXPECT_EQ(Calls("MeetingSharingNSPanel orderOut"), 1);
-  EXPECT_EQ(Calls("MeetingSharingViewController stopSharingAction"), 1);
+  EXPECT_TRUE(SharingStopped());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, MeetingNoticesSendingTest,

@@ -50,7 +50,6 @@ class MeetingPagingFixture : public MeetingWindowFixture {
     advance(3'000);
     Toast()->dismissNow();
     drain();
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     Toast()->dismissNow();

@@ -12,7 +12,9 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "meeting_paging_fixture.h"
+#include "local_preview_probe.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 
 namespace orbuitest {
 namespace meeting_paging_test_local {
@@ -27,7 +29,6 @@ TEST_F(MeetingPagingTest, WheelEventsPointTwoApartTurnOnePageAndPointSixTheNext)
   Reload();
   ASSERT_EQ(view->speakerViewTotalPage, 3);
   ASSERT_EQ(view->speakerViewCurrentPage, 0);
-  orbui::panelcalls::clearCalls();
   // The list's own scroll view: a positive delta is the next page.
   Wheel(List(), List()->rect().center(), 120);
   EXPECT_EQ(view->speakerViewCurrentPage, 1);
@@ -67,11 +68,14 @@ TEST_P(MeetingPagingEndTest, AStepPastTheEndTurnsNothingButTakesTheLock) {
     drain();
   }
   ASSERT_EQ(view->speakerViewCurrentPage, c.startPage);
-  orbui::panelcalls::clearCalls();
+  // A height the list's re-measure (a page turned) would replace.
+  List()->smallListViewHeight = -1;
+  const QRect listFrame = List()->geometry();
   view->isScrollWheelPageUp(c.pageUp);
   drain();
   EXPECT_EQ(view->speakerViewCurrentPage, c.startPage);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("SmallVideoListViewController changeTableViewHeight")), 0);
+  EXPECT_EQ(List()->smallListViewHeight, -1);
+  EXPECT_EQ(List()->geometry(), listFrame);
   EXPECT_TRUE(view->isScrollWheel);
   view->isScrollWheelPageUp(!c.pageUp);
   EXPECT_EQ(view->speakerViewCurrentPage, c.startPage) << "the lock holds";
@@ -100,13 +104,17 @@ TEST_F(MeetingPagingTest, WithOnePageTheWheelTakesNoLock) {
 TEST_F(MeetingPagingTest, ThePageArrowsOfTheListTurnThePages) {
   MembersWithStreams(16);
   Reload();
+  // The camera's video sent (no static picture): a preview to hand over.
+  model->meetingDetailData()->setIsStaticPicture(false);
+  LocalPreviewProbe preview;
   ASSERT_TRUE(List()->bottomPageControlButton->isEnabled());
   List()->bottomPageControlButton->click();
   drain();
   EXPECT_EQ(view->speakerViewCurrentPage, 1);
   EXPECT_TRUE(List()->topPageControlButton->isEnabled());
   EXPECT_TRUE(List()->bottomPageControlButton->isEnabled());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")), 1);
+  // Off the first page the speaker window's view takes the camera's preview.
+  EXPECT_TRUE(preview.takenBy(view->meetingSpeakerViewController));
   List()->topPageControlButton->click();
   drain();
   EXPECT_EQ(view->speakerViewCurrentPage, 0);
@@ -279,14 +287,24 @@ TEST_F(MeetingPagingTest, TheListOpensUnderItsRevealButtonAndItsHideButtonCloses
   EXPECT_TRUE(List()->isHidden());
   EXPECT_FALSE(view->showVideoListView->isHidden());
 
-  // During a share the list is the sharing toolbar's.
+  // During a share the list is the sharing toolbar's: the toolbar hides it
+  // behind its own bar, the meeting window's bar stays hidden.
   view->showVideoViewButton->click();
   model->meetingDetailData()->setIsSharing(true);
-  orbui::panelcalls::clearCalls();
+  orbui::MeetingSharingViewController* sharing = orbui::MeetingSharingViewController::shareInstance();
+  QWidget* home = List()->parentWidget();
+  sharing->initVideoListTableView();
+  drain();
+  ASSERT_TRUE(sharing->isAncestorOf(List()));
+  ASSERT_FALSE(List()->isHidden());
   List()->hideButton->click();
   drain();
-  EXPECT_FALSE(List()->isHidden());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController hideVideoListTableView")), 1);
+  EXPECT_TRUE(List()->isHidden());
+  EXPECT_FALSE(sharing->showVideoListView->isHidden());
+  EXPECT_TRUE(view->showVideoListView->isHidden());
+  // The list back in the meeting window.
+  List()->addToView(home);
+  model->meetingDetailData()->setIsSharing(false);
 }
 
 struct MeetingPagingFullScreenCase {

@@ -55,7 +55,6 @@ class MeetingPanelsTest : public MeetingWithListFixture {
   void Open(bool manager = false) {
     model->meetingDetailData()->setIsManager(manager);
     MeetingWindowFixture::OpenMeeting();
-    orbui::panelcalls::clearCalls();
   }
   // The meeting window in full screen (as the window reports it): the
   // window and the view over the whole screen.
@@ -64,13 +63,13 @@ class MeetingPanelsTest : public MeetingWithListFixture {
     window->setGeometry(kPanelsScreen);
     drain();
     ASSERT_TRUE(waitFor([&] { return view->size() == kPanelsScreen.size(); }));
-    orbui::panelcalls::clearCalls();
   }
   void MembersButton() {
     view->meetingMemberButtonClicked();
     drain();
   }
-  int Calls(const QString& call) { return orbui::panelcalls::countOf(call); }
+  // The floating panel shown (its window up).
+  bool ExtendShown() { return Extend() != nullptr && Extend()->isVisible(); }
   orbui::MeetingMemberViewController* Members() { return view->meetingMemberViewController; }
   orbui::MeetingExtendWindowController* Extend() { return view->meetingExtendNsPanel; }
   bool InColumn() { return Members()->parentWidget() == view; }
@@ -83,6 +82,13 @@ class MeetingPanelsTest : public MeetingWithListFixture {
 TEST_F(MeetingPanelsTest, TheColumnWidensTheWindowAndNarrowsItAgain) {
   Open();
   Members()->setApplyManagerButtonIsEnable(true);
+  // The panel's state the opening replaces: a search, the chair's buttons,
+  // the close button, the title.
+  Members()->isSearch = true;
+  Members()->meetingMemberTextField->setText(QStringLiteral("bo"));
+  Members()->setAllMuteButton->show();
+  Members()->setIsShowCloseButton(true);
+  Members()->meetingMemberTitleLabel->setText(QString());
   MembersButton();
   ASSERT_TRUE(InColumn());
   EXPECT_TRUE(view->isMeetingMemberViewShow);
@@ -95,19 +101,21 @@ TEST_F(MeetingPanelsTest, TheColumnWidensTheWindowAndNarrowsItAgain) {
   EXPECT_EQ(Toolbar(), QRect(0, 646 - 77, 1244 - 300, 77));
   EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 310);
   EXPECT_EQ(view->systemMessageCenterXConstraint.constant, -150);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearSearchResult")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController setIsShowCloseButton 0")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController initMemberViewWithMemberArray %1")
-                      .arg(model->meetingMemberArray().size())),
-            1);
+  // The search cleared, a participant's buttons, no close button, the list
+  // and the title filled.
+  EXPECT_FALSE(Members()->isSearch);
+  EXPECT_TRUE(Members()->meetingMemberTextField->text().isEmpty());
+  EXPECT_TRUE(Members()->setAllMuteButton->isHidden());
+  EXPECT_FALSE(Members()->isShowCloseButton());
+  EXPECT_EQ(Members()->meetingMemberArray.size(), model->meetingMemberArray().size());
+  EXPECT_FALSE(Members()->meetingMemberTitleLabel->text().isEmpty());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_GetMtListStatus_Req), 1);
-  // The tracking area half a second later.
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 0);
+  // The tracking area half a second later: the panel follows the pointer.
+  Members()->setMouseTracking(false);
   advance(499);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 0);
+  EXPECT_FALSE(Members()->hasMouseTracking());
   advance(1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController refreshTrackingArea")), 1);
+  EXPECT_TRUE(Members()->hasMouseTracking());
 
   // The second click gives the 300 back.
   MembersButton();
@@ -168,8 +176,10 @@ TEST_P(MeetingPanelsFullScreenTest, TheViewsMoveByTheColumn) {
     EXPECT_EQ(view->showVideoListViewTrailingConstraint.constant, 316);
   } else {
     EXPECT_EQ(view->galleryStyleViewController->geometry(), QRect(0, 0, 1620, 1080));
-    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController setIsFullScreenState 1 1")), 1);
-    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")), 1);
+    // The gallery knows of the column and is laid out again on its first page.
+    EXPECT_TRUE(view->galleryStyleViewController->isFullScreenState());
+    EXPECT_TRUE(view->galleryStyleViewController->isShowMeetingMemberView());
+    EXPECT_EQ(view->galleryStyleViewController->currentShowPage(), 0);
   }
 
   MembersButton();
@@ -183,7 +193,8 @@ TEST_P(MeetingPanelsFullScreenTest, TheViewsMoveByTheColumn) {
     EXPECT_EQ(view->showVideoListViewTrailingConstraint.constant, 16);
   } else {
     EXPECT_EQ(view->galleryStyleViewController->geometry(), QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(Calls(QStringLiteral("GalleryStyleViewController setIsFullScreenState 1 0")), 1);
+    EXPECT_TRUE(view->galleryStyleViewController->isFullScreenState());
+    EXPECT_FALSE(view->galleryStyleViewController->isShowMeetingMemberView());
   }
   EXPECT_EQ(view->galleryRightPageTrailingConstraint.constant, 8);
   view->isFullScreen = false;
@@ -248,10 +259,11 @@ TEST_F(MeetingPanelsTest, AFillStepOfAClosedMeetingDoesNothing) {
   MembersButton();
   view->closeMeetingView();
   drain();
-  orbui::panelcalls::clearCalls();
+  // A title the fill step would replace.
+  Members()->meetingMemberTitleLabel->setText(QStringLiteral("closed"));
   advance(1'000);
   EXPECT_FALSE(Members()->isViewInSuperview());
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController initMemberViewWithMemberArray 0")), 0);
+  EXPECT_EQ(Members()->meetingMemberTitleLabel->text(), QStringLiteral("closed"));
   EXPECT_EQ(window->width(), 944);
 }
 
@@ -260,19 +272,23 @@ TEST_F(MeetingPanelsTest, AFillStepOfAClosedMeetingDoesNothing) {
 TEST_F(MeetingPanelsTest, DuringAShareThePanelFloatsAndMovesIntoTheColumnAfterwards) {
   Open();
   model->meetingDetailData()->setIsSharing(true);
+  // A search the floating panel keeps.
+  Members()->isSearch = true;
   MembersButton();
   ASSERT_TRUE(Floating());
   EXPECT_TRUE(view->isMeetingMemberViewShow);
   EXPECT_EQ(Extend()->geometry(), QRect((1920 - 400) / 2, (1080 - 610) / 2, 400, 610));
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController setIsShowCloseButton 1")), 1);
   EXPECT_TRUE(Members()->isShowCloseButton());
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearSearchResult")), 0);
+  EXPECT_FALSE(Members()->closeViewButton->isHidden());
+  EXPECT_TRUE(ExtendShown());
+  EXPECT_TRUE(Members()->isSearch);
+  Members()->isSearch = false;
   EXPECT_EQ(window->width(), 944);
   // A second click shows it again.
+  Extend()->hide();
   MembersButton();
   EXPECT_TRUE(Floating());
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 2);
+  EXPECT_TRUE(ExtendShown());
 
   // The share ended with the panel left floating: the next click moves it
   // into the column.
@@ -280,7 +296,7 @@ TEST_F(MeetingPanelsTest, DuringAShareThePanelFloatsAndMovesIntoTheColumnAfterwa
   MembersButton();
   ASSERT_TRUE(InColumn());
   EXPECT_TRUE(view->isMeetingMemberViewShow);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  EXPECT_FALSE(ExtendShown());
   EXPECT_EQ(Extend()->contentViewController(), nullptr);
   ASSERT_TRUE(waitFor([&] { return view->width() == 1244; }));
   EXPECT_FALSE(Members()->isShowCloseButton());
@@ -303,12 +319,19 @@ TEST_F(MeetingPanelsTest, TheFloatingPanelsCloseButtonEndsTheSubscription) {
   model->meetingDetailData()->setIsSharing(true);
   MembersButton();
   ASSERT_TRUE(Floating());
+  // A name tip up.
+  QWidget tip;
+  QWidget* panelTip = Members()->tipWindowController;
+  Members()->tipWindowController = &tip;
+  tip.show();
   ClearPosted();
   view->closeMeetingMemberView();
   drain();
   EXPECT_FALSE(view->isMeetingMemberViewShow);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingMemberViewController clearTipWindowView")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  // The tip and the floating panel gone.
+  EXPECT_FALSE(tip.isVisible());
+  EXPECT_FALSE(ExtendShown());
+  Members()->tipWindowController = panelTip;
   model->meetingDetailData()->setIsSharing(false);
 }
 
@@ -349,11 +372,13 @@ TEST_F(MeetingPanelsTest, PickingAMemberPutsItsStreamFirstAndLocksIt) {
   member->setTerminalId(4);
   // The big video is locked on terminal 2.
   view->focusButton->setProperty("state", 0);
+  view->smallVideoListViewController->changeLocaStreamToLeftBigVideo(true);
   view->meetingMemberViewControllerSelectMeetingMemberByMemberData(Members(), member);
   drain();
   ASSERT_FALSE(model->playedRtcStreamsArray().empty());
   EXPECT_EQ(model->playedRtcStreamsArray().front()->terminalId(), 4u);
-  EXPECT_EQ(Calls(QStringLiteral("SmallVideoListViewController changeLocaStreamToLeftBigVideo 0")), 1);
+  // The local stream leaves the big video.
+  EXPECT_FALSE(view->smallVideoListViewController->isLocalStreamInBigVideo());
   EXPECT_EQ(view->focusButton->property("state").toInt(), 0);
   EXPECT_EQ(ToastText(), QStringLiteral("画面已锁定，点击左上角取消锁定"));
 
@@ -409,24 +434,25 @@ TEST_F(MeetingPanelsTest, TheInvitationStandsOverTheWindowOrTheScreen) {
   ASSERT_TRUE(invite != nullptr);
   EXPECT_EQ(invite->window(), Extend());
   EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 652) / 2, 167 + (646 - 526) / 2 - 30, 652, 526));
-  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
-  EXPECT_EQ(orbui::panelcalls::calls()
-                .filter(QStringLiteral("InviteMemberViewControler initInviteMemberViewWithMeetingDetailData"))
-                .size(),
-            1);
+  // The panel answers to the meeting view and holds the meeting's data.
+  EXPECT_EQ(invite->delegate(), view);
+  EXPECT_TRUE(invite->hasStoredData());
+  EXPECT_TRUE(ExtendShown());
   view->closeInviteMemberView();
   drain();
   EXPECT_FALSE(view->isInviteMemberViewShow);
   EXPECT_FALSE(invite->isViewInSuperview());
-  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler clearInviteMemberViewData")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  // Closed: the data let go, the floating panel gone.
+  EXPECT_FALSE(invite->hasStoredData());
+  EXPECT_FALSE(ExtendShown());
 
   // In full screen centred on the screen; the delegate is set once.
   view->isFullScreen = true;
   view->inviteButtonClicked();
   drain();
   EXPECT_EQ(Extend()->geometry(), QRect((1920 - 652) / 2, (1080 - 526) / 2, 652, 526));
-  EXPECT_EQ(Calls(QStringLiteral("InviteMemberViewControler setDelegate")), 1);
+  EXPECT_EQ(view->inviteMemberViewController.data(), invite);
+  EXPECT_EQ(invite->delegate(), view);
   view->isFullScreen = false;
 }
 
@@ -454,14 +480,17 @@ TEST_F(MeetingPanelsTest, TheStatisticsOpenOnceAndStopWhenClosed) {
   EXPECT_TRUE(view->isQualityMonitorViewShow);
   EXPECT_EQ(quality->window(), Extend());
   EXPECT_EQ(rtc->CountOf("statisticRepeat:1"), 1u);
-  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController setWindowHeight 544")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController initQualityMonitorViewWithMeetingData")), 1);
+  EXPECT_EQ(quality->windowHeight(), 544);
+  // Filled with the meeting's data.
+  EXPECT_EQ(quality->meetingTypeLabel->text(), QStringLiteral("多点会议"));
   EXPECT_EQ(Extend()->geometry(), QRect(488 + (944 - 984) / 2, 167 + (646 - 544) / 2 - 30, 984, 544));
-  // Open again: only to the front.
+  // Open again: only to the front (not filled again).
+  quality->meetingTypeLabel->setText(QStringLiteral("kept"));
+  Extend()->hide();
   view->openQualityMonitorView();
   drain();
-  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController initQualityMonitorViewWithMeetingData")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController orderFront")), 2);
+  EXPECT_EQ(quality->meetingTypeLabel->text(), QStringLiteral("kept"));
+  EXPECT_TRUE(ExtendShown());
   // The panel asks for a new height.
   view->qualityMonitorViewControllerUpdateWindowHeight(quality, 700);
   drain();
@@ -471,8 +500,12 @@ TEST_F(MeetingPanelsTest, TheStatisticsOpenOnceAndStopWhenClosed) {
   drain();
   EXPECT_FALSE(view->isQualityMonitorViewShow);
   EXPECT_EQ(rtc->CountOf("statisticRepeat:0"), 1u);
-  EXPECT_EQ(Calls(QStringLiteral("QualityMonitorViewController clearQualityMonitorData")), 1);
-  EXPECT_EQ(Calls(QStringLiteral("MeetingExtendWindowController close")), 1);
+  // The statistics let go, the floating panel gone.
+  EXPECT_EQ(quality->sendStatsNumber(), 0u);
+  EXPECT_EQ(quality->recvStatsNumber(), 0u);
+  EXPECT_TRUE(quality->mainSendStatsDataArray().empty());
+  EXPECT_TRUE(quality->receiveStatsDataArray().empty());
+  EXPECT_FALSE(ExtendShown());
   // A closed panel's height request changes nothing.
   view->qualityMonitorViewControllerUpdateWindowHeight(quality, 400);
   drain();

@@ -25,6 +25,7 @@
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
+#include "shown_counter.h"
 
 namespace orbuitest {
 namespace meeting_pointer_test_local {
@@ -77,12 +78,14 @@ class MeetingPointerTest : public MeetingWindowFixture {
 // ---- the talk key
 
 TEST_F(MeetingPointerTest, HoldingSpaceTalksOnceAndTheReleaseMutesAgain) {
+  ASSERT_NE(view->temporaryMicrophoneWindow, nullptr);
+  ShownCounter shown(view->temporaryMicrophoneWindow);
   SendKey(QEvent::KeyPress, Qt::Key_Space);
   EXPECT_TRUE(view->getIsKeyDownState());
   EXPECT_FALSE(detail->isMute());
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecMute_Cmd, {{"mt.TBOOL32", "value: false"}}));
   EXPECT_TRUE(IndicatorShown());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("TemporaryMicrophoneWindow orderFront")), 1);
+  EXPECT_EQ(shown.shows(), 1);
   // The desktop's auto-repeat: a release and a press again and again.
   for (int i = 0; i < 3; ++i) {
     SendKey(QEvent::KeyRelease, Qt::Key_Space, true);
@@ -90,6 +93,8 @@ TEST_F(MeetingPointerTest, HoldingSpaceTalksOnceAndTheReleaseMutesAgain) {
   }
   EXPECT_EQ(MuteCommands(), 0);
   EXPECT_TRUE(IndicatorShown());
+  EXPECT_EQ(shown.shows(), 1);
+  EXPECT_EQ(shown.hides(), 0);
   EXPECT_FALSE(detail->isMute());
 
   SendKey(QEvent::KeyRelease, Qt::Key_Space);

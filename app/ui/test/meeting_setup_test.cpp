@@ -17,6 +17,7 @@
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting_window_fixture.h"
+#include "meetingpanels/gallerystylevideoview.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -77,11 +78,14 @@ TEST_P(MeetingSetupRateTest, ASixtyFourKilobitMeetingOpensAsAGalleryWithoutTheLa
   if (c.audioOnly) {
     EXPECT_EQ(view->galleryStyleViewController->parentWidget(), view->videoView);
     EXPECT_EQ(view->galleryStyleViewController->geometry(), view->videoView->rect());
-    EXPECT_EQ(orbui::panelcalls::countOf(
-                  QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
-              1);
-    EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("GalleryStyleViewController reloadGalleryViewMicrophoneState")),
-              1);
+    // The gallery filled from its first page, the local tile with its
+    // microphone's mark.
+    orbui::GalleryStyleViewController* gallery = view->galleryStyleViewController;
+    EXPECT_EQ(gallery->currentShowPage(), 0);
+    EXPECT_GE(gallery->shownTileCount(), 1);
+    ASSERT_FALSE(gallery->viewControllerArray().empty());
+    EXPECT_FALSE(gallery->viewControllerArray().front()->isHidden());
+    EXPECT_FALSE(gallery->viewControllerArray().front()->microphoneImageName().isEmpty());
   }
 }
 
@@ -112,11 +116,12 @@ TEST_F(MeetingSetupTest, AMeetingClosedInsideTheDelaysRunsNoneOfItsSteps) {
   // generation keeps the steps back.
   orb::OrbModel::setIsInMeeting(true);
   ClearPosted();
-  orbui::panelcalls::clearCalls();
+  // A page the list's reload (one of the steps) would set back to the first.
+  view->smallVideoListViewController->currentShowPage = 3;
   advance(3'000);
   EXPECT_EQ(StartSteps(), 0);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("SmallVideoListViewController reloadVideoListWithCurrentPage 0")),
-            0);
+  EXPECT_EQ(view->smallVideoListViewController->currentPage(), 3);
+  view->smallVideoListViewController->currentShowPage = 0;
 
   // The next meeting's steps run.
   OpenMeeting();
@@ -150,7 +155,11 @@ TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndThe
   auto detail = model->meetingDetailData();
   detail->setIsMute(true);
   detail->setSpeakerName("alice <b>");
-  orbui::panelcalls::clearCalls();
+  // The look the window's set-up replaces.
+  if (orbui::MeetingSpeakerViewController* before = view->meetingSpeakerViewController) {
+    before->maxButton->show();
+    before->speakerMicrophoneButton->setProperty("imageName", QString());
+  }
   view->showSpeakerWindowAction();
   drain();
   orbui::MeetingSpeakerWindowController* speakerWindow = orbui::MeetingSpeakerWindowController::shareInstance();
@@ -162,10 +171,7 @@ TEST_F(MeetingSetupTest, TheSpeakerWindowStandsAtTheTopRightWithTheSpeakerAndThe
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
   orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setMaxButtonisDisplay 0")), 1);
-  EXPECT_EQ(
-      orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setSpeakerMicrophoneStateWithIsMute 1")),
-      1);
+  ASSERT_NE(speaker, nullptr);
   EXPECT_TRUE(speaker->maxButton->isHidden());
   EXPECT_EQ(speaker->speakerMicrophoneButton->property("imageName").toString(), QStringLiteral("静音-开启-normal"));
   EXPECT_EQ(speaker->speakerNameLabel->text(), QStringLiteral("当前发言: alice <b>"));

@@ -32,6 +32,7 @@
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
+#include "meetingpanels/menuextendviewcontroller.h"
 #include "mtapi/apistruct_structconf.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -63,7 +64,6 @@ class MeetingSharingTest : public MeetingSharingFixture {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
     AddMembers(2);
-    orbui::panelcalls::clearCalls();
     rtcDevices.calls.clear();
     ClearPosted();
   }
@@ -164,6 +164,8 @@ TEST_F(MeetingSharingTest, TheShareButtonAsksFirstOrSaysWhyNot) {
 }
 
 TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsTheShare) {
+  // The toolbar's video list not collapsed (as a first share finds it).
+  Sharing()->showVideoListView->hide();
   Tag(105);
   testing::internal::CaptureStderr();
   view->confirmShareScreenButton->click();
@@ -201,7 +203,10 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   // The toolbar carries the meeting's state.
   EXPECT_EQ(Sharing()->meetingName(), view->meetingTitleLabel->text());
   EXPECT_TRUE(Sharing()->isApplySpeakerShown());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController initVideoListTableView")), 1);
+  // The video list lies in the toolbar's panel.
+  ASSERT_NE(view->smallVideoListViewController, nullptr);
+  EXPECT_TRUE(Sharing()->isAncestorOf(view->smallVideoListViewController));
+  EXPECT_FALSE(view->smallVideoListViewController->isHidden());
   EXPECT_EQ(view->speakerViewTotalPage, 1);
   // A second later the share goes out: no failure.
   testing::internal::CaptureStderr();
@@ -375,12 +380,15 @@ TEST_F(MeetingSharingTest, TheSharingToolbarsTagsReachTheMeetingToolbarsActions)
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ApplyChair_Cmd), 1);
   // Outside 200 to 210: nothing.
   ClearPosted();
-  orbui::panelcalls::clearCalls();
   view->meetingSharingViewControllerWithButtonTag(Sharing(), 211);
   view->meetingSharingViewControllerWithButtonTag(Sharing(), 199);
   drain();
   EXPECT_TRUE(PostedNames().empty());
-  EXPECT_TRUE(orbui::panelcalls::calls().isEmpty());
+  // No panel opened, no menu.
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+  EXPECT_FALSE(view->isInviteMemberViewShow);
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_FALSE(orbui::MenuExtendViewController::shareInstance()->isViewInSuperview());
   EXPECT_TRUE(detail->isSharing());
   // 205: the stop.
   Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
@@ -469,7 +477,6 @@ TEST_F(MeetingSharingTest, ThePermissionAlertsOfferOnlyWhatCanOpen) {
 TEST_F(MeetingSharingTest, RecordingStartsWithTheBadgeAndTheResultTellsIt) {
   auto* badge = RecStatusViewController::shareInstance();
   Tag(112);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController prepareToRec")), 1);
   EXPECT_EQ(badge->statusText(), QStringLiteral("录像开启中..."));
   EXPECT_EQ(badge->parentWidget(), view->videoView);
   EXPECT_EQ(badge->geometry(),
@@ -478,8 +485,8 @@ TEST_F(MeetingSharingTest, RecordingStartsWithTheBadgeAndTheResultTellsIt) {
   EXPECT_FALSE(badge->recordIsWorking());
   Feed(4138, orbmeetingtest::RestError(1000), SharingRecordId("rec-7"));
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")), 1);
   EXPECT_TRUE(badge->recordIsWorking());
+  EXPECT_TRUE(badge->isTicking());
 
   // A share moves the badge onto the sharing toolbar, the stop back.
   StartSharing();
@@ -509,7 +516,7 @@ TEST_F(MeetingSharingTest, RecordingInTheGalleryStandsAtTheLeftAndFailuresHideTh
   EXPECT_EQ(badge->geometry(), QRect(0, view->focusView->y(), 155, 24));
   Feed(4138, orbmeetingtest::RestError(20001), SharingRecordId(""));
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordFailedWithErrorId 20001")), 1);
+  EXPECT_EQ(badge->lastNotice(), QStringLiteral("录像功能暂不可用，请稍后再试"));
   EXPECT_FALSE(badge->recordIsWorking());
   EXPECT_FALSE(badge->isViewInSuperview());
 }

@@ -23,11 +23,14 @@
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"
 
 namespace meeting_title_test {
@@ -40,7 +43,6 @@ class MeetingTitleTest : public MeetingWindowFixture {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
     OpenMeeting();
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     for (orbui::MeetingPanel* panel :
@@ -200,12 +202,15 @@ TEST_F(MeetingTitleTest, WhileSharingTheSharingToolbarGetsTheTitleAndTheCount) {
   detail->setTotalMemberNum(9);
   detail->setName(std::string("共享会"));
   detail->setE164(std::string("1234"));
+  orbui::MeetingSharingViewController* sharing = view->meetingSharingViewController;
+  ASSERT_NE(sharing, nullptr);
+  sharing->isManager = false;
   view->displayMeetingName();
   view->showTabbarMeetingMemberViewState();
   detail->setIsSharing(false);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController changeMeetingName 共享会(123 4)")), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showVideoMeetingTabBarWithManager 1 9")),
-            1);
+  EXPECT_EQ(sharing->meetingName(), QStringLiteral("共享会(123 4)"));
+  EXPECT_TRUE(sharing->isManager);
+  EXPECT_EQ(sharing->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(9)"));
 }
 
 // ---- the waiting view
@@ -289,6 +294,16 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
       list->push_back(m);
     }
   }
+  // A recording's badge shown; the member panel in the manager's look.
+  orbui::RecStatusViewController* badge = view->recStatusViewController;
+  ASSERT_NE(badge, nullptr);
+  badge->startRecordWithResult(true);
+  ASSERT_TRUE(badge->recordIsWorking());
+  orbui::MeetingMemberViewController* members = view->meetingMemberViewController;
+  ASSERT_NE(members, nullptr);
+  members->setAllMuteButton->show();
+  members->waterMarkButton->show();
+  members->applyManagerButton->hide();
   // The two panels open, each over a host of its own.
   QPointer<QWidget> speakHost = new QWidget();
   QPointer<QWidget> chairHost = new QWidget();
@@ -305,8 +320,13 @@ TEST_F(MeetingTitleTest, LosingTheRoleRejectsWhatWaitsAndHidesTheRecordingStatus
     EXPECT_TRUE(model->applySpeakMemberArray_.empty());
     EXPECT_TRUE(model->applyChairMemberArray_.empty());
   }
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController hideRecStatusView")), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMemberListWithIsManager 0")), 1);
+  // The badge hidden, the member panel in a participant's look.
+  EXPECT_FALSE(badge->recordIsWorking());
+  EXPECT_FALSE(badge->isTicking());
+  EXPECT_FALSE(badge->isViewInSuperview());
+  EXPECT_TRUE(members->setAllMuteButton->isHidden());
+  EXPECT_TRUE(members->waterMarkButton->isHidden());
+  EXPECT_FALSE(members->applyManagerButton->isHidden());
   EXPECT_EQ(ToastText(), QString());
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方(1)"));
@@ -335,6 +355,8 @@ class MeetingTitleGainTest : public MeetingTitleTest, public ::testing::WithPara
 
 TEST_P(MeetingTitleGainTest, GainingTheRoleEndsTheRequestAndNoticesItAfterTheFirstSeconds) {
   const MeetingTitleGainCase& c = GetParam();
+  ASSERT_NE(view->meetingMemberViewController, nullptr);
+  view->meetingMemberViewController->applyManagerButton->setEnabled(false);
   view->isApplyingManager = true;
   view->applyManagerTimer = orb::MainTimer::once(std::chrono::milliseconds(60'000), [] {});
   view->meetingTimeCount = c.seconds;
@@ -344,7 +366,7 @@ TEST_P(MeetingTitleGainTest, GainingTheRoleEndsTheRequestAndNoticesItAfterTheFir
   EXPECT_FALSE(view->isApplyingManager);
   EXPECT_EQ(view->applyManagerTimer, nullptr);
   EXPECT_EQ(ToastText(), QString::fromUtf8(c.notice));
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController setApplyManagerButtonIsEnable 1")), 1);
+  EXPECT_TRUE(view->meetingMemberViewController->applyManagerButtonIsEnable());
   ASSERT_NE(view->meetingTabbarViewController, nullptr);
   EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(1)"));
 }
@@ -355,22 +377,46 @@ INSTANTIATE_TEST_SUITE_P(Seconds, MeetingTitleGainTest,
 // ---- the panel's lists
 
 TEST_F(MeetingTitleTest, TheNotInMeetingListAndTheConferenceInformationReachTheMemberPanel) {
+  orbui::MeetingMemberViewController* members = view->meetingMemberViewController;
+  ASSERT_NE(members, nullptr);
+  // The chair's panel on the not-joined tab, an invitee being called.
+  model->meetingDetailData()->setIsManager(true);
+  members->meetingMemberTabOn = false;
+  members->callAllMemberButton->hide();
+  members->setAllMuteButton->show();
+  auto invitee = std::make_shared<orb::MemberDetailData>();
+  invitee->setIsCalling(true);
+  members->notMeetingMemberArray = {invitee};
+  // The list changed: the not-joined tab is shown again.
   model->meetingChairInviteFailedBlock_.raise(true);
+  drain();
+  EXPECT_FALSE(members->callAllMemberButton->isHidden());
+  EXPECT_TRUE(members->setAllMuteButton->isHidden());
+  EXPECT_TRUE(invitee->isCalling());
+  // The invitees' status: five seconds later the call counts as refused.
   model->meetingChairInviteFailedBlock_.raise(false);
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberTableView")), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController updateNotMeetingMemberStatus")), 1);
+  advance(4'999);
+  EXPECT_TRUE(invitee->isCalling());
+  advance(1);
+  EXPECT_FALSE(invitee->isCalling());
+  EXPECT_TRUE(invitee->isRejectCall());
+  members->meetingMemberTabOn = true;
+  model->meetingDetailData()->setIsManager(false);
 
+  // The conference's information refreshes the list only while the panel shows.
   SetTitleMembers(3);
+  members->meetingMemberArray.clear();
+  members->meetingMemberCount = 0;
   view->isMeetingMemberViewShow = false;
   view->videoMeetingConfinfoChanged();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
-            0);
+  EXPECT_TRUE(members->meetingMemberArray.empty());
+  EXPECT_EQ(members->meetingMemberCount, 0);
   view->isMeetingMemberViewShow = true;
   view->videoMeetingConfinfoChanged();
   view->isMeetingMemberViewShow = false;
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 3 3")),
-            1);
+  EXPECT_EQ(members->meetingMemberArray.size(), 3u);
+  EXPECT_EQ(members->meetingMemberCount, 3);
 }
 
 }  // namespace meeting_title_test

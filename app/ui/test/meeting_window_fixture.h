@@ -63,7 +63,6 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   void SetUpQuietMeetingPage() {
     SetUpMeetingPage();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     drain();
   }
   // The same over the register protocol given (the page reads it when it
@@ -79,7 +78,6 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
   void SetUpOpenMeetingWindow() {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     OpenMeeting();
   }
   // A test's TearDown ends with this: the meeting over, its window and view

@@ -26,9 +26,11 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/recstatusviewcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/platform/notification.h"
@@ -78,8 +80,18 @@ class MeetingWindowTest : public MeetingWithListFixture {
     model->meetingDetailData()->setIsManager(manager);
     MeetingWindowFixture::OpenMeeting();
   }
-  // One close of the view runs one speaker reset.
-  int Closes() const { return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerWindowController close")); }
+  // A close of the view resets the speaker lines and closes the speaker
+  // window; the window shown again after it shows whether a later, second
+  // reset came.
+  void SetSpeakerLine() {
+    view->speakerLabel->setText(QStringLiteral("当前发言: alice"));
+    orbui::MeetingSpeakerWindowController::shareInstance()->show();
+    drain();
+  }
+  bool SpeakerWindowClosed() const { return !orbui::MeetingSpeakerWindowController::shareInstance()->isVisible(); }
+  bool SpeakerLineReset() const {
+    return view->speakerLabel->text() == QStringLiteral("当前发言: ") && SpeakerWindowClosed();
+  }
   void Tag(int64_t tag) {
     view->meetingTabBarViewController(view->meetingTabbarViewController, 0, tag);
     drain();
@@ -90,6 +102,7 @@ class MeetingWindowTest : public MeetingWithListFixture {
 
 TEST_F(MeetingWindowTest, LeaveConfirmQuitsTheMeetingAndTheEndReportClosesTheView) {
   OpenMeeting();
+  SetSpeakerLine();
   ASSERT_TRUE(click(QStringLiteral("endMeetingButton")));
   ASSERT_FALSE(view->confirmEndMeetingAlertView->isHidden());
   EXPECT_TRUE(view->managerEndMeetingAlertView->isHidden());
@@ -110,9 +123,12 @@ TEST_F(MeetingWindowTest, LeaveConfirmQuitsTheMeetingAndTheEndReportClosesTheVie
   EXPECT_TRUE(view->isMeetingViewClosed);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(view->closeMeetingTimer, nullptr);
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_TRUE(SpeakerLineReset());
+  // The forced close does not come later.
+  SetSpeakerLine();
   advance(20'000);
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_FALSE(SpeakerWindowClosed());
+  orbui::MeetingSpeakerWindowController::shareInstance()->hide();
 }
 
 TEST_F(MeetingWindowTest, LeaveCancelSendsNothingAndGivesTheWindowBack) {
@@ -205,6 +221,7 @@ TEST_F(MeetingWindowTest, TagsOutsideTheTableDoNothing) {
 
 TEST_F(MeetingWindowTest, ForcedCloseComesOnceAfterTenSeconds) {
   OpenMeeting();
+  SetSpeakerLine();
   view->forceQuitMeetingView();
   advance(3'000);
   view->forceQuitMeetingView();  // a second call within the 10 s changes nothing
@@ -213,23 +230,28 @@ TEST_F(MeetingWindowTest, ForcedCloseComesOnceAfterTenSeconds) {
   advance(1);
   EXPECT_TRUE(view->isMeetingViewClosed);
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_TRUE(SpeakerLineReset());
+  SetSpeakerLine();
   advance(30'000);
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_FALSE(SpeakerWindowClosed());
+  orbui::MeetingSpeakerWindowController::shareInstance()->hide();
 }
 
 TEST_F(MeetingWindowTest, ANormalCloseCancelsTheForcedClose) {
   OpenMeeting();
+  SetSpeakerLine();
   view->forceQuitMeetingView();
   advance(5'000);
   view->closeMeetingView();
   drain();
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_TRUE(SpeakerLineReset());
   // The next meeting is not closed by the old timer.
   OpenMeeting();
+  SetSpeakerLine();
   advance(10'000);
   EXPECT_FALSE(view->isMeetingViewClosed);
-  EXPECT_EQ(Closes(), 1);
+  EXPECT_FALSE(SpeakerWindowClosed());
+  orbui::MeetingSpeakerWindowController::shareInstance()->hide();
 }
 
 // ---- the standard size
@@ -346,11 +368,11 @@ TEST_F(MeetingWindowTest, ClosingFromFullScreenResetsTheSpeakerLinesHalfASecondL
   view->closeMeetingView();
   drain();
   EXPECT_FALSE(view->isFullScreen);
-  EXPECT_EQ(Closes(), 0);
   EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: alice"));
-  advance(500);
-  EXPECT_EQ(Closes(), 1);
-  EXPECT_EQ(view->speakerLabel->text(), QStringLiteral("当前发言: "));
+  advance(499);
+  EXPECT_FALSE(SpeakerLineReset());
+  advance(1);
+  EXPECT_TRUE(SpeakerLineReset());
 }
 
 // ---- microphone and loudspeaker
@@ -513,16 +535,21 @@ TEST_F(MeetingWindowTest, APoorNetworkNoticeAtMostEveryThirtySeconds) {
 
 TEST_F(MeetingWindowTest, TheMemberCountUpdateNeedsRegistrationProtocolTwo) {
   OpenMeeting();
+  orbui::MeetingMemberViewController* members = view->meetingMemberViewController;
+  ASSERT_NE(members, nullptr);
+  // A count and a title the list's refresh replaces.
+  members->meetingMemberCount = 5;
+  members->meetingMemberTitleLabel->setText(QStringLiteral("与会方(5)"));
   orb::OrbModel::setRegisterProtocol(1);
   model->meetingInfoUpdateBlock_.raise(true, true, true, true);
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
-            0);
+  EXPECT_EQ(members->meetingMemberCount, 5);
+  EXPECT_EQ(members->meetingMemberTitleLabel->text(), QStringLiteral("与会方(5)"));
   orb::OrbModel::setRegisterProtocol(2);
   model->meetingInfoUpdateBlock_.raise(false, true, false, false);
   drain();
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingMemberViewController refreshMeetingMemberListWithMemberArray 0 0")),
-            1);
+  EXPECT_EQ(members->meetingMemberCount, 0);
+  EXPECT_EQ(members->meetingMemberTitleLabel->text(), QStringLiteral("与会方(0)"));
   orb::OrbModel::setRegisterProtocol(0);
 }
 
@@ -543,23 +570,43 @@ TEST_F(MeetingWindowTest, AMuteReportReachesTheToolbarOutsideAnAudioMeeting) {
   EXPECT_EQ(view->meetingTabbarViewController->microphoneButton->state(), 0);
 }
 
-// The recording results: one call of the badge per action, nothing else.
-TEST_F(MeetingWindowTest, EachRecordingResultReachesOnlyItsBadgeCall) {
+// The recording results: each action's result reaches the badge's state; an
+// unknown action changes nothing.
+TEST_F(MeetingWindowTest, EachRecordingResultReachesTheBadge) {
   OpenMeeting();
-  const char* calls[] = {"startRecordWithResult", "stopRecordWithResult", "pauseRecordWithResult",
-                         "continueRecordWithResult"};
-  for (int32_t action = 0; action < 5; ++action) {
-    orbui::panelcalls::clearCalls();
-    model->recordStateChangeBlock_.raise(action, true);
-    drain();
-    const QStringList got = orbui::panelcalls::calls();
-    if (action < 4) {
-      EXPECT_EQ(got, QStringList{QStringLiteral("RecStatusViewController %1 1").arg(QString::fromLatin1(calls[action]))})
-          << action;
-    } else {
-      EXPECT_TRUE(got.isEmpty()) << got.join(QLatin1Char('|')).toStdString();
-    }
-  }
+  orbui::RecStatusViewController* badge = view->recStatusViewController;
+  ASSERT_NE(badge, nullptr);
+  model->recordStateChangeBlock_.raise(0, true);
+  drain();
+  EXPECT_TRUE(badge->recordIsWorking());
+  EXPECT_TRUE(badge->isTicking());
+  EXPECT_FALSE(badge->isPaused());
+  model->recordStateChangeBlock_.raise(2, true);
+  drain();
+  EXPECT_TRUE(badge->isPaused());
+  EXPECT_FALSE(badge->isTicking());
+  EXPECT_EQ(badge->statusText(), QStringLiteral("录像暂停"));
+  model->recordStateChangeBlock_.raise(3, true);
+  drain();
+  EXPECT_FALSE(badge->isPaused());
+  EXPECT_TRUE(badge->recordIsWorking());
+  EXPECT_EQ(badge->lastNotice(), QString());
+  model->recordStateChangeBlock_.raise(1, true);
+  drain();
+  EXPECT_FALSE(badge->recordIsWorking());
+  EXPECT_FALSE(badge->isTicking());
+  EXPECT_EQ(badge->lastNotice(), QStringLiteral("录像文件已生成，请联系企业管理员获取"));
+  // Action 4 is none of them: the badge stays as it was.
+  const bool working = badge->recordIsWorking();
+  const bool paused = badge->isPaused();
+  const QString status = badge->statusText();
+  const bool shown = badge->isViewInSuperview();
+  model->recordStateChangeBlock_.raise(4, true);
+  drain();
+  EXPECT_EQ(badge->recordIsWorking(), working);
+  EXPECT_EQ(badge->isPaused(), paused);
+  EXPECT_EQ(badge->statusText(), status);
+  EXPECT_EQ(badge->isViewInSuperview(), shown);
 }
 
 TEST_F(MeetingWindowTest, SystemMessagesShowAndAnEmptyOneHidesTheBar) {

@@ -42,6 +42,7 @@
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
 #include "toast_fixture.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 
 namespace orbuitest {
 namespace minfo_view_test {
@@ -483,12 +484,18 @@ TEST_F(MeetingInfoViewTest, BackToTheMeeting) {
   EXPECT_TRUE(meetingWindow->isVisible());
   meetingWindow->hide();
   // Sharing: the main window goes and the sharing toolbar shows its title.
+  // The sharing toolbar's title hidden, its auto-hide pending.
+  orbui::MeetingSharingViewController* sharingBar = orbui::MeetingSharingViewController::shareInstance();
+  sharingBar->hideTabBar();
+  sharingBar->updateTime();
+  ASSERT_TRUE(sharingBar->hasAutoHideTimer());
   detail->setIsSharing(true);
-  orbui::panelcalls::clearCalls();
   ASSERT_TRUE(click("backToMeetingButton"));
   EXPECT_FALSE(main->isVisible());
   EXPECT_FALSE(meetingWindow->isVisible());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController showTopTitleView")), 1);
+  // The title back, the auto-hide cancelled.
+  EXPECT_FALSE(sharingBar->isTabBarHidden());
+  EXPECT_FALSE(sharingBar->hasAutoHideTimer());
 }
 
 }  // namespace minfo_view_test

@@ -95,7 +95,8 @@ TEST_F(PanelApproveTest, AgreeingToTheSecondOfThreeByItsButtonClosesThePanelAndC
   EXPECT_FALSE(Speak()->isViewInSuperview());
   EXPECT_EQ(view->approvalPanelWindow(1), nullptr);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_ChairAssignSpeak_Cmd), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController closeApproveSpeakerView")), 1);
+  // The panel closed let go of its rows.
+  EXPECT_EQ(Speak()->rowCount(), 0);
 }
 
 struct PanelApproveRejectCase {
@@ -137,9 +138,9 @@ TEST_F(PanelApproveTest, ANewRequestRefreshesTheOpenPanelAndTheMinuteStartsOver)
   advance(40000);
   AskToSpeak(3);
   EXPECT_EQ(view->approvalPanelWindow(1), first);
+  // Filled again: both requests, in their order.
   EXPECT_EQ(CellNames(Speak()), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("ApproveSpeakerViewController initViewWithApplySpeakerArray 2")),
-            1);
+  EXPECT_EQ(Speak()->rowCount(), 2);
   // The minute counts from the second request.
   advance(40000);
   EXPECT_EQ(Speak()->rowCount(), 2);

@@ -58,7 +58,6 @@ class PanelDeviceMenuTest : public MeetingWindowFixture {
     if (menu->isViewInSuperview()) menu->closeMenuExtendView();
     Toast()->dismissNow();
     rtcDevices.calls.clear();
-    orbui::panelcalls::clearCalls();
     drain();
   }
   void TearDown() override {

@@ -86,7 +86,6 @@ class PanelGalleryTest : public MeetingWindowFixture {
     auto contact = std::make_shared<orb::ContactData>();
     contact->name = std::string("me");
     orb::OrbModel::setLoginUserContactData(contact);
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     orbui::GalleryCameraPorts::setCurrent(nullptr);
@@ -192,9 +191,7 @@ TEST_F(PanelGalleryTest, WithoutRemoteStreamsOneTileFillsTheAreaWithTheLocalUser
   EXPECT_FALSE(Tile(0)->logoView->isHidden());
   EXPECT_EQ(camera_.preview->parentWidget(), Tile(0)->videoBackgroundView) << "the camera's preview";
   EXPECT_EQ(camera_.preview->geometry(), QRect(QPoint(0, 0), Tile(0)->size()));
-  EXPECT_EQ(orbui::panelcalls::countOf(
-                QStringLiteral("GalleryStyleViewController reloadGalleryViewControllerWithCurrentPage 0")),
-            1);
+  EXPECT_EQ(Gallery()->currentShowPage(), 0);
 }
 
 struct PanelGalleryGridCase {

@@ -17,6 +17,7 @@
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "panel_sharingwindows_fixture.h"
+#include "shown_counter.h"
 
 namespace orbuitest {
 namespace panel_holdtotalk_test_local {
@@ -55,9 +56,6 @@ class PanelHoldToTalkTest : public MeetingWindowFixture {
     drain();
   }
   TemporaryMicrophoneWindow* Indicator() const { return view->temporaryMicrophoneWindow; }
-  int IndicatorFronts() const {
-    return orbui::panelcalls::countOf(QStringLiteral("TemporaryMicrophoneWindow orderFront"));
-  }
 
   std::shared_ptr<orb::MeetingDetailData> detail;
 };
@@ -120,13 +118,14 @@ TEST_F(PanelHoldToTalkTest, TheIndicatorSitsOverTheWindowsLowerMiddle) {
 
 TEST_F(PanelHoldToTalkTest, HoldingSpaceWhileNotMutedShowsNothing) {
   detail->setIsMute(false);
+  ShownCounter shown(Indicator());
   Press();
   for (int i = 0; i < 3; ++i) {
     Release(true);
     Press(true);
   }
   EXPECT_FALSE(Indicator()->isVisible());
-  EXPECT_EQ(IndicatorFronts(), 0);
+  EXPECT_EQ(shown.shows(), 0);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_CodecMute_Cmd), 0);
   Release();
   EXPECT_FALSE(Indicator()->isVisible());
@@ -135,10 +134,11 @@ TEST_F(PanelHoldToTalkTest, HoldingSpaceWhileNotMutedShowsNothing) {
 }
 
 TEST_F(PanelHoldToTalkTest, RepeatsNeitherMoveNorShowTheIndicatorAgain) {
+  ShownCounter shown(Indicator());
   Press();
   ASSERT_TRUE(Indicator()->isVisible());
   const QRect placed = Indicator()->geometry();
-  ASSERT_EQ(IndicatorFronts(), 1);
+  ASSERT_EQ(shown.shows(), 1);
   // The window moves while the key is held; the desktop repeats the key.
   window->move(window->x() + 120, window->y() + 40);
   drain();
@@ -146,7 +146,9 @@ TEST_F(PanelHoldToTalkTest, RepeatsNeitherMoveNorShowTheIndicatorAgain) {
     Release(true);
     Press(true);
   }
-  EXPECT_EQ(IndicatorFronts(), 1);
+  // Shown all along, never hidden and shown again.
+  EXPECT_EQ(shown.shows(), 1);
+  EXPECT_EQ(shown.hides(), 0);
   EXPECT_EQ(Indicator()->geometry(), placed);
   EXPECT_TRUE(Indicator()->isVisible());
   Release();

@@ -41,7 +41,6 @@ class PanelInviteTest : public MeetingWindowFixture {
     MeetingWindowFixture::OpenMeeting();
     if (HasFatalFailure()) return;
     advance(500);
-    orbui::panelcalls::clearCalls();
     QGuiApplication::clipboard()->clear();
   }
   void TearDown() override {

@@ -57,7 +57,6 @@ class PanelMemberFixture : public MeetingWindowFixture {
     me->name = std::string("本人");
     me->e164 = std::string(kPanelMemberLocalE164);
     orb::OrbModel::setLoginUserContactData(me);
-    orbui::panelcalls::clearCalls();
     OpenMeeting();
     model->setMyMeetingMemberId(TMtId_Api{kPanelMemberMcu, 1});
   }

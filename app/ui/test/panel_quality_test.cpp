@@ -94,7 +94,6 @@ class PanelQualityTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     quality = view->qualityMonitorViewController;
     ASSERT_NE(quality, nullptr);
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     if (view != nullptr && view->isQualityMonitorViewShow) view->closeQualityMonitorView();

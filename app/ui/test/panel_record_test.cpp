@@ -59,7 +59,6 @@ class PanelRecordTest : public MeetingWindowFixture {
     if (HasFatalFailure()) return;
     advance(500);
     Strip()->hideRecStatusView();
-    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   void TearDown() override {

@@ -37,7 +37,6 @@ class PanelSharingBarFixture : public MeetingSharingFixture {
     if (HasFatalFailure()) return;
     Bar()->clearViewController();
     SetMeetingMembers(2, 1, 1, 1);
-    orbui::panelcalls::clearCalls();
     rtcDevices.calls.clear();
     ClearPosted();
   }
@@ -63,7 +62,6 @@ class PanelSharingBarFixture : public MeetingSharingFixture {
                                                      [this](bool sending) { SharingBarReport(sending); }));
     ASSERT_NE(view->meetingSharingPanel, nullptr);
     ASSERT_EQ(Bar()->window(), view->meetingSharingPanel.data());
-    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   // The pointer at the centre of a part of the toolbar (global = the view's

@@ -43,8 +43,9 @@ class PanelSharingWindowsTest : public PanelSharingWindowsFixture {
     drain();
   }
   static MeetingSharingExtendNsPanel* SettingsPanel() { return MeetingSharingExtendNsPanel::shareInstance(); }
-  static int SettingsClears() {
-    return orbui::panelcalls::countOf(QStringLiteral("MeetingSharingExtendNsPanel windowWillClose"));
+  // The settings page as shown (a clear of the page takes the flag down).
+  static LoginSettingViewController* Settings() {
+    return orbui::OrbViewController::shareInstance<LoginSettingViewController>();
   }
 };
 
@@ -140,8 +141,14 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   ASSERT_FALSE(orb::OrbModel::getIsInFocusMode());
   PanelBorder()->windowDidChangeOcclusionState(false);
   EXPECT_TRUE(orb::OrbModel::getIsInFocusMode());
+  // The sharing toolbar's arrows in their open look.
+  for (orbui::MeetingTabbarButton* arrow :
+       {orbui::MeetingSharingViewController::shareInstance()->microphoneArrowButton,
+        orbui::MeetingSharingViewController::shareInstance()->speakerArrowButton,
+        orbui::MeetingSharingViewController::shareInstance()->cameraArrowButton}) {
+    arrow->setImageName(QStringLiteral("三角箭头-hover"));
+  }
 
-  orbui::panelcalls::clearCalls();
   AskForSettings();
   MeetingSharingExtendNsPanel* panel = SettingsPanel();
   auto* settings = orbui::OrbViewController::shareInstance<LoginSettingViewController>();
@@ -150,7 +157,12 @@ TEST_F(PanelSharingWindowsTest, ACoveredBorderTurnsFocusModeOnAndSettingsOpenInT
   EXPECT_EQ(panel->geometry(), QRect((1920 - 664) / 2, (1080 - 430) / 2, 664, 430));
   EXPECT_EQ(panel->contentViewController(), settings);
   EXPECT_EQ(settings->window(), panel);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController revertAllSettingHoverButton")), 1);
+  // The sharing toolbar's arrows back to their closed look.
+  orbui::MeetingSharingViewController* sharing = orbui::MeetingSharingViewController::shareInstance();
+  for (orbui::MeetingTabbarButton* arrow :
+       {sharing->microphoneArrowButton, sharing->speakerArrowButton, sharing->cameraArrowButton}) {
+    EXPECT_EQ(arrow->imageName(), QStringLiteral("三角箭头-下-normal"));
+  }
 
   // Seen again: focus mode off, the page in its own window.
   PanelBorder()->windowDidChangeOcclusionState(true);
@@ -198,7 +210,7 @@ TEST_F(PanelSharingWindowsTest, OnlyTheSettingsPanelsCloseClearsTheSettingsPage)
   AskForSettings();
   MeetingSharingExtendNsPanel* panel = SettingsPanel();
   ASSERT_TRUE(panel->isVisible());
-  const int before = SettingsClears();
+  Settings()->isShowSettingView = true;
 
   // Other windows of the application close: the page stays.
   QWidget other;
@@ -210,22 +222,28 @@ TEST_F(PanelSharingWindowsTest, OnlyTheSettingsPanelsCloseClearsTheSettingsPage)
   tool.show();
   tool.close();
   drain();
-  EXPECT_EQ(SettingsClears(), before);
+  EXPECT_TRUE(Settings()->isShowSettingView);
   EXPECT_TRUE(panel->isVisible());
 
   // The panel's close button.
   panel->close();
   drain();
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(SettingsClears(), before + 1);
+  EXPECT_FALSE(Settings()->isShowSettingView);
 
-  // Closed by the meeting window, once: cleared once more.
+  // Closed by the meeting window, once: cleared once more, not at the
+  // second close of the hidden panel.
   AskForSettings();
   ASSERT_TRUE(panel->isVisible());
-  panel->closeWindow();
+  Settings()->isShowSettingView = true;
   panel->closeWindow();
   drain();
-  EXPECT_EQ(SettingsClears(), before + 2);
+  EXPECT_FALSE(Settings()->isShowSettingView);
+  Settings()->isShowSettingView = true;
+  panel->closeWindow();
+  drain();
+  EXPECT_TRUE(Settings()->isShowSettingView);
+  Settings()->isShowSettingView = false;
 }
 
 }  // namespace panel_sharingwindows_test_local

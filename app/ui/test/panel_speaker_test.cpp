@@ -237,8 +237,6 @@ TEST_F(PanelSpeakerTest, ThePreviewIsKeptOnlyWithTheFlagAndALiveCamera) {
   auto factory = std::make_shared<orbui::QtVideoViewFactory>(std::make_shared<PanelSpeakerNoFrames>());
   orb::VideoViewFactory::installDefault(factory);
   QWidget holder;
-  const QString previewCall = QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview");
-  const int callsBefore = orbui::panelcalls::countOf(previewCall);
   const PanelSpeakerPreviewCase cases[] = {
       {"the flag off", false, false, false},
       {"a static picture sent", true, true, false},
@@ -266,10 +264,13 @@ TEST_F(PanelSpeakerTest, ThePreviewIsKeptOnlyWithTheFlagAndALiveCamera) {
     }
   }
   model->meetingDetailData()->setIsStaticPicture(false);
-  // No preview at all (no factory of ours): nothing happens.
+  // No preview at all (no factory of ours): nothing happens, the view keeps
+  // the preview it has.
+  QWidget* kept = speaker->localPreview();
   orb::VideoViewFactory::installDefault(nullptr);
+  orb::OrbModel::setNeedKeepCameraCaptureWhenMiniaturize(true);
   speaker->disPlayLocalPreview();
-  EXPECT_EQ(orbui::panelcalls::countOf(previewCall), callsBefore + 4);
+  EXPECT_EQ(speaker->localPreview(), kept);
   delete factory->cameraCapturerPreviewLayer();
 }
 

@@ -58,7 +58,6 @@ class ReviewBigNameTest : public MeetingWindowFixture, public ::testing::WithPar
     window->showWindow();
     view->initMeetingViewWithType(0);
     advance(3'000);
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     {

@@ -144,7 +144,6 @@ class ReviewRoadSharingTest : public MeetingSharingFixture {
   void SetUp() override {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   static QString NameOf(QWidget* widget) {
@@ -200,34 +199,29 @@ TEST_F(ReviewRoadSharingTest, WhileSharingTheToolbarHearsTheLocalVoice) {
   auto local = std::make_shared<orb::RtcStreamData>();
   local->setAudioData(std::make_shared<orb::RtcStreamAudioData>());
   model->setLocalRtcStreamData(local);
-  // Not sharing: the toolbar is not told.
+  orbui::MeetingSharingViewController* sharing = orbui::MeetingSharingViewController::shareInstance();
+  // Not sharing: the toolbar is not told (its microphone stays still).
+  sharing->setSharingViewLoaclStreamCanBeHeard(false);
   local->audioData()->setCanBeHeard(true);
   view->reloadLoaclCanBeHeard();
   drain();
-  EXPECT_EQ(
-      orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setSharingViewLoaclStreamCanBeHeard 1")),
-      0);
+  EXPECT_FALSE(sharing->isMicrophoneAnimating());
   StartSharing();
   if (HasFatalFailure()) return;
+  ASSERT_EQ(view->meetingSharingViewController, sharing);
   for (const bool heard : {true, false, true}) {
-    orbui::panelcalls::clearCalls();
     local->audioData()->setCanBeHeard(heard);
     view->reloadLoaclCanBeHeard();
     drain();
-    EXPECT_EQ(
-        orbui::panelcalls::countOf(
-            QStringLiteral("MeetingSharingViewController setSharingViewLoaclStreamCanBeHeard %1").arg(heard ? 1 : 0)),
-        1)
-        << heard;
+    EXPECT_EQ(sharing->isMicrophoneAnimating(), heard) << heard;
   }
   // Muted: nothing heard, nothing told.
-  orbui::panelcalls::clearCalls();
+  sharing->setSharingViewLoaclStreamCanBeHeard(false);
+  drain();
   model->meetingDetailData()->setIsMute(true);
   view->reloadLoaclCanBeHeard();
   drain();
-  EXPECT_EQ(
-      orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setSharingViewLoaclStreamCanBeHeard 1")),
-      0);
+  EXPECT_FALSE(sharing->isMicrophoneAnimating());
   model->meetingDetailData()->setIsMute(false);
 }
 

@@ -19,7 +19,6 @@ class ReviewSetupTest : public MeetingWindowFixture {
   void SetUp() override {
     SetUpMeetingWindow();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     drain();
   }
   void TearDown() override {

@@ -32,7 +32,6 @@ class ReviewSharingTest : public MeetingSharingFixture {
   void SetUp() override {
     MeetingSharingFixture::SetUp();
     if (HasFatalFailure()) return;
-    orbui::panelcalls::clearCalls();
     ClearPosted();
   }
   // The share button, the prompt's confirm and the conference's report

@@ -21,8 +21,10 @@
 #include "meeting_window_fixture.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
+#include "shown_counter.h"
 
 namespace orbuitest {
 namespace tabbardevicestest {
@@ -72,7 +74,6 @@ class TabbarDevicesTest : public PlainGuiTest {
     menuHost = std::make_unique<QWidget>();
     delegate = TabbarDevicesDelegate();
     devices.calls.clear();
-    orbui::panelcalls::clearCalls();
     drain();
   }
   void TearDown() override {
@@ -214,11 +215,14 @@ TEST_F(TabbarDevicesTest, AFailedCountGoesStraightToTheFallbackWhichSwitchesNoth
   bar->checkHardwareDeviceCount();
   EXPECT_EQ(bar->microphoneDeviceCount, -1);
   EXPECT_EQ(bar->outputDeviceCount, -1);
+  const int64_t inputRow = menu->audioInputDeviceSelectedItemIndex();
+  const int64_t outputRow = menu->audioOutputDeviceSelectedItemIndex();
   advance(1500);
-  // The menu's first-device steps do nothing on a negative count.
+  // The menu's first-device steps do nothing on a negative count: no device
+  // switched, the menu's selected rows kept.
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController selectFirstInputDevice")), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController selectFirstOutputDevice")), 1);
+  EXPECT_EQ(menu->audioInputDeviceSelectedItemIndex(), inputRow);
+  EXPECT_EQ(menu->audioOutputDeviceSelectedItemIndex(), outputRow);
   EXPECT_EQ(bar->selectedMicNameString, "USB Mic");
   EXPECT_EQ(bar->getCurrentSelectedSpeakerName(), "Headphones");
 }
@@ -247,7 +251,9 @@ TEST_F(TabbarDevicesTest, AMenuOfAnotherKindIsLeftOpen) {
 
 TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   // The last camera goes: off, the meeting view told NO, the name kept, the
-  // sharing toolbar not told.
+  // sharing toolbar not told (it keeps the camera it had).
+  orbui::MeetingSharingViewController* sharing = orbui::MeetingSharingViewController::shareInstance();
+  sharing->isExistCamera = false;
   openMenu(2);
   devices.cameras.clear();
   bar->checkHardwareDeviceCount();  // cameras: at once
@@ -256,7 +262,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   EXPECT_EQ(cameraButton()->imageName().toStdString(), "摄像头-关闭-normal");
   EXPECT_EQ(delegate.cameraCounts, std::vector<bool>{false});
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Back");
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 0);
+  EXPECT_FALSE(sharing->existCamera());
   advance(1000);
   EXPECT_FALSE(menu->isViewInSuperview());
   EXPECT_EQ(delegate.tags, std::vector<int64_t>{orbui::kTabBarTagCameraArrow});
@@ -270,7 +276,8 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   EXPECT_TRUE(bar->existCameraDevice);
   EXPECT_EQ(delegate.cameraCounts, std::vector<bool>{false});
   EXPECT_EQ(cameraButton()->state(), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 1);
+  EXPECT_TRUE(sharing->existCamera());
+  sharing->isExistCamera = false;
 
   // With the camera on and the pointer on it: the hover look, the view told.
   cameraButton()->setState(0);
@@ -279,7 +286,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   bar->checkHardwareDeviceCount();
   EXPECT_EQ(cameraButton()->imageName().toStdString(), "摄像头-开启-hover");
   EXPECT_EQ(delegate.cameraCounts, (std::vector<bool>{false, true}));
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MeetingSharingViewController setExistCamera 1")), 2);
+  EXPECT_TRUE(sharing->existCamera());
   // The kept camera is still there: nothing switched.
   EXPECT_EQ(devices.countOf("setCameraCapturerDevice 0"), 0);
 
@@ -443,9 +450,8 @@ TEST_F(TabbarDevicesTest, TheMicrophoneSliderSetsTheInputVolume) {
   EXPECT_EQ(menu->sliderValue(), 128);
   EXPECT_EQ(devices.volume[0], 128u);
   menu->setMicrophoneSliderValueIsZero(true, 200);  // zero wins
+  EXPECT_EQ(menu->sliderValue(), 0);
   EXPECT_EQ(devices.volume[0], 0u);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController setMicrophoneSliderValueIsZero 0 128")),
-            1);
 }
 
 TEST_F(TabbarDevicesTest, TheFirstDeviceOfAKind) {
@@ -484,7 +490,6 @@ class TabbarDevicesInMeetingTest : public MeetingWindowFixture {
     bar = view->meetingTabbarViewController;
     ASSERT_NE(bar, nullptr);
     rtcDevices.calls.clear();
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     MenuExtendViewController* menu = MenuExtendViewController::shareInstance();
@@ -509,13 +514,15 @@ TEST_F(TabbarDevicesInMeetingTest, UnpluggingTheKeptMicrophoneReopensTheOpenMenu
   advance(1500);
   EXPECT_EQ(rtcDevices.countOf("changeAudioDevice 0 0"), 1);
   EXPECT_EQ(bar->selectedMicNameString, "Built-in Mic");
-  orbui::panelcalls::clearCalls();
+  ASSERT_TRUE(menu->isVisible());
+  orbuitest::ShownCounter shown(menu);
   advance(1000);
   // Closed and opened again by the meeting view, with the one microphone.
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController closeMenuExtendView")), 1);
-  EXPECT_EQ(orbui::panelcalls::countOf(QStringLiteral("MenuExtendViewController initMenuExtendViewWithMenuExtendType 0")),
-            1);
+  EXPECT_EQ(shown.hides(), 1);
+  EXPECT_EQ(shown.shows(), 1);
   EXPECT_TRUE(menu->isViewInSuperview());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->menuType(), 0);
   EXPECT_EQ(menu->audioInputDevicesArray(), std::vector<std::string>{"Built-in Mic"});
   EXPECT_EQ(menu->height(), 30 + 200);
 }

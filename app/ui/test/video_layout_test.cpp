@@ -56,7 +56,6 @@ class VideoAreaTest : public MeetingWindowFixture {
     window->showWindow();
     view->initMeetingViewWithType(0);
     advance(3'000);
-    orbui::panelcalls::clearCalls();
   }
   void TearDown() override {
     played_.clear();

@@ -18,6 +18,7 @@
 #include "mtmsg/msgnames.h"
 #include "orb/chat/historymodel.h"
 #include "orb/orbmodel.h"
+#include "orb/timeutil.h"
 
 namespace chat_setup_test {
 
@@ -26,7 +27,8 @@ using orb::ChatModel;
 class ChatSetupTest : public orbchattest::ChatModelTest {};
 
 // A model that never opened a chat: type 0, no peer, no room, the start
-// values, every event and named notification observed, the timers armed.
+// values, the timers armed; an event through the IM adapter and a named
+// notification reach it.
 TEST_F(ChatSetupTest, NewModelStartsEmptyWithItsTimersRunning) {
   EXPECT_EQ(model->chatType(), 0);
   EXPECT_EQ(model->p2pContactData(), nullptr);
@@ -41,11 +43,17 @@ TEST_F(ChatSetupTest, NewModelStartsEmptyWithItsTimersRunning) {
   ASSERT_NE(model->receiveMessageTimer(), nullptr);
   EXPECT_TRUE(model->getServerTimer()->active());
   EXPECT_TRUE(model->receiveMessageTimer()->active());
-  EXPECT_EQ(ChatModel::observedEvents().size(), 29u);
-  ASSERT_EQ(ChatModel::observedNotifications().size(), 8u);
-  for (const std::string& name : ChatModel::observedNotifications()) {
-    EXPECT_EQ(mtc::platform::NotificationCenter::defaultCenter().observerCount(name), 1u) << name;
-  }
+  // The server's time answered through the adapter.
+  const uint32_t noon = 1798718400;  // 2026-12-31 12:00:00 UTC
+  TImComm_Api comm{};
+  comm.dwParam = noon;
+  PostEvent(5154, comm);
+  DrainAll();
+  EXPECT_EQ(model->imServerTime().value_or(""), orb::TimeUtil::timeStringWithStamp(noon, 4));
+  // A named notification.
+  PostNote("ScreenedChatroom", ChatModel::screenedChatroomInfo({"r1@conference.orb.test"}));
+  DrainAll();
+  EXPECT_EQ(model->screenedChatroomArray(), std::vector<std::string>{"r1@conference.orb.test"});
 }
 
 // The 10-s timer asks the server's time while the IM login is up, and

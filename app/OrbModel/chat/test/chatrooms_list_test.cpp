@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chatrooms_fixture.h"
+#include "orb/orbmodel.h"
 #include "orb/pinyin.h"
 
 namespace roomslisttest {
@@ -16,10 +17,35 @@ using Names = std::vector<std::string>;
 
 class ChatroomsListTest : public orbchattest::ChatroomsTest {};
 
-TEST_F(ChatroomsListTest, RegistersEveryRoomEventAndTheThreeNames) {
-  EXPECT_EQ(ChatroomsModel::observedEvents().size(), 23u);
-  EXPECT_EQ(ChatroomsModel::observedNotifications(),
-            (Names{"ImDisconnect", "ImLogout", "MeetingChatroomNameChanged"}));
+// The three notifications the list follows: a lost IM connection keeps the
+// rooms with no one online, a renamed meeting room tells the room's view, a
+// logout empties the list.
+TEST_F(ChatroomsListTest, TheConnectionTheMeetingRoomsNameAndTheLogoutReachTheList) {
+  AddRoom("r1", "a");
+  rooms->addOnlineNumber(3, "r1");
+  DrainAll();
+  ASSERT_EQ(rooms->selectOnlineNumberByRoomId("r1"), 3u);
+  ClearCalls();
+  PostNote("ImDisconnect");
+  DrainAll();
+  EXPECT_EQ(ListedIds(), (Names{"r1"}));
+  EXPECT_EQ(rooms->selectOnlineNumberByRoomId("r1"), 0u);
+  EXPECT_EQ(updates, 1);
+
+  orb::OrbModel::setMeetingChatroomData(AddRoom("m1", "meeting"));
+  ClearCalls();
+  PostNote("MeetingChatroomNameChanged");
+  DrainAll();
+  EXPECT_EQ(infoChanges, (std::vector<std::pair<std::string, bool>>{{"m1", false}}));
+  orb::OrbModel::setMeetingChatroomData(nullptr);
+  ClearCalls();
+  PostNote("MeetingChatroomNameChanged");  // no meeting room: nothing
+  DrainAll();
+  EXPECT_TRUE(infoChanges.empty());
+
+  PostNote("ImLogout");
+  DrainAll();
+  EXPECT_TRUE(ListedIds().empty());
 }
 
 TEST_F(ChatroomsListTest, TemporaryRoomsSortByNameAndAPersistentRoomGoesFirst) {

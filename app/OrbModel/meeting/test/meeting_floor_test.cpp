@@ -465,7 +465,6 @@ struct FloorChairAnswerCase {
   bool h323;
   int32_t success;
   bool wasChair;
-  bool wantStatusQuery;  // the terminals' status asked for
   bool wantChange;       // kind 0 reported
   bool wantRelease;      // the chair given up 2 s later
 };
@@ -479,15 +478,15 @@ TEST_P(MeetingFloorChairAnswerTest, FollowsTheProtocolAndEdition) {
   FloorH323Edition edition(c.h323);
   model->meetingDetailData()->setMeetingType(1);
   model->meetingDetailData()->setIsManager(c.wasChair);
-  AddMember(1, 2, "2002", "Bob");
-  testing::internal::CaptureStderr();
+  MeetingMemberDataPtr bob = AddMember(1, 2, "2002", "Bob");
+  bob->setIsMute(true);
+  bob->setIsQuiet(true);
   Feed(2082, int32_t(c.success));
   Drain();
-  const std::string console = testing::internal::GetCapturedStderr();
-  // Off RTC the status of each terminal is asked for one by one.
-  if (c.protocol != 2) {
-    EXPECT_EQ(console.find("GetSpecTerStatusCmd mcuId=1 terId=2") != std::string::npos, c.wantStatusQuery);
-  }
+  // The client API has no request of one terminal's status: none leaves
+  // (below), and the statuses stay as the list reported them.
+  EXPECT_TRUE(bob->isMute());
+  EXPECT_TRUE(bob->isQuiet());
   if (c.wantChange) {
     EXPECT_EQ(Changes(), (std::vector<FloorChange>{{1, 0, c.wasChair}}));
   } else {
@@ -507,13 +506,13 @@ TEST_P(MeetingFloorChairAnswerTest, FollowsTheProtocolAndEdition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeetingFloorChairAnswerTest,
-    ::testing::Values(FloorChairAnswerCase{"sipSuccessIsReleasedTwoSecondsLater", 1, false, 1, false, true, true, true},
-                      FloorChairAnswerCase{"sipFailureStillReleases", 1, false, 0, false, false, true, true},
-                      FloorChairAnswerCase{"sipWhileChairAsksNothing", 1, false, 1, true, false, true, true},
-                      FloorChairAnswerCase{"h323EditionKeepsTheChair", 0, true, 1, false, true, true, false},
-                      FloorChairAnswerCase{"h323ProtocolReleases", 0, false, 1, false, true, true, true},
-                      FloorChairAnswerCase{"rtcDoesNothingFurther", 2, false, 1, false, true, false, false},
-                      FloorChairAnswerCase{"rtcFailure", 2, false, 0, false, false, false, false}),
+    ::testing::Values(FloorChairAnswerCase{"sipSuccessIsReleasedTwoSecondsLater", 1, false, 1, false, true, true},
+                      FloorChairAnswerCase{"sipFailureStillReleases", 1, false, 0, false, true, true},
+                      FloorChairAnswerCase{"sipWhileChairAsksNothing", 1, false, 1, true, true, true},
+                      FloorChairAnswerCase{"h323EditionKeepsTheChair", 0, true, 1, false, true, false},
+                      FloorChairAnswerCase{"h323ProtocolReleases", 0, false, 1, false, true, true},
+                      FloorChairAnswerCase{"rtcDoesNothingFurther", 2, false, 1, false, false, false},
+                      FloorChairAnswerCase{"rtcFailure", 2, false, 0, false, false, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MeetingFloorTest, ReleasedChairIsReportedOnlyInTheH323Edition) {

@@ -20,7 +20,6 @@
 #include "loginmodel_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtc/ctrl/mtentityctrl.h"
-#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
 #include "orb/modeldata.h"
@@ -379,33 +378,40 @@ TEST_F(UpgradeModelTest, AnUpdateFolderThatCannotBeMadeStartsNoDownload) {
   EXPECT_TRUE(reports_.take().empty());
 }
 
-// Every step's line reaches the stack log (saveLog), as the stack's support
-// reads it.
-TEST_F(UpgradeModelTest, TheStepsAreLogged) {
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "upgrade_model_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
-                                 [this] { bus_.RunUntilIdle(); });
+// One round from the check to the download, each step through the stack:
+// the requests that leave, the callbacks in their order, the update folder.
+TEST_F(UpgradeModelTest, ARoundFromTheCheckToTheDownload) {
   orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress", orb::PlistValue("10.1.2.3::80"));
   model_->checkUpdate();
+  Drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CheckUpgrade_Cmd));
+  const auto records = TakeRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].tServerInfo.dwServerIp, inet_addr("10.1.2.3"));
+  EXPECT_EQ(records[0].tServerInfo.dwReserved1, 80u);
   uint32_t code = 4;
   CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
   Versions(*VersionList("V6.1.0.10", 100, 1));
   Versions(*VersionList("V6.1.0.10", 100, 1, "orb.orbpkg", true, 0));
   TMTUpgradeDownloadInfo_Api info{};
+  info.dwTotalPercent = 100;
   CMtEntityCtrl::ApiMsgCallBack(1041, &info, nullptr, sizeof info, 0, 1);
   CMtEntityCtrl::ApiMsgCallBack(1042, nullptr, nullptr, 0, 0, 1);
   CMtEntityCtrl::ApiMsgCallBack(1043, nullptr, nullptr, 0, 0, 1);
+  Drain();
+  EXPECT_EQ(reports_.take(),
+            (std::vector<std::string>{"result 4", "version YES", "progress 100", "downloaded", "disconnected"}));
+  const auto infos = TakeInfos();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].versionId, "V6.1.0.10");
+  ExpectNothingPosted();
   model_->startDownloadNewVersion();
   Drain();
-  log.Stop();
-  const std::string text = log.Text();
-  for (const std::string& line : std::vector<std::string>{
-           "SUSAddr: 10.1.2.3::80", "MTCheckUpgradeCmd", "checkUPgradeResult: 4",
-           "getUpgradeVersionInfo: bNewestVersion==YES", "getUpgradeVersionInfo:UpgradeVersionInfoListCount=0",
-           "getUpgradeFileDownLoadInfo", "upgradeFileDownloadOk", "upgradeDisconnectServer",
-           "startDownloadNewVersion: " + UpgradeModel::updateFolder()}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line;
-  }
-  EXPECT_EQ(log.Errors(), "");
+  const std::string folder = UpgradeModel::updateFolder();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_StartDownloadUpgradeFile_Cmd,
+                           {{"mt.TString", "value: \"" + folder + "\""}, {"mt.TU32", "value: 0"}}, 2));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ExpectNothingPosted();
 }
 
 // ---- the version comparison

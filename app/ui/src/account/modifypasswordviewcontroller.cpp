@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "login/loginviewcontroller.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/pageonmain.h"
@@ -149,8 +150,7 @@ void ModifyPasswordViewController::loadView() {
   passwordAlertView = named(new QWidget(this), "passwordAlertView");
   passwordAlertView->setAttribute(Qt::WA_StyledBackground);
   passwordAlertView->resize(400, 200);
-  passwordAlertLabel = named(new QLabel(passwordAlertView), "passwordAlertLabel");
-  passwordAlertLabel->setTextFormat(Qt::PlainText);
+  passwordAlertLabel = named(makeTextLabel(passwordAlertView), "passwordAlertLabel");
   passwordAlertLabel->setAlignment(Qt::AlignCenter);
   passwordAlertLabel->setWordWrap(true);
   passwordAlertLabel->setGeometry(30, 30, 340, 90);
@@ -166,8 +166,7 @@ void ModifyPasswordViewController::loadView() {
   titleView = named(new QWidget(modifyPasswordView), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground);
   titleView->setGeometry(0, 0, kFormWidth, 44);
-  auto* title = named(new QLabel(titleView), "titleLabel");
-  title->setTextFormat(Qt::PlainText);
+  auto* title = named(makeTextLabel(titleView), "titleLabel");
   title->setGeometry(20, 0, 200, 44);
   closeViewButton = flatButton(titleView, "closeViewButton", QStringLiteral("×"));
   closeViewButton->setGeometry(kFormWidth - 36, 12, 20, 20);
@@ -195,7 +194,7 @@ void ModifyPasswordViewController::loadView() {
   for (int i = 0; i < 3; ++i) {
     const int y = 70 + i * 82;
     Slot& s = made[i];
-    s.box = named(new QLabel(modifyPasswordView), names[i].box);
+    s.box = named(makeTextLabel(modifyPasswordView), names[i].box);
     s.box->setGeometry(40, y, kFormWidth - 80, 36);
     s.secure = named(new NDCustomTextField(modifyPasswordView), names[i].secure);
     s.secure->setEchoMode(QLineEdit::Password);
@@ -215,8 +214,7 @@ void ModifyPasswordViewController::loadView() {
     s.focusButton->setAccessibleName(text(names[i].placeholder));
     s.secureButton = flatButton(modifyPasswordView, names[i].secureButton);
     s.secureButton->setGeometry(kFormWidth - 76, y + 8, 24, 20);
-    s.error = named(new QLabel(modifyPasswordView), names[i].error);
-    s.error->setTextFormat(Qt::PlainText);
+    s.error = named(makeTextLabel(modifyPasswordView), names[i].error);
     s.error->setGeometry(40, y + 40, kFormWidth - 80, 18);
     s.error->setStyleSheet(QStringLiteral("color:rgb(245,34,45);font-size:12px;"));
     s.error->hide();
@@ -260,11 +258,10 @@ void ModifyPasswordViewController::loadView() {
   const char* lineTexts[4] = {"不可与原密码相同", "长度为8-16个字符", "至少包含字母、数字、符号中的两种",
                               "只能包含字母、数字、下划线和点"};
   for (int i = 0; i < 4; ++i) {
-    *lines[i] = named(new QLabel(freshPasswordStrengthView), lineNames[i]);
+    *lines[i] = named(makeTextLabel(freshPasswordStrengthView), lineNames[i]);
     (*lines[i])->setGeometry(14, 19 + i * 24, 10, 10);
-    auto* rule = named(new QLabel(text(lineTexts[i]), freshPasswordStrengthView),
+    auto* rule = named(makeTextLabel(text(lineTexts[i]), freshPasswordStrengthView),
                        (std::string("freshPasswordStrengthText") + char('1' + i)).c_str());
-    rule->setTextFormat(Qt::PlainText);
     rule->setGeometry(32, 12 + i * 24, 220, 24);
     rule->setStyleSheet(QStringLiteral("color:rgb(102,102,102);font-size:12px;"));
     (*lines[i])->setAccessibleName(rule->text());

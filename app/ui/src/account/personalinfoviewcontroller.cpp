@@ -17,6 +17,7 @@
 #include "base/ndcontrols.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/pageonmain.h"
@@ -157,7 +158,7 @@ void PersonalInfoViewController::loadView() {
   maskView->setMouseTracking(true);
   setMouseTracking(true);
 
-  portraitImageView = named(new QLabel(maskView), "portraitImageView");
+  portraitImageView = named(makeTextLabel(maskView), "portraitImageView");
   portraitImageView->setGeometry((kWidth - kPortraitSize) / 2, 24, kPortraitSize, kPortraitSize);
   portraitImageView->setAccessibleName(QStringLiteral("头像"));
 
@@ -184,9 +185,8 @@ void PersonalInfoViewController::loadView() {
     textFieldArray.append(field);
     connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
 
-    auto* caption = new QLabel(QString::fromUtf8(kCaptions[row]), maskView);
+    auto* caption = makeTextLabel(QString::fromUtf8(kCaptions[row]), maskView);
     caption->setObjectName(QStringLiteral("captionLabel%1").arg(row));
-    caption->setTextFormat(Qt::PlainText);
     caption->setStyleSheet(QStringLiteral("color:rgb(115,115,115);font-size:12px;background:transparent;"));
     caption->setGeometry(kBoxLeft - 40, top, 36, kBoxHeight);
   }
@@ -202,8 +202,7 @@ void PersonalInfoViewController::loadView() {
   const char* errorNames[] = {"nameErrorLabel", nullptr, "extNumErrorLabel", "mobilePhoneErrorLabel"};
   for (int row = 0; row < kRowCount; ++row) {
     if (errors[row] == nullptr) continue;
-    auto* label = named(new QLabel(maskView), errorNames[row]);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = named(makeTextLabel(maskView), errorNames[row]);
     label->setStyleSheet(QStringLiteral("color:rgb(207,10,10);font-size:10px;background:transparent;"));
     label->setGeometry(kBoxLeft, kFirstRowTop + row * kRowPitch + kBoxHeight - 1, kBoxWidth + 20, 12);
     label->hide();

@@ -20,6 +20,7 @@
 
 #include "account/accounttext.h"
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/createmeetingviewcontroller.h"
@@ -132,8 +133,7 @@ class PmroomPasswordField : public NDCustomTextField {
 };
 
 QLabel* caption(QWidget* parent, const QString& text, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+  auto* label = makeTextLabel(text, parent);
   label->setStyleSheet(QStringLiteral("color:rgb(77,77,77);font-size:13px;background:transparent;"));
   label->setGeometry(kCaptionLeft, top, kControlLeft - kCaptionLeft - 8, kRowHeight);
   return label;
@@ -180,8 +180,7 @@ void PersonalMeetingRoomSettingViewController::loadView() {
   titleView->setGeometry(0, 0, kPanelWidth, kTitleHeight);
   titleView->setStyleSheet(QStringLiteral("#titleView{background:rgb(242,244,245);}"));
   titleView->setMouseTracking(true);
-  titleLabel = named(new QLabel(QStringLiteral("个人会议室设置"), titleView), "titleLabel");
-  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel = named(makeTextLabel(QStringLiteral("个人会议室设置"), titleView), "titleLabel");
   titleLabel->setAlignment(Qt::AlignCenter);
   titleLabel->setGeometry(0, 0, kPanelWidth, kTitleHeight);
   titleLabel->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:15px;background:transparent;"));
@@ -205,8 +204,7 @@ void PersonalMeetingRoomSettingViewController::loadView() {
   top += kRowPitch;
 
   caption(panel, QStringLiteral("会议号码"), top);
-  meetingNumberLabel = named(new QLabel(panel), "meetingNumberLabel");
-  meetingNumberLabel->setTextFormat(Qt::PlainText);
+  meetingNumberLabel = named(makeTextLabel(panel), "meetingNumberLabel");
   meetingNumberLabel->setGeometry(kControlLeft, top, controlWidth - 70, kRowHeight);
   meetingNumberCopyButton = named(new QPushButton(QStringLiteral("复制"), panel), "meetingNumberCopyButton");
   meetingNumberCopyButton->setGeometry(kControlLeft + controlWidth - 60, top, 60, kRowHeight);
@@ -244,7 +242,7 @@ void PersonalMeetingRoomSettingViewController::loadView() {
   passwordInputView = named(new QFrame(panel), "passwordInputView");
   passwordInputView->setGeometry(kControlLeft + 54, top, controlWidth - 54, kRowHeight);
   passwordInputView->setStyleSheet(QStringLiteral("#passwordInputView{background:white;}"));
-  passwordBackgroundImageView = named(new QLabel(passwordInputView), "passwordBackgroundImageView");
+  passwordBackgroundImageView = named(makeTextLabel(passwordInputView), "passwordBackgroundImageView");
   passwordBackgroundImageView->setGeometry(0, 0, passwordInputView->width(), kRowHeight);
   passwordBackgroundImageView->setStyleSheet(
       QStringLiteral("#passwordBackgroundImageView{border:1px solid rgb(204,204,204);border-radius:4px;}"));

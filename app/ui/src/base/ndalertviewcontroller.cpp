@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "mtc/platform/dispatch.h"
 
 namespace orbui {
@@ -42,7 +43,7 @@ void NDAlertViewController::loadView() {
   alertView_->setFixedSize(kPanelWidth, kPanelHeight);
   auto* column = new QVBoxLayout(alertView_);
   column->setContentsMargins(20, 24, 20, 20);
-  alertTitleLabel_ = named(new QLabel(alertView_), "alertTitleLabel");
+  alertTitleLabel_ = named(makeTextLabel(alertView_), "alertTitleLabel");
   alertTitleLabel_->setAlignment(Qt::AlignCenter);
   alertTitleLabel_->setWordWrap(true);
   column->addWidget(alertTitleLabel_, 1);
@@ -164,6 +165,12 @@ void NDAlertViewController::showSheet(QWidget* parent, const QString& title, con
   box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   box->setText(title);
   box->setInformativeText(text);
+  // Both lines may carry names: plain text (the box's own format does not
+  // reach its informative line).
+  box->setTextFormat(Qt::PlainText);
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setTextFormat(Qt::PlainText);
+  }
   QList<QAbstractButton*> made;
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     auto* button = box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

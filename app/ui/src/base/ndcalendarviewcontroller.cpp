@@ -10,6 +10,7 @@
 
 #include <mutex>
 
+#include "base/textlabel.h"
 #include "orb/modelhelpers.h"
 
 namespace orbui {
@@ -47,7 +48,7 @@ NDDayCollectionViewItem::NDDayCollectionViewItem(QWidget* parent) : QWidget(pare
   backgroundView->setGeometry(0, 0, kSize, kSize);
   backgroundView->setAttribute(Qt::WA_TransparentForMouseEvents);
   backgroundView->setAttribute(Qt::WA_NoSystemBackground);
-  dayLabel = new QLabel(this);
+  dayLabel = makeTextLabel(this);
   dayLabel->setObjectName(QStringLiteral("dayLabel"));
   dayLabel->setGeometry(0, 0, kSize, kSize);
   dayLabel->setAlignment(Qt::AlignCenter);
@@ -159,7 +160,7 @@ NDCalendarViewController::NDCalendarViewController(QWidget* parent) : QWidget(pa
   weekTitles = {QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
                 QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
 
-  dateHeaderLabel = new QLabel(this);
+  dateHeaderLabel = makeTextLabel(this);
   dateHeaderLabel->setObjectName(QStringLiteral("dateHeaderLabel"));
   dateHeaderLabel->setAlignment(Qt::AlignCenter);
   dateHeaderLabel->setGeometry(50, 8, 140, 28);

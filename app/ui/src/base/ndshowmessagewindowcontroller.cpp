@@ -37,7 +37,7 @@ void NDShowMessageWindowController::loadWindow() {
                                              "#messageLabel { color: white; }"));
   auto* row = new QHBoxLayout(messageView_);
   row->setContentsMargins(0, 0, 0, 0);
-  messageLabel_ = new QLabel(messageView_);
+  messageLabel_ = makeTextLabel(messageView_);
   messageLabel_->setObjectName(QStringLiteral("messageLabel"));
   messageLabel_->setFont(ndtoast_detail::toastFont(kFontPixelSize));
   messageLabel_->setAlignment(Qt::AlignCenter);
@@ -124,7 +124,7 @@ void NDShowButtonTipWindowController::loadWindow() {
                      "#showButtonTipLabel { color: white; }"));
   auto* row = new QHBoxLayout(showButtonTipView_);
   row->setContentsMargins(0, 0, 0, 0);
-  showButtonTipLabel_ = new QLabel(showButtonTipView_);
+  showButtonTipLabel_ = makeTextLabel(showButtonTipView_);
   showButtonTipLabel_->setObjectName(QStringLiteral("showButtonTipLabel"));
   showButtonTipLabel_->setFont(ndtoast_detail::toastFont(kFontPixelSize));
   showButtonTipLabel_->setAlignment(Qt::AlignCenter);
@@ -151,4 +151,5 @@ void NDShowButtonTipWindowController::showUnderButton(QWidget* button, const QSt
 
 }  // namespace orbui
 
+#include "base/textlabel.h"
 #include "moc_ndshowmessagewindowcontroller.cpp"

@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "base/ndaudioutil.h"
+#include "base/textlabel.h"
 #include "calling/meetingcalledwindowcontroller.h"
 #include "calling/outgoingcall.h"
 #include "contacts/selectcontactviewcontroller.h"
@@ -88,7 +89,7 @@ void MeetingCalledViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#MeetingCalledViewController { background-color: white; border-radius: 4px; }"));
 
-  meetingTitleLabel = named(new QLabel(QStringLiteral("会议邀请"), this), "meetingTitleLabel");
+  meetingTitleLabel = named(makeTextLabel(QStringLiteral("会议邀请"), this), "meetingTitleLabel");
   meetingTitleLabel->setAlignment(Qt::AlignCenter);
   {
     QPalette palette = meetingTitleLabel->palette();
@@ -96,9 +97,7 @@ void MeetingCalledViewController::loadView() {
     meetingTitleLabel->setPalette(palette);
   }
 
-  meetingNameLabel = named(new QLabel(this), "meetingNameLabel");
-  // The platform's text: never read as markup.
-  meetingNameLabel->setTextFormat(Qt::PlainText);
+  meetingNameLabel = named(makeTextLabel(this), "meetingNameLabel");
   meetingNameLabel->setWordWrap(true);
   meetingNameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   meetingNameLabel->setFont(calledNameFont());

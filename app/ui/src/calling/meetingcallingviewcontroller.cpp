@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "base/textlabel.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
 #include "orb/meeting/meetingcallingmodel.h"
@@ -79,7 +80,7 @@ void MeetingCallingViewController::loadView() {
   meetingInfomationView->setStyleSheet(
       QStringLiteral("#meetingInfomationView { background-color: rgba(0, 0, 0, 128); }"));
 
-  meetingNameLabel = named(new QLabel(meetingInfomationView), "meetingNameLabel");
+  meetingNameLabel = named(makeTextLabel(meetingInfomationView), "meetingNameLabel");
   meetingNameLabel->setAlignment(Qt::AlignCenter);
   meetingNameLabel->setWordWrap(false);
   QFont font = meetingNameLabel->font();

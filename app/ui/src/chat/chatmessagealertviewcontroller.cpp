@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/textlabel.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 #include "chat/historytablecellview.h"
@@ -209,7 +210,7 @@ void ChatMessageAlertViewController::loadView() {
   top->setFixedHeight(kAlertTopHeight);
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(12, 0, 8, 0);
-  auto* title = new QLabel(QStringLiteral("新消息"), top);
+  auto* title = makeTextLabel(QStringLiteral("新消息"), top);
   title->setObjectName(QStringLiteral("chatMessageAlertTitleLabel"));
   cancelButton = named(new QPushButton(QStringLiteral("×"), top), "cancelButton");
   cancelButton->setFlat(true);

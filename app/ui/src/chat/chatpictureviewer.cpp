@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/textlabel.h"
 #include "chat/chatthumbnails.h"
 #include "chat/chatui.h"
 #include "mtc/platform/dispatch.h"
@@ -41,7 +42,7 @@ ChatPictureViewer::ChatPictureViewer(QWidget* parent)
   scrollArea_->setObjectName(QStringLiteral("pictureScrollView"));
   scrollArea_->setAlignment(Qt::AlignCenter);
   scrollArea_->setBackgroundRole(QPalette::Dark);
-  imageLabel_ = new QLabel(scrollArea_);
+  imageLabel_ = makeTextLabel(scrollArea_);
   imageLabel_->setObjectName(QStringLiteral("pictureImageView"));
   imageLabel_->setAlignment(Qt::AlignCenter);
   scrollArea_->setWidget(imageLabel_);
@@ -60,10 +61,13 @@ void ChatPictureViewer::openPictureFile(const QString& pathOrUrl) {
     showPicture(ticket, pathOrUrl, QImage(), QStringLiteral("not a local file"));
     return;
   }
+  // Decoded at most at the screen's size, after the other chat pictures.
+  QSize room(kChatPictureMaxSide, kChatPictureMaxSide);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) room = screen->availableGeometry().size();
   QPointer<ChatPictureViewer> self(this);
-  mtc::platform::DispatchQueue::concurrent("orbui.chat.viewer")->async([self, ticket, path] {
+  queueChatPictureDecode([self, ticket, path, room] {
     QString why;
-    QImage image = readCheckedPictureFile(path, &why);
+    QImage image = readCheckedPictureFile(path, room, &why);
     mtc::platform::MainQueue::async([self, ticket, path, image, why] {
       if (!self) return;
       self->showPicture(ticket, path, image, why);

@@ -1,7 +1,8 @@
 #pragma once
 // Our picture viewer: the one window that opens a chat picture (a received
 // or sent message's picture, a picture of the input). The file is read off
-// the main thread and shown only when its content is a picture
+// the main thread (on the chat pictures' decode queue, at most at the
+// screen's size) and shown only when its content is a picture
 // (readCheckedPicture: the format from the bytes, the size limits); a file
 // that is not one opens nothing and is logged. Nothing is handed to another
 // program.

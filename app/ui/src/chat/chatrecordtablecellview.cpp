@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "base/textlabel.h"
 #include "chat/chatthumbnails.h"
 #include "orb/orbmodel.h"
 
@@ -131,10 +132,10 @@ QImage RecordPictureCache::picture(bool p2p, const QString& name, const QString&
   chat.strMsgInfo = name.toStdString();
   chat.strLocalTime = localTime.toStdString();
   const QString path = chatPictureFilePath(p2p ? 1 : 2, chat);
-  // The record rows show the picture at its own size (the cache keeps it so).
-  const QSize whole(kChatPictureMaxSide, kChatPictureMaxSide);
-  QImage image = thumbnails_->picture(path, whole);
-  if (pending) *pending = image.isNull() && !path.isEmpty() && !thumbnails_->isMissing(path, whole);
+  // Decoded at the most a record row shows of it (never at its own size).
+  const QSize shown(kPictureWidth, kPictureHeight);
+  QImage image = thumbnails_->picture(path, shown);
+  if (pending) *pending = image.isNull() && !path.isEmpty() && !thumbnails_->isMissing(path, shown);
   return image;
 }
 
@@ -142,10 +143,10 @@ QImage RecordPictureCache::picture(bool p2p, const QString& name, const QString&
 
 ChatRecordTableCellView::ChatRecordTableCellView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ChatRecordTableCellView"));
-  chatRecordNameLabel = new QLabel(this);
+  chatRecordNameLabel = makeTextLabel(this);
   chatRecordNameLabel->setObjectName(QStringLiteral("chatRecordNameLabel"));
   chatRecordNameLabel->setFont(chatrecordcell_local::recordNameFont());
-  chatRecordTimeLabel = new QLabel(this);
+  chatRecordTimeLabel = makeTextLabel(this);
   chatRecordTimeLabel->setObjectName(QStringLiteral("chatRecordTimeLabel"));
   chatRecordTimeLabel->setFont(chatrecordcell_local::recordNameFont());
   for (QLabel* label : {chatRecordNameLabel, chatRecordTimeLabel}) {
@@ -159,12 +160,12 @@ ChatRecordTableCellView::ChatRecordTableCellView(QWidget* parent) : QWidget(pare
   QPalette ink = chatRecordContentLabel->palette();
   ink.setColor(QPalette::WindowText, QColor(51, 51, 51));
   chatRecordContentLabel->setPalette(ink);
-  chatRecordImageView = new QLabel(this);
+  chatRecordImageView = makeTextLabel(this);
   chatRecordImageView->setObjectName(QStringLiteral("chatRecordImageView"));
   chatRecordImageView->setScaledContents(true);
   chatDateView = new QWidget(this);
   chatDateView->setObjectName(QStringLiteral("chatDateView"));
-  chatDateLabel = new QLabel(chatDateView);
+  chatDateLabel = makeTextLabel(chatDateView);
   chatDateLabel->setObjectName(QStringLiteral("chatDateLabel"));
   chatDateLabel->setAlignment(Qt::AlignCenter);
   QPalette datePalette = chatDateLabel->palette();

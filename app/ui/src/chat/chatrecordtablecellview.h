@@ -65,12 +65,18 @@ class RecordPictureCache : public QObject {
 
  public:
   static RecordPictureCache* instance();
+  // The largest a record row shows a picture (the widest record table's
+  // text width; a tall picture at most this high): the size it is decoded at.
+  static constexpr int kPictureWidth = 400;
+  static constexpr int kPictureHeight = 1600;
   // The picture of a record: one-to-one (p2p) or room pictures, the file
   // name and the record's local time (its month). A null image while it
   // loads (pending true) or when there is none.
   QImage picture(bool p2p, const QString& name, const QString& localTime, bool* pending = nullptr);
   // Forgets every picture (tests; an account switch).
   void clear();
+  // The cache the pictures are kept in.
+  ChatThumbnails* thumbnails() const { return thumbnails_; }
 
  signals:
   void pictureLoaded();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
@@ -54,7 +55,7 @@ void ChatroomMemberInfoViewController::loadView() {
   auto label = [this](const char* name, int pixelSize, QColor color) {
     return newScreenTextLabel(this, name, pixelSize, color);
   };
-  portraitImageView = named(new QLabel(this), "portraitImageView");
+  portraitImageView = named(makeTextLabel(this), "portraitImageView");
   portraitImageView->setGeometry(kMargin, kMargin, kPortraitSize, kPortraitSize);
   memberNameLabel = label("memberNameLabel", 16, chatcolors::bodyText());
   memberEmailTitle = label("memberEmailTitle", 12, chatcolors::offlineGrey());

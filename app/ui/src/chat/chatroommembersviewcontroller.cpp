@@ -14,6 +14,7 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatroommemberinfoviewcontroller.h"
@@ -75,7 +76,7 @@ void ChatroomMembersViewController::loadView() {
   memberTitleView->setFixedHeight(chatroommembers_local::kTitleHeight);
   auto* titleLayout = new QVBoxLayout(memberTitleView);
   titleLayout->setContentsMargins(12, 0, 8, 0);
-  memberTitleLabel = named(new QLabel(memberTitleView), "memberTitleLabel");
+  memberTitleLabel = named(makeTextLabel(memberTitleView), "memberTitleLabel");
   QFont font = memberTitleLabel->font();
   font.setPixelSize(12);
   memberTitleLabel->setFont(font);

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/textlabel.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chat/chatui.h"
@@ -30,7 +31,7 @@ ChatroomMembersTableCellView::ChatroomMembersTableCellView(QWidget* parent) : QW
   background_ = Qt::white;
   memberImageView = newRoundedPortraitLabel(this, chatroommembercell_local::kPortraitSize, 10);
   memberImageView->setObjectName(QStringLiteral("memberImageView"));
-  memberNameLabel = new QLabel(this);
+  memberNameLabel = makeTextLabel(this);
   memberNameLabel->setObjectName(QStringLiteral("memberNameLabel"));
   QFont font = memberNameLabel->font();
   font.setPixelSize(12);
@@ -38,7 +39,7 @@ ChatroomMembersTableCellView::ChatroomMembersTableCellView(QWidget* parent) : QW
   QPalette palette = memberNameLabel->palette();
   palette.setColor(QPalette::WindowText, chatcolors::bodyText());
   memberNameLabel->setPalette(palette);
-  detailLabel = new QLabel(QStringLiteral("群主"), this);
+  detailLabel = makeTextLabel(QStringLiteral("群主"), this);
   detailLabel->setObjectName(QStringLiteral("detailLabel"));
   detailLabel->setFont(font);
   palette.setColor(QPalette::WindowText, chatcolors::accentBlue());

@@ -5,6 +5,7 @@
 #include <QSize>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "orb/chat/chatroomsmodel.h"
 
@@ -20,7 +21,7 @@ constexpr int kNameHeight = 24;
 ChatroomsTableCellView::ChatroomsTableCellView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ChatroomCell"));
   background_ = QColor(242, 244, 245);
-  chatroomImageView = new QLabel(this);
+  chatroomImageView = makeTextLabel(this);
   chatroomImageView->setObjectName(QStringLiteral("chatroomImageView"));
   chatroomImageView->setScaledContents(true);
   chatroomImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);

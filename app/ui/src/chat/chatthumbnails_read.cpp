@@ -1,5 +1,5 @@
 // The chat pictures' files: where a message's picture lies, and reading a
-// picture by its content within the limits.
+// picture by its content within the limits, whole or at the size shown.
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -47,6 +47,14 @@ std::string picturesFolder(bool p2p, const std::string& account) {
 
 void setWhy(QString* why, const QString& text) {
   if (why != nullptr) *why = text;
+}
+
+// What the reader's allocation limit refuses of a whole decode of the
+// picture (in the pixel format it decodes to; 32 bits when it does not say).
+bool overAllocationLimit(QSize size, QImage::Format format) {
+  const qint64 depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  const qint64 bytesPerLine = (qint64(size.width()) * depth + 31) / 32 * 4;
+  return bytesPerLine * size.height() > qint64(kChatPictureAllocationLimitMiB) * 1024 * 1024;
 }
 
 void installAllocationLimit() {
@@ -98,7 +106,18 @@ QSize checkedPictureSize(QIODevice* device) {
   return size;
 }
 
-QImage readCheckedPicture(QIODevice* device, QString* why) {
+QSize fittedPictureSize(QSize own, QSize box) {
+  if (!own.isValid() || own.isEmpty()) return own;
+  if (!box.isValid() || box.isEmpty()) return own;
+  if (own.width() <= box.width() && own.height() <= box.height()) return own;
+  QSize fitted = own.scaled(box, Qt::KeepAspectRatio);
+  fitted = fitted.boundedTo(box).expandedTo(QSize(1, 1));
+  return fitted;
+}
+
+QImage readCheckedPicture(QIODevice* device, QString* why) { return readCheckedPicture(device, QSize(), why); }
+
+QImage readCheckedPicture(QIODevice* device, QSize box, QString* why) {
   using namespace chatthumbnailsread_local;
   installAllocationLimit();
   if (device == nullptr) {
@@ -117,6 +136,19 @@ QImage readCheckedPicture(QIODevice* device, QString* why) {
     setWhy(why, QStringLiteral("picture too large"));
     return QImage();
   }
+  const bool scaled = box.isValid() && !box.isEmpty();
+  if (scaled && size.isValid() && !size.isEmpty()) {
+    const QSize shown = fittedPictureSize(size, box);
+    if (shown != size) {
+      // A whole decode the limit refuses is refused here as well, though a
+      // scaled one might allocate less.
+      if (overAllocationLimit(size, reader.imageFormat())) {
+        setWhy(why, QStringLiteral("picture too large"));
+        return QImage();
+      }
+      reader.setScaledSize(shown);
+    }
+  }
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     setWhy(why, reader.errorString());
@@ -126,6 +158,9 @@ QImage readCheckedPicture(QIODevice* device, QString* why) {
     setWhy(why, QStringLiteral("picture too large"));
     return QImage();
   }
+  // A reader that did not tell the size beforehand: scaled now.
+  if (scaled && (image.width() > box.width() || image.height() > box.height()))
+    image = image.scaled(fittedPictureSize(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;
 }
 
@@ -139,7 +174,9 @@ QImage readCheckedPictureData(const QByteArray& data, QString* why) {
   return readCheckedPicture(&buffer, why);
 }
 
-QImage readCheckedPictureFile(const QString& path, QString* why) {
+QImage readCheckedPictureFile(const QString& path, QString* why) { return readCheckedPictureFile(path, QSize(), why); }
+
+QImage readCheckedPictureFile(const QString& path, QSize box, QString* why) {
   QString local = path;
   if (local.startsWith(QStringLiteral("file://"))) local = QUrl(local).toLocalFile();
   if (local.isEmpty()) {
@@ -155,7 +192,7 @@ QImage readCheckedPictureFile(const QString& path, QString* why) {
     chatthumbnailsread_local::setWhy(why, QStringLiteral("file too large"));
     return QImage();
   }
-  return readCheckedPicture(&file, why);
+  return readCheckedPicture(&file, box, why);
 }
 
 }  // namespace orbui

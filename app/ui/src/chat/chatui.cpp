@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -81,7 +82,7 @@ bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatList
 // ---- labels
 
 QLabel* newScreenTextLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour) {
-  auto* label = new QLabel(parent);
+  auto* label = makeTextLabel(parent);
   label->setObjectName(QString::fromUtf8(name));
   QFont font = label->font();
   font.setPixelSize(pixelSize);
@@ -173,7 +174,7 @@ RecordSearchControls makeRecordSearchControls(QWidget* page) {
   made.clearSearchButton->setText(QStringLiteral("×"));
   made.clearSearchButton->setToolTip(QStringLiteral("清除"));
   made.clearSearchButton->hide();
-  made.noSearchResultLabel = new QLabel(QStringLiteral("无搜索结果"), page);
+  made.noSearchResultLabel = makeTextLabel(QStringLiteral("无搜索结果"), page);
   made.noSearchResultLabel->setObjectName(QStringLiteral("noSearchResultLabel"));
   made.noSearchResultLabel->setAlignment(Qt::AlignCenter);
   made.noSearchResultLabel->hide();

@@ -17,6 +17,7 @@
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatimages.h"
@@ -140,7 +141,7 @@ void ChatViewController::loadView() {
   auto* headerLayout = new QHBoxLayout(header);
   headerLayout->setContentsMargins(20, 0, 20, 0);
   headerLayout->setSpacing(8);
-  chatTitleLabel = named(new QLabel(header), "chatTitleLabel");
+  chatTitleLabel = named(makeTextLabel(header), "chatTitleLabel");
   QFont titleFont = chatTitleLabel->font();
   titleFont.setPixelSize(20);
   chatTitleLabel->setFont(titleFont);
@@ -148,7 +149,7 @@ void ChatViewController::loadView() {
   modifyChatroomNameTextField = named(new NDCustomTextField(header), "modifyChatroomNameTextField");
   modifyChatroomNameTextField->setFixedWidth(200);
   modifyChatroomNameTextField->hide();
-  stateLabel = named(new QLabel(header), "stateLabel");
+  stateLabel = named(makeTextLabel(header), "stateLabel");
   modifyChatroomNameButton = makeChatButton(header, "modifyChatroomNameButton", QStringLiteral("聊天群组-改名-normal"),
                                             QStringLiteral("改名"));
   createChatroomButton = makeChatButton(header, "createChatroomButton", QStringLiteral("聊天-创建群组-normal"),
@@ -260,7 +261,7 @@ void ChatViewController::loadView() {
   buttonTipView = named(new QWidget(this), "buttonTipView");
   auto* tipLayout = new QHBoxLayout(buttonTipView);
   tipLayout->setContentsMargins(12, 0, 12, 0);
-  buttonTipLabel = named(new QLabel(buttonTipView), "buttonTipLabel");
+  buttonTipLabel = named(makeTextLabel(buttonTipView), "buttonTipLabel");
   buttonTipLabel->setAlignment(Qt::AlignCenter);
   tipLayout->addWidget(buttonTipLabel);
   buttonTipView->hide();

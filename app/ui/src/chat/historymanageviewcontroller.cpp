@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
@@ -55,16 +56,16 @@ HistoryManageTableCellView::HistoryManageTableCellView(QWidget* parent) : QWidge
   setObjectName(QStringLiteral("HistoryManageTableCellView"));
   chatObjectView = new QWidget(this);
   chatObjectView->setObjectName(QStringLiteral("chatObjectView"));
-  portraitImgView = new QLabel(chatObjectView);
+  portraitImgView = makeTextLabel(chatObjectView);
   portraitImgView->setObjectName(QStringLiteral("portraitImgView"));
   portraitImgView->setScaledContents(true);
   portraitImgView->setPixmap(chatImage(QStringLiteral("默认头像")));
-  chatObjectNameLabel = new QLabel(chatObjectView);
+  chatObjectNameLabel = makeTextLabel(chatObjectView);
   chatObjectNameLabel->setObjectName(QStringLiteral("chatObjectNameLabel"));
-  chatRecordNumberLabel = new QLabel(chatObjectView);
+  chatRecordNumberLabel = makeTextLabel(chatObjectView);
   chatRecordNumberLabel->setObjectName(QStringLiteral("chatRecordNumberLabel"));
   chatRecordNumberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  expandImageView = new QLabel(chatObjectView);
+  expandImageView = makeTextLabel(chatObjectView);
   expandImageView->setObjectName(QStringLiteral("expandImageView"));
   expandImageView->setScaledContents(true);
   chatRecordContentLabel = new RecordTextLabel(this);
@@ -116,7 +117,7 @@ void HistoryManageViewController::loadView() {
   historyManageTableView = named(new RecordTableView(this, this), "historyManageTableView");
   chatRecordTableView = named(new RecordTableView(this, this), "chatRecordTableView");
   noSearchResultLabel->raise();
-  noChatRecordImageView = named(new QLabel(this), "noChatRecordImageView");
+  noChatRecordImageView = named(makeTextLabel(this), "noChatRecordImageView");
   noChatRecordImageView->setAlignment(Qt::AlignCenter);
   noChatRecordImageView->setText(QStringLiteral("暂无聊天记录"));
   cell_ = new HistoryManageTableCellView();

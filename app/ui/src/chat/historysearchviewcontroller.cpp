@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
@@ -69,20 +70,20 @@ QString departmentKey(uint64_t departmentId, const orb::OptText& domain) {
 
 HistorySearchTableCellView::HistorySearchTableCellView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("HistorySearchTableCellView"));
-  searchImageView = new QLabel(this);
+  searchImageView = makeTextLabel(this);
   searchImageView->setObjectName(QStringLiteral("searchImageView"));
   contactInfoView = new QWidget(this);
   contactInfoView->setObjectName(QStringLiteral("contactInfoView"));
-  contactName = new QLabel(contactInfoView);
+  contactName = makeTextLabel(contactInfoView);
   contactName->setObjectName(QStringLiteral("contactName"));
-  departmentName = new QLabel(contactInfoView);
+  departmentName = makeTextLabel(contactInfoView);
   departmentName->setObjectName(QStringLiteral("departmentName"));
   QPalette grey = departmentName->palette();
   grey.setColor(QPalette::WindowText, QColor(153, 153, 153));
   departmentName->setPalette(grey);
   chatroomInfoView = new QWidget(this);
   chatroomInfoView->setObjectName(QStringLiteral("chatroomInfoView"));
-  chatroomNameLabel = new QLabel(chatroomInfoView);
+  chatroomNameLabel = makeTextLabel(chatroomInfoView);
   chatroomNameLabel->setObjectName(QStringLiteral("chatroomNameLabel"));
   resize(historysearch_local::kPopupWidth, historysearch_local::kRowHeight);
 }
@@ -149,13 +150,13 @@ void HistorySearchViewController::loadView() {
   setGraphicsEffect(shadow);
 
   searchResultView = named(new QWidget(this), "searchResultView");
-  contactTitleLabel = named(new QLabel(QStringLiteral("联系人"), searchResultView), "contactTitleLabel");
+  contactTitleLabel = named(makeTextLabel(QStringLiteral("联系人"), searchResultView), "contactTitleLabel");
   contactShowMoreButton = named(new QPushButton(QStringLiteral("更多"), searchResultView), "contactShowMoreButton");
   contactShowMoreButton->setFlat(true);
   contactShowMoreButton->setProperty("tag", kContactShowMoreTag);
   contactsScrollView = named(new CustomTableScrollView(searchResultView), "contactsScrollView");
   contactsTableView = named(new RecordTableView(this), "contactsTableView");
-  chatroomTitleLabel = named(new QLabel(QStringLiteral("群组"), searchResultView), "chatroomTitleLabel");
+  chatroomTitleLabel = named(makeTextLabel(QStringLiteral("群组"), searchResultView), "chatroomTitleLabel");
   chatroomShowMoreButton = named(new QPushButton(QStringLiteral("更多"), searchResultView), "chatroomShowMoreButton");
   chatroomShowMoreButton->setFlat(true);
   chatroomShowMoreButton->setProperty("tag", kChatroomShowMoreTag);
@@ -171,7 +172,7 @@ void HistorySearchViewController::loadView() {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   showMoreView = named(new QWidget(this), "showMoreView");
-  showMoreTitleLabel = named(new QLabel(showMoreView), "showMoreTitleLabel");
+  showMoreTitleLabel = named(makeTextLabel(showMoreView), "showMoreTitleLabel");
   packupButton = named(new QPushButton(QStringLiteral("收起"), showMoreView), "packupButton");
   packupButton->setFlat(true);
   showMoreScrollView = named(new QWidget(showMoreView), "showMoreScrollView");

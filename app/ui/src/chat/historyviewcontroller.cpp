@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/chatui.h"
@@ -116,11 +117,11 @@ void HistoryViewController::loadView() {
   disconnectServerView = named(new QWidget(this), "disconnectServerView");
   auto* banner = new QGridLayout(disconnectServerView);
   banner->setContentsMargins(0, 0, 0, 0);
-  auto* disconnectedLabel = new QLabel(QStringLiteral("网络连接已断开"), disconnectServerView);
+  auto* disconnectedLabel = makeTextLabel(QStringLiteral("网络连接已断开"), disconnectServerView);
   disconnectedLabel->setAlignment(Qt::AlignCenter);
-  connectingView = named(new QLabel(QStringLiteral("正在连接…"), disconnectServerView), "connectingView");
+  connectingView = named(makeTextLabel(QStringLiteral("正在连接…"), disconnectServerView), "connectingView");
   static_cast<QLabel*>(connectingView)->setAlignment(Qt::AlignCenter);
-  connectFailView = named(new QLabel(QStringLiteral("登录失败"), disconnectServerView), "connectFailView");
+  connectFailView = named(makeTextLabel(QStringLiteral("登录失败"), disconnectServerView), "connectFailView");
   static_cast<QLabel*>(connectFailView)->setAlignment(Qt::AlignCenter);
   banner->addWidget(disconnectedLabel, 0, 0);
   banner->addWidget(connectingView, 0, 0);
@@ -159,7 +160,7 @@ void HistoryViewController::loadView() {
   cellDelegate_ = new HistoryTableCellView(this);
   historyTableView->setModel(listModel_);
   historyTableView->setItemDelegate(cellDelegate_);
-  noHistoryLabel = named(new QLabel(QStringLiteral("暂无消息"), tableArea), "noHistoryLabel");
+  noHistoryLabel = named(makeTextLabel(QStringLiteral("暂无消息"), tableArea), "noHistoryLabel");
   noHistoryLabel->setAlignment(Qt::AlignCenter);
   {
     QPalette palette = noHistoryLabel->palette();

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatroomsviewcontroller.h"
@@ -55,7 +56,7 @@ constexpr int kPortraitSide = 64;
 QString infoText(const orb::OptText& text) { return QString::fromStdString(text.value_or(std::string())); }
 
 QLabel* infoLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
+  auto* label = OrbViewController::named(makeTextLabel(parent), name);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   label->setFont(font);
@@ -168,7 +169,7 @@ void ContactInfoViewController::loadView() {
     auto* layout = new QVBoxLayout(contactInfoView);
     layout->setContentsMargins(40, 60, 40, 0);
     layout->setSpacing(0);
-    contactImageView = named(new QLabel(contactInfoView), "contactImageView");
+    contactImageView = named(makeTextLabel(contactInfoView), "contactImageView");
     contactImageView->setFixedSize(kPortraitSide, kPortraitSide);
     contactImageView->setScaledContents(true);
     layout->addWidget(contactImageView, 0, Qt::AlignLeft);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
@@ -26,7 +27,7 @@ constexpr int kUserLabelLeft = 44;
 constexpr int kLabelHeight = 20;
 
 QLabel* makeOrgCellLabel(QWidget* parent, const char* name, int pixelSize) {
-  auto* label = new QLabel(parent);
+  auto* label = makeTextLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   QFont font = label->font();
@@ -39,7 +40,7 @@ QLabel* makeOrgCellLabel(QWidget* parent, const char* name, int pixelSize) {
 }
 
 QLabel* makeOrgCellImage(QWidget* parent, const char* name) {
-  auto* image = new QLabel(parent);
+  auto* image = makeTextLabel(parent);
   image->setObjectName(QString::fromLatin1(name));
   image->setScaledContents(true);
   image->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -23,6 +23,7 @@
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatrecordtablecellview.h"
 #include "chat/chatroomsviewcontroller.h"
@@ -53,7 +54,7 @@ void paintOrgBackground(QWidget* widget, const QColor& colour) {
 }
 
 QLabel* makeOrgLabel(QWidget* parent, const char* name, const QString& text, int pixelSize) {
-  auto* label = OrbViewController::named(new QLabel(text, parent), name);
+  auto* label = OrbViewController::named(makeTextLabel(text, parent), name);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   label->setFont(font);
@@ -248,7 +249,7 @@ void OrganizationViewController::loadView() {
   auto* refreshLayout = new QVBoxLayout(refreshView);
   refreshLayout->setContentsMargins(0, 120, 0, 0);
   refreshLayout->setSpacing(8);
-  refreshImageView = named(new QLabel(refreshView), "refreshImageView");
+  refreshImageView = named(makeTextLabel(refreshView), "refreshImageView");
   refreshImageView->setAlignment(Qt::AlignCenter);
   refreshImageView->setFixedHeight(40);
   refreshLayout->addWidget(refreshImageView);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/textlabel.h"
 #include "chat/chatlistcommon.h"
 #include "chat/chatui.h"
 
@@ -16,11 +17,11 @@ namespace orbui {
 SearchContactsTableCellView::SearchContactsTableCellView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SearchContactsTableCellView"));
   setProperty("identifier", QString::fromLatin1(kIdentifier));
-  portraitImageView = new QLabel(this);
+  portraitImageView = makeTextLabel(this);
   portraitImageView->setObjectName(QStringLiteral("portraitImageView"));
   portraitImageView->setFixedSize(kPortraitSide, kPortraitSide);
   portraitImageView->setScaledContents(true);
-  nameLabel = new QLabel(this);
+  nameLabel = makeTextLabel(this);
   nameLabel->setObjectName(QStringLiteral("nameLabel"));
   QFont font = nameLabel->font();
   font.setPixelSize(14);

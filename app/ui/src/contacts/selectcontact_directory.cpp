@@ -27,6 +27,7 @@
 
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "chat/chatui.h"
 #include "contacts/organizationviewcontroller.h"
@@ -210,7 +211,7 @@ void SelectContactViewController::loadDirectoryPane() {
   QObject::connect(selectOrganizationTableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
                    [this] { layoutVisibleOrganizationCells(); });
 
-  searchIdleLabel = named(new QLabel(QStringLiteral("无搜索结果"), organizationView), "searchIdleLabel");
+  searchIdleLabel = named(makeTextLabel(QStringLiteral("无搜索结果"), organizationView), "searchIdleLabel");
   searchIdleLabel->setAlignment(Qt::AlignCenter);
   searchIdleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   searchIdleLabel->hide();
@@ -218,14 +219,14 @@ void SelectContactViewController::loadDirectoryPane() {
   getOrganizationDataFailView = named(new QWidget(organizationView), "getOrganizationDataFailView");
   getOrganizationDataFailView->setAutoFillBackground(true);
   organizationRefreshingView = named(new QWidget(getOrganizationDataFailView), "organizationRefreshingView");
-  refreshImageView = named(new QLabel(organizationRefreshingView), "refreshImageView");
+  refreshImageView = named(makeTextLabel(organizationRefreshingView), "refreshImageView");
   refreshImageView->setAlignment(Qt::AlignCenter);
   auto* refreshingLabel =
-      named(new QLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView), "organizationRefreshingLabel");
+      named(makeTextLabel(QStringLiteral("正在加载组织架构…"), organizationRefreshingView), "organizationRefreshingLabel");
   refreshingLabel->setAlignment(Qt::AlignCenter);
   loadLocalDataFailView = named(new QWidget(getOrganizationDataFailView), "loadLocalDataFailView");
   auto* failLabel =
-      named(new QLabel(QStringLiteral("组织架构加载失败"), loadLocalDataFailView), "loadLocalDataFailLabel");
+      named(makeTextLabel(QStringLiteral("组织架构加载失败"), loadLocalDataFailView), "loadLocalDataFailLabel");
   failLabel->setAlignment(Qt::AlignCenter);
   refreshOrganizationButton =
       named(new QPushButton(QStringLiteral("刷新"), loadLocalDataFailView), "refreshOrganizationButton");

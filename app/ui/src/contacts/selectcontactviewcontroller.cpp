@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "chat/chatimages.h"
 #include "chat/chatroommembersviewcontroller.h"
@@ -129,7 +130,7 @@ void SelectContactViewController::loadView() {
 
   titleView = named(new QWidget(this), "titleView");
   titleView->setAttribute(Qt::WA_StyledBackground, true);
-  titleLabel = named(new QLabel(titleView), "titleLabel");
+  titleLabel = named(makeTextLabel(titleView), "titleLabel");
   titleLabel->setAlignment(Qt::AlignCenter);
   QFont titleFont = titleLabel->font();
   titleFont.setPixelSize(14);
@@ -148,11 +149,11 @@ void SelectContactViewController::loadView() {
   meetingNameView->hide();
   connect(meetingNameTextField, &QLineEdit::textChanged, this, [this] { meetingNameTextDidChange(); });
 
-  selectedNumberLabel = named(new QLabel(contentView), "selectedNumberLabel");
+  selectedNumberLabel = named(makeTextLabel(contentView), "selectedNumberLabel");
   QFont counterFont = selectedNumberLabel->font();
   counterFont.setPixelSize(12);
   selectedNumberLabel->setFont(counterFont);
-  noSelectedImageView = named(new QLabel(contentView), "noSelectedImageView");
+  noSelectedImageView = named(makeTextLabel(contentView), "noSelectedImageView");
   noSelectedImageView->setAlignment(Qt::AlignCenter);
   selectedScrollView = named(new QWidget(contentView), "selectedScrollView");
   selectedContactTableView = named(new QListView(selectedScrollView), "selectedContactTableView");
@@ -175,7 +176,7 @@ void SelectContactViewController::loadView() {
   messageView = named(new QWidget(this), "messageView");
   messageView->setAttribute(Qt::WA_StyledBackground, true);
   messageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  messageLabel = named(new QLabel(messageView), "messageLabel");
+  messageLabel = named(makeTextLabel(messageView), "messageLabel");
   messageLabel->setAlignment(Qt::AlignCenter);
   messageView->hide();
 

@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "login/hotkeyregistrar.h"
 #include "login/loginpeers.h"
 #include "mtc/platform/dispatch.h"
@@ -185,7 +186,7 @@ void LoginViewController::loadView() {
   settingButton->setGeometry(kPageWidth - 60, 10, 50, 24);
   settingButton->setFlat(true);
 
-  portraitImageView = named(new QLabel(this), "portraitImageView");
+  portraitImageView = named(makeTextLabel(this), "portraitImageView");
   portraitImageView->setGeometry((kPageWidth - 72) / 2, 44, 72, 72);
 
   usernameTextField = named(new NDCustomTextField(this), "usernameTextField");
@@ -218,25 +219,25 @@ void LoginViewController::loadView() {
   savePasswordButton = named(new QCheckBox(this), "savePasswordButton");
   savePasswordButton->setGeometry(40, 238, 20, 20);
   savePasswordButton->setAccessibleName(QString::fromUtf8(kSavePassword));
-  savePasswordLabel = named(new QLabel(QString::fromUtf8(kSavePassword), this), "savePasswordLabel");
+  savePasswordLabel = named(makeTextLabel(QString::fromUtf8(kSavePassword), this), "savePasswordLabel");
   savePasswordLabel->setGeometry(62, 238, 80, 20);
   savePasswordLabel->setBuddy(savePasswordButton);
   autoLoginButton = named(new QCheckBox(this), "autoLoginButton");
   autoLoginButton->setGeometry(kPageWidth - 140, 238, 20, 20);
   autoLoginButton->setAccessibleName(QString::fromUtf8(kAutoLogin));
-  autoLoginLabel = named(new QLabel(QString::fromUtf8(kAutoLogin), this), "autoLoginLabel");
+  autoLoginLabel = named(makeTextLabel(QString::fromUtf8(kAutoLogin), this), "autoLoginLabel");
   autoLoginLabel->setGeometry(kPageWidth - 118, 238, 80, 20);
   autoLoginLabel->setBuddy(autoLoginButton);
   savePasswordUnavailableLabel =
-      named(new QLabel(QString::fromUtf8(kNoKeyring), this), "savePasswordUnavailableLabel");
+      named(makeTextLabel(QString::fromUtf8(kNoKeyring), this), "savePasswordUnavailableLabel");
   savePasswordUnavailableLabel->setGeometry(40, 262, kPageWidth - 80, 18);
   savePasswordUnavailableLabel->setStyleSheet(QStringLiteral("color: #888888; font-size: 11px;"));
   savePasswordUnavailableLabel->hide();
 
-  loginErrorImageView = named(new QLabel(this), "loginErrorImageView");
+  loginErrorImageView = named(makeTextLabel(this), "loginErrorImageView");
   loginErrorImageView->setGeometry(40, 288, 14, 14);
   loginErrorImageView->setPixmap(errorPixmap());
-  loginErrorLabel = named(new QLabel(this), "loginErrorLabel");
+  loginErrorLabel = named(makeTextLabel(this), "loginErrorLabel");
   loginErrorLabel->setGeometry(60, 284, kPageWidth - 100, 22);
   loginErrorLabel->setStyleSheet(QStringLiteral("color: #e6463c;"));
 
@@ -253,9 +254,9 @@ void LoginViewController::loadView() {
   doingLoginView->setGeometry(0, 130, kPageWidth, 180);
   doingLoginView->setAutoFillBackground(true);
   doingLoginView->setPalette(pal);
-  doingLoginImageView = named(new QLabel(doingLoginView), "doingLoginImageView");
+  doingLoginImageView = named(makeTextLabel(doingLoginView), "doingLoginImageView");
   doingLoginImageView->setGeometry((kPageWidth - 48) / 2, 40, 48, 48);
-  doingLoginLabel = named(new QLabel(doingLoginView), "doingLoginLabel");
+  doingLoginLabel = named(makeTextLabel(doingLoginView), "doingLoginLabel");
   doingLoginLabel->setGeometry(0, 100, kPageWidth, 24);
   doingLoginLabel->setAlignment(Qt::AlignCenter);
 
@@ -263,7 +264,7 @@ void LoginViewController::loadView() {
   disconnectNetworkView->setGeometry((kPageWidth - 200) / 2, 380, 200, 36);
   disconnectNetworkView->setStyleSheet(
       QStringLiteral("background-color: rgba(0, 0, 0, 178); border-radius: 2px; color: white;"));
-  auto* noNetwork = new QLabel(QString::fromUtf8(kNoNetwork), disconnectNetworkView);
+  auto* noNetwork = makeTextLabel(QString::fromUtf8(kNoNetwork), disconnectNetworkView);
   noNetwork->setGeometry(0, 0, 200, 36);
   noNetwork->setAlignment(Qt::AlignCenter);
 
@@ -380,7 +381,9 @@ void LoginViewController::applySavePasswordAvailability() {
   savePasswordButton->setEnabled(false);
   loginviewSetChecked(autoLoginButton, false);
   autoLoginButton->setEnabled(false);
-  savePasswordUnavailableLabel->setToolTip(QString::fromStdString(loginModel_->savePasswordUnavailableReason()));
+  // The keyring's own words (an error of the platform's service).
+  savePasswordUnavailableLabel->setToolTip(
+      plainToolTip(QString::fromStdString(loginModel_->savePasswordUnavailableReason())));
 }
 
 // ---------------------------------------------------------------- what others call

@@ -28,6 +28,7 @@
 #include "base/hoverbutton.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
+#include "base/textlabel.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
 #include "contacts/contactinfoviewcontroller.h"
@@ -135,7 +136,7 @@ QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& 
 }
 
 QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
+  auto* l = makeTextLabel(text, parent);
   l->setObjectName(QString::fromUtf8(objectName));
   return l;
 }

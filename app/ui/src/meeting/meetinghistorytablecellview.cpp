@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 namespace meetinghistorycell_local {
@@ -18,7 +20,6 @@ constexpr int kHistoryCellMinimumText = 18;
 constexpr int kHistoryCellWidth = 280;
 
 void styleHistoryLabel(QLabel* label, int pixels, const QColor& colour) {
-  label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
   font.setPixelSize(pixels);
   label->setFont(font);
@@ -32,10 +33,10 @@ void styleHistoryLabel(QLabel* label, int pixels, const QColor& colour) {
 MeetingHistoryTableCellView::MeetingHistoryTableCellView(QWidget* parent) : QWidget(parent) {
   using namespace meetinghistorycell_local;
   setObjectName(QStringLiteral("MeetingHistoryTableCellView"));
-  historyTimeLabel = new QLabel(this);
+  historyTimeLabel = makeTextLabel(this);
   historyTimeLabel->setObjectName(QStringLiteral("historyTimeLabel"));
   styleHistoryLabel(historyTimeLabel, 12, QColor(153, 153, 153));
-  historyMessageLabel = new QLabel(this);
+  historyMessageLabel = makeTextLabel(this);
   historyMessageLabel->setObjectName(QStringLiteral("historyMessageLabel"));
   styleHistoryLabel(historyMessageLabel, 13, QColor(220, 220, 220));
   historyMessageLabel->setWordWrap(true);

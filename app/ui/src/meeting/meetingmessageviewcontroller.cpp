@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "base/textlabel.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
@@ -98,9 +99,7 @@ void MeetingMessageViewController::loadView() {
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#MeetingMessageViewController { background-color: white; border-radius: 2px; }"));
 
-  messageLabel = named(new QLabel(this), "messageLabel");
-  // Notices carry names and the platform's texts: never markup.
-  messageLabel->setTextFormat(Qt::PlainText);
+  messageLabel = named(makeTextLabel(this), "messageLabel");
   messageLabel->setWordWrap(true);
   {
     QFont font = messageLabel->font();
@@ -126,7 +125,7 @@ void MeetingMessageViewController::loadView() {
     underLineView->setPalette(palette);
   }
 
-  arrowImageView = named(new QLabel(this), "arrowImageView");
+  arrowImageView = named(makeTextLabel(this), "arrowImageView");
   arrowImageView->setPixmap(messageArrowImage());
   arrowImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 
@@ -184,7 +183,7 @@ void MeetingMessageViewController::layoutViews() {
 // ---- showing
 
 void MeetingMessageViewController::initMessageViewIsDelayMeeting(bool isDelayMeeting, const QString& message) {
-  // The meeting view's tests read the message in the panels' calls.
+  // The application log keeps the message.
   panelcalls::logCall(QStringLiteral("MeetingMessageViewController"), "initMessageViewIsDelayMeeting",
                     QStringLiteral("%1 %2").arg(QString::number(isDelayMeeting ? 1 : 0), message));
   loadViewIfNeeded();

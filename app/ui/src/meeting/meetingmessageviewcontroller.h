@@ -134,7 +134,7 @@ class MeetingMessageWindowController : public OrbMacWindowController {
 };
 
 // The floating panel window (orderFront, orderOut and closeWindow are the
-// window's own: the meeting view's tests read them in the panels' calls).
+// window's own, each written to the application log).
 class MeetingExtendWindowController : public MeetingPanelWindow {
   Q_OBJECT
  public:

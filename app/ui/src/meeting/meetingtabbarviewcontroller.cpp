@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "base/ndaccessibleclick.h"
+#include "base/textlabel.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 #include "mtrtcmphost/rtcdevices_api.h"
@@ -149,7 +150,7 @@ void MeetingTabbarViewController::loadView() {
     return b;
   };
   auto label = [](QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = makeTextLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     QFont font = l->font();
@@ -186,7 +187,7 @@ void MeetingTabbarViewController::loadView() {
   microphoneButtonView = container(tabbarView, "microphoneButtonView", "MicrophoneButtonView");
   microphoneButton = button(microphoneButtonView, "microphoneButton", true, "静音-关闭-normal",
                             &MeetingTabbarViewController::microphoneButtonClicked);
-  microphoneGifImageView = new QLabel(microphoneButtonView);
+  microphoneGifImageView = makeTextLabel(microphoneButtonView);
   microphoneGifImageView->setObjectName(QStringLiteral("microphoneGifImageView"));
   microphoneGifImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   microphoneGifImageView->setAlignment(Qt::AlignCenter);

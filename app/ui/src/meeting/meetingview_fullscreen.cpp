@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "base/textlabel.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -406,9 +407,8 @@ void MeetingViewController::showTabBar() {
 
 void MeetingViewController::loadFrameViews() {
   // The full-screen hint.
-  auto* hint = new QLabel(QStringLiteral("按 Esc 键退出全屏"), fullScreenAlertView);
+  auto* hint = makeTextLabel(QStringLiteral("按 Esc 键退出全屏"), fullScreenAlertView);
   hint->setObjectName(QStringLiteral("fullScreenAlertLabel"));
-  hint->setTextFormat(Qt::PlainText);
   hint->setAlignment(Qt::AlignCenter);
   hint->setStyleSheet(QStringLiteral("color: white;"));
   hint->setGeometry(0, 0, 240, 40);

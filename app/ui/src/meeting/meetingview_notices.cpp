@@ -362,18 +362,14 @@ void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool 
 // ---- the area's views and state
 
 void MeetingViewController::loadNoticesViews() {
-  // Peers' texts: never read as rich text.
-  meetingTitleLabel->setTextFormat(Qt::PlainText);
   // The title: the system font of size 12, as it is measured.
   QFont titleFont = meetingTitleLabel->font();
   titleFont.setPixelSize(12);
   meetingTitleLabel->setFont(titleFont);
-  systemMessageLabel->setTextFormat(Qt::PlainText);
   // The ticker's text: the system font of size 14.
   QFont tickerFont = systemMessageLabel->font();
   tickerFont.setPixelSize(14);
   systemMessageLabel->setFont(tickerFont);
-  superLargeStaticLabel->setTextFormat(Qt::PlainText);
   superLargeStaticLabel->setAlignment(Qt::AlignCenter);
   superLargeStaticLabel->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
   superLargeStaticLabel->setText(QStringLiteral("等待互动方入会"));

@@ -16,8 +16,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <type_traits>
+
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -162,7 +165,12 @@ namespace meetingviewcontroller_detail {
 
 template <class W>
 W* makeOutlet(QWidget* parent, const char* name) {
-  auto* w = new W(parent);
+  W* w = nullptr;
+  if constexpr (std::is_same_v<W, QLabel>) {
+    w = makeTextLabel(parent);
+  } else {
+    w = new W(parent);
+  }
   w->setObjectName(QString::fromLatin1(name));
   return w;
 }

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 CreatAgendaMeetingTimeTableCellView::CreatAgendaMeetingTimeTableCellView(QWidget* parent) : QWidget(parent) {
@@ -12,9 +14,8 @@ CreatAgendaMeetingTimeTableCellView::CreatAgendaMeetingTimeTableCellView(QWidget
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  timeLabel = new QLabel(this);
+  timeLabel = makeTextLabel(this);
   timeLabel->setObjectName(QStringLiteral("timeLabel"));
-  timeLabel->setTextFormat(Qt::PlainText);
   timeLabel->setAlignment(Qt::AlignCenter);
   timeLabel->setAutoFillBackground(true);
   layout->addWidget(timeLabel);

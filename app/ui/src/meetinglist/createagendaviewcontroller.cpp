@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
@@ -68,8 +69,7 @@ QWidget* framedBox(QWidget* parent, const char* name) {
 }
 
 QLabel* caption(QWidget* parent, const QString& text, int y) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = makeTextLabel(text, parent);
   l->setGeometry(30, y, 76, kRowHeight);
   l->setStyleSheet(QStringLiteral("color:rgb(102,102,102);"));
   return l;
@@ -92,9 +92,8 @@ QPushButton* dropDownButton(QWidget* holder, const char* name, const QString& ac
   return button;
 }
 QLabel* dropDownLabel(QWidget* holder, const char* name) {
-  auto* label = new QLabel(holder);
+  auto* label = makeTextLabel(holder);
   label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   return label;
 }
@@ -153,8 +152,7 @@ void CreateAgendaViewController::loadView() {
   titleView->setAttribute(Qt::WA_StyledBackground, true);
   titleView->setStyleSheet(QStringLiteral("#titleView{background:rgb(242,244,245);}"));
   titleView->setGeometry(0, 0, kPanelWidth, local::kTitleHeight);
-  agendaTitleLabel = named(new QLabel(titleView), "agendaTitleLabel");
-  agendaTitleLabel->setTextFormat(Qt::PlainText);
+  agendaTitleLabel = named(makeTextLabel(titleView), "agendaTitleLabel");
   agendaTitleLabel->setAlignment(Qt::AlignCenter);
   agendaTitleLabel->setGeometry(60, 0, kPanelWidth - 120, local::kTitleHeight);
   closeViewButton = named(new QPushButton(QStringLiteral("×"), titleView), "closeViewButton");
@@ -243,8 +241,7 @@ void CreateAgendaViewController::loadView() {
     meetingBriefTextField->setFont(f);
   }
   briefScrollView->setWidget(meetingBriefTextField);
-  briefNumberCountLabel = named(new QLabel(content), "briefNumberCountLabel");
-  briefNumberCountLabel->setTextFormat(Qt::PlainText);
+  briefNumberCountLabel = named(makeTextLabel(content), "briefNumberCountLabel");
   briefNumberCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   briefNumberCountLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);"));
 
@@ -253,7 +250,7 @@ void CreateAgendaViewController::loadView() {
   passwordInputView = named(new QWidget(content), "passwordInputView");
   passwordInputView->setAttribute(Qt::WA_StyledBackground, true);
   passwordInputView->setStyleSheet(QStringLiteral("#passwordInputView{background:white;}"));
-  passwordBackgroundImageView = named(new QLabel(passwordInputView), "passwordBackgroundImageView");
+  passwordBackgroundImageView = named(makeTextLabel(passwordInputView), "passwordBackgroundImageView");
   passwordBackgroundImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(204,204,204);border-radius:4px;"));
   passwordTextField = named(new NDCustomTintColorTextField(passwordInputView), "passwordTextField");
   passwordSecureTextField = named(new NDCustomTintColorSecureTextField(passwordInputView), "passwordSecureTextField");

@@ -17,6 +17,7 @@
 
 #include "base/ndaccessibleclick.h"
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
@@ -142,18 +143,16 @@ void CreateMeetingViewController::loadView() {
 
   titleView = named(new QWidget(createMeetingView), "titleView");
   setBackground(titleView, QColor(242, 244, 245));
-  titleLabel = named(new QLabel(QStringLiteral("发起会议"), titleView), "titleLabel");
-  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel = named(makeTextLabel(QStringLiteral("发起会议"), titleView), "titleLabel");
   closeViewButton = named(new QPushButton(QStringLiteral("×"), titleView), "closeViewButton");
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
   setImageName(closeViewButton, kCloseImage);
 
   // ---- the name row
-  auto* nameLabel = named(new QLabel(QStringLiteral("会议名称"), createMeetingView), "meetingNameTitleLabel");
-  nameLabel->setTextFormat(Qt::PlainText);
+  auto* nameLabel = named(makeTextLabel(QStringLiteral("会议名称"), createMeetingView), "meetingNameTitleLabel");
   meetingNameView = named(new QWidget(createMeetingView), "meetingNameView");
-  meetingNameBackgroundImageView = named(new QLabel(meetingNameView), "meetingNameBackgroundImageView");
+  meetingNameBackgroundImageView = named(makeTextLabel(meetingNameView), "meetingNameBackgroundImageView");
   meetingNameBackgroundImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(200,200,200);border-radius:4px;"));
   meetingNameTextField = named(new NDCustomTintColorTextField(meetingNameView), "meetingNameTextField");
   meetingNameTextField->setAccessibleName(QStringLiteral("会议名称"));
@@ -162,14 +161,13 @@ void CreateMeetingViewController::loadView() {
   // ---- the password row
   meetingPasswordView = named(new QWidget(createMeetingView), "meetingPasswordView");
   setBackground(meetingPasswordView, Qt::white);
-  auto* passwordLabel = named(new QLabel(QStringLiteral("会议密码"), meetingPasswordView), "meetingPasswordTitleLabel");
-  passwordLabel->setTextFormat(Qt::PlainText);
+  auto* passwordLabel = named(makeTextLabel(QStringLiteral("会议密码"), meetingPasswordView), "meetingPasswordTitleLabel");
   passwordSwitchButton = named(new NDAccessibleClickButton(meetingPasswordView), "passwordSwitchButton");
   NDAccessibleClick::attach(passwordSwitchButton);  // the toggle action clicks, as the pointer does
   passwordSwitchButton->setCheckable(true);
   passwordSwitchButton->setAccessibleName(QStringLiteral("会议密码"));
   passwordInputView = named(new QWidget(meetingPasswordView), "passwordInputView");
-  passwordBackgroundImageView = named(new QLabel(passwordInputView), "passwordBackgroundImageView");
+  passwordBackgroundImageView = named(makeTextLabel(passwordInputView), "passwordBackgroundImageView");
   passwordBackgroundImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(200,200,200);border-radius:4px;"));
   passwordTextField = named(new NDCustomTintColorTextField(passwordInputView), "passwordTextField");
   passwordSecureTextField = named(new NDCustomTintColorSecureTextField(passwordInputView), "passwordSecureTextField");
@@ -189,16 +187,13 @@ void CreateMeetingViewController::loadView() {
 
   // ---- the personal meeting room row
   meetingNumberView = named(new QWidget(createMeetingView), "meetingNumberView");
-  auto* numberTitle = named(new QLabel(QStringLiteral("会议号"), meetingNumberView), "meetingNumberTitleLabel");
-  numberTitle->setTextFormat(Qt::PlainText);
-  meetingNumberLabel = named(new QLabel(meetingNumberView), "meetingNumberLabel");
-  meetingNumberLabel->setTextFormat(Qt::PlainText);
+  auto* numberTitle = named(makeTextLabel(QStringLiteral("会议号"), meetingNumberView), "meetingNumberTitleLabel");
+  meetingNumberLabel = named(makeTextLabel(meetingNumberView), "meetingNumberLabel");
   meetingNumberCopyButton =
       named(new QPushButton(QStringLiteral("复制"), meetingNumberView), "meetingNumberCopyButton");
   meetingNumberCopyButton->setAccessibleName(QStringLiteral("复制"));
   meetingNumberCopyButton->setFlat(true);
-  personalPasswordLabel = named(new QLabel(meetingNumberView), "personalPasswordLabel");
-  personalPasswordLabel->setTextFormat(Qt::PlainText);
+  personalPasswordLabel = named(makeTextLabel(meetingNumberView), "personalPasswordLabel");
   personalMeetingButtonView = named(new QWidget(meetingNumberView), "personalMeetingButtonView");
   setBackground(personalMeetingButtonView, Qt::white);
   personalMeetingButton =
@@ -211,8 +206,7 @@ void CreateMeetingViewController::loadView() {
   personalMeetingButtonView->hide();
 
   // ---- participants and devices
-  auto* memberLabel = named(new QLabel(QStringLiteral("参会人员"), createMeetingView), "meetingMemberTitleLabel");
-  memberLabel->setTextFormat(Qt::PlainText);
+  auto* memberLabel = named(makeTextLabel(QStringLiteral("参会人员"), createMeetingView), "meetingMemberTitleLabel");
   addMeetingMemberButton =
       named(new QPushButton(QStringLiteral("添加（1）"), createMeetingView), "addMeetingMemberButton");
   setImageName(addMeetingMemberButton, kAddImage);

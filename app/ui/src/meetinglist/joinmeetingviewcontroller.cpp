@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
 #include "meetinglist/meetingmediasetting.h"
@@ -49,7 +50,7 @@ void JoinMeetingViewController::loadView() {
   closeViewButton->setMouseTracking(true);
   closeViewButton->installEventFilter(this);
 
-  meetingE164ImageView = new QLabel(joinMeetingView);
+  meetingE164ImageView = makeTextLabel(joinMeetingView);
   meetingE164ImageView->setObjectName(QStringLiteral("meetingE164ImageView"));
   meetingE164ImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(30,148,218);border-radius:4px;"));
   meetingE164TextField = new NDCustomTintColorTextField(joinMeetingView);

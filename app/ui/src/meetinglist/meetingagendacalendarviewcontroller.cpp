@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "base/textlabel.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/meetingpalette.h"
 #include "meetingpresenters/agendacalendarpresenter.h"
@@ -80,7 +81,7 @@ QIcon agendaCalendarChevron(bool left) {
 }
 
 QLabel* agendaCalendarImageView(QWidget* parent, const char* name, bool filled) {
-  auto* view = new QLabel(parent);
+  auto* view = makeTextLabel(parent);
   view->setObjectName(QString::fromLatin1(name));
   view->setGeometry(0, 0, kAgendaCalendarCell, kAgendaCalendarCell);
   view->setPixmap(agendaCalendarCirclePixmap(filled));
@@ -120,9 +121,8 @@ MeetingAgendaCalendarCollectionViewItem::MeetingAgendaCalendarCollectionViewItem
   setFixedSize(kSize, kSize);
   selectedImageView = agendaCalendarImageView(this, "selectedImageView", true);
   currentDayImageView = agendaCalendarImageView(this, "currentDayImageView", false);
-  dayLabel = new QLabel(this);
+  dayLabel = makeTextLabel(this);
   dayLabel->setObjectName(QStringLiteral("dayLabel"));
-  dayLabel->setTextFormat(Qt::PlainText);
   dayLabel->setAlignment(Qt::AlignCenter);
   dayLabel->setGeometry(0, 0, kSize, kSize);
   dayLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -238,8 +238,7 @@ void MeetingAgendaCalendarViewController::loadView() {
   setFixedSize(kViewWidth, kViewHeight);
   fillMeetingBackground(this, Qt::white);
 
-  dateTitleLabel = named(new QLabel(this), "dateTitleLabel");
-  dateTitleLabel->setTextFormat(Qt::PlainText);
+  dateTitleLabel = named(makeTextLabel(this), "dateTitleLabel");
   dateTitleLabel->setAlignment(Qt::AlignCenter);
   dateTitleLabel->setGeometry(45, 8, 150, 28);
   QFont titleFont = dateTitleLabel->font();
@@ -268,8 +267,7 @@ void MeetingAgendaCalendarViewController::loadView() {
   connect(lastMonthButton, &QPushButton::clicked, this, [this] { lastMonthButtonClicked(); });
   connect(nextMonthButton, &QPushButton::clicked, this, [this] { nextMonthButtonClicked(); });
 
-  timeTitleLabel = named(new QLabel(this), "timeTitleLabel");
-  timeTitleLabel->setTextFormat(Qt::PlainText);
+  timeTitleLabel = named(makeTextLabel(this), "timeTitleLabel");
   timeTitleLabel->setAlignment(Qt::AlignCenter);
   timeTitleLabel->setGeometry(kAgendaCalendarSplitX + 1, 8, kViewWidth - kAgendaCalendarSplitX - 1, 28);
   timeTitleLabel->setFont(titleFont);
@@ -298,8 +296,7 @@ void MeetingAgendaCalendarViewController::loadView() {
   timeLineView = agendaCalendarLineView(
       this, "timeLineView", QRect(kAgendaCalendarSplitX + 1 + kAgendaCalendarListWidth, 41, 1, bottomY - 41));
 
-  deadlineLabel = named(new QLabel(this), "deadlineLabel");
-  deadlineLabel->setTextFormat(Qt::PlainText);
+  deadlineLabel = named(makeTextLabel(this), "deadlineLabel");
   deadlineLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   deadlineLabel->setGeometry(kAgendaCalendarGridLeft, bottomY + 1, kViewWidth - 2 * kAgendaCalendarGridLeft,
                              kViewHeight - bottomY - 1);

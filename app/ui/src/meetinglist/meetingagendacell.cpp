@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/hoverbutton.h"
+#include "base/textlabel.h"
 #include "meetinglist/meetingpalette.h"
 
 namespace orbui {
@@ -79,9 +80,8 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   agendaHeaderView = new QWidget(this);
   agendaHeaderView->setObjectName(QStringLiteral("agendaHeaderView"));
   fillWhite(agendaHeaderView);
-  agendaHeaderLabel = new QLabel(agendaHeaderView);
+  agendaHeaderLabel = makeTextLabel(agendaHeaderView);
   agendaHeaderLabel->setObjectName(QStringLiteral("agendaHeaderLabel"));
-  agendaHeaderLabel->setTextFormat(Qt::PlainText);
   QFont headerFont = agendaHeaderLabel->font();
   headerFont.setPixelSize(14);
   headerFont.setBold(true);
@@ -91,17 +91,14 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   agendaBackgroundView = new QWidget(this);
   agendaBackgroundView->setObjectName(QStringLiteral("agendaBackgroundView"));
   fillWhite(agendaBackgroundView);
-  meetingAgendaTimeLabel = new QLabel(agendaBackgroundView);
+  meetingAgendaTimeLabel = makeTextLabel(agendaBackgroundView);
   meetingAgendaTimeLabel->setObjectName(QStringLiteral("meetingAgendaTimeLabel"));
-  meetingAgendaTimeLabel->setTextFormat(Qt::PlainText);
-  meetingAgendaStatusLabel = new QLabel(QStringLiteral("[进行中]"), agendaBackgroundView);
+  meetingAgendaStatusLabel = makeTextLabel(QStringLiteral("[进行中]"), agendaBackgroundView);
   meetingAgendaStatusLabel->setObjectName(QStringLiteral("meetingAgendaStatusLabel"));
-  meetingAgendaStatusLabel->setTextFormat(Qt::PlainText);
   setMeetingTextColour(meetingAgendaStatusLabel, QColor(30, 148, 218));
   meetingAgendaStatusLabel->hide();
-  meetingAgendaNameLabel = new QLabel(agendaBackgroundView);
+  meetingAgendaNameLabel = makeTextLabel(agendaBackgroundView);
   meetingAgendaNameLabel->setObjectName(QStringLiteral("meetingAgendaNameLabel"));
-  meetingAgendaNameLabel->setTextFormat(Qt::PlainText);
   setMeetingTextColour(meetingAgendaNameLabel, QColor(51, 51, 51));
   for (QLabel* l : {meetingAgendaTimeLabel, meetingAgendaStatusLabel, meetingAgendaNameLabel}) {
     QFont f = l->font();

@@ -26,6 +26,7 @@
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -123,16 +124,16 @@ void MeetingAgendaViewController::loadView() {
   p.setColor(QPalette::Window, QColor(242, 244, 245));
   setPalette(p);
 
-  meetingAgendaNullImageView = named(new QLabel(this), "meetingAgendaNullImageView");
+  meetingAgendaNullImageView = named(makeTextLabel(this), "meetingAgendaNullImageView");
   meetingAgendaNullImageView->setPixmap(agendaPicture(160, 130, true));
   meetingAgendaNullImageView->setAlignment(Qt::AlignCenter);
-  meetingAgendaNullLabel = named(new QLabel(QStringLiteral("暂无预约会议"), this), "meetingAgendaNullLabel");
+  meetingAgendaNullLabel = named(makeTextLabel(QStringLiteral("暂无预约会议"), this), "meetingAgendaNullLabel");
   meetingAgendaNullLabel->setAlignment(Qt::AlignCenter);
   setMeetingTextColour(meetingAgendaNullLabel, QColor(153, 153, 153));
   QFont nullFont = meetingAgendaNullLabel->font();
   nullFont.setPixelSize(14);
   meetingAgendaNullLabel->setFont(nullFont);
-  meetingAgendaNotNullImageView = named(new QLabel(this), "meetingAgendaNotNullImageView");
+  meetingAgendaNotNullImageView = named(makeTextLabel(this), "meetingAgendaNotNullImageView");
   meetingAgendaNotNullImageView->setPixmap(agendaPicture(160, 130, false));
   meetingAgendaNotNullImageView->setAlignment(Qt::AlignCenter);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/ndaccessibleclick.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
@@ -57,8 +58,7 @@ void log(const std::string& text) { orb::ConsoleLog(text); }
 QString rgbText(const QColor& c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
 
 QLabel* plainLabel(QWidget* parent, const char* name, const char* style) {
-  auto* l = OrbViewController::named(new QLabel(parent), name);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = OrbViewController::named(makeTextLabel(parent), name);
   l->setStyleSheet(QString::fromUtf8(style));
   return l;
 }
@@ -95,7 +95,7 @@ void MeetingInformationViewController::loadView() {
   meetingInfoView->setStyleSheet(QStringLiteral("#meetingInfoView{background:white;}"));
   meetingInfoView->hide();
 
-  portraitImageView = named(new QLabel(meetingInfoView), "portraitImageView");
+  portraitImageView = named(makeTextLabel(meetingInfoView), "portraitImageView");
   meetingNameLabel = l::plainLabel(meetingInfoView, "meetingNameLabel", "color:rgb(51,51,51);");
   meetingNameLabel->setFont(nameFont());
   meetingNameLabel->setWordWrap(true);

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "base/textlabel.h"
 #include "meetinglist/meetingpalette.h"
 
 namespace orbui {
@@ -42,15 +43,13 @@ MeetingListTableCellView::MeetingListTableCellView(QWidget* parent) : QWidget(pa
   setObjectName(QStringLiteral("MeetingListCell"));
   setFixedHeight(kRowHeight);
   setRowBackgroundColor(meetinglistcell_local::kListBackground);
-  portraitImageView = new QLabel(this);
+  portraitImageView = makeTextLabel(this);
   portraitImageView->setObjectName(QStringLiteral("portraitImageView"));
-  nameLabel = new QLabel(this);
+  nameLabel = makeTextLabel(this);
   nameLabel->setObjectName(QStringLiteral("nameLabel"));
-  nameLabel->setTextFormat(Qt::PlainText);
   nameLabel->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:14px;"));
-  detailLabel = new QLabel(this);
+  detailLabel = makeTextLabel(this);
   detailLabel->setObjectName(QStringLiteral("detailLabel"));
-  detailLabel->setTextFormat(Qt::PlainText);
   detailLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:12px;"));
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "calling/meetingcalledviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
@@ -76,8 +77,7 @@ W* named(W* widget, const char* name) {
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text) {
-  auto* l = named(new QLabel(text, parent), name);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = named(makeTextLabel(text, parent), name);
   return l;
 }
 

@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 void setMeetingTextColour(QWidget* widget, const QColor& colour) {
@@ -22,9 +24,8 @@ void fillMeetingBackground(QWidget* widget, const QColor& colour) {
 }
 
 QLabel* meetingPlainLabel(QWidget* parent, const char* name, int pixels, const QColor& colour, bool bold) {
-  auto* label = new QLabel(parent);
+  auto* label = makeTextLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   QFont font = label->font();
   font.setPixelSize(pixels);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -99,8 +100,7 @@ void MeetingPasswordViewController::loadView() {
   inputPasswordView = named(new QWidget(this), "inputPasswordView");
   inputPasswordView->setAttribute(Qt::WA_StyledBackground, true);
 
-  titleLabel = named(new QLabel(inputPasswordView), "titleLabel");
-  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel = named(makeTextLabel(inputPasswordView), "titleLabel");
   titleLabel->setAlignment(Qt::AlignCenter);
   titleLabel->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:16px;"));
 
@@ -119,8 +119,7 @@ void MeetingPasswordViewController::loadView() {
   passwordBottomView = named(new QWidget(inputPasswordView), "passwordBottomView");
   passwordBottomView->setAttribute(Qt::WA_StyledBackground, true);
 
-  passwordErrorLabel = named(new QLabel(inputPasswordView), "passwordErrorLabel");
-  passwordErrorLabel->setTextFormat(Qt::PlainText);
+  passwordErrorLabel = named(makeTextLabel(inputPasswordView), "passwordErrorLabel");
   passwordErrorLabel->setStyleSheet(QStringLiteral("color:rgb(207,10,10);font-size:12px;"));
   passwordErrorLabel->hide();
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 namespace approvespeakercell_local {
@@ -32,13 +34,11 @@ QPixmap approveCellPortrait() {
 ApproveSpeakerCell::ApproveSpeakerCell(QWidget* parent) : QWidget(parent) {
   setObjectName(QLatin1String(kIdentifier));
   resize(462, kRowHeight);
-  portraitImageView = new QLabel(this);
+  portraitImageView = makeTextLabel(this);
   portraitImageView->setObjectName(QStringLiteral("portraitImageView"));
   portraitImageView->setPixmap(approvespeakercell_local::approveCellPortrait());
-  meetingMemberNameLabel = new QLabel(this);
+  meetingMemberNameLabel = makeTextLabel(this);
   meetingMemberNameLabel->setObjectName(QStringLiteral("meetingMemberNameLabel"));
-  // A peer's name: never markup.
-  meetingMemberNameLabel->setTextFormat(Qt::PlainText);
   meetingMemberNameLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
   agreeButton = new QPushButton(QStringLiteral("同意"), this);
   agreeButton->setObjectName(QStringLiteral("agreeButton"));

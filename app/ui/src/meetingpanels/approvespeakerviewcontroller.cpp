@@ -8,6 +8,7 @@
 #include <QScrollArea>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 
@@ -43,8 +44,7 @@ void ApprovalPanelViewController::loadView() {
   titleView->setStyleSheet(QStringLiteral("#titleView { background-color: rgba(230, 230, 230, 128); }"));
   titleView->setMouseTracking(true);
   titleView->installEventFilter(this);
-  titleLabel = named(new QLabel(title_, titleView), "titleLabel");
-  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel = named(makeTextLabel(title_, titleView), "titleLabel");
   titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   closeViewButton = panelclose::makeButton(titleView, this);
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 namespace devicenamecell_local {
@@ -25,11 +27,10 @@ DeviceNameCell::DeviceNameCell(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 8, 0);
-  deviceNameLabel = new QLabel(this);
+  deviceNameLabel = makeTextLabel(this);
   deviceNameLabel->setObjectName(QStringLiteral("deviceNameLabel"));
-  deviceNameLabel->setTextFormat(Qt::PlainText);
   deviceNameLabel->setStyleSheet(devicenamecell_local::nameStyle(nameColor_));
-  selectedImageView = new QLabel(this);
+  selectedImageView = makeTextLabel(this);
   selectedImageView->setObjectName(QStringLiteral("selectedImageView"));
   selectedImageView->setFixedSize(12, 12);
   selectedImageView->setProperty("imageName", QStringLiteral("选中"));

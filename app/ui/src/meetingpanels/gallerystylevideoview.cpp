@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
 #include "meetingpresenters/gallerypresenter.h"
@@ -178,7 +179,7 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
   videoBackgroundView->setObjectName(QStringLiteral("videoBackgroundView"));
   galleryFill(videoBackgroundView, QColor(20, 20, 20));
 
-  noStreamImageView = new QLabel(this);
+  noStreamImageView = makeTextLabel(this);
   noStreamImageView->setObjectName(QStringLiteral("noStreamImageView"));
   noStreamImageView->setAlignment(Qt::AlignCenter);
   galleryFill(noStreamImageView, QColor(20, 20, 20));
@@ -194,12 +195,11 @@ GallerySmallVideoViewController::GallerySmallVideoViewController(QWidget* parent
   logoView = new QWidget(videoBackgroundView);
   logoView->setObjectName(QStringLiteral("logoView"));
   galleryFill(logoView, QColor(0, 0, 0, 153));
-  logoImageView = new QLabel(logoView);
+  logoImageView = makeTextLabel(logoView);
   logoImageView->setObjectName(QStringLiteral("logoImageView"));
   logoImageView->setAlignment(Qt::AlignCenter);
-  logoNameLabel = new QLabel(logoView);
+  logoNameLabel = makeTextLabel(logoView);
   logoNameLabel->setObjectName(QStringLiteral("logoNameLabel"));
-  logoNameLabel->setTextFormat(Qt::PlainText);
   logoNameLabel->setFont(gallerytile_local::galleryCaptionFont());
   logoNameLabel->setStyleSheet(QStringLiteral("QLabel#logoNameLabel { color: rgb(229, 229, 229); }"));
   logoImageViewWidthConstraint.constant = meetingpresenters::kGalleryMarkWidth;

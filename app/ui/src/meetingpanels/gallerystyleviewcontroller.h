@@ -8,8 +8,8 @@
 // the meeting's rate. The nine tiles are made once and only hidden when the
 // grid does not use them.
 //
-// Every operation the meeting window calls is logged and recorded
-// (panelcalls) before it runs.
+// Every operation the meeting window calls is written to the application log
+// before it runs.
 
 #include <QPointer>
 #include <QSize>

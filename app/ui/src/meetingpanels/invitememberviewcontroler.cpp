@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/meetingviewcontroller.h"
 #include "orb/modeldata.h"
@@ -74,8 +75,7 @@ void InviteMemberViewControler::loadView() {
       QStringLiteral("#inviteMemberTitleView { background-color: rgba(230, 230, 230, 128); }"));
   inviteMemberTitleView->setMouseTracking(true);
   inviteMemberTitleView->installEventFilter(this);
-  titleLabel = named(new QLabel(QStringLiteral("邀请"), inviteMemberTitleView), "titleLabel");
-  titleLabel->setTextFormat(Qt::PlainText);
+  titleLabel = named(makeTextLabel(QStringLiteral("邀请"), inviteMemberTitleView), "titleLabel");
   titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   closeViewButton = panelclose::makeButton(inviteMemberTitleView, this);
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeButtonClicked(); });
@@ -96,9 +96,7 @@ void InviteMemberViewControler::loadView() {
   organizationView = named(new QWidget(this), "organizationView");
   meetingInfoView = named(new QWidget(this), "meetingInfoView");
   auto value = [this](const char* name) {
-    auto* label = named(new QLabel(meetingInfoView), name);
-    // The meeting's and the user's texts: never markup.
-    label->setTextFormat(Qt::PlainText);
+    auto* label = named(makeTextLabel(meetingInfoView), name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
     return label;
@@ -109,7 +107,7 @@ void InviteMemberViewControler::loadView() {
   meetingTimeLabel = value("meetingTimeLabel");
   meetingShareConfLinkLabel = value("meetingShareConfLinkLabel");
   for (const char* caption : {"会议名称", "会议号", "会议时间", "入会链接"}) {
-    auto* label = new QLabel(QString::fromUtf8(caption), meetingInfoView);
+    auto* label = makeTextLabel(QString::fromUtf8(caption), meetingInfoView);
     label->setObjectName(QStringLiteral("meetingInfoCaption"));
     label->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
     captions_.append(label);
@@ -128,8 +126,7 @@ void InviteMemberViewControler::loadView() {
   messageView->setAttribute(Qt::WA_StyledBackground, true);
   messageView->setStyleSheet(
       QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
-  messageLabel = named(new QLabel(messageView), "messageLabel");
-  messageLabel->setTextFormat(Qt::PlainText);
+  messageLabel = named(makeTextLabel(messageView), "messageLabel");
   messageLabel->setAlignment(Qt::AlignCenter);
   messageLabel->setStyleSheet(QStringLiteral("color: white;"));
   messageView->hide();

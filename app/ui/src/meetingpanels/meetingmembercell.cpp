@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "base/ndaccessibleclick.h"
+#include "base/textlabel.h"
 
 namespace orbui {
 
@@ -145,21 +146,18 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   QPalette headerPalette = interactBackgroundView->palette();
   headerPalette.setColor(QPalette::Window, QColor(46, 46, 46));
   interactBackgroundView->setPalette(headerPalette);
-  interactLabel = new QLabel(interactBackgroundView);
+  interactLabel = makeTextLabel(interactBackgroundView);
   interactLabel->setObjectName(QStringLiteral("interactLabel"));
-  interactLabel->setTextFormat(Qt::PlainText);
   interactLabel->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153); font-size: 12px;"));
 
-  meetingMemberNameLabel = new QLabel(this);
+  meetingMemberNameLabel = makeTextLabel(this);
   meetingMemberNameLabel->setObjectName(QStringLiteral("meetingMemberNameLabel"));
-  meetingMemberNameLabel->setTextFormat(Qt::PlainText);
   meetingMemberNameLabel->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230); font-size: 14px;"));
-  meetingMemberStatusLabel = new QLabel(this);
+  meetingMemberStatusLabel = makeTextLabel(this);
   meetingMemberStatusLabel->setObjectName(QStringLiteral("meetingMemberStatusLabel"));
-  meetingMemberStatusLabel->setTextFormat(Qt::PlainText);
   meetingMemberStatusLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); font-size: 11px;"));
 
-  microphoneImageView = new QLabel(this);
+  microphoneImageView = makeTextLabel(this);
   microphoneImageView->setObjectName(QStringLiteral("microphoneImageView"));
   microphoneImageView->setAccessibleName(QStringLiteral("麦克风状态"));
 
@@ -189,9 +187,8 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   callMemberButton->setStyleSheet(
       QStringLiteral("QPushButton { color: rgb(30, 148, 218); border: 1px solid rgb(30, 148, 218); border-radius: 2px;"
                      " background: transparent; font-size: 12px; }"));
-  callMemberStatusLabel = new QLabel(this);
+  callMemberStatusLabel = makeTextLabel(this);
   callMemberStatusLabel->setObjectName(QStringLiteral("callMemberStatusLabel"));
-  callMemberStatusLabel->setTextFormat(Qt::PlainText);
   callMemberStatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   callMemberStatusLabel->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153); font-size: 12px;"));
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "base/ndaccessibleclick.h"
+#include "base/textlabel.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
@@ -122,9 +123,8 @@ void MeetingMemberViewController::buildView() {
   meetingMemberTitleView = new QWidget(meetingMemberView);
   meetingMemberTitleView->setObjectName(QStringLiteral("meetingMemberTitleView"));
   mml::setBackground(meetingMemberTitleView, dark);
-  meetingMemberTitleLabel = new QLabel(meetingMemberTitleView);
+  meetingMemberTitleLabel = makeTextLabel(meetingMemberTitleView);
   meetingMemberTitleLabel->setObjectName(QStringLiteral("meetingMemberTitleLabel"));
-  meetingMemberTitleLabel->setTextFormat(Qt::PlainText);
   meetingMemberTitleLabel->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230); font-size: 14px;"));
   closeViewButton = new QPushButton(meetingMemberTitleView);
   closeViewButton->setObjectName(QStringLiteral("closeViewButton"));
@@ -193,7 +193,7 @@ void MeetingMemberViewController::buildView() {
           [this](int row) { (void)tableViewShouldSelectRow(row); });
   connect(meetingMemberTableview, &MeetingMemberTableView::boundsDidChange, this,
           [this] { boundsDidChangeNotification(); });
-  noResultLabel = new QLabel(QStringLiteral("无搜索结果"), meetingMemberScrollView);
+  noResultLabel = makeTextLabel(QStringLiteral("无搜索结果"), meetingMemberScrollView);
   noResultLabel->setObjectName(QStringLiteral("noResultLabel"));
   noResultLabel->setAlignment(Qt::AlignCenter);
   noResultLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); font-size: 12px;"));
@@ -201,7 +201,7 @@ void MeetingMemberViewController::buildView() {
   noNotMeetingMemberView = new QWidget(meetingMemberView);
   noNotMeetingMemberView->setObjectName(QStringLiteral("noNotMeetingMemberView"));
   mml::setBackground(noNotMeetingMemberView, dark);
-  auto* none = new QLabel(QStringLiteral("暂无未入会人员"), noNotMeetingMemberView);
+  auto* none = makeTextLabel(QStringLiteral("暂无未入会人员"), noNotMeetingMemberView);
   none->setObjectName(QStringLiteral("noNotMeetingMemberLabel"));
   none->setAlignment(Qt::AlignCenter);
   none->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); font-size: 12px;"));
@@ -211,9 +211,8 @@ void MeetingMemberViewController::buildView() {
   otherAudienceView = new QWidget(meetingMemberView);
   otherAudienceView->setObjectName(QStringLiteral("otherAudienceView"));
   mml::setBackground(otherAudienceView, dark);
-  otherAudienceLabel = new QLabel(otherAudienceView);
+  otherAudienceLabel = makeTextLabel(otherAudienceView);
   otherAudienceLabel->setObjectName(QStringLiteral("otherAudienceLabel"));
-  otherAudienceLabel->setTextFormat(Qt::PlainText);
   otherAudienceLabel->setAlignment(Qt::AlignCenter);
   otherAudienceLabel->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153); font-size: 12px;"));
   firstOtherAudienceLine = new QWidget(otherAudienceView);
@@ -246,7 +245,7 @@ void MeetingMemberViewController::buildView() {
   // ---- the chair's menu
   moreView = new QWidget(this);
   moreView->setObjectName(QStringLiteral("moreView"));
-  moreViewBackgroundImageView = new QLabel(moreView);
+  moreViewBackgroundImageView = makeTextLabel(moreView);
   moreViewBackgroundImageView->setObjectName(QStringLiteral("moreViewBackgroundImageView"));
   MeetingMemberCell::setImageOf(moreViewBackgroundImageView, QStringLiteral("下拉框-更多-与会方列表"));
   const auto item = [this](QWidget*& background, QPushButton*& button, const char* bgName, const char* name,
@@ -287,9 +286,8 @@ void MeetingMemberViewController::buildView() {
       "QPushButton { color: white; background: rgb(30, 148, 218); border: none; border-radius: 1px;"
       " font-size: 13px; }");
   mangerMemberAlertView = alertBox("mangerMemberAlertView");
-  confirmDeleteMemberLabel = new QLabel(mangerMemberAlertView);
+  confirmDeleteMemberLabel = makeTextLabel(mangerMemberAlertView);
   confirmDeleteMemberLabel->setObjectName(QStringLiteral("confirmDeleteMemberLabel"));
-  confirmDeleteMemberLabel->setTextFormat(Qt::PlainText);
   confirmDeleteMemberLabel->setWordWrap(true);
   confirmDeleteMemberLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   confirmDeleteMemberLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51); font-size: 14px;"));
@@ -304,7 +302,7 @@ void MeetingMemberViewController::buildView() {
 
   stopRecordAlertView = alertBox("stopRecordAlertView");
   auto* recordText =
-      new QLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"), stopRecordAlertView);
+      makeTextLabel(QStringLiteral("会议正在录像，移交管理方后您将无法结束录像，是否结束录像？"), stopRecordAlertView);
   recordText->setObjectName(QStringLiteral("stopRecordAlertLabel"));
   recordText->setWordWrap(true);
   recordText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -329,9 +327,8 @@ void MeetingMemberViewController::buildView() {
   nameTipView = new QWidget(tipWindowController);
   nameTipView->setObjectName(QStringLiteral("nameTipView"));
   mml::setBackground(nameTipView, Qt::white);
-  nameTipLabel = new QLabel(nameTipView);
+  nameTipLabel = makeTextLabel(nameTipView);
   nameTipLabel->setObjectName(QStringLiteral("nameTipLabel"));
-  nameTipLabel->setTextFormat(Qt::PlainText);
   nameTipLabel->setAlignment(Qt::AlignCenter);
   nameTipLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51); font-size: 14px;"));
 

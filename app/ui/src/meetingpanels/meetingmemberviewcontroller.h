@@ -13,7 +13,7 @@
 // share (400 x 610, close button), or in a window of the data conference.
 // The panel changes nothing itself: decisions go to the meeting model or to
 // the meeting view, and the new state comes back through the view's calls.
-// Every operation the meeting view calls is recorded (panelcalls).
+// Every operation the meeting view calls is written to the application log.
 
 #include <QPointer>
 #include <QString>

@@ -1,46 +1,14 @@
 #include "meetingpanels/meetingpanel.h"
 
-#include <mutex>
-
 #include "orb/orbmodel.h"
 
 namespace orbui {
-namespace {
-
-std::mutex& panelCallsLock() {
-  static std::mutex lock;
-  return lock;
-}
-QStringList& panelCallList() {
-  static QStringList list;
-  return list;
-}
-
-}  // namespace
-
 namespace panelcalls {
-
-QStringList calls() {
-  std::lock_guard<std::mutex> guard(panelCallsLock());
-  return panelCallList();
-}
-
-void clearCalls() {
-  std::lock_guard<std::mutex> guard(panelCallsLock());
-  panelCallList().clear();
-}
-
-int countOf(const QString& call) {
-  std::lock_guard<std::mutex> guard(panelCallsLock());
-  return static_cast<int>(panelCallList().count(call));
-}
 
 void logCall(const QString& className, const char* method, const QString& arguments) {
   QString line = className + QLatin1Char(' ') + QString::fromLatin1(method);
   if (!arguments.isEmpty()) line += QLatin1Char(' ') + arguments;
   orb::OrbModel::saveLog(line.toStdString());
-  std::lock_guard<std::mutex> guard(panelCallsLock());
-  panelCallList().append(line);
 }
 
 }  // namespace panelcalls

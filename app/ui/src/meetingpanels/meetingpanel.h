@@ -1,13 +1,11 @@
 #pragma once
 // The base of the in-meeting panels and small windows: each has its class's
 // name and its one instance (shareInstance, the pages' and windows'
-// registries). Every operation the meeting window calls writes a log line
-// ("<Class> <method> <arguments>") and is kept in the process's panel call
-// record, which the window's tests read back. A panel counts as open while
-// its widget has a parent.
+// registries). Every operation the meeting window calls writes a line to the
+// application log ("<Class> <method> <arguments>"). A panel counts as open
+// while its widget has a parent.
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -17,13 +15,10 @@
 
 namespace orbui {
 
-// The panel operations called since the last clear, in order
+// The application log's line of a panel operation
 // ("SmallVideoListViewController reloadVideoListWithCurrentPage 0").
 namespace panelcalls {
-QStringList calls();
-void clearCalls();
-int countOf(const QString& call);
-// Logs "<Class> <method>[ <arguments>]" and records it.
+// Logs "<Class> <method>[ <arguments>]".
 void logCall(const QString& className, const char* method, const QString& arguments = QString());
 }  // namespace panelcalls
 

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "base/ndaccessibleclick.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -172,8 +173,7 @@ void MeetingSharingViewController::buildView() {
 
   // The title strip.
   meetingTitleView = msl::sharingBackedView(this, "meetingTitleView", msl::kSharingBarColour, 0);
-  meetingTitleLabel = named(new QLabel(meetingTitleView), "meetingTitleLabel");
-  meetingTitleLabel->setTextFormat(Qt::PlainText);
+  meetingTitleLabel = named(makeTextLabel(meetingTitleView), "meetingTitleLabel");
   meetingTitleLabel->setAlignment(Qt::AlignCenter);
   {
     QFont font = meetingTitleLabel->font();
@@ -204,9 +204,8 @@ void MeetingSharingViewController::buildView() {
     return b;
   };
   auto label = [](QWidget* parent, const char* name, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = makeTextLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
     QFont font = l->font();
     font.setPixelSize(12);
@@ -249,7 +248,7 @@ void MeetingSharingViewController::buildView() {
   microphoneButtonView = group("microphoneButtonView", deviceGroupWidth);
   microphoneButton = deviceButton(microphoneButtonView, "microphoneButton", "静音-关闭-normal",
                                   &MeetingSharingViewController::microphoneButtonClicked);
-  microphoneGifImageView = named(new QLabel(microphoneButtonView), "microphoneGifImageView");
+  microphoneGifImageView = named(makeTextLabel(microphoneButtonView), "microphoneGifImageView");
   microphoneGifImageView->setGeometry(microphoneButton->geometry());
   microphoneGifImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   microphoneGifImageView->hide();
@@ -318,7 +317,7 @@ void MeetingSharingViewController::buildView() {
   for (const auto& [l, b] : labelled) b->setAccessibleName(l->text());
 
   // The image shown while the strip and the bar are hidden.
-  sharingImageView = named(new QLabel(this), "sharingImageView");
+  sharingImageView = named(makeTextLabel(this), "sharingImageView");
   sharingImageView->setAlignment(Qt::AlignCenter);
   sharingImageView->setAttribute(Qt::WA_StyledBackground, true);
   sharingImageView->setStyleSheet(
@@ -331,8 +330,7 @@ void MeetingSharingViewController::buildView() {
   sharingImageView->hide();
 
   // The current speaker.
-  speakerLabel = named(new QLabel(QStringLiteral("当前发言: "), this), "speakerLabel");
-  speakerLabel->setTextFormat(Qt::PlainText);
+  speakerLabel = named(makeTextLabel(QStringLiteral("当前发言: "), this), "speakerLabel");
   msl::sharingLabelColour(speakerLabel, QColor(255, 255, 255));
   speakerLabel->setAttribute(Qt::WA_StyledBackground, true);
   speakerLabel->setStyleSheet(
@@ -363,7 +361,7 @@ void MeetingSharingViewController::buildView() {
   // The end-meeting confirmation.
   confirmEndMeetingView = msl::sharingBackedView(this, "confirmEndMeetingView", QColor(46, 46, 46), 5);
   confirmEndMeetingLabel =
-      named(new QLabel(QStringLiteral("确定要离开会议吗？"), confirmEndMeetingView), "confirmEndMeetingLabel");
+      named(makeTextLabel(QStringLiteral("确定要离开会议吗？"), confirmEndMeetingView), "confirmEndMeetingLabel");
   confirmEndMeetingLabel->setAlignment(Qt::AlignCenter);
   msl::sharingLabelColour(confirmEndMeetingLabel, QColor(255, 255, 255));
   confirmEndMeetingButton =
@@ -379,7 +377,7 @@ void MeetingSharingViewController::buildView() {
 
   // The small-video list's collapsed bar.
   showVideoListView = msl::sharingBackedView(this, "showVideoListView", QColor(36, 36, 36), 2);
-  auto* listBarLabel = named(new QLabel(QStringLiteral("视频列表"), showVideoListView), "showVideoListLabel");
+  auto* listBarLabel = named(makeTextLabel(QStringLiteral("视频列表"), showVideoListView), "showVideoListLabel");
   listBarLabel->setGeometry(8, 0, 120, static_cast<int>(meetingpresenters::kSharingBarHeight));
   listBarLabel->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
   msl::sharingLabelColour(listBarLabel, msl::kSharingGrey);

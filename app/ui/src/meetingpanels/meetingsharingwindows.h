@@ -150,7 +150,7 @@ class MeetingSharingExtendNsPanel : public MeetingPanelWindow {
   void closeWindow();
   // Some window of the application closes: only a closing settings panel
   // clears the settings page (LoginSettingViewController clearViewController;
-  // recorded as "MeetingSharingExtendNsPanel windowWillClose").
+  // logged as "MeetingSharingExtendNsPanel windowWillClose").
   void windowWillClose(QWidget* closing);
 
  protected:

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "base/textlabel.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -118,7 +119,7 @@ void MeetingSpeakerViewController::buildSpeakerView() {
                          QString::number(kSpeakerBackground.blue()), QString::number(kSpeakerCornerRadius)));
   microphoneButton = speakerFlatButton(this, "microphoneButton", QStringLiteral("麦克风"));
   connect(microphoneButton, &QPushButton::clicked, this, [this] { microphoneButtonClicked(); });
-  microphoneGifImageView = new QLabel(this);
+  microphoneGifImageView = makeTextLabel(this);
   microphoneGifImageView->setObjectName(QStringLiteral("microphoneGifImageView"));
   microphoneGifImageView->setAccessibleName(QStringLiteral("正在讲话"));
   // Over the button: the clicks reach the button under it.
@@ -131,9 +132,8 @@ void MeetingSpeakerViewController::buildSpeakerView() {
                                    .arg(QString::number(kSpeakerSeparator.red()),
                                         QString::number(kSpeakerSeparator.green()),
                                         QString::number(kSpeakerSeparator.blue())));
-  speakerLabel = new QLabel(this);
+  speakerLabel = makeTextLabel(this);
   speakerLabel->setObjectName(QStringLiteral("speakerLabel"));
-  speakerLabel->setTextFormat(Qt::PlainText);
   speakerLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: transparent;"));
   speakerLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   speakerLabel->setText(QStringLiteral("当前发言: "));

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/rtcdevices.h"
@@ -47,8 +48,7 @@ const QColor kNameHover(28, 128, 209);
 QRect rectOf(const meetingpresenters::MenuRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 QLabel* whiteLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = OrbViewController::named(new QLabel(text, parent), name);
-  label->setTextFormat(Qt::PlainText);
+  auto* label = OrbViewController::named(makeTextLabel(text, parent), name);
   label->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
   return label;
 }

@@ -8,7 +8,7 @@
 // clicked, carries the microphone and speaker volume sliders, and its foot
 // button opens the audio and video settings through the meeting view.
 // Every operation the hosts call is also written down as
-// "MenuExtendViewController <method> <arguments>" (panelcalls::calls()).
+// "MenuExtendViewController <method> <arguments>" in the application log.
 
 #include <QPointer>
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "chat/chatimages.h"
 #include "meeting/meetingviewcontroller.h"
@@ -39,9 +40,8 @@ const QString kCloseImage = QStringLiteral("弹框面板-关闭");
 const QString kCloseHoverImage = QStringLiteral("弹框面板-关闭-hover");
 
 QLabel* textLabel(QWidget* parent, const char* name, const QString& text = QString(), int size = 13) {
-  auto* label = new QLabel(text, parent);
+  auto* label = makeTextLabel(text, parent);
   if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(
       QStringLiteral("color: rgb(51,51,51); font-size: %1px; background: transparent;").arg(QString::number(size)));
   return label;

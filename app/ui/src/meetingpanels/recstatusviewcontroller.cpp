@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "base/textlabel.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -47,12 +48,10 @@ void RecStatusViewController::loadView() {
   recStatusView = named(new QWidget(this), "recStatusView");
   recStatusView->setAttribute(Qt::WA_StyledBackground, true);
   recStatusView->setStyleSheet(QStringLiteral("#recStatusView { background-color: rgb(28, 28, 28); }"));
-  recTimeLabel = named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recTimeLabel");
-  recTimeLabel->setTextFormat(Qt::PlainText);
+  recTimeLabel = named(makeTextLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recTimeLabel");
   recTimeLabel->setStyleSheet(QStringLiteral("color: white;"));
   recStatusLabel =
-      named(new QLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
-  recStatusLabel->setTextFormat(Qt::PlainText);
+      named(makeTextLabel(QLatin1String(meetingpresenters::kRecordZeroTime), recStatusView), "recStatusLabel");
   recStatusLabel->setStyleSheet(QStringLiteral("color: white;"));
   recStatusLabel->hide();
   recPauseButton = named(new QPushButton(recStatusView), "recPauseButton");

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "meetingpresenters/videolistpresenter.h"
@@ -199,7 +200,7 @@ SmallVideoTableCell::SmallVideoTableCell(QWidget* parent) : QWidget(parent) {
   fill(localPreView, QColor(20, 20, 20));
   localPreView->hide();
 
-  noStreamImageView = new QLabel(this);
+  noStreamImageView = makeTextLabel(this);
   noStreamImageView->setObjectName(QStringLiteral("noStreamImageView"));
   noStreamImageView->setAlignment(Qt::AlignCenter);
   noStreamImageView->setScaledContents(false);
@@ -222,12 +223,11 @@ SmallVideoTableCell::SmallVideoTableCell(QWidget* parent) : QWidget(parent) {
   logoView = new QWidget(this);
   logoView->setObjectName(QStringLiteral("logoView"));
   fill(logoView, QColor(0, 0, 0, 153));
-  logoImageView = new QLabel(logoView);
+  logoImageView = makeTextLabel(logoView);
   logoImageView->setObjectName(QStringLiteral("logoImageView"));
   logoImageView->setAlignment(Qt::AlignCenter);
-  logoNameLabel = new QLabel(logoView);
+  logoNameLabel = makeTextLabel(logoView);
   logoNameLabel->setObjectName(QStringLiteral("logoNameLabel"));
-  logoNameLabel->setTextFormat(Qt::PlainText);
   QFont font = logoNameLabel->font();
   font.setPixelSize(12);
   logoNameLabel->setFont(font);

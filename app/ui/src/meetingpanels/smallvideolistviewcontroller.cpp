@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
@@ -135,9 +136,8 @@ SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   speakerView->setFixedHeight(smallvideolist_local::kSpeakerViewHeight);
   auto* speakerLayout = new QHBoxLayout(speakerView);
   speakerLayout->setContentsMargins(6, 0, 6, 0);
-  speakerLabel = new QLabel(QStringLiteral("当前发言: "), speakerView);
+  speakerLabel = makeTextLabel(QStringLiteral("当前发言: "), speakerView);
   speakerLabel->setObjectName(QStringLiteral("speakerLabel"));
-  speakerLabel->setTextFormat(Qt::PlainText);
   QPalette white = speakerLabel->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   speakerLabel->setPalette(white);

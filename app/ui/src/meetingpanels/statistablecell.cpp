@@ -3,14 +3,14 @@
 #include <QLabel>
 
 #include "base/orbviewcontroller.h"
+#include "base/textlabel.h"
 
 namespace orbui {
 
 namespace statistablecell_local {
 
 QLabel* cellLabel(QWidget* parent, const char* name) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
-  label->setTextFormat(Qt::PlainText);
+  auto* label = OrbViewController::named(makeTextLabel(parent), name);
   label->setAlignment(Qt::AlignCenter);
   label->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 12px; background: transparent;"));
   return label;

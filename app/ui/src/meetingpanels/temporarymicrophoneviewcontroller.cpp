@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "base/textlabel.h"
 #include "meetingpanels/meetingsharingwindows.h"
 
 namespace orbui {
@@ -39,15 +40,14 @@ TemporaryMicrophoneViewController::TemporaryMicrophoneViewController() : Meeting
   setObjectName(QStringLiteral("TemporaryMicrophoneViewController"));
   resize(kIndicatorSide, kIndicatorSide);
   setAttribute(Qt::WA_TranslucentBackground, true);
-  temporaryMicrophoneImageView = new QLabel(this);
+  temporaryMicrophoneImageView = makeTextLabel(this);
   temporaryMicrophoneImageView->setObjectName(QStringLiteral("temporaryMicrophoneImageView"));
   temporaryMicrophoneImageView->setProperty("imageName", QStringLiteral("临时麦克风"));
   temporaryMicrophoneImageView->setAccessibleName(QStringLiteral("麦克风"));
   temporaryMicrophoneImageView->setPixmap(temporarymicrophone_local::drawTemporaryMicrophone());
   temporaryMicrophoneImageView->setGeometry(30, 18, 40, 40);
-  temporaryMicrophoneLabel = new QLabel(this);
+  temporaryMicrophoneLabel = makeTextLabel(this);
   temporaryMicrophoneLabel->setObjectName(QStringLiteral("temporaryMicrophoneLabel"));
-  temporaryMicrophoneLabel->setTextFormat(Qt::PlainText);
   temporaryMicrophoneLabel->setText(QStringLiteral("正在讲话"));
   temporaryMicrophoneLabel->setAlignment(Qt::AlignCenter);
   temporaryMicrophoneLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px; background: transparent;"));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/ndalertviewcontroller.h"
+#include "base/textlabel.h"
 #include "chat/chatui.h"
 #include "orb/netutil.h"
 #include "orb/versionutil.h"
@@ -91,13 +92,13 @@ void NDScreenCaptureViewController::loadView() {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
 
-  backgroundImageView_ = named(new QLabel(this), "backgroundImageView");
+  backgroundImageView_ = named(makeTextLabel(this), "backgroundImageView");
   backgroundImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   backgroundImageView_->setScaledContents(true);
 
   contentView_ = named(new QWidget(this), "contentView");
   contentView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  shotImageView_ = named(new QLabel(contentView_), "shotImageView");
+  shotImageView_ = named(makeTextLabel(contentView_), "shotImageView");
   shotImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   shotImageView_->setScaledContents(true);
   auto* border = named(new QWidget(contentView_), "contentViewBorder");
@@ -114,18 +115,18 @@ void NDScreenCaptureViewController::loadView() {
   }
 
   shotSizeView_ = shotcap_l::makeShotBand(this, "shotSizeView", QStringLiteral("background: rgba(0, 0, 0, 128);"));
-  shotSizeLabel_ = named(new QLabel(shotSizeView_), "shotSizeLabel");
+  shotSizeLabel_ = named(makeTextLabel(shotSizeView_), "shotSizeLabel");
   shotSizeLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   shotSizeLabel_->setAlignment(Qt::AlignCenter);
 
   toolView_ = named(new QWidget(this), "toolView");
   previewView_ = named(new QWidget(this), "previewView");
   previewView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  previewImageView_ = named(new QLabel(previewView_), "previewImageView");
+  previewImageView_ = named(makeTextLabel(previewView_), "previewImageView");
   previewImageView_->setScaledContents(true);
   previewInfoView_ = named(new QWidget(previewView_), "previewInfoView");
-  previewPositionLabel_ = named(new QLabel(previewInfoView_), "previewPositionLabel");
-  previewColorLabel_ = named(new QLabel(previewInfoView_), "previewColorLabel");
+  previewPositionLabel_ = named(makeTextLabel(previewInfoView_), "previewPositionLabel");
+  previewColorLabel_ = named(makeTextLabel(previewInfoView_), "previewColorLabel");
 }
 
 void NDScreenCaptureViewController::viewDidLoad() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/textlabel.h"
 #include "orb/configfile.h"
 #include "orb/modelhelpers.h"
 #include "orb/netutil.h"
@@ -61,8 +62,7 @@ QString editionSetting(const char* prefix, const char* key) {
 }
 
 QLabel* plainLabel(QWidget* parent, const char* name, const QRect& frame) {
-  QLabel* label = OrbViewController::named(new QLabel(parent), name);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = OrbViewController::named(makeTextLabel(parent), name);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   label->setGeometry(frame);
   return label;

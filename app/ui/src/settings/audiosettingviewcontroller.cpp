@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/ndcontrols.h"
+#include "base/textlabel.h"
 #include "meeting/rtcdevices.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelhelpers.h"
@@ -92,8 +93,7 @@ QString AudioSettingViewController::audioTestSoundPath() {
 void AudioSettingViewController::loadView() {
   resize(504, 430);
   auto titleLabel = [this](const QString& text, const char* name, int y) {
-    QLabel* label = named(new QLabel(text, this), name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = named(makeTextLabel(text, this), name);
     label->setGeometry(40, y, 80, 28);
     return label;
   };
@@ -109,7 +109,7 @@ void AudioSettingViewController::loadView() {
     return view;
   };
   auto arrow = [this](const char* name, int y) {
-    QLabel* view = named(new QLabel(this), name);
+    QLabel* view = named(makeTextLabel(this), name);
     view->setGeometry(352, y, 10, 8);
     view->setAccessibleName(QStringLiteral("下拉"));
     return view;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/ndcustomtextfield.h"
+#include "base/textlabel.h"
 #include "chat/chatimages.h"
 #include "meetinglist/pageonmain.h"
 #include "orb/netutil.h"
@@ -95,14 +96,12 @@ FeedbackViewController::~FeedbackViewController() {
 
 void FeedbackViewController::loadView() {
   resize(560, 460);
-  auto* title = named(new QLabel(this), "feedbackTitleLabel");
-  title->setTextFormat(Qt::PlainText);
+  auto* title = named(makeTextLabel(this), "feedbackTitleLabel");
   title->setGeometry(30, 24, 300, 20);
   feedbackTextField = named(new FeedbackTextView(this), "feedbackTextField");
   feedbackTextField->setGeometry(30, 54, 500, 220);
   feedbackTextField->setAccessibleName(QStringLiteral("反馈内容"));
-  remainingWordsLabel = named(new QLabel(this), "remainingWordsLabel");
-  remainingWordsLabel->setTextFormat(Qt::PlainText);
+  remainingWordsLabel = named(makeTextLabel(this), "remainingWordsLabel");
   remainingWordsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   remainingWordsLabel->setGeometry(430, 278, 100, 18);
   remainingWordsLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:12px;"));
@@ -110,8 +109,7 @@ void FeedbackViewController::loadView() {
   uploadButton->setGeometry(30, 306, 16, 16);
   uploadButton->setCheckable(true);
   uploadButton->setFocusPolicy(Qt::NoFocus);
-  uploadLabel = named(new QLabel(this), "uploadLabel");
-  uploadLabel->setTextFormat(Qt::PlainText);
+  uploadLabel = named(makeTextLabel(this), "uploadLabel");
   uploadLabel->setGeometry(52, 304, 200, 20);
   submitButton = named(new QPushButton(this), "submitButton");
   submitButton->setGeometry(30, 346, 120, 34);
@@ -122,7 +120,7 @@ void FeedbackViewController::loadView() {
 
   waitingView = named(new QWidget(this), "waitingView");
   waitingView->setAttribute(Qt::WA_StyledBackground);
-  waitingImageView = named(new QLabel(waitingView), "waitingImageView");
+  waitingImageView = named(makeTextLabel(waitingView), "waitingImageView");
   waitingImageView->setAlignment(Qt::AlignCenter);
   waitingImageView->setAccessibleName(QStringLiteral("正在提交"));
   waitingView->hide();

@@ -15,6 +15,7 @@
 #include <dirent.h>
 
 #include "base/ndalertviewcontroller.h"
+#include "base/textlabel.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
 #include "orb/modelhelpers.h"
@@ -108,7 +109,7 @@ void GeneralSettingViewController::loadView() {
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
 
-  auto* reminders = new QLabel(QStringLiteral("提醒"), this);
+  auto* reminders = makeTextLabel(QStringLiteral("提醒"), this);
   reminders->setGeometry(40, 30, 100, 20);
   chatMessageReminderButton = named(new QPushButton(QStringLiteral("新消息提醒"), this), "chatMessageReminderButton");
   meetingCallReminderButton = named(new QPushButton(QStringLiteral("会议呼叫铃声"), this), "meetingCallReminderButton");
@@ -121,23 +122,20 @@ void GeneralSettingViewController::loadView() {
     button->setGeometry(40, top, 200, 24);
     top += 34;
   }
-  totalStorageLabel = named(new QLabel(this), "totalStorageLabel");
+  totalStorageLabel = named(makeTextLabel(this), "totalStorageLabel");
   totalStorageLabel->setGeometry(40, 180, 400, 20);
-  auto* chatTitle = new QLabel(QStringLiteral("聊天记录"), this);
+  auto* chatTitle = makeTextLabel(QStringLiteral("聊天记录"), this);
   chatTitle->setGeometry(40, 214, 100, 24);
-  chatRecordStorageLabel = named(new QLabel(this), "chatRecordStorageLabel");
+  chatRecordStorageLabel = named(makeTextLabel(this), "chatRecordStorageLabel");
   chatRecordStorageLabel->setGeometry(150, 214, 120, 24);
   clearChatRecordButton = named(new QPushButton(QStringLiteral("清理"), this), "clearChatRecordButton");
   clearChatRecordButton->setGeometry(300, 214, 70, 24);
-  auto* logTitle = new QLabel(QStringLiteral("日志文件"), this);
+  auto* logTitle = makeTextLabel(QStringLiteral("日志文件"), this);
   logTitle->setGeometry(40, 250, 100, 24);
-  logFileStorageLabel = named(new QLabel(this), "logFileStorageLabel");
+  logFileStorageLabel = named(makeTextLabel(this), "logFileStorageLabel");
   logFileStorageLabel->setGeometry(150, 250, 120, 24);
   clearLogfileButton = named(new QPushButton(QStringLiteral("清理"), this), "clearLogfileButton");
   clearLogfileButton->setGeometry(300, 250, 70, 24);
-  for (QLabel* label : {totalStorageLabel, chatRecordStorageLabel, logFileStorageLabel}) {
-    label->setTextFormat(Qt::PlainText);
-  }
 
   connect(chatMessageReminderButton, &QPushButton::clicked, this, [this] { chatMessageReminderButtonClicked(); });
   connect(meetingCallReminderButton, &QPushButton::clicked, this, [this] { meetingCallReminderButtonClicked(); });

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
@@ -85,13 +86,12 @@ void LoginSettingViewController::loadView() {
   messageView = named(new QWidget(this), "messageView");
   messageView->setAttribute(Qt::WA_StyledBackground, true);
   messageView->setStyleSheet(QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
-  messageImageView = named(new QLabel(messageView), "messageImageView");
+  messageImageView = named(makeTextLabel(messageView), "messageImageView");
   messageImageView->setAccessibleName(QStringLiteral("警告"));
   messageImageView->setProperty("imageName", QStringLiteral("警告"));
   messageImageView->setFixedSize(16, 16);
   messageImageView->setStyleSheet(QStringLiteral("background-color: rgb(255, 170, 0); border-radius: 8px;"));
-  messageLabel = named(new QLabel(messageView), "messageLabel");
-  messageLabel->setTextFormat(Qt::PlainText);
+  messageLabel = named(makeTextLabel(messageView), "messageLabel");
   messageLabel->setAlignment(Qt::AlignCenter);
   messageLabel->setStyleSheet(QStringLiteral("color: white;"));
   QFont font = messageLabel->font();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/rtcdevices.h"
 #include "mtrtcmphost/rtcdevices_api.h"
@@ -83,8 +84,7 @@ VideoSettingViewController::~VideoSettingViewController() = default;
 
 void VideoSettingViewController::loadView() {
   resize(560, 440);
-  titleLabel_ = named(new QLabel(QStringLiteral("摄像头"), this), "cameraTitleLabel");
-  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_ = named(makeTextLabel(QStringLiteral("摄像头"), this), "cameraTitleLabel");
   titleLabel_->setGeometry(40, 30, 80, 28);
 
   cameraPopUpButton_ = named(new QComboBox(this), "cameraPopUpButton");
@@ -95,7 +95,7 @@ void VideoSettingViewController::loadView() {
   cameraPopUpButtonBottomView_ = named(new QWidget(this), "cameraPopUpButtonBottomView");
   cameraPopUpButtonBottomView_->setGeometry(120, 58, 400, 1);
 
-  arrowImageView_ = named(new QLabel(this), "arrowImageView");
+  arrowImageView_ = named(makeTextLabel(this), "arrowImageView");
   arrowImageView_->setGeometry(500, 40, 10, 8);
   arrowImageView_->setAccessibleName(QStringLiteral("下拉"));
 
@@ -103,10 +103,9 @@ void VideoSettingViewController::loadView() {
   videoView_->setGeometry(40, 80, 480, 270);
   videoView_->setAccessibleName(QStringLiteral("视频预览"));
 
-  noCameraDeviceImageView_ = named(new QLabel(this), "noCameraDeviceImageView");
+  noCameraDeviceImageView_ = named(makeTextLabel(this), "noCameraDeviceImageView");
   noCameraDeviceImageView_->setGeometry(videoView_->geometry());
   noCameraDeviceImageView_->setAlignment(Qt::AlignCenter);
-  noCameraDeviceImageView_->setTextFormat(Qt::PlainText);
   noCameraDeviceImageView_->setProperty("imageName", QString::fromUtf8(l::kNoCameraImage));
   noCameraDeviceImageView_->setAccessibleName(QString::fromUtf8(l::kNoDevice));
   noCameraDeviceImageView_->hide();

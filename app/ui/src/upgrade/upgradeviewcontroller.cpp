@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "base/orbmacwindowcontroller.h"
+#include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "master/masterviewcontroller.h"
 #include "mtc/platform/dispatch.h"
@@ -91,8 +92,7 @@ void upgradeFill(QWidget* widget, const QColor& colour) {
 }
 
 QLabel* upgradePlainLabel(QWidget* parent, const char* name, int pixelSize, const QColor& colour) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
-  label->setTextFormat(Qt::PlainText);
+  auto* label = OrbViewController::named(makeTextLabel(parent), name);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   label->setFont(font);
@@ -103,7 +103,7 @@ QLabel* upgradePlainLabel(QWidget* parent, const char* name, int pixelSize, cons
 }
 
 QLabel* upgradeImageLabel(QWidget* parent, const char* name, const QString& imageName) {
-  auto* label = OrbViewController::named(new QLabel(parent), name);
+  auto* label = OrbViewController::named(makeTextLabel(parent), name);
   label->setProperty("imageName", imageName);
   label->setAccessibleName(imageName);
   return label;

@@ -25,6 +25,7 @@
 // The ring's headers name a field "slots", which is a keyword of Qt's.
 #pragma push_macro("slots")
 #undef slots
+#include "base/textlabel.h"
 #include "framering/framering.h"
 #pragma pop_macro("slots")
 #include "base/uitimer.h"
@@ -172,7 +173,7 @@ VideoTile::VideoTile(std::shared_ptr<TileFrameSource> source, QWidget* parent)
   setObjectName(QStringLiteral("videoTile"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
-  nameLabel_ = new QLabel(this);
+  nameLabel_ = makeTextLabel(this);
   nameLabel_->setObjectName(QStringLiteral("videoTileNameLabel"));
   nameLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgb(229, 229, 229); background: rgba(0, 0, 0, 128);"
                                            " padding-left: 6px; padding-right: 6px; }"));

@@ -17,6 +17,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/windowvisibilitywatcher.h"
 #include "xvfb_display.h"
+#include "local_preview_probe.h"
 
 namespace meeting_x11_review_visibility_local {
 
@@ -128,14 +129,18 @@ TEST_P(ReviewMeetingVisibilityX11Test, ACoveredMeetingWindowHandsOverAfterItsFla
     window->show();
   }
   ASSERT_TRUE(Until([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
-  orbui::panelcalls::clearCalls();
   model->meetingDetailData()->setSpeakerName(std::string("member 1"));
+  // The camera's video sent (no static picture): a preview to hand over.
+  model->meetingDetailData()->setIsStaticPicture(false);
+  orbuitest::LocalPreviewProbe preview;
+  orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
+  ASSERT_NE(speaker, nullptr);
   const std::string cover = std::to_string(windows.ids()[0]);
   ASSERT_TRUE(windows.Command("show " + cover));
   ASSERT_TRUE(windows.Command("raise " + cover));
-  EXPECT_TRUE(Until([] {
-    return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")) == 1;
-  }));
+  // The speaker window's view takes the camera's preview.
+  EXPECT_TRUE(Until([&] { return preview.takenBy(speaker); }));
+  EXPECT_EQ(speaker->speakerName(), QStringLiteral("member 1"));
   EXPECT_TRUE(view->isMeetingWindowMinimize);
   ASSERT_TRUE(windows.Command("hide " + cover));
 }

@@ -35,6 +35,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
+#include "meetingpanels/recstatusviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -206,12 +207,10 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
       << "the share does not stop";
 
   // ---- recording: the badge told the start's result
-  orbui::panelcalls::clearCalls();
   ASSERT_TRUE(Click(tabbar->recordStatusButton));
-  ASSERT_TRUE(UiUntil([] {
-    return orbui::panelcalls::countOf(QStringLiteral("RecStatusViewController startRecordWithResult 1")) == 1;
-  })) << "the badge was not told; "
-      << orbui::panelcalls::calls().join(QStringLiteral("; ")).toStdString();
+  orbui::RecStatusViewController* badge = orbui::RecStatusViewController::shareInstance();
+  ASSERT_TRUE(UiUntil([badge] { return badge->recordIsWorking() && badge->isTicking(); }))
+      << "the badge was not told; " << badge->statusText().toStdString();
 
   // ---- the screen saver turns active: the meeting is left, the window closed
   ASSERT_NO_FATAL_FAILURE(StartScreenSaver());

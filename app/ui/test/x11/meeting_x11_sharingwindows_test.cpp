@@ -31,6 +31,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
 #include "xvfb_display.h"
+#include "local_preview_probe.h"
 
 namespace meeting_x11_sharingwindows_local {
 
@@ -272,26 +273,29 @@ TEST_F(MeetingX11SharingWindowsTest, ACoveredMeetingWindowHandsOverToTheSpeakerW
   ASSERT_FALSE(orbui::MeetingSpeakerWindowController::shareInstance()->isVisible());
   ASSERT_TRUE(Until([this] { return window->windowHandle()->isExposed(); }));
   ASSERT_FALSE(view->isMeetingWindowMinimize);
-  orbui::panelcalls::clearCalls();
   model->meetingDetailData()->setSpeakerName(std::string("member 1"));
+  // The camera's video sent (no static picture): a preview to hand over.
+  model->meetingDetailData()->setIsStaticPicture(false);
+  orbuitest::LocalPreviewProbe preview;
+  orbui::MeetingSpeakerViewController* speaker = view->meetingSpeakerViewController;
+  ASSERT_NE(speaker, nullptr);
+  speaker->setMeetingSpeakerName(QString());
   const std::string cover = std::to_string(windows.ids()[2]);
   ASSERT_TRUE(windows.Command("show " + cover));
   ASSERT_TRUE(windows.Command("raise " + cover));
   // The speaker window's view takes the speaker and the camera's preview.
-  EXPECT_TRUE(Until([] {
-    return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")) == 1;
-  }));
-  EXPECT_GE(orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController setMeetingSpeakerName member 1")),
-            1);
+  EXPECT_TRUE(Until([&] { return preview.takenBy(speaker); }));
+  EXPECT_EQ(speaker->speakerName(), QStringLiteral("member 1"));
   EXPECT_TRUE(view->isMeetingWindowMinimize);
   // Uncovered, then covered again: a second hand-over.
   ASSERT_TRUE(windows.Command("hide " + cover));
   ASSERT_TRUE(Until([this] { return window->windowHandle()->isExposed(); }));
+  preview.giveBack();
+  speaker->setMeetingSpeakerName(QString());
   ASSERT_TRUE(windows.Command("show " + cover));
   ASSERT_TRUE(windows.Command("raise " + cover));
-  EXPECT_TRUE(Until([] {
-    return orbui::panelcalls::countOf(QStringLiteral("MeetingSpeakerViewController disPlayLocalPreview")) == 2;
-  }));
+  EXPECT_TRUE(Until([&] { return preview.takenBy(speaker); }));
+  EXPECT_EQ(speaker->speakerName(), QStringLiteral("member 1"));
   ASSERT_TRUE(windows.Command("hide " + cover));
 }
 

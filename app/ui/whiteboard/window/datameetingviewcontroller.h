@@ -28,7 +28,12 @@
 //   dmvc_actions.cpp  the drawing view's reports, pictures, the tool bar's drag, pointers
 //
 // Main thread only; the model's callbacks move to the main queue first,
-// each holding the controller weakly.
+// each holding the controller weakly. They queue up in the order they came
+// (modelSteps_), and one main-queue block runs all that came since the last
+// one, for at most kModelStepBudgetMs, then leaves the rest to a block of
+// its own after the window's events: a peer's flood of records is drawn in
+// batches between the window's paints and input, and the board repaints
+// once per batch, not once per record.
 
 #include <QColor>
 #include <QImage>
@@ -403,6 +408,14 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void drawPerTabLive(const orb::OperationPtr& op);
   // The model's nine handlers are in place (setModelCallback).
   bool modelCallbacksInstalled_ = false;
+  // The model's events waiting for the main queue, in the order they came.
+  struct ModelSteps;
+  std::shared_ptr<ModelSteps> modelSteps_;
+  // How long one main-queue block runs the waiting steps.
+  static constexpr int kModelStepBudgetMs = 8;
+  // Runs the waiting steps (within the budget; the rest in a block posted anew).
+  void runModelSteps();
+  static void postModelSteps(const QPointer<DataMeetingViewController>& self, const std::shared_ptr<ModelSteps>& steps);
   // A button's action name to the console and the process log.
   static void logAction(const QString& text);
   // Re-enables the new-board button (0.5 s after a click).

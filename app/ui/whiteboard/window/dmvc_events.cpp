@@ -1,7 +1,11 @@
 // The data-meeting model's nine events: each handler holds the page weakly
-// and moves to the main queue with its arguments; the steps below run there.
+// and queues its step with its arguments for the main queue, where the
+// steps run in order, a batch per main-queue block.
 #include <QPushButton>
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 #include "mtc/platform/dispatch.h"
 #include "orb/whiteboard/datameetingmodel.h"
@@ -31,6 +35,13 @@ constexpr uint32_t kPictureMatrixType = 19;
 
 }  // namespace dmvc_events_local
 
+// The model's events waiting for the main queue, in the order they came.
+struct DataMeetingViewController::ModelSteps {
+  std::mutex lock;
+  std::deque<std::function<void(DataMeetingViewController&)>> steps;
+  bool scheduled = false;  // a block that runs them is on the main queue
+};
+
 // ---- the handlers
 
 void DataMeetingViewController::setModelCallback() {
@@ -42,10 +53,18 @@ void DataMeetingViewController::setModelCallback() {
   modelCallbacksInstalled_ = true;
   using Step = std::function<void(DataMeetingViewController&)>;
   QPointer<DataMeetingViewController> self(this);
-  auto onMain = [self](Step step) {
-    mtc::platform::MainQueue::async([self, step = std::move(step)] {
-      if (self != nullptr) step(*self);
-    });
+  modelSteps_ = std::make_shared<ModelSteps>();
+  // On the model's threads: queued in order; a block to run them is posted
+  // unless one is on the main queue already.
+  auto onMain = [self, steps = modelSteps_](Step step) {
+    bool post = false;
+    {
+      std::lock_guard<std::mutex> g(steps->lock);
+      steps->steps.push_back(std::move(step));
+      post = !steps->scheduled;
+      steps->scheduled = true;
+    }
+    if (post) postModelSteps(self, steps);
   };
   orb::DataMeetingModel& m = *dataMeetingModel;
   m.dataOperateBlock = [onMain](orb::OperationPtr op) {
@@ -73,6 +92,59 @@ void DataMeetingViewController::setModelCallback() {
   m.downloadElementOperFinishBlock = [onMain](const std::string& tabId) {
     onMain([tabId](DataMeetingViewController& v) { v.handleDownloadElementOperFinish(tabId); });
   };
+}
+
+// ---- the queue of the model's events
+
+void DataMeetingViewController::postModelSteps(const QPointer<DataMeetingViewController>& self,
+                                               const std::shared_ptr<ModelSteps>& steps) {
+  mtc::platform::MainQueue::async([self, steps] {
+    if (self != nullptr && self->modelSteps_ == steps) {
+      self->runModelSteps();
+      return;
+    }
+    // The page is gone: its steps with it.
+    std::lock_guard<std::mutex> g(steps->lock);
+    steps->steps.clear();
+    steps->scheduled = false;
+  });
+}
+
+void DataMeetingViewController::runModelSteps() {
+  const std::shared_ptr<ModelSteps> steps = modelSteps_;
+  if (!steps) return;
+  const QPointer<DataMeetingViewController> self(this);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    std::function<void(DataMeetingViewController&)> step;
+    {
+      std::lock_guard<std::mutex> g(steps->lock);
+      if (steps->steps.empty()) {
+        steps->scheduled = false;
+        return;
+      }
+      step = std::move(steps->steps.front());
+      steps->steps.pop_front();
+    }
+    step(*this);
+    if (self == nullptr) {
+      // The step took the page away: the steps after it go too.
+      std::lock_guard<std::mutex> g(steps->lock);
+      steps->steps.clear();
+      steps->scheduled = false;
+      return;
+    }
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kModelStepBudgetMs)) break;
+  }
+  // The budget is spent: the rest after the window's events.
+  {
+    std::lock_guard<std::mutex> g(steps->lock);
+    if (steps->steps.empty()) {
+      steps->scheduled = false;
+      return;
+    }
+  }
+  postModelSteps(self, steps);
 }
 
 // ---- drawing into the boards

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/textlabel.h"
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "wb/whiteboardview.h"
@@ -205,7 +206,7 @@ void DataMeetingViewController::loadToolBar() {
   toolBarViewLeadingConstraint = kFirstLeading;
   toolBarViewTopConstraint = kFirstTop;
 
-  dragImageView = new QLabel(toolBarView);
+  dragImageView = makeTextLabel(toolBarView);
   dragImageView->setObjectName(QStringLiteral("dragImageView"));
   dragImageView->setAlignment(Qt::AlignCenter);
   dragImageView->setPixmap(whiteboardImage(zh("拖动-normal"), kToolBarWidth / 2));

@@ -13,6 +13,7 @@
 
 #include <mutex>
 
+#include "base/textlabel.h"
 #include "orb/orbmodel.h"
 
 namespace orbui {
@@ -48,9 +49,8 @@ void applyAlertLook(QWidget* view, QWidget* card) {
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, int pixelSize) {
-  auto* label = new QLabel(parent);
+  auto* label = makeTextLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   QFont font = label->font();

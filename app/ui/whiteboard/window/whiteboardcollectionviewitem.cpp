@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "base/textlabel.h"
 #include "whiteboard/window/whiteboardimages.h"
 
 namespace orbui {
@@ -29,16 +30,15 @@ WhiteBoardCollectionViewItem::WhiteBoardCollectionViewItem(QWidget* parent) : QW
   // The pointer is followed over the tab (the close button's image).
   setMouseTracking(true);
 
-  boardBackgroundImageView = new QLabel(this);
+  boardBackgroundImageView = makeTextLabel(this);
   boardBackgroundImageView->setObjectName(QStringLiteral("boardBackgroundImageView"));
   boardBackgroundImageView->setStyleSheet(
       QStringLiteral("background-color: rgb(46, 46, 46); border-bottom: 2px solid rgb(230, 230, 230);"));
   boardBackgroundImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
   boardBackgroundImageView->hide();
 
-  boardNameLabel = new QLabel(this);
+  boardNameLabel = makeTextLabel(this);
   boardNameLabel->setObjectName(QStringLiteral("boardNameLabel"));
-  boardNameLabel->setTextFormat(Qt::PlainText);
   boardNameLabel->setAlignment(Qt::AlignCenter);
   boardNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   QFont font = boardNameLabel->font();

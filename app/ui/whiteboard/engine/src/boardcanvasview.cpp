@@ -37,6 +37,15 @@ Rect SpannedRect(BoardPoint begin, BoardPoint end) {
   return Rect{begin.x, begin.y, end.x - begin.x, end.y - begin.y}.standardized();
 }
 
+// One subpath of straight lines: a move, then lines only.
+bool IsPolyline(const std::vector<PathElement>& e) {
+  if (e.empty() || e.front().kind != PathElement::MoveTo) return false;
+  for (size_t i = 1; i < e.size(); ++i) {
+    if (e[i].kind != PathElement::LineTo) return false;
+  }
+  return true;
+}
+
 }  // namespace canvas_draw_local
 
 BoardCanvasView::BoardCanvasView(BoardSize frame) : BaseBoardView(frame) {}
@@ -251,20 +260,67 @@ void BoardCanvasView::paintPaths(BoardPainter& painter, size_t first) const {
   painter.save();
   painter.setBlend(Blend::SourceOver);
   painter.setDash({}, 0);
-  for (size_t i = first; i < pathsArray_.size(); ++i) {
-    const BezierPathData& r = *pathsArray_[i];
-    if (r.bezierPath.isEmpty()) continue;
-    if (r.pathType == kPathStroke) {
-      painter.setStroke(r.lineColor, r.bezierPath.lineWidth, r.bezierPath.lineJoin, r.bezierPath.lineCap);
-      painter.strokePath(r.bezierPath);
-    } else if (r.pathType == kPathRectangleErase) {
-      painter.save();
-      painter.setBlend(Blend::Clear);
-      painter.fillPath(r.bezierPath, 0xFF000000u);
-      painter.restore();
-    }
-  }
+  for (size_t i = first; i < pathsArray_.size(); ++i) paintRecord(painter, *pathsArray_[i], 0);
   painter.restore();
+}
+
+void BoardCanvasView::paintPathsInPieces(BoardPainter& painter, size_t first, size_t piece) const {
+  if (first >= pathsArray_.size()) return;
+  painter.save();
+  painter.setBlend(Blend::SourceOver);
+  painter.setDash({}, 0);
+  for (size_t i = first; i < pathsArray_.size(); ++i) paintRecord(painter, *pathsArray_[i], piece);
+  painter.restore();
+}
+
+bool BoardCanvasView::paintStrokeGrowth(BoardPainter& painter, size_t index, size_t from, size_t piece) const {
+  if (index >= pathsArray_.size() || from == 0) return false;
+  const BezierPathData& r = *pathsArray_[index];
+  const std::vector<PathElement>& e = r.bezierPath.elements();
+  if (r.pathType != kPathStroke || e.size() <= from || !canvas_draw_local::IsPolyline(e)) return false;
+  painter.save();
+  painter.setBlend(Blend::SourceOver);
+  painter.setDash({}, 0);
+  painter.setStroke(r.lineColor, r.bezierPath.lineWidth, r.bezierPath.lineJoin, r.bezierPath.lineCap);
+  strokePieces(painter, r, from - 1, e.size(), piece);
+  painter.restore();
+  return true;
+}
+
+void BoardCanvasView::paintRecord(BoardPainter& painter, const BezierPathData& r, size_t piece) {
+  if (r.bezierPath.isEmpty()) return;
+  if (r.pathType == kPathStroke) {
+    painter.setStroke(r.lineColor, r.bezierPath.lineWidth, r.bezierPath.lineJoin, r.bezierPath.lineCap);
+    const std::vector<PathElement>& e = r.bezierPath.elements();
+    if (piece > 0 && e.size() > piece + 1 && canvas_draw_local::IsPolyline(e)) {
+      strokePieces(painter, r, 0, e.size(), piece);
+    } else {
+      painter.strokePath(r.bezierPath);
+    }
+  } else if (r.pathType == kPathRectangleErase) {
+    painter.save();
+    painter.setBlend(Blend::Clear);
+    painter.fillPath(r.bezierPath, 0xFF000000u);
+    painter.restore();
+  }
+}
+
+void BoardCanvasView::strokePieces(BoardPainter& painter, const BezierPathData& r, size_t from, size_t to,
+                                   size_t piece) {
+  const std::vector<PathElement>& e = r.bezierPath.elements();
+  const size_t step = std::max<size_t>(piece, 1);
+  size_t start = from;
+  while (start + 1 < to) {
+    const size_t end = std::min(to, start + step + 1);
+    BoardPath part;
+    part.lineWidth = r.bezierPath.lineWidth;
+    part.lineJoin = r.bezierPath.lineJoin;
+    part.lineCap = r.bezierPath.lineCap;
+    part.moveTo(e[start].p);
+    for (size_t i = start + 1; i < end; ++i) part.lineTo(e[i].p);
+    painter.strokePath(part);
+    start = end - 1;
+  }
 }
 
 // ---- colours

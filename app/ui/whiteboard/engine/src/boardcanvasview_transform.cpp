@@ -60,6 +60,7 @@ void BoardCanvasView::setOperatorMovedTransform(const Affine& t) {
 }
 
 void BoardCanvasView::applyChange(const Affine& change) {
+  ++reshapes_;
   // Every record once, wherever it is: the content, the undone records, the
   // erase groups, and the graphs of region erases outside the content.
   std::unordered_set<const BezierPathData*> seen;

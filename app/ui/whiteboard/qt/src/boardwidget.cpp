@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
+#include <functional>
+#include <utility>
 
+#include "wb/boardcanvasview.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/qtboardpainter.h"
 
@@ -20,7 +23,10 @@ BoardWidget::~BoardWidget() = default;
 
 void BoardWidget::setView(WhiteBoardView* view) {
   view_ = view;
-  cacheValid_ = false;
+  for (CanvasLayer& layer : layers_) {
+    layer.valid = false;
+    layer.shown.clear();
+  }
   picturesValid_ = false;
   update();
 }
@@ -29,7 +35,7 @@ void BoardWidget::boardChanged() { update(); }
 
 void BoardWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  cacheValid_ = false;
+  for (CanvasLayer& layer : layers_) layer.valid = false;
   picturesValid_ = false;
 }
 
@@ -44,29 +50,87 @@ bool BoardWidget::fitCache(std::unique_ptr<QImage>& cache, bool& valid, double r
   return !cache->isNull();
 }
 
+BoardWidget::LayerMatch BoardWidget::matchLayer(const CanvasLayer& layer) const {
+  LayerMatch m;
+  const BoardCanvasView& canvas = view_->canvas();
+  const BezierPathList& paths = canvas.pathsArray();
+  if (!layer.valid || layer.reshapes != canvas.reshapes() || layer.shown.size() > paths.size()) return m;
+  const size_t n = layer.shown.size();
+  for (size_t i = 0; i < n; ++i) {
+    const CanvasLayer::Shown& s = layer.shown[i];
+    if (paths[i] != s.record) return m;
+    const size_t elements = paths[i]->bezierPath.elements().size();
+    if (elements == s.elements) continue;
+    // Only the last record may have grown, and only a long stroke.
+    if (i + 1 != n || elements < s.elements || s.elements <= kPieceSegments || paths[i]->pathType != kPathStroke) {
+      return m;
+    }
+    m.lastGrew = true;
+  }
+  m.kind = n == paths.size() && !m.lastGrew ? LayerMatch::Same : LayerMatch::Grown;
+  return m;
+}
+
+void BoardWidget::recordShown(CanvasLayer& layer) const {
+  const BoardCanvasView& canvas = view_->canvas();
+  const BezierPathList& paths = canvas.pathsArray();
+  layer.shown.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) layer.shown[i] = {paths[i], paths[i]->bezierPath.elements().size()};
+  layer.reshapes = canvas.reshapes();
+  layer.valid = true;
+}
+
 void BoardWidget::updateCanvasCache(double ratio) {
-  if (!fitCache(canvasCache_, cacheValid_, ratio)) return;
-  const WhiteBoardView::CanvasDelta delta = view_->canvasDeltaSince(cacheGeneration_);
-  if (cacheValid_ && delta.generation == cacheGeneration_) {
+  if (!fitCache(layers_[0].image, layers_[0].valid, ratio)) return;
+  if (layers_[1].image && !fitCache(layers_[1].image, layers_[1].valid, ratio)) layers_[1].valid = false;
+  // The layer that shows the canvas as it is, else one to paint onto.
+  LayerMatch match = matchLayer(layers_[0]);
+  if (match.kind != LayerMatch::Same) {
+    const LayerMatch before = matchLayer(layers_[1]);
+    if (before.kind == LayerMatch::Same || (match.kind == LayerMatch::None && before.kind != LayerMatch::None)) {
+      std::swap(layers_[0], layers_[1]);
+      match = before;
+    }
+  }
+  if (match.kind == LayerMatch::Same) {
     ++stats_.reused;
     return;
   }
-  const bool append = cacheValid_ && delta.appendOnly;
-  if (!append) canvasCache_->fill(Qt::transparent);
-  {
-    QPainter painter(canvasCache_.get());
+  const BoardCanvasView& canvas = view_->canvas();
+  if (match.kind == LayerMatch::None) {
+    // The whole layer, onto the older image; the one shown until now is kept.
+    std::swap(layers_[0], layers_[1]);
+    if (!fitCache(layers_[0].image, layers_[0].valid, ratio)) return;
+  }
+  CanvasLayer& layer = layers_[0];
+  const auto paintWith = [&](const std::function<bool(QtBoardPainter&)>& step) {
+    QPainter painter(layer.image.get());
     painter.setClipRect(QRectF(0, 0, width(), height()));
     QtBoardPainter board(painter);
-    if (append) {
-      view_->paintCanvasPaths(board, delta.firstNewPath);
-      ++stats_.appendedRepaints;
-    } else {
-      view_->paintCanvas(board);
-      ++stats_.fullRepaints;
-    }
+    return step(board);
+  };
+  const size_t first = layer.shown.size();
+  bool whole = match.kind == LayerMatch::None;
+  if (!whole) {
+    // A grown stroke that is not a polyline (none grows so) is painted with the rest.
+    whole = !paintWith([&](QtBoardPainter& board) {
+      if (match.lastGrew && !canvas.paintStrokeGrowth(board, first - 1, layer.shown.back().elements, kPieceSegments)) {
+        return false;
+      }
+      canvas.paintPathsInPieces(board, first, kPieceSegments);
+      return true;
+    });
+    if (!whole) ++(match.lastGrew ? stats_.extendedRepaints : stats_.appendedRepaints);
   }
-  cacheGeneration_ = delta.generation;
-  cacheValid_ = true;
+  if (whole) {
+    layer.image->fill(Qt::transparent);
+    (void)paintWith([&](QtBoardPainter& board) {
+      canvas.paintPathsInPieces(board, 0, kPieceSegments);
+      return true;
+    });
+    ++stats_.fullRepaints;
+  }
+  recordShown(layer);
 }
 
 void BoardWidget::updatePicturesCache(double ratio) {
@@ -97,7 +161,8 @@ void BoardWidget::paintFrame(QPainter& painter) {
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (picturesCache_ && !picturesCache_->isNull()) painter.drawImage(QPointF(0, 0), *picturesCache_);
-  if (canvasCache_ && !canvasCache_->isNull()) painter.drawImage(QPointF(0, 0), *canvasCache_);
+  const std::unique_ptr<QImage>& canvasImage = layers_[0].image;
+  if (canvasImage && !canvasImage->isNull() && layers_[0].valid) painter.drawImage(QPointF(0, 0), *canvasImage);
   painter.restore();
 }
 

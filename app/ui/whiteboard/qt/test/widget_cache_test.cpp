@@ -1,14 +1,17 @@
 // BoardWidget: the frame equals the board's render on white; an appended
-// stroke or rectangle erase is painted onto the cached canvas layer, any
-// other change (an extended pencil stroke, an undo, a zoom, a resize) repaints
-// it whole; an unchanged board reuses it.
+// stroke or rectangle erase is painted onto the cached canvas layer, and so
+// are a long stroke's new segments; any other change (a short stroke
+// extended, an undo, a zoom, a resize) repaints it whole, but a redo of an
+// undo shows the layer shown before; an unchanged board reuses it.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
@@ -152,6 +155,68 @@ TEST(WidgetCache, PicturesUnderTheCachedCanvas) {
   frame = b.frame();
   EXPECT_EQ(b.widget.cacheStats().pictureRepaints, pictures + 1);
   EXPECT_EQ(DifferingPixels(frame, b.expected(), 1), 0);
+}
+
+TEST(WidgetCache, ALongStrokeGrowsOntoTheLayerAndAnUndoneRedoShowsTheLayerBefore) {
+  // A scribble of points about a pixel apart, in pieces as a peer sends it.
+  const auto piece = [](size_t first, size_t count) {
+    std::vector<orb::BoardPoint> points;
+    for (size_t i = first; i < first + count; ++i) {
+      const double t = static_cast<double>(i) * 0.004;
+      points.push_back({160 + std::round(140 * std::sin(3 * t)), 100 + std::round(80 * std::sin(4 * t + 0.5))});
+    }
+    return points;
+  };
+  WidgetBoard b;
+  b.draw(MakeLine(orb::kWbLine, {10, 190}, {310, 190}, 4, 0xFF000000, "w-under"));
+  (void)b.frame();
+  const auto counts = [&b] { return b.widget.cacheStats(); };
+  // The long stroke is painted in pieces: the antialiasing may differ where
+  // they meet or cross, on a small share of the inked pixels.
+  const auto near = [&b](const QImage& frame) {
+    const QImage expected = b.expected();
+    QImage white(expected.size(), expected.format());
+    white.fill(Qt::white);
+    const int64_t inked = DifferingPixels(expected, white, 0);
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(DifferingPixels(frame, expected, 8), inked / 5);
+  };
+  b.draw(MakeCurve(orb::kWbPencil, piece(0, 1200), 3, 0xFF0000FF, "w-long"));
+  BoardWidget::CacheStats was = counts();
+  QImage frame = b.frame();
+  EXPECT_EQ(counts().appendedRepaints, was.appendedRepaints + 1);
+  near(frame);
+  // Each further piece: only its segments are painted onto the layer.
+  for (size_t at = 1200; at < 3600; at += 1200) {
+    b.draw(MakeCurve(orb::kWbPencil, piece(at, 1200), 3, 0xFF0000FF, "w-long"));
+    was = counts();
+    frame = b.frame();
+    EXPECT_EQ(counts().extendedRepaints, was.extendedRepaints + 1) << at;
+    EXPECT_EQ(counts().fullRepaints, was.fullRepaints) << at;
+    near(frame);
+  }
+  // An undo repaints; its redo shows the layer shown before, and so on.
+  const QImage drawn = b.frame();
+  for (int i = 0; i < 3; ++i) {
+    b.draw(MakeBare(orb::kWbUndo));
+    was = counts();
+    frame = b.frame();
+    EXPECT_EQ(DifferingPixels(frame, b.expected(), 0), 0) << i;
+    b.draw(MakeBare(orb::kWbRedo));
+    frame = b.frame();
+    EXPECT_EQ(DifferingPixels(frame, drawn, 0), 0) << i;
+    EXPECT_EQ(counts().fullRepaints, was.fullRepaints + (i == 0 ? 1 : 0)) << i;
+    EXPECT_EQ(counts().appendedRepaints + counts().extendedRepaints,
+              was.appendedRepaints + was.extendedRepaints)
+        << i;
+  }
+  // A view change repaints whole.
+  b.view.zoomAllContents(0.5, true);
+  b.widget.boardChanged();
+  was = counts();
+  frame = b.frame();
+  EXPECT_EQ(counts().fullRepaints, was.fullRepaints + 1);
+  near(frame);
 }
 
 TEST(WidgetCache, PaintEventShowsTheBoard) {

@@ -74,6 +74,23 @@ class BoardCanvasView : public BaseBoardView {
   void paintPaths(BoardPainter& painter, size_t first) const;
   [[nodiscard]] uint64_t generation() const { return generation_; }
   [[nodiscard]] CanvasDelta deltaSince(uint64_t generation) const;
+  // The paths from index `first` on as paintPaths paints them, except that a
+  // polyline stroke of more than `piece` segments is stroked in pieces of at
+  // most `piece` segments, each starting where the last ended: far quicker
+  // for a long stroke (a single outline of tens of thousands of points takes
+  // the rasterizer hundreds of milliseconds), the same pixels but where the
+  // pieces meet or cross (the edges' antialiasing). For a screen's cached
+  // layer; renders and saved boards use paint.
+  void paintPathsInPieces(BoardPainter& painter, size_t first, size_t piece) const;
+  // The path record at `index` from its element `from` - 1 on (the stroke
+  // that grew past `from` elements), in pieces as above. False, and nothing
+  // painted, when that record is not a polyline stroke longer than `from`.
+  bool paintStrokeGrowth(BoardPainter& painter, size_t index, size_t from, size_t piece) const;
+  // Counts the changes that reshape stored paths in place (the view's
+  // transforms map them all) other than a pencil stroke growing at its end:
+  // a cached layer holding the same records with the same element counts
+  // under the same count shows them as they are.
+  [[nodiscard]] uint64_t reshapes() const { return reshapes_; }
 
   // ---- drawing (called by drawOperation)
   void drawLine(const orb::LineOperateData& op);
@@ -145,6 +162,11 @@ class BoardCanvasView : public BaseBoardView {
   void finishNewPath(const BezierPathPtr& record, bool scaleWidth);
   void appendPath(BezierPathPtr record);  // at the end: an append-only change
   void contentChanged();                  // any other change of what is painted
+  // One record as paintPaths paints it; a polyline stroke of more than
+  // `piece` segments (piece > 0) in pieces.
+  static void paintRecord(BoardPainter& painter, const BezierPathData& r, size_t piece);
+  // Elements [from, to) of a polyline stroke in pieces of at most `piece` segments.
+  static void strokePieces(BoardPainter& painter, const BezierPathData& r, size_t from, size_t to, size_t piece);
   // Moves the content into a new group (clear screen and its redo).
   EraseGroupPtr clearPaths();
   // Puts the record's own group back in place (undo).
@@ -174,6 +196,7 @@ class BoardCanvasView : public BaseBoardView {
   // appendBase_ appended exactly one path, so the path count at generation
   // appendBase_ + k is appendBaseCount_ + k.
   uint64_t generation_ = 0;
+  uint64_t reshapes_ = 0;
   uint64_t appendBase_ = 0;
   size_t appendBaseCount_ = 0;
 };

@@ -1,12 +1,23 @@
 #pragma once
 // BoardWidget: a widget that shows one board container (not owned; it must
 // outlive the widget or be unset first). The canvas is kept as a cached
-// layer at the widget's pixel ratio: when the canvas only appended paths
-// since the cache was made (a new stroke or a rectangle erase), just those
-// are painted onto the cache; any other change (an undo, an extended pencil
-// stroke, a transform, a resize) repaints the whole layer. The pictures (on
-// white, with the chosen outline) are a second cached layer under it,
-// repainted when the picture view's generation moves.
+// layer at the widget's pixel ratio, with the list of the path records (and
+// their element counts) it shows, and the layer shown before it is kept
+// too. At a frame:
+// - the canvas shows what one of the two layers holds (nothing changed, or
+//   an undo and its redo came in between): that layer is shown as it is;
+// - the canvas holds a layer's records and more after them (new strokes, a
+//   rectangle erase, a redo), and perhaps a long pencil stroke of that
+//   layer's last record grew (a peer's stroke coming in pieces): just the
+//   new records and the stroke's new segments are painted onto that layer;
+// - anything else (an undo, a transform, a resize, a short stroke grown)
+//   repaints the whole layer.
+// A polyline stroke of more than kPieceSegments segments is stroked in
+// pieces (BoardCanvasView::paintPathsInPieces): on screen such a stroke can
+// differ from the board's render in the antialiasing where its pieces meet
+// or cross; renders and saved boards paint it whole. The pictures (on white,
+// with the chosen outline) are a third cached layer under it, repainted when
+// the picture view's generation moves.
 //
 // The container changes on the main thread; whoever changes it calls
 // boardChanged() (or update()) to schedule a frame.
@@ -14,6 +25,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "wb/viewrecords.h"
 
 namespace wb {
 
@@ -36,10 +50,14 @@ class BoardWidget : public QWidget {
   // Counters of the canvas cache (for tests and the benchmark).
   struct CacheStats {
     uint64_t fullRepaints = 0;
-    uint64_t appendedRepaints = 0;
-    uint64_t reused = 0;
+    uint64_t appendedRepaints = 0;  // new records painted onto a layer
+    uint64_t extendedRepaints = 0;  // a long stroke's new segments (and any new records) painted onto a layer
+    uint64_t reused = 0;            // a layer shown as it was (the one shown, or the one before it)
     uint64_t pictureRepaints = 0;
   };
+  // A polyline stroke longer than this is stroked in pieces of this many
+  // segments, and its growth is painted onto the layer.
+  static constexpr size_t kPieceSegments = 500;
   [[nodiscard]] CacheStats cacheStats() const { return stats_; }
 
  public slots:
@@ -56,10 +74,27 @@ class BoardWidget : public QWidget {
   void updateCanvasCache(double ratio);
   void updatePicturesCache(double ratio);
 
+  // A canvas layer and what it shows.
+  struct CanvasLayer {
+    struct Shown {
+      BezierPathPtr record;  // kept, so that no other record takes its address
+      size_t elements = 0;
+    };
+    std::unique_ptr<QImage> image;
+    bool valid = false;
+    uint64_t reshapes = 0;
+    std::vector<Shown> shown;
+  };
+  // How the canvas's records now stand to what a layer shows.
+  struct LayerMatch {
+    enum Kind { None, Same, Grown } kind = None;
+    bool lastGrew = false;  // the layer's last record is a long stroke that grew since
+  };
+  [[nodiscard]] LayerMatch matchLayer(const CanvasLayer& layer) const;
+  void recordShown(CanvasLayer& layer) const;
+
   WhiteBoardView* view_ = nullptr;
-  std::unique_ptr<QImage> canvasCache_;
-  uint64_t cacheGeneration_ = 0;
-  bool cacheValid_ = false;
+  CanvasLayer layers_[2];  // [0] the one shown, [1] the one shown before
   std::unique_ptr<QImage> picturesCache_;
   uint64_t picturesGeneration_ = 0;
   bool picturesValid_ = false;
