@@ -11,10 +11,13 @@
 // lock back before it posts, since the observer may call a getter. The end
 // of a call (the idle link state) empties the cache (ResetConfData).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mtapi/apistruct_structcfg.h"
@@ -41,6 +44,14 @@ inline constexpr uint32_t kMtGkRegMax = 512;        // gatekeeper terminals
 inline constexpr uint32_t kMtRtcStreamMax = 256;    // RTC streams of one list
 inline constexpr uint32_t kMtChanVidSrcMax = 4;     // channels of a seeing event
 
+// The bounds of the conference caches that single notifications grow (a
+// terminal joins, a status or a stream is added): never more entries than
+// one full list of the server can carry, so a conference is at most what
+// its list shows. At the bound a new key drops the oldest entry.
+inline constexpr uint32_t kMtOnlineCacheMax = kMtOnlineMax;
+inline constexpr uint32_t kMtTerStatusCacheMax = kMtTerStatusMax;
+inline constexpr uint32_t kMtRtcStreamCacheMax = kMtRtcStreamMax;
+
 // The applicant lists by the type Ev_MT_BLL_Conf_SyncApplyerList_Cmd/_Ntf
 // carry.
 inline constexpr uint32_t kMtApplyChair = 1;
@@ -57,6 +68,90 @@ struct MtIdLess {
   bool operator()(const TMtId_Api& a, const TMtId_Api& b) const {
     return a.dwMcuId != b.dwMcuId ? a.dwMcuId < b.dwMcuId : a.dwTerId < b.dwTerId;
   }
+};
+
+// The arrival order of a bounded cache map's keys. A key gets the next
+// number when it enters the map; to make room for a new key at the map's
+// bound the lowest-numbered (oldest) entry is dropped. A key whose value is
+// replaced keeps its number; one that left and comes back is new. Every
+// write of the map goes through Put, Erase or Clear (a rebuilt map notes
+// its keys in list order) under the owner's lock.
+template <class Key, class Less>
+class CacheArrival {
+ public:
+  // map[key] := value; a new key first drops the oldest entries until the
+  // map holds fewer than cap.
+  template <class Map, class V>
+  void Put(Map& map, const Key& key, V&& value, size_t cap) {
+    const auto it = map.find(key);
+    if (it != map.end()) {
+      it->second = std::forward<V>(value);
+      Note(key);
+      return;
+    }
+    while (!map.empty() && map.size() >= cap) DropOldest(map);
+    map.emplace(key, std::forward<V>(value));
+    Note(key);
+  }
+  template <class Map>
+  void Erase(Map& map, const Key& key) {
+    map.erase(key);
+    const auto it = m_number.find(key);
+    if (it == m_number.end()) return;
+    m_order.erase(it->second);
+    m_number.erase(it);
+  }
+  // The key arrived now, unless it is known already.
+  void Note(const Key& key) {
+    if (m_number.find(key) != m_number.end()) return;
+    const uint64_t number = m_next++;
+    if (m_spareNumber.empty() || m_spareOrder.empty()) {
+      m_number.emplace(key, number);
+      m_order.emplace(number, key);
+      return;
+    }
+    auto a = m_spareNumber.extract(m_spareNumber.begin());
+    a.key() = key;
+    a.mapped() = number;
+    m_number.insert(std::move(a));
+    auto b = m_spareOrder.extract(m_spareOrder.begin());
+    b.key() = number;
+    b.mapped() = key;
+    m_order.insert(std::move(b));
+  }
+  void Clear() {
+    m_number.clear();
+    m_order.clear();
+    m_spareNumber.clear();
+    m_spareOrder.clear();
+  }
+  // Clear before a map is rebuilt from a list: the old nodes carry the
+  // keys the list notes, so a list of the same size allocates nothing.
+  void Restart() {
+    m_spareNumber.clear();
+    m_spareOrder.clear();
+    m_spareNumber.swap(m_number);
+    m_spareOrder.swap(m_order);
+  }
+  size_t size() const { return m_number.size(); }
+
+ private:
+  template <class Map>
+  void DropOldest(Map& map) {
+    while (!m_order.empty()) {
+      const Key key = m_order.begin()->second;
+      m_order.erase(m_order.begin());
+      m_number.erase(key);
+      if (map.erase(key) != 0) return;
+    }
+    map.erase(map.begin());  // an entry the order never saw: the first in key order
+  }
+  uint64_t m_next = 0;
+  std::map<Key, uint64_t, Less> m_number;
+  std::map<uint64_t, Key> m_order;
+  // Nodes kept by Restart for the rebuild's keys.
+  std::map<Key, uint64_t, Less> m_spareNumber;
+  std::map<uint64_t, Key> m_spareOrder;
 };
 
 class IMtConf : public IMtApiIF {
@@ -130,15 +225,21 @@ class IMtConf : public IMtApiIF {
   std::vector<TMtConfNameInfo_Api> m_vecHoldConfList;
   std::vector<TMtConfNameInfo_Api> m_vecBookConfList;
   std::vector<TMtConfNameInfo_Api> m_vecTempConfList;
+  // The online terminals and their statuses, at most kMtOnlineCacheMax and
+  // kMtTerStatusCacheMax, the oldest dropped first (the arrival orders).
   std::map<TMtId_Api, TMTEntityInfo_Api, MtIdLess> m_mapOnLineTer;
   std::map<TMtId_Api, TMtEntityStatus_Api, MtIdLess> m_mapTerStatus;
+  CacheArrival<TMtId_Api, MtIdLess> m_arrOnLineTer;
+  CacheArrival<TMtId_Api, MtIdLess> m_arrTerStatus;
   // Applicants in arrival order, the newest last, at most kMtApplicantMax.
   std::vector<TMtId_Api> m_vecApplySpeak;
   std::vector<TMtId_Api> m_vecApplyChair;
   std::vector<TMtId_Api> m_vecApplyChimeIn;
   // A fourth applicant list: nothing fills it, so it stays empty.
   std::vector<TMtId_Api> m_vecApplyCancelMute;
-  std::map<std::string, TRtcStreamInfo_Api> m_mapRtcStream;  // by achStreamid
+  // By achStreamid, at most kMtRtcStreamCacheMax, the oldest dropped first.
+  std::map<std::string, TRtcStreamInfo_Api> m_mapRtcStream;
+  CacheArrival<std::string, std::less<std::string>> m_arrRtcStream;
 
  private:
   // The construction defaults that are not zero.

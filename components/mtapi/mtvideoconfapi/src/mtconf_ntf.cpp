@@ -136,12 +136,15 @@ void IMtConf::ResetConfData() {
   m_vecBookConfList.clear();
   m_vecTempConfList.clear();
   m_mapOnLineTer.clear();
+  m_arrOnLineTer.Clear();
   m_mapTerStatus.clear();
+  m_arrTerStatus.Clear();
   m_vecApplySpeak.clear();
   m_vecApplyChair.clear();
   m_vecApplyChimeIn.clear();
   m_vecApplyCancelMute.clear();
   m_mapRtcStream.clear();
+  m_arrRtcStream.Clear();
 }
 
 void IMtConf::UpdateConfModeFlags() {
@@ -564,10 +567,12 @@ uint32_t IMtConf::OnOnLineTerList_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     // rebuilds the map without allocating.
     std::map<TMtId_Api, TMTEntityInfo_Api, MtIdLess> old;
     old.swap(m_mapOnLineTer);
+    m_arrOnLineTer.Restart();
     n = NtfFillTerList(*b0, arr);
     for (uint32_t i = 0; i < n; ++i) {
       const mt::TMtInfo& e = b0->mt_info(int(i));
       const TMtId_Api key = e.has_label() ? NtfIdOf(e.label()) : TMtId_Api{0, 0};
+      m_arrOnLineTer.Note(key);  // the list's order is the arrival order
       if (old.empty()) {
         m_mapOnLineTer.insert_or_assign(key, arr[i]);
         continue;
@@ -593,7 +598,7 @@ uint32_t IMtConf::OnTerJoin_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   (void)Pb2Api_OnLineTerList(b0, rec.get());
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    m_mapOnLineTer.insert_or_assign(TMtId_Api{rec->dwMcuId, rec->dwTerId}, *rec);
+    m_arrOnLineTer.Put(m_mapOnLineTer, TMtId_Api{rec->dwMcuId, rec->dwTerId}, *rec, kMtOnlineCacheMax);
   }
   if (rec->tAlias.byAliasNum != 0) PostRec(*this, 2052, *rec);
   MTCONF_LOG("[CMtConf::Ev_MtApi_Vc_TerJoin_Ntf]ter_id=%d, mcu_id=%d, emMtType=%d, Aliascnt=%d ", rec->dwTerId,
@@ -610,7 +615,7 @@ uint32_t IMtConf::OnChangeTerminalInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const TMtId_Api key = b0->has_label() ? NtfIdOf(b0->label()) : TMtId_Api{0, 0};
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    m_mapOnLineTer.insert_or_assign(key, *rec);
+    m_arrOnLineTer.Put(m_mapOnLineTer, key, *rec, kMtOnlineCacheMax);
   }
   PostRec(*this, 2298, *rec);
   return 1;
@@ -624,8 +629,8 @@ uint32_t IMtConf::OnTerLeft_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t extra = b1 ? b1->value() : 0;
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    m_mapOnLineTer.erase(id);
-    m_mapTerStatus.erase(id);
+    m_arrOnLineTer.Erase(m_mapOnLineTer, id);
+    m_arrTerStatus.Erase(m_mapTerStatus, id);
     if (NtfSameId(m_tViewTerParam.tMt, id)) std::memset(&m_tViewTerParam, 0, sizeof m_tViewTerParam);
   }
   (void)PostMsgToObserver(2053, &id, &extra, sizeof id, 4);
@@ -659,7 +664,7 @@ uint32_t IMtConf::OnGetSpecTerStatus_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     std::memset(&rec, 0, sizeof rec);
     if (b0->has_label()) rec.tMtId = NtfIdOf(b0->label());
     (void)Pb2Api_GetSpecTerStatus(&b0->ter_status(), &rec.tStatus);
-    m_mapTerStatus.insert_or_assign(rec.tMtId, rec);
+    m_arrTerStatus.Put(m_mapTerStatus, rec.tMtId, rec, kMtTerStatusCacheMax);
   }
   PostRec(*this, 2089, rec);
   MTCONF_LOG("[CMtConf::OnGetSpecTerStatus_Ntf],mcuid=%d, terid=%d", rec.tMtId.dwMcuId, rec.tMtId.dwTerId);

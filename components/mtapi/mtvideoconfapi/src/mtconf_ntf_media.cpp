@@ -88,11 +88,12 @@ uint32_t IMtConf::OnGetTerStatusList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     m_mapTerStatus.clear();
+    m_arrTerStatus.Restart();
     for (uint32_t i = 0; i < n; ++i) {
       const mt::TMtEntityStatus& e = b0->mt_status(int(i));
       if (e.has_label()) arr[i].tMtId = MediaIdOf(e.label());
       (void)Pb2Api_GetSpecTerStatus(&e.ter_status(), &arr[i].tStatus);
-      m_mapTerStatus.insert_or_assign(arr[i].tMtId, arr[i]);
+      m_arrTerStatus.Put(m_mapTerStatus, arr[i].tMtId, arr[i], kMtTerStatusCacheMax);
     }
   }
   uint32_t count = n;
@@ -653,14 +654,17 @@ uint32_t IMtConf::OnRtcStream_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   std::unique_ptr<TRtcStreamInfo_Api[]> arr(new TRtcStreamInfo_Api[kMtRtcStreamMax]());
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    if (full) m_mapRtcStream.clear();
+    if (full) {
+      m_mapRtcStream.clear();
+      m_arrRtcStream.Restart();
+    }
     for (uint16_t i = 0; i < n; ++i) {
       const mt::TRtcStream& s = b0->stream(i);
       (void)Pb2Api_TRtcStream(&s, &arr[i]);
       if (left) {
-        m_mapRtcStream.erase(std::string(arr[i].achStreamid));
+        m_arrRtcStream.Erase(m_mapRtcStream, std::string(arr[i].achStreamid));
       } else {
-        m_mapRtcStream.insert_or_assign(std::string(arr[i].achStreamid), arr[i]);
+        m_arrRtcStream.Put(m_mapRtcStream, std::string(arr[i].achStreamid), arr[i], kMtRtcStreamCacheMax);
       }
     }
   }

@@ -224,7 +224,9 @@ uint32_t IMtConf::GetOtherApplicantCount(uint32_t* a0) { return ConfCountOut(Obj
 uint32_t IMtConf::GetRtcStreamCount(uint16_t* a0) {
   if (a0 == nullptr) return 0;
   std::lock_guard<std::mutex> lock(ObjectLock());
-  *a0 = static_cast<uint16_t>(m_mapRtcStream.size());
+  // The map holds at most kMtRtcStreamCacheMax; a count that a u16 cannot
+  // hold reads as its largest value, never as the low bits.
+  *a0 = static_cast<uint16_t>(std::min<size_t>(m_mapRtcStream.size(), 0xFFFF));
   return 0;
 }
 

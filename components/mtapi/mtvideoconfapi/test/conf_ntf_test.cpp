@@ -2,8 +2,9 @@
 // process: the call link state and the end of a call, the conference
 // lists, the online terminals (also on a small stack), the applicant
 // lists, what this terminal sees, the registration results, the RTC
-// streams, the encoder buffers, and every handler's refusal of a missing
-// or mistyped body.
+// streams, the encoder buffers, every handler's refusal of a missing or
+// mistyped body, and the bounds of the caches that single notifications
+// grow.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "mtapi/mtapi_vc.h"
 #include "mtconf.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
@@ -729,6 +732,155 @@ TEST(ConfObjectTest, InitValuesInterfacesAndExit) {
     EXPECT_EQ(conf->m_tMtCallLinkState.emCallState, 9);
   }
   EXPECT_EQ(obj->Release(), 0);
+}
+
+// ---- the bounds of the caches that single notifications grow ------------------
+
+// Each cache holds at most what one full list carries (256): at the bound a
+// new key drops the entry that arrived first (not the first in key order),
+// a known key is replaced in place, and a list's order is its arrival
+// order. Arrival k carries the key 1000 - k, so arrival order and key order
+// run opposite.
+TEST_F(ConfNtfTest, GrownCachesStopAtTheirBoundAndDropTheOldest) {
+  struct Case {
+    const char* what;
+    std::function<void(uint32_t key)> add;  // one notification of a new (or known) key
+    // The list that sets up the arrival order (keys in list order); empty: none.
+    std::function<void(const std::vector<uint32_t>& keys)> list;
+    std::function<bool(IMtConf&, uint32_t key)> holds;
+    std::function<uint32_t()> count;  // through the entry function
+  };
+  const auto deliver = [this](std::string_view name, const std::vector<Body>& bodies) { Deliver(name, bodies); };
+  const auto ter = [](uint32_t key) { return "label { " + Id(1, key) + " }"; };
+  const auto stream = [](uint32_t key) { return "stream { streamid: \"s" + std::to_string(key) + "\" }"; };
+  const auto onlineHolds = [](IMtConf& c, uint32_t key) { return c.m_mapOnLineTer.count(TMtId_Api{1, key}) == 1; };
+  const auto statusHolds = [](IMtConf& c, uint32_t key) { return c.m_mapTerStatus.count(TMtId_Api{1, key}) == 1; };
+  const auto streamHolds = [](IMtConf& c, uint32_t key) { return c.m_mapRtcStream.count("s" + std::to_string(key)) == 1; };
+  const auto online = [] {
+    uint32_t n = 0;
+    EXPECT_EQ(ZrtMt_GetConfMtMemberNum(&n, 1), 0u);
+    return n;
+  };
+  const auto statuses = [] {
+    uint32_t n = 0;
+    EXPECT_EQ(ZrtMt_GetConfMtMemberStatusNum(&n, 1), 0u);
+    return n;
+  };
+  const auto streams = [] {
+    uint16_t n = 0;
+    EXPECT_EQ(ZrtMt_GetRtcStreamNum(&n, 1), 0u);
+    return uint32_t(n);
+  };
+  const Case cases[] = {
+      {"terminals that join",
+       [ter, deliver](uint32_t key) { deliver(ev::Ev_MT_BLL_Conf_TerJoin_Ntf, {{"mt.TMtInfo", ter(key)}}); },
+       {}, onlineHolds, online},
+      {"terminals that change",
+       [ter, deliver](uint32_t key) {
+         deliver(ev::Ev_MT_BLL_ChangeTerminalInfo_Ntf, {{"mt.TMtInfo", ter(key)}});
+       },
+       {}, onlineHolds, online},
+      {"joins after an online list",
+       [ter, deliver](uint32_t key) { deliver(ev::Ev_MT_BLL_Conf_TerJoin_Ntf, {{"mt.TMtInfo", ter(key)}}); },
+       [ter, deliver](const std::vector<uint32_t>& keys) {
+         std::string list;
+         for (uint32_t key : keys) list += "mt_info { " + ter(key) + " } ";
+         deliver(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, {{"mt.TRpMtInfo", list}});
+       },
+       onlineHolds, online},
+      {"terminal statuses",
+       [ter, deliver](uint32_t key) {
+         deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", ter(key)}});
+       },
+       {}, statusHolds, statuses},
+      {"statuses after a status list",
+       [ter, deliver](uint32_t key) {
+         deliver(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", ter(key)}});
+       },
+       [ter, deliver](const std::vector<uint32_t>& keys) {
+         std::string list;
+         for (uint32_t key : keys) list += "mt_status { " + ter(key) + " } ";
+         deliver(ev::Ev_MT_BLL_Conf_GetTerStatusList_Rsp, {{"mt.TRpMtEntityStatus", list}});
+       },
+       statusHolds, statuses},
+      {"added streams",
+       [stream, deliver](uint32_t key) {
+         deliver(ev::Ev_MT_BLL_RtcStreamAdded_Ntf, {{"mt.TRtcStreamList", stream(key)}});
+       },
+       {}, streamHolds, streams},
+      {"added streams after a full list",
+       [stream, deliver](uint32_t key) {
+         deliver(ev::Ev_MT_BLL_RtcStreamAdded_Ntf, {{"mt.TRtcStreamList", stream(key)}});
+       },
+       [stream, deliver](const std::vector<uint32_t>& keys) {
+         std::string list;
+         for (uint32_t key : keys) list += stream(key) + " ";
+         deliver(ev::Ev_MT_BLL_RtcStream_Ntf, {{"mt.TRtcStreamList", list}});
+       },
+       streamHolds, streams},
+  };
+  constexpr uint32_t kBound = 256;
+  const auto keyOf = [](uint32_t arrival) { return 1000 - arrival; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link("emCallIdle");  // the end of a call empties every cache
+    ASSERT_EQ(c.count(), 0u);
+    if (c.list) {
+      std::vector<uint32_t> keys;
+      for (uint32_t k = 0; k < kBound; ++k) keys.push_back(keyOf(k));
+      c.list(keys);
+    } else {
+      for (uint32_t k = 0; k < kBound; ++k) c.add(keyOf(k));
+    }
+    ClearEvents();
+    // At the bound: all there; a known key again drops nothing.
+    EXPECT_EQ(c.count(), kBound);
+    c.add(keyOf(0));
+    EXPECT_EQ(c.count(), kBound);
+    Read([&](IMtConf& conf) {
+      for (uint32_t k = 0; k < kBound; ++k) EXPECT_TRUE(c.holds(conf, keyOf(k))) << "arrival " << k;
+      return 0;
+    });
+    // Past it: each new key drops the oldest arrival, the replaced one included.
+    c.add(keyOf(kBound));
+    EXPECT_EQ(c.count(), kBound);
+    Read([&](IMtConf& conf) {
+      EXPECT_FALSE(c.holds(conf, keyOf(0)));
+      EXPECT_TRUE(c.holds(conf, keyOf(1)));
+      EXPECT_TRUE(c.holds(conf, keyOf(kBound)));
+      return 0;
+    });
+    c.add(keyOf(kBound + 1));
+    EXPECT_EQ(c.count(), kBound);
+    Read([&](IMtConf& conf) {
+      EXPECT_FALSE(c.holds(conf, keyOf(1)));
+      EXPECT_TRUE(c.holds(conf, keyOf(2)));
+      EXPECT_TRUE(c.holds(conf, keyOf(kBound + 1)));
+      // Nothing beyond the bound is kept on the side.
+      EXPECT_LE(conf.m_arrOnLineTer.size(), kBound);
+      EXPECT_LE(conf.m_arrTerStatus.size(), kBound);
+      EXPECT_LE(conf.m_arrRtcStream.size(), kBound);
+      return 0;
+    });
+    ClearEvents();
+  }
+}
+
+// A terminal that left and joins again arrives anew: the next drop takes
+// the one that stayed longest.
+TEST_F(ConfNtfTest, ATerminalThatLeavesAndComesBackIsTheNewest) {
+  for (uint32_t ter = 1; ter <= 256; ++ter) Deliver(ev::Ev_MT_BLL_Conf_TerJoin_Ntf, {{"mt.TMtInfo", "label { " + Id(1, ter) + " }"}});
+  Deliver(ev::Ev_MT_BLL_Conf_TerLeft_Ntf, {{"mt.TMtId", Id(1, 1)}});
+  Deliver(ev::Ev_MT_BLL_Conf_TerJoin_Ntf, {{"mt.TMtInfo", "label { " + Id(1, 1) + " }"}});
+  Deliver(ev::Ev_MT_BLL_Conf_TerJoin_Ntf, {{"mt.TMtInfo", "label { " + Id(1, 900) + " }"}});
+  Read([](IMtConf& c) {
+    EXPECT_EQ(c.m_mapOnLineTer.size(), 256u);
+    EXPECT_EQ(c.m_mapOnLineTer.count(TMtId_Api{1, 1}), 1u);
+    EXPECT_EQ(c.m_mapOnLineTer.count(TMtId_Api{1, 2}), 0u);
+    EXPECT_EQ(c.m_mapOnLineTer.count(TMtId_Api{1, 900}), 1u);
+    return 0;
+  });
+  ClearEvents();
 }
 
 }  // namespace conf_ntf_test
