@@ -22,6 +22,7 @@
 struct DcsReplayBoard {
   std::string tabId;
   std::deque<std::string> urls;
+  uint32_t elements = 0;  // elements of its files replayed so far (at most kMaxBoardElements)
 };
 
 struct DcsFileState {
@@ -55,6 +56,35 @@ inline constexpr uint8_t kMaxRetries = 3;
 inline constexpr uint32_t kRetryMs = 5000;
 // The sequence of an end event without an element.
 inline constexpr uint32_t kNoSequence = 0xFFFFFFFFu;
+
+// The bounds of a replay. A download may bring 32 MiB (the HTTP stack's
+// limit), and a JSON tree costs far more than its text per small value, so
+// an index or an element file is scanned before it is parsed: one with more
+// JSON tokens (objects, arrays, strings and keys, numbers, literals) than
+// its bound is refused unparsed. Its tree then holds at most that many
+// nodes besides the text's strings.
+//
+// An index lists at most kMaxElementFiles files (a board's history is
+// written as far fewer): the positions past it are not downloaded. An entry
+// is five tokens (the object, two keys, two values).
+inline constexpr uint32_t kMaxElementFiles = 4096;
+inline constexpr size_t kMaxIndexTokens = 8 + 8 * size_t{kMaxElementFiles};
+// An element file replays at most kMaxFileElements elements (each one
+// posted as a record of up to 24 KB: the pencil's 3001 points), the first
+// ones: a drawn board's file holds some ten thousand. An element is seven
+// tokens (the object, three keys, three values).
+inline constexpr uint32_t kMaxFileElements = 16384;
+inline constexpr size_t kMaxElementFileTokens = 16 * size_t{kMaxFileElements};
+// A board replays at most kMaxBoardElements elements over all its files (four
+// full files): the elements after them are not replayed, its end still
+// comes. The replay posts them at the pace of the downloads, whatever the
+// observer's pace: this bounds what one board can post.
+inline constexpr uint32_t kMaxBoardElements = 4 * kMaxFileElements;
+
+// The JSON tokens of text, counted up to limit + 1 (the scan stops there):
+// every object, array, string (keys included) and scalar outside a string.
+// Text that is no JSON gives some count; the parser refuses it later.
+size_t CountJsonTokens(std::string_view text, size_t limit);
 
 inline constexpr const char* kLogModule = "MDL_MTAPI_DCS";
 

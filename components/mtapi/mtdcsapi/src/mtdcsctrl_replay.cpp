@@ -7,6 +7,12 @@
 // every list) and posted as the live operation's event with the cached flag
 // set. A failed download is tried again on the session's timer 29506 (on the
 // API task), four attempts in all, 5000 ms apart.
+//
+// The bounds (mtdcsctrl_files.h): an index or an element file of more JSON
+// tokens than its bound is refused before it is parsed (a refused index ends
+// the board failed; a refused file is passed over like a bad one), an index
+// gives at most 4096 files, a file at most 16384 elements and a board at most
+// 65536, the first ones.
 
 #include <algorithm>
 #include <cstring>
@@ -199,6 +205,8 @@ void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t
     if (!files.boards.empty()) {
       DcsReplayBoard& board = files.boards.front();
       if (!board.urls.empty() && board.urls.front() == ctx->url) board.urls.pop_front();
+      // A board at its bound of elements asks for no more files.
+      if (board.elements >= dcsfiles::kMaxBoardElements) board.urls.clear();
       if (board.urls.empty()) {
         ended = true;
         endedTab = board.tabId;
@@ -217,6 +225,18 @@ void DcsApiCacheElementCallBack(int code, int status, const char* body, uint32_t
 }  // namespace
 
 void IMtDcsCtrl::GetCacheElementUrlList(std::string_view index, std::string_view prefix) {
+  if (dcsfiles::CountJsonTokens(index, dcsfiles::kMaxIndexTokens) > dcsfiles::kMaxIndexTokens) {
+    // Refused unparsed: the board ends failed, so whoever waits for it goes on.
+    std::string tabId;
+    {
+      std::lock_guard<std::mutex> g(m_files->lock);
+      tabId.swap(m_files->indexTabId);
+    }
+    MT_LOG_WARN(kLogModule, "[CMtDcsCtrl::GetCacheElementUrlList] index of board %s refused: %zu bytes, more than %zu "
+                            "JSON tokens", tabId.c_str(), index.size(), dcsfiles::kMaxIndexTokens);
+    PostEnd(*this, tabId, dcsfiles::kNoSequence, false);
+    return;
+  }
   Json::Value root;
   if (!mtdcsentity::ParseEntityJson(index, &root) || !root.isObject()) {
     MT_LOG_WARN(kLogModule, "[CMtDcsCtrl::GetCacheElementUrlList] Invalid Json Format!!!");
@@ -225,7 +245,12 @@ void IMtDcsCtrl::GetCacheElementUrlList(std::string_view index, std::string_view
   const std::string wbindex = TextOf(root["wbindex"]);
   const Json::Value& list = root["filelist"];
   const uint32_t listed = list.isArray() ? list.size() : 0;
-  const uint32_t n = std::min(UnsignedOf(root["filenum"]), listed);
+  const uint32_t wanted = std::min(UnsignedOf(root["filenum"]), listed);
+  const uint32_t n = std::min(wanted, dcsfiles::kMaxElementFiles);
+  if (n < wanted) {
+    MT_LOG_WARN(kLogModule, "[CMtDcsCtrl::GetCacheElementUrlList] %u element files listed: the first %u are replayed",
+                wanted, n);
+  }
   std::string tabId;
   {
     std::lock_guard<std::mutex> g(m_files->lock);
@@ -334,6 +359,11 @@ int IMtDcsCtrl::OnRetryDownloadCache(CMessage*) {
 }
 
 void IMtDcsCtrl::SendElementOperationList(std::string_view text) {
+  if (dcsfiles::CountJsonTokens(text, dcsfiles::kMaxElementFileTokens) > dcsfiles::kMaxElementFileTokens) {
+    MT_LOG_WARN(kLogModule, "[SendElementOperationList] element file refused: %zu bytes, more than %zu JSON tokens",
+                text.size(), dcsfiles::kMaxElementFileTokens);
+    return;
+  }
   Json::Value root;
   if (!mtdcsentity::ParseEntityJson(text, &root) || !root.isObject()) {
     MT_LOG_WARN(kLogModule, "[SendElementOperationList] Bad Json Format!!!");
@@ -345,20 +375,40 @@ void IMtDcsCtrl::SendElementOperationList(std::string_view text) {
   const Json::Value& pages = root["pagelist"];
   if (!pages.isArray()) return;
   std::string op;
+  uint32_t taken = 0;  // elements of this file replayed or skipped so far
   for (Json::ArrayIndex p = 0; p < pages.size(); ++p) {
     const Json::Value& elements = Member(pages[p], "elementlist");
     if (!elements.isArray()) continue;
     for (Json::ArrayIndex e = 0; e < elements.size(); ++e) {
+      if (taken++ == dcsfiles::kMaxFileElements) {
+        MT_LOG_WARN(kLogModule, "[SendElementOperationList] more than %u elements in one file: the rest is not "
+                                "replayed", dcsfiles::kMaxFileElements);
+        return;
+      }
       const Json::Value& element = elements[e];
       content.dwWbpageid = p;
       content.dwMsgsequence = static_cast<uint32_t>(IntOf(Member(element, "msgsequence")));
       apiconv::CopyText(content.achFrome164, sizeof content.achFrome164, TextOf(Member(element, "fromE164")));
       content.dwReserved = 1;  // a cached element
       bool first = false;
+      bool boardFull = false;
       {
         std::lock_guard<std::mutex> g(m_files->lock);
-        first = m_files->lastSequence == -1;
-        m_files->lastSequence = static_cast<int32_t>(content.dwMsgsequence);
+        if (!m_files->boards.empty()) {
+          // The board being replayed: its bound over all its files.
+          uint32_t& replayed = m_files->boards.front().elements;
+          boardFull = replayed >= dcsfiles::kMaxBoardElements;
+          if (!boardFull) ++replayed;
+        }
+        if (!boardFull) {
+          first = m_files->lastSequence == -1;
+          m_files->lastSequence = static_cast<int32_t>(content.dwMsgsequence);
+        }
+      }
+      if (boardFull) {
+        MT_LOG_WARN(kLogModule, "[SendElementOperationList] board %s: more than %u elements, the rest is not "
+                                "replayed", content.achTabid, dcsfiles::kMaxBoardElements);
+        return;
       }
       if (first) {
         (void)PostMsgToObserver(dcsfiles::kEvReplayBegin, content.achTabid, &content.dwMsgsequence,

@@ -137,6 +137,41 @@ bool ElementSourceAllowed(std::string_view source) {
   return true;
 }
 
+size_t CountJsonTokens(std::string_view text, size_t limit) {
+  size_t count = 0;
+  bool inString = false;
+  bool escaped = false;
+  bool inScalar = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    const bool scalarChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                            c == '+' || c == '.';
+    if (scalarChar) {
+      if (!inScalar) ++count;
+      inScalar = true;
+    } else {
+      inScalar = false;
+      if (c == '"') {
+        inString = true;
+        ++count;
+      } else if (c == '{' || c == '[') {
+        ++count;
+      }
+    }
+    if (count > limit) return count;
+  }
+  return count;
+}
+
 }  // namespace dcsfiles
 
 namespace {

@@ -2,18 +2,21 @@
 // the order of the index's files, refused sources, a board without files,
 // a replay of two files with every element's event, the retry on the API
 // task's timer (the manual clock), the failed end and a board that queues
-// behind a running replay, and the lists of the records at their capacity
-// and one more.
+// behind a running replay, the lists of the records at their capacity and
+// one more, and the bounds of an index and an element file.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "dcs_files_fixture.h"
+#include "mtdcsctrl_files.h"
 #include "mtapi/mtapi_dcs.h"
 #include "mtapitesting/api_events.h"
 #include "mtdcsentity/dcs_entity.h"
@@ -473,6 +476,193 @@ TEST_F(DcsFilesReplayTest, EveryListIsCutToItsRecord) {
   const auto shown = mtapitesting::ApiEventsOf(8080);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_STREQ(RecordOf<TDCSWbDisPlayInfo_Api>(shown[0])->achMatrixvalue[9], "10.5") << "the tenth slot filled";
+}
+
+// ---- the bounds of an index and an element file
+
+TEST_F(DcsFilesReplayTest, JsonTokensAreCountedWithoutAParse) {
+  struct Case {
+    const char* text;
+    size_t limit;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"", 100, 0},
+      {"{}", 100, 1},
+      {"[1,22,-3.5e7]", 100, 4},
+      {R"({"a":"x{[\"y, 1"})", 100, 3},  // braces, quotes and commas in a string
+      {R"(["\\",true,null,false])", 100, 5},
+      {"  {\"k\" : [ 1 , 2 ] }  ", 100, 5},
+      {"[1,1,1,1,1,1]", 2, 3},  // the scan stops past the limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(dcsfiles::CountJsonTokens(c.text, c.limit), c.count);
+  }
+}
+
+// At most 4096 element files: the positions past it are not downloaded.
+TEST_F(DcsFilesReplayTest, AnIndexListsAtMostItsBoundOfFiles) {
+  const std::string board = Board("tab-many");
+  const std::string prefix = dcsfiles::ElementUrlPrefix(Web(board)).value_or("");
+  for (const uint32_t files : {dcsfiles::kMaxElementFiles, dcsfiles::kMaxElementFiles + 1}) {
+    SCOPED_TRACE(files);
+    std::vector<std::pair<uint32_t, std::string>> entries;
+    for (uint32_t i = 1; i <= files; ++i) entries.emplace_back(i, board + "/f" + std::to_string(i));
+    Ctrl()->GetCacheElementUrlList(Index("tab-many", files, entries), prefix);
+    std::deque<std::string> urls;
+    {
+      std::lock_guard<std::mutex> g(Ctrl()->Files().lock);
+      ASSERT_EQ(Ctrl()->Files().boards.size(), 1u);
+      urls.swap(Ctrl()->Files().boards.front().urls);
+      Ctrl()->Files().boards.clear();  // nothing is downloaded
+    }
+    ASSERT_EQ(urls.size(), dcsfiles::kMaxElementFiles);
+    EXPECT_EQ(urls.front(), prefix + board + "/f1");
+    EXPECT_EQ(urls.back(), prefix + board + "/f" + std::to_string(dcsfiles::kMaxElementFiles));
+  }
+  EXPECT_TRUE(mtapitesting::ApiEventsOf(kEvEnd).empty());
+}
+
+// Copies of `packed` (an element of sequence 0) with the sequences first,
+// first + 1, ...: the operation is packed once.
+std::vector<std::string> Elements(const std::string& packed, int32_t first, uint32_t count) {
+  const std::string key = "\"msgsequence\":0";
+  const size_t at = packed.find(key);
+  EXPECT_NE(at, std::string::npos) << packed;
+  std::vector<std::string> out;
+  out.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string element = packed;
+    element.replace(at, key.size(), "\"msgsequence\":" + std::to_string(first + int32_t(i)));
+    out.push_back(std::move(element));
+  }
+  return out;
+}
+
+// The text of `file` with a "pad" array at its end that brings its token
+// count to `tokens`.
+std::string PaddedTo(const std::string& file, size_t tokens) {
+  const size_t base = dcsfiles::CountJsonTokens(file, tokens + 1);
+  EXPECT_LE(base + 2, tokens);
+  std::string pad = ",\"pad\":[";
+  for (size_t i = 0; i + base + 2 < tokens; ++i) pad += i != 0 ? ",0" : "0";
+  std::string out = file.substr(0, file.size() - 1) + pad + "]}";
+  EXPECT_EQ(dcsfiles::CountJsonTokens(out, tokens + 10), tokens);
+  return out;
+}
+
+// An index of more tokens than its bound is refused unparsed: the board
+// ends failed and no file is asked for.
+TEST_F(DcsFilesReplayTest, AnIndexPastItsTokenBoundEndsTheBoardFailed) {
+  struct Case {
+    const char* tab;
+    size_t tokens;
+    bool replayed;
+  };
+  const Case cases[] = {
+      {"tab-it0", dcsfiles::kMaxIndexTokens, true},
+      {"tab-it1", dcsfiles::kMaxIndexTokens + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const std::string board = Board(c.tab);
+    ASSERT_TRUE(fake_.PutWebFile(board + "/f1", ElementFile(c.tab, {{Element(5, kFrom, Line(c.tab, "l"))}})));
+    ASSERT_TRUE(fake_.PutWebFile(board + "/element", PaddedTo(Index(c.tab, 1, {{1, board + "/f1"}}), c.tokens)));
+    mtapitesting::ClearApiEvents();
+    const size_t before = ElementRequests().size();
+    EXPECT_EQ(StartReplay(c.tab, board + "/element"), 1u);
+    ASSERT_TRUE(WaitEvents(kEvEnd, 1));
+    DrainHttp();
+    const TDcsCacheElementParseResult_Api end = EndOf(mtapitesting::ApiEventsOf(kEvEnd)[0]);
+    EXPECT_STREQ(end.achTabid, c.tab);
+    EXPECT_EQ(end.bSuccess, c.replayed ? 1 : 0);
+    EXPECT_EQ(end.dwMsgSequence, c.replayed ? 5u : 0xFFFFFFFFu);
+    EXPECT_EQ(ElementRequests().size() - before, c.replayed ? 1u : 0u);
+    EXPECT_EQ(mtapitesting::ApiEventsOf(8065).size(), c.replayed ? 1u : 0u);
+  }
+}
+
+// An element file replays at most 16384 elements, the first ones; one of more
+// tokens than its bound is not replayed at all, and the chain goes on.
+TEST_F(DcsFilesReplayTest, AnElementFileReplaysAtMostItsBound) {
+  struct Case {
+    const char* tab;
+    uint32_t elements;
+    size_t tokens;  // the file padded to this many; 0: as it is
+    size_t replayed;
+  };
+  constexpr uint32_t kMax = dcsfiles::kMaxFileElements;
+  const Case cases[] = {
+      {"tab-e0", kMax, 0, kMax},
+      {"tab-e1", kMax + 1, 0, kMax},
+      {"tab-e2", 2, dcsfiles::kMaxElementFileTokens, 2},
+      {"tab-e3", 2, dcsfiles::kMaxElementFileTokens + 1, 0},
+  };
+  const std::string clear = R"({"oper":13})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const std::string board = Board(c.tab);
+    std::string file = ElementFile(c.tab, {Elements(Element(0, kFrom, clear), 1, c.elements)});
+    if (c.tokens != 0) file = PaddedTo(file, c.tokens);
+    ASSERT_TRUE(fake_.PutWebFile(board + "/f1", file));
+    ASSERT_TRUE(fake_.PutWebFile(board + "/f2", ElementFile(c.tab, {{Element(90000, kFrom, Line(c.tab, "l"))}})));
+    ASSERT_TRUE(fake_.PutWebFile(board + "/element", Index(c.tab, 2, {{1, board + "/f1"}, {2, board + "/f2"}})));
+    mtapitesting::ClearApiEvents();
+    EXPECT_EQ(StartReplay(c.tab, board + "/element"), 1u);
+    ASSERT_TRUE(WaitEvents(kEvEnd, 1));
+    DrainHttp();
+    const auto cleared = mtapitesting::ApiEventsOf(8078);
+    ASSERT_EQ(cleared.size(), c.replayed);
+    if (c.replayed != 0) {
+      EXPECT_EQ(ContentOf(cleared.back()).dwMsgsequence, c.replayed);
+    }
+    EXPECT_EQ(mtapitesting::ApiEventsOf(8065).size(), 1u) << "the next file is replayed";
+    const TDcsCacheElementParseResult_Api end = EndOf(mtapitesting::ApiEventsOf(kEvEnd)[0]);
+    EXPECT_EQ(end.bSuccess, 1);
+    EXPECT_EQ(end.dwMsgSequence, 90000u);
+  }
+}
+
+// A board replays at most 65536 elements over its files: a board at its
+// bound asks for no further file and ends with the last replayed element.
+TEST_F(DcsFilesReplayTest, ABoardReplaysAtMostItsBoundOfElements) {
+  struct Case {
+    const char* tab;
+    uint32_t lastFile;  // elements of the fourth file
+    bool lineReplayed;  // the fifth file's one line element
+  };
+  constexpr uint32_t kFile = dcsfiles::kMaxFileElements;
+  static_assert(dcsfiles::kMaxBoardElements == 4 * kFile);
+  const Case cases[] = {{"tab-b0", kFile - 1, true}, {"tab-b1", kFile, false}};
+  const std::string clear = R"({"oper":13})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const std::string board = Board(c.tab);
+    std::vector<std::pair<uint32_t, std::string>> entries;
+    int32_t sequence = 0;
+    for (uint32_t f = 1; f <= 4; ++f) {
+      const uint32_t count = f == 4 ? c.lastFile : kFile;
+      const std::string path = board + "/f" + std::to_string(f);
+      ASSERT_TRUE(fake_.PutWebFile(path, ElementFile(c.tab, {Elements(Element(0, kFrom, clear), sequence + 1, count)})));
+      sequence += int32_t(count);
+      entries.emplace_back(f, path);
+    }
+    ASSERT_TRUE(fake_.PutWebFile(board + "/f5", ElementFile(c.tab, {{Element(99999, kFrom, Line(c.tab, "l"))}})));
+    entries.emplace_back(5, board + "/f5");
+    ASSERT_TRUE(fake_.PutWebFile(board + "/element", Index(c.tab, 5, entries)));
+    mtapitesting::ClearApiEvents();
+    const size_t before = ElementRequests().size();
+    EXPECT_EQ(StartReplay(c.tab, board + "/element"), 1u);
+    ASSERT_TRUE(WaitEvents(kEvEnd, 1));
+    DrainHttp();
+    EXPECT_EQ(mtapitesting::ApiEventsOf(8078).size(), size_t(sequence));
+    EXPECT_EQ(mtapitesting::ApiEventsOf(8065).size(), c.lineReplayed ? 1u : 0u);
+    EXPECT_EQ(ElementRequests().size() - before, c.lineReplayed ? 5u : 4u);
+    const TDcsCacheElementParseResult_Api end = EndOf(mtapitesting::ApiEventsOf(kEvEnd)[0]);
+    EXPECT_EQ(end.bSuccess, 1);
+    EXPECT_EQ(end.dwMsgSequence, c.lineReplayed ? 99999u : uint32_t(sequence));
+  }
 }
 
 }  // namespace dcs_files_replay_test
