@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -165,6 +166,51 @@ TEST_F(OfflineMsgTaskTest, AnOpensNameKeepsItsLastComponentAndNamesThatAreNoPlai
       EXPECT_EQ(TextAt(offers.back(), 204, 256), c.offered);
     }
   }
+}
+
+TEST_F(OfflineMsgTaskTest, BlocksGiveRisingProgressAnUnannouncedSizeNoneAndBothComplete) {
+  struct Case {
+    const char* name;
+    const char* announced;  // the open's size
+    std::vector<uint32_t> percents;  // one progress per block, none without a size
+  };
+  const Case cases[] = {
+      {"nine.txt", "9", {33, 66, 100}},
+      {"unsized.txt", "0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t offers = Of(ON_FILE_OFFER).size(), progress = Of(ON_FILE_PROGRESS).size();
+    const size_t done = Of(ON_FILE_COMPLETE).size();
+    const std::string sid = std::string("s-") + c.announced;
+    ASSERT_TRUE(Chat("bob@localhost/pc", "<open" + std::string(kIbb) + " sid='" + sid + "' block-size='" +
+                                             c.announced + "' name='" + c.name + "'/>"));
+    ASSERT_EQ(Of(ON_FILE_OFFER).size(), offers + 1);
+    int seq = 0;
+    for (const char* block : {"YWJj", "ZGVm", "Z2hp"}) {  // abc def ghi
+      ASSERT_TRUE(Chat("bob@localhost/pc", "<data" + std::string(kIbb) + " sid='" + sid + "' seq='" +
+                                               std::to_string(seq++) + "'>" + block + "</data>"));
+    }
+    const auto steps = Of(ON_FILE_PROGRESS);
+    ASSERT_EQ(steps.size(), progress + c.percents.size());
+    for (size_t i = 0; i < c.percents.size(); ++i) {
+      const Noted& n = steps[progress + i];
+      uint32_t percent = 0;
+      uint64_t bytes = 0;
+      ASSERT_GE(n.data.size(), 20u);
+      std::memcpy(&percent, n.data.data() + 8, sizeof percent);
+      std::memcpy(&bytes, n.data.data() + 12, sizeof bytes);
+      EXPECT_EQ(percent, c.percents[i]) << "block " << i;
+      EXPECT_EQ(bytes, 3 * (i + 1)) << "block " << i;
+    }
+    ASSERT_TRUE(Chat("bob@localhost/pc", "<close" + std::string(kIbb) + " sid='" + sid + "'/>"));
+    const auto completed = Of(ON_FILE_COMPLETE);
+    ASSERT_EQ(completed.size(), done + 1);
+    EXPECT_EQ(TextAt(completed.back(), 8), save_ + "/" + c.name);
+    std::ifstream in(save_ + "/" + c.name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcdefghi");
+  }
+  EXPECT_TRUE(Of(ON_FILE_FAILURE).empty());
 }
 
 TEST_F(OfflineMsgTaskTest, TwoSendersWithTheSameSidAndResourceKeepTheirOwnFiles) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -131,6 +132,56 @@ TEST(AgentRoad, LogInRegistersAtTheNmsAndHeartbeatsFollow) {
   for (const char* name : {"agent", "guard", "agentadp", "tRcvTcpDataTask"}) {
     EXPECT_EQ(std::count(running.begin(), running.end(), name), 1) << name;
   }
+  EXPECT_EQ(stack.StopAll(), 0);
+  EXPECT_TRUE(stack.PumpUntil([&] { return RoadAgentThreadsLeft(stack).empty(); }))
+      << "left: " << ::testing::PrintToString(RoadAgentThreadsLeft(stack));
+  EXPECT_TRUE(stack.StopFakes());
+  stack.ExpectNoErrorLines();
+}
+
+// The data store's re-initialisation (the command API sessions send the
+// service manager, here from a stand-in) restarts the NMS adapter: its link
+// to the NMS ends, the re-initialisation is announced, and the next log-in
+// registers again over a new connection with one adapter task running.
+TEST(AgentRoad, TheDataStoresReinitialisationRestartsTheAdapter) {
+  nmstest::FakeNms nms;
+  ASSERT_TRUE(nms.Start());
+  WholeStack stack({.mediaPeer = false});
+  ASSERT_TRUE(stack.Up());
+  ASSERT_TRUE(stack.PumpUntil(RoadAgentRunning)) << "the session's start of \"agent\" did not come up";
+  mt::TMtNMSAddr addr;
+  addr.set_ip(inet_addr("127.0.0.1"));
+  addr.set_port(nms.TcpPort());
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
+
+  FakePeer& module = stack.StandIn(
+      "agentmodule", {ev::Ev_MT_AgentLogInResult_Ntf, ev::Ev_MT_AgentLogOutResult_Ntf, ev::Ev_MT_BLL_ReInitDss_Ntf});
+  stack.Bus().RunUntilIdle();
+  mt::TNMSLogInResult ok;
+  ok.set_login_ok(true);
+  ok.set_reason(mt::emNmsLogin_Success);
+  module.Send(ev::Ev_MT_AgentLogIn_Cmd, RoadLoginCfg());
+  ASSERT_TRUE(stack.PumpUntil([&] { return RoadFrames(nms, "EV_REG_REQ") == 1; })) << nms.Log();
+  module.Await(ev::Ev_MT_AgentLogInResult_Ntf, kWait).With(ok);
+  ASSERT_EQ(nms.Connections(), 1u);
+
+  module.Send(ev::Ev_MT_BLL_ReInitDss_Cmd);
+  EXPECT_TRUE(module.Await(ev::Ev_MT_BLL_ReInitDss_Ntf, kWait).Found());
+  EXPECT_TRUE(stack.PumpUntil([&] { return nms.WaitEndedByPeer(1, std::chrono::milliseconds(0)); })) << nms.Log();
+
+  // The restarted adapter is idle until the next log-in, which registers
+  // again on a second connection.
+  module.Send(ev::Ev_MT_AgentLogIn_Cmd, RoadLoginCfg());
+  ASSERT_TRUE(stack.PumpUntil([&] { return RoadFrames(nms, "EV_REG_REQ") == 2; })) << nms.Log();
+  module.Await(ev::Ev_MT_AgentLogInResult_Ntf, kWait).With(ok);
+  EXPECT_EQ(nms.Connections(), 2u);
+  const std::vector<std::string> running = RoadAgentThreadsLeft(stack);
+  for (const char* name : {"agent", "guard", "agentadp", "tRcvTcpDataTask"}) {
+    EXPECT_EQ(std::count(running.begin(), running.end(), name), 1) << name;
+  }
+  // The store works again after it.
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
+
   EXPECT_EQ(stack.StopAll(), 0);
   EXPECT_TRUE(stack.PumpUntil([&] { return RoadAgentThreadsLeft(stack).empty(); }))
       << "left: " << ::testing::PrintToString(RoadAgentThreadsLeft(stack));
