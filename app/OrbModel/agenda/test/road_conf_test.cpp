@@ -192,6 +192,20 @@ TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   // came after the layout would end the composed mode again.
   ASSERT_TRUE(stack_->AwaitNote("2273").has_value()) << "no stream list from the room";
   ASSERT_TRUE(Until([&] { return !meeting_->playedRtcStreamsArray().empty(); })) << "the room's streams are not played";
+  // The subscription's transport answer settles the lists: answered after
+  // the room's list, it brings the list once more (the RTC service posts it
+  // again), so the layout waits for that answer and any list it brought.
+  // (The component log is the test program's: the room's list of this test
+  // is its last one that waited for the answer.)
+  ASSERT_TRUE(Until([&] {
+    const std::string log = stack_->ComponentLog();
+    const size_t waited = log.rfind("tranid is null, wait for trans_rsp");
+    return waited == std::string::npos ||
+           log.find("[CMtRtcConfCtrl::OnTransport_Rsp] con=1", waited) != std::string::npos;
+  })) << "the subscription's transport was not answered";
+  for (size_t n = stack_->PendingNotes("2273").size(); n > 0; --n) {
+    ASSERT_TRUE(stack_->AwaitNote("2273").has_value());
+  }
   Json::Value labels(Json::arrayValue);
   labels.append(kRoadMediaTerminal);
   labels.append(kRoadListedTerminal);
