@@ -82,18 +82,27 @@ mt::TNMSLogInCfg RoadLoginCfg() {
   return cfg;
 }
 
+// The fake as the configuration's NMS.
+mt::TMtNMSAddr RoadNmsAddr(const nmstest::FakeNms& nms) {
+  mt::TMtNMSAddr addr;
+  addr.set_ip(inet_addr("127.0.0.1"));
+  addr.set_port(nms.TcpPort());
+  return addr;
+}
+
+// The stack up with "agent" running and the fake configured as its NMS.
+void RoadStartAgentFor(WholeStack& stack, const nmstest::FakeNms& nms) {
+  ASSERT_TRUE(stack.Up());
+  ASSERT_TRUE(stack.PumpUntil(RoadAgentRunning)) << "the session's start of \"agent\" did not come up";
+  const mt::TMtNMSAddr addr = RoadNmsAddr(nms);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
+}
+
 TEST(AgentRoad, LogInRegistersAtTheNmsAndHeartbeatsFollow) {
   nmstest::FakeNms nms;
   ASSERT_TRUE(nms.Start());
   WholeStack stack({.mediaPeer = false});
-  ASSERT_TRUE(stack.Up());
-  ASSERT_TRUE(stack.PumpUntil(RoadAgentRunning)) << "the session's start of \"agent\" did not come up";
-
-  // The NMS of the configuration is the fake.
-  mt::TMtNMSAddr addr;
-  addr.set_ip(inet_addr("127.0.0.1"));
-  addr.set_port(nms.TcpPort());
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
+  ASSERT_NO_FATAL_FAILURE(RoadStartAgentFor(stack, nms));
 
   FakePeer& module =
       stack.StandIn("agentmodule", {ev::Ev_MT_AgentLogInResult_Ntf, ev::Ev_MT_AgentLogOutResult_Ntf});
@@ -147,12 +156,7 @@ TEST(AgentRoad, TheDataStoresReinitialisationRestartsTheAdapter) {
   nmstest::FakeNms nms;
   ASSERT_TRUE(nms.Start());
   WholeStack stack({.mediaPeer = false});
-  ASSERT_TRUE(stack.Up());
-  ASSERT_TRUE(stack.PumpUntil(RoadAgentRunning)) << "the session's start of \"agent\" did not come up";
-  mt::TMtNMSAddr addr;
-  addr.set_ip(inet_addr("127.0.0.1"));
-  addr.set_port(nms.TcpPort());
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
+  ASSERT_NO_FATAL_FAILURE(RoadStartAgentFor(stack, nms));
 
   FakePeer& module = stack.StandIn(
       "agentmodule", {ev::Ev_MT_AgentLogInResult_Ntf, ev::Ev_MT_AgentLogOutResult_Ntf, ev::Ev_MT_BLL_ReInitDss_Ntf});
@@ -180,6 +184,7 @@ TEST(AgentRoad, TheDataStoresReinitialisationRestartsTheAdapter) {
     EXPECT_EQ(std::count(running.begin(), running.end(), name), 1) << name;
   }
   // The store works again after it.
+  const mt::TMtNMSAddr addr = RoadNmsAddr(nms);
   ASSERT_EQ(mtDscSetData("emMt_Cfg_NMS", &addr), 0);
 
   EXPECT_EQ(stack.StopAll(), 0);
