@@ -218,7 +218,10 @@ void enable_pktinfo(mnet_socket_t s, sa_family_t family) {
 // The local address of a received datagram: the instance's, with the
 // destination address of the datagram when the socket told it.
 void read_dst(mnet_transport_t* t, msghdr* msg, mnet_netaddr_t* dst) {
-  *dst = t->opt_head.local_addr;
+  const mnet_netaddr_t& local = t->opt_head.local_addr;
+  dst->type = local.type;
+  dst->len = local.len;
+  std::memcpy(&dst->addr, &local.addr, local.len <= sizeof(local.addr) ? local.len : sizeof(local.addr));
   for (cmsghdr* c = CMSG_FIRSTHDR(msg); c; c = CMSG_NXTHDR(msg, c)) {
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO && dst->addr.ss_family == AF_INET) {
       in_pktinfo info;
@@ -233,7 +236,8 @@ void read_dst(mnet_transport_t* t, msghdr* msg, mnet_netaddr_t* dst) {
 }
 
 void set_src(mnet_netaddr_t* src, const sockaddr_storage* name, socklen_t len) {
-  src->addr = *name;
+  if (len > sizeof(src->addr)) len = sizeof(src->addr);
+  std::memcpy(&src->addr, name, len);
   src->len = static_cast<u16>(len);
   src->type = mnet_sockaddr_type(&src->addr);
 }
@@ -254,18 +258,23 @@ mnet_pkt_t* take_rx_pkt(mnet_transport_t* t) {
   return p;
 }
 
-void fill_rx_pkt(mnet_transport_t* t, mnet_pkt_t* p, s32 len) {
-  u64 now = mnet_clock_us();
+// A received packet's views and the receive statistics; `now` is the
+// arrival time (one reading for all datagrams of a batch).
+void fill_rx_pkt(mnet_transport_t* t, mnet_pkt_t* p, s32 len, u64 now) {
   p->trans.data = p->data + p->headroom;
   p->trans.datalen = len;
   p->trans.layer_ts = now;
   p->injected_at = MNET_PKT_INJECTED_SOCKET;
-  {
-    std::lock_guard<std::mutex> lock(t->rx->stat_mu);
-    p->trans.intv = t->rx->prev_recv_ts && now > t->rx->prev_recv_ts ? static_cast<u32>(now - t->rx->prev_recv_ts) : 0;
-    t->rx->prev_recv_ts = now;
-  }
-  update_statistic(t, true, p, len);
+  std::lock_guard<std::mutex> lock(t->rx->stat_mu);
+  transport_rx_t* rx = t->rx;
+  p->trans.intv = rx->prev_recv_ts && now > rx->prev_recv_ts ? static_cast<u32>(now - rx->prev_recv_ts) : 0;
+  rx->prev_recv_ts = now;
+  transport_dir_statis_t* d = &t->statis.recv;
+  if (p->trans.intv > d->max_intv) d->max_intv = p->trans.intv;
+  d->pkts++;
+  d->bytes += static_cast<u64>(len);
+  d->last_ts = now;
+  if (t->statis.first_pkt_ts == 0) t->statis.first_pkt_ts = now;
 }
 
 s32 destroy_instance(mnet_transport_t* t) {
@@ -776,7 +785,7 @@ s32 transport_net_recv(mnet_transport_t* t, mnet_pkt_t** out, s32 flags) {
     mnet_transport::pkt_ref_add(pkt, -1);
     return r;
   }
-  mnet_transport::fill_rx_pkt(t, pkt, r);
+  mnet_transport::fill_rx_pkt(t, pkt, r, mnet_clock_us());
   if (out) {
     mnet_transport::pkt_ref_add(pkt, 1);
     *out = pkt;
@@ -837,6 +846,7 @@ s32 transport_recv_batch(mnet_transport_t* t, void* unused, s32 count, s32 flags
   }
   data_flow_cb cb = t->recvto;
   g.unlock();
+  u64 now = mnet_clock_us();
   s32 delivered = 0;
   s32 room = pkt->capacity - static_cast<s32>(pkt->headroom);
   for (int i = 0; i < n; i++) {
@@ -852,7 +862,7 @@ s32 transport_recv_batch(mnet_transport_t* t, void* unused, s32 count, s32 flags
     mnet_transport::read_dst(t, &m, &rx->dst);
     pkt->remote_addr = &rx->src;
     pkt->local_addr = &rx->dst;
-    mnet_transport::fill_rx_pkt(t, pkt, len);
+    mnet_transport::fill_rx_pkt(t, pkt, len, now);
     if (cb.func) cb.func(cb.data, pkt, 0);
     delivered++;
   }
@@ -917,7 +927,10 @@ s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchanne
   void* saved = pkt->remote_addr;
   mnet_netaddr_t key;
   if (saved) {
-    key = *static_cast<const mnet_netaddr_t*>(saved);
+    const auto* from = static_cast<const mnet_netaddr_t*>(saved);
+    key.type = from->type;
+    key.len = from->len;
+    std::memcpy(&key.addr, &from->addr, from->len <= sizeof(key.addr) ? from->len : sizeof(key.addr));
     mnet_transport::normalise(&key);
     pkt->remote_addr = &key;
   }
