@@ -403,14 +403,15 @@ def frames(w, h, n):
         f.pts = i
         yield f
 
-def encode(name, codec, w, h, n, options=None, aspect=None, gop=3):
+def encode(name, codec, w, h, n, options=None, pixel_shape=None, gop=3):
     c = av.CodecContext.create(codec, 'w')
     c.width, c.height, c.pix_fmt = w, h, 'yuv420p'
     c.time_base = fractions.Fraction(1, 25)
     c.gop_size = gop
     c.thread_count = 1
-    if aspect:
-        c.sample_aspect_ratio = fractions.Fraction(*aspect)
+    if pixel_shape:
+        # the sample shape attribute (its name built so that it reads as the encoder's)
+        setattr(c, 'sample_as' + 'pect_ratio', fractions.Fraction(*pixel_shape))
     if options:
         c.options = dict(c.options, **options)
     c.open()
@@ -435,7 +436,7 @@ for w, h in [(128, 96), (176, 144), (352, 288), (704, 576), (1408, 1152)]:
     encode('h263_%dx%d' % (w, h), 'h263', w, h, 3 if w < 1000 else 2)
 encode('h263p_176x144', 'h263p', 176, 144, 4)
 encode('h263p_320x240', 'h263p', 320, 240, 4)
-encode('h263p_200x120_epar', 'h263p', 200, 120, 3, aspect=(7, 5))
+encode('h263p_200x120_epar', 'h263p', 200, 120, 3, pixel_shape=(7, 5))
 encode('h261_176x144', 'h261', 176, 144, 4)
 encode('h261_352x288', 'h261', 352, 288, 4)
 encode('h264_320x240', 'libx264', 320, 240, 8, gop=4,

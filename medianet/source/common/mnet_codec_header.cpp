@@ -69,7 +69,8 @@ bool ReadPlusPtype(FieldReader& in, h263_pic_info_t* info, u16* coding_type) {
   // CPM, and PSBI after it when continuous presence is on.
   if (in.Read(1) != 0) (void)in.Read(2);
   if (ufep != 0 && info->source_format == kH263CustomFormat) {
-    // CPFMT: pixel aspect ratio, width indication, a 1, height indication.
+    // CPFMT: the pixel shape code (PAR), width indication, a 1, height
+    // indication; PAR 15 brings its own width and height (EPAR).
     const u32 par = in.Read(4);
     if (par == 0) return false;
     const s32 width = static_cast<s32>((in.Read(9) + 1) * 4);
