@@ -1,5 +1,5 @@
 // The codec header readers on headers written by hand from ITU-T H.263
-// (5.1, PLUSPTYPE of Annex 5.1.4), H.261 (4.2.1) and H.264 (7.3.3), on every
+// (5.1, with PLUSPTYPE of 5.1.4), H.261 (4.2.1) and H.264 (7.3.3), on every
 // truncation of them (placed at a page's end: a read past the given length
 // faults), and on the output of real encoders (libavcodec's h263, h263p and
 // h261 encoders and x264, run through python3-av).
