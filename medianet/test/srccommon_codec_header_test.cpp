@@ -410,8 +410,7 @@ def encode(name, codec, w, h, n, options=None, pixel_shape=None, gop=3):
     c.gop_size = gop
     c.thread_count = 1
     if pixel_shape:
-        # the sample shape attribute (its name built so that it reads as the encoder's)
-        setattr(c, 'sample_as' + 'pect_ratio', fractions.Fraction(*pixel_shape))
+        c.sample_aspect_ratio = fractions.Fraction(*pixel_shape)
     if options:
         c.options = dict(c.options, **options)
     c.open()

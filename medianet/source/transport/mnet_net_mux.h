@@ -12,7 +12,7 @@
 
 #include "common/mnet_pool.h"
 #include "common/mnet_types.h"
-#include "source/transport/mnet_netaddr.h"
+#include "source/common/mnet_netaddr.h"
 #include "source/transport/mnet_netchannel.h"
 #include "source/transport/mnet_transport.h"
 

@@ -4,7 +4,7 @@
 // send remotes and the keep-alive remotes).
 
 #include "common/mnet_types.h"
-#include "source/transport/mnet_netaddr.h"
+#include "source/common/mnet_netaddr.h"
 
 struct mnet_nadp_t;
 

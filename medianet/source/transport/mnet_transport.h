@@ -30,7 +30,7 @@
 #include "common/mnet_pool.h"
 #include "common/mnet_types.h"
 #include "source/transport/data_flow_cb.h"
-#include "source/transport/mnet_netaddr.h"
+#include "source/common/mnet_netaddr.h"
 #include "source/transport/mnet_netchannel.h"
 
 struct mnet_transport_t;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "common/mnet_log.h"
+#include "source/common/mnet_print.h"
 #include "source/transport/mnet_net_mux.h"
 
 namespace trans_udp_impl {
@@ -42,23 +43,6 @@ bool listed(mnet_transport_t* t) {
   for (mnet_trans_link_t* l = g_list.next; l != &g_list; l = l->next)
     if (of_link(l) == t) return true;
   return false;
-}
-
-void print_addr(const mnet_netaddr_t* a) {
-  if (a && a->type == MNET_NETADDR_IPV4 && a->addr.ss_family == AF_INET) {
-    const auto* s4 = reinterpret_cast<const sockaddr_in*>(&a->addr);
-    const u8* b = reinterpret_cast<const u8*>(&s4->sin_addr);
-    mnet_printf("    ipv4=%u.%u.%u.%u, port=%d\n", b[0], b[1], b[2], b[3], ntohs(s4->sin_port));
-  } else if (a && a->type == MNET_NETADDR_IPV6 && a->addr.ss_family == AF_INET6) {
-    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(&a->addr);
-    const u8* b = s6->sin6_addr.s6_addr;
-    mnet_printf(
-        "    ipv6=%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x, port=%d\n", b[0],
-        b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15],
-        ntohs(s6->sin6_port));
-  } else {
-    mnet_printf("\n");
-  }
 }
 
 void udp_dump(mnet_transport_t* t) {
@@ -231,10 +215,10 @@ void mndt() {
     mnet_printf("transport=%p\n", static_cast<void*>(t));
     mnet_printf("\ttype=%d transport_type=%d socket=%d\n", t->type, t->transport_type, t->socket);
     mnet_printf("\tLocal Addr:");
-    u::print_addr(&t->opt_head.local_addr);
+    mnet_print_netaddr(&t->opt_head.local_addr);
     int send_num = t->opt_head.remote_addr.type != MNET_NETADDR_NONE ? 1 : 0;
     mnet_printf("\tSend Remote Addr: send_num=%d send_avail_num=%d\n", send_num, send_num);
-    if (send_num) u::print_addr(&t->opt_head.remote_addr);
+    if (send_num) mnet_print_netaddr(&t->opt_head.remote_addr);
     mnet_printf("\tRecv Remote Addr: recv_num=%d recv_avail_num=%d\n", 0, 0);
     if (t->mux) {
       mnet_printf("\tThis is a mux instance.\n");
