@@ -355,7 +355,6 @@ s32 v1_reset(mnet_aqos_t* ins) {
 
 }  // namespace aqos_impl_v1
 
-using namespace aqos_impl_v1;
 
 s32 aqos_v1_class_of(u32 kind) {
   switch (kind & 0xFFu) {
@@ -374,30 +373,30 @@ s32 aqos_v1_class_of(u32 kind) {
 
 s32 aqos_v1_init() {
   {
-    std::lock_guard<std::mutex> l(RecordMutex());
-    if (!g_filled) {
-      g_record.name = AQOS_V1_NAME;
-      g_record.id = 0;
-      g_record.enabled = 0;
-      link_init(&g_record.list);
-      mnet_aqos_ops_t& o = g_record.ops;
+    std::lock_guard<std::mutex> l(aqos_impl_v1::RecordMutex());
+    if (!aqos_impl_v1::g_filled) {
+      aqos_impl_v1::g_record.name = AQOS_V1_NAME;
+      aqos_impl_v1::g_record.id = 0;
+      aqos_impl_v1::g_record.enabled = 0;
+      aqos_impl_v1::link_init(&aqos_impl_v1::g_record.list);
+      mnet_aqos_ops_t& o = aqos_impl_v1::g_record.ops;
       o = mnet_aqos_ops_t{};
-      o.create_instance = v1_create_instance;
-      o.destroy_instance = v1_destroy_instance;
-      o.set_bw = v1_set_bw;
-      o.set_delay = v1_set_delay;
-      o.get_status = v1_get_status;
-      o.set_reorder = v1_set_reorder;
-      o.dump = v1_dump;
-      o.get_capacity = v1_get_capacity;
-      o.enqueue = v1_enqueue;
-      o.dequeue = v1_dequeue;
-      o.flush = v1_flush;
-      o.reset = v1_reset;
-      g_filled = true;
+      o.create_instance = aqos_impl_v1::v1_create_instance;
+      o.destroy_instance = aqos_impl_v1::v1_destroy_instance;
+      o.set_bw = aqos_impl_v1::v1_set_bw;
+      o.set_delay = aqos_impl_v1::v1_set_delay;
+      o.get_status = aqos_impl_v1::v1_get_status;
+      o.set_reorder = aqos_impl_v1::v1_set_reorder;
+      o.dump = aqos_impl_v1::v1_dump;
+      o.get_capacity = aqos_impl_v1::v1_get_capacity;
+      o.enqueue = aqos_impl_v1::v1_enqueue;
+      o.dequeue = aqos_impl_v1::v1_dequeue;
+      o.flush = aqos_impl_v1::v1_flush;
+      o.reset = aqos_impl_v1::v1_reset;
+      aqos_impl_v1::g_filled = true;
     }
   }
-  s32 rc = aqos_register_impl(&g_record);
+  s32 rc = aqos_register_impl(&aqos_impl_v1::g_record);
   if (rc != MNET_OK) MNET_LOG_TRACE_RET(-1, rc);
   return rc;
 }

@@ -146,18 +146,17 @@ void clear_running(mnet_aqos_t* ins) {
 
 }  // namespace mnet_aqos
 
-using namespace mnet_aqos;
 
 s32 aqos_register_impl(mnet_aqos_t* impl) {
   if (!impl) {
     MNET_LOG_TRACE_RET(-1, MNET_EINVAL);
     return MNET_EINVAL;
   }
-  __atomic_store_n(&g_impl, impl, __ATOMIC_RELEASE);
+  __atomic_store_n(&mnet_aqos::g_impl, impl, __ATOMIC_RELEASE);
   return MNET_OK;
 }
 
-mnet_aqos_t* aqos_registered_impl() { return __atomic_load_n(&g_impl, __ATOMIC_ACQUIRE); }
+mnet_aqos_t* aqos_registered_impl() { return __atomic_load_n(&mnet_aqos::g_impl, __ATOMIC_ACQUIRE); }
 
 s32 mnet_init_aqos() { return aqos_v1_init(); }
 
@@ -182,7 +181,7 @@ mnet_aqos_t* aqos_create_instance(mnet_aqos_t* impl, mnet_aqos_create_cfg_t* cre
   ins->workaround_set = 0;
   ins->policy = mnet_aqos_policy_cfg_t{};
   ins->policy_set = 0;
-  clear_running(ins);
+  mnet_aqos::clear_running(ins);
   ins->lock = mnet_os_rwlock_create();
   if (!ins->lock) {
     aqos_destroy_instance(ins);
@@ -228,7 +227,7 @@ s32 aqos_destroy_instance(mnet_aqos_t* ins) {
 
 s32 aqos_get_vbr_status(mnet_aqos_t* ins, mnet_aqos_vbr_status_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   out->running_mode = ins->running_mode;
   out->history_max_bw = ins->history_max_bw;
   out->burst_status = ins->burst_status;
@@ -237,29 +236,29 @@ s32 aqos_get_vbr_status(mnet_aqos_t* ins, mnet_aqos_vbr_status_t* out) {
 
 s32 aqos_set_vbr(mnet_aqos_t* ins, mnet_vbr_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   ins->vbr = *cfg;
-  MNET_AQOS_RET(running_mode_adjust(ins));
+  MNET_AQOS_RET(mnet_aqos::running_mode_adjust(ins));
 }
 
 s32 aqos_get_vbr(mnet_aqos_t* ins, mnet_vbr_cfg_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   *out = ins->vbr;
   return MNET_OK;
 }
 
 s32 aqos_set_workaround(mnet_aqos_t* ins, mnet_workaround_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   ins->workaround = *cfg;
   ins->workaround_set = (cfg->vbr_mode != 0 && cfg->vbr_ratio != 0) ? 1u : 0u;
-  MNET_AQOS_RET(running_mode_adjust(ins));
+  MNET_AQOS_RET(mnet_aqos::running_mode_adjust(ins));
 }
 
 s32 aqos_set_policy(mnet_aqos_t* ins, mnet_aqos_policy_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (ins->policy_set) {
     bool ok = cfg->vbr_mode < ins->policy.vbr_mode ||
               (cfg->vbr_mode == ins->policy.vbr_mode && cfg->limit_queue_size >= ins->policy.limit_queue_size);
@@ -267,28 +266,28 @@ s32 aqos_set_policy(mnet_aqos_t* ins, mnet_aqos_policy_cfg_t* cfg) {
   }
   ins->policy = *cfg;
   ins->policy_set = 1;
-  MNET_AQOS_RET(running_mode_adjust(ins));
+  MNET_AQOS_RET(mnet_aqos::running_mode_adjust(ins));
 }
 
 s32 aqos_set_bw(mnet_aqos_t* ins, mnet_aqos_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (!(ins->feature & MNET_AQOS_FEATURE_BW)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->running_mode == 2 || ins->running_mode == 1) {
     if (ins->cfg.max_bw > cfg->max_bw) cfg->max_bw = ins->cfg.max_bw;
     if (ins->running_mode == 1) {
-      u32 cap = cap_of(cfg->bw, ins->running_ratio);
+      u32 cap = mnet_aqos::cap_of(cfg->bw, ins->running_ratio);
       if (cfg->max_bw > cap) cfg->max_bw = cap;
     }
   } else {
     cfg->max_bw = cfg->bw;
   }
-  MNET_AQOS_RET(set_bw_locked(ins, cfg));
+  MNET_AQOS_RET(mnet_aqos::set_bw_locked(ins, cfg));
 }
 
 s32 aqos_get_bw(mnet_aqos_t* ins, mnet_aqos_cfg_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   if (!(ins->feature & MNET_AQOS_FEATURE_BW)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->ops.get_bw) MNET_AQOS_RET(ins->ops.get_bw(ins, out));
   *out = ins->cfg;
@@ -297,7 +296,7 @@ s32 aqos_get_bw(mnet_aqos_t* ins, mnet_aqos_cfg_t* out) {
 
 s32 aqos_set_delay(mnet_aqos_t* ins, mnet_delay_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (!(ins->feature & MNET_AQOS_FEATURE_BW)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->ops.set_delay) {
     s32 rc = ins->ops.set_delay(ins, cfg);
@@ -309,7 +308,7 @@ s32 aqos_set_delay(mnet_aqos_t* ins, mnet_delay_cfg_t* cfg) {
 
 s32 aqos_get_delay(mnet_aqos_t* ins, mnet_delay_cfg_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   if (!(ins->feature & MNET_AQOS_FEATURE_BW)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->ops.get_delay) MNET_AQOS_RET(ins->ops.get_delay(ins, out));
   *out = ins->delay;
@@ -318,13 +317,13 @@ s32 aqos_get_delay(mnet_aqos_t* ins, mnet_delay_cfg_t* out) {
 
 s32 aqos_get_status(mnet_aqos_t* ins, mnet_aqos_status_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
-  MNET_AQOS_RET(get_status_locked(ins, out));
+  mnet_aqos::InsLock l(ins, false);
+  MNET_AQOS_RET(mnet_aqos::get_status_locked(ins, out));
 }
 
 s32 aqos_set_reorder(mnet_aqos_t* ins, mnet_reorder_cfg_t* cfg) {
   MNET_AQOS_CHECK(ins && cfg);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (!(ins->feature & MNET_AQOS_FEATURE_REORDER)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->ops.set_reorder) {
     s32 rc = ins->ops.set_reorder(ins, cfg);
@@ -336,7 +335,7 @@ s32 aqos_set_reorder(mnet_aqos_t* ins, mnet_reorder_cfg_t* cfg) {
 
 s32 aqos_get_reorder(mnet_aqos_t* ins, mnet_reorder_cfg_t* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   if (!(ins->feature & MNET_AQOS_FEATURE_REORDER)) MNET_AQOS_RET(MNET_ENOTSUPP);
   if (ins->ops.get_reorder) MNET_AQOS_RET(ins->ops.get_reorder(ins, out));
   *out = ins->reorder;
@@ -345,13 +344,13 @@ s32 aqos_get_reorder(mnet_aqos_t* ins, mnet_reorder_cfg_t* out) {
 
 void aqos_dump(mnet_aqos_t* ins) {
   if (!ins) return;
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   if (ins->ops.dump) ins->ops.dump(ins);
 }
 
 s32 aqos_enable(mnet_aqos_t* ins) {
   MNET_AQOS_CHECK(ins);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (ins->ops.enable) {
     s32 rc = ins->ops.enable(ins);
     if (rc != MNET_OK) MNET_AQOS_RET(rc);
@@ -362,7 +361,7 @@ s32 aqos_enable(mnet_aqos_t* ins) {
 
 s32 aqos_disable(mnet_aqos_t* ins) {
   MNET_AQOS_CHECK(ins);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (ins->ops.disable) {
     s32 rc = ins->ops.disable(ins);
     if (rc != MNET_OK) MNET_AQOS_RET(rc);
@@ -373,14 +372,14 @@ s32 aqos_disable(mnet_aqos_t* ins) {
 
 s32 aqos_get_capability(mnet_aqos_t* ins, u32* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   *out = ins->feature;
   return MNET_OK;
 }
 
 s32 aqos_get_capacity(mnet_aqos_t* ins, u32* out) {
   MNET_AQOS_CHECK(ins && out);
-  InsLock l(ins, false);
+  mnet_aqos::InsLock l(ins, false);
   if (ins->ops.get_capacity) MNET_AQOS_RET(ins->ops.get_capacity(ins, out));
   *out = 0;
   return MNET_OK;
@@ -388,34 +387,34 @@ s32 aqos_get_capacity(mnet_aqos_t* ins, u32* out) {
 
 s32 aqos_enqueue(mnet_aqos_t* ins, mnet_pkt_t* pkt) {
   MNET_AQOS_CHECK(ins && pkt && ins->ops.enqueue);
-  InsLock l(ins, true);
-  if (mnet_pkt_frame_end(pkt) == MNET_PKT_FRAME_END) (void)dync_bw_strategy(ins, pkt);
+  mnet_aqos::InsLock l(ins, true);
+  if (mnet_pkt_frame_end(pkt) == MNET_PKT_FRAME_END) (void)mnet_aqos::dync_bw_strategy(ins, pkt);
   return ins->ops.enqueue(ins, pkt);
 }
 
 s32 aqos_dequeue(mnet_aqos_t* ins, mnet_pkt_t** out) {
   MNET_AQOS_CHECK(ins && out && ins->ops.dequeue);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   return ins->ops.dequeue(ins, out);
 }
 
 s32 aqos_flush(mnet_aqos_t* ins) {
   MNET_AQOS_CHECK(ins);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   if (!ins->ops.flush) MNET_AQOS_RET(MNET_ENOTINITED);
   MNET_AQOS_RET(ins->ops.flush(ins));
 }
 
 s32 aqos_reset(mnet_aqos_t* ins) {
   MNET_AQOS_CHECK(ins);
-  InsLock l(ins, true);
+  mnet_aqos::InsLock l(ins, true);
   ins->policy = mnet_aqos_policy_cfg_t{};
   ins->policy_set = 0;
-  clear_running(ins);
-  s32 rc = set_dync_bw(ins, ins->cfg.bw);
+  mnet_aqos::clear_running(ins);
+  s32 rc = mnet_aqos::set_dync_bw(ins, ins->cfg.bw);
   if (rc != MNET_OK) MNET_AQOS_RET(rc);
   ins->history_max_bw = ins->cfg.bw;
-  rc = running_mode_adjust(ins);
+  rc = mnet_aqos::running_mode_adjust(ins);
   if (rc != MNET_OK) MNET_AQOS_RET(rc);
   if (!ins->ops.reset) MNET_AQOS_RET(MNET_ENOTINITED);
   MNET_AQOS_RET(ins->ops.reset(ins));
@@ -427,14 +426,14 @@ s32 aqos_set_bw_ceiling(BOOL32 enable, u32 ceiling_mbps) {
                 static_cast<unsigned long>(MNET_AQOS_MIN_BW_CEILING));
     return MNET_EINVAL;
   }
-  __atomic_store_n(&g_ceiling_on, enable ? 1u : 0u, __ATOMIC_RELAXED);
-  if (ceiling_mbps != 0) __atomic_store_n(&g_ceiling, ceiling_mbps, __ATOMIC_RELAXED);
+  __atomic_store_n(&mnet_aqos::g_ceiling_on, enable ? 1u : 0u, __ATOMIC_RELAXED);
+  if (ceiling_mbps != 0) __atomic_store_n(&mnet_aqos::g_ceiling, ceiling_mbps, __ATOMIC_RELAXED);
   return MNET_OK;
 }
 
 void aqos_get_bw_ceiling(BOOL32* enable, u32* ceiling_mbps) {
-  if (enable) *enable = __atomic_load_n(&g_ceiling_on, __ATOMIC_RELAXED) ? TRUE : FALSE;
-  if (ceiling_mbps) *ceiling_mbps = __atomic_load_n(&g_ceiling, __ATOMIC_RELAXED);
+  if (enable) *enable = __atomic_load_n(&mnet_aqos::g_ceiling_on, __ATOMIC_RELAXED) ? TRUE : FALSE;
+  if (ceiling_mbps) *ceiling_mbps = __atomic_load_n(&mnet_aqos::g_ceiling, __ATOMIC_RELAXED);
 }
 
 #undef MNET_AQOS_CHECK
