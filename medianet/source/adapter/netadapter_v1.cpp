@@ -283,12 +283,13 @@ s32 send_now(nadp_v1_block_t* b, mnet_kpalive_t* kp) {
   return rc;
 }
 
+// The keep-alives sent at once, 20 ms apart; their results are not needed.
+// Under the keep-alive's send lock, so that a timer keep-alive comes before
+// or after them and the configuration copied in after them.
 void send_burst(nadp_v1_block_t* b, mnet_kpalive_t* kp) {
   for (int i = 0; i < MNET_KPALIVE_BURST; i++) {
-    mnet_os_mutex_lock(kp->send_lock);
-    (void)send_now(b, kp);
-    mnet_os_mutex_unlock(kp->send_lock);
-    pause_ms(MNET_KPALIVE_BURST_GAP_MS);
+    (void)netadapter_v1_impl::send_now(b, kp);
+    netadapter_v1_impl::pause_ms(MNET_KPALIVE_BURST_GAP_MS);
   }
 }
 
@@ -356,6 +357,7 @@ s32 v1_set_keepalive(mnet_nadp_t* n, mnet_kpalive_cfg_t* cfg) {
       drop_keepalive(b);
       return rc;
     }
+    mnet_os_mutex_lock(kp->send_lock);
     send_burst(b, kp);
   } else {
     if (!kp->timer || !kp->cfg || !kp->pkt) {
@@ -367,6 +369,7 @@ s32 v1_set_keepalive(mnet_nadp_t* n, mnet_kpalive_cfg_t* cfg) {
     // a timer that cannot be restarted is caught when it is started below.
     (void)mnet_modify_timer(kp->timer, TRUE, cfg->interval, netadapter_v1_send_keepalive, b);
     if (cfg->data_len == kp->cfg->data_len) {
+      mnet_os_mutex_lock(kp->send_lock);
       send_burst(b, kp);
     } else {
       const u32 size = static_cast<u32>(sizeof(mnet_kpalive_cfg_t)) + cfg->data_len;
@@ -385,10 +388,8 @@ s32 v1_set_keepalive(mnet_nadp_t* n, mnet_kpalive_cfg_t* cfg) {
       kp->cfg->data_len = cfg->data_len;
       kp->pkt->nadp.data = kp->cfg->data;
       kp->pkt->nadp.datalen = static_cast<s32>(cfg->data_len);
-      mnet_os_mutex_unlock(kp->send_lock);
     }
   }
-  mnet_os_mutex_lock(kp->send_lock);
   std::memcpy(kp->cfg, cfg, sizeof(mnet_kpalive_cfg_t) + cfg->data_len);
   mnet_os_mutex_unlock(kp->send_lock);
   n->kpalive.interval = cfg->interval;
