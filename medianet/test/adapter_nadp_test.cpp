@@ -594,4 +594,84 @@ TEST_F(AdapterNadp, TheTimerTaskSendsKeepalivesByItself) {
   }
 }
 
+TEST_F(AdapterNadp, TheDumpPrintsTheKeepaliveAndTheQueue) {
+  mnettest::LogCapture log("adapter_nadp_dump");
+  const u32 saved = mnet_log_get_print_dst();
+  mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
+  ASSERT_EQ(SetKeepalive(DataKeepalive(96, 0), MNET_KPALIVE_INTERVAL_MS, update_data_keepalive), MNET_OK);
+  mnet_aqos_cfg_t bw{3000000, 3000000, 0};
+  ASSERT_EQ(nadp_set_aqos(nadp_, &bw), MNET_OK);
+  nadp_dump(nadp_);
+  mnet_log_set_print_dst(saved);
+  std::string text = log.Take();
+  for (const char* line : {"net adapter instance info:", "keepalive remote addr:", "----- address 0 -------",
+                           "keepalive cfg: interval=20000 data_len=12", "aqos cfg: enabled=1",
+                           "bw=3000000 max_bw=3000000", "warnD=300 maxD=4000", "refresh_interval=10",
+                           "default_bw_ceiling=21", "aqos instance info:", "enqFailNum=0"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+// The packetizer's thread sends while the send task drains on the real
+// clock, a third thread changes the bandwidth and the keep-alive timer runs:
+// every packet leaves exactly once (the locks of adapter, queue and
+// keep-alive in their order).
+TEST_F(AdapterNadp, SendingDrainingAndReconfiguringAtOnceLosesNothing) {
+  mnet_adapter_set_clock(nullptr);
+  struct Counter {
+    std::atomic<int> media{0}, rtcp{0}, keepalive{0};
+    static s32 Count(void* data, mnet_pkt_t* pkt, s32 flags) {
+      (void)flags;
+      auto* c = static_cast<Counter*>(data);
+      u32 k = mnet_pkt_kind(pkt);
+      (k == 16 ? c->keepalive : k == 8 ? c->rtcp : c->media)++;
+      return MNET_OK;
+    }
+  } counter;
+  ASSERT_EQ(nadp_set_sendto_cb(nadp_, Counter::Count, &counter), MNET_OK);
+  mnet_aqos_cfg_t bw{50000000, 50000000, 0};
+  ASSERT_EQ(nadp_set_aqos(nadp_, &bw), MNET_OK);
+  ASSERT_EQ(SetKeepalive(DataKeepalive(96, 0), 5, update_data_keepalive), MNET_OK);
+  const int kMedia = 2000, kRtcp = 200;
+  std::atomic<bool> sending{true};
+  std::thread drain([&] {
+    // Until the sender is done and the queue is empty (bounded).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      nadp_send(nadp_, nullptr, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      u32 left = 0;
+      nadp_get_aqos_capacity(nadp_, &left);
+      if ((!sending && left == 0) || std::chrono::steady_clock::now() > deadline) break;
+    }
+  });
+  std::thread tune([&] {
+    for (u32 i = 0; sending; i++) {
+      mnet_aqos_cfg_t c{40000000 + (i % 3) * 5000000, 0, 0};
+      c.max_bw = c.bw;
+      nadp_set_aqos(nadp_, &c);
+      mnet_aqos_status_t st{};
+      nadp_get_aqos_status(nadp_, &st);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  Bytes payload(1000, 0x11);
+  int refused = 0;
+  for (int i = 0; i < kMedia; i++) {
+    if (AppSend(payload, 2) != MNET_OK) refused++;
+    if (i % 10 == 0) {
+      EXPECT_EQ(AppSend({0x80, 200, 0, 1}, 8), MNET_OK);
+    }
+    if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  sending = false;
+  tune.join();
+  drain.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(counter.media, kMedia);
+  EXPECT_EQ(counter.rtcp, kRtcp);
+  EXPECT_GE(counter.keepalive, 3);
+  EXPECT_EQ(KeepaliveOff(), MNET_OK);
+}
+
 }  // namespace adapter_nadp_test

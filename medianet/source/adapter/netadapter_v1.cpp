@@ -453,6 +453,9 @@ void v1_dump(mnet_nadp_t* n) {
     mnet_printf("keepalive cfg: interval=%d data_len=%u\n", static_cast<int>(kp->cfg->interval), kp->cfg->data_len);
   mnet_aqos_t* q = aqos_of(b);
   if (!q) return;
+  // The queue's settings change under its own lock (the dynamic bandwidth
+  // strategy runs on the sending threads); its own dump takes it again.
+  if (q->lock) mnet_os_rwlock_rdlock(q->lock);
   mnet_printf("\tskip_aqos=%d skip_aqos_force=%d ", static_cast<int>(n->skip_aqos), static_cast<int>(n->skip_aqos_force));
   mnet_printf("aqos cfg: enabled=%d\n", static_cast<int>(aqos_is_enabled(q)));
   mnet_printf("\tfeature=%u bw=%u max_bw=%u max_burst_bw=%u intv_cols=%u intv_rows=%u\n", q->feature, q->cfg.bw,
@@ -477,6 +480,7 @@ void v1_dump(mnet_nadp_t* n) {
               q->burst_status);
   mnet_printf("\tdefault macro: default_limit_queue_size=%lu defalut_cvbr_ratio_val=%lu default_bw_ceiling=%lu\n",
               100ul, 100ul, 21ul);
+  if (q->lock) mnet_os_rwlock_unlock(q->lock);
   aqos_dump(q);
 }
 
@@ -492,30 +496,29 @@ s32 netadapter_v1_send_keepalive(void* arg, u64 late_us) {
     return MNET_EINVAL;
   }
   mnet_nadp_t* n = &b->nadp;
-  u64 last = __atomic_load_n(&n->send_statis.last_time, __ATOMIC_ACQUIRE);
-  s64 idle = static_cast<s64>(mnet_adapter_now_us() - last);
-  mnet_os_mutex_lock(kp->send_lock);
-  const s32 limit = static_cast<s32>(800u * kp->cfg->interval);
-  if (idle >= 0 && idle <= limit) {
-    mnet_os_mutex_unlock(kp->send_lock);
-    return MNET_OK;
-  }
   // The adapter's callbacks are read under its lock; while a writer holds it
   // (the links being changed), this interval's keep-alive is skipped rather
   // than waited for, so that a configuration change that stops this timer
   // never waits on a callback that waits on it.
+  if (n->lock && mnet_os_rwlock_tryrdlock(n->lock) != 0) return MNET_OK;
+  mnet_os_mutex_lock(kp->send_lock);
+  u64 last = __atomic_load_n(&n->send_statis.last_time, __ATOMIC_ACQUIRE);
+  s64 idle = static_cast<s64>(mnet_adapter_now_us() - last);
+  const s32 limit = static_cast<s32>(800u * kp->cfg->interval);
   s32 rc = MNET_OK;
-  if (!n->lock || mnet_os_rwlock_tryrdlock(n->lock) == 0) {
-    rc = netadapter_v1_impl::send_now(b, kp);
-    if (n->lock) mnet_os_rwlock_unlock(n->lock);
-  }
+  if (idle < 0 || idle > limit) rc = netadapter_v1_impl::send_now(b, kp);
   mnet_os_mutex_unlock(kp->send_lock);
+  if (n->lock) mnet_os_rwlock_unlock(n->lock);
   return rc;
 }
 
 s32 netadapter_v1_init() {
   if (!netadapter_v1_impl::g_filled) {
-    netadapter_v1_impl::g_mutex = mnet_os_mutex_create();
+    if (!netadapter_v1_impl::g_mutex) netadapter_v1_impl::g_mutex = mnet_os_mutex_create();
+    if (!netadapter_v1_impl::g_mutex) {
+      MNET_LOG_TRACE_RET(-1, MNET_ENOMEM);
+      return MNET_ENOMEM;
+    }
     netadapter_v1_impl::g_live_list.next = netadapter_v1_impl::g_live_list.prev = &netadapter_v1_impl::g_live_list;
     netadapter_v1_impl::g_record.name = NETADAPTER_V1_NAME;
     netadapter_v1_impl::g_record.id = -1;
