@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/mnet_pool.h"
+#include "adapter_test_util.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/adapter/aqos_impl_v1.h"
 #include "source/adapter/mnet_adapter_clock.h"
@@ -17,9 +18,8 @@
 
 namespace adapter_aqos_test {
 
-u64 g_now_us = 0;
-u64 FakeNow() { return __atomic_load_n(&g_now_us, __ATOMIC_RELAXED); }
-void SetNow(u64 us) { __atomic_store_n(&g_now_us, us, __ATOMIC_RELAXED); }
+using adapter_test_util::FakeNow;
+using adapter_test_util::SetNow;
 
 class AdapterAqos : public ::testing::Test {
  protected:

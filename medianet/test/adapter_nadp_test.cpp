@@ -21,6 +21,7 @@
 
 #include "common/mnet_pool.h"
 #include "common/timer/mnet_timer.h"
+#include "adapter_test_util.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/adapter/mnet_adapter_clock.h"
 #include "source/adapter/mnet_nadp.h"
@@ -28,9 +29,9 @@
 
 namespace adapter_nadp_test {
 
-u64 g_now_us = 0;
-u64 FakeNow() { return __atomic_load_n(&g_now_us, __ATOMIC_RELAXED); }
-void SetNow(u64 us) { __atomic_store_n(&g_now_us, us, __ATOMIC_RELAXED); }
+using adapter_test_util::EnsureLibTimerManager;
+using adapter_test_util::FakeNow;
+using adapter_test_util::SetNow;
 
 using Bytes = std::vector<u8>;
 
@@ -104,19 +105,6 @@ struct Sink {
     return MNET_OK;
   }
 };
-
-// The library's timer manager for the keep-alive timers, made once for the
-// test program if nothing made it before (with an owner reference, so that
-// it outlives its timers).
-void EnsureLibTimerManager() {
-  if (mnet_lib_timer_manager) return;
-  ASSERT_EQ(mnet_timer_init(), MNET_OK);
-  mnet_timer_cfg_t cfg{1000, MNET_TIMER_FLAG_THREAD};
-  mnet_timer_manager_t* m = mnet_create_timer_manager(&cfg);
-  ASSERT_NE(m, nullptr);
-  __atomic_add_fetch(&m->ref, 1u, __ATOMIC_ACQ_REL);
-  mnet_lib_timer_manager = m;
-}
 
 class AdapterNadp : public ::testing::Test {
  protected:
