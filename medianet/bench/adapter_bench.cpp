@@ -16,10 +16,11 @@
 //   build/bin/medianet_adapter_bench
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "common/mnet_pool.h"
 #include "common/timer/mnet_timer.h"
@@ -33,10 +34,7 @@ const u32 kPayload = 1200;
 const u32 kQueued = 300;
 const u64 kRunUs = 1000000;
 
-void SleepAboutAMillisecond() {
-  timespec ts{0, 1000000};
-  nanosleep(&ts, nullptr);
-}
+void SleepAboutAMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 double ErrorOf(u64 bytes, u64 span_us, u32 bw) {
   if (span_us == 0) return 1.0;

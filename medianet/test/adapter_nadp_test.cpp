@@ -662,4 +662,20 @@ TEST_F(AdapterNadp, SendingDrainingAndReconfiguringAtOnceLosesNothing) {
   EXPECT_EQ(KeepaliveOff(), MNET_OK);
 }
 
+// A queue that cannot be made fails the setter that needed it (-2) and
+// leaves the adapter without one; with the queue layer back, it works.
+TEST_F(AdapterNadp, AQueueThatCannotBeMadeFailsItsSetter) {
+  mnet_aqos_t broken{};  // an implementation that makes no instance
+  ASSERT_EQ(aqos_register_impl(&broken), MNET_OK);
+  mnet_aqos_cfg_t bw{1000000, 1000000, 0};
+  mnet_delay_cfg_t d{100, 1000};
+  EXPECT_EQ(nadp_set_aqos(nadp_, &bw), MNET_ENOTINITED);
+  EXPECT_EQ(nadp_set_aqos_delay(nadp_, &d), MNET_ENOTINITED);
+  EXPECT_EQ(netadapter_v1_block(nadp_)->aqos, nullptr);
+  ASSERT_EQ(mnet_init_aqos(), MNET_OK);
+  EXPECT_EQ(aqos_registered_impl()->name, std::string("AQOS_V1"));
+  EXPECT_EQ(nadp_set_aqos(nadp_, &bw), MNET_OK);
+  EXPECT_EQ(AppSend({0x80, 96, 0, 1}, 0), MNET_OK);
+}
+
 }  // namespace adapter_nadp_test

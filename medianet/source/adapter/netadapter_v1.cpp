@@ -1,11 +1,12 @@
 #include "source/adapter/netadapter_v1.h"
 
 #include <arpa/inet.h>
-#include <time.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "common/mnet_log.h"
 #include "source/adapter/mnet_adapter_clock.h"
@@ -36,11 +37,7 @@ mnet_kpalive_t* kp_of(nadp_v1_block_t* b) { return __atomic_load_n(&b->keepalive
 void set_kp(nadp_v1_block_t* b, mnet_kpalive_t* kp) { __atomic_store_n(&b->keepalive, kp, __ATOMIC_RELEASE); }
 mnet_aqos_t* aqos_of(nadp_v1_block_t* b) { return __atomic_load_n(&b->aqos, __ATOMIC_ACQUIRE); }
 
-void pause_ms(u32 ms) {
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
+void pause_ms(u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void put_u16(u8* p, u16 v) {
   p[0] = static_cast<u8>(v >> 8);
