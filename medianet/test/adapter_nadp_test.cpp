@@ -29,7 +29,6 @@
 
 namespace adapter_nadp_test {
 
-using adapter_test_util::EnsureLibTimerManager;
 using adapter_test_util::FakeNow;
 using adapter_test_util::SetNow;
 
@@ -110,7 +109,6 @@ class AdapterNadp : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(mnet_init_nadp(), MNET_OK);
-    EnsureLibTimerManager();
     ASSERT_EQ(mnet_init_pkt_pool(&pool_, 64), MNET_OK);
     SetNow(100000000);
     mnet_adapter_set_clock(FakeNow);
@@ -189,6 +187,7 @@ class AdapterNadp : public ::testing::Test {
   s32 Tick() { return netadapter_v1_send_keepalive(netadapter_v1_block(nadp_), 0); }
   mnet_kpalive_t* Kp() { return netadapter_v1_block(nadp_)->keepalive; }
 
+  adapter_test_util::LibTimerManager timers_;  // first made, last gone
   int owner_ = 0;
   mnet_mem_pool_t pool_{};
   UdpSocket peer_;

@@ -36,7 +36,6 @@ class AdapterOverTransport : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(mnet_init_nadp(), MNET_OK);
-    adapter_test_util::EnsureLibTimerManager();
     ASSERT_EQ(mnet_init_pkt_pool(&pool_, 64), MNET_OK);
     trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
     t_ = transport_create_instance(&o);
@@ -73,6 +72,7 @@ class AdapterOverTransport : public ::testing::Test {
   }
   bool Quiet() { return !transport_test_util::WaitReadable(peer_.fd(), 0); }
 
+  adapter_test_util::LibTimerManager timers_;  // first made, last gone
   transport_test_util::SharedPool shared_;
   mnet_mem_pool_t pool_{};
   transport_test_util::Peer peer_;
