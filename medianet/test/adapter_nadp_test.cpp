@@ -591,7 +591,7 @@ TEST_F(AdapterNadp, TheDumpPrintsTheKeepaliveAndTheQueue) {
   nadp_dump(nadp_);
   mnet_log_set_print_dst(saved);
   std::string text = log.Take();
-  for (const char* line : {"net adapter instance info:", "keepalive remote addr:", "----- address 0 -------",
+  for (const char* line : {"net adapter instance info:", "keepalive remote addr:", "----- address 0 -------", "    ipv4=",
                            "keepalive cfg: interval=20000 data_len=12", "aqos cfg: enabled=1",
                            "bw=3000000 max_bw=3000000", "warnD=300 maxD=4000", "refresh_interval=10",
                            "default_bw_ceiling=21", "aqos instance info:", "enqFailNum=0"}) {

@@ -27,7 +27,7 @@
 #include "common/mnet_types.h"
 #include "source/adapter/mnet_aqos.h"
 #include "source/transport/data_flow_cb.h"
-#include "source/transport/mnet_netaddr.h"
+#include "source/common/mnet_netaddr.h"
 #include "source/transport/mnet_netchannel.h"
 
 struct mnet_entry_t;

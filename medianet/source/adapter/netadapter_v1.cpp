@@ -10,6 +10,7 @@
 
 #include "common/mnet_log.h"
 #include "source/adapter/mnet_adapter_clock.h"
+#include "source/common/mnet_print.h"
 
 namespace netadapter_v1_impl {
 
@@ -420,15 +421,6 @@ s32 v1_get_keepalive(mnet_nadp_t* n, mnet_kpalive_cfg_t* cfg) {
 
 // ---- dump ---------------------------------------------------------------------------------
 
-void print_addr(const mnet_netaddr_t* a) {
-  char text[INET6_ADDRSTRLEN] = "-";
-  if (a->type == MNET_NETADDR_IPV4)
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a->addr)->sin_addr, text, sizeof(text));
-  else if (a->type == MNET_NETADDR_IPV6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a->addr)->sin6_addr, text, sizeof(text));
-  mnet_printf("    type=%u %s:%d\n", static_cast<unsigned>(a->type), text, static_cast<int>(mnet_netaddr_port(a)));
-}
-
 void v1_dump(mnet_nadp_t* n) {
   if (!n) return;
   nadp_v1_block_t* b = block_of(n);
@@ -441,7 +433,7 @@ void v1_dump(mnet_nadp_t* n) {
       mnet_printf("    keepalive remote addr: \n");
       for (s32 i = 0; i < count; i++) {
         mnet_printf("    ----- address %d -------\n", static_cast<int>(i));
-        print_addr(&slots[i]);
+        mnet_print_netaddr(&slots[i]);
       }
     }
   }
