@@ -1,4 +1,8 @@
-// The receive path of the transport layer beside its floor.
+// The transport layer's benchmarks: its receive path beside a bare recvmmsg
+// loop, and (transport_bench_aqos.h) the send queue's pacing beside a bare
+// token bucket.
+//
+// The receive path:
 //
 // BM_BareRecvmmsg / BM_TransportMuxReceive: 512 UDP sockets on loopback
 // (one per handle, as every handle's receive channel has a port of its
@@ -177,3 +181,6 @@ void BM_TransportMuxReceive(benchmark::State& state) {
 BENCHMARK(BM_TransportMuxReceive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace transport_bench
+
+// The send queue's pacing cases.
+#include "transport_bench_aqos.h"

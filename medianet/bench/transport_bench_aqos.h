@@ -1,4 +1,5 @@
-// The adapter layer's send queue beside its floor.
+#pragma once
+// Part of medianet_transport_bench: the adapter layer's send queue beside its floor.
 //
 // BM_AqosPacing/<Mbit/s> against BM_BareBucketPacing/<Mbit/s>: one second
 // of real time at 1, 10 and 50 Mbit/s. A send loop keeps the queue
@@ -13,7 +14,7 @@
 // printed beside it for comparison.
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
-//   build/bin/medianet_adapter_bench
+//   build/bin/medianet_transport_bench --benchmark_filter=Pacing
 
 #include <benchmark/benchmark.h>
 
