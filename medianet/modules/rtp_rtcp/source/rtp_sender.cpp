@@ -25,8 +25,6 @@ constexpr uint8_t OneByteElementId(uint8_t id) { return static_cast<uint8_t>((id
 
 }  // namespace rtp_sender_cc
 
-using rtp_sender_cc::Category;
-
 const char* FrameTypeToString(int32_t frame_type) {
   switch (frame_type) {
     case kFrameEmpty:
@@ -215,11 +213,11 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type, u
                "SendOutgoingData", payload_type);
     return -1;
   }
-  if (Category()->enabled()) {
+  if (rtp_sender_cc::Category()->enabled()) {
     if (frame_type == kVideoFrameKey) {
-      TraceEventInstant(Category(), "SendKeyFrame", {{"timestamp", capture_timestamp}});
+      TraceEventInstant(rtp_sender_cc::Category(), "SendKeyFrame", {{"timestamp", capture_timestamp}});
     } else {
-      TraceEventInstant(Category(), "SendFrame",
+      TraceEventInstant(rtp_sender_cc::Category(), "SendFrame",
                         {{"timestamp", capture_timestamp}, {"frame_type", FrameTypeToString(frame_type)}});
     }
   }
@@ -452,8 +450,8 @@ int32_t RTPSender::SendToNetwork(uint8_t* buffer, int32_t payload_length, int32_
 bool RTPSender::SendPacketToNetwork(const uint8_t* packet, uint32_t size) {
   int sent = -1;
   if (transport_ != nullptr) sent = transport_->SendPacket(id_, packet, static_cast<int>(size));
-  if (Category()->enabled()) {
-    TraceEventInstant(Category(), "RTPSender::SendPacketToNetwork", {{"size", size}, {"sent", sent}});
+  if (rtp_sender_cc::Category()->enabled()) {
+    TraceEventInstant(rtp_sender_cc::Category(), "RTPSender::SendPacketToNetwork", {{"size", size}, {"sent", sent}});
   }
   if (sent > 0) return true;
   Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "Transport failed to send packet");
@@ -835,8 +833,8 @@ int32_t RTPSender::ReSendPacket(uint16_t packet_id, uint32_t min_resend_time) {
     BitrateMeter::AddBytes(static_cast<int32_t>(length_to_send));
     ++packets_sent_;
   }
-  if (Category()->enabled()) {
-    TraceEventInstant(Category(), "RTPSender::ReSendPacket",
+  if (rtp_sender_cc::Category()->enabled()) {
+    TraceEventInstant(rtp_sender_cc::Category(), "RTPSender::ReSendPacket",
                       {{"timestamp", rtp_header.timestamp}, {"seqnum", rtp_header.sequenceNumber}});
   }
   if (paced_sender_ != nullptr) {
@@ -911,8 +909,8 @@ void RTPSender::TimeToSendPacket(uint16_t sequence_number, int64_t capture_time_
   RtpHeader rtp_header;
   RtpHeaderParser parser(data_buffer, length, id_);
   if (!parser.Parse(&rtp_header, nullptr)) return;
-  if (Category()->enabled()) {
-    TraceEventInstant(Category(), "RTPSender::TimeToSendPacket",
+  if (rtp_sender_cc::Category()->enabled()) {
+    TraceEventInstant(rtp_sender_cc::Category(), "RTPSender::TimeToSendPacket",
                       {{"timestamp", rtp_header.timestamp}, {"seqnum", sequence_number}});
   }
   const int64_t now_ms = clock_->TimeInMilliseconds();

@@ -26,8 +26,6 @@ constexpr uint32_t kRedMaxSeqOffset = 0x1FFF;
 
 }  // namespace rtp_sender_audio_cc
 
-using rtp_sender_audio_cc::Category;
-
 // ---- DTMF queue ----
 
 DtmfQueue::DtmfQueue() : dtmf_critsect_(CriticalSectionWrapper::CreateCriticalSection()) {}
@@ -451,8 +449,8 @@ int32_t RTPSenderAudio::SendAudioQuor(FrameType frame_type, int8_t payload_type,
 
   // 15.
   lock.Leave();
-  if (Category()->enabled()) {
-    TraceEventInstant(Category(), "Audio::Send",
+  if (rtp_sender_audio_cc::Category()->enabled()) {
+    TraceEventInstant(rtp_sender_audio_cc::Category(), "Audio::Send",
                       {{"timestamp", capture_timestamp}, {"seqnum", rtp_sender_->SequenceNumber()}});
   }
 
@@ -479,8 +477,8 @@ int32_t RTPSenderAudio::SendTelephoneEventPacket(bool ended, uint32_t dtmf_times
       data_buffer[13] = static_cast<uint8_t>((ended ? 0x80 : 0) | dtmf_level_);
       WriteU16BigEndian(data_buffer + 14, duration);
     }
-    if (Category()->enabled()) {
-      TraceEventInstant(Category(), "Audio::SendTelephoneEvent",
+    if (rtp_sender_audio_cc::Category()->enabled()) {
+      TraceEventInstant(rtp_sender_audio_cc::Category(), "Audio::SendTelephoneEvent",
                         {{"timestamp", dtmf_timestamp}, {"seqnum", rtp_sender_->SequenceNumber()}});
     }
     result = rtp_sender_->SendToNetwork(data_buffer, 4, 12, dtmf_timestamp, kStorageNone,

@@ -24,8 +24,6 @@ constexpr uint16_t kFecOverhead =
 
 }  // namespace rtp_sender_video_cc
 
-using rtp_sender_video_cc::Category;
-
 RTPSenderVideo::RTPSenderVideo(int32_t id, Clock* clock, RtpSenderInterface* rtp_sender)
     : id_(id),
       rtp_sender_(rtp_sender),
@@ -122,8 +120,8 @@ int32_t RTPSenderVideo::SendPacket(uint8_t* data_buffer, uint16_t payload_length
     fec_payload_type = fec_payload_type_;
   }
   if (!fec_enabled) {
-    if (Category()->enabled()) {
-      TraceEventInstant(Category(), "Video::PacketNormal",
+    if (rtp_sender_video_cc::Category()->enabled()) {
+      TraceEventInstant(rtp_sender_video_cc::Category(), "Video::PacketNormal",
                         {{"timestamp", capture_timestamp}, {"seqnum", rtp_sender_->SequenceNumber()}});
     }
     const int32_t result = rtp_sender_->SendToNetwork(data_buffer, payload_length, rtp_header_length,
@@ -145,8 +143,8 @@ int32_t RTPSenderVideo::SendPacket(uint8_t* data_buffer, uint16_t payload_length
     if (red != nullptr && red->length() <= static_cast<size_t>(kPacketBufferSize)) {
       uint8_t red_buffer[kPacketBufferSize];
       memcpy(red_buffer, red->data(), red->length());
-      if (Category()->enabled()) {
-        TraceEventInstant(Category(), "Video::PacketRed",
+      if (rtp_sender_video_cc::Category()->enabled()) {
+        TraceEventInstant(rtp_sender_video_cc::Category(), "Video::PacketRed",
                           {{"timestamp", capture_timestamp}, {"seqnum", rtp_sender_->SequenceNumber()}});
       }
       result = rtp_sender_->SendToNetwork(red_buffer, static_cast<int32_t>(red->length()) - rtp_header_length,
@@ -180,8 +178,8 @@ int32_t RTPSenderVideo::SendPacket(uint8_t* data_buffer, uint16_t payload_length
     }
     uint8_t fec_buffer[kPacketBufferSize];
     memcpy(fec_buffer, fec_packet->data(), fec_packet->length());
-    if (Category()->enabled()) {
-      TraceEventInstant(Category(), "Video::PacketFec",
+    if (rtp_sender_video_cc::Category()->enabled()) {
+      TraceEventInstant(rtp_sender_video_cc::Category(), "Video::PacketFec",
                         {{"timestamp", capture_timestamp}, {"seqnum", rtp_sender_->SequenceNumber()}});
     }
     const int32_t r =
@@ -206,8 +204,8 @@ int32_t RTPSenderVideo::SendRtpIntraRequest() {
   data[2] = 0;
   data[3] = 1;
   WriteU32BigEndian(data + 4, rtp_sender_->SenderSsrc());
-  if (Category()->enabled()) {
-    TraceEventInstant(Category(), "Video::IntraRequest", {{"seqnum", rtp_sender_->SequenceNumber()}});
+  if (rtp_sender_video_cc::Category()->enabled()) {
+    TraceEventInstant(rtp_sender_video_cc::Category(), "Video::IntraRequest", {{"seqnum", rtp_sender_->SequenceNumber()}});
   }
   return rtp_sender_->SendToNetwork(data, 0, 8, -1, kStorageNone, PacedSender::kNormalPriority);
 }
@@ -254,10 +252,10 @@ void RTPSenderVideo::ProcessBitrate() {
     video_rate = video_bitrate_.BitsPerSecond();
     fec_rate = fec_overhead_rate_.BitsPerSecond();
   }
-  if (Category()->enabled()) {
+  if (rtp_sender_video_cc::Category()->enabled()) {
     const uint32_t ssrc = rtp_sender_->SenderSsrc();
-    TraceEventCounterWithId(Category(), "VideoSendBitrate", ssrc, video_rate);
-    TraceEventCounterWithId(Category(), "VideoFecOverheadRate", ssrc, fec_rate);
+    TraceEventCounterWithId(rtp_sender_video_cc::Category(), "VideoSendBitrate", ssrc, video_rate);
+    TraceEventCounterWithId(rtp_sender_video_cc::Category(), "VideoFecOverheadRate", ssrc, fec_rate);
   }
 }
 
