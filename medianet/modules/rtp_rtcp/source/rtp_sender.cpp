@@ -401,15 +401,20 @@ bool RTPSender::RtxStandardForm() {
 int32_t RTPSender::SendToNetwork(uint8_t* buffer, int32_t payload_length, int32_t rtp_header_length,
                                  int64_t capture_time_ms, PacketStorage storage, int32_t priority) {
   const int32_t total = payload_length + rtp_header_length;
-  if (buffer == nullptr || payload_length < 0 || rtp_header_length < 12 || total > IP_PACKET_SIZE) {
+  if (buffer == nullptr || payload_length < 0 || rtp_header_length < 4 || total > IP_PACKET_SIZE) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SendToNetwork");
     return -1;
   }
+  // A packet that is not stored need not be RTP (the RFC 2032 intra
+  // request is 8 bytes); one that is stored must be.
   RtpHeader rtp_header;
   RtpHeaderParser parser(buffer, static_cast<size_t>(total), id_);
   if (!parser.Parse(&rtp_header, nullptr)) {
-    Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SendToNetwork");
-    return -1;
+    if (storage != kStorageNone) {
+      Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SendToNetwork");
+      return -1;
+    }
+    rtp_header = RtpHeader();
   }
   uint16_t max_length = 0;
   int32_t rtx_mode = kRtxOff;
