@@ -33,7 +33,8 @@ struct Rig {
   // One media packet of `total` bytes (12-byte header); its bytes.
   Bytes SendMedia(int32_t total, PacketStorage storage = kStorageRetransmit, bool marker = true) {
     uint8_t buffer[IP_PACKET_SIZE];
-    const int32_t header = sender.BuildRTPheader(buffer, 96, marker, 3000 * ++frames, 40 * frames, true);
+    ++frames;
+    const int32_t header = sender.BuildRTPheader(buffer, 96, marker, 3000 * frames, 40 * frames, true);
     EXPECT_EQ(12, header);
     for (int32_t i = header; i < total; ++i) buffer[i] = static_cast<uint8_t>(i * 7 + frames);
     EXPECT_EQ(0, sender.SendToNetwork(buffer, total - header, header, 40 * frames, storage, 2));

@@ -60,7 +60,9 @@ TEST(RtpSendVideoGeneric, KeyAndDeltaFramesInEqualPackets) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    if (c.fec) ASSERT_EQ(0, rig.sender.SetGenericFECStatus(true, 120, 121));
+    if (c.fec) {
+      ASSERT_EQ(0, rig.sender.SetGenericFECStatus(true, 120, 121));
+    }
     const Bytes frame = rtpsend_util::Pattern(3000, 1);
     ASSERT_EQ(0, rig.Send(c.type, 96, frame));
     const std::vector<Bytes> packets = rig.transport.Packets();
@@ -71,7 +73,9 @@ TEST(RtpSendVideoGeneric, KeyAndDeltaFramesInEqualPackets) {
       ASSERT_EQ(offset + 1 + 1000, p.size());
       EXPECT_EQ(i == 2, rtpsend_util::Marker(p)) << i;
       EXPECT_EQ(c.fec ? 120 : 96, rtpsend_util::Pt(p));
-      if (c.fec) EXPECT_EQ(96, p[12]);
+      if (c.fec) {
+        EXPECT_EQ(96, p[12]);
+      }
       EXPECT_EQ(i == 0 ? c.first : c.later, p[offset]) << i;
       EXPECT_EQ(Bytes(frame.begin() + 1000 * i, frame.begin() + 1000 * (i + 1)), Bytes(p.begin() + offset + 1, p.end()));
       EXPECT_EQ(500 + i, rtpsend_util::Seq(p));

@@ -1083,7 +1083,7 @@ int32_t RTPSender::SendTelephoneEventOutband(uint8_t key, uint16_t time_ms, uint
 }
 
 bool RTPSender::SendTelephoneEventActive(int8_t* telephone_event) const {
-  if (audio_ == nullptr) return false;
+  if (audio_ == nullptr || telephone_event == nullptr) return false;
   return audio_->SendTelephoneEventActive(*telephone_event);
 }
 
@@ -1098,7 +1098,7 @@ int32_t RTPSender::SetAudioLevelIndicationStatus(bool enable, uint8_t id) {
 }
 
 int32_t RTPSender::AudioLevelIndicationStatus(bool* enable, uint8_t* id) const {
-  if (audio_ == nullptr) return -1;
+  if (audio_ == nullptr || enable == nullptr || id == nullptr) return -1;
   return audio_->AudioLevelIndicationStatus(*enable, *id);
 }
 
@@ -1113,7 +1113,7 @@ int32_t RTPSender::SetSendREDPayloadType(int8_t payload_type) {
 }
 
 int32_t RTPSender::SendREDPayloadType(int8_t* payload_type) const {
-  if (audio_ == nullptr) return -1;
+  if (audio_ == nullptr || payload_type == nullptr) return -1;
   return audio_->RED(payload_type);
 }
 
@@ -1128,7 +1128,7 @@ int32_t RTPSender::SetGenericFECStatus(bool enable, uint8_t payload_type_red, ui
 }
 
 int32_t RTPSender::GenericFECStatus(bool* enable, uint8_t* payload_type_red, uint8_t* payload_type_fec) const {
-  if (video_ == nullptr) return -1;
+  if (video_ == nullptr || enable == nullptr || payload_type_red == nullptr || payload_type_fec == nullptr) return -1;
   return video_->GenericFECStatus(*enable, *payload_type_red, *payload_type_fec);
 }
 
