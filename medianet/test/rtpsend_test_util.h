@@ -110,14 +110,14 @@ class TraceLines : public webrtc::TraceCallback {
     text_.append(message, static_cast<size_t>(length));
     text_ += '\n';
   }
-  bool Has(const std::string& piece) const {
+  bool Has(const std::string& needle) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return text_.find(piece) != std::string::npos;
+    return text_.find(needle) != std::string::npos;
   }
-  size_t CountOf(const std::string& piece) const {
+  size_t CountOf(const std::string& needle) const {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
-    for (size_t pos = text_.find(piece); pos != std::string::npos; pos = text_.find(piece, pos + 1)) ++n;
+    for (size_t pos = text_.find(needle); pos != std::string::npos; pos = text_.find(needle, pos + 1)) ++n;
     return n;
   }
   std::string Text() const {

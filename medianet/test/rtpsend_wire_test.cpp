@@ -32,9 +32,9 @@ std::string Field(const std::string& text, const std::string& label, size_t from
   return text.substr(pos + key.size(), end - pos - key.size());
 }
 
-size_t CountOf(const std::string& text, const std::string& piece) {
+size_t CountOf(const std::string& text, const std::string& needle) {
   size_t n = 0;
-  for (size_t pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + 1)) ++n;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
   return n;
 }
 
