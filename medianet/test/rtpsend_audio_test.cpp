@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "modules/rtp_rtcp/source/csum_extension_writer.h"
@@ -457,6 +458,36 @@ TEST(RtpSendAudioElements, PayloadLengthLimit) {
   EXPECT_EQ(0, rig.Send(kAudioFrameSpeech, 0, 320, 2020, Bytes(1260, 1)));
   EXPECT_EQ(1u, rig.transport.Count());
   EXPECT_EQ(1272u, rig.transport.Packets()[0].size());
+}
+
+// Configuration on one thread while frames and telephone events go out on
+// another: the audio sender's lock is always taken before the RTP sender's
+// (registration reaches the audio sender with the RTP sender's lock
+// released), so the two paths never wait on each other.
+TEST(RtpSendAudioThreads, ConfigurationMeetsTheFramePath) {
+  Rig rig;
+  std::thread frames([&] {
+    const Bytes audio(160, 0x33);
+    for (uint32_t i = 0; i < 3000; ++i) {
+      rig.Send(kAudioFrameSpeech, 0, 160 * i, 10000 + 20 * i, audio);
+    }
+  });
+  std::thread config([&] {
+    for (int i = 0; i < 300; ++i) {
+      rig.sender.RegisterPayload("G722", static_cast<int8_t>(9 + i % 2), 16000, 1, 0);
+      rig.sender.DeRegisterSendPayload(static_cast<int8_t>(9 + i % 2));
+      rig.sender.SendTelephoneEventOutband(static_cast<uint8_t>(i % 16), 40, 10);
+      rig.sender.SetAudioLevel(static_cast<uint8_t>(i % 100));
+      rig.sender.SetSendingStatus(true);
+      int8_t key = 0;
+      rig.sender.SendTelephoneEventActive(&key);
+      RtpVideoCodecType type;
+      rig.sender.CheckPayloadType(0, &type);
+    }
+  });
+  frames.join();
+  config.join();
+  EXPECT_GT(rig.transport.Count(), 0u);
 }
 
 }  // namespace rtpsend_audio_test
