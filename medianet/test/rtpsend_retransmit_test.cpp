@@ -361,4 +361,24 @@ TEST(RtpSendThreads, SendsMeetNackResends) {
   EXPECT_EQ(2000u, sent.size());
 }
 
+TEST(RtpSendPadding, EnabledPacerDrivesPaddingItself) {
+  SimulatedClock clock(1000000 * 1000LL);
+  CaptureTransport transport;
+  rtpsend_util::ScriptedPacer pacer;
+  RTPSender sender(4, false, &clock, &transport, nullptr, &pacer);
+  ASSERT_EQ(0, sender.RegisterPayload("I420", 96, 90000, 0, 0));
+  sender.SetSendingMediaStatus(true);
+  sender.SetTargetSendBitrate(500000);
+  uint8_t buffer[IP_PACKET_SIZE] = {};
+  sender.SendToNetwork(buffer, 0, sender.BuildRTPheader(buffer, 96, true, 0, 0, true), 0, kStorageNone, 2);
+  transport.Clear();
+  EXPECT_EQ(0, sender.SendOutgoingData(kFrameEmpty, 96, 1, 5, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(0u, transport.Count());
+  EXPECT_TRUE(pacer.calls.empty());
+  // Its own padding request goes out at once, unstored and unpaced.
+  EXPECT_EQ(224, sender.TimeToSendPadding(1));
+  EXPECT_EQ(1u, transport.Count());
+  EXPECT_TRUE(pacer.calls.empty());
+}
+
 }  // namespace rtpsend_retransmit_test
