@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test peers (the Python fakes run on Debian's python3)
   microsocks python3-aiohttp python3-websockets
+  # the media library's RTP wire checks (a real RTP dissector)
+  tshark
   # the WebSocket client library: the mirror server of its tests
   libwebsockets-test-server
   # schema
