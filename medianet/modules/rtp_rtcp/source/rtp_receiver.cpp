@@ -324,23 +324,35 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
     observer_->FirstPacketReceived(id_, empty ? 1 : 0);
   }
   const uint8_t first_payload_byte = empty ? 0 : packet[header->headerLength];
-  CheckSSRCChanged(*header);
-
   bool is_red = false;
   PayloadMedia media;
   std::memset(&media, 0, sizeof(media));
-  if (CheckPayloadChanged(*header, first_payload_byte, &is_red, &media, caller) == -1) {
-    if (empty) {
-      Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "%s received keepalive", caller);
-      return 0;
-    }
-    Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s received invalid payloadtype", caller);
-    return -1;
+
+  // The common packet of a running stream: same SSRC, same payload type, no
+  // CSRCs before or now. The three checks below would change nothing.
+  bool unchanged = false;
+  {
+    ScopedLock lock(lock_);
+    unchanged = remote_ssrc_ != 0 && header->ssrc == remote_ssrc_ &&
+                static_cast<int8_t>(header->payloadType) == payload_registry_->LastReceivedPayloadType() &&
+                header->numCsrcs == 0 && num_csrcs_ == 0;
+    if (unchanged) media_receiver_->GetLastPayloadMedia(&media);
   }
 
-  RtpPacketInfo info;
-  info.header = *header;
-  CheckCsrcs(info);
+  if (!unchanged) {
+    CheckSSRCChanged(*header);
+    if (CheckPayloadChanged(*header, first_payload_byte, &is_red, &media, caller) == -1) {
+      if (empty) {
+        Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "%s received keepalive", caller);
+        return 0;
+      }
+      Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s received invalid payloadtype", caller);
+      return -1;
+    }
+  }
+
+  RtpPacketInfo info{*header};
+  if (!unchanged) CheckCsrcs(info);
 
   const uint16_t payload_length = static_cast<uint16_t>(media_length - header->headerLength);
   const uint16_t last_seq = standard ? LastSequenceNumber() : last_sequence_number_.load(std::memory_order_relaxed);

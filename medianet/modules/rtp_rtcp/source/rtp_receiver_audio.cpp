@@ -42,7 +42,7 @@ bool RTPReceiverAudio::CNGPayloadType(int8_t payload_type, uint32_t* frequency, 
     *frequency = 8000;
     matched = cng_nb_payload_type_;
   } else if (cng_wb_payload_type_ == payload_type) {
-    *frequency = last_received_g722_ ? 8000 : 16000;
+    *frequency = last_received_g722_.load(std::memory_order_relaxed) ? 8000 : 16000;
     matched = cng_wb_payload_type_;
   } else if (cng_swb_payload_type_ == payload_type) {
     *frequency = 32000;
@@ -57,13 +57,16 @@ bool RTPReceiverAudio::CNGPayloadType(int8_t payload_type, uint32_t* frequency, 
     cng_payload_type_ = matched;
     return true;
   }
-  last_received_g722_ = payload_type == g722_payload_type_;
+  last_received_g722_.store(payload_type == g722_payload_type_, std::memory_order_relaxed);
   return false;
 }
 
+// Read by the receive statistics on every packet: the two fields it needs
+// are atomic, so no lock is taken.
 int32_t RTPReceiverAudio::PayloadFrequency() const {
-  ScopedLock lock(lock_);
-  return static_cast<int32_t>(last_received_g722_ ? 8000 : last_received_frequency_);
+  return static_cast<int32_t>(last_received_g722_.load(std::memory_order_relaxed)
+                                  ? 8000
+                                  : last_received_frequency_.load(std::memory_order_relaxed));
 }
 
 RtpAliveState RTPReceiverAudio::AliveState(uint16_t last_payload_length) const {
@@ -133,26 +136,26 @@ int32_t RTPReceiverAudio::ParsePacket(RtpPacketInfo* info, const PayloadMedia& m
   const uint16_t payload_length = static_cast<uint16_t>(length);
   const int8_t payload_type = static_cast<int8_t>(header.payloadType);
 
-  const bool te = TelephoneEventPayloadType(payload_type);
-  if (te) {
-    ScopedLock lock(lock_);
-    if (payload_length % 4 != 0) return -1;
-    int events = payload_length / 4;
-    if (events > kMaxEventsPerPacket) events = kMaxEventsPerPacket;
-    for (int n = 0; n < events; ++n) {
-      const uint8_t code = payload[4 * n];
-      const bool end = (payload[4 * n + 1] & 0x80) != 0;
-      const auto it = telephone_event_reported_.find(code);
-      if (it != telephone_event_reported_.end()) {
-        if (end) telephone_event_reported_.erase(it);
-      } else if (!end) {
-        telephone_event_reported_.insert(code);
-      }
-    }
-  }
   {
     ScopedLock lock(lock_);
-    if (!te) last_received_frequency_ = media.audio.frequency;
+    const bool te = TelephoneEventPayloadType(payload_type);
+    if (te) {
+      if (payload_length % 4 != 0) return -1;
+      int events = payload_length / 4;
+      if (events > kMaxEventsPerPacket) events = kMaxEventsPerPacket;
+      for (int n = 0; n < events; ++n) {
+        const uint8_t code = payload[4 * n];
+        const bool end = (payload[4 * n + 1] & 0x80) != 0;
+        const auto it = telephone_event_reported_.find(code);
+        if (it != telephone_event_reported_.end()) {
+          if (end) telephone_event_reported_.erase(it);
+        } else if (!end) {
+          telephone_event_reported_.insert(code);
+        }
+      }
+    } else {
+      last_received_frequency_.store(media.audio.frequency, std::memory_order_relaxed);
+    }
     uint32_t cng_frequency = 0;
     bool changed = false;
     if (CNGPayloadType(payload_type, &cng_frequency, &changed)) {

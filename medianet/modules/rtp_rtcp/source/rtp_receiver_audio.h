@@ -9,6 +9,7 @@
 // changes to telephone events and comfort noise from counting as codec
 // changes.
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 
@@ -49,7 +50,7 @@ class RTPReceiverAudio : public RtpMediaReceiver {
 
   int32_t id_;
   CriticalSectionWrapper* lock_;
-  uint32_t last_received_frequency_ = 8000;
+  std::atomic<uint32_t> last_received_frequency_{8000};
   bool telephone_event_forward_to_decoder_ = false;
   int8_t telephone_event_payload_type_ = -1;
   std::set<uint8_t> telephone_event_reported_;
@@ -59,7 +60,7 @@ class RTPReceiverAudio : public RtpMediaReceiver {
   int8_t cng_fb_payload_type_ = -1;
   int8_t cng_payload_type_ = -1;
   int8_t g722_payload_type_ = 9;
-  bool last_received_g722_ = false;
+  std::atomic<bool> last_received_g722_{false};
 };
 
 }  // namespace webrtc
