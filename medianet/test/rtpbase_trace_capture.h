@@ -1,0 +1,69 @@
+#pragma once
+// The engine trace captured for one test: every level, to a callback that
+// keeps the lines.
+//
+//   rtpbase_trace::TraceCapture trace;
+//   ... EXPECT_EQ(1, trace.Count("Incorrect RTX length"));
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/trace.h"
+
+namespace rtpbase_trace {
+
+class TraceCapture : public webrtc::TraceCallback {
+ public:
+  TraceCapture() {
+    webrtc::Trace::CreateTrace();
+    webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
+    webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
+    webrtc::Trace::SetTraceCallback(this);
+  }
+  ~TraceCapture() override {
+    webrtc::Trace::SetTraceCallback(nullptr);
+    webrtc::Trace::ReturnTrace();
+  }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  void Print(webrtc::TraceLevel level, const char* message, int length) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back({level, std::string(message, static_cast<size_t>(length))});
+  }
+
+  // Lines that contain text (at the level, when one is given).
+  int Count(const std::string& text, uint32_t level = 0) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& line : lines_) {
+      if (line.text.find(text) != std::string::npos && (level == 0 || line.level == level)) ++n;
+    }
+    return n;
+  }
+  size_t Size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_.size();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+  std::string All() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string s;
+    for (const auto& line : lines_) s += line.text + "\n";
+    return s;
+  }
+
+ private:
+  struct Line {
+    webrtc::TraceLevel level;
+    std::string text;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace rtpbase_trace
