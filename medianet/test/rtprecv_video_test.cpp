@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "kit/clock.h"
@@ -262,6 +264,37 @@ TEST_F(RtprecvVideoTest, UlpfecRecoversALostPacket) {
     EXPECT_EQ(webrtc::kVideoFrameDelta, d.info.frameType);
   }
   EXPECT_EQ(1, rebuilt);
+}
+
+// Registrations on one thread while RED packets go through the FEC path
+// (which looks payload types up in the registry) on another.
+TEST_F(RtprecvVideoTest, RegistrationWhileTheFecPathReadsTheRegistry) {
+  ASSERT_EQ(0, receiver_.RegisterReceivePayload("ulpfec", kFec, 90000, 1, 0));
+  std::atomic<bool> done{false};
+  std::thread registrar([&] {
+    while (!done.load()) {
+      receiver_.RegisterReceivePayload("VP8", 110, 90000, 1, 0);
+      receiver_.RegisterReceivePayload("H264", 111, 90000, 1, 0);
+      receiver_.DeRegisterReceivePayload(110);
+      receiver_.DeRegisterReceivePayload(111);
+    }
+  });
+  int taken = 0;
+  for (uint16_t i = 0; i < 2000; ++i) {
+    PacketSpec spec;
+    spec.seq = static_cast<uint16_t>(1000 + i);
+    spec.timestamp = 90u * i;
+    spec.payload_type = kGeneric;
+    spec.payload = {0x01, static_cast<uint8_t>(i)};
+    const Bytes media = rtprecv_testing::BuildPacket(spec);
+    auto red = webrtc::ProducerFec::BuildRedPacket(media.data(), 2, 12, kRed);
+    ASSERT_NE(nullptr, red);
+    if (ReceiveBytes(Bytes(red->data(), red->data() + red->length())) == 0) ++taken;
+  }
+  done.store(true);
+  registrar.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(static_cast<size_t>(taken), sink_.deliveries.size());
 }
 
 TEST_F(RtprecvVideoTest, DecoderCreation) {

@@ -7,6 +7,7 @@
 #include "kit/trace.h"
 #include "kit/trace_event.h"
 #include "modules/rtp_rtcp/source/csum_extension_writer.h"
+#include "modules/rtp_rtcp/source/rtp_receiver_video.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "modules/rtp_rtcp/source/scoped_lock.h"
 
@@ -71,12 +72,25 @@ int8_t RTPReceiver::RedPayloadType() const {
   return payload_registry_->RedPayloadType();
 }
 
+// The video receiver reads the registry on its FEC path under its own lock
+// only; changes of the registry take that lock too.
+CriticalSectionWrapper* RTPReceiver::RegistryWriteLock() const {
+  const auto* video = dynamic_cast<const RTPReceiverVideo*>(media_receiver_);
+  return video != nullptr ? video->RegistryReadLock() : nullptr;
+}
+
 int32_t RTPReceiver::RegisterReceivePayload(const char* payload_name, int8_t payload_type, uint32_t frequency,
                                             uint8_t channels, uint32_t rate) {
   ScopedLock lock(lock_);
   bool created_new = false;
-  const int32_t result =
-      payload_registry_->RegisterReceivePayload(payload_name, payload_type, frequency, channels, rate, &created_new);
+  int32_t result = 0;
+  {
+    CriticalSectionWrapper* write_lock = RegistryWriteLock();
+    if (write_lock != nullptr) write_lock->Enter();
+    result = payload_registry_->RegisterReceivePayload(payload_name, payload_type, frequency, channels, rate,
+                                                       &created_new);
+    if (write_lock != nullptr) write_lock->Leave();
+  }
   if (created_new) {
     char name[kRtpPayloadNameSize];
     rtp_receiver_cc::CopyName(name, payload_name);
@@ -90,7 +104,11 @@ int32_t RTPReceiver::RegisterReceivePayload(const char* payload_name, int8_t pay
 
 int32_t RTPReceiver::DeRegisterReceivePayload(int8_t payload_type) {
   ScopedLock lock(lock_);
-  return payload_registry_->DeRegisterReceivePayload(payload_type);
+  CriticalSectionWrapper* write_lock = RegistryWriteLock();
+  if (write_lock != nullptr) write_lock->Enter();
+  const int32_t result = payload_registry_->DeRegisterReceivePayload(payload_type);
+  if (write_lock != nullptr) write_lock->Leave();
+  return result;
 }
 
 int32_t RTPReceiver::ReceivePayloadType(const char* payload_name, uint32_t frequency, uint8_t channels,
@@ -351,7 +369,7 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
     }
   }
 
-  RtpPacketInfo info{*header};
+  RtpPacketInfo info{*header, kFrameEmpty, RtpAudioInfo(), RtpVideoInfo()};
   if (!unchanged) CheckCsrcs(info);
 
   const uint16_t payload_length = static_cast<uint16_t>(media_length - header->headerLength);

@@ -138,6 +138,7 @@ class RTPReceiver {
                                bool recovered);
   bool IsInOrder(uint16_t sequence_number) const;
   uint32_t RtpNow(uint32_t frequency) const;
+  CriticalSectionWrapper* RegistryWriteLock() const;
 
   Clock* clock_;
   BitrateMeter received_bitrate_;

@@ -39,6 +39,12 @@ class RTPReceiverVideo : public RtpMediaReceiver, public FecRecoveredPacketSink 
 
   bool HasReceiverFec() const;
 
+  // The lock under which the FEC path reads the payload registry. The RTP
+  // receiver holds it while it changes the registry, so that a payload
+  // (de)registration never overlaps that read (order: the receiver's lock,
+  // then this one).
+  CriticalSectionWrapper* RegistryReadLock() const { return receive_video_lock_; }
+
  private:
   // Entered with `lock` held; lets it go before the sink is called.
   int32_t ParseCodec(ScopedLock& lock, RtpPacketInfo* info, uint8_t* payload, uint16_t payload_length,
