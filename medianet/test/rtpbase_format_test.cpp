@@ -580,6 +580,15 @@ TEST(RtpBaseCsumTest, Crc16Vectors) {
     EXPECT_EQ(v.crc, Crc16(kCrc16Init, p, v.input.size())) << v.input;
     EXPECT_EQ(v.crc, ReferenceCrc16(p, v.input.size())) << v.input;
   }
+  for (size_t n = 0; n < 40; ++n) {
+    const Bytes input = Pattern(n, static_cast<uint8_t>(n));
+    EXPECT_EQ(ReferenceCrc16(input.data(), n), Crc16(kCrc16Init, input.data(), n)) << n;
+    EXPECT_EQ(ReferenceCrc16(input.data(), n) , [&] {
+      uint16_t crc = kCrc16Init;
+      for (uint8_t b : input) crc = Crc16Update(crc, b);
+      return crc;
+    }()) << n;
+  }
   const Bytes long_input = Pattern(1500, 9);
   EXPECT_EQ(ReferenceCrc16(long_input.data(), long_input.size()), Crc16(kCrc16Init, long_input.data(), 1500));
   // Chained from a running register as from the start.

@@ -19,6 +19,22 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 static_assert(kCrc16Table[1] == 0xC0C1 && kCrc16Table[2] == 0xC181 && kCrc16Table[3] == 0x0140);
 
+// Tables for eight bytes at a time: entry k of a byte value is the
+// remainder of that byte followed by k zero bytes.
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeSlicedTables() {
+  std::array<std::array<uint16_t, 256>, 8> t{};
+  t[0] = MakeCrc16Table();
+  for (int k = 1; k < 8; ++k) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const uint16_t prev = t[k - 1][b];
+      t[k][b] = static_cast<uint16_t>((prev >> 8) ^ t[0][prev & 0xFF]);
+    }
+  }
+  return t;
+}
+
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16Sliced = MakeSlicedTables();
+
 }  // namespace csum_extension_writer_cc
 
 uint16_t Crc16Update(uint16_t crc, uint8_t byte) {
@@ -26,9 +42,20 @@ uint16_t Crc16Update(uint16_t crc, uint8_t byte) {
 }
 
 uint16_t Crc16(uint16_t init, const uint8_t* data, size_t length) {
-  uint16_t crc = init;
-  for (size_t i = 0; i < length; ++i) crc = Crc16Update(crc, data[i]);
-  return crc;
+  // The same byte steps, eight bytes per round: the register meets the
+  // first two bytes, and each byte then looks up the table of its distance
+  // from the end of the round.
+  const auto& t = csum_extension_writer_cc::kCrc16Sliced;
+  uint32_t crc = init;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const uint8_t* p = data + i;
+    const uint32_t lo = (static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)) ^ crc;
+    crc = t[7][lo & 0xFF] ^ t[6][lo >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^
+          t[0][p[7]];
+  }
+  for (; i < length; ++i) crc = Crc16Update(static_cast<uint16_t>(crc), data[i]);
+  return static_cast<uint16_t>(crc);
 }
 
 bool CsumExtensionWriter::Init(uint8_t* packet, uint16_t element_offset) {

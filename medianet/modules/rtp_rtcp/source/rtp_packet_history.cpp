@@ -117,11 +117,15 @@ int32_t RTPPacketHistory::PutRTPPacket(const uint8_t* packet, uint16_t packet_le
 
 bool RTPPacketHistory::FindSequenceNumber(uint16_t sequence_number, int32_t* index) const {
   if (store_size_ == 0) return false;
-  int32_t idx = NewestIndex();
+  const int32_t newest = NewestIndex();
+  int32_t idx = newest;
   uint16_t candidate = stored_seq_nums_[idx];
-  const int32_t guess = (static_cast<int32_t>(next_index_) - 1) -
-                        (static_cast<int32_t>(candidate) - static_cast<int32_t>(sequence_number));
-  if (guess >= 0 && guess < static_cast<int32_t>(store_size_)) {
+  // Packets are stored in sequence order, so the distance back from the
+  // newest entry, taken around the ring, is where the packet lies.
+  const uint16_t back = static_cast<uint16_t>(candidate - sequence_number);
+  if (back < store_size_) {
+    int32_t guess = newest - static_cast<int32_t>(back);
+    if (guess < 0) guess += store_size_;
     idx = guess;
     candidate = stored_seq_nums_[idx];
   }
@@ -185,8 +189,8 @@ bool RTPPacketHistory::GetRTPPacket(uint16_t sequence_number, uint32_t min_elaps
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Input buffer too short for packet. SN %u", sequence_number);
     return false;
   }
-  const int64_t now = clock_->TimeInMilliseconds();
-  if (min_elapsed_time_ms > 0 && now - stored_resend_times_[index] < static_cast<int64_t>(min_elapsed_time_ms)) {
+  if (min_elapsed_time_ms > 0 &&
+      clock_->TimeInMilliseconds() - stored_resend_times_[index] < static_cast<int64_t>(min_elapsed_time_ms)) {
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Getting packet too fast, packet recently resent. SN %u",
                sequence_number);
   }

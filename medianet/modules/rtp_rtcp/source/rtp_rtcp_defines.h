@@ -16,6 +16,10 @@
 
 namespace webrtc {
 
+// The send-side bitrate calculator of a video channel (bandwidth
+// estimation); the RTP sender keeps a pointer to it.
+class SendSideBitrateCalcImpl;
+
 // The buffer of every RTP and RTCP builder.
 constexpr int IP_PACKET_SIZE = 1300;
 // The default largest RTP packet: the buffer less 28 bytes of IP and UDP.
