@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -24,6 +25,9 @@ struct TraceState {
   bool has_callback = false;  // mirrors callback != nullptr, for ShouldAdd
   int refs = 0;
   uint32_t level_filter = webrtc::kTraceDefaultLevelFilter;
+  // level_filter as the packet paths read it without the mutex: a line of a
+  // level the filter leaves out costs one load.
+  std::atomic<uint32_t> quick_filter{webrtc::kTraceDefaultLevelFilter};
   int32_t id_filter = webrtc::kTraceAllIds;
   uint32_t destination = webrtc::kTraceDefaultDestination;
   std::string base_name;  // as given to SetTraceFile
@@ -94,6 +98,7 @@ bool OpenFile(TraceState& s) {
 void ResetState(TraceState& s) {
   CloseFile(s);
   s.level_filter = webrtc::kTraceDefaultLevelFilter;
+  s.quick_filter.store(s.level_filter, std::memory_order_relaxed);
   s.id_filter = webrtc::kTraceAllIds;
   s.destination = webrtc::kTraceDefaultDestination;
   s.base_name.clear();
@@ -180,6 +185,7 @@ void Trace::SetLevelFilter(uint32_t filter) {
   kit_trace::TraceState& s = kit_trace::State();
   std::lock_guard<std::mutex> hold(s.mutex);
   s.level_filter = filter;
+  s.quick_filter.store(filter, std::memory_order_relaxed);
 }
 
 uint32_t Trace::LevelFilter() {
@@ -270,6 +276,7 @@ int32_t Trace::SetTraceCallback(TraceCallback* callback) {
 
 bool Trace::ShouldAdd(uint32_t level, TraceModule /*module*/, int32_t id) {
   kit_trace::TraceState& s = kit_trace::State();
+  if ((level & s.quick_filter.load(std::memory_order_relaxed)) == 0) return false;
   std::lock_guard<std::mutex> hold(s.mutex);
   if (!kit_trace::Passes(s, level, id)) return false;
   // Only when something would take the line.
