@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_cast<size_t>(info.header.headerLength) + info.header.paddingLength > length) continue;
     sink.begin = packet.get();
     sink.end = packet.get() + length;
-    webrtc::PayloadMedia media{};
+    webrtc::PayloadSpecifics media{};
     media.audio.frequency = 8000u << (info.header.payloadType % 4);
     media.audio.channels = static_cast<uint8_t>(1 + (info.header.payloadType & 1));
     bool reset = false, discard = false;

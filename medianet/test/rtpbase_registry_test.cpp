@@ -51,7 +51,7 @@ TEST_F(RtpBaseRegistryTest, ReRegistration) {
   EXPECT_EQ(0, Audio("opus", 111, 48000, 2, 0));
   EXPECT_FALSE(created_);
   EXPECT_EQ(0, Audio("OPUS", 111, 48000, 2, 64000));
-  EXPECT_EQ(64000u, Find(audio_, 111)->media.audio.rate);
+  EXPECT_EQ(64000u, Find(audio_, 111)->specifics.audio.rate);
   EXPECT_EQ(-1, Audio("opus", 111, 48000, 2, 32000));
   EXPECT_EQ(111, audio_.LastReceivedPayloadType());
   EXPECT_EQ(-1, Audio("G722", 111, 8000, 1, 0));
@@ -103,13 +103,13 @@ TEST_F(RtpBaseRegistryTest, VideoNames) {
     const PayloadRecord* record = Find(video_, pt);
     ASSERT_NE(nullptr, record);
     EXPECT_FALSE(record->audio);
-    EXPECT_EQ(n.type, record->media.video.codec_type) << n.name;
-    EXPECT_EQ(500u + pt, record->media.video.max_rate);
+    EXPECT_EQ(n.type, record->specifics.video.codec_type) << n.name;
+    EXPECT_EQ(500u + pt, record->specifics.video.max_rate);
     ++pt;
   }
   // Same name, any values: compatible for video.
   EXPECT_EQ(0, Video("VP8", 96, 9000));
-  EXPECT_EQ(9000u, Find(video_, 96)->media.video.max_rate);
+  EXPECT_EQ(9000u, Find(video_, 96)->specifics.video.max_rate);
 }
 
 TEST_F(RtpBaseRegistryTest, LongNamesAreCut) {

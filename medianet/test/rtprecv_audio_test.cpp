@@ -186,7 +186,7 @@ TEST_F(RtprecvAudioTest, G722RunsItsRtpClockAt8000) {
 }
 
 TEST_F(RtprecvAudioTest, ComfortNoiseChangesAreNotCodecChanges) {
-  webrtc::PayloadMedia media{};
+  webrtc::PayloadSpecifics media{};
   bool reset = true, discard = false;
   audio_->EvaluatePayloadChange(kCnNb, media, &reset, &discard);
   EXPECT_FALSE(reset);  // the first comfort-noise type

@@ -181,7 +181,7 @@ class FakeMediaReceiver : public webrtc::RtpMediaReceiver {
  public:
   explicit FakeMediaReceiver(webrtc::RtpData* sink, int32_t frequency = 8000)
       : RtpMediaReceiver(sink), frequency_(frequency) {}
-  int32_t ParsePacket(webrtc::RtpPacketInfo*, const webrtc::PayloadMedia&, bool is_red, uint8_t*, uint16_t,
+  int32_t ParsePacket(webrtc::RtpPacketInfo*, const webrtc::PayloadSpecifics&, bool is_red, uint8_t*, uint16_t,
                       int64_t arrival, bool is_first) override {
     ++parsed;
     last_red = is_red;
@@ -195,7 +195,7 @@ class FakeMediaReceiver : public webrtc::RtpMediaReceiver {
   int32_t OnNewPayloadTypeCreated(const char*, int8_t, uint32_t) override { return 0; }
   int32_t InvokeCreateDecoder(webrtc::RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
                               const char name[webrtc::kRtpPayloadNameSize],
-                              const webrtc::PayloadMedia& media) const override {
+                              const webrtc::PayloadSpecifics& media) const override {
     return observer->CreateDecoder(id, payload_type, name, media.audio.frequency, media.audio.channels, 0);
   }
   int parsed = 0;

@@ -51,19 +51,19 @@ RtpVideoCodecType VideoCodecTypeFromName(const char* name) {
 bool AudioPayloadPolicy::IsCompatible(const PayloadRecord& record, uint32_t frequency, uint8_t channels,
                                       uint32_t rate) const {
   if (!record.audio) return false;
-  const AudioPayload& a = record.media.audio;
+  const AudioPayload& a = record.specifics.audio;
   return a.frequency == frequency && a.channels == channels && (a.rate == rate || a.rate == 0 || rate == 0);
 }
 
-void AudioPayloadPolicy::UpdateRate(PayloadRecord* record, uint32_t rate) const { record->media.audio.rate = rate; }
+void AudioPayloadPolicy::UpdateRate(PayloadRecord* record, uint32_t rate) const { record->specifics.audio.rate = rate; }
 
 PayloadRecord* AudioPayloadPolicy::CreatePayload(const char* name, int8_t /*payload_type*/, uint32_t frequency,
                                                  uint8_t channels, uint32_t rate) const {
   PayloadRecord* record = rtp_payload_registry_cc::NewRecord(name);
   record->audio = true;
-  record->media.audio.frequency = frequency;
-  record->media.audio.channels = channels;
-  record->media.audio.rate = rate;
+  record->specifics.audio.frequency = frequency;
+  record->specifics.audio.channels = channels;
+  record->specifics.audio.rate = rate;
   return record;
 }
 
@@ -72,15 +72,15 @@ bool VideoPayloadPolicy::IsCompatible(const PayloadRecord& record, uint32_t, uin
 }
 
 void VideoPayloadPolicy::UpdateRate(PayloadRecord* record, uint32_t rate) const {
-  record->media.video.max_rate = rate;
+  record->specifics.video.max_rate = rate;
 }
 
 PayloadRecord* VideoPayloadPolicy::CreatePayload(const char* name, int8_t /*payload_type*/, uint32_t /*frequency*/,
                                                  uint8_t /*channels*/, uint32_t rate) const {
   PayloadRecord* record = rtp_payload_registry_cc::NewRecord(name);
   record->audio = false;
-  record->media.video.codec_type = VideoCodecTypeFromName(name);
-  record->media.video.max_rate = rate;
+  record->specifics.video.codec_type = VideoCodecTypeFromName(name);
+  record->specifics.video.max_rate = rate;
   return record;
 }
 
@@ -173,7 +173,7 @@ int32_t RtpPayloadRegistry::ReceivePayloadType(const char* payload_name, uint32_
     const PayloadRecord& record = *entry.second;
     if (!PayloadNameIsSame(record.name, payload_name)) continue;
     if (record.audio) {
-      const AudioPayload& a = record.media.audio;
+      const AudioPayload& a = record.specifics.audio;
       if (a.frequency != frequency || a.channels != channels) continue;
       if (rate != 0 && a.rate != rate) continue;
     }

@@ -227,15 +227,15 @@ int64_t RTPReceiver::LastFrameTimeMs() const { return last_frame_time_ms_.load(s
 
 RtpVideoCodecType RTPReceiver::LastVideoCodecType() const {
   ScopedLock lock(lock_);
-  PayloadMedia media;
-  media_receiver_->GetLastPayloadMedia(&media);
+  PayloadSpecifics media;
+  media_receiver_->GetLastPayloadSpecifics(&media);
   return media.video.codec_type;
 }
 
 uint32_t RTPReceiver::LastVideoMaxRate() const {
   ScopedLock lock(lock_);
-  PayloadMedia media;
-  media_receiver_->GetLastPayloadMedia(&media);
+  PayloadSpecifics media;
+  media_receiver_->GetLastPayloadSpecifics(&media);
   return media.video.max_rate;
 }
 
@@ -343,7 +343,7 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
   }
   const uint8_t first_payload_byte = empty ? 0 : packet[header->headerLength];
   bool is_red = false;
-  PayloadMedia media;
+  PayloadSpecifics media;
   std::memset(&media, 0, sizeof(media));
 
   // The common packet of a running stream: same SSRC, same payload type, no
@@ -354,7 +354,7 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
     unchanged = remote_ssrc_ != 0 && header->ssrc == remote_ssrc_ &&
                 static_cast<int8_t>(header->payloadType) == payload_registry_->LastReceivedPayloadType() &&
                 header->numCsrcs == 0 && num_csrcs_ == 0;
-    if (unchanged) media_receiver_->GetLastPayloadMedia(&media);
+    if (unchanged) media_receiver_->GetLastPayloadSpecifics(&media);
   }
 
   if (!unchanged) {
@@ -453,9 +453,9 @@ void RTPReceiver::CheckSSRCChanged(const RtpHeader& header) {
       recreate = true;
       rtp_receiver_cc::CopyName(name, record->name);
       if (record->audio) {
-        frequency = record->media.audio.frequency;
-        channels = record->media.audio.channels;
-        rate = record->media.audio.rate;
+        frequency = record->specifics.audio.frequency;
+        channels = record->specifics.audio.channels;
+        rate = record->specifics.audio.rate;
       } else {
         frequency = 90000;
       }
@@ -471,7 +471,7 @@ void RTPReceiver::CheckSSRCChanged(const RtpHeader& header) {
 }
 
 int32_t RTPReceiver::CheckPayloadChanged(const RtpHeader& header, uint8_t first_payload_byte, bool* is_red,
-                                         PayloadMedia* media, const char* /*caller*/) {
+                                         PayloadSpecifics* media, const char* /*caller*/) {
   char name[kRtpPayloadNameSize] = {};
   int8_t payload_type = static_cast<int8_t>(header.payloadType);
   bool recreate = false;
@@ -479,7 +479,7 @@ int32_t RTPReceiver::CheckPayloadChanged(const RtpHeader& header, uint8_t first_
     ScopedLock lock(lock_);
     const int8_t last = payload_registry_->LastReceivedPayloadType();
     if (payload_type == last) {
-      media_receiver_->GetLastPayloadMedia(media);
+      media_receiver_->GetLastPayloadSpecifics(media);
       *is_red = false;
       return 0;
     }
@@ -491,7 +491,7 @@ int32_t RTPReceiver::CheckPayloadChanged(const RtpHeader& header, uint8_t first_
         return -1;
       }
       if (payload_type == last) {
-        media_receiver_->GetLastPayloadMedia(media);
+        media_receiver_->GetLastPayloadSpecifics(media);
         return 0;
       }
     }
@@ -511,12 +511,12 @@ int32_t RTPReceiver::CheckPayloadChanged(const RtpHeader& header, uint8_t first_
     }
     rtp_receiver_cc::CopyName(name, record->name);
     payload_registry_->SetLastReceivedPayloadType(payload_type);
-    media_receiver_->SetLastPayloadMedia(record->media);
-    *media = record->media;
+    media_receiver_->SetLastPayloadSpecifics(record->specifics);
+    *media = record->specifics;
     recreate = true;
     if (!record->audio) {
-      PayloadMedia last_media;
-      media_receiver_->GetLastPayloadMedia(&last_media);
+      PayloadSpecifics last_media;
+      media_receiver_->GetLastPayloadSpecifics(&last_media);
       if (last_media.video.codec_type == kVideoUlpfec || payload_registry_->NoteMediaPayloadType(payload_type)) {
         recreate = false;
       }

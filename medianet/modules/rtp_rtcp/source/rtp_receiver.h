@@ -128,7 +128,7 @@ class RTPReceiver {
   bool IncomingStandard(RtpHeader* header, uint8_t* packet, uint16_t packet_length, int32_t* result);
   void CheckSSRCChanged(const RtpHeader& header);
   int32_t CheckPayloadChanged(const RtpHeader& header, uint8_t first_payload_byte, bool* is_red,
-                              PayloadMedia* media, const char* caller);
+                              PayloadSpecifics* media, const char* caller);
   void CheckCsrcs(const RtpPacketInfo& info);
   // The rest of both intakes from the SSRC filter on.
   int32_t Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet_length, int64_t arrival_time_ms,

@@ -8,7 +8,7 @@ namespace webrtc {
 
 RTPReceiverAudio::RTPReceiverAudio(int32_t id, RtpData* incoming_payload_callback)
     : RtpMediaReceiver(incoming_payload_callback), id_(id), lock_(CriticalSectionWrapper::CreateCriticalSection()) {
-  last_payload_media_.audio.channels = 1;
+  last_payload_specifics_.audio.channels = 1;
 }
 
 RTPReceiverAudio::~RTPReceiverAudio() { delete lock_; }
@@ -97,7 +97,7 @@ int32_t RTPReceiverAudio::OnNewPayloadTypeCreated(const char payload_name[kRtpPa
 
 int32_t RTPReceiverAudio::InvokeCreateDecoder(RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
                                               const char payload_name[kRtpPayloadNameSize],
-                                              const PayloadMedia& media) const {
+                                              const PayloadSpecifics& media) const {
   if (observer->CreateDecoder(id, payload_type, payload_name, media.audio.frequency, media.audio.channels,
                               media.audio.rate) == -1) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id, "Failed to create video decoder for payload type:%d", payload_type);
@@ -106,7 +106,7 @@ int32_t RTPReceiverAudio::InvokeCreateDecoder(RtpReceiveObserver* observer, int3
   return 0;
 }
 
-void RTPReceiverAudio::EvaluatePayloadChange(int8_t payload_type, const PayloadMedia& media, bool* reset_statistics,
+void RTPReceiverAudio::EvaluatePayloadChange(int8_t payload_type, PayloadSpecifics& specifics, bool* reset_statistics,
                                              bool* discard_change) {
   *reset_statistics = false;
   *discard_change = false;
@@ -114,7 +114,7 @@ void RTPReceiverAudio::EvaluatePayloadChange(int8_t payload_type, const PayloadM
     *discard_change = true;
     return;
   }
-  uint32_t frequency = media.audio.frequency;
+  uint32_t frequency = specifics.audio.frequency;
   bool changed = false;
   const bool is_cng = CNGPayloadType(payload_type, &frequency, &changed);
   *reset_statistics = changed;
@@ -122,11 +122,11 @@ void RTPReceiverAudio::EvaluatePayloadChange(int8_t payload_type, const PayloadM
     *discard_change = true;
     // The receiver hands in its own record, to be filled with the
     // comfort-noise clock rate that the packet parse then takes.
-    const_cast<PayloadMedia&>(media).audio.frequency = frequency;
+    specifics.audio.frequency = frequency;
   }
 }
 
-int32_t RTPReceiverAudio::ParsePacket(RtpPacketInfo* info, const PayloadMedia& media, bool is_red, uint8_t* packet,
+int32_t RTPReceiverAudio::ParsePacket(RtpPacketInfo* info, const PayloadSpecifics& media, bool is_red, uint8_t* packet,
                                       uint16_t packet_length, int64_t arrival_time_ms, bool /*is_first_packet*/) {
   const RtpHeader& header = info->header;
   info->audio.numEnergy = header.numCsrcs;

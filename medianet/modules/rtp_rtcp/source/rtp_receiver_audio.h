@@ -23,7 +23,7 @@ class RTPReceiverAudio : public RtpMediaReceiver {
   RTPReceiverAudio(int32_t id, RtpData* incoming_payload_callback);
   ~RTPReceiverAudio() override;
 
-  int32_t ParsePacket(RtpPacketInfo* info, const PayloadMedia& media, bool is_red, uint8_t* packet,
+  int32_t ParsePacket(RtpPacketInfo* info, const PayloadSpecifics& media, bool is_red, uint8_t* packet,
                       uint16_t packet_length, int64_t arrival_time_ms, bool is_first_packet) override;
   int32_t PayloadFrequency() const override;
   RtpAliveState AliveState(uint16_t last_payload_length) const override;
@@ -31,9 +31,9 @@ class RTPReceiverAudio : public RtpMediaReceiver {
   int32_t OnNewPayloadTypeCreated(const char payload_name[kRtpPayloadNameSize], int8_t payload_type,
                                   uint32_t frequency) override;
   int32_t InvokeCreateDecoder(RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
-                              const char payload_name[kRtpPayloadNameSize], const PayloadMedia& media) const override;
+                              const char payload_name[kRtpPayloadNameSize], const PayloadSpecifics& media) const override;
   // The caller's media record gets the clock rate of a comfort-noise type.
-  void EvaluatePayloadChange(int8_t payload_type, const PayloadMedia& media, bool* reset_statistics,
+  void EvaluatePayloadChange(int8_t payload_type, PayloadSpecifics& specifics, bool* reset_statistics,
                              bool* discard_change) override;
 
   int32_t SetTelephoneEventForwardToDecoder(bool forward);

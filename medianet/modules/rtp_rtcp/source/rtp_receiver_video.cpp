@@ -82,7 +82,7 @@ int32_t RTPReceiverVideo::OnNewPayloadTypeCreated(const char payload_name[kRtpPa
 
 int32_t RTPReceiverVideo::InvokeCreateDecoder(RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
                                               const char payload_name[kRtpPayloadNameSize],
-                                              const PayloadMedia& /*media*/) const {
+                                              const PayloadSpecifics& /*media*/) const {
   if (observer->CreateDecoder(id, payload_type, payload_name, 90000, 1, 0) == -1) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id, "Failed to create video decoder for payload type:%d", payload_type);
     return -1;
@@ -90,7 +90,7 @@ int32_t RTPReceiverVideo::InvokeCreateDecoder(RtpReceiveObserver* observer, int3
   return 0;
 }
 
-int32_t RTPReceiverVideo::ParsePacket(RtpPacketInfo* info, const PayloadMedia& media, bool is_red, uint8_t* packet,
+int32_t RTPReceiverVideo::ParsePacket(RtpPacketInfo* info, const PayloadSpecifics& media, bool is_red, uint8_t* packet,
                                       uint16_t packet_length, int64_t arrival_time_ms, bool /*is_first_packet*/) {
   const RtpHeader& header = info->header;
   const int32_t length = static_cast<int32_t>(packet_length) - header.paddingLength - header.headerLength;
@@ -124,7 +124,7 @@ int32_t RTPReceiverVideo::OnFecRecoveredPacket(const FecRtpHeader& header, const
   if (payload_registry_->LookupPayload(static_cast<int8_t>(header.payloadType), &record) != 0 || record == nullptr) {
     return -1;
   }
-  const RtpVideoCodecType codec_type = record->audio ? kVideoGeneric : record->media.video.codec_type;
+  const RtpVideoCodecType codec_type = record->audio ? kVideoGeneric : record->specifics.video.codec_type;
   RtpPacketInfo info;
   info.header = rtp_receiver_video_cc::FromFecHeader(header);
   // The parsers may rewrite header bytes in place: work on a copy of the

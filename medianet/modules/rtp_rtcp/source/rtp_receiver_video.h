@@ -23,7 +23,7 @@ class RTPReceiverVideo : public RtpMediaReceiver, public FecRecoveredPacketSink 
   RTPReceiverVideo(int32_t id, RtpPayloadRegistry* payload_registry, RtpData* incoming_payload_callback);
   ~RTPReceiverVideo() override;
 
-  int32_t ParsePacket(RtpPacketInfo* info, const PayloadMedia& media, bool is_red, uint8_t* packet,
+  int32_t ParsePacket(RtpPacketInfo* info, const PayloadSpecifics& media, bool is_red, uint8_t* packet,
                       uint16_t packet_length, int64_t arrival_time_ms, bool is_first_packet) override;
   int32_t PayloadFrequency() const override { return 90000; }
   RtpAliveState AliveState(uint16_t /*last_payload_length*/) const override { return kRtpDead; }
@@ -31,7 +31,7 @@ class RTPReceiverVideo : public RtpMediaReceiver, public FecRecoveredPacketSink 
   int32_t OnNewPayloadTypeCreated(const char payload_name[kRtpPayloadNameSize], int8_t payload_type,
                                   uint32_t frequency) override;
   int32_t InvokeCreateDecoder(RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
-                              const char payload_name[kRtpPayloadNameSize], const PayloadMedia& media) const override;
+                              const char payload_name[kRtpPayloadNameSize], const PayloadSpecifics& media) const override;
 
   // A media packet from inside a RED packet, or one rebuilt from FEC.
   int32_t OnFecRecoveredPacket(const FecRtpHeader& header, const uint8_t* payload,

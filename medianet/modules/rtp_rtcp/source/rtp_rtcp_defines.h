@@ -16,10 +16,6 @@
 
 namespace webrtc {
 
-// The send-side bitrate calculator of a video channel (bandwidth
-// estimation); the RTP sender keeps a pointer to it.
-class SendSideBitrateCalcImpl;
-
 // The buffer of every RTP and RTCP builder.
 constexpr int IP_PACKET_SIZE = 1300;
 // The default largest RTP packet: the buffer less 28 bytes of IP and UDP.
@@ -99,7 +95,7 @@ struct VideoPayload {
 
 // The media description of a payload type; which member holds depends on
 // the record's medium.
-union PayloadMedia {
+union PayloadSpecifics {
   AudioPayload audio;
   VideoPayload video;
 };
@@ -108,7 +104,7 @@ union PayloadMedia {
 struct PayloadRecord {
   char name[kRtpPayloadNameSize];  // at most 31 characters, zero-terminated
   bool audio;                      // false for video and for RED
-  PayloadMedia media;
+  PayloadSpecifics specifics;
 };
 
 // How one frame buffer splits into blocks. Block 0 is the primary frame,
@@ -297,14 +293,14 @@ class AudioEventObserver {
 class RtpMediaReceiver {
  public:
   explicit RtpMediaReceiver(RtpData* incoming_payload_callback)
-      : last_payload_media_(), incoming_payload_callback(incoming_payload_callback) {}
+      : last_payload_specifics_(), incoming_payload_callback(incoming_payload_callback) {}
   virtual ~RtpMediaReceiver() = default;
   RtpMediaReceiver(const RtpMediaReceiver&) = delete;
   RtpMediaReceiver& operator=(const RtpMediaReceiver&) = delete;
 
   // packet is the whole RTP packet (the payload parsers may rewrite and
   // restore payload bytes in place). A negative result drops the packet.
-  virtual int32_t ParsePacket(RtpPacketInfo* info, const PayloadMedia& media, bool is_red,
+  virtual int32_t ParsePacket(RtpPacketInfo* info, const PayloadSpecifics& media, bool is_red,
                               uint8_t* packet, uint16_t packet_length, int64_t arrival_time_ms,
                               bool is_first_packet) = 0;
   // RTP clock rate of the current payload in Hz.
@@ -318,19 +314,19 @@ class RtpMediaReceiver {
   // on failure.
   virtual int32_t InvokeCreateDecoder(RtpReceiveObserver* observer, int32_t id, int8_t payload_type,
                                       const char payload_name[kRtpPayloadNameSize],
-                                      const PayloadMedia& media) const = 0;
+                                      const PayloadSpecifics& media) const = 0;
   // The base answers no reset and no discard.
-  virtual void EvaluatePayloadChange(int8_t /*payload_type*/, const PayloadMedia& /*media*/,
+  virtual void EvaluatePayloadChange(int8_t /*payload_type*/, PayloadSpecifics& /*specifics*/,
                                      bool* reset_statistics, bool* discard_change) {
     *reset_statistics = false;
     *discard_change = false;
   }
 
-  void GetLastPayloadMedia(PayloadMedia* media) const { *media = last_payload_media_; }
-  void SetLastPayloadMedia(const PayloadMedia& media) { last_payload_media_ = media; }
+  void GetLastPayloadSpecifics(PayloadSpecifics* media) const { *media = last_payload_specifics_; }
+  void SetLastPayloadSpecifics(const PayloadSpecifics& specifics) { last_payload_specifics_ = specifics; }
 
  protected:
-  PayloadMedia last_payload_media_;
+  PayloadSpecifics last_payload_specifics_;
   RtpData* incoming_payload_callback;
 };
 

@@ -110,9 +110,9 @@ int32_t RTPSender::RegisterPayload(const char* payload_name, int8_t payload_type
     if (it != payload_type_map_.end()) {
       PayloadRecord* record = it->second;
       if (RtpNameEquals(record->name, payload_name, kRtpPayloadNameSize - 1)) {
-        if (audio_configured_ && record->audio && record->media.audio.frequency == frequency &&
-            (record->media.audio.rate == rate || record->media.audio.rate == 0 || rate == 0)) {
-          record->media.audio.rate = rate;
+        if (audio_configured_ && record->audio && record->specifics.audio.frequency == frequency &&
+            (record->specifics.audio.rate == rate || record->specifics.audio.rate == 0 || rate == 0)) {
+          record->specifics.audio.rate = rate;
           return 0;
         }
         if (!audio_configured_ && !record->audio) return 0;
@@ -174,9 +174,9 @@ int32_t RTPSender::CheckPayloadType(int8_t payload_type, RtpVideoCodecType* vide
   payload_type_ = payload_type;
   PayloadRecord* record = it->second;
   if (!audio_configured_ && !record->audio) {
-    video_->SetVideoCodecType(record->media.video.codec_type);
-    if (video_type != nullptr) *video_type = record->media.video.codec_type;
-    video_->SetMaxBitrate(record->media.video.max_rate);
+    video_->SetVideoCodecType(record->specifics.video.codec_type);
+    if (video_type != nullptr) *video_type = record->specifics.video.codec_type;
+    video_->SetMaxBitrate(record->specifics.video.max_rate);
   }
   return 0;
 }

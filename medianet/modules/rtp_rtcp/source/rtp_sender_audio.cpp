@@ -122,9 +122,9 @@ int32_t RTPSenderAudio::RegisterAudioPayload(const char* payload_name, int8_t pa
   strncpy(record->name, payload_name, kRtpPayloadNameSize - 1);
   record->name[kRtpPayloadNameSize - 1] = '\0';
   record->audio = true;
-  record->media.audio.frequency = frequency;
-  record->media.audio.channels = channels;
-  record->media.audio.rate = rate;
+  record->specifics.audio.frequency = frequency;
+  record->specifics.audio.channels = channels;
+  record->specifics.audio.rate = rate;
   *payload = record;
   if (!is_cn && !is_red) frequency_ = frequency;
   return 0;

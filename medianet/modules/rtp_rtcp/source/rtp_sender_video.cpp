@@ -71,8 +71,8 @@ int32_t RTPSenderVideo::CreateVideoPayload(const char* payload_name, int8_t /*pa
   strncpy(record->name, payload_name, kRtpPayloadNameSize - 1);
   record->name[kRtpPayloadNameSize - 1] = '\0';
   record->audio = false;
-  record->media.video.codec_type = type;
-  record->media.video.max_rate = max_bitrate;
+  record->specifics.video.codec_type = type;
+  record->specifics.video.max_rate = max_bitrate;
   *payload = record;
   return 0;
 }
