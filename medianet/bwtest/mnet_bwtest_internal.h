@@ -118,3 +118,13 @@ u32 NttSelectBestRound(const NttRoundResult* results, u32 n);
 void NttSendFinish();
 void NttOnFinishSend(const u8* msg);
 int NttSendAll(s32 sock, const void* data, u32 length, int flags);
+
+// ---- the task's socket helpers (mnet_bwtest_client.cpp)
+// A stream or datagram socket of the family of `addr`, bound to its port
+// (none for port 0): the socket, or -1.
+s32 CreateSocket(int type, const struct sockaddr_storage* addr, int reuse);
+// One control message: its length (4 for an unknown type), 0 when the peer
+// closed, -1 on an error or when its rest has not come within 4 s.
+s32 NttRecvCtrlMsg(s32 sock, u8* buffer, s32 size, int flags);
+// The result to the caller's callback.
+void ClientFinish(NttTestResult* result, u32 errorCode);
