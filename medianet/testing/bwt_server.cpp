@@ -26,7 +26,6 @@ constexpr uint64_t kReportEveryUs = 50000;
 // A round whose packets stopped this long ago is closed with its last report.
 constexpr uint64_t kUpRoundQuietUs = 150000;
 constexpr uint64_t kDownRoundWaitUs = 300000;
-constexpr uint32_t kCurve[] = {70, 100, 130, 150, 170, 200, 230, 260};
 
 uint64_t NowUs() {
   return static_cast<uint64_t>(
@@ -271,7 +270,10 @@ bool SendAll(int sock, const uint8_t* p, size_t n) {
 void PlanDown(DownRound& r, uint32_t rate, uint16_t testSeconds) {
   r.rate = rate;
   r.len = PacketLen(rate);
-  uint64_t d = static_cast<uint64_t>(testSeconds) * 200 * kCurve[std::min<uint32_t>(rate / 1500, 7)] / 100;
+  // Rounds of one length at every rate (150 ms per second of the test's
+  // limit, at least 200 ms), so that a fast link is reached in a few
+  // rounds.
+  uint64_t d = std::max<uint64_t>(200, static_cast<uint64_t>(testSeconds) * 150);
   uint64_t count = 0;
   for (;;) {
     count = static_cast<uint64_t>(rate) * 128 * d / (r.len + kOverhead) / 1000;
@@ -419,7 +421,7 @@ void Server::Run() {
     r.active = false;
     // The next rate, as the client chooses its own.
     uint32_t next = 0;
-    if (now - s->startTs >= static_cast<uint64_t>(options_.testSeconds) * 1000000ull) {
+    if (now - s->startTs >= static_cast<uint64_t>(options_.testSeconds) * 4000000ull) {
       next = 0;
     } else if (f.bandwidth == 0 && r.rate > 768) {
       next = 768;
