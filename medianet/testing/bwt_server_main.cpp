@@ -4,8 +4,8 @@
 //   medianet_bwt_server [--throttle-kbps N] [--loss-permille N] [--start-rate N]
 //                       [--max-rate N] [--test-seconds N] [--ipv6]
 //
-// Prints "ctrl_port=<port> data_port=<port>" on its first line once it
-// serves (kernel-chosen ports), then one line per finished test.
+// Prints "READY port=<control port> data_port=<port>" on its first line once
+// it serves (kernel-chosen ports), then one line per finished test.
 
 #include <signal.h>
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bwt_server: cannot bind on loopback\n");
     return 1;
   }
-  std::printf("ctrl_port=%u data_port=%u\n", server.CtrlPort(), server.DataPort());
+  std::printf("READY port=%u data_port=%u\n", server.CtrlPort(), server.DataPort());
   std::fflush(stdout);
   uint32_t reported = 0;
   for (;;) {
