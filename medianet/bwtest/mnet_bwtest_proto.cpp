@@ -59,7 +59,7 @@ u16 NttpPacketLenFor(u32 rate) {
 u32 NttpRateOf(u32 packets, u32 len, u32 elapsedUs) {
   if (elapsedUs == 0) return 0;
   const u64 bits = static_cast<u64>(packets) * (len + kNttPacketOverhead) * 8;
-  return static_cast<u32>(bits * 1000000ull / elapsedUs / 1024);
+  return static_cast<u32>(std::min<u64>(bits * 1000000ull / elapsedUs / 1024, UINT32_MAX));
 }
 
 // The estimate of a round whose reports never reached its packet count.

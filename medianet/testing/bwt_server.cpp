@@ -59,8 +59,8 @@ void Marker(uint8_t* p) {
 
 uint32_t RateOf(uint32_t packets, uint32_t len, uint64_t elapsedUs) {
   if (elapsedUs == 0) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(packets) * (len + kOverhead) * 8 * 1000000ull / elapsedUs /
-                               1024);
+  return static_cast<uint32_t>(std::min<uint64_t>(
+      static_cast<uint64_t>(packets) * (len + kOverhead) * 8 * 1000000ull / elapsedUs / 1024, UINT32_MAX));
 }
 
 uint16_t PacketLen(uint32_t rate) {
