@@ -482,12 +482,13 @@ void Server::Run() {
         Put32(msg + 28, s->downBest.rtt);
         Put32(msg + 36, fig.upBandwidth);
         Put32(msg + 44, fig.upDropRate);
-        (void)sendCtrl(msg, sizeof msg);
+        // Recorded before it leaves: the client's callback may come at once.
         {
           std::lock_guard<std::mutex> lock(mutex_);
           last_ = fig;
         }
         finished_.fetch_add(1);
+        (void)sendCtrl(msg, sizeof msg);
         endSession("finished");
       }
     }
