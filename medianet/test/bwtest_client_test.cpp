@@ -339,6 +339,27 @@ TEST_F(BwTestClient, StartFromTheCallbackGives3) {
   EXPECT_EQ(out.startInCallback, NTT_START_BUSY) << "the task still runs during its callback";
 }
 
+// A server reached at the wildcard address that names another host as its
+// data address: the data goes to the peer of the control connection, never
+// to the host the message names.
+TEST_F(BwTestClient, DataGoesToTheControlPeerNotTheAnnouncedHost) {
+  bwt::Options options;
+  options.announcedDataIp = inet_addr("192.0.2.1");
+  bwt::Server server(options);
+  ASSERT_TRUE(server.Start());
+  sockaddr_storage any{};
+  auto* a = reinterpret_cast<sockaddr_in*>(&any);
+  a->sin_family = AF_INET;
+  a->sin_addr.s_addr = INADDR_ANY;
+  a->sin_port = htons(server.CtrlPort());
+  ASSERT_EQ(NttStartBandwidthTestAddr(&any, &OnAddrResult), NTT_START_OK);
+  const Outcome out = AwaitResult();
+  ASSERT_EQ(out.calls, 1) << server.Log();
+  EXPECT_EQ(out.err, NTT_ERR_OK) << server.Log();
+  EXPECT_GT(server.UpPackets(), 0u) << "the uplink reached the server";
+  EXPECT_GT(out.result.upBandwidth, 0u);
+}
+
 // The common start takes IPv6: START_TEST_V6C, the data over ::1, the
 // figures to the address callback with the server's address.
 TEST_F(BwTestClient, Ipv6TestThroughTheCommonStart) {

@@ -320,7 +320,11 @@ void Server::Run() {
       Marker(msg);
       Put16(msg + 8, s->testId);
       Put16(msg + 10, dataPort_);
-      if (family == AF_INET) std::memcpy(msg + 12, &reinterpret_cast<sockaddr_in&>(s->peer).sin_addr, 4);
+      if (options_.announcedDataIp != 0) {
+        std::memcpy(msg + 12, &options_.announcedDataIp, 4);
+      } else if (family == AF_INET) {
+        std::memcpy(msg + 12, &reinterpret_cast<sockaddr_in&>(s->peer).sin_addr, 4);
+      }
       Put16(msg + 18, options_.maxRate);
       Put16(msg + 20, options_.testSeconds);
       Put32(msg + 24, options_.startRate);

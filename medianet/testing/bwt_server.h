@@ -47,6 +47,9 @@ struct Options {
   uint32_t downStartRate = 768;
   uint32_t downMaxRate = 65535;
   Mode mode = Mode::kNormal;
+  // The data address START_TEST names (IPv4, network order); 0: the
+  // address the client connected to.
+  uint32_t announcedDataIp = 0;
 };
 
 // The figures of the last finished test, as the server sent them.
