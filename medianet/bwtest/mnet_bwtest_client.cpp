@@ -193,7 +193,9 @@ void nttPrintNetAddr(const struct sockaddr_storage* addr, const char* tag) {
 int NttIsAnyAddr(const struct sockaddr_storage* addr) {
   if (addr->ss_family == AF_INET) return reinterpret_cast<const sockaddr_in*>(addr)->sin_addr.s_addr == INADDR_ANY;
   if (addr->ss_family == AF_INET6) {
-    return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr) ? 1 : 0;
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, &in6addr_any, sizeof in6addr_any) == 0
+               ? 1
+               : 0;
   }
   return 0;
 }
@@ -210,7 +212,7 @@ int NttIsValidAddr(const struct sockaddr_storage* addr) {
   }
   if (addr->ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(addr);
-    return a->sin6_port != 0 && !IN6_IS_ADDR_UNSPECIFIED(&a->sin6_addr);
+    return a->sin6_port != 0 && std::memcmp(&a->sin6_addr, &in6addr_any, sizeof in6addr_any) != 0;
   }
   return 0;
 }

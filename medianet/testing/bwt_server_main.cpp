@@ -9,10 +9,13 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "testing/bwt_server.h"
 
@@ -63,11 +66,17 @@ int main(int argc, char** argv) {
   }
   std::printf("READY port=%u data_port=%u\n", server.CtrlPort(), server.DataPort());
   std::fflush(stdout);
+  // The stop signals on a thread of their own; the main thread reports
+  // the finished tests.
+  std::atomic<bool> stopping{false};
+  std::thread waiter([&] {
+    int sig = 0;
+    (void)sigwait(&stop, &sig);
+    stopping.store(true);
+  });
   uint32_t reported = 0;
-  for (;;) {
-    timespec wait{0, 200 * 1000 * 1000};
-    const int sig = sigtimedwait(&stop, nullptr, &wait);
-    if (sig == SIGINT || sig == SIGTERM) break;
+  while (!stopping.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (server.Finished() != reported) {
       reported = server.Finished();
       const bwt::Figures f = server.LastFigures();
@@ -76,6 +85,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  waiter.join();
   server.Stop();
   return 0;
 }
