@@ -25,6 +25,12 @@ It starts, each on free loopback ports, with a test CA of the run:
     own address server, web API (the platform's routes with his values)
     and RTC server (registration only), on the same data-conference server
     and prosody: a second client logs in as bob with demo-bob.json,
+  - the network test server (build/bin/medianet_bwt_server, the media
+    library's fake bandwidth-test server) behind a 4096 kbps throttle both
+    ways, which the address server names (m_tNdsAddrInfo): a bandwidth
+    test asked of orb (the client API's BandwidthTestCmd) measures it
+    through the misc component and the media library's client
+    ("nts_port" below),
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
     bob (a second client), who is listed in the fake organization and, in a
     test build, online as an echo (tools/demo/echo_peer.py over
@@ -102,6 +108,8 @@ FAKE_APS = os.path.join(ROOT, "components", "mtaps", "testing", "fake_aps_server
 FAKE_WEB = os.path.join(ROOT, "platform", "webapi", "testing", "fake_webapi_server.py")
 FAKE_RTC = os.path.join(ROOT, "platform", "rtcadapter", "testing", "fake_rtc_server.py")
 FAKE_DCS = os.path.join(ROOT, "components", "mtdcs", "testing", "fake_dcs_server.py")
+# The network test server's throttle, both ways (kbps of 1024 bit/s).
+NTS_THROTTLE_KBPS = 4096
 
 
 class DemoError(Exception):
@@ -460,12 +468,21 @@ class Platform:
         dcs_port, dcs_tls_port = dcs.port(), dcs.port("tls_port")
         dcs_web_port, dcs_control_port = dcs.port("web_port"), dcs.port("control_port")
 
+        # The network test server: the bandwidth test measures the loopback behind its throttle.
+        nts_bin = os.path.join(build, "bin", "medianet_bwt_server")
+        if not os.access(nts_bin, os.X_OK):
+            raise DemoError(f"no bandwidth-test server at {nts_bin} "
+                            f"(build it: ninja -C {build} medianet_bwt_server_program)")
+        nts = self.spawn("nts", [nts_bin, "--throttle-kbps", str(NTS_THROTTLE_KBPS), "--test-seconds", "2"])
+        nts_port = nts.port()
+
         # The address server: the account, and a reply naming the others.
         aps = self.spawn("aps", [PYTHON, FAKE_APS] + tls)
         aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
         reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
         reply = account_reply(reply, demo, account, demo["account_niid"], "alice", xmpp_accounts,
-                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port})
+                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port,
+                               "nts": nts_port})
         scenario = {"account": {"user": account["user"], "password": account["password"]}, "reply": reply}
         http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
         # The account's password change, as the platform makes it: the web
@@ -510,6 +527,7 @@ class Platform:
                 "dcs_tls_port": dcs_tls_port,
                 "dcs_web_port": dcs_web_port,
                 "dcs_control_port": dcs_control_port,
+                "nts_port": nts_port,
                 "accounts": accounts,
                 "xmpp_port": xmpp_port,
                 "xmpp_domain": "localhost",
@@ -658,6 +676,8 @@ def account_reply(reply, demo, account, niid, xmpp_user, xmpp_accounts, ports):
     servers["m_tWebrtcAddrInfo"] = {"port": ports["rtc"], "tls_port": ports["rtc"]}
     servers["m_tXmppAddrInfo"] = {"port": ports["xmpp"]}
     servers["m_tDcsAddrInfo"] = {"port": ports["dcs"]}
+    if "nts" in ports:
+        servers["m_tNdsAddrInfo"] = {"port": ports["nts"]}
     return reply
 
 

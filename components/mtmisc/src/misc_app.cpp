@@ -11,6 +11,7 @@
 #include "mtblock/mtblock.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmisc/bandwidth_client.h"
 #include "mtmisc/start.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -125,6 +126,9 @@ void CMtMiscInst::OnShowNdsResult() {
 
 int MiscStart(void* /*startParam*/) {
   (void)mtUtilsInit(&mtPrintf);
+  // The media network library's bandwidth-test client, unless one is set
+  // (a test's).
+  if (!MtMiscHasBandwidthClient()) MtMiscSetBandwidthClient(&MtMiscMedianetBandwidthClient);
   if (MtStartApp(&g_cMtMiscApp, kMiscRow.name, kMiscRow.appId, kMiscRow.priority, kMiscRow.queueSize,
                  kMiscRow.stackSize, 0) != 1) {
     return 0;

@@ -110,7 +110,7 @@ void CMiscBandWidthTestHandler::StartBandwidthTest() {
   std::memcpy(b, &m_dwNtsIp, sizeof b);
   MT_LOG_INFO(kMiscModule, "[CMiscBandWidthTestHandler::StartBandwidthTest] ip: %d.%d.%d.%d port:%d", b[0], b[1],
               b[2], b[3], static_cast<int>(m_wNtsPort));
-  const int ret = NttStartBandwidthTest(m_dwNtsIp, m_wNtsPort, &CMiscBandWidthTestHandler::NSTBandwidthTestClientCallback);
+  const int ret = MtMiscStartBandwidthTest(m_dwNtsIp, m_wNtsPort, &CMiscBandWidthTestHandler::NSTBandwidthTestClientCallback);
   if (ret == kMtNttStarted) {
     MT_LOG_INFO(kMiscModule, "[CMiscBandWidthTestHandler::StartBandwidthTest] start test success !");
     KillTimer(MISC_TIMER_BANDWIDTH_TIMEOUT);

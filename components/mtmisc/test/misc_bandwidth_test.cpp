@@ -7,12 +7,15 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 
+#include "bwtest/mnet_bwtest.h"
 #include "misc_fixture.h"
 #include "mtmisc/bandwidth_client.h"
 #include "mtmsg/msgnames.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "testing/bwt_server.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ using misctest::MiscFixture;
 using misctest::Status;
 
 constexpr char kBandwidthKey[] = "emMt_Rt_BandWidth";
+// A reported bandwidth: a multiple of 64 below the cap.
+constexpr uint32_t kMiscMask = 0x3FC0;
 
 // A timer of d ms fires in the 100 ms step after d: these steps stop short
 // of it and pass it.
@@ -223,9 +228,43 @@ TEST(MiscBandwidthTest, ACommandWithoutBodyIsIgnored) {
   fx.Svc().ExpectNothingElse();
 }
 
+// MiscStart installs the media network library's client: the command runs a
+// real measurement against the test server behind a 2048 kbps throttle, and
+// its figures come back capped, rounded to 64 and stored.
+TEST(MiscBandwidthTest, TheLibraryClientMeasuresTheTestServer) {
+  bwt::Options options;
+  options.throttleKbps = 2048;
+  options.testSeconds = 2;
+  bwt::Server server(options);
+  ASSERT_TRUE(server.Start());
+  {
+    MiscFixture fx({.realClient = true});
+    fx.Command("127.0.0.1", server.CtrlPort());
+    EXPECT_EQ(fx.LogCount("[CMiscBandWidthTestHandler::StartBandwidthTest] start test success !"), 1u);
+    mtbustest::Expectation result = fx.Svc().Await(ev::Ev_MT_BandwidthTestResult_Ntf, 20s);
+    ASSERT_TRUE(result.Found()) << server.Log();
+    const auto* status = result.Msg().GetBody<mt::TMTNetStatus>(0);
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->is_timeout()) << server.Log();
+    for (const mt::TMTNetBandWidth* dir : {&status->up_bandwidth_info(), &status->down_bandwidth_info()}) {
+      EXPECT_NEAR(dir->band_width(), 2048.0, 2048 * 0.15) << server.Log();
+      EXPECT_EQ(dir->band_width() % 64, 0u);
+    }
+    const bwt::Figures sent = server.LastFigures();
+    EXPECT_EQ(status->up_bandwidth_info().band_width(), sent.upBandwidth & kMiscMask);
+    EXPECT_EQ(status->up_bandwidth_info().drop_rate(), sent.upDropRate);
+    EXPECT_EQ(status->down_bandwidth_info().drop_rate(), sent.downDropRate);
+    EXPECT_EQ(MiscFixture::Read<mt::TMTNetStatus>(kBandwidthKey).SerializeAsString(), status->SerializeAsString());
+    EXPECT_TRUE(fx.Client().Starts().empty()) << "the fake was not in force";
+    fx.Bus().RunUntilIdle();
+  }
+  for (int i = 0; i < 2000 && NttIsTestRunning() != 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(NttIsTestRunning(), 0);
+}
+
 TEST(MiscBandwidthTest, TheDefaultClientCannotStart) {
   MtMiscSetBandwidthClient(nullptr);
-  EXPECT_EQ(NttStartBandwidthTest(inet_addr("192.0.2.7"), 5001, nullptr), kMtNttCannotStart);
+  EXPECT_EQ(MtMiscStartBandwidthTest(inet_addr("192.0.2.7"), 5001, nullptr), kMtNttCannotStart);
 }
 
 }  // namespace

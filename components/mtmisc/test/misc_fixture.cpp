@@ -85,6 +85,7 @@ MiscFixture::MiscFixture(const MiscOptions& options)
   mgr_.Subscribe({ev::Ev_MT_SrvStartResult_Ntf});
   mgr_.Subscribe({ev::Ev_MT_SrvKeepAlive_Ntf});
   Bus().RunUntilIdle();
+  if (options.realClient) MtMiscSetBandwidthClient(nullptr);
   Bus().Start("misc", &MiscStart, &MiscStop);
 }
 

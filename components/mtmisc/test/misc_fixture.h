@@ -65,6 +65,9 @@ class FakeClient {
 
 struct MiscOptions {
   uint32_t model = 1;  // terminal model in the data store
+  // The media network library's client in place of the fake (MiscStart
+  // installs it); the fake stays unused.
+  bool realClient = false;
 };
 
 // A test-server record as the command carries it.

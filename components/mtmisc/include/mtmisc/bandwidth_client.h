@@ -1,8 +1,9 @@
 #pragma once
-// The bandwidth-test client of the media network library, as the misc
-// component calls it. The library does not provide its client yet: until it
-// does, the default start function returns 2 ("client cannot start"), and a
-// test or the library's glue sets the real one with MtMiscSetBandwidthClient.
+// The bandwidth-test client as the misc component calls it: a start
+// function in force, set with MtMiscSetBandwidthClient. MiscStart installs
+// the media network library's client (MtMiscMedianetBandwidthClient) when no
+// other is set; a test may set its own before. With none set, a start
+// returns 2 ("client cannot start").
 
 #include <cstdint>
 
@@ -24,10 +25,17 @@ inline constexpr int kMtNttBadArgs = 1;
 inline constexpr int kMtNttCannotStart = 2;
 inline constexpr int kMtNttRunning = 3;
 
-// Replaces the start function; null restores the default. Set it while no
-// test is being started (before MiscStart, or from the misc task's peers in
-// tests while the bus is idle).
+// Replaces the start function; null restores the default (none). Set it
+// while no test is being started (before MiscStart, or from the misc task's
+// peers in tests while the bus is idle).
 void MtMiscSetBandwidthClient(MtNttStartFn fn);
+// True when a start function other than the default is set.
+bool MtMiscHasBandwidthClient();
+
+// The media network library's client (NttStartBandwidthTest of
+// bwtest/mnet_bwtest.h) in the seam's form: its result reaches `callback`
+// with the four values, or none on an error code.
+int MtMiscMedianetBandwidthClient(uint32_t serverIp, uint16_t serverPort, MtNttResultCallback callback);
 
 // Starts a test through the start function in force.
-int NttStartBandwidthTest(uint32_t serverIp, uint16_t serverPort, MtNttResultCallback callback);
+int MtMiscStartBandwidthTest(uint32_t serverIp, uint16_t serverPort, MtNttResultCallback callback);
