@@ -177,7 +177,9 @@ TEST_P(BwTestRates, MeasuresTheThrottledLoopback) {
     EXPECT_NEAR(out.result.upDropRate, c.expectLoss, 20) << server.Log();
     EXPECT_NEAR(out.result.downDropRate, c.expectLoss, 20) << server.Log();
   }
-  if (c.forger) EXPECT_GT(server.UpPackets(), 0u);
+  if (c.forger) {
+    EXPECT_GT(server.UpPackets(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
