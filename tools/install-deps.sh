@@ -13,8 +13,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test peers (the Python fakes run on Debian's python3)
   microsocks python3-aiohttp python3-websockets
-  # the media library's RTP wire checks (a real RTP dissector)
-  tshark
+  # the media library's RTP wire checks (a real RTP dissector), the encoder
+  # bindings its codec header checks read real streams with, and GStreamer's
+  # RTP session, payloaders, depayloaders and jitter buffer (programs and
+  # libraries) with the H.264/H.265 encoders of its payload and jitter-buffer
+  # round trips
+  tshark python3-av
+  gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev x264 x265
   # the WebSocket client library: the mirror server of its tests
   libwebsockets-test-server
   # schema
