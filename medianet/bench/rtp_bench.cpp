@@ -1,4 +1,5 @@
-// The RTP module's foundations beside their floors.
+// The RTP module's benchmarks: the foundations beside their floors, and
+// (rtp_bench_intake.h) the receiver's intake beside the header parse.
 //
 // BM_RtpHeaderWriteReadCrc / BM_MemcpyCrc32Floor: one 1000-byte RTP packet
 // as the senders build it and the receive path reads it: the fixed header,
@@ -183,3 +184,6 @@ BENCHMARK(BM_UnorderedMapFloor);
 const zurtest::bench::RateAim kHistoryAim("BM_HistoryStoreLookup", "BM_UnorderedMapFloor", 0.7);
 
 }  // namespace rtp_bench
+
+// The receiver's intake cases.
+#include "rtp_bench_intake.h"

@@ -1,6 +1,7 @@
 // The transport layer's benchmarks: its receive path beside a bare recvmmsg
-// loop, and (transport_bench_aqos.h) the send queue's pacing beside a bare
-// token bucket.
+// loop, (transport_bench_aqos.h) the send queue's pacing beside a bare
+// token bucket, and (transport_bench_bwtest.h) the bandwidth test's
+// measured rates beside its server's throttle.
 //
 // The receive path:
 //
@@ -184,3 +185,6 @@ BENCHMARK(BM_TransportMuxReceive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The send queue's pacing cases.
 #include "transport_bench_aqos.h"
+
+// The bandwidth-test client's measurement cases.
+#include "transport_bench_bwtest.h"

@@ -56,6 +56,18 @@ class RtprecvStatsTest : public ::testing::Test {
     return receiver_.IncomingRTPPacket(&header, packet.data(), static_cast<uint16_t>(packet.size()), 0, recovered);
   }
 
+  // The same, with the arrival time the caller took with the datagram.
+  int32_t ReceiveAt(uint16_t seq, uint32_t timestamp, int64_t arrival_ms) {
+    PacketSpec spec;
+    spec.seq = seq;
+    spec.timestamp = timestamp;
+    spec.payload.assign(20, 0x55);
+    rtprecv_testing::Bytes packet = rtprecv_testing::BuildPacket(spec);
+    webrtc::RtpHeader header;
+    EXPECT_TRUE(rtprecv_testing::ParseHeader(packet, &header));
+    return receiver_.IncomingRTPPacket(&header, packet.data(), static_cast<uint16_t>(packet.size()), arrival_ms, 0);
+  }
+
   Report Stats(bool reset) {
     Report r;
     r.result = receiver_.Statistics(&r.fraction, &r.cumulative, &r.ext_max, &r.jitter, &r.max_jitter,
@@ -209,6 +221,19 @@ TEST_F(RtprecvStatsTest, JitterOfAFixedArrivalTrace) {
   EXPECT_EQ(58u, r.max_jitter);
   EXPECT_EQ(58u, r.offset_jitter);  // no transmission offsets
   EXPECT_EQ(504u, r.ext_max);
+}
+
+// The arrival times the caller gives (taken at the socket) are the ones
+// the jitter is measured on; the clock stands still meanwhile. Arrivals
+// 0, 140, 250, 420, 500 ms at 8000 Hz (8 units a ms), sent 1000 apart:
+// D = 120, 120, 360, 360; J*16 = 120, 233, 578, 902; 902 >> 4 = 56.
+TEST_F(RtprecvStatsTest, JitterIsMeasuredOnTheGivenArrivalTimes) {
+  const int64_t arrivals[] = {1000, 1140, 1250, 1420, 1500};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(0, ReceiveAt(static_cast<uint16_t>(10 + i), 1000u * i, arrivals[i]));
+  Stats(true);
+  const Report r = Stats(true);
+  ASSERT_EQ(0, r.result);
+  EXPECT_EQ(56u, r.jitter);
 }
 
 TEST_F(RtprecvStatsTest, JitterIgnoresHugeSamplesAndRepeatedTimestamps) {

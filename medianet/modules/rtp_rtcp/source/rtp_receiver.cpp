@@ -378,7 +378,11 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
   const bool first_in_frame = static_cast<uint16_t>(last_seq + 1) == header->sequenceNumber &&
                               last_ts != header->timestamp;
   const bool is_first_packet = first_in_frame || last_packet_time_ms_.load(std::memory_order_relaxed) == 0;
-  const int64_t now = (standard || arrival_time_ms == 0) ? clock_->TimeInMilliseconds() : arrival_time_ms;
+  // The packet's arrival time, in ms and, for the statistics, in µs: the
+  // time the caller took with the datagram, else one clock read now.
+  const bool arrival_given = !standard && arrival_time_ms != 0;
+  const int64_t now_us = arrival_given ? arrival_time_ms * 1000 : clock_->TimeInMicroseconds();
+  const int64_t now = arrival_given ? arrival_time_ms : now_us / 1000;
 
   const int32_t result =
       media_receiver_->ParsePacket(&info, media, is_red, packet, packet_length, now, is_first_packet);
@@ -397,16 +401,16 @@ int32_t RTPReceiver::Deliver(RtpHeader* header, uint8_t* packet, uint16_t packet
     retransmitted = IsRetransmission(header->sequenceNumber, header->timestamp);
   }
   UpdateReceiveStatistics(*header, payload_length, retransmitted, header->extension.red.present,
-                          !standard && recovered == 1);
+                          !standard && recovered == 1, now_us);
   if (csum_skipped) ++csum_unchecked_count_;
 
   if (standard) {
-    last_packet_time_ms_.store(clock_->TimeInMilliseconds(), std::memory_order_relaxed);
+    last_packet_time_ms_.store(now, std::memory_order_relaxed);
     last_payload_length_.store(payload_length, std::memory_order_relaxed);
     if (!retransmitted) {
       if (header->timestamp != last_timestamp_.load(std::memory_order_relaxed)) {
         last_timestamp_.store(header->timestamp, std::memory_order_relaxed);
-        last_frame_time_ms_.store(clock_->TimeInMilliseconds(), std::memory_order_relaxed);
+        last_frame_time_ms_.store(now, std::memory_order_relaxed);
       }
       last_sequence_number_.store(header->sequenceNumber, std::memory_order_relaxed);
       last_time_offset_ = header->extension.transmissionTimeOffset;
@@ -572,11 +576,13 @@ void RTPReceiver::CheckCsrcs(const RtpPacketInfo& info) {
 
 // ---- Receive statistics ----
 
-uint32_t RTPReceiver::RtpNow(uint32_t frequency) const {
-  uint32_t seconds = 0;
-  uint32_t fraction = 0;
-  clock_->CurrentNtp(seconds, fraction);
-  return ConvertNtpTimeToRtp(seconds, fraction, frequency);
+uint32_t RTPReceiver::RtpNow(uint32_t frequency) const { return RtpTime(clock_->TimeInMicroseconds(), frequency); }
+
+// Arrival times in RTP units count from the clock's own start: only their
+// differences are used (jitter, the estimated remote timestamp), so the
+// steady clock serves as well as the wall clock, without its steps.
+uint32_t RTPReceiver::RtpTime(int64_t time_us, uint32_t frequency) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(time_us) * frequency / 1000000u);
 }
 
 bool RTPReceiver::IsInOrder(uint16_t sequence_number) const { return IsNewerSequenceNumber(sequence_number, maxSN); }
@@ -587,7 +593,7 @@ bool RTPReceiver::IsRetransmission(uint16_t sequence_number, uint32_t timestamp)
 }
 
 void RTPReceiver::UpdateReceiveStatistics(const RtpHeader& header, uint16_t bytes, bool retransmitted, bool red,
-                                          bool recovered) {
+                                          bool recovered, int64_t now_us) {
   const uint32_t frequency = static_cast<uint32_t>(media_receiver_->PayloadFrequency());
   received_bitrate_.AddBytes(bytes);
   if (retransmitted) retransmit_bitrate_.AddBytes(bytes);
@@ -598,12 +604,12 @@ void RTPReceiver::UpdateReceiveStatistics(const RtpHeader& header, uint16_t byte
     first_seq_ = seq;
     maxSN = seq;
     nonRtx = 1;
-    arrival_rtp_time_ = RtpNow(frequency);
+    arrival_rtp_time_ = RtpTime(now_us, frequency);
     return;
   }
 
   if (IsInOrder(seq)) {
-    const uint32_t arrival = RtpNow(frequency);
+    const uint32_t arrival = RtpTime(now_us, frequency);
     if (!red && !retransmitted && !recovered) {
       ++nonRtx;
       Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "SN %u, current inorder", seq);

@@ -135,9 +135,10 @@ class RTPReceiver {
                   int32_t recovered, bool standard, bool csum_skipped, const char* caller);
 
   void UpdateReceiveStatistics(const RtpHeader& header, uint16_t bytes, bool retransmitted, bool red,
-                               bool recovered);
+                               bool recovered, int64_t now_us);
   bool IsInOrder(uint16_t sequence_number) const;
   uint32_t RtpNow(uint32_t frequency) const;
+  static uint32_t RtpTime(int64_t time_us, uint32_t frequency);
   CriticalSectionWrapper* RegistryWriteLock() const;
 
   Clock* clock_;

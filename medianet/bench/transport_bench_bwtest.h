@@ -1,5 +1,7 @@
-// The bandwidth-test client's measured rate against the throttle of our
-// test server on loopback (a token bucket on its receive and send paths).
+#pragma once
+// Part of medianet_transport_bench: the bandwidth-test client's measured
+// rate against the throttle of our test server on loopback (a token bucket
+// on its receive and send paths).
 //
 // BM_BwTest2Mbps / BM_BwTest10Mbps / BM_BwTest50Mbps: one whole test (the
 // client's uplink rounds from 768 kbps up, the server's downlink rounds on
@@ -13,7 +15,8 @@
 // above the client's top rate, 11999 kbps: at 50 Mbps its expected rate is
 // that top rate, the downlink's the throttle.
 //
-// Not run by CI: run build/bin/medianet_bwtest_bench on a quiet machine.
+// Not run by CI: run build/bin/medianet_transport_bench --benchmark_filter=BwTest
+// on a quiet machine.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

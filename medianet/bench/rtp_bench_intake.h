@@ -1,4 +1,6 @@
-// The RTP receiver's intake beside the header parse it follows.
+#pragma once
+// Part of medianet_rtp_bench: the RTP receiver's intake beside the header
+// parse it follows.
 //
 // BM_RtprecvHeaderParse / BM_RtprecvIncomingQuor: a ring of 65536 audio
 // packets (fixed header, a two-byte extension block with the checksum
@@ -14,12 +16,11 @@
 // BM_RtprecvIncomingQuorCrc: the same with the packet CRC check on (a
 // CRC-16 over every byte of the packet); reported, no aim.
 //
-// BM_RtprecvClockNtpToRtp: the one clock read every in-order packet costs
-// the statistics (the real-time clock's NTP time put into RTP units);
-// reported, no aim, to show how much of the intake it is.
+// The intake is handed the arrival time the receive task took with the
+// datagram (once a batch), as the module hands it; it reads no clock.
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
-//   build/bin/medianet_rtprecv_bench
+//   build/bin/medianet_rtp_bench --benchmark_filter=Rtprecv
 
 #include <benchmark/benchmark.h>
 
@@ -170,18 +171,7 @@ void RunIntake(benchmark::State& state, bool crc_check) {
 void BM_RtprecvIncomingQuor(benchmark::State& state) { RunIntake(state, false); }
 void BM_RtprecvIncomingQuorCrc(benchmark::State& state) { RunIntake(state, true); }
 
-void BM_RtprecvClockNtpToRtp(benchmark::State& state) {
-  webrtc::Clock* clock = webrtc::Clock::GetRealTimeClock();
-  for (auto _ : state) {
-    uint32_t seconds = 0, fraction = 0;
-    clock->CurrentNtp(seconds, fraction);
-    benchmark::DoNotOptimize(webrtc::ConvertNtpTimeToRtp(seconds, fraction, 8000));
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 BENCHMARK(BM_RtprecvHeaderParse);
-BENCHMARK(BM_RtprecvClockNtpToRtp);
 BENCHMARK(BM_RtprecvIncomingQuor);
 BENCHMARK(BM_RtprecvIncomingQuorCrc);
 
