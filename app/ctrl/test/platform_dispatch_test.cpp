@@ -94,10 +94,16 @@ TEST(PlatformDispatch, TheConcurrentPoolRunsBlocksBesideEachOther) {
   Latch done(2);
   for (int i = 0; i < 2; ++i) {
     DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&] {
-      std::unique_lock lock(m);
-      ++arrived;
-      cv.notify_all();
-      if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; })) done.countDown();
+      bool both = false;
+      {
+        std::unique_lock lock(m);
+        ++arrived;
+        cv.notify_all();
+        both = cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 2; });
+      }
+      // Counted down only once the block is done with m and cv: the test's
+      // frame (and them with it) may be gone as soon as the latch opens.
+      if (both) done.countDown();
     });
   }
   EXPECT_TRUE(done.wait());
