@@ -1012,10 +1012,17 @@ class FileShareHostileRoadTest : public FileShareRoadTest {
     return offer ? offer->handle : 0;
   }
   // Accepted into the save folder; the session gives up connecting after 3 s
-  // of the platform clock and the transfer waits for the in-band steps.
+  // of the platform clock and the transfer waits for the in-band steps. The
+  // clock goes on a step at a time, each taken by the client's threads
+  // before the next (on a busy machine they may not have armed the connect
+  // time-out yet when a burst of steps has already passed it).
   void AcceptAndFallBack(uint64_t handle) {
     EXPECT_EQ(Accept(handle, true), 0u);
-    for (int i = 0; i < 35; ++i) Advance(100);
+    for (int i = 0; i < 40; ++i) {
+      const size_t waiting = ZurClockWaiterCount();
+      Advance(100);
+      (void)ZurClockWaitForWaiters(waiting, 2000);
+    }
   }
   std::string Step(const std::string& sid, const std::string& subtype, const std::string& attrs = "",
                    const std::string& text = "") {
