@@ -303,6 +303,22 @@ TEST_F(VcmNackList, EarlierPacketBeforeFirstDecode) {
   EXPECT_EQ((Numbers{197, 198, 199}), Listed(list_));
 }
 
+TEST_F(VcmNackList, OrderAcrossTheWrapAndHalfRange) {
+  for (uint16_t n : {2, 65535, 0, 65534}) list_.entries().emplace(n, NackEntry(n));
+  EXPECT_EQ((Numbers{65534, 65535, 0, 2}), Listed(list_));
+  // Exactly half the range apart compare equal: the second is not taken.
+  NackList half(kTraceId);
+  half.entries().emplace(100, NackEntry(1));
+  EXPECT_FALSE(half.entries().emplace(static_cast<uint16_t>(100 + 32768), NackEntry(2)).second);
+  EXPECT_EQ((Numbers{100}), Listed(half));
+  // A number already listed keeps its entry.
+  half.set_first_seq_num(101);
+  half.UpdateFirstSequenceNumber(99, 50);
+  EXPECT_EQ((Numbers{99, 100}), Listed(half));
+  EXPECT_EQ(1, half.entries().at(100).created_ms);
+  EXPECT_EQ(50, half.entries().at(99).created_ms);
+}
+
 TEST_F(VcmNackList, LastDecodedRaisesTheNewest) {
   uint16_t newest = 10;
   EXPECT_TRUE(list_.UpdateMissingSequenceNumbers(25, 0, 0, &newest, true, 20, nullptr, {}));
