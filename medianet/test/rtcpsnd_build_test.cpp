@@ -367,6 +367,8 @@ TEST(RtcpSenderLayout, FeedbackMessagesMatchTheRfcLayouts) {
             Build(rig, [&](uint8_t* b, int& p) { return rig.sender.BuildRPSI(b, p, 127, 96); }));
   EXPECT_EQ(Hex({0x83CE0003, kOwnSsrc, kRemoteSsrc, 0x00608100}),
             Build(rig, [&](uint8_t* b, int& p) { return rig.sender.BuildRPSI(b, p, 128, 96); }));
+  // RFC 5450 IJ: RC 1, PT 195, length 1, one jitter value.
+  EXPECT_EQ(Hex({0x81C30001, 77}), Build(rig, [&](uint8_t* b, int& p) { return rig.sender.BuildIJ(b, p, 77, 1); }));
   // 2^21: four groups, length 4.
   EXPECT_EQ(Hex({0x83CE0004, kOwnSsrc, kRemoteSsrc, 0x10608180, 0x80000000}),
             Build(rig, [&](uint8_t* b, int& p) { return rig.sender.BuildRPSI(b, p, 1u << 21, 96); }));

@@ -142,4 +142,37 @@ TEST(RtcpSenderWire, TsharkDecodesEveryCompoundPacket) {
   EXPECT_TRUE(Has(frames[4], "Receiver Report (201)")) << frames[4];
 }
 
+// RFC 5450: the IJ follows the RR and carries one jitter value for its one
+// report block.
+TEST(RtcpSenderWire, TsharkDecodesTheExtendedJitterReport) {
+  SenderRig rig(true);
+  rig.owner.has_statistics = true;
+  rig.owner.jitter_value = 160;
+  rig.owner.jitter_tto_value = 77;
+  rig.sender.SetRTCPStatus(kRtcpMethodCompound);
+  rig.sender.SetIJStatus(true);
+  rig.sender.SetCNAME("ij@host.example");
+  ASSERT_EQ(0, rig.sender.SendRTCP(kSendReport));
+  const std::vector<std::string> frames = Dissect(rig.transport.packets);
+  ASSERT_EQ(1u, frames.size());
+  const std::string& f = frames[0];
+  EXPECT_FALSE(Has(f, "Malformed Packet")) << f;
+  EXPECT_FALSE(Has(f, "[Expert Info (Error")) << f;
+  EXPECT_TRUE(Has(f, "Receiver Report (201)")) << f;
+  EXPECT_TRUE(Has(f, "Text: ij@host.example")) << f;
+  EXPECT_TRUE(Has(f, "Extended inter-arrival jitter report")) << f;
+  // tshark 4.0 names the IJ packet but reads only its first byte, so its
+  // length check always complains (an 8-byte RR + IJ of RFC 5450 alone
+  // gives the same); that warning, and no other, is allowed here. The IJ
+  // bytes are checked in RtcpSenderLayout.
+  const size_t warning = f.find("[Expert Info (Warning");
+  if (warning != std::string::npos) {
+    EXPECT_NE(std::string::npos, f.find("Incorrect RTCP packet length information", warning)) << f;
+    EXPECT_EQ(std::string::npos, f.find("[Expert Info (Warning", warning + 1)) << f;
+  }
+  const Bytes& p = rig.transport.packets[0];
+  ASSERT_EQ(32u + 28 + 8, p.size());
+  EXPECT_EQ((Bytes{0x81, 195, 0, 1, 0, 0, 0, 77}), Bytes(p.end() - 8, p.end()));
+}
+
 }  // namespace rtcpsnd_wire_test
