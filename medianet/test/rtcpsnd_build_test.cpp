@@ -63,7 +63,7 @@ const RTCPPacket& First(const std::vector<Item>& items, RTCPPacketType type) {
   for (const Item& i : items) {
     if (i.type == type) return *i.packet;
   }
-  static const RTCPPacket none;
+  static const RTCPPacket none{};
   ADD_FAILURE() << "no " << RTCPPacketTypeName(type);
   return none;
 }
