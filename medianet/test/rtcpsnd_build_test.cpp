@@ -729,6 +729,26 @@ TEST(RtcpSenderCompound, SrSdesRembInOnePacket) {
   EXPECT_EQ(3u, Blocks(rig.transport.packets[1]).size());
 }
 
+// A whole compound packet, RFC 3550 6.1 and RFC 4585 6.1: RR with one
+// report block, SDES with the CNAME, then the PLI.
+TEST(RtcpSenderCompound, ReceiverReportSdesPliBytes) {
+  SenderRig rig;
+  rig.sender.SetRTCPStatus(kRtcpMethodCompound);
+  rig.sender.SetCNAME("abc");
+  rig.owner.has_statistics = true;
+  rig.owner.fraction_lost_value = 0x40;
+  rig.owner.cum_lost_value = 0x102;
+  rig.owner.ext_max_value = 0x00010010;
+  rig.owner.jitter_value = 0x21;
+  ASSERT_EQ(0, rig.sender.SendRTCP(kSendPli));
+  ASSERT_EQ(1u, rig.transport.packets.size());
+  EXPECT_EQ(Hex({0x81C90007, kOwnSsrc,                                                  // RR, one block
+                 kRemoteSsrc, 0x40000102, 0x00010010, 0x00000021, 0, 0,                 // the block
+                 0x81CA0003, kOwnSsrc, 0x01036162, 0x63000000,                           // SDES "abc"
+                 0x81CE0002, kOwnSsrc, kRemoteSsrc}),                                    // PLI
+            rig.transport.packets[0]);
+}
+
 TEST(RtcpSenderCompound, NonCompoundReportIsTheSrAloneAndKeepsPendingBlocks) {
   SenderRig rig;
   rig.sender.SetRTCPStatus(kRtcpMethodNonCompound);
