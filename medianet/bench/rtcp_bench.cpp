@@ -1,4 +1,8 @@
-// The RTCP compound parser beside its floor.
+// The RTCP benchmarks: the compound parser beside a walk of the block
+// headers, and (rtcp_bench_assembly.h) the sender's report assembly beside
+// a copy of the same bytes.
+//
+// The parser:
 //
 // BM_RtcpParseCompound / BM_RtcpHeaderWalkFloor: a captured mix of eight
 // compound datagrams as a sending peer of the system's own kind writes
@@ -185,3 +189,6 @@ BENCHMARK(BM_RtcpHeaderWalkFloor);
 const zurtest::bench::RateAim kParseAim("BM_RtcpParseCompound", "BM_RtcpHeaderWalkFloor", 0.4);
 
 }  // namespace rtcp_bench
+
+// The sender's report assembly cases.
+#include "rtcp_bench_assembly.h"

@@ -1,4 +1,6 @@
-// The RTCP sender's report assembly beside a copy of the same bytes.
+#pragma once
+// Part of medianet_rtcp_bench: the RTCP sender's report assembly beside a
+// copy of the same bytes.
 //
 // BM_RtcpsndMemcpy<Kind> / BM_RtcpsndAssembly<Kind>: the floor copies the
 // bytes of one finished compound report (captured once from the sender)
@@ -15,7 +17,7 @@
 // module queries, weigh more than its 100-odd bytes).
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
-//   build-rel/bin/medianet_rtcpsnd_bench
+//   build/bin/medianet_rtcp_bench --benchmark_filter=Rtcpsnd
 
 #include <benchmark/benchmark.h>
 
