@@ -517,3 +517,46 @@ TEST(H26xPacketizerH264, RtcpRidesWhenThereIsRoom) {
 }
 
 }  // namespace h26x_packetizer_test
+
+namespace h26x_packetizer_test {
+
+// The SVC path: units of one layer in a STAP-A packet led by a PACSI unit
+// (S set, NRI raised to the highest, the IDR bit for an IDR slice); a unit
+// too big for it goes as FU-A fragments, each behind a PACSI packet.
+TEST(H26xPacketizerH264, LayeredFrameWithPacsi) {
+  Rig rig(true);
+  RTPSenderH264 h264(&rig.sender, rig.sender.video_sender());
+  H264InformationParser parser(false);
+  Bytes frame;
+  AppendNal(frame, 0x06, 8, 1);   // SEI: not sent
+  AppendNal(frame, 0x41, 30, 2);
+  AppendNal(frame, 0x61, 40, 3);
+  ASSERT_EQ(0, h264.SendH264Layered(kVideoFrameDelta, 106, 9000, 100, frame.data(),
+                                    static_cast<uint32_t>(frame.size()), &parser));
+  std::vector<Bytes> packets = rig.transport.Packets();
+  ASSERT_EQ(1u, packets.size());
+  const Bytes& p = packets[0];
+  ASSERT_EQ(12u + 1 + 2 + 5 + 2 + 30 + 2 + 40, p.size());
+  EXPECT_EQ(Bytes({0x60 + 24, 0x00, 0x05, 0x60 | 30, 0x80, 0x00, 0x03, 0x02, 0x00, 30}),
+            Bytes(p.begin() + 12, p.begin() + 22));
+  EXPECT_TRUE(rtpsend_util::Marker(p));
+
+  rig.transport.Clear();
+  Bytes big;
+  AppendNal(big, 0x65, 3000, 4);
+  ASSERT_EQ(0, h264.SendH264Layered(kVideoFrameKey, 106, 12000, 140, big.data(), static_cast<uint32_t>(big.size()),
+                                    &parser));
+  packets = rig.transport.Packets();
+  // PACSI, fragment, PACSI, fragment, PACSI, fragment.
+  ASSERT_EQ(6u, packets.size());
+  for (size_t k = 0; k < packets.size(); k += 2) {
+    EXPECT_EQ(0x60 | 30, packets[k][12]);
+    EXPECT_EQ(k == 0 ? 0x02 : (k == 4 ? 0x01 : 0x00), packets[k][16]);
+    EXPECT_EQ(0x60 + 28, packets[k + 1][12]);
+  }
+  std::vector<Bytes> media = {packets[1], packets[3], packets[5]};
+  EXPECT_EQ(Bytes(big.begin() + 4, big.end()), H264Units(media)[0]);
+  EXPECT_TRUE(rtpsend_util::Marker(packets[5]));
+}
+
+}  // namespace h26x_packetizer_test

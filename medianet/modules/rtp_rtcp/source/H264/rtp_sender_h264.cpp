@@ -369,6 +369,97 @@ int32_t RTPSenderH264::SendH264_Aggregated(int32_t frame_type, const H264Info& i
 
 // ---- SVC ----
 
+int32_t RTPSenderH264::SendH264Layered(FrameType frame_type, int8_t pt, uint32_t ts, int64_t ms, const uint8_t* frame,
+                                       uint32_t size, H264InformationParser* parser) {
+  if (parser == nullptr || size > 0x7FFFFFFF) return -1;
+  const uint16_t common = rtpSender_->RTPHeaderLength();
+  const H264Info* table = nullptr;
+  if (parser->ParseFrame(frame, size, &table) != 0) return -1;
+  if (layerFilterOn_ && !PassesLayerFilter(frame_type, table->svcHeader[0].temporal_id,
+                                           rtp_sender_h264_cc::LayerByte(table->svcHeader[0])))
+    return 0;
+  H26xFrameCursor cur;
+  cur.remaining = static_cast<int32_t>(size);
+  cur.pos = frame;
+  while (cur.remaining > 0 && cur.idxNALU < table->numNALUs) {
+    bool fragment = false;
+    if (SendH264_AggregatedWithPACSI(frame_type, *table, cur, pt, ts, ms, fragment, common) != 0) return -1;
+    if (fragment &&
+        SendH264_FU_A(frame_type, *table, cur, pt, ts, ms, nullptr, nullptr, common, true) != 0)
+      return -1;
+  }
+  return 0;
+}
+
+int32_t RTPSenderH264::SendH264_AggregatedWithPACSI(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur,
+                                                    int8_t pt, uint32_t ts, int64_t ms, bool& fragment,
+                                                    uint16_t common) {
+  const uint16_t room_total = rtpSender_->MaxDataPayloadLength();
+  if (room_total < 4) return -1;
+  uint32_t room = room_total - 3u;
+  const uint16_t first = cur.idxNALU;
+  if (info.pacsiInfo[first].size > room) return -1;
+  H26xPacketBuilder pkt(common);
+  if (!pkt.Fits(room_total)) return -1;
+  uint8_t* payload = pkt.buffer + common;
+  const uint32_t written = WritePACSI(info, first, true, false, payload + 3, room);
+  if (written == 0) return -1;
+  WriteU16BigEndian(payload + 1, static_cast<uint16_t>(written));
+  room -= written;  // the size field is in the 3 already held back
+  if (room < 2) return -1;
+  room -= 2;
+  if (info.payloadSize[first] > room) {
+    fragment = true;
+    return 0;
+  }
+  const uint32_t key = rtp_sender_h264_cc::LayerKey(info.svcHeader[first]);
+  uint8_t* out = payload + 3 + written;
+  uint32_t aggregated = 0;
+  uint8_t nri = 0;
+  int32_t last = -1;
+  while (cur.remaining > 0 && cur.idxNALU < info.numNALUs) {
+    const uint16_t i = cur.idxNALU;
+    const uint32_t sc = info.startCodeLength[i];
+    const uint32_t size = info.payloadSize[i];
+    const uint8_t type = info.naluType[i];
+    if ((!sendParameterSets_ && (type == 7 || type == 8)) || type == 6) {
+      rtp_sender_h264_cc::Consume(cur, sc + size);
+      ++cur.idxNALU;
+      continue;
+    }
+    const uint32_t unit_key = rtp_sender_h264_cc::LayerKey(info.svcHeader[i]);
+    if (unit_key != key || size + aggregated > room) {
+      if (layerFilterOn_ && unit_key != key &&
+          !PassesLayerFilter(frame_type, info.svcHeader[i].temporal_id, rtp_sender_h264_cc::LayerByte(info.svcHeader[i])))
+        cur.remaining = 0;
+      break;
+    }
+    WriteU16BigEndian(out, static_cast<uint16_t>(size));
+    std::memcpy(out + 2, cur.pos + sc, size);
+    out += 2 + size;
+    nri = std::max(nri, info.nriBits[i]);
+    aggregated += size + 2;
+    last = i;
+    rtp_sender_h264_cc::Consume(cur, sc + size);
+    ++cur.idxNALU;
+  }
+  if (aggregated == 0) return 0;
+  if (rtpSender_->BuildRTPheader(pkt.buffer, pt, cur.remaining == 0, ts, ms) <= 0) return -1;
+  payload[0] = static_cast<uint8_t>(nri + rtp_sender_h264_cc::kStapA);
+  payload[3] = static_cast<uint8_t>((payload[3] & 0x1F) | nri);
+  if (info.pacsiInfo[last].E != 0) payload[7] |= 0x01;
+  for (int32_t k = 0; k <= last; ++k) {
+    if (info.svcHeader[k].idr_flag != 0) {
+      payload[4] |= 0x40;
+      break;
+    }
+  }
+  return videoSender_->SendPacket(pkt.buffer, static_cast<uint16_t>(aggregated + 1 + written + 2), common, ts, ms,
+                                  kStorageRetransmit, key == 0) == -1
+             ? -1
+             : 0;
+}
+
 uint32_t RTPSenderH264::WritePACSI(const H264Info& info, uint16_t idx, bool first, bool last, uint8_t* out,
                                    uint32_t room) {
   const SvcNaluHeader& s = info.svcHeader[idx];

@@ -66,6 +66,14 @@ class RTPSenderH264 final : public RtpH264FrameSender {
   int32_t SendH264_Aggregated(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur, int8_t pt,
                               uint32_t ts, int64_t ms, bool& fragment, uint16_t common);
 
+  // SVC: the frame as STAP-A packets per layer, each led by a PACSI unit,
+  // and FU-A fragments with PACSI packets; the layer filter drops what it
+  // does not pass.
+  int32_t SendH264Layered(FrameType frame_type, int8_t pt, uint32_t ts, int64_t ms, const uint8_t* frame,
+                          uint32_t size, H264InformationParser* parser);
+  int32_t SendH264_AggregatedWithPACSI(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur, int8_t pt,
+                                       uint32_t ts, int64_t ms, bool& fragment, uint16_t common);
+
   // SVC, relay and filler.
   int32_t SendH264_PACSIPacket(int32_t frame_type, const H264Info& info, uint16_t idx, int8_t pt, uint32_t ts,
                                int64_t ms, bool first, bool last);
