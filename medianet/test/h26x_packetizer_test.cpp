@@ -175,7 +175,9 @@ TEST(H26xPacketizerH264, FuABoundariesAtMtu1272) {
         EXPECT_EQ(0x60 + 28, packets[k][12]);
         const uint8_t fu = packets[k][13];
         EXPECT_EQ(k == 0 ? 0x85 : (k + 1 == packets.size() ? 0x45 : 0x05), fu);
-        if (k + 1 < packets.size()) EXPECT_EQ(1272u, packets[k].size());
+        if (k + 1 < packets.size()) {
+        EXPECT_EQ(1272u, packets[k].size());
+      }
       }
     }
     const std::vector<Bytes> units = H264Units(packets);
@@ -308,7 +310,9 @@ TEST(H26xPacketizerH264, StapAAggregationLimits) {
     ASSERT_EQ(c.per_packet.size(), packets.size());
     for (size_t k = 0; k < packets.size(); ++k) {
       EXPECT_LE(packets[k].size(), 1272u);
-      if (c.per_packet[k] > 1 && packets[k][12] != (0x60 + 28)) EXPECT_EQ(0x60 + 24, packets[k][12]);
+      if (c.per_packet[k] > 1 && packets[k][12] != (0x60 + 28)) {
+        EXPECT_EQ(0x60 + 24, packets[k][12]);
+      }
     }
     const std::vector<Bytes> units = H264Units(packets);
     ASSERT_EQ(c.sizes.size(), units.size());
@@ -474,7 +478,9 @@ TEST(H26xPacketizerH265, FuHeaderFieldsAndBoundaries) {
     for (size_t k = 0; k < packets.size(); ++k) {
       EXPECT_LE(packets[k].size(), 1272u);
       EXPECT_EQ(k + 1 == packets.size(), rtpsend_util::Marker(packets[k]));
-      if (c.csum) EXPECT_TRUE(CrcHolds(packets[k]));
+      if (c.csum) {
+        EXPECT_TRUE(CrcHolds(packets[k]));
+      }
       for (const auto& el : Elements(packets[k])) EXPECT_NE(103, el.first);
       if (packets.size() > 1) {
         const size_t off = PayloadOffset(packets[k]);
