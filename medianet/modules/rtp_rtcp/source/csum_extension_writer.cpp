@@ -73,6 +73,9 @@ bool CsumExtensionWriter::SetPacketCsumOffset(uint16_t offset) {
 
 uint16_t CsumExtensionWriter::WriteCsumElement(uint16_t frame_csum, uint8_t start_code_length,
                                                uint16_t packet_csum) {
+  const size_t size = 7 + (frame_csum != 0 ? 4 : 0) + (start_code_length != 0 ? 4 : 0);
+  if (buffer_length_ != 0 && (element_offset_ > buffer_length_ || size > buffer_length_ - element_offset_))
+    return 0;
   uint8_t* p = packet_ + element_offset_;
   size_t pos = 3;
   if (frame_csum != 0) {
@@ -100,6 +103,9 @@ uint16_t CsumExtensionWriter::WriteCsumElement(uint16_t frame_csum, uint8_t star
 }
 
 uint16_t CsumExtensionWriter::UpdatePacketCsum(const uint8_t* data, size_t length) {
+  if (buffer_length_ != 0 &&
+      (packet_csum_offset_ + static_cast<size_t>(2) > buffer_length_ || (data == packet_ && length > buffer_length_)))
+    return 0;
   packet_[packet_csum_offset_] = 0;
   packet_[packet_csum_offset_ + 1] = 0;
   const uint16_t crc = Crc16(kCrc16Init, data, length);

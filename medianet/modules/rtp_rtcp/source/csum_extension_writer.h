@@ -14,9 +14,12 @@
 // The packet CRC covers the whole packet (header, extension block with its
 // padding, payload) computed while its own two bytes are zero.
 //
-// The writer lives on the stack for one packet and checks no bounds: the
-// caller guarantees room for 15 bytes at the element offset and a CRC
-// offset inside the packet.
+// The writer lives on the stack for one packet. Given the packet buffer's
+// length (SetBufferLength) it writes only inside it: an element that does
+// not fit is not written (WriteCsumElement gives 0) and a CRC field or
+// range outside the buffer is not touched (UpdatePacketCsum gives 0).
+// Without a length the caller guarantees room for 15 bytes at the element
+// offset and a CRC offset inside the packet.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +50,8 @@ class CsumExtensionWriter {
   // Takes the packet and the element offset; clears the running count and
   // the CRC offset. Returns true.
   bool Init(uint8_t* packet, uint16_t element_offset);
+  // The packet buffer's length in bytes; 0 (the default) checks nothing.
+  void SetBufferLength(size_t length) { buffer_length_ = length; }
   // Where the 2-byte packet CRC lies, from the packet's first byte. True.
   bool SetPacketCsumOffset(uint16_t offset);
   // Writes the element at the element offset (the optional items only for
@@ -65,6 +70,7 @@ class CsumExtensionWriter {
   uint16_t element_offset_ = 0;
   uint16_t bytes_written_ = 0;
   uint16_t packet_csum_offset_ = 0;
+  size_t buffer_length_ = 0;
 };
 
 }  // namespace webrtc
