@@ -138,6 +138,11 @@ class DecoderWrapper {
   bool IsExternal() const { return external_; }
   VideoCodecKind CodecKind() const { return codec_kind_; }
   uint32_t NextRecord() const { return next_record_; }
+  // Takes ownership of the implementation this wrapper serves: for copies
+  // of an external implementation, which nobody else would delete.
+  void AdoptImplementation(std::unique_ptr<DecoderInterface> implementation) {
+    adopted_ = std::move(implementation);
+  }
 
   DecoderInterface& _decoder;
 
@@ -150,6 +155,7 @@ class DecoderWrapper {
   bool external_;
   bool require_key_frame_ = false;
   bool key_frame_decoded_ = false;
+  std::unique_ptr<DecoderInterface> adopted_;
 };
 
 }  // namespace webrtc
