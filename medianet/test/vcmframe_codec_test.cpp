@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "kit/clock.h"
@@ -265,6 +267,37 @@ TEST_F(VcmFrameDecoder, TenOutstandingDecodesLoseTheOldest) {
   EXPECT_EQ(0, Deliver(15000));
   EXPECT_EQ(-1, Deliver(9000));
   EXPECT_EQ(0, Deliver(18000));
+}
+
+// The decoder delivers from its own thread while decode calls and render
+// sink changes go on.
+TEST_F(VcmFrameDecoder, DeliveryFromTheDecoderThread) {
+  constexpr uint32_t kFrames = 2000;
+  std::atomic<uint32_t> decoded{0};
+  std::atomic<int> rendered_or_dropped{0};
+  std::thread decoder_thread([&] {
+    uint32_t next = 1;
+    while (next <= kFrames) {
+      if (next > decoded.load()) {
+        std::this_thread::yield();
+        continue;
+      }
+      I420VideoFrame picture;
+      picture.set_timestamp(next * 3000);
+      const int32_t r = router_.OnDecoded(picture);
+      if (r == 0 || r == -1) rendered_or_dropped.fetch_add(1);
+      ++next;
+    }
+  });
+  for (uint32_t i = 1; i <= kFrames; ++i) {
+    Frame f(i * 3000, kFrameKindKey, i);
+    EXPECT_EQ(0, wrapper_.Decode(f, clock_.TimeInMilliseconds()));
+    if (i % 100 == 0) router_.SetRenderSink(i % 200 == 0 ? &render_ : nullptr);
+    decoded.store(i);
+  }
+  decoder_thread.join();
+  EXPECT_EQ(static_cast<int>(kFrames), rendered_or_dropped.load());
+  EXPECT_LE(render_.rendered.size(), kFrames);
 }
 
 class TestOptimizer : public SendRateOptimizer {

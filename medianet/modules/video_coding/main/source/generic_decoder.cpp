@@ -4,7 +4,7 @@
 
 namespace webrtc {
 
-int32_t DecodedPictureRouter::RecordRing::Add(uint32_t timestamp, DecodeRecord* record) {
+int32_t DecodedPictureRouter::RecordRing::Add(uint32_t timestamp, const DecodeRecord& record) {
   slots_[next_add_] = Slot{timestamp, record};
   next_add_ = (next_add_ + 1) % kRecordCapacity;
   if (next_add_ == oldest_) {
@@ -14,14 +14,17 @@ int32_t DecodedPictureRouter::RecordRing::Add(uint32_t timestamp, DecodeRecord* 
   return 0;
 }
 
-DecodeRecord* DecodedPictureRouter::RecordRing::Pop(uint32_t timestamp) {
+bool DecodedPictureRouter::RecordRing::Pop(uint32_t timestamp, DecodeRecord* record) {
   while (oldest_ != next_add_) {
     const Slot& slot = slots_[oldest_];
-    if (slot.timestamp > timestamp) return nullptr;
+    if (slot.timestamp > timestamp) return false;
     oldest_ = (oldest_ + 1) % kRecordCapacity;
-    if (slot.timestamp == timestamp) return slot.record;
+    if (slot.timestamp == timestamp) {
+      if (record != nullptr) *record = slot.record;
+      return true;
+    }
   }
-  return nullptr;
+  return false;
 }
 
 DecodedPictureRouter::DecodedPictureRouter(DecodeTimerSink* timing, Clock* clock)
@@ -35,20 +38,21 @@ void DecodedPictureRouter::SetRenderSink(RenderSink* sink) {
 }
 
 int32_t DecodedPictureRouter::OnDecoded(I420VideoFrame& picture) {
-  DecodeRecord* record = nullptr;
+  DecodeRecord record;
+  bool found = false;
   RenderSink* sink = nullptr;
   {
     CriticalSectionScoped cs(lock_.get());
-    record = records_.Pop(picture.timestamp());
+    found = records_.Pop(picture.timestamp(), &record);
     sink = render_sink_;
   }
-  if (record == nullptr) return -1;
+  if (!found) return -1;
   if (timing_ != nullptr) {
-    timing_->StopDecodeTimer(picture.timestamp(), record->decodeStartMs,
+    timing_->StopDecodeTimer(picture.timestamp(), record.decodeStartMs,
                              clock_ != nullptr ? clock_->TimeInMilliseconds() : 0);
   }
   if (sink == nullptr) return 0;
-  picture.set_render_time_ms(record->renderTimeMs);
+  picture.set_render_time_ms(record.renderTimeMs);
   const int32_t result = sink->RenderPicture(picture);
   if (result < 0) {
     Trace::Add(kTraceDebug, kTraceVideoCoding, -1, "Render callback returned error: %d", result);
@@ -67,14 +71,15 @@ int32_t DecodedPictureRouter::OnPictureIdDecoded(uint64_t picture_id) {
   return 0;
 }
 
-int32_t DecodedPictureRouter::Remember(uint32_t timestamp, DecodeRecord* record) {
+int32_t DecodedPictureRouter::Remember(uint32_t timestamp, const DecodeRecord* record) {
+  if (record == nullptr) return -1;
   CriticalSectionScoped cs(lock_.get());
-  return records_.Add(timestamp, record);
+  return records_.Add(timestamp, *record);
 }
 
 int32_t DecodedPictureRouter::Forget(uint32_t timestamp) {
   CriticalSectionScoped cs(lock_.get());
-  return records_.Pop(timestamp) != nullptr ? 0 : -1;
+  return records_.Pop(timestamp, nullptr) ? 0 : -1;
 }
 
 DecoderWrapper::DecoderWrapper(DecoderInterface& decoder, int32_t id, bool external)

@@ -5,6 +5,7 @@
 // reports the decode duration to the render timing, stamps the render time
 // and passes the picture on to the application's render sink.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -86,8 +87,10 @@ class DecodedPictureRouter : public DecodedPictureSink {
   int32_t OnReferenceDecoded(uint64_t picture_id) override;
   int32_t OnPictureIdDecoded(uint64_t picture_id) override;
   uint64_t LastDecodedPictureId() const { return last_picture_id_; }
-  // 0, or -1 when the map was full and lost its oldest record.
-  int32_t Remember(uint32_t timestamp, DecodeRecord* record);
+  // Keeps a copy of the record under the timestamp: 0, or -1 when the map
+  // was full and lost its oldest record. The copy keeps the decoder thread
+  // off the wrapper's record ring, which later decode calls rewrite.
+  int32_t Remember(uint32_t timestamp, const DecodeRecord* record);
   // 0 when a record of the timestamp was removed, -1 when none was found.
   int32_t Forget(uint32_t timestamp);
 
@@ -95,13 +98,15 @@ class DecodedPictureRouter : public DecodedPictureSink {
   // Ring of (timestamp, record) pairs holding at most capacity - 1.
   class RecordRing {
    public:
-    int32_t Add(uint32_t timestamp, DecodeRecord* record);
-    DecodeRecord* Pop(uint32_t timestamp);
+    int32_t Add(uint32_t timestamp, const DecodeRecord& record);
+    // Removes the record of the timestamp into *record; entries of older
+    // (smaller) timestamps are dropped on the way.
+    bool Pop(uint32_t timestamp, DecodeRecord* record);
 
    private:
     struct Slot {
       uint32_t timestamp = 0;
-      DecodeRecord* record = nullptr;
+      DecodeRecord record;
     };
     Slot slots_[kRecordCapacity];
     int next_add_ = 0;
@@ -113,7 +118,7 @@ class DecodedPictureRouter : public DecodedPictureSink {
   RenderSink* render_sink_ = nullptr;
   DecodeTimerSink* timing_;
   RecordRing records_;
-  uint64_t last_picture_id_ = 0;
+  std::atomic<uint64_t> last_picture_id_{0};  // written from the decoder thread
 };
 
 class DecoderWrapper {
