@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <vector>
 
@@ -442,6 +443,76 @@ TEST_F(VcmFrameSession, UpdateDataPointersRebases) {
   EXPECT_EQ(moved.data() + 4, (++it)->payload);
   EXPECT_EQ(moved.data() + 4, (++it)->payload);
   EXPECT_EQ(2, it->payload[0]);
+}
+
+// Seeded random packet streams (reordered, duplicated, padded, with and
+// without start codes, near the buffer's capacity): after every step the
+// bytes lie back to back in list order, each packet holds its own bytes,
+// and nothing is written past the capacity.
+TEST_F(VcmFrameSession, RandomStreamsKeepTheLayout) {
+  auto fill = [](uint16_t sn, int32_t completeness) {
+    return static_cast<uint8_t>(sn * 7 + completeness + 1);
+  };
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    session_.Clear();
+    std::fill(buffer_.begin(), buffer_.end(), 0xEE);
+    const uint32_t capacity = 200 + rng() % 1500;
+    const uint16_t base = static_cast<uint16_t>(65500 + rng() % 60);
+    std::vector<std::vector<uint8_t>> sources;
+    sources.reserve(64);
+    for (int step = 0; step < 60; ++step) {
+      const uint16_t sn = static_cast<uint16_t>(base + rng() % 30);
+      const Nal nal = static_cast<Nal>(rng() % 7);
+      const bool empty = rng() % 8 == 0;
+      VCMVideoPacket p = Empty(sn);
+      if (!empty) {
+        const int32_t completeness = H264({}, sn, nal).naluCompleteness;
+        sources.push_back(Bytes(1 + rng() % 90, fill(sn, completeness)));
+        p = H264(sources.back(), sn, nal, rng() % 5 == 0, rng() % 5 == 0);
+        if (rng() % 3 == 0) {
+          p.hasStartCodeLength = true;
+          p.startCodeLength = 3;
+        }
+      }
+      const uint32_t before = session_.TotalLength();
+      const int32_t added =
+          session_.AddPacket(p, buffer_.data(), false, 0, capacity);
+      ASSERT_GE(added, -2);
+      if (added >= 0) {
+        EXPECT_EQ(before + static_cast<uint32_t>(added), session_.TotalLength());
+      } else {
+        EXPECT_EQ(before, session_.TotalLength());
+      }
+      ASSERT_LE(session_.TotalLength(), capacity);
+      if (step == 45) session_.DropUndecodablePackets();
+      uint32_t offset = 0;
+      uint16_t prev_sn = 0;
+      bool first = true;
+      for (const auto& q : session_.Packets()) {
+        if (!first) {
+          EXPECT_FALSE(rtp_seq_newer(prev_sn, q.sn));
+        }
+        first = false;
+        prev_sn = q.sn;
+        if (q.payload == nullptr) {
+          EXPECT_EQ(0u, q.size);
+          continue;
+        }
+        ASSERT_EQ(buffer_.data() + offset, q.payload);
+        const uint32_t code = q.addStartCode && q.size > 0 ? (q.hasStartCodeLength ? 3u : 4u) : 0u;
+        for (uint32_t i = code; i < q.size; ++i) {
+          ASSERT_EQ(fill(q.sn, q.naluCompleteness), q.payload[i]) << "sn " << q.sn;
+        }
+        if (code > 0) {
+          EXPECT_EQ(1, q.payload[code - 1]);
+        }
+        offset += q.size;
+      }
+      EXPECT_EQ(0xEE, buffer_[capacity]);
+    }
+  }
 }
 
 }  // namespace vcmframe_session_test
