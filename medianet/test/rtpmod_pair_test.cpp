@@ -1,0 +1,239 @@
+// Two RTP/RTCP modules over loopback through the seeded lossy relay: the
+// receiver's report-block figures (fraction lost, cumulative loss) equal
+// what the relay dropped, and a NACK of the missing numbers makes the
+// sender resend them in the system's own retransmission form, so that every
+// frame reaches the far sink.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "modules/rtp_rtcp/source/rtp_header_reader.h"
+#include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
+#include "modules/rtp_rtcp/source/rtp_utility.h"
+#include "testing/lossy_relay.h"
+
+namespace rtpmod_pair_test {
+
+using webrtc::ModuleRtpRtcpImpl;
+using webrtc::RtpRtcp;
+using SteadyClock = std::chrono::steady_clock;
+
+// Frames carry their index in the first two payload bytes.
+class IndexSink : public webrtc::RtpData {
+ public:
+  int32_t OnReceivedPayloadData(const uint8_t* payload, uint16_t length, const webrtc::RtpPacketInfo*,
+                                int64_t) override {
+    if (payload == nullptr || length < 2) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    indices_.insert(static_cast<uint16_t>((payload[0] << 8) | payload[1]));
+    ++deliveries_;
+    return 0;
+  }
+  std::set<uint16_t> Indices() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return indices_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<uint16_t> indices_;
+  int deliveries_ = 0;
+};
+
+// One side: a UDP socket on 127.0.0.1 that sends RTP and RTCP to the relay
+// and a thread that hands what arrives to the module.
+class Endpoint : public webrtc::Transport {
+ public:
+  Endpoint() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+    socklen_t len = sizeof(addr);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    reader_.reset(webrtc::RtpHeaderReader::Create(5));
+    reader_->RegisterRtpHeaderExtension(webrtc::kRtpExtensionRtx, webrtc::kRtpLegacyIdRtx);
+  }
+  ~Endpoint() override {
+    Stop();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+  void SetPeer(uint16_t port) { peer_port_ = port; }
+
+  void Start(ModuleRtpRtcpImpl* module) {
+    module_ = module;
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    if (!running_.exchange(false)) return;
+    thread_.join();
+  }
+  int rtp_received() const { return rtp_received_.load(); }
+
+  int SendPacket(int, const void* data, int len) override { return Send(data, len); }
+  int SendRTCPPacket(int, const void* data, int len) override { return Send(data, len); }
+  int SendRTCPPacketEx(int, const void* data, int len, int) override { return Send(data, len); }
+
+ private:
+  int Send(const void* data, int len) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(peer_port_);
+    return static_cast<int>(::sendto(fd_, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to),
+                                     sizeof(to)));
+  }
+  void Run() {
+    std::vector<uint8_t> buf(2048);
+    while (running_.load()) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+      if (n <= 0) continue;
+      if (webrtc::RtpHeaderReader::IsRtcp(buf.data(), static_cast<int32_t>(n))) continue;
+      webrtc::RtpHeader header;
+      if (!reader_->Parse(buf.data(), static_cast<int32_t>(n), &header)) continue;
+      module_->IncomingRtpPacket(buf.data(), static_cast<uint16_t>(n), &header, 0, 0);
+      ++rtp_received_;
+    }
+  }
+
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  uint16_t peer_port_ = 0;
+  std::unique_ptr<webrtc::RtpHeaderReader> reader_;
+  ModuleRtpRtcpImpl* module_ = nullptr;
+  std::atomic<bool> running_{false};
+  std::atomic<int> rtp_received_{0};
+  std::thread thread_;
+};
+
+std::unique_ptr<ModuleRtpRtcpImpl> MakeAudioModule(int32_t id, webrtc::Transport* transport, webrtc::RtpData* sink) {
+  RtpRtcp::Config config;
+  config.id = id;
+  config.audio = true;
+  config.outgoing_transport = transport;
+  config.incoming_data = sink;
+  auto module = std::unique_ptr<ModuleRtpRtcpImpl>(static_cast<ModuleRtpRtcpImpl*>(RtpRtcp::CreateModule(config)));
+  webrtc::VoiceCodec pcmu{};
+  pcmu.pltype = 0;
+  std::strcpy(pcmu.plname, "PCMU");
+  pcmu.plfreq = 8000;
+  pcmu.pacsize = 160;
+  pcmu.channels = 1;
+  pcmu.rate = 64000;
+  EXPECT_EQ(0, module->RegisterSendPayload(pcmu));
+  EXPECT_EQ(0, module->RegisterReceivePayload(pcmu));
+  return module;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, int timeout_ms) {
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!pred()) {
+    if (SteadyClock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
+  constexpr int kFrames = 300;
+  testing_lossy_relay::LossyRelay relay(2027);
+  ASSERT_TRUE(relay.ok());
+  Endpoint side_a, side_b;
+  IndexSink sink_a, sink_b;
+  relay.SetEndpoints(side_a.port(), side_b.port());
+  side_a.SetPeer(relay.port_a());
+  side_b.SetPeer(relay.port_b());
+  testing_lossy_relay::Impairment lossy;
+  lossy.loss = 0.08;
+  lossy.delay_ms = 10;
+  lossy.select = [](const uint8_t* p, size_t n) { return !webrtc::RtpHeaderReader::IsRtcp(p, static_cast<int32_t>(n)); };
+  relay.Configure(testing_lossy_relay::kAtoB, lossy);
+  ASSERT_TRUE(relay.Start());
+
+  auto a = MakeAudioModule(1, &side_a, &sink_a);
+  auto b = MakeAudioModule(2, &side_b, &sink_b);
+  a->SetSendingMediaStatus(true);
+  a->SetSendingStatus(true);
+  a->SetStorePacketsStatus(true, 600, 600);
+  a->SetTargetSendBitrate(2000000);
+  side_a.Start(a.get());
+  side_b.Start(b.get());
+
+  uint8_t payload[160];
+  for (int i = 0; i < kFrames; ++i) {
+    std::memset(payload, 0x33, sizeof payload);
+    payload[0] = static_cast<uint8_t>(i >> 8);
+    payload[1] = static_cast<uint8_t>(i);
+    ASSERT_EQ(0, a->SendOutgoingData(webrtc::kAudioFrameSpeech, 0, 160u * static_cast<uint32_t>(i), -1, payload,
+                                     sizeof payload));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto c = relay.counters(testing_lossy_relay::kAtoB);
+        return c.received >= kFrames && relay.pending() == 0 &&
+               static_cast<uint64_t>(side_b.rtp_received()) >= c.forwarded;
+      },
+      5000));
+  const auto counters = relay.counters(testing_lossy_relay::kAtoB);
+  ASSERT_GT(counters.dropped, 5u);
+
+  // The report-block figures of the receiving module: the first call takes
+  // the snapshot, the next judges everything up to it.
+  std::set<uint16_t> dropped_seqs;
+  for (const auto& p : counters.dropped_packets) dropped_seqs.insert(webrtc::ReadU16BigEndian(p.data() + 2));
+  const std::set<uint16_t> got = sink_b.Indices();
+  uint16_t first_index = *got.begin();
+  uint16_t last_index = *got.rbegin();
+  uint32_t expected_lost = 0;
+  for (uint16_t i = first_index; i <= last_index; ++i) expected_lost += got.count(i) == 0 ? 1 : 0;
+  uint8_t fraction = 0;
+  uint32_t cumulative = 0, ext_max = 0, jitter = 0, offset_jitter = 0;
+  EXPECT_EQ(-1, b->ReportBlockStatistics(&fraction, &cumulative, &ext_max, &jitter, &offset_jitter, true));
+  ASSERT_EQ(0, b->ReportBlockStatistics(&fraction, &cumulative, &ext_max, &jitter, &offset_jitter, true));
+  EXPECT_EQ(expected_lost, cumulative);
+  const uint32_t expected_packets = static_cast<uint32_t>(last_index - first_index + 1);
+  EXPECT_EQ(static_cast<uint8_t>((expected_lost * 256) / expected_packets), fraction);
+  // Every frame the relay dropped inside the received span, and nothing
+  // else, counts as lost (drops at the very ends are not yet known).
+  uint32_t dropped_in_span = 0;
+  for (const auto& p : counters.dropped_packets) {
+    const uint16_t index = static_cast<uint16_t>((p[12] << 8) | p[13]);
+    if (index > first_index && index < last_index) ++dropped_in_span;
+  }
+  EXPECT_EQ(dropped_in_span, cumulative);
+  EXPECT_EQ(dropped_in_span, expected_lost);
+
+  // Resend what is missing (the numbers the sink lacks, as sequence
+  // numbers of the dropped packets) without loss this time.
+  relay.Configure(testing_lossy_relay::kAtoB, testing_lossy_relay::Impairment{});
+  a->OnReceivedNACK(dropped_seqs);
+  ASSERT_TRUE(WaitFor([&] { return sink_b.Indices().size() == static_cast<size_t>(kFrames); }, 5000))
+      << "frames at the far end: " << sink_b.Indices().size() << " dropped " << dropped_seqs.size();
+  side_a.Stop();
+  side_b.Stop();
+  relay.Stop();
+}
+
+}  // namespace rtpmod_pair_test
