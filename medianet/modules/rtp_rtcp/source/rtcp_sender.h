@@ -33,13 +33,12 @@
 #include "kit/clock.h"
 #include "kit/critical_section.h"
 #include "kit/transport.h"
+#include "modules/rtp_rtcp/source/rtcp_receiver_help.h"
+#include "modules/rtp_rtcp/source/rtcp_utility.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_defines.h"
 #include "modules/rtp_rtcp/source/tmmbr_help.h"
 
 namespace webrtc {
-
-struct RTCPReportBlock;
-struct VoipMetricRecord;
 
 // RTCP method of a module.
 enum RtcpMethod : int32_t {
@@ -104,7 +103,7 @@ class RtcpSenderOwner {
 class RTCPSender {
  public:
   // Longest CNAME plus its terminator.
-  static constexpr int kCnameSize = 256;
+  static constexpr int kCnameSize = RTCP_CNAME_SIZE;
   static constexpr int kMaxReportBlocks = 31;
   static constexpr int kMaxMixedCnames = 15;
   static constexpr int kSrHistory = 60;
@@ -242,7 +241,7 @@ class RTCPSender {
   uint32_t remote_ssrc_;
   char cname_[kCnameSize];
 
-  std::map<uint32_t, std::shared_ptr<RTCPReportBlock>> report_blocks_;
+  std::map<uint32_t, std::unique_ptr<RTCPReportBlock>> report_blocks_;
   std::map<uint32_t, std::unique_ptr<char[]>> mixed_cnames_;
 
   int32_t camera_delay_ms_;
@@ -271,7 +270,7 @@ class RTCPSender {
   uint16_t app_length_;
 
   bool xr_voip_pending_;
-  std::shared_ptr<VoipMetricRecord> xr_voip_metric_;
+  VoipMetricRecord xr_voip_metric_;
 
   uint32_t nack_count_;
   uint32_t pli_count_;
