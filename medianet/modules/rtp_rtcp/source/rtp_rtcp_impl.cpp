@@ -79,6 +79,7 @@ ModuleRtpRtcpImpl::ModuleRtpRtcpImpl(const Config& in)
       rtp_sender_(in.id, in.audio, Completed(in).clock, in.outgoing_transport, Completed(in).audio_messages,
                   in.paced_sender),
       rtcp_sender_(in.id, in.audio, Completed(in).clock, this),
+      rtcp_receiver_(in.id, Completed(in).clock, this),
       clock_(Completed(in).clock),
       telephone_event_handler_(nullptr),
       id_(in.id),
@@ -111,9 +112,11 @@ ModuleRtpRtcpImpl::ModuleRtpRtcpImpl(const Config& in)
   rtp_receiver_.reset(new RTPReceiver(id_, clock_, this, c.audio_messages, c.incoming_data, c.incoming_messages,
                                       strategy, &payload_registry_));
   if (default_module_ != nullptr) default_module_->RegisterChildModule(this);
+  rtcp_receiver_.RegisterRtcpObservers(c.intra_frame_callback, c.bandwidth_callback, c.rtcp_feedback);
   rtcp_sender_.SetTransport(c.outgoing_transport);
   const uint32_t ssrc = rtp_sender_.SenderSsrc();
   rtcp_sender_.SetSSRC(ssrc);
+  rtcp_receiver_.SetSSRC(ssrc);
   Trace::Add(kTraceMemory, kTraceRtpRtcp, id_, "%s created", "ModuleRtpRtcpImpl");
 }
 
@@ -160,6 +163,7 @@ int32_t ModuleRtpRtcpImpl::Process() {
 
   if (now >= last_packet_timeout_process_time_ + kSlowWorkIntervalMs) {
     rtp_receiver_->CheckPacketTimeout();
+    rtcp_receiver_.PacketTimeout();
     last_packet_timeout_process_time_ = now;
   }
   if (now >= last_bitrate_process_time_ + kSlowWorkIntervalMs) {
@@ -174,11 +178,30 @@ int32_t ModuleRtpRtcpImpl::Process() {
                static_cast<unsigned long>(rtp_receiver_->BitrateLast()));
   }
   ProcessDeadOrAlive();
-  if (HasChildren()) return 0;
-  if (rtcp_sender_.IsReportDue(false)) {
-    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send report (periodic)");
-    SendReport();
+  if (!HasChildren()) {
+    if (rtcp_sender_.Sending()) {
+      if (rtcp_receiver_.LastRemoteReportTime() > last_rtt_process_time_ &&
+          now >= last_rtt_process_time_ + kSlowWorkIntervalMs) {
+        last_rtt_process_time_ = now;
+        std::list<RTCPReportBlock> blocks;
+        rtcp_receiver_.StatisticsReceived(&blocks);
+        uint16_t max_rtt = 0;
+        for (const RTCPReportBlock& block : blocks) {
+          uint16_t rtt = 0;
+          rtcp_receiver_.RTT(block.remoteSSRC, &rtt, nullptr, nullptr, nullptr);
+          max_rtt = std::max(max_rtt, rtt);
+        }
+        if (rtt_observer_ != nullptr && max_rtt != 0) rtt_observer_->OnRttUpdate(max_rtt);
+      }
+      const int64_t report_interval_ms = audio_ ? 5000 : 1000;
+      if (!rtcp_receiver_.RrTimeout(report_interval_ms)) rtcp_receiver_.RrSequenceNumberTimeout(report_interval_ms);
+    }
+    if (rtcp_sender_.IsReportDue(false)) {
+      Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send report (periodic)");
+      SendReport();
+    }
   }
+  if (rtcp_receiver_.UpdateRemoteTimers()) rtcp_receiver_.UpdateTmmbr();
   return 0;
 }
 
@@ -192,9 +215,7 @@ void ModuleRtpRtcpImpl::ProcessDeadOrAlive() {
       now = clock_->TimeInMilliseconds();
       if (now > dead_or_alive_last_timer_ + dead_or_alive_timeout_ms_) {
         dead_or_alive_last_timer_ += dead_or_alive_timeout_ms_;
-        // Without the RTCP receiver's last received time the RTP path's
-        // own answer (packets within the period) decides.
-        alive = false;
+        alive = rtcp_receiver_.LastReceivedTime() + 12000 > now;
         decided = true;
       }
     }
@@ -231,7 +252,8 @@ int32_t ModuleRtpRtcpImpl::SendReport() { return rtcp_sender_.SendRTCP(kSendRepo
 
 int32_t ModuleRtpRtcpImpl::SetPacketTimeout(uint32_t rtp_timeout_ms, uint32_t rtcp_timeout_ms) {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetPacketTimeout(%u,%u)", rtp_timeout_ms, rtcp_timeout_ms);
-  return rtp_receiver_->SetPacketTimeout(rtp_timeout_ms);
+  rtp_receiver_->SetPacketTimeout(rtp_timeout_ms);
+  return rtcp_receiver_.SetPacketTimeout(rtcp_timeout_ms);
 }
 
 int32_t ModuleRtpRtcpImpl::RegisterReceivePayload(const VoiceCodec& voice_codec) {
@@ -311,6 +333,28 @@ void ModuleRtpRtcpImpl::SetRtxReceivePayloadType(int32_t payload_type) {
 int32_t ModuleRtpRtcpImpl::RtxReceiveStatus(bool* enable, uint32_t* ssrc, int32_t* payload_type) const {
   rtp_receiver_->RtxStatus(enable, ssrc, payload_type);
   return 0;
+}
+
+int32_t ModuleRtpRtcpImpl::IncomingRtcpPacket(uint8_t* incoming_packet, uint16_t packet_length,
+                                              int64_t /*arrival_time_ms*/) {
+  Trace::Add(kTraceStream, kTraceRtpRtcp, -1, "IncomingRtcpPacket(packet_length:%u)", packet_length);
+  if (incoming_packet == nullptr || packet_length < 8) {
+    Trace::Add(kTraceDebug, kTraceRtpRtcp, -1, "IncomingRtcpPacket invalid length");
+    return 0;
+  }
+  if ((incoming_packet[0] >> 6) != 2) {
+    Trace::Add(kTraceDebug, kTraceRtpRtcp, -1, "IncomingRtcpPacket invalid RTP version");
+    return 0;
+  }
+  RTCPUtility::RTCPParser parser(incoming_packet, packet_length, true, standard_mode_);
+  if (!parser.IsValid()) {
+    Trace::Add(kTraceDebug, kTraceRtpRtcp, id_, "IncomingRtcpPacket invalid RTCP packet");
+    return -1;
+  }
+  RTCPHelp::RTCPPacketInformation info;
+  const int32_t result = rtcp_receiver_.IncomingRtcpPacket(info, &parser);
+  if (result == 0) rtcp_receiver_.TriggerCallbacks(info);
+  return result;
 }
 
 int32_t ModuleRtpRtcpImpl::IncomingRtpPacket(uint8_t* incoming_packet, uint16_t packet_length,
@@ -432,6 +476,7 @@ uint32_t ModuleRtpRtcpImpl::SSRC() const {
 int32_t ModuleRtpRtcpImpl::SetSSRC(uint32_t ssrc) {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetSSRC(%d)", static_cast<int>(ssrc));
   rtp_sender_.SetSSRC(ssrc);
+  rtcp_receiver_.SetSSRC(ssrc);
   rtcp_sender_.SetSSRC(ssrc);
   return 0;
 }
@@ -476,13 +521,16 @@ int32_t ModuleRtpRtcpImpl::RtxSendStatus(int32_t* mode, uint32_t* ssrc, int32_t*
 
 int32_t ModuleRtpRtcpImpl::SetSendingStatus(bool sending) {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, sending ? "SetSendingStatus(sending)" : "SetSendingStatus(stopped)");
+  if (rtcp_receiver_.Sending() != sending) rtcp_receiver_.SetSendingStatus(sending);
   if (rtcp_sender_.Sending() == sending) return 0;
   if (rtcp_sender_.SetSendingStatus(sending) != 0)
     Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "Failed to send RTCP BYE");
   collision_detected_ = false;
   rtp_sender_.SetSendingStatus(sending);
   if (sending) rtcp_sender_.SetStartTimestamp(rtp_sender_.StartTimestamp());
-  rtcp_sender_.SetSSRC(rtp_sender_.SenderSsrc());
+  const uint32_t ssrc = rtp_sender_.SenderSsrc();
+  rtcp_receiver_.SetSSRC(ssrc);
+  rtcp_sender_.SetSSRC(ssrc);
   return 0;
 }
 
@@ -638,12 +686,14 @@ int32_t ModuleRtpRtcpImpl::TimeToSendPadding(int32_t bytes) {
 
 RtcpMethod ModuleRtpRtcpImpl::RTCP() const {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RTCP()");
-  return rtcp_sender_.Status();
+  if (rtcp_sender_.Status() == kRtcpMethodOff) return kRtcpMethodOff;
+  return static_cast<RtcpMethod>(rtcp_receiver_.Status());
 }
 
 int32_t ModuleRtpRtcpImpl::SetRTCPStatus(RtcpMethod method) {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetRTCPStatus(%d)", method);
-  return rtcp_sender_.SetRTCPStatus(method);
+  rtcp_sender_.SetRTCPStatus(method);
+  return rtcp_receiver_.SetRTCPStatus(method);
 }
 
 int32_t ModuleRtpRtcpImpl::SetCNAME(const char* c_name) {
@@ -804,9 +854,10 @@ int32_t ModuleRtpRtcpImpl::SetSelectiveRetransmissions(uint8_t settings) {
   return rtp_sender_.SetSelectiveRetransmissions(settings);
 }
 
-uint16_t ModuleRtpRtcpImpl::AverageRtt(uint32_t /*remote_ssrc*/) const {
-  // The RTCP receiver's round-trip figures are not wired in yet.
-  return 0;
+uint16_t ModuleRtpRtcpImpl::AverageRtt(uint32_t remote_ssrc) const {
+  uint16_t avg_rtt = 0;
+  rtcp_receiver_.RTT(remote_ssrc, nullptr, &avg_rtt, nullptr, nullptr);
+  return avg_rtt;
 }
 
 int32_t ModuleRtpRtcpImpl::SendNACK(const uint16_t* nack_list, uint16_t size, int32_t rtcp_method_override) {
@@ -1011,12 +1062,14 @@ void ModuleRtpRtcpImpl::OnReceivedNACK(const std::set<uint16_t>& nack_sequence_n
 
 void ModuleRtpRtcpImpl::SetRemoteSSRC(uint32_t ssrc) {
   rtcp_sender_.SetRemoteSSRC(ssrc);
+  rtcp_receiver_.SetRemoteSSRC(ssrc);
   if (ssrc != rtp_sender_.SenderSsrc() || collision_detected_) return;
   collision_detected_ = true;
   const uint32_t new_ssrc = rtp_sender_.GenerateNewSsrc();
   if (new_ssrc == 0) return;  // the SSRC was forced with SetSSRC
   if (rtcp_sender_.Status() != kRtcpMethodOff) rtcp_sender_.SendRTCP(kSendBye);
   rtcp_sender_.SetSSRC(new_ssrc);
+  rtcp_receiver_.SetSSRC(new_ssrc);
 }
 
 // ---- RtcpSenderOwner ----
@@ -1034,10 +1087,18 @@ int32_t ModuleRtpRtcpImpl::ReportBlockStatistics(uint8_t* fraction_lost, uint32_
                                    jitter_transmission_time_offset, reset);
 }
 
-int32_t ModuleRtpRtcpImpl::LastReceivedNTP(uint32_t* /*arrival_secs*/, uint32_t* /*arrival_frac*/,
-                                           uint32_t* /*remote_sr*/) {
-  // No SR has been taken in while the RTCP receiver is not wired in.
-  return -1;
+int32_t ModuleRtpRtcpImpl::LastReceivedNTP(uint32_t* arrival_secs, uint32_t* arrival_frac, uint32_t* remote_sr) {
+  uint32_t ntp_secs = 0;
+  uint32_t ntp_frac = 0;
+  uint32_t secs = 0;
+  uint32_t frac = 0;
+  rtcp_receiver_.NTP(&ntp_secs, &ntp_frac, &secs, &frac, nullptr);
+  // The RTCP sender leaves the LSR/DLSR fields at 0 until an SR came.
+  if (secs == 0) return -1;
+  if (arrival_secs) *arrival_secs = secs;
+  if (arrival_frac) *arrival_frac = frac;
+  if (remote_sr) *remote_sr = (ntp_secs << 16) + (ntp_frac >> 16);
+  return 0;
 }
 
 int8_t ModuleRtpRtcpImpl::CurrentSendPayloadType() { return rtp_sender_.SendPayloadType(); }
@@ -1053,9 +1114,75 @@ int32_t ModuleRtpRtcpImpl::CurrentSendFrequencyHz() {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "CurrentSendFrequencyHz()");
   return static_cast<int32_t>(rtp_sender_.CurrentSendFrequencyHz());
 }
-int32_t ModuleRtpRtcpImpl::BoundingSet(bool* /*tmmbr_owner*/, TmmbrSet* /*candidate_set*/) {
-  // No TMMBN has been received while the RTCP receiver is not wired in.
-  return -1;
+int32_t ModuleRtpRtcpImpl::BoundingSet(bool* tmmbr_owner, TmmbrSet* candidate_set) {
+  return rtcp_receiver_.BoundingSet(tmmbr_owner, candidate_set);
+}
+
+uint32_t ModuleRtpRtcpImpl::SendTimeOfSendReport(uint32_t send_report) {
+  return rtcp_sender_.SendTimeOfReport(send_report);
+}
+
+int32_t ModuleRtpRtcpImpl::RemoteCNAME(uint32_t remote_ssrc, char c_name[RTCP_CNAME_SIZE]) const {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteCNAME(SSRC:%u)", remote_ssrc);
+  return rtcp_receiver_.CNAME(remote_ssrc, c_name);
+}
+
+int32_t ModuleRtpRtcpImpl::RemoteNTP(uint32_t* received_ntpsecs, uint32_t* received_ntpfrac,
+                                     uint32_t* rtcp_arrival_time_secs, uint32_t* rtcp_arrival_time_frac,
+                                     uint32_t* rtcp_timestamp) const {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteNTP()");
+  return rtcp_receiver_.NTP(received_ntpsecs, received_ntpfrac, rtcp_arrival_time_secs, rtcp_arrival_time_frac,
+                            rtcp_timestamp);
+}
+
+int32_t ModuleRtpRtcpImpl::RTT(uint32_t remote_ssrc, uint16_t* rtt, uint16_t* avg_rtt, uint16_t* min_rtt,
+                               uint16_t* max_rtt) const {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RTT()");
+  return rtcp_receiver_.RTT(remote_ssrc, rtt, avg_rtt, min_rtt, max_rtt);
+}
+
+int32_t ModuleRtpRtcpImpl::ResetRTT(uint32_t remote_ssrc) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "ResetRTT(SSRC:%u)", remote_ssrc);
+  return rtcp_receiver_.ResetRTT(remote_ssrc);
+}
+
+int32_t ModuleRtpRtcpImpl::SetRtt(uint32_t rtt) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetRtt(rtt: %u)", rtt);
+  return rtcp_receiver_.SetRtt(static_cast<uint16_t>(std::min<uint32_t>(rtt, 0xFFFF)));
+}
+
+int32_t ModuleRtpRtcpImpl::RemoteRTCPStat(SenderInfo* sender_info) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteRTCPStat()");
+  return rtcp_receiver_.SenderInfoReceived(sender_info);
+}
+
+int32_t ModuleRtpRtcpImpl::RemoteRTCPStat(std::list<RTCPReportBlock>* receive_blocks) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteRTCPStat()");
+  if (receive_blocks == nullptr) return -1;
+  return rtcp_receiver_.StatisticsReceived(receive_blocks);
+}
+
+int32_t ModuleRtpRtcpImpl::RemoteRTCPStat(std::map<uint32_t, RemoteRtcpStat>* remotes) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteRTCPStat()");
+  if (remotes == nullptr) return -1;
+  return rtcp_receiver_.RemoteReceived(remotes);
+}
+
+int32_t ModuleRtpRtcpImpl::AddRTCPReportBlock(uint32_t ssrc, const RTCPReportBlock* receive_block) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "AddRTCPReportBlock()");
+  return rtcp_sender_.AddReportBlock(ssrc, receive_block);
+}
+
+int32_t ModuleRtpRtcpImpl::RemoveRTCPReportBlock(uint32_t ssrc) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoveRTCPReportBlock()");
+  return rtcp_sender_.RemoveReportBlock(ssrc);
+}
+
+int32_t ModuleRtpRtcpImpl::SetRTCPApplicationSpecificData(uint8_t sub_type, uint32_t name, const uint8_t* data,
+                                                          uint16_t length) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetRTCPApplicationSpecificData(sub_type:%d name:0x%x)",
+             sub_type, name);
+  return rtcp_sender_.SetApplicationSpecificData(sub_type, name, data, length);
 }
 
 }  // namespace webrtc

@@ -19,6 +19,7 @@
 #include "kit/critical_section.h"
 #include "kit/paced_sender.h"
 #include "kit/transport.h"
+#include "modules/rtp_rtcp/source/rtcp_receiver.h"
 #include "modules/rtp_rtcp/source/rtcp_sender.h"
 #include "modules/rtp_rtcp/source/rtp_payload_registry.h"
 #include "modules/rtp_rtcp/source/rtp_receiver.h"
@@ -68,6 +69,9 @@ class RtpRtcp {
     RtpData* incoming_data = nullptr;                // null: a shared do-nothing sink
     RtpReceiveObserver* incoming_messages = nullptr;  // null: a shared do-nothing sink
     Transport* outgoing_transport = nullptr;
+    RtcpFeedbackObserver* rtcp_feedback = nullptr;
+    IntraFrameObserver* intra_frame_callback = nullptr;
+    BandwidthObserver* bandwidth_callback = nullptr;
     RttObserver* rtt_observer = nullptr;
     AudioEventObserver* audio_messages = nullptr;  // null: a shared do-nothing sink
     PacedSender* paced_sender = nullptr;
@@ -87,7 +91,10 @@ class RtpRtcp {
   virtual void DeRegisterChildModule(RtpRtcp* module) = 0;
 };
 
-class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSenderOwner {
+class ModuleRtpRtcpImpl : public RtpRtcp,
+                          public RtpReceiverOwner,
+                          public RtcpSenderOwner,
+                          public RtcpReceiverOwner {
  public:
   explicit ModuleRtpRtcpImpl(const Config& configuration);
   ~ModuleRtpRtcpImpl() override;
@@ -119,6 +126,10 @@ class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSe
   int32_t SetRtxReceiveStatus(bool enable, uint32_t ssrc);
   void SetRtxReceivePayloadType(int32_t payload_type);
   int32_t RtxReceiveStatus(bool* enable, uint32_t* ssrc, int32_t* payload_type) const;
+  // The bytes stay writable while they are parsed (resend requests are
+  // converted in place). 0 for a short or non-version-2 packet, -1 when no
+  // valid RTCP packet starts it.
+  int32_t IncomingRtcpPacket(uint8_t* incoming_packet, uint16_t packet_length, int64_t arrival_time_ms = 0);
   int32_t IncomingRtpPacket(uint8_t* incoming_packet, uint16_t packet_length, RtpHeader* parsed_rtp_header,
                             int64_t arrival_time_ms, int32_t receive_flags);
 
@@ -182,9 +193,22 @@ class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSe
   int32_t SetIJStatus(bool enable);
   bool TMMBR() const;
   int32_t SetTMMBRStatus(bool enable);
-  int32_t SetTMMBN(const TmmbrSet* bounding_set);
+  int32_t SetTMMBN(const TmmbrSet* bounding_set) override;
   int32_t SetCameraDelay(int32_t delay_ms);
   void SetRsqRequestFields(uint32_t value, uint16_t half_value);
+
+  int32_t RemoteCNAME(uint32_t remote_ssrc, char c_name[RTCP_CNAME_SIZE]) const;
+  int32_t RemoteNTP(uint32_t* received_ntpsecs, uint32_t* received_ntpfrac, uint32_t* rtcp_arrival_time_secs,
+                    uint32_t* rtcp_arrival_time_frac, uint32_t* rtcp_timestamp) const;
+  int32_t RTT(uint32_t remote_ssrc, uint16_t* rtt, uint16_t* avg_rtt, uint16_t* min_rtt, uint16_t* max_rtt) const;
+  int32_t ResetRTT(uint32_t remote_ssrc);
+  int32_t SetRtt(uint32_t rtt);
+  int32_t RemoteRTCPStat(SenderInfo* sender_info);
+  int32_t RemoteRTCPStat(std::list<RTCPReportBlock>* receive_blocks);
+  int32_t RemoteRTCPStat(std::map<uint32_t, RemoteRtcpStat>* remotes);
+  int32_t AddRTCPReportBlock(uint32_t ssrc, const RTCPReportBlock* receive_block);
+  int32_t RemoveRTCPReportBlock(uint32_t ssrc);
+  int32_t SetRTCPApplicationSpecificData(uint8_t sub_type, uint32_t name, const uint8_t* data, uint16_t length);
 
   // ---- statistics ----
   int32_t ResetStatisticsRTP();
@@ -228,8 +252,9 @@ class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSe
   int32_t VideoCodecType() const;
 
   // ---- feedback of the RTCP receiver ----
-  void OnRequestSendReport();
-  void OnReceivedNACK(const std::set<uint16_t>& nack_sequence_numbers);
+  void OnRequestSendReport() override;
+  void OnReceivedNACK(const std::set<uint16_t>& nack_sequence_numbers) override;
+  uint32_t SendTimeOfSendReport(uint32_t send_report) override;
   // Round-trip time (ms) the module uses for a remote; 0 while the RTCP
   // receiver knows none.
   uint16_t AverageRtt(uint32_t remote_ssrc) const;
@@ -253,6 +278,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSe
   RTPSender* rtp_sender() { return &rtp_sender_; }
   RTPReceiver* rtp_receiver() { return rtp_receiver_.get(); }
   RTCPSender* rtcp_sender() { return &rtcp_sender_; }
+  RTCPReceiver* rtcp_receiver() { return &rtcp_receiver_; }
 
  private:
   bool HasChildren() const;
@@ -264,6 +290,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp, public RtpReceiverOwner, public RtcpSe
   RTPSender rtp_sender_;
   std::unique_ptr<RTPReceiver> rtp_receiver_;
   RTCPSender rtcp_sender_;
+  RTCPReceiver rtcp_receiver_;
   Clock* const clock_;
   RTPReceiverAudio* telephone_event_handler_;
   const int32_t id_;
