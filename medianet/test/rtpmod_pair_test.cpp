@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -87,6 +88,7 @@ class Endpoint : public webrtc::Transport {
     thread_.join();
   }
   int rtp_received() const { return rtp_received_.load(); }
+  int rtcp_received() const { return rtcp_received_.load(); }
 
   int SendPacket(int, const void* data, int len) override { return Send(data, len); }
   int SendRTCPPacket(int, const void* data, int len) override { return Send(data, len); }
@@ -108,7 +110,11 @@ class Endpoint : public webrtc::Transport {
       if (::poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
       if (n <= 0) continue;
-      if (webrtc::RtpHeaderReader::IsRtcp(buf.data(), static_cast<int32_t>(n))) continue;
+      if (webrtc::RtpHeaderReader::IsRtcp(buf.data(), static_cast<int32_t>(n))) {
+        module_->IncomingRtcpPacket(buf.data(), static_cast<uint16_t>(n));
+        ++rtcp_received_;
+        continue;
+      }
       webrtc::RtpHeader header;
       if (!reader_->Parse(buf.data(), static_cast<int32_t>(n), &header)) continue;
       module_->IncomingRtpPacket(buf.data(), static_cast<uint16_t>(n), &header, 0, 0);
@@ -123,6 +129,7 @@ class Endpoint : public webrtc::Transport {
   ModuleRtpRtcpImpl* module_ = nullptr;
   std::atomic<bool> running_{false};
   std::atomic<int> rtp_received_{0};
+  std::atomic<int> rtcp_received_{0};
   std::thread thread_;
 };
 
@@ -234,6 +241,71 @@ TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
   side_a.Stop();
   side_b.Stop();
   relay.Stop();
+}
+
+// SR from the sending module, RR back from the receiving one, through a
+// relay that delays each direction by half the round trip: the sender's
+// RTCP receiver measures the round trip within 5 ms.
+TEST(RtpmodPair, RoundTripTimeFollowsTheRelayDelay) {
+  for (const int rtt_ms : {40, 120}) {
+    SCOPED_TRACE(rtt_ms);
+    testing_lossy_relay::LossyRelay relay(static_cast<uint64_t>(rtt_ms));
+    ASSERT_TRUE(relay.ok());
+    Endpoint side_a, side_b;
+    IndexSink sink_a, sink_b;
+    relay.SetEndpoints(side_a.port(), side_b.port());
+    side_a.SetPeer(relay.port_a());
+    side_b.SetPeer(relay.port_b());
+    testing_lossy_relay::Impairment half;
+    half.delay_ms = rtt_ms / 2;
+    relay.Configure(testing_lossy_relay::kAtoB, half);
+    relay.Configure(testing_lossy_relay::kBtoA, half);
+    ASSERT_TRUE(relay.Start());
+
+    auto a = MakeAudioModule(1, &side_a, &sink_a);
+    auto b = MakeAudioModule(2, &side_b, &sink_b);
+    a->SetRTCPStatus(webrtc::kRtcpMethodCompound);
+    b->SetRTCPStatus(webrtc::kRtcpMethodCompound);
+    a->SetSendingMediaStatus(true);
+    a->SetSendingStatus(true);
+    side_a.Start(a.get());
+    side_b.Start(b.get());
+
+    uint8_t payload[160] = {};
+    uint32_t timestamp = 0;
+    int rounds = 0;
+    uint16_t rtt = 0, avg = 0, min_rtt = 0, max_rtt = 0;
+    const auto deadline = SteadyClock::now() + std::chrono::seconds(8);
+    while (SteadyClock::now() < deadline) {
+      for (int i = 0; i < 5; ++i) {
+        a->SendOutgoingData(webrtc::kAudioFrameSpeech, 0, timestamp, -1, payload, sizeof payload);
+        timestamp += 160;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      a->SendRTCP(webrtc::kSendSr);
+      // B answers once the SR has had time to arrive.
+      std::this_thread::sleep_for(std::chrono::milliseconds(rtt_ms / 2 + 30));
+      b->SendRTCP(webrtc::kSendReport);
+      std::this_thread::sleep_for(std::chrono::milliseconds(rtt_ms / 2 + 30));
+      if (a->RTT(b->SSRC(), &rtt, &avg, &min_rtt, &max_rtt) == 0 && ++rounds >= 3) break;
+    }
+    ASSERT_GE(rounds, 3) << "no round trip measured";
+    EXPECT_NEAR(rtt_ms, rtt, 5);
+    EXPECT_NEAR(rtt_ms, min_rtt, 5);
+    EXPECT_NEAR(rtt_ms, avg, 5);
+    // The receiving module took A's SR as its remote's sender report.
+    webrtc::SenderInfo info;
+    EXPECT_EQ(0, b->RemoteRTCPStat(&info));
+    EXPECT_GT(info.sendPacketCount, 0u);
+    std::map<uint32_t, webrtc::RemoteRtcpStat> remotes;
+    EXPECT_EQ(0, a->RemoteRTCPStat(&remotes));
+    ASSERT_EQ(1u, remotes.count(b->SSRC()));
+    EXPECT_TRUE(remotes[b->SSRC()].rttValid);
+    EXPECT_TRUE(remotes[b->SSRC()].lossValid);
+    side_a.Stop();
+    side_b.Stop();
+    relay.Stop();
+  }
 }
 
 }  // namespace rtpmod_pair_test
