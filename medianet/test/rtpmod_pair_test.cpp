@@ -152,6 +152,24 @@ std::unique_ptr<ModuleRtpRtcpImpl> MakeAudioModule(int32_t id, webrtc::Transport
   return module;
 }
 
+struct FormTap {
+  void Look(const uint8_t* p, size_t n) {
+    size_t pos = 0;
+    while (pos + 4 <= n) {
+      const uint8_t count = p[pos] & 0x1F;
+      const uint8_t type = p[pos + 1];
+      const size_t length = (static_cast<size_t>(webrtc::ReadU16BigEndian(p + pos + 2)) + 1) * 4;
+      if (pos + length > n) break;
+      if (type == 205 && count == 1) ++generic_nacks;
+      // SDES: chunk SSRC, then items; type 7 is the resend request.
+      if (type == 202 && length >= 12 && p[pos + 8] == 7) ++rsq_requests;
+      pos += length;
+    }
+  }
+  std::atomic<int> generic_nacks{0};
+  std::atomic<int> rsq_requests{0};
+};
+
 template <typename Pred>
 bool WaitFor(Pred pred, int timeout_ms) {
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
@@ -162,7 +180,14 @@ bool WaitFor(Pred pred, int timeout_ms) {
   return true;
 }
 
-TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
+// The frames are numbered in their first payload bytes.
+// Standard mode off: the receiver asks with RSQ requests (the system's own
+// NACK form); on: with RFC 4585 generic NACK. Either way the sender's RTCP
+// receiver turns the request into the NACK list it resends from.
+class RtpmodPairNack : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RtpmodPairNack, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
+  const bool standard = GetParam();
   constexpr int kFrames = 300;
   testing_lossy_relay::LossyRelay relay(2027);
   ASSERT_TRUE(relay.ok());
@@ -176,6 +201,15 @@ TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
   lossy.delay_ms = 10;
   lossy.select = [](const uint8_t* p, size_t n) { return !webrtc::RtpHeaderReader::IsRtcp(p, static_cast<int32_t>(n)); };
   relay.Configure(testing_lossy_relay::kAtoB, lossy);
+  // A tap on what B sends back: generic NACKs (RTPFB, FMT 1) and RSQ
+  // requests (an SDES item of type 7) seen in its compound packets.
+  auto forms = std::make_shared<FormTap>();
+  testing_lossy_relay::Impairment tap;
+  tap.select = [forms](const uint8_t* p, size_t n) {
+    forms->Look(p, n);
+    return false;
+  };
+  relay.Configure(testing_lossy_relay::kBtoA, tap);
   ASSERT_TRUE(relay.Start());
 
   auto a = MakeAudioModule(1, &side_a, &sink_a);
@@ -184,6 +218,11 @@ TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
   a->SetSendingStatus(true);
   a->SetStorePacketsStatus(true, 600, 600);
   a->SetTargetSendBitrate(2000000);
+  a->SetStandardRtpMode(standard);
+  b->SetStandardRtpMode(standard);
+  a->SetRTCPStatus(webrtc::kRtcpMethodCompound);
+  b->SetRTCPStatus(webrtc::kRtcpMethodCompound);
+  b->SetNACKStatus(standard ? 2 : 4, -1);
   side_a.Start(a.get());
   side_b.Start(b.get());
 
@@ -235,13 +274,21 @@ TEST(RtpmodPair, LossFiguresMatchTheRelayAndNackRecoversEveryFrame) {
   // Resend what is missing (the numbers the sink lacks, as sequence
   // numbers of the dropped packets) without loss this time.
   relay.Configure(testing_lossy_relay::kAtoB, testing_lossy_relay::Impairment{});
-  a->OnReceivedNACK(dropped_seqs);
+  const std::vector<uint16_t> nack_list(dropped_seqs.begin(), dropped_seqs.end());
+  const int rtcp_before = side_a.rtcp_received();
+  ASSERT_EQ(0, b->SendNACK(nack_list.data(), static_cast<uint16_t>(nack_list.size())));
+  ASSERT_TRUE(WaitFor([&] { return side_a.rtcp_received() > rtcp_before; }, 2000));
   ASSERT_TRUE(WaitFor([&] { return sink_b.Indices().size() == static_cast<size_t>(kFrames); }, 5000))
       << "frames at the far end: " << sink_b.Indices().size() << " dropped " << dropped_seqs.size();
+  EXPECT_EQ(standard, forms->generic_nacks.load() > 0);
+  EXPECT_EQ(!standard, forms->rsq_requests.load() > 0);
   side_a.Stop();
   side_b.Stop();
   relay.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, RtpmodPairNack, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Rfc4585" : "Rsq"; });
 
 // SR from the sending module, RR back from the receiving one, through a
 // relay that delays each direction by half the round trip: the sender's
