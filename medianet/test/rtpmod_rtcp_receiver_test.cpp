@@ -14,6 +14,7 @@
 #include "kit/clock.h"
 #include "kit/transport.h"
 #include "modules/rtp_rtcp/source/rtcp_receiver.h"
+#include "modules/rtp_rtcp/source/rtp_header_reader.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "test/rtpbase_trace_capture.h"
@@ -389,6 +390,41 @@ TEST(RtpmodRtcpReceiver, ModuleIntakeChecks) {
   ASSERT_EQ(1u, blocks.size());
   EXPECT_EQ(kRemote, blocks.front().remoteSSRC);
   EXPECT_EQ(10, blocks.front().fractionLost);
+}
+
+// The first RTP packet received makes the module send a report before the
+// packet is taken; the second does not.
+TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
+  webrtc::SimulatedClock clock(50'000'000);
+  CaptureTransport out;
+  auto m = MakeModule(&clock, &out, kLocal, false);
+  webrtc::VoiceCodec pcmu{};
+  pcmu.pltype = 0;
+  std::strcpy(pcmu.plname, "PCMU");
+  pcmu.plfreq = 8000;
+  pcmu.channels = 1;
+  pcmu.rate = 64000;
+  ASSERT_EQ(0, m->RegisterReceivePayload(pcmu));
+  std::unique_ptr<webrtc::RtpHeaderReader> reader(webrtc::RtpHeaderReader::Create(4));
+  auto receive = [&](uint16_t seq) {
+    Bytes packet = {0x80, 0x00};
+    Put16(packet, seq);
+    Put32(packet, 160u * seq);
+    Put32(packet, kRemote);
+    packet.resize(packet.size() + 160, 0xFF);
+    webrtc::RtpHeader header;
+    ASSERT_TRUE(reader->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
+    m->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
+  };
+  rtpbase_trace::TraceCapture trace;
+  receive(1);
+  EXPECT_EQ(1, trace.Count("RTCP: send report (incoming first packet)"));
+  EXPECT_EQ(1u, out.rtcp.size());
+  clock.AdvanceTimeMilliseconds(20);
+  receive(2);
+  EXPECT_EQ(1, trace.Count("RTCP: send report (incoming first packet)"));
+  EXPECT_EQ(1u, out.rtcp.size());
+  EXPECT_EQ(kRemote, m->RemoteSSRC());
 }
 
 }  // namespace rtpmod_rtcp_receiver_test
