@@ -427,4 +427,31 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   EXPECT_EQ(kRemote, m->RemoteSSRC());
 }
 
+// A video module sends a report right after a key frame when one is due
+// within 100 ms; a delta frame never triggers one.
+TEST(RtpmodRtcpReceiver, KeyFrameBringsADueReportForward) {
+  webrtc::SimulatedClock clock(50'000'000);
+  CaptureTransport out;
+  webrtc::RtpRtcp::Config config;
+  config.id = 4;
+  config.clock = &clock;
+  config.outgoing_transport = &out;
+  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
+      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
+  webrtc::VideoCodec codec;
+  std::strcpy(codec.plName, "I420");
+  codec.plType = 96;
+  ASSERT_EQ(0, m->RegisterSendPayload(codec));
+  m->SetSendingMediaStatus(true);
+  m->SetSendingStatus(true);
+  m->SetRTCPStatus(webrtc::kRtcpMethodCompound);  // first report 500 ms ahead
+  clock.AdvanceTimeMilliseconds(450);
+  uint8_t frame[300] = {};
+  ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));
+  EXPECT_TRUE(out.rtcp.empty());
+  ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameKey, 96, 12000, -1, frame, sizeof frame));
+  ASSERT_EQ(1u, out.rtcp.size());
+  EXPECT_EQ(200, out.rtcp[0][1]);  // an SR: the module is sending
+}
+
 }  // namespace rtpmod_rtcp_receiver_test
