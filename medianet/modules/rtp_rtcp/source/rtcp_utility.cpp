@@ -28,16 +28,6 @@ uint32_t RtcpExpMantissaToBitrate(uint8_t exponent, uint32_t mantissa) {
 
 namespace RTCPUtility {
 
-bool RTCPParseCommonHeader(const uint8_t* begin, const uint8_t* end, RTCPCommonHeader& header) {
-  if (begin == nullptr || end - begin < kRtcpCommonHeaderSize) return false;
-  header.V = begin[0] >> 6;
-  header.PR = (begin[0] & 0x20) != 0;
-  header.IC = begin[0] & 0x1F;
-  header.PT = begin[1];
-  header.LengthInOctets = static_cast<uint16_t>((ReadU16BigEndian(begin + 2) + 1) * 4);
-  return header.LengthInOctets != 0 && header.V == 2;
-}
-
 const char* RTCPPacketTypeName(RTCPPacketType type) {
   switch (type) {
     case kRtcpNotValidCode: return "NotValid";

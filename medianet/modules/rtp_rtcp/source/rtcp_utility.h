@@ -157,9 +157,17 @@ struct RTCPCommonHeader {
 // Reads the header at [begin, end): false when fewer than 4 bytes remain,
 // the version is not 2 or the length gives 0 octets (header still filled
 // when 4 bytes were there).
-bool RTCPParseCommonHeader(const uint8_t* begin, const uint8_t* end, RTCPCommonHeader& header);
+inline bool RTCPParseCommonHeader(const uint8_t* begin, const uint8_t* end, RTCPCommonHeader& header) {
+  if (begin == nullptr || end - begin < 4) return false;
+  header.V = begin[0] >> 6;
+  header.PR = (begin[0] & 0x20) != 0;
+  header.IC = begin[0] & 0x1F;
+  header.PT = begin[1];
+  header.LengthInOctets = static_cast<uint16_t>(((begin[2] << 8 | begin[3]) + 1) * 4);
+  return header.LengthInOctets != 0 && header.V == 2;
+}
 
-enum RTCPPacketType {
+enum RTCPPacketType : int {
   kRtcpNotValidCode = 0,
   kRtcpRrCode = 1,
   kRtcpSrCode = 2,
@@ -221,7 +229,7 @@ struct RTCPPacketReportBlockItem {
 
 struct RTCPPacketSDESCName {
   uint32_t SenderSSRC = 0;
-  char CName[RTCP_CNAME_SIZE] = {};
+  char CName[RTCP_CNAME_SIZE];  // zero-terminated once a CNAME item was read
 };
 
 struct RTCPPacketBYE {
@@ -260,7 +268,7 @@ struct RTCPPacketPSFBRPSI {
   uint32_t MediaSSRC = 0;
   uint8_t PayloadType = 0;
   uint16_t NumberOfValidBits = 0;
-  uint8_t NativeBitString[kRtcpRpsiMaxBitString] = {};
+  uint8_t NativeBitString[kRtcpRpsiMaxBitString];
 };
 
 struct RTCPPacketPSFBFIRItem {
@@ -272,7 +280,7 @@ struct RTCPPacketPSFBREMBItem {
   uint32_t SenderSSRC = 0;
   uint32_t BitRate = 0;  // bit/s
   uint8_t NumberOfSSRCs = 0;
-  uint32_t SSRCs[kRtcpRembMaxSsrcs] = {};
+  uint32_t SSRCs[kRtcpRembMaxSsrcs];  // the first NumberOfSSRCs are set
 };
 
 struct RTCPPacketRTPFBTMMBItem {
@@ -315,14 +323,17 @@ struct RTCPPacketAPPItem {
   uint32_t SenderSSRC = 0;
   uint8_t SubType = 0;
   uint32_t Name = 0;
-  uint8_t Data[kRtcpAppDataItemSize] = {};
+  uint8_t Data[kRtcpAppDataItemSize];  // the first Size bytes are set
   uint16_t Size = 0;
 };
 
 // The current item. Each kind has a record of its own; an item step fills
 // the record of its kind, and item records carry the fields of their packet
 // again (APP item, RPSI item, REMB item). A record that the current step does
-// not write keeps what an earlier item left there.
+// not write keeps what an earlier item left there. The arrays (CNAME, RPSI
+// bit string, REMB SSRCs, APP data) are not cleared when the parser is made:
+// only the part an item reports (up to the terminator, the number of valid
+// bits, NumberOfSSRCs, Size) holds its bytes.
 struct RTCPPacket {
   RTCPPacketRR RR;
   RTCPPacketSR SR;
