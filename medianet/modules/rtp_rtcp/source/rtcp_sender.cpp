@@ -113,6 +113,7 @@ RTCPSender::RTCPSender(int32_t id, bool audio, Clock* clock, RtcpSenderOwner* ow
       camera_delay_ms_(0),
       last_sr_ntp_(),
       last_sr_ms_(),
+      sr_newest_(0),
       csrc_count_(0),
       csrcs_(),
       include_csrcs_(true),
@@ -183,6 +184,7 @@ int32_t RTCPSender::Init() {
   std::memset(cname_, 0, sizeof(cname_));
   std::memset(last_sr_ntp_, 0, sizeof(last_sr_ntp_));
   std::memset(last_sr_ms_, 0, sizeof(last_sr_ms_));
+  sr_newest_ = 0;
   nack_count_ = 0;
   pli_count_ = 0;
   fir_count_ = 0;
@@ -326,10 +328,7 @@ int32_t RTCPSender::AddMixedCNAME(uint32_t ssrc, const char* c_name) {
   }
   ScopedLock lock(lock_.get());
   if (mixed_cnames_.size() >= static_cast<size_t>(kMaxMixedCnames)) return -1;
-  std::unique_ptr<char[]> name(new char[kCnameSize]);
-  std::strncpy(name.get(), c_name, kCnameSize - 1);
-  name[kCnameSize - 1] = '\0';
-  mixed_cnames_[ssrc] = std::move(name);
+  mixed_cnames_[ssrc].assign(c_name, strnlen(c_name, kCnameSize - 1));
   return 0;
 }
 
@@ -432,8 +431,12 @@ void RTCPSender::SetRSQExtra(uint32_t extra_word, uint16_t extra_half_word) {
 bool RTCPSender::IsReportDue(bool key_frame_ahead) const {
   int64_t now = clock_->TimeInMilliseconds();
   ScopedLock lock(lock_.get());
-  if (method_ == kRtcpMethodOff) return false;
   if (!audio_ && key_frame_ahead) now += 100;
+  return ReportDueLocked(now);
+}
+
+bool RTCPSender::ReportDueLocked(int64_t now) const {
+  if (method_ == kRtcpMethodOff) return false;
   if (now > next_report_ms_) return true;
   if (now < 0xFFFF && next_report_ms_ > static_cast<int64_t>(0xFFFF0000u)) return true;
   return false;
@@ -441,14 +444,15 @@ bool RTCPSender::IsReportDue(bool key_frame_ahead) const {
 
 uint32_t RTCPSender::LastSentReport(uint32_t* time_ms) const {
   ScopedLock lock(lock_.get());
-  if (time_ms != nullptr) *time_ms = last_sr_ms_[0];
-  return last_sr_ntp_[0];
+  if (time_ms != nullptr) *time_ms = last_sr_ms_[SrIndex(0)];
+  return last_sr_ntp_[SrIndex(0)];
 }
 
 uint32_t RTCPSender::SendTimeOfReport(uint32_t send_report) const {
   ScopedLock lock(lock_.get());
-  if (send_report == 0 || last_sr_ntp_[0] == 0) return 0;
-  for (int i = 0; i < kSrHistory; ++i) {
+  if (send_report == 0 || last_sr_ntp_[SrIndex(0)] == 0) return 0;
+  for (int age = 0; age < kSrHistory; ++age) {
+    const int i = SrIndex(age);
     if (last_sr_ntp_[i] == send_report) return last_sr_ms_[i];
   }
   return 0;
@@ -572,7 +576,7 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
   } else if (method == kRtcpMethodNonCompound && (flags & kSendReport)) {
     flags |= sending_ ? kSendSr : kSendRr;
   }
-  if ((flags & (kSendSr | kSendRr)) && IsReportDue(false)) ScheduleNextReport();
+  if ((flags & (kSendSr | kSendRr)) && ReportDueLocked(clock_->TimeInMilliseconds())) ScheduleNextReport();
 
   std::memset(buffer, 0, sizeof(buffer));
   const RTCPReportBlock* own = has_own_block ? &own_block : nullptr;
@@ -710,15 +714,13 @@ int32_t RTCPSender::BuildSR(uint8_t* rtcpbuffer, int& pos, uint32_t ntp_sec, uin
   rtcpbuffer[pos++] = 0x80;
   rtcpbuffer[pos++] = 200;
 
-  for (int i = kSrHistory - 2; i >= 0; --i) {
-    last_sr_ntp_[i + 1] = last_sr_ntp_[i];
-    last_sr_ms_[i + 1] = last_sr_ms_[i];
-  }
-  last_sr_ms_[0] = rtcp_sender_cc::NtpMs(ntp_sec, ntp_frac);
-  last_sr_ntp_[0] = rtcp_sender_cc::MiddleNtp(ntp_sec, ntp_frac);
+  // The oldest entry gives its place to the new one.
+  sr_newest_ = (sr_newest_ + kSrHistory - 1) % kSrHistory;
+  last_sr_ms_[sr_newest_] = rtcp_sender_cc::NtpMs(ntp_sec, ntp_frac);
+  last_sr_ntp_[sr_newest_] = rtcp_sender_cc::MiddleNtp(ntp_sec, ntp_frac);
   Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(NTP(sec=%lu frac=%lu lsr=%u) local=%lu)",
-             static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac), last_sr_ntp_[0],
-             static_cast<unsigned long>(last_sr_ms_[0]));
+             static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac), last_sr_ntp_[sr_newest_],
+             static_cast<unsigned long>(last_sr_ms_[sr_newest_]));
 
   uint32_t rate = 90000;
   if (audio_ && owner_ != nullptr) rate = static_cast<uint32_t>(owner_->CurrentSendFrequencyHz());
@@ -748,11 +750,13 @@ int32_t RTCPSender::BuildSR(uint8_t* rtcpbuffer, int& pos, uint32_t ntp_sec, uin
   if (r < 0) return r;
   rtcpbuffer[start] = static_cast<uint8_t>(rtcpbuffer[start] + count);
   WriteU16BigEndian(rtcpbuffer + start + 2, static_cast<uint16_t>((pos - start) / 4 - 1));
-  Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(NTP(sec=%lu frac=%lu) TS=%lu pkt=%lu byte=%lu)",
-             static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac),
-             static_cast<unsigned long>(rtp_timestamp),
-             static_cast<unsigned long>(owner_ != nullptr ? owner_->PacketCountSent() : 0),
-             static_cast<unsigned long>(owner_ != nullptr ? owner_->ByteCountSent() : 0));
+  if (Trace::ShouldAdd(kTraceStream, kTraceRtpRtcp, id_)) {  // the counts are asked again only for the line
+    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(NTP(sec=%lu frac=%lu) TS=%lu pkt=%lu byte=%lu)",
+               static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac),
+               static_cast<unsigned long>(rtp_timestamp),
+               static_cast<unsigned long>(owner_ != nullptr ? owner_->PacketCountSent() : 0),
+               static_cast<unsigned long>(owner_ != nullptr ? owner_->ByteCountSent() : 0));
+  }
   return 0;
 }
 
@@ -820,7 +824,7 @@ int32_t RTCPSender::BuildSDEC(uint8_t* rtcpbuffer, int& pos) {
   int needed = 12 + static_cast<int>(length);
   int exact = 4 + rtcp_sender_cc::CnameChunkSize(length);
   for (const auto& entry : mixed_cnames_) {
-    const int chunk = rtcp_sender_cc::CnameChunkSize(std::strlen(entry.second.get()));
+    const int chunk = rtcp_sender_cc::CnameChunkSize(entry.second.size());
     needed += chunk;
     exact += chunk;
   }
@@ -834,8 +838,7 @@ int32_t RTCPSender::BuildSDEC(uint8_t* rtcpbuffer, int& pos) {
   pos += 2;
   rtcp_sender_cc::WriteCnameChunk(rtcpbuffer, pos, ssrc_, cname_, length);
   for (const auto& entry : mixed_cnames_) {
-    rtcp_sender_cc::WriteCnameChunk(rtcpbuffer, pos, entry.first, entry.second.get(),
-                                    std::strlen(entry.second.get()));
+    rtcp_sender_cc::WriteCnameChunk(rtcpbuffer, pos, entry.first, entry.second.data(), entry.second.size());
   }
   WriteU16BigEndian(rtcpbuffer + start + 2, static_cast<uint16_t>((pos - start) / 4 - 1));
   return 0;

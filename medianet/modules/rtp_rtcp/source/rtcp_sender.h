@@ -213,6 +213,9 @@ class RTCPSender {
   int32_t BuildGenericNACK(uint8_t* rtcpbuffer, int& pos, int32_t nack_size, const uint16_t* nack_list,
                            std::string* nack_string, const char* caller);
   void ScheduleNextReport();
+  // IsReportDue with lock_ held and the time read.
+  bool ReportDueLocked(int64_t now_ms) const;
+  int SrIndex(int age) const { return (sr_newest_ + age) % kSrHistory; }
   int32_t SendToNetwork(const uint8_t* data, int length);
   int32_t SendToNetworkWithKind(const uint8_t* data, int length, int kind);
 
@@ -242,11 +245,14 @@ class RTCPSender {
   char cname_[kCnameSize];
 
   std::map<uint32_t, std::unique_ptr<RTCPReportBlock>> report_blocks_;
-  std::map<uint32_t, std::unique_ptr<char[]>> mixed_cnames_;
+  std::map<uint32_t, std::string> mixed_cnames_;  // at most 255 characters each
 
   int32_t camera_delay_ms_;
+  // The SR history as a ring: the newest entry at sr_newest_, older ones
+  // after it.
   uint32_t last_sr_ntp_[kSrHistory];
   uint32_t last_sr_ms_[kSrHistory];
+  int sr_newest_;
 
   uint8_t csrc_count_;
   uint32_t csrcs_[kRtpCsrcSize];
