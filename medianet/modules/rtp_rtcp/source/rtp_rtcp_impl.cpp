@@ -1118,6 +1118,11 @@ int32_t ModuleRtpRtcpImpl::BoundingSet(bool* tmmbr_owner, TmmbrSet* candidate_se
   return rtcp_receiver_.BoundingSet(tmmbr_owner, candidate_set);
 }
 
+int32_t ModuleRtpRtcpImpl::SetRTCPVoIPMetrics(const VoipMetricRecord* voip_metric) {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetRTCPVoIPMetrics()");
+  return rtcp_sender_.SetRTCPVoIPMetrics(voip_metric);
+}
+
 uint32_t ModuleRtpRtcpImpl::SendTimeOfSendReport(uint32_t send_report) {
   return rtcp_sender_.SendTimeOfReport(send_report);
 }

@@ -209,6 +209,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   int32_t AddRTCPReportBlock(uint32_t ssrc, const RTCPReportBlock* receive_block);
   int32_t RemoveRTCPReportBlock(uint32_t ssrc);
   int32_t SetRTCPApplicationSpecificData(uint8_t sub_type, uint32_t name, const uint8_t* data, uint16_t length);
+  int32_t SetRTCPVoIPMetrics(const VoipMetricRecord* voip_metric);
 
   // ---- statistics ----
   int32_t ResetStatisticsRTP();
