@@ -1,0 +1,275 @@
+#pragma once
+// A seeded UDP relay on 127.0.0.1 for the library's pair tests: two
+// kernel-chosen ports, one per side. What side A sends to port_a() leaves
+// from the relay's side-B socket towards side B's port, and the other way
+// round, so each peer sees the relay as its only partner. Each direction
+// has its own impairments (random loss, bursts of loss, delay with jitter,
+// reordering, duplication, bit flips), its own generator seeded from the
+// relay's seed, and counters of what it did.
+//
+//   testing_lossy_relay::LossyRelay relay(42);
+//   relay.Configure(testing_lossy_relay::kAtoB, {.loss = 0.1, .delay_ms = 20});
+//   relay.SetEndpoints(port_of_a, port_of_b);
+//   relay.Start();
+//   ... peers send to relay.port_a() / relay.port_b() ...
+//   relay.Stop();  // (also done by the destructor)
+//
+// Decisions are made in arrival order from the seeded generators, so a run
+// with the same seed and the same arrival order makes the same decisions.
+// Held packets are released by one thread that sleeps on the steady clock
+// until the next release time or the next arrival.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace testing_lossy_relay {
+
+enum Direction : int { kAtoB = 0, kBtoA = 1 };
+
+struct Impairment {
+  double loss = 0.0;            // chance that a packet is dropped on its own
+  double burst_start = 0.0;     // chance that a burst of loss starts at a packet
+  double burst_continue = 0.0;  // chance that a burst goes on for the next packet
+  int delay_ms = 0;             // fixed one-way delay
+  int jitter_ms = 0;            // extra delay, uniform in [0, jitter_ms]
+  double reorder = 0.0;         // chance that a packet is held back behind the next one
+  int reorder_extra_ms = 5;     // how much longer a held-back packet waits
+  double duplicate = 0.0;       // chance that a packet is sent twice
+  double bit_flip = 0.0;        // chance that one bit of a packet is inverted
+  // Only packets for which this answers true are impaired (delay applies to
+  // every packet); empty means all.
+  std::function<bool(const uint8_t*, size_t)> select;
+};
+
+struct Counters {
+  uint64_t received = 0;    // datagrams that reached the relay in this direction
+  uint64_t forwarded = 0;   // datagrams sent on (duplicates included)
+  uint64_t dropped = 0;     // dropped by random loss or a burst
+  uint64_t burst_dropped = 0;
+  uint64_t duplicated = 0;
+  uint64_t reordered = 0;
+  uint64_t flipped = 0;
+  // Copies of the dropped datagrams, in the order they were dropped.
+  std::vector<std::vector<uint8_t>> dropped_packets;
+};
+
+class LossyRelay {
+ public:
+  explicit LossyRelay(uint64_t seed) : seed_(seed) {
+    for (int d = 0; d < 2; ++d) {
+      rng_[d].seed(seed * 2 + static_cast<uint64_t>(d) + 1);
+      sock_[d] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = 0;
+      if (sock_[d] >= 0 && ::bind(sock_[d], reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+        socklen_t len = sizeof(addr);
+        if (::getsockname(sock_[d], reinterpret_cast<sockaddr*>(&addr), &len) == 0) port_[d] = ntohs(addr.sin_port);
+      }
+    }
+    ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK);
+  }
+  ~LossyRelay() {
+    Stop();
+    for (int fd : sock_)
+      if (fd >= 0) ::close(fd);
+    for (int fd : wake_)
+      if (fd >= 0) ::close(fd);
+  }
+  LossyRelay(const LossyRelay&) = delete;
+  LossyRelay& operator=(const LossyRelay&) = delete;
+
+  // True when both sockets are bound.
+  bool ok() const { return port_[0] != 0 && port_[1] != 0 && wake_[0] >= 0; }
+  // The port side A sends to, and the port side B sends to.
+  uint16_t port_a() const { return port_[0]; }
+  uint16_t port_b() const { return port_[1]; }
+  uint64_t seed() const { return seed_; }
+
+  // Where the two sides listen (127.0.0.1). A side left at 0 is learnt from
+  // the source of its first datagram.
+  void SetEndpoints(uint16_t a_port, uint16_t b_port) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dest_[kBtoA] = a_port;
+    dest_[kAtoB] = b_port;
+  }
+  void Configure(Direction dir, Impairment impairment) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    imp_[dir] = std::move(impairment);
+  }
+  Counters counters(Direction dir) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counters_[dir];
+  }
+  // Datagrams still held for release.
+  size_t pending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+  }
+
+  bool Start() {
+    if (!ok() || running_.exchange(true)) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  void Stop() {
+    if (!running_.exchange(false)) return;
+    const char c = 0;
+    (void)!::write(wake_[1], &c, 1);
+    thread_.join();
+  }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+  struct Held {
+    SteadyClock::time_point release;
+    uint64_t order;
+    int dir;
+    std::vector<uint8_t> bytes;
+    bool operator>(const Held& o) const { return release != o.release ? release > o.release : order > o.order; }
+  };
+
+  bool Chance(int dir, double p) {
+    if (p <= 0.0) return false;
+    if (p >= 1.0) return true;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(rng_[dir]) < p;
+  }
+
+  // Called with the lock held for one arriving datagram.
+  void Admit(int dir, std::vector<uint8_t> bytes, SteadyClock::time_point now) {
+    Impairment& imp = imp_[dir];
+    Counters& c = counters_[dir];
+    ++c.received;
+    const bool selected = !imp.select || imp.select(bytes.data(), bytes.size());
+    if (selected) {
+      bool drop = false;
+      if (in_burst_[dir]) {
+        in_burst_[dir] = Chance(dir, imp.burst_continue);
+        drop = in_burst_[dir];
+        if (drop) ++c.burst_dropped;
+      }
+      if (!drop && Chance(dir, imp.burst_start)) {
+        in_burst_[dir] = true;
+        drop = true;
+        ++c.burst_dropped;
+      }
+      if (!drop) drop = Chance(dir, imp.loss);
+      if (drop) {
+        ++c.dropped;
+        c.dropped_packets.push_back(std::move(bytes));
+        return;
+      }
+      if (!bytes.empty() && Chance(dir, imp.bit_flip)) {
+        const size_t bit = std::uniform_int_distribution<size_t>(0, bytes.size() * 8 - 1)(rng_[dir]);
+        bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        ++c.flipped;
+      }
+    }
+    int delay = imp.delay_ms;
+    if (imp.jitter_ms > 0) delay += std::uniform_int_distribution<int>(0, imp.jitter_ms)(rng_[dir]);
+    if (selected && Chance(dir, imp.reorder)) {
+      delay += imp.reorder_extra_ms;
+      ++c.reordered;
+    }
+    const int copies = selected && Chance(dir, imp.duplicate) ? 2 : 1;
+    if (copies == 2) ++c.duplicated;
+    for (int i = 0; i < copies; ++i)
+      queue_.push(Held{now + std::chrono::milliseconds(delay), next_order_++, dir, bytes});
+  }
+
+  void SendOut(int dir, const std::vector<uint8_t>& bytes) {
+    uint16_t port;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      port = dest_[dir];
+      if (port != 0) ++counters_[dir].forwarded;
+    }
+    if (port == 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    // A packet from side A leaves through the side-B socket.
+    const int out = sock_[dir == kAtoB ? 1 : 0];
+    ::sendto(out, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  }
+
+  void Run() {
+    std::vector<uint8_t> buf(65536);
+    while (running_.load()) {
+      int timeout_ms = 50;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!queue_.empty()) {
+          const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(queue_.top().release -
+                                                                                  SteadyClock::now());
+          timeout_ms = wait.count() <= 0 ? 0 : static_cast<int>((wait.count() + 999) / 1000);
+          if (timeout_ms > 50) timeout_ms = 50;
+        }
+      }
+      pollfd fds[3] = {{sock_[0], POLLIN, 0}, {sock_[1], POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      ::poll(fds, 3, timeout_ms);
+      if (fds[2].revents != 0) break;
+      for (int side = 0; side < 2; ++side) {
+        if ((fds[side].revents & POLLIN) == 0) continue;
+        for (;;) {
+          sockaddr_in from{};
+          socklen_t len = sizeof(from);
+          const ssize_t n = ::recvfrom(sock_[side], buf.data(), buf.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&from), &len);
+          if (n < 0) break;
+          // What arrives on the side-A socket travels from A to B.
+          const int dir = side == 0 ? kAtoB : kBtoA;
+          std::lock_guard<std::mutex> lock(mutex_);
+          const int back = dir == kAtoB ? kBtoA : kAtoB;
+          if (dest_[back] == 0) dest_[back] = ntohs(from.sin_port);
+          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), SteadyClock::now());
+        }
+      }
+      for (;;) {
+        Held h;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (queue_.empty() || queue_.top().release > SteadyClock::now()) break;
+          h = queue_.top();
+          queue_.pop();
+        }
+        SendOut(h.dir, h.bytes);
+      }
+    }
+  }
+
+  const uint64_t seed_;
+  int sock_[2] = {-1, -1};
+  uint16_t port_[2] = {0, 0};
+  int wake_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  uint16_t dest_[2] = {0, 0};  // indexed by direction: where it delivers
+  Impairment imp_[2];
+  Counters counters_[2];
+  bool in_burst_[2] = {false, false};
+  std::mt19937_64 rng_[2];
+  std::priority_queue<Held, std::vector<Held>, std::greater<Held>> queue_;
+  uint64_t next_order_ = 0;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+}  // namespace testing_lossy_relay
