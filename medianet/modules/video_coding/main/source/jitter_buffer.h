@@ -35,13 +35,6 @@ struct TimestampLessThan {
   }
 };
 
-// Sequence-number order of the NACK list and of the answered-NACK map.
-struct SequenceNumberLessThan {
-  bool operator()(uint16_t a, uint16_t b) const {
-    return a != b && static_cast<uint16_t>(b - a) < 0x8000u;
-  }
-};
-
 // The newer of two sequence numbers in wrap-around order; b when they are
 // equal or exactly half the range apart.
 uint16_t rtp_seq_latest(uint16_t a, uint16_t b);
@@ -88,24 +81,6 @@ enum JitterBufferInsertResult : int32_t {
   kInsertFlushed = -3,
   kInsertNewFrame = 2,
 };
-
-// One step of the NACK congestion state machine.
-enum NackCongestionState : int32_t {
-  kNackCongestProbe = 0,
-  kNackCongestOff = 1,
-  kNackCongestOn = 2,
-};
-
-// Per missing (or answered) sequence number.
-struct NackEntry {
-  explicit NackEntry(int64_t created = 0) : created_ms(created) {}
-  int64_t created_ms;
-  int64_t rtt_wait_start_ms = 0;
-  uint8_t nack_count = 0;
-  uint8_t receive_count = 0;
-};
-
-using NackMap = std::map<uint16_t, NackEntry, SequenceNumberLessThan>;
 
 class JitterBuffer {
  public:
@@ -199,7 +174,7 @@ class JitterBuffer {
   uint8_t RtxRetryCount() const;
   bool RtxWaitRtt() const;
   uint8_t RttWaitNackCount() const;
-  bool RtxWaitReorder() const { return false; }
+  bool RtxWaitReorder() const { return rtx_wait_.RtxWaitReorder(); }
 
   // Frame-list invariants; aborts a diagnostic build on a violation and
   // returns false otherwise. Public for the tests' checker.
@@ -264,45 +239,18 @@ class JitterBuffer {
   void ClearAdjustSample();
   void ResetRenderAdjustment();
 
-  // NACK list.
+  // NACK list, congestion and retransmission bookkeeping.
   bool UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms, int32_t fec_recovered);
-  void UpdateFirstSequenceNumber(uint16_t seq_num);
   void DropPacketsFromNackList(uint16_t last_seq_num);
   uint16_t EstimatedLowSequenceNumber(const FrameBuffer* frame) const;
   int32_t NonContinuousOrIncompleteDuration() const;
-  bool NackListTooLarge() const;
-  bool HandleTooLargeNackList();
-  bool NackListTooOld(uint16_t seq_num) const;
-  bool HandleTooOldPackets(uint16_t seq_num);
-  uint16_t BuildNackList(std::vector<uint16_t>* nack_list);
-  void TraceSeqNumList(const char* head, size_t count, const std::vector<uint16_t>& numbers) const;
-
-  // NACK congestion control.
   bool NackCongestionControl();
-  bool VeryLargeNackList() const;
-  bool ConsecutiveNackList(uint16_t* candidate) const;
   void SuppressNackList();
   void DropToLastKeyFrame();
-  void ResetNackCongestion();
-
-  // Retransmission wait bookkeeping.
   void ResetRtx();
   void UpdateRtxRetryCount(bool from_incomplete, const FrameBuffer* frame, int64_t now_ms);
-  void AddAnsweredNack(uint16_t seq_num, NackEntry entry);
   void CountAnsweredDuplicate(uint16_t seq_num);
-  void UpdateRtxWait();
-  void ClearAnsweredNacks();
-  uint8_t CheckAnsweredNacks(int64_t now_ms);
-  bool CollectIncompleteFrameMisses(const FrameBuffer* frame, std::vector<uint16_t>* numbers) const;
-  void IncreaseRtxRetryCount(const std::vector<uint16_t>& numbers, int64_t now_ms);
-
-  // Retransmission round-trip smoothing.
-  void ResetRtxRtt();
   void UpdateRtxRtt(const FrameBuffer* frame);
-  uint16_t RtxRttLevelCheck(uint16_t v) const;
-  uint16_t RtxRttRateLimit(uint16_t v);
-  uint16_t RtxRttLevelShape(uint16_t v) const;
-  uint16_t RtxRttSmooth(uint16_t v);
 
   // Dejitter state.
   void ResetDejitter();
@@ -352,20 +300,10 @@ class JitterBuffer {
   uint64_t adjust_sample_latest_ms_ = 0;
   std::set<uint16_t> adjust_sample_seq_nums_;
 
-  // NACK list.
-  int32_t nack_mode_ = 1;
-  int32_t low_rtt_nack_threshold_ms_ = -1;
-  int32_t high_rtt_nack_threshold_ms_ = -1;
-  NackMap missing_sequence_numbers_;
+  NackList nack_list_;
   uint16_t newest_seq_num_ = 0;
-  uint64_t max_nack_list_size_ = 0;
-  int32_t max_packet_age_to_nack_ = 0;
-  int32_t max_incomplete_time_ms_ = 0;
-  float out_of_order_jitter_delay_ms_ = 0.0f;
-  int64_t out_of_order_jitter_update_ms_ = 0;
   bool peer_tags_rtx_ = false;
   bool before_first_decode_ = true;
-  uint16_t first_seq_num_ = 0;
   bool peer_tags_key_frames_ = false;
   bool accept_decodable_frames_ = false;
 
@@ -388,34 +326,12 @@ class JitterBuffer {
   uint64_t low_rate_memo_distance_ = 0;
   uint32_t low_rate_memo_timestamp_ = 0;
 
-  // NACK congestion.
-  NackCongestionState nack_congestion_state_ = kNackCongestOff;
-  uint16_t probe_seq_num_ = 0;
-  uint16_t probe_timer_ = 0;
-  uint16_t suppress_timer_ = 0;
-
-  // Retransmission wait bookkeeping.
-  uint8_t rtx_retry_count_ = 2;
-  int64_t rtx_count_changed_ms_ = 0;
-  uint32_t rtx_count_mode_ = 0;
-  double loss_rate_ = 0.0;
-  double residual_loss_target_ = 1.78e-5;
-  int64_t rtx_count_check_ms_ = 0;
-  NackMap answered_nacks_;
-  bool rtx_wait_rtt_ = false;
-  uint8_t rtt_wait_nack_count_ = 0;
+  NackCongestion nack_congestion_;
+  RtxWait rtx_wait_;
 
   uint32_t remote_ssrc_ = 0;
 
-  // Retransmission round-trip smoothing.
-  uint16_t rtx_rtt_ms_ = 400;
-  uint16_t rtx_rtt_rate_value_ms_ = 0;
-  int64_t rtx_rtt_rate_start_ms_ = 0;
-  uint16_t rtx_rtt_rate_max_ms_ = 0;
-  uint16_t rtx_rtt_smooth_ms_ = 0;
-  uint32_t rtx_rtt_jump_dir_ = 0;
-  uint16_t rtx_rtt_jump_count_ = 0;
-  uint64_t rtx_rtt_jump_sum_ = 0;
+  RtxRttSmoother rtx_rtt_;
 
   // Dejitter and rate control.
   bool dejitter_buffering_ = false;
