@@ -521,6 +521,64 @@ void JitterBuffer::RepairListsAfterRecycle() {
   }
 }
 
+// A stream whose timestamps do not follow its sequence numbers can leave
+// incomplete frames behind a frame that is already decodable or decoded:
+// they can never be decoded (the newer frame goes first and makes them
+// old), so they leave at once, and a complete frame they held back moves
+// on. Streams in timestamp order never get here.
+void JitterBuffer::DropFramesBehindDecodable() {
+  // Decodable frames that no longer continue the decoded sequence, or that
+  // packets of a broken stream made incomplete again, go back to the
+  // incomplete list (they are older than every frame there).
+  DecodingState state;
+  state.Assign(last_decoded_state_);
+  for (auto it = decodable_frames_.begin(); it != decodable_frames_.end(); ++it) {
+    const bool ready = FitsDecodingState(it->second, state) ||
+                       (state.IsAwaitingFirstFrame() && it == decodable_frames_.begin() &&
+                        (it->second->GetState() == kStateComplete ||
+                         (it->second->GetState() == kStateDecodable && accept_decodable_frames_)));
+    if (!ready) {
+      Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Recycle: Decodable frame ts=%lu no longer continues",
+                 static_cast<unsigned long>(it->first));
+      while (it != decodable_frames_.end()) {
+        incomplete_frames_.emplace_hint(incomplete_frames_.begin(), it->first, it->second);
+        it = decodable_frames_.erase(it);
+      }
+      break;
+    }
+    state.SetState(it->second);
+  }
+  for (;;) {
+    if (incomplete_frames_.empty()) return;
+    bool have_bound = false;
+    uint32_t bound = 0;
+    if (!decodable_frames_.empty()) {
+      bound = decodable_frames_.Newest()->TimeStamp();
+      have_bound = true;
+    } else if (!last_decoded_state_.IsAwaitingFirstFrame()) {
+      bound = last_decoded_state_.time_stamp();
+      have_bound = true;
+    }
+    FrameBuffer* oldest = incomplete_frames_.Oldest();
+    if (have_bound && !IsNewerTimestamp(oldest->TimeStamp(), bound)) {
+      Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Recycle: Behind decodable frame ts=%lu, bound=%lu",
+                 static_cast<unsigned long>(oldest->TimeStamp()), static_cast<unsigned long>(bound));
+      incomplete_frames_.TakeOldest();
+      ReleaseDropped(oldest);
+      ++dropped_frame_total_;
+      continue;
+    }
+    if (oldest->GetState() == kStateComplete && IsContinuous(oldest)) {
+      incomplete_frames_.TakeOldest();
+      decodable_frames_.Add(oldest);
+      PromoteContinuousFrames(oldest);
+      frame_ready_event_->Set();
+      continue;
+    }
+    return;
+  }
+}
+
 // ------------------------------------------------------------ continuity
 
 bool JitterBuffer::IsContinuous(const FrameBuffer* frame) const {
@@ -567,46 +625,49 @@ void JitterBuffer::PromoteContinuousFrames(FrameBuffer* frame) {
 }
 
 bool JitterBuffer::CheckFrameBufferVerbose(bool relaxed) const {
-  bool ok = true;
+  const char* broken = nullptr;
   DecodingState state;
   state.Assign(last_decoded_state_);
   bool have_prev = false;
   uint32_t prev = 0;
   for (const auto& entry : decodable_frames_) {
     const FrameBuffer* frame = entry.second;
-    if (entry.first != frame->TimeStamp()) ok = false;
-    if (have_prev && !IsNewerTimestamp(entry.first, prev)) ok = false;
-    if (!state.IsAwaitingFirstFrame() && !state.ContinuousFrame(frame)) ok = false;
+    if (entry.first != frame->TimeStamp()) broken = "decodable key";
+    if (have_prev && !IsNewerTimestamp(entry.first, prev)) broken = "decodable order";
+    if (!state.IsAwaitingFirstFrame() && !state.ContinuousFrame(frame)) broken = "decodable continuity";
     state.SetState(frame);
     prev = entry.first;
     have_prev = true;
   }
   have_prev = false;
   for (const auto& entry : incomplete_frames_) {
-    if (entry.first != entry.second->TimeStamp()) ok = false;
-    if (have_prev && !IsNewerTimestamp(entry.first, prev)) ok = false;
+    if (entry.first != entry.second->TimeStamp()) broken = "incomplete key";
+    if (have_prev && !IsNewerTimestamp(entry.first, prev)) broken = "incomplete order";
     prev = entry.first;
     have_prev = true;
   }
-  if (!relaxed && !incomplete_frames_.empty()) {
-    const FrameBuffer* first = incomplete_frames_.Oldest();
-    const FrameBufferState s = first->GetState();
-    // A complete frame waits in the incomplete list only when it does not
-    // continue the sequence; an empty placeholder may also wait there.
-    if (s == kStateComplete && IsContinuous(first)) ok = false;
+  // A complete frame waits in the incomplete list only while it does not
+  // continue the sequence.
+  if (!relaxed && !incomplete_frames_.empty() && incomplete_frames_.Oldest()->GetState() == kStateComplete &&
+      IsContinuous(incomplete_frames_.Oldest())) {
+    broken = "continuous complete frame not promoted";
   }
   if (!decodable_frames_.empty() && !incomplete_frames_.empty() &&
       !IsNewerTimestamp(incomplete_frames_.begin()->first, decodable_frames_.rbegin()->first)) {
-    ok = false;
+    broken = "lists overlap";
   }
   if (!last_decoded_state_.IsAwaitingFirstFrame()) {
     const FrameList& front = decodable_frames_.empty() ? incomplete_frames_ : decodable_frames_;
-    if (!front.empty() && !IsNewerTimestamp(front.begin()->first, last_decoded_state_.time_stamp())) ok = false;
+    if (!front.empty() && !IsNewerTimestamp(front.begin()->first, last_decoded_state_.time_stamp())) {
+      broken = "frame not newer than the decoded one";
+    }
   }
+  if (broken == nullptr) return true;
+  Trace::Add(kTraceError, kTraceVideoCoding, TraceId(), "JB: frame list check failed: %s", broken);
 #ifdef MT_JB_STRICT_INVARIANTS
-  if (!ok) abort();
+  abort();
 #endif
-  return ok;
+  return false;
 }
 
 int JitterBuffer::FrameStateOf(uint32_t timestamp) const {

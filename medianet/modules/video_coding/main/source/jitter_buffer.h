@@ -193,6 +193,7 @@ class JitterBuffer {
   void CheckEmptyFrame(const FrameBuffer* frame) const;
   bool RecycleFramesUntilKeyFrame();
   void RepairListsAfterRecycle();
+  void DropFramesBehindDecodable();
 
   // Insertion.
   bool IsOldPacket(const VideoPacket& packet) const;

@@ -81,7 +81,14 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
   }
   if (awaiting_first_packet_) frame_delay_.Reset();
 
-  if (IsOldPacket(packet)) {
+  // A packet of a new frame behind the newest decodable frame can never be
+  // decoded: it is late.
+  const bool behind_decodable = frame->GetHighSeqNum() < 0 && frame->GetState() == kStateEmpty &&
+                                !decodable_frames_.empty() &&
+                                !IsNewerTimestamp(jbpkt::Timestamp(packet), decodable_frames_.Newest()->TimeStamp()) &&
+                                decodable_frames_.Lookup(jbpkt::Timestamp(packet)) == nullptr &&
+                                incomplete_frames_.Lookup(jbpkt::Timestamp(packet)) == nullptr;
+  if (behind_decodable || IsOldPacket(packet)) {
     const uint32_t size = jbpkt::SizeBytes(packet);
     if (size > 0) {
       ++late_media_packet_total_;
@@ -112,6 +119,7 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
         incomplete_frames_.Lookup(frame->TimeStamp()) != frame) {
       frame->SetState(kStateFree);
     }
+    DropFramesBehindDecodable();
     CheckFrameBufferVerbose(false);
     return kInsertWhileDecoding;
   }
@@ -204,6 +212,7 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
       break;
   }
   if (nack_flushed) result = kInsertFlushed;
+  DropFramesBehindDecodable();
   CheckFrameBufferVerbose(false);
   return result;
 }
@@ -466,6 +475,7 @@ VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timi
   if (IsFixingTimestamps()) frame->SetFixedTimestamp(FixHeadFrameTs(continuous));
   CountExtractedFrame(continuous);
   before_first_decode_ = false;
+  DropFramesBehindDecodable();
   CheckFrameBufferVerbose(false);
   return frame;
 }

@@ -143,6 +143,7 @@ void JitterBuffer::GetNackList(std::vector<uint16_t>* nack_list, bool* request_k
       }
       if (!found) {
         *request_key_frame = nack_off ? false : have_data;
+        DropFramesBehindDecodable();
         return;
       }
     }
@@ -163,14 +164,17 @@ void JitterBuffer::GetNackList(std::vector<uint16_t>* nack_list, bool* request_k
       }
       if (key == nullptr) {
         *request_key_frame = !nack_off;
+        DropFramesBehindDecodable();
         return;
       }
       DropPacketsFromNackList(EstimatedLowSequenceNumber(key));
     }
   }
+  DropFramesBehindDecodable();
   if (nack_off) return;
   nack_list_.TraceNackList();
   NackCongestionControl();
+  DropFramesBehindDecodable();
   nack_list_.BuildNackList(nack_list, RtxRetryCount(), RtxWaitRtt(), RttWaitNackCount(),
                            jitter_estimator_.FilteredRoundTripMs(), time_source_->TimeInMilliseconds());
 }
