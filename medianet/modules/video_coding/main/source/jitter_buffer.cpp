@@ -6,6 +6,7 @@
 
 #include "kit/trace.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
+#include "modules/video_coding/main/source/jitter_buffer_events.h"
 #include "modules/video_coding/main/source/jitter_buffer_packet.h"
 
 namespace webrtc {
@@ -145,10 +146,12 @@ int FrameList::CleanUpOldOrEmptyFrames(DecodingState* decoding_state) {
                "JB Recycle: OldOrEmptyFrameDropped ts=%lu, state=%d, isempty=%d, decoding=%lu",
                static_cast<unsigned long>(frame->TimeStamp()), static_cast<int>(frame->GetState()),
                as_empty ? 1 : 0, static_cast<unsigned long>(decoding_state->time_stamp()));
+    jbevent::Instant("JB::OldOrEmptyFrameDropped", {{"timestamp", frame->TimeStamp()}});
     ReleaseDropped(frame);
     erase(begin());
     ++dropped;
   }
+  if (empty()) jbevent::Instant("JB::FrameListEmptied", {{"type", "CleanUpOldOrEmptyFrames"}});
   return dropped;
 }
 
@@ -226,6 +229,7 @@ void JitterBuffer::Stop() {
   last_decoded_state_.Clear();
   decodable_frames_.clear();
   incomplete_frames_.clear();
+  jbevent::Instant("JB::FrameListEmptied", {{"type", "Stop"}});
   for (FrameBuffer* frame : frame_pool_) {
     if (frame != nullptr) frame->SetState(kStateFree);
   }
@@ -247,6 +251,7 @@ void JitterBuffer::Flush() {
   CheckFrameBufferVerbose(false);
   decodable_frames_.clear();
   incomplete_frames_.clear();
+  jbevent::Instant("JB::FrameListEmptied", {{"type", "Flush"}, {"frames", frame_pool_size_}});
   for (int i = 0; i < frame_pool_size_; ++i) {
     FrameBuffer* frame = frame_pool_[i];
     if (frame != nullptr && frame->GetState() != kStateDecoding) frame->SetState(kStateFree);
@@ -436,6 +441,7 @@ FrameBuffer* JitterBuffer::GetEmptyFrame() {
   frame->SetState(kStateEmpty);
   frame_pool_[frame_pool_size_++] = frame;
   Trace::Add(kTraceDebug, kTraceVideoCoding, TraceId(), "JB: Increased to %d frames", frame_pool_size_);
+  jbevent::Counter("JBMaxFrames", frame_pool_size_);
   CheckEmptyFrame(frame);
   return frame;
 }
@@ -491,10 +497,12 @@ bool JitterBuffer::RecycleFramesUntilKeyFrame() {
   if (dropped == 0) {
     dropped += decodable_frames_.DropUntilKeyFrame(&key_position);
     key_found = key_position != decodable_frames_.end();
+    if (!key_found) jbevent::Instant("JB::FrameListEmptied", {{"type", "RecycleFramesUntilKeyFrame"}});
   }
   dropped_frame_total_ += dropped;
   Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "Jitter buffer drop count: cur=%ld total=%ld kf_found=%d",
              static_cast<long>(dropped), static_cast<long>(dropped_frame_total_), key_found ? 1 : 0);
+  jbevent::Instant("JB::RecycleFramesUntilKeyFrame");
   if (key_found) {
     DropPacketsFromNackList(EstimatedLowSequenceNumber(key_position->second));
   } else if (decodable_frames_.empty()) {
@@ -668,13 +676,6 @@ bool JitterBuffer::CheckFrameBufferVerbose(bool relaxed) const {
   abort();
 #endif
   return false;
-}
-
-int JitterBuffer::FrameStateOf(uint32_t timestamp) const {
-  CriticalSectionScoped cs(lock_);
-  const FrameBuffer* frame = decodable_frames_.Lookup(timestamp);
-  if (frame == nullptr) frame = incomplete_frames_.Lookup(timestamp);
-  return frame == nullptr ? -1 : static_cast<int>(frame->GetState());
 }
 
 }  // namespace webrtc

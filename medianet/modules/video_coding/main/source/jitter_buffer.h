@@ -176,11 +176,9 @@ class JitterBuffer {
   uint8_t RttWaitNackCount() const;
   bool RtxWaitReorder() const { return rtx_wait_.RtxWaitReorder(); }
 
-  // Frame-list invariants; aborts a diagnostic build on a violation and
-  // returns false otherwise. Public for the tests' checker.
+  // Frame-list invariants: false (and an error trace) on a violation; a
+  // build with MT_JB_STRICT_INVARIANTS stops on it.
   bool CheckFrameBufferVerbose(bool relaxed) const;
-  // The state of the frame that holds this timestamp in either list, or -1.
-  int FrameStateOf(uint32_t timestamp) const;
 
  private:
   friend class JitterBufferTestPeer;

@@ -5,6 +5,7 @@
 #include "kit/trace.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "modules/video_coding/main/source/jitter_buffer.h"
+#include "modules/video_coding/main/source/jitter_buffer_events.h"
 #include "modules/video_coding/main/source/jitter_buffer_packet.h"
 
 namespace webrtc {
@@ -46,11 +47,14 @@ void JitterBuffer::UpdateFrameState(FrameBuffer* frame) {
                static_cast<unsigned long>(frame->TimeStamp()), static_cast<int>(frame->SizeBytes()),
                static_cast<int>(frame->SessionFrameKind()));
   }
-  if (!frame->IsCounted()) {
+  const bool counted_before = frame->IsCounted();
+  if (!counted_before) {
     ++incoming_frame_count_;
     frame->SetCounted();
   }
   frame->SetState(kStateComplete);
+  jbevent::Instant(frame->SessionFrameKind() == kFrameKindKey ? "JB::AddKeyFrame" : "JB::AddFrame",
+                   {{"timestamp", frame->TimeStamp()}, {"retransmit", counted_before ? 1 : 0}});
   if (frame->IsComplete()) {
     switch (frame->SessionFrameKind()) {
       case kFrameKindKey: ++frame_type_counts_[0]; break;
@@ -119,6 +123,7 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
         incomplete_frames_.Lookup(frame->TimeStamp()) != frame) {
       frame->SetState(kStateFree);
     }
+    jbevent::Instant("JB::DropLateFrame", {{"timestamp", frame->TimeStamp()}});
     DropFramesBehindDecodable();
     CheckFrameBufferVerbose(false);
     return kInsertWhileDecoding;
@@ -370,6 +375,7 @@ void JitterBuffer::DropLateFrames() {
   CheckFrameBufferVerbose(true);
   dropped_frame_total_ += decodable_frames_.CleanUpOldOrEmptyFrames(&last_decoded_state_);
   dropped_frame_total_ += incomplete_frames_.CleanUpOldOrEmptyFrames(&last_decoded_state_);
+  jbevent::Counter("JBDroppedLateFrames", dropped_frame_total_);
   if (!last_decoded_state_.IsAwaitingFirstFrame()) DropPacketsFromNackList(last_decoded_state_.LastSeqNum());
   CheckFrameBufferVerbose(true);
 }
@@ -381,6 +387,7 @@ uint32_t JitterBuffer::ReportedTimestamp(FrameBuffer* head) {
 }
 
 bool JitterBuffer::NextCompleteTimestamp(uint32_t max_wait_ms, uint32_t* timestamp) {
+  ScopedTraceEvent event(jbevent::Category(), "JB::NextCompleteTimestamp");
   lock_->Enter();
   if (!started_) {
     lock_->Leave();
@@ -419,6 +426,7 @@ bool JitterBuffer::NextCompleteTimestamp(uint32_t max_wait_ms, uint32_t* timesta
 }
 
 bool JitterBuffer::NextMaybeIncompleteTimestamp(uint32_t* timestamp) {
+  ScopedTraceEvent event(jbevent::Category(), "JB::NextMaybeIncompleteTimestamp");
   CriticalSectionScoped cs(lock_);
   if (!started_ || !accept_decodable_frames_) return false;
   CheckFrameBufferVerbose(false);
@@ -439,6 +447,7 @@ bool JitterBuffer::NextMaybeIncompleteTimestamp(uint32_t* timestamp) {
 
 VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timing_settled, uint32_t render_delay_ms,
                                                    uint64_t render_time_ms, uint64_t now_ms) {
+  ScopedTraceEvent event(jbevent::Category(), "JB::ExtractAndSetDecode");
   CriticalSectionScoped cs(lock_);
   CheckFrameBufferVerbose(false);
   if (!started_) return nullptr;
@@ -456,10 +465,16 @@ VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timi
              static_cast<unsigned>(frame->SessionFrameKind()), frame->StartsWithFirstPacket() ? 1u : 0u,
              static_cast<unsigned long long>(frame->LatestArrivalMs() - frame->FirstArrivalMs()),
              static_cast<double>(nack_list_.out_of_order_jitter_delay_ms()));
+  if (decodable_frames_.empty() && incomplete_frames_.empty()) {
+    jbevent::Instant("JB::FrameListEmptied", {{"type", "ExtractAndSetDecode"}});
+  }
   const bool incomplete = frame->GetState() != kStateComplete;
   if (frame->SizeBytes() > 0) ReportFrameToEstimator(frame, incomplete);
   UpdateRenderAdjustment(frame, incomplete, timing_settled, render_delay_ms, render_time_ms, now_ms);
   UpdateRtxRetryCount(from_incomplete, frame, static_cast<int64_t>(now_ms));
+  // Frames that hold retransmitted packets feed the retransmission round
+  // trip the paced extraction sizes its reserve by.
+  UpdateRtxRtt(frame);
   VerifyAndSetPreviousFrameLost(frame);
   frame->SetState(kStateDecoding);
   frame->SetExtractStamp(remote_ssrc_);

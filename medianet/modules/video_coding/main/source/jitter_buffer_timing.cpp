@@ -6,6 +6,7 @@
 #include "kit/trace.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "modules/video_coding/main/source/jitter_buffer.h"
+#include "modules/video_coding/main/source/jitter_buffer_events.h"
 #include "modules/video_coding/main/source/jitter_buffer_packet.h"
 
 namespace webrtc {
@@ -453,6 +454,8 @@ void JitterBuffer::IncomingRateStatistics(uint32_t* framerate, uint32_t* bitrate
     incoming_frame_rate_ = 0;
     incoming_bit_rate_ = incoming_rtx_bit_rate_ = incoming_dup_bit_rate_ = incoming_late_bit_rate_ = 0;
   }
+  jbevent::Counter("JBIncomingFramerate", incoming_frame_rate_);
+  jbevent::Counter("JBIncomingBitrate", incoming_bit_rate_);
 }
 
 uint32_t JitterBuffer::UndecodablePackets() const {
