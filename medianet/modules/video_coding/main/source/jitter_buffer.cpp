@@ -321,6 +321,7 @@ void JitterBuffer::CopyFrom(const JitterBuffer& rhs) {
   undecodable_packet_count_ = rhs.undecodable_packet_count_;
   accept_decodable_frames_ = rhs.accept_decodable_frames_;
   fix_timestamp_enabled_ = rhs.fix_timestamp_enabled_;
+  extracted_frame_count_ = rhs.extracted_frame_count_;
   small_step_fixing_ = rhs.small_step_fixing_;
   small_step_first_timestamp_ = rhs.small_step_first_timestamp_;
   low_rate_fixing_ = rhs.low_rate_fixing_;
@@ -329,7 +330,6 @@ void JitterBuffer::CopyFrom(const JitterBuffer& rhs) {
   low_rate_window_start_ms_ = rhs.low_rate_window_start_ms_;
   low_rate_last_timestamp_ = rhs.low_rate_last_timestamp_;
   low_rate_window_steps_ = rhs.low_rate_window_steps_;
-  low_rate_windows_ = rhs.low_rate_windows_;
   low_rate_pace_ = rhs.low_rate_pace_;
   low_rate_start_frame_ = rhs.low_rate_start_frame_;
   low_rate_start_timestamp_ = rhs.low_rate_start_timestamp_;
