@@ -285,6 +285,23 @@ TEST(VcmjbBufferTest, NackCongestionRule) {
   }
 }
 
+// A NACK list beyond its size limit with no key frame to recycle to: the
+// packet is stored, its frame listed, and the caller told to ask for a key
+// frame.
+TEST(VcmjbBufferTest, TooLargeNackListFlushesButKeepsThePacket) {
+  Harness h;
+  h.jb().SetNackSettings(10, 30000, 0);
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Single(100, 3000, true)));
+  h.Drain();
+  ASSERT_EQ(1u, h.delivered().size());
+  EXPECT_EQ(webrtc::kInsertFlushed, h.Insert(Single(120, 9000, false, false)));  // 19 missing
+  EXPECT_TRUE(h.trace().Has("JB Recycle: NACK list has grown too large"));
+  EXPECT_EQ(1, h.jb().IncompleteListSize()) << "the packet's frame is listed";
+  EXPECT_EQ(webrtc::kInsertCompleted, h.Insert(Single(121, 9000, false, true)))
+      << "its frame goes on collecting packets";
+  EXPECT_TRUE(h.peer().Check());
+}
+
 TEST(VcmjbBufferTest, DejitterHoldsAReserveSizedByTheRoundTrip) {
   Harness h;
   // The start round trip 400 ms: a reserve of 11 frames, a margin of 5.
