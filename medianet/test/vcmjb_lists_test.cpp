@@ -1,0 +1,239 @@
+// The video jitter buffer's frame lists (order across the wrap, recycling
+// up to and before key frames, old and empty frames), its possibly
+// incomplete extraction, its key-frame queries and the render adjustment
+// learned from a late packet.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcmjb_test_support.h"
+
+namespace vcmjb_lists_test {
+
+using vcmjb_testing::Harness;
+using vcmjb_testing::TestPacket;
+
+struct Spec {
+  uint32_t ts;
+  bool key;
+  bool first;  // holds its first packet
+};
+
+// Frames holding one packet each, listed in a FrameList.
+class Frames {
+ public:
+  explicit Frames(const std::vector<Spec>& specs) : list_(1, 1) {
+    uint16_t sn = 100;
+    for (const Spec& s : specs) {
+      auto frame = std::make_unique<webrtc::FrameBuffer>(1);
+      frame->SetState(webrtc::kStateEmpty);
+      payload_.push_back({1, 2, 3});
+      webrtc::VideoPacket p(payload_.back().data(), 3, sn, s.ts, false);
+      sn = static_cast<uint16_t>(sn + 2);
+      p.isFirst = s.first;
+      p.type = s.key ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+      EXPECT_GT(frame->InsertPacket(p, 1000, false, 0, false), 0);
+      list_.Add(frame.get());
+      frames_.push_back(std::move(frame));
+    }
+  }
+  webrtc::FrameList& list() { return list_; }
+  std::vector<uint32_t> Keys() const {
+    std::vector<uint32_t> keys;
+    for (const auto& entry : list_) keys.push_back(entry.first);
+    return keys;
+  }
+  int Free() const {
+    int n = 0;
+    for (const auto& f : frames_) n += f->GetState() == webrtc::kStateFree ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> payload_;
+  webrtc::FrameList list_;
+  std::vector<std::unique_ptr<webrtc::FrameBuffer>> frames_;
+};
+
+TEST(VcmjbListsTest, OrderAcrossTheWrapAndHalfRange) {
+  rtprecv_testing::TraceCapture trace;
+  Frames f({{0xFFFFFF00u, false, true}, {16, false, true}, {0xFFFFFFF0u, false, true}});
+  EXPECT_EQ((std::vector<uint32_t>{0xFFFFFF00u, 0xFFFFFFF0u, 16}), f.Keys());
+  Frames half({{1000, false, true}, {1000 + 0x80000000u, false, true}});
+  EXPECT_EQ((std::vector<uint32_t>{1000}), half.Keys());
+}
+
+TEST(VcmjbListsTest, DropUntilKeyFrame) {
+  rtprecv_testing::TraceCapture trace;
+  {
+    Frames f({{3000, true, true}, {6000, false, true}, {9000, false, true}});
+    webrtc::FrameList::iterator key;
+    EXPECT_EQ(3, f.list().DropUntilKeyFrame(&key));
+    EXPECT_TRUE(key == f.list().end());
+    EXPECT_EQ(3, f.Free());
+  }
+  {
+    Frames f({{3000, false, true}, {6000, false, true}, {9000, true, true}, {12000, false, true}});
+    webrtc::FrameList::iterator key;
+    EXPECT_EQ(2, f.list().DropUntilKeyFrame(&key));
+    ASSERT_TRUE(key != f.list().end());
+    EXPECT_EQ(9000u, key->first);
+    EXPECT_EQ((std::vector<uint32_t>{9000, 12000}), f.Keys());
+  }
+}
+
+struct DropCase {
+  std::vector<Spec> frames;
+  bool found;
+  std::vector<uint32_t> kept;
+};
+
+TEST(VcmjbListsTest, DropBeforeLastKeyFrame) {
+  rtprecv_testing::TraceCapture trace;
+  const std::vector<DropCase> cases = {
+      {{{1, false, true}, {2, true, true}, {3, false, true}}, true, {2, 3}},
+      {{{1, false, true}, {2, false, true}, {3, true, false}, {4, false, true}}, true, {2, 3, 4}},
+      {{{2, true, false}, {3, false, true}}, true, {}},
+      {{{1, false, true}, {2, false, true}}, false, {1, 2}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Frames f(cases[i].frames);
+    EXPECT_EQ(cases[i].found, f.list().DropBeforeLastKeyFrame()) << i;
+    EXPECT_EQ(cases[i].kept, f.Keys()) << i;
+  }
+  EXPECT_TRUE(trace.Has("JB Recycle: No key frame found"));
+}
+
+TEST(VcmjbListsTest, CleanUpKeepsALoneEmptyFrameAndDropsOldOnes) {
+  rtprecv_testing::TraceCapture trace;
+  webrtc::FrameList list(1, 1);
+  webrtc::FrameBuffer empty(1);
+  empty.SetState(webrtc::kStateEmpty);
+  webrtc::VideoPacket p(nullptr, 0, 10, 5000, true);
+  p.type = webrtc::kFrameKindEmpty;
+  empty.InsertPacket(p, 1000, false, 0, false);
+  list.Add(&empty);
+  webrtc::DecodingState state;
+  EXPECT_EQ(0, list.CleanUpOldOrEmptyFrames(&state));
+  EXPECT_EQ(1u, list.size());
+
+  Frames f({{3000, true, true}, {6000, false, true}, {9000, false, true}});
+  webrtc::FrameBuffer decoded(1);
+  decoded.SetState(webrtc::kStateEmpty);
+  uint8_t b[2] = {1, 2};
+  webrtc::VideoPacket d(b, 2, 104, 6000, true);
+  d.isFirst = true;
+  decoded.InsertPacket(d, 1000, false, 0, false);
+  state.SetState(&decoded);
+  EXPECT_EQ(2, f.list().CleanUpOldOrEmptyFrames(&state));
+  EXPECT_EQ((std::vector<uint32_t>{9000}), f.Keys());
+}
+
+TestPacket Packet(uint16_t sn, uint32_t ts, bool first, bool marker, bool key = false) {
+  TestPacket p;
+  p.sn = sn;
+  p.ts = ts;
+  p.first = first;
+  p.marker = marker;
+  p.kind = key ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+  p.nalu = first ? webrtc::kNaluHead : (marker ? webrtc::kNaluTail : webrtc::kNaluBody);
+  p.payload = {0x41, static_cast<uint8_t>(sn), 7};
+  return p;
+}
+
+TEST(VcmjbListsTest, MaybeIncompleteExtractionAndKeyFrameQueries) {
+  Harness h;
+  uint32_t ts = 0;
+  ASSERT_EQ(webrtc::kInsertNewFrame, h.Insert(Packet(1, 3000, true, false, true)));  // 2 missing
+  EXPECT_FALSE(h.jb().NextMaybeIncompleteTimestamp(&ts)) << "decode with errors is off";
+  h.jb().SetDecodeWithErrors(true);
+  EXPECT_FALSE(h.jb().NextMaybeIncompleteTimestamp(&ts)) << "a lone incomplete frame waits";
+  EXPECT_TRUE(h.jb().HasKeyFrame());
+  EXPECT_FALSE(h.jb().HasCompleteKeyFrame());
+  EXPECT_TRUE(h.jb().AwaitingKeyFrameCompletion());
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(3, 6000, true, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(4, 9000, true, true)));
+  EXPECT_FALSE(h.jb().NextCompleteTimestamp(0, &ts)) << "nothing continues the incomplete key frame";
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  EXPECT_EQ(3000u, ts);
+  webrtc::VCMEncodedFrame* f = h.jb().ExtractAndSetDecode(ts);
+  ASSERT_NE(nullptr, f);
+  EXPECT_FALSE(f->AllPacketsReceived());
+  EXPECT_FALSE(f->PrevFrameMissing());
+  h.jb().ReturnFrame(f);
+  // The frames after the gap stay complete but not continuous.
+  EXPECT_FALSE(h.jb().NextCompleteTimestamp(0, &ts));
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  f = h.jb().ExtractAndSetDecode(ts);
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(6000u, f->TimeStamp());
+  EXPECT_TRUE(f->PrevFrameMissing());
+  h.jb().ReturnFrame(f);
+  // 9000 continues 6000.
+  EXPECT_TRUE(h.jb().NextCompleteTimestamp(0, &ts));
+  EXPECT_EQ(9000u, ts);
+  EXPECT_TRUE(h.peer().Check());
+
+  Harness k;
+  ASSERT_EQ(webrtc::kInsertCompleted, k.Insert(Packet(1, 3000, true, true, true)));
+  EXPECT_FALSE(k.jb().HasKeyFrameWithSuccessor()) << "a key frame at the end of its list";
+  ASSERT_EQ(webrtc::kInsertCompleted, k.Insert(Packet(2, 6000, true, true)));
+  EXPECT_TRUE(k.jb().HasKeyFrameWithSuccessor());
+  EXPECT_TRUE(k.jb().HasCompleteKeyFrame());
+}
+
+TEST(VcmjbListsTest, ReleaseIncompleteFrameRecyclesToTheNextKeyFrame) {
+  Harness h;
+  h.jb().SetDecodeWithErrors(true);
+  ASSERT_EQ(webrtc::kInsertNewFrame, h.Insert(Packet(1, 3000, true, false, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(3, 6000, true, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(4, 9000, true, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(5, 12000, true, true, true)));
+  uint32_t ts = 0;
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  webrtc::VCMEncodedFrame* f = h.jb().ExtractAndSetDecode(ts);
+  ASSERT_NE(nullptr, f);
+  h.jb().ReleaseIncompleteFrame(f);
+  EXPECT_TRUE(h.trace().Has("JB Recycle: Release incomplete frame"));
+  EXPECT_TRUE(h.peer().Check());
+  EXPECT_EQ(1, h.jb().IncompleteListSize()) << "the delta frames before the key frame are gone";
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  EXPECT_EQ(12000u, ts) << "decoding goes on at the key frame";
+}
+
+// An incomplete frame taken 10 ms after its render time with the timing
+// settled and a render delay of 120 ms becomes the sample; its packet that
+// arrives 70 ms after the render time sets the adjustment to 190 ms at the
+// next extraction.
+TEST(VcmjbListsTest, RenderAdjustmentFromALatePacket) {
+  Harness h;
+  h.jb().SetDecodeWithErrors(true);
+  const uint32_t base = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+  ASSERT_LT(base, 120u);
+  EXPECT_EQ(base, h.jb().JitterEstimateMs(webrtc::kTraceDebug, true)) << "no adjustment yet";
+  ASSERT_EQ(webrtc::kInsertNewFrame, h.Insert(Packet(1, 3000, true, false, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(3, 6000, true, true)));
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(4, 9000, true, true)));
+  uint32_t ts = 0;
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  const uint64_t now = static_cast<uint64_t>(h.clock().TimeInMilliseconds());
+  webrtc::VCMEncodedFrame* f = h.jb().ExtractAndSetDecode(ts, true, 120, now - 10, now);
+  ASSERT_NE(nullptr, f);
+  h.jb().ReturnFrame(f);
+  EXPECT_TRUE(h.trace().Has("JB Adjust: Sample (Add. New)"));
+  // The missing packet, 70 ms after the render time.
+  webrtc::VideoPacket late = vcmjb_testing::ToVideoPacket(Packet(2, 3000, false, true), static_cast<int64_t>(now + 60));
+  EXPECT_EQ(webrtc::kInsertWhileDecoding, h.Insert(late));
+  EXPECT_TRUE(h.trace().Has("JB Adjust: Sample (Update. sn=2"));
+  ASSERT_TRUE(h.jb().NextMaybeIncompleteTimestamp(&ts));
+  f = h.jb().ExtractAndSetDecode(ts, true, 120, now + 100, now + 100);
+  ASSERT_NE(nullptr, f);
+  h.jb().ReturnFrame(f);
+  EXPECT_EQ(190u, h.jb().JitterEstimateMs(webrtc::kTraceDebug, true));
+  EXPECT_TRUE(h.trace().Has("Video JB status: target jitter=190 adjusted=1"));
+}
+
+}  // namespace vcmjb_lists_test
