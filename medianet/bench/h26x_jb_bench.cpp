@@ -1,4 +1,5 @@
-// H.264 packetization and NAL unit scanning beside their floors, on a few
+// H.264 packetization, NAL unit scanning and (h26x_jb_bench_jitter.h) the
+// video jitter buffer beside their floors. The first two run on a few
 // 1080p access units that x264 makes from a moving test pattern at start.
 //
 // BM_H264Packetize1080p / BM_GstRtph264pay1080p: every access unit sent
@@ -276,3 +277,6 @@ const zurtest::bench::RateAim kPacketizeAim("BM_H264Packetize1080p", "BM_GstRtph
 const zurtest::bench::RateAim kScanAim("BM_H264NalScan", "BM_MemchrStartCodeScan", 0.5);
 
 }  // namespace h26x_jb_bench
+
+// The jitter buffer's cases.
+#include "h26x_jb_bench_jitter.h"

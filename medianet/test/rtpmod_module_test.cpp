@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -159,6 +161,55 @@ TEST(RtpmodModule, SimulcastSplitsTheTargetBitrate) {
   b.reset();
   idle.reset();
   a.reset();
+}
+
+// A video module sends H.264 (106) and H.265 (108) frames through the
+// library's packetizers: a 3000-byte key-frame unit leaves as fragments of
+// at most 1272 bytes.
+class RtpmodCountingTransport : public webrtc::Transport {
+ public:
+  int SendPacket(int, const void*, int len) override {
+    ++packets;
+    largest = std::max(largest, len);
+    return len;
+  }
+  int SendRTCPPacket(int, const void*, int len) override { return len; }
+  int SendRTCPPacketEx(int, const void*, int len, int) override { return len; }
+  int packets = 0;
+  int largest = 0;
+};
+
+TEST(RtpmodModule, VideoModulesSendH26xFramesThroughThePacketizers) {
+  for (const bool h265 : {false, true}) {
+    SCOPED_TRACE(h265 ? "H.265" : "H.264");
+    webrtc::SimulatedClock clock(20'000'000);
+    RtpmodCountingTransport out;
+    RtpRtcp::Config config;
+    config.id = 4;
+    config.audio = false;
+    config.clock = &clock;
+    config.outgoing_transport = &out;
+    std::unique_ptr<ModuleRtpRtcpImpl> module(static_cast<ModuleRtpRtcpImpl*>(RtpRtcp::CreateModule(config)));
+    webrtc::VideoCodec codec;
+    codec.codecType = h265 ? webrtc::kVideoH265 : webrtc::kVideoH264;
+    std::snprintf(codec.plName, sizeof codec.plName, "%s", h265 ? "H265" : "H264");
+    codec.plType = h265 ? 108 : 106;
+    codec.maxBitrate = 3000;
+    ASSERT_EQ(0, module->RegisterSendPayload(codec));
+    ASSERT_EQ(0, module->SetSendingStatus(true));
+    ASSERT_EQ(0, module->SetSendingMediaStatus(true));
+    std::vector<uint8_t> frame = {0, 0, 0, 1};
+    if (h265) {
+      frame.insert(frame.end(), {0x26, 0x01});  // IDR_W_RADL
+    } else {
+      frame.push_back(0x65);  // IDR slice
+    }
+    frame.resize(frame.size() + 3000, 0x5A);
+    EXPECT_EQ(0, module->SendOutgoingData(webrtc::kVideoFrameKey, static_cast<int8_t>(codec.plType), 90000, 1000,
+                                          frame.data(), static_cast<uint32_t>(frame.size())));
+    EXPECT_GE(out.packets, 3);
+    EXPECT_LE(out.largest, 1272);
+  }
 }
 
 }  // namespace rtpmod_module_test

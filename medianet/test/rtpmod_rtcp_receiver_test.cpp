@@ -425,6 +425,11 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   EXPECT_EQ(1, trace.Count("RTCP: send report (incoming first packet)"));
   EXPECT_EQ(1u, out.rtcp.size());
   EXPECT_EQ(kRemote, m->RemoteSSRC());
+  // The last timestamp, the local time its frame arrived, and the payload's
+  // clock rate.
+  EXPECT_EQ(320u, m->RemoteTimestamp());
+  EXPECT_EQ(50'020, m->LocalTimeOfRemoteTimeStamp());
+  EXPECT_EQ(8000u, m->ReceivedPayloadInfo());
 }
 
 // A video module sends a report right after a key frame when one is due

@@ -225,6 +225,16 @@ int32_t RTPReceiver::EstimatedRemoteTimeStamp(uint32_t* timestamp) const {
 
 int64_t RTPReceiver::LastFrameTimeMs() const { return last_frame_time_ms_.load(std::memory_order_relaxed); }
 
+uint32_t RTPReceiver::ReceivedPayloadInfo() const {
+  ScopedLock lock(lock_);
+  PayloadSpecifics media;
+  std::memset(&media, 0, sizeof(media));
+  media_receiver_->GetLastPayloadSpecifics(&media);
+  uint32_t first = 0;
+  std::memcpy(&first, &media, sizeof(first));
+  return first;
+}
+
 RtpVideoCodecType RTPReceiver::LastVideoCodecType() const {
   ScopedLock lock(lock_);
   PayloadSpecifics media;

@@ -99,6 +99,9 @@ class RTPReceiver {
   int32_t CSRCs(uint32_t array_of_csrc[kRtpCsrcSize]) const;
   int32_t EstimatedRemoteTimeStamp(uint32_t* timestamp) const;
   int64_t LastFrameTimeMs() const;
+  // The first 32-bit field of the last received payload's media record (the
+  // clock rate of an audio payload, the codec type of a video one).
+  uint32_t ReceivedPayloadInfo() const;
   RtpVideoCodecType LastVideoCodecType() const;
   uint32_t LastVideoMaxRate() const;
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "kit/trace.h"
+#include "modules/rtp_rtcp/source/H264/h26x_packetizer_factory.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_audio.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_video.h"
+#include "modules/rtp_rtcp/source/rtp_sender_video.h"
 
 namespace webrtc {
 
@@ -108,6 +110,8 @@ ModuleRtpRtcpImpl::ModuleRtpRtcpImpl(const Config& in)
     strategy = audio;
   } else {
     strategy = new RTPReceiverVideo(id_, &payload_registry_, c.incoming_data);
+    // H.264 and H.265 frames leave through the library's packetizers.
+    if (RTPSenderVideo* video = rtp_sender_.video_sender()) video->SetH26xPacketizerFactory(DefaultH26xPacketizerFactory());
   }
   rtp_receiver_.reset(new RTPReceiver(id_, clock_, this, c.audio_messages, c.incoming_data, c.incoming_messages,
                                       strategy, &payload_registry_));
@@ -291,6 +295,13 @@ uint32_t ModuleRtpRtcpImpl::RemoteTimestamp() const {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "RemoteTimestamp()");
   return rtp_receiver_->LastTimestamp();
 }
+
+int64_t ModuleRtpRtcpImpl::LocalTimeOfRemoteTimeStamp() const {
+  Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "LocalTimeOfRemoteTimeStamp()");
+  return rtp_receiver_->LastFrameTimeMs();
+}
+
+uint32_t ModuleRtpRtcpImpl::ReceivedPayloadInfo() const { return rtp_receiver_->ReceivedPayloadInfo(); }
 
 int32_t ModuleRtpRtcpImpl::EstimatedRemoteTimeStamp(uint32_t& timestamp) const {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "EstimatedRemoteTimeStamp()");

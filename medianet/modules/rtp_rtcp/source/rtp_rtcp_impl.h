@@ -118,6 +118,8 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   int32_t ReceivePayloadType(const VideoCodec& video_codec, int8_t* pl_type);
   int32_t DeRegisterReceivePayload(int8_t payload_type);
   uint32_t RemoteTimestamp() const;
+  int64_t LocalTimeOfRemoteTimeStamp() const;
+  uint32_t ReceivedPayloadInfo() const;
   int32_t EstimatedRemoteTimeStamp(uint32_t& timestamp) const;
   uint32_t RemoteSSRC() const;
   int32_t RemoteCSRCs(uint32_t arr_of_csrc[kRtpCsrcSize]) const;

@@ -1,3 +1,6 @@
+#pragma once
+// Part of medianet_h26x_jb_bench.
+//
 // The video jitter buffer per packet: RTP intake, insertion and extraction
 // of every frame that is ready, over the RTP packets GStreamer's rtph264pay
 // (MTU 1272) makes of a 720p x264 stream, in order, with 5% of the packets
