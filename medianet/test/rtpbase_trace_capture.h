@@ -42,6 +42,14 @@ class TraceCapture : public webrtc::TraceCallback {
     }
     return n;
   }
+  bool Has(const std::string& text, uint32_t level = 0) const { return Count(text, level) > 0; }
+  // Lines at the level.
+  int CountLevel(uint32_t level) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& line : lines_) n += line.level == level ? 1 : 0;
+    return n;
+  }
   size_t Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_.size();

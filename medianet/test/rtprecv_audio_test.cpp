@@ -12,7 +12,7 @@
 #include "modules/rtp_rtcp/source/rtp_receiver.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_audio.h"
 #include "test/rtprecv_test_support.h"
-#include "test/rtprecv_trace_capture.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtprecv_audio_test {
 
@@ -60,7 +60,7 @@ class RtprecvAudioTest : public ::testing::Test {
     return receiver_.IncomingRTPPacket(&header, packet.data(), static_cast<uint16_t>(packet.size()), 0, 0);
   }
 
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
   webrtc::SimulatedClock clock_;
   rtprecv_testing::FakeOwner owner_;
   rtprecv_testing::FakeObserver observer_;

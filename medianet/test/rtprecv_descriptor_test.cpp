@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "modules/rtp_rtcp/source/rtp_payload_parser.h"
-#include "test/rtprecv_trace_capture.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtprecv_descriptor_test {
 
@@ -39,7 +39,7 @@ Bytes Filled(size_t n, uint8_t first) {
 
 class RtprecvDescriptorTest : public ::testing::Test {
  protected:
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
 };
 
 TEST_F(RtprecvDescriptorTest, H264SingleNalUnit) {

@@ -16,7 +16,7 @@
 #include "modules/rtp_rtcp/source/rtp_payload_registry.h"
 #include "modules/rtp_rtcp/source/rtp_receiver.h"
 #include "test/rtprecv_test_support.h"
-#include "test/rtprecv_trace_capture.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtprecv_intake_test {
 
@@ -54,7 +54,7 @@ class RtprecvIntakeTest : public ::testing::Test {
     return r;
   }
 
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
   webrtc::SimulatedClock clock_;
   rtprecv_testing::FakeOwner owner_;
   rtprecv_testing::FakeObserver observer_;
@@ -361,7 +361,7 @@ class AskingObserver : public rtprecv_testing::FakeObserver {
 };
 
 TEST(RtprecvLockTest, CallbacksComeWithoutTheLock) {
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   webrtc::SimulatedClock clock(1000000);
   rtprecv_testing::FakeOwner owner;
   AskingObserver observer;

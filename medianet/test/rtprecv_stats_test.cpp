@@ -13,7 +13,7 @@
 #include "modules/rtp_rtcp/source/rtp_payload_registry.h"
 #include "modules/rtp_rtcp/source/rtp_receiver.h"
 #include "test/rtprecv_test_support.h"
-#include "test/rtprecv_trace_capture.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtprecv_stats_test {
 
@@ -75,7 +75,7 @@ class RtprecvStatsTest : public ::testing::Test {
     return r;
   }
 
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
   webrtc::SimulatedClock clock_;
   rtprecv_testing::FakeOwner owner_;
   rtprecv_testing::FakeObserver observer_;

@@ -17,7 +17,7 @@
 #include "modules/rtp_rtcp/source/rtp_receiver.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_video.h"
 #include "test/rtprecv_test_support.h"
-#include "test/rtprecv_trace_capture.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtprecv_video_test {
 
@@ -63,7 +63,7 @@ class RtprecvVideoTest : public ::testing::Test {
     return spec;
   }
 
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
   webrtc::SimulatedClock clock_;
   rtprecv_testing::FakeOwner owner_;
   rtprecv_testing::FakeObserver observer_;

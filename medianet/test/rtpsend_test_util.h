@@ -16,6 +16,7 @@
 #include "kit/transport.h"
 #include "modules/rtp_rtcp/source/rtp_sender.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtpsend_util {
 
@@ -93,45 +94,10 @@ class FixedBitrate : public webrtc::SendSideBitrateCalc {
 };
 
 // Every trace line (all levels) while it lives.
-class TraceLines : public webrtc::TraceCallback {
+class TraceLines : public rtpbase_trace::TraceCapture {
  public:
-  TraceLines() {
-    webrtc::Trace::CreateTrace();
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
-    webrtc::Trace::SetTraceCallback(this);
-  }
-  ~TraceLines() override {
-    webrtc::Trace::SetTraceCallback(nullptr);
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
-    webrtc::Trace::ReturnTrace();
-  }
-  void Print(webrtc::TraceLevel /*level*/, const char* message, int length) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_.append(message, static_cast<size_t>(length));
-    text_ += '\n';
-  }
-  bool Has(const std::string& needle) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_.find(needle) != std::string::npos;
-  }
-  size_t CountOf(const std::string& needle) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    size_t n = 0;
-    for (size_t pos = text_.find(needle); pos != std::string::npos; pos = text_.find(needle, pos + 1)) ++n;
-    return n;
-  }
-  std::string Text() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
+  size_t CountOf(const std::string& needle) const { return static_cast<size_t>(Count(needle)); }
+  std::string Text() const { return All(); }
 };
 
 inline uint16_t Seq(const Bytes& p) { return static_cast<uint16_t>(p[2] << 8 | p[3]); }

@@ -157,7 +157,7 @@ TEST(VcmjbGstTest, Rtph264payPacketsGiveTheEncodersAccessUnits) {
   ASSERT_EQ(static_cast<size_t>(kFrames), aus.size());
   ASSERT_FALSE(sps.empty());
 
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   webrtc::SimulatedClock clock(1700000000LL * 1000000);
   webrtc::EventFactoryImpl events;
   webrtc::JitterBuffer jb(&clock, &events, 9, 1, true);

@@ -59,7 +59,7 @@ class Frames {
 };
 
 TEST(VcmjbListsTest, OrderAcrossTheWrapAndHalfRange) {
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   Frames f({{0xFFFFFF00u, false, true}, {16, false, true}, {0xFFFFFFF0u, false, true}});
   EXPECT_EQ((std::vector<uint32_t>{0xFFFFFF00u, 0xFFFFFFF0u, 16}), f.Keys());
   Frames half({{1000, false, true}, {1000 + 0x80000000u, false, true}});
@@ -67,7 +67,7 @@ TEST(VcmjbListsTest, OrderAcrossTheWrapAndHalfRange) {
 }
 
 TEST(VcmjbListsTest, DropUntilKeyFrame) {
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   {
     Frames f({{3000, true, true}, {6000, false, true}, {9000, false, true}});
     webrtc::FrameList::iterator key;
@@ -92,7 +92,7 @@ struct DropCase {
 };
 
 TEST(VcmjbListsTest, DropBeforeLastKeyFrame) {
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   const std::vector<DropCase> cases = {
       {{{1, false, true}, {2, true, true}, {3, false, true}}, true, {2, 3}},
       {{{1, false, true}, {2, false, true}, {3, true, false}, {4, false, true}}, true, {2, 3, 4}},
@@ -108,7 +108,7 @@ TEST(VcmjbListsTest, DropBeforeLastKeyFrame) {
 }
 
 TEST(VcmjbListsTest, CleanUpKeepsALoneEmptyFrameAndDropsOldOnes) {
-  rtprecv_testing::TraceCapture trace;
+  rtpbase_trace::TraceCapture trace;
   webrtc::FrameList list(1, 1);
   webrtc::FrameBuffer empty(1);
   empty.SetState(webrtc::kStateEmpty);

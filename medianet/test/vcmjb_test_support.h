@@ -14,7 +14,7 @@
 #include "kit/event.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "modules/video_coding/main/source/jitter_buffer.h"
-#include "rtprecv_trace_capture.h"
+#include "rtpbase_trace_capture.h"
 
 namespace webrtc {
 
@@ -227,10 +227,10 @@ class Harness {
   webrtc::JitterBuffer& jb() { return jb_; }
   const webrtc::JitterBufferTestPeer& peer() const { return peer_; }
   std::vector<Delivered>& delivered() { return delivered_; }
-  rtprecv_testing::TraceCapture& trace() { return trace_; }
+  rtpbase_trace::TraceCapture& trace() { return trace_; }
 
  private:
-  rtprecv_testing::TraceCapture trace_;
+  rtpbase_trace::TraceCapture trace_;
   webrtc::SimulatedClock clock_;
   webrtc::EventFactoryImpl events_;
   webrtc::JitterBuffer jb_;
