@@ -338,27 +338,7 @@ void RTCPReceiver::HandleSDES(Parser& parser) {
 void RTCPReceiver::HandleXRVOIPMetric(Parser& parser, PacketInfo& info) {
   const RTCPUtility::RTCPPacketXRVOIPMetricItem& m = parser.Packet().XRVOIPMetricItem;
   if (m.SSRC == ssrc_ && sending_) {
-    VoipMetricRecord r;
-    r.lossRate = m.lossRate;
-    r.discardRate = m.discardRate;
-    r.burstDensity = m.burstDensity;
-    r.gapDensity = m.gapDensity;
-    r.burstDuration = m.burstDuration;
-    r.gapDuration = m.gapDuration;
-    r.roundTripDelay = m.roundTripDelay;
-    r.endSystemDelay = m.endSystemDelay;
-    r.signalLevel = m.signalLevel;
-    r.noiseLevel = m.noiseLevel;
-    r.RERL = m.RERL;
-    r.Gmin = m.Gmin;
-    r.Rfactor = m.Rfactor;
-    r.extRfactor = m.extRfactor;
-    r.MOSLQ = m.MOSLQ;
-    r.MOSCQ = m.MOSCQ;
-    r.RXconfig = m.RXconfig;
-    r.JBnominal = m.JBnominal;
-    r.JBmax = m.JBmax;
-    r.JBabsMax = m.JBabsMax;
+    const VoipMetricRecord& r = m;  // the values, without the source
     info.AddVoIPMetric(r);
     info.rtcpPacketTypeFlags |= kFlagXrVoip;
   }

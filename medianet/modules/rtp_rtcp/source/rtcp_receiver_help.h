@@ -32,30 +32,6 @@ struct RTCPReportBlock {
   uint32_t delaySinceLastSR = 0;  // 1/65536 s
 };
 
-// The values of one VoIP metrics report block (RFC 3611, block type 7).
-struct VoipMetricRecord {
-  uint8_t lossRate = 0;
-  uint8_t discardRate = 0;
-  uint8_t burstDensity = 0;
-  uint8_t gapDensity = 0;
-  uint16_t burstDuration = 0;
-  uint16_t gapDuration = 0;
-  uint16_t roundTripDelay = 0;
-  uint16_t endSystemDelay = 0;
-  uint8_t signalLevel = 0;
-  uint8_t noiseLevel = 0;
-  uint8_t RERL = 0;
-  uint8_t Gmin = 0;
-  uint8_t Rfactor = 0;
-  uint8_t extRfactor = 0;
-  uint8_t MOSLQ = 0;
-  uint8_t MOSCQ = 0;
-  uint8_t RXconfig = 0;
-  uint16_t JBnominal = 0;
-  uint16_t JBmax = 0;
-  uint16_t JBabsMax = 0;
-};
-
 namespace RTCPHelp {
 
 // Most sequence numbers one datagram's NACK set takes.

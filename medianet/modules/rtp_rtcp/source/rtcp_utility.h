@@ -144,6 +144,30 @@ void RtcpBitrateToExpMantissa(uint32_t bitrate_bps, uint32_t max_mantissa, uint8
 // mantissa << exponent, at most 0xFFFFFFFF.
 uint32_t RtcpExpMantissaToBitrate(uint8_t exponent, uint32_t mantissa);
 
+// The values of one VoIP metrics report block (RFC 3611, block type 7).
+struct VoipMetricRecord {
+  uint8_t lossRate = 0;
+  uint8_t discardRate = 0;
+  uint8_t burstDensity = 0;
+  uint8_t gapDensity = 0;
+  uint16_t burstDuration = 0;
+  uint16_t gapDuration = 0;
+  uint16_t roundTripDelay = 0;
+  uint16_t endSystemDelay = 0;
+  uint8_t signalLevel = 0;
+  uint8_t noiseLevel = 0;
+  uint8_t RERL = 0;
+  uint8_t Gmin = 0;
+  uint8_t Rfactor = 0;
+  uint8_t extRfactor = 0;
+  uint8_t MOSLQ = 0;
+  uint8_t MOSCQ = 0;
+  uint8_t RXconfig = 0;
+  uint16_t JBnominal = 0;
+  uint16_t JBmax = 0;
+  uint16_t JBabsMax = 0;
+};
+
 namespace RTCPUtility {
 
 struct RTCPCommonHeader {
@@ -289,28 +313,10 @@ struct RTCPPacketRTPFBTMMBItem {
   uint32_t MeasuredOverhead = 0;      // 9 bits
 };
 
-struct RTCPPacketXRVOIPMetricItem {
-  uint32_t SSRC = 0;  // the source reported on
-  uint8_t lossRate = 0;
-  uint8_t discardRate = 0;
-  uint8_t burstDensity = 0;
-  uint8_t gapDensity = 0;
-  uint16_t burstDuration = 0;
-  uint16_t gapDuration = 0;
-  uint16_t roundTripDelay = 0;
-  uint16_t endSystemDelay = 0;
-  uint8_t signalLevel = 0;
-  uint8_t noiseLevel = 0;
-  uint8_t RERL = 0;
-  uint8_t Gmin = 0;
-  uint8_t Rfactor = 0;
-  uint8_t extRfactor = 0;
-  uint8_t MOSLQ = 0;
-  uint8_t MOSCQ = 0;
-  uint8_t RXconfig = 0;
-  uint16_t JBnominal = 0;
-  uint16_t JBmax = 0;
-  uint16_t JBabsMax = 0;
+// The VoIP metrics block as the parser reads it: the source reported on
+// and its values.
+struct RTCPPacketXRVOIPMetricItem : VoipMetricRecord {
+  uint32_t SSRC = 0;
 };
 
 struct RTCPPacketAPP {
