@@ -568,33 +568,24 @@ bool ModuleRtpRtcpImpl::SendingMedia() const {
 
 void ModuleRtpRtcpImpl::BitrateSent(uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
                                     uint32_t* nack_rate) const {
-  CriticalSectionScoped lock(critical_section_module_ptrs_feedback_.get());
-  if (child_modules_.empty()) {
-    if (total_rate) *total_rate = rtp_sender_.TotalRate();
-    if (video_rate) *video_rate = audio_ ? 0 : rtp_sender_.VideoRate();
-    if (fec_rate) *fec_rate = audio_ ? 0 : rtp_sender_.FecRate();
-    if (nack_rate) *nack_rate = rtp_sender_.NackRate();
-    return;
-  }
-  uint32_t* outs[4] = {total_rate, video_rate, fec_rate, nack_rate};
-  for (uint32_t* o : outs)
-    if (o) *o = 0;
-  for (ModuleRtpRtcpImpl* child : child_modules_) {
-    uint32_t v[4] = {};
-    child->BitrateSent(&v[0], &v[1], &v[2], &v[3]);
-    for (int i = 0; i < 4; ++i)
-      if (outs[i]) *outs[i] = std::max(*outs[i], v[i]);
-  }
+  SentRates(false, total_rate, video_rate, fec_rate, nack_rate);
 }
 
 void ModuleRtpRtcpImpl::LastBitrateSent(uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
                                         uint32_t* nack_rate) const {
+  SentRates(true, total_rate, video_rate, fec_rate, nack_rate);
+}
+
+// The sender's rates (averaged, or of the latest tick when `last`); a
+// default module answers the largest of its children's.
+void ModuleRtpRtcpImpl::SentRates(bool last, uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
+                                  uint32_t* nack_rate) const {
   CriticalSectionScoped lock(critical_section_module_ptrs_feedback_.get());
   if (child_modules_.empty()) {
-    if (total_rate) *total_rate = rtp_sender_.TotalRateLast();
-    if (video_rate) *video_rate = audio_ ? 0 : rtp_sender_.VideoRateLast();
-    if (fec_rate) *fec_rate = audio_ ? 0 : rtp_sender_.FecRateLast();
-    if (nack_rate) *nack_rate = rtp_sender_.NackRateLast();
+    if (total_rate) *total_rate = last ? rtp_sender_.TotalRateLast() : rtp_sender_.TotalRate();
+    if (video_rate) *video_rate = audio_ ? 0 : last ? rtp_sender_.VideoRateLast() : rtp_sender_.VideoRate();
+    if (fec_rate) *fec_rate = audio_ ? 0 : last ? rtp_sender_.FecRateLast() : rtp_sender_.FecRate();
+    if (nack_rate) *nack_rate = last ? rtp_sender_.NackRateLast() : rtp_sender_.NackRate();
     return;
   }
   uint32_t* outs[4] = {total_rate, video_rate, fec_rate, nack_rate};
@@ -602,7 +593,7 @@ void ModuleRtpRtcpImpl::LastBitrateSent(uint32_t* total_rate, uint32_t* video_ra
     if (o) *o = 0;
   for (ModuleRtpRtcpImpl* child : child_modules_) {
     uint32_t v[4] = {};
-    child->LastBitrateSent(&v[0], &v[1], &v[2], &v[3]);
+    child->SentRates(last, &v[0], &v[1], &v[2], &v[3]);
     for (int i = 0; i < 4; ++i)
       if (outs[i]) *outs[i] = std::max(*outs[i], v[i]);
   }

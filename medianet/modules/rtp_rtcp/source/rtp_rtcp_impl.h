@@ -284,6 +284,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   RTCPReceiver* rtcp_receiver() { return &rtcp_receiver_; }
 
  private:
+  void SentRates(bool last, uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate, uint32_t* nack_rate) const;
   bool HasChildren() const;
   void ProcessDeadOrAlive();
   int32_t SendReport();
