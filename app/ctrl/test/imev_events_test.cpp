@@ -137,7 +137,7 @@ const Row kRows[] = {
     {5119, kErr, R(TDeclineInfo_Api), kConc},
     {5120, kErr, R(TImMultiChatRosterItemList_Api), kConc},
     {5121, kErr, R(TImMultiChatRosterItemList_Api), kConc},
-    {5122, kComm, {nullptr, 0}, kConc},
+    {5122, kComm, {nullptr, 0}, kChat},
     {5123, kComm, R(TMultiChatPicId_Api), kChat},
     {5124, kComm, R(TMultiChatPicId_Api), kChat},
     {5125, kComm, R(TImChatroomPicture_Api), kChat},
@@ -542,6 +542,31 @@ TEST_F(ImQueuesTest, ThePersistentRoomsEndWaitsForTheBatchBeforeIt) {
   rec.Release();
   ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 3; }));
   EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5129, 5130}));
+}
+
+// The chat-room service's availability (5122) resets the room list; the
+// persistent-room batch that the new login brings after it (5129) is
+// observed behind it, however long its observer takes, so the reset never
+// wipes the batch.
+TEST_F(ImQueuesTest, TheRoomServicesAvailabilityIsObservedBeforeTheBatchAfterIt) {
+  Recorder rec(5122);
+  rec.Observe(5122);
+  rec.Observe(5129);
+  rec.Observe(5029);
+  TImComm_Api comm;
+  std::memset(&comm, 0, sizeof comm);
+  TPersistentChatroomList_Api batch;
+  std::memset(&batch, 0, sizeof batch);
+  batch.dwArrayNum = 1;
+  (void)CMtEntityCtrl::ApiMsgCallBack(5122, &comm, nullptr, sizeof comm, 0, 1);
+  ASSERT_TRUE(rec.WaitHeld());
+  (void)CMtEntityCtrl::ApiMsgCallBack(5129, &comm, &batch, sizeof comm, sizeof batch, 1);
+  (void)CMtEntityCtrl::ApiMsgCallBack(5029, &comm, nullptr, sizeof comm, 0, 1);
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
+  EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{5029});
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 3; }));
+  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5122, 5129}));
 }
 
 }  // namespace imevtest
