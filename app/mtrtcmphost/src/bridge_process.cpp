@@ -64,6 +64,11 @@ constexpr size_t kErrTailBytes = 4096;
 // it started may hold its standard error open).
 constexpr int kErrDrainMs = 300;
 
+}  // namespace
+
+// Named (not anonymous): the process state holds these.
+namespace bridge_process_files {
+
 // One bridge process: its id, the read end of its standard output, its node,
 // and the stack's end of its frame channel with the doorbell until the frame
 // client takes them.
@@ -77,6 +82,12 @@ struct Child {
   int err = -1;         // the read end of its standard error (non-blocking)
   std::string errTail;  // the last kErrTailBytes of it
 };
+
+}  // namespace bridge_process_files
+
+using bridge_process_files::Child;
+
+namespace {
 
 std::string DescribeStatus(int status) {
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -113,6 +124,10 @@ std::string LastLines(const std::string& text, size_t lines) {
   }
   return text.substr(begin, end - begin);
 }
+
+}  // namespace
+
+namespace bridge_process_files {
 
 // An append-only file of the log directory, private (0600), never written
 // through a link, renamed to NAME.1 (the one before goes) when the next
@@ -166,6 +181,12 @@ class RollingFile {
   int fd_ = -1;
   uint64_t size_ = 0;
 };
+
+}  // namespace bridge_process_files
+
+using bridge_process_files::RollingFile;
+
+namespace {
 
 // The terminal service's hang-up command, as the desktop sends it: the RTC
 // service tells the server, the terminal service goes back to idle (with no
