@@ -150,7 +150,7 @@ void CreateMeetingViewController::loadView() {
   setImageName(closeViewButton, kCloseImage);
 
   // ---- the name row
-  auto* nameLabel = named(makeTextLabel(QStringLiteral("会议名称"), createMeetingView), "meetingNameTitleLabel");
+  named(makeTextLabel(QStringLiteral("会议名称"), createMeetingView), "meetingNameTitleLabel");
   meetingNameView = named(new QWidget(createMeetingView), "meetingNameView");
   meetingNameBackgroundImageView = named(makeTextLabel(meetingNameView), "meetingNameBackgroundImageView");
   meetingNameBackgroundImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(200,200,200);border-radius:4px;"));
@@ -161,7 +161,7 @@ void CreateMeetingViewController::loadView() {
   // ---- the password row
   meetingPasswordView = named(new QWidget(createMeetingView), "meetingPasswordView");
   setBackground(meetingPasswordView, Qt::white);
-  auto* passwordLabel = named(makeTextLabel(QStringLiteral("会议密码"), meetingPasswordView), "meetingPasswordTitleLabel");
+  named(makeTextLabel(QStringLiteral("会议密码"), meetingPasswordView), "meetingPasswordTitleLabel");
   passwordSwitchButton = named(new NDAccessibleClickButton(meetingPasswordView), "passwordSwitchButton");
   NDAccessibleClick::attach(passwordSwitchButton);  // the toggle action clicks, as the pointer does
   passwordSwitchButton->setCheckable(true);
@@ -187,7 +187,7 @@ void CreateMeetingViewController::loadView() {
 
   // ---- the personal meeting room row
   meetingNumberView = named(new QWidget(createMeetingView), "meetingNumberView");
-  auto* numberTitle = named(makeTextLabel(QStringLiteral("会议号"), meetingNumberView), "meetingNumberTitleLabel");
+  named(makeTextLabel(QStringLiteral("会议号"), meetingNumberView), "meetingNumberTitleLabel");
   meetingNumberLabel = named(makeTextLabel(meetingNumberView), "meetingNumberLabel");
   meetingNumberCopyButton =
       named(new QPushButton(QStringLiteral("复制"), meetingNumberView), "meetingNumberCopyButton");
@@ -206,7 +206,7 @@ void CreateMeetingViewController::loadView() {
   personalMeetingButtonView->hide();
 
   // ---- participants and devices
-  auto* memberLabel = named(makeTextLabel(QStringLiteral("参会人员"), createMeetingView), "meetingMemberTitleLabel");
+  named(makeTextLabel(QStringLiteral("参会人员"), createMeetingView), "meetingMemberTitleLabel");
   addMeetingMemberButton =
       named(new QPushButton(QStringLiteral("添加（1）"), createMeetingView), "addMeetingMemberButton");
   setImageName(addMeetingMemberButton, kAddImage);
