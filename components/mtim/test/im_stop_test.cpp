@@ -62,7 +62,9 @@ class ImStopTest : public imtest::ImServiceTest {
       if (ZurAppWaitEnded(appId_, app_, 5000)) delete app_;  // else leaked rather than freed under its task
       app_ = nullptr;
     }
-    if (imRunning_) EXPECT_EQ(Bus().Call([] { return ImStop(); }), 1);
+    if (imRunning_) {
+      EXPECT_EQ(Bus().Call([] { return ImStop(); }), 1);
+    }
     imtest::ImServiceTest::TearDown();
   }
 

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <log4cplus/logger.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -96,9 +97,17 @@ class LoginTest : public imtest::ImServiceTest {
   }
   // A login that may have to wait for its pause (every request after the
   // first): the answer's handle once the client is in service, else 0.
+  // The request may wait for its pause and then, while the session before
+  // still holds the handle (its end on a busy machine may come late), for
+  // the handler's next tries: the platform clock goes on while the handler
+  // holds the request and no answer has come, a wait at a time (bounded).
   uint32_t LoginNow(const mt::TImUserLogin& login) {
     SendLogin(login);
-    if (Handler().HasPausedLogin()) Advance(kLoginTestPause);
+    for (int step = 0; step < 10 && (Handler().HasPausedLogin() || Handler().HasWaitingLogin()); ++step) {
+      const std::vector<std::string> pending = Svc().PendingNames();
+      if (std::find(pending.begin(), pending.end(), ev::Ev_MT_ImLogin_Rsp) != pending.end()) break;
+      Advance(Handler().HasPausedLogin() ? kLoginTestPause : kImRetryLoginImMs);
+    }
     auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
     if (!rsp.Found()) return 0;
     EXPECT_EQ(mtbustest::BodyU32(rsp.Msg(), 0), 0u) << login.no();
