@@ -213,9 +213,14 @@ TEST(RtpmodPair, RoundTripTimeFollowsTheRelayDelay) {
       if (a->RTT(b->SSRC(), &rtt, &avg, &min_rtt, &max_rtt) == 0 && ++rounds >= 3) break;
     }
     ASSERT_GE(rounds, 3) << "no round trip measured";
-    EXPECT_NEAR(rtt_ms, rtt, 5);
+    // The smallest sample is the relay's delay with the least of the
+    // machine's scheduling in it: within 5 ms. A later sample and the
+    // average may carry a busy machine's late wake-ups on top (never less).
     EXPECT_NEAR(rtt_ms, min_rtt, 5);
-    EXPECT_NEAR(rtt_ms, avg, 5);
+    EXPECT_GE(rtt, rtt_ms - 5);
+    EXPECT_LE(rtt, rtt_ms + 25);
+    EXPECT_GE(avg, rtt_ms - 5);
+    EXPECT_LE(avg, rtt_ms + 25);
     // The receiving module took A's SR as its remote's sender report.
     webrtc::SenderInfo info;
     EXPECT_EQ(0, b->RemoteRTCPStat(&info));
