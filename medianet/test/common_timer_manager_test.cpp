@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <string>
@@ -129,6 +130,10 @@ class Manager : public ::testing::Test {
     EXPECT_EQ(mnet_modify_timer(t, periodic, interval, OnTimer, p), MNET_OK);
     return t;
   }
+  // The timers' probes: the fixture's, so that they outlive the timers,
+  // which TearDown destroys after the test's own locals are gone.
+  Probe& NewProbe() { return probes_.emplace_back(); }
+  std::deque<Probe> probes_;
   mnet_timer_manager_t* m_ = nullptr;
   std::vector<mnet_timer_t*> timers_;
 };
@@ -162,7 +167,7 @@ TEST(TimerManagerChoice, TheV1ImplementationServesResolutionsFromOneMillisecond)
 }
 
 TEST_F(Manager, BadArguments) {
-  Probe p;
+  Probe& p = NewProbe();
   EXPECT_EQ(mnet_create_timer(nullptr, 0, 10, OnTimer, &p), nullptr);
   EXPECT_EQ(mnet_create_timer(m_, 0, 0, OnTimer, &p), nullptr);
   EXPECT_EQ(mnet_create_timer(m_, 0, 10, nullptr, &p), nullptr);
@@ -181,7 +186,8 @@ TEST_F(Manager, BadArguments) {
 TEST_F(Manager, ATableOfIntervalsFiresOnceEachInIntervalOrderAndNotEarly) {
   const u32 intervals[] = {40, 1, 25, 5, 10, 60, 2};
   std::vector<int> order;
-  std::vector<Probe> probes(std::size(intervals));
+  std::deque<Probe>& probes = probes_;
+  probes.resize(std::size(intervals));
   std::vector<u64> made(probes.size());
   for (size_t i = 0; i < probes.size(); i++) {
     probes[i].id = static_cast<int>(i);
@@ -192,12 +198,14 @@ TEST_F(Manager, ATableOfIntervalsFiresOnceEachInIntervalOrderAndNotEarly) {
   }
   for (Probe& p : probes) ASSERT_TRUE(p.WaitFor([&] { return p.calls >= 1; }));
   for (size_t i = 0; i < probes.size(); i++) {
+    // A one-shot timer stops itself once its callback has returned (the
+    // probe counts the call inside it): waited for, bounded.
+    EXPECT_TRUE(Eventually([&] { return !mnet_timer_started(timers_[i]); })) << i;
+    EXPECT_EQ(mnet_timer_calls(timers_[i]), 1u);
     std::lock_guard<std::mutex> lock(probes[i].m);
     EXPECT_EQ(probes[i].calls, 1) << i;
     // Not before its interval (the queue may fire up to 1 ms early).
     EXPECT_GE(probes[i].at_us[0] + 1000, made[i] + intervals[i] * 1000ull) << i;
-    EXPECT_FALSE(mnet_timer_started(timers_[i])) << i;  // a one-shot timer stops itself
-    EXPECT_EQ(mnet_timer_calls(timers_[i]), 1u);
   }
   // The expiry order; the creation spread is far below the intervals' steps.
   std::lock_guard<std::mutex> lock(probes[0].m);
@@ -208,7 +216,7 @@ TEST_F(Manager, ATableOfIntervalsFiresOnceEachInIntervalOrderAndNotEarly) {
 }
 
 TEST_F(Manager, StopStartAndModify) {
-  Probe p;
+  Probe& p = NewProbe();
   mnet_timer_t* t = Make(0, 3600000, &p);  // an hour: never fires here
   EXPECT_TRUE(mnet_timer_started(t));
   EXPECT_EQ(mnet_stop_timer(t), MNET_OK);
@@ -241,7 +249,7 @@ TEST_F(Manager, StopStartAndModify) {
 TEST_F(Manager, StopDuringAnExpiryWaitsForTheCallbackAndDestroyIsSafeMidCall) {
   for (BOOL32 periodic : {0, 1}) {
     SCOPED_TRACE(periodic);
-    Probe p;
+    Probe& p = NewProbe();
     p.block = true;
     mnet_timer_t* t = mnet_create_timer(m_, periodic, 1, OnTimer, &p);
     ASSERT_NE(t, nullptr);
@@ -266,7 +274,8 @@ TEST_F(Manager, StopDuringAnExpiryWaitsForTheCallbackAndDestroyIsSafeMidCall) {
 }
 
 TEST_F(Manager, ACallbackStopsAnotherTimerBeforeItsExpiry) {
-  Probe a, b;
+  Probe& a = NewProbe();
+  Probe& b = NewProbe();
   mnet_timer_t* tb = Make(1, 30, &b);
   a.stop_other = tb;
   Make(0, 2, &a);  // fires long before b's first expiry
@@ -277,7 +286,7 @@ TEST_F(Manager, ACallbackStopsAnotherTimerBeforeItsExpiry) {
 }
 
 TEST_F(Manager, AOneShotTimerRearmsItselfFromItsCallback) {
-  Probe p;
+  Probe& p = NewProbe();
   p.restart_times = 3;
   mnet_timer_t* t = MakeArmed(0, 2, &p);
   ASSERT_TRUE(p.WaitFor([&] { return p.calls == 4; }));
@@ -290,7 +299,7 @@ TEST_F(Manager, AOneShotTimerRearmsItselfFromItsCallback) {
 }
 
 TEST_F(Manager, APeriodicTimerStopsItselfFromItsCallback) {
-  Probe p;
+  Probe& p = NewProbe();
   p.stop_self = true;
   mnet_timer_t* t = MakeArmed(1, 1, &p);
   ASSERT_TRUE(p.WaitFor([&] { return p.calls == 1; }));
@@ -316,7 +325,7 @@ TEST_F(Manager, ResultsOtherThanOkAndAgainAndSlowCallbacksAreWarned) {
   LogCapture log("mnet_timer");
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.result) + "/" + std::to_string(row.busy_us));
-    Probe p;
+    Probe& p = NewProbe();
     p.result = row.result;
     p.busy_us = row.busy_us;
     mnet_timer_t* t = mnet_create_timer(m_, 0, 1, OnTimer, &p);
@@ -342,7 +351,8 @@ TEST_F(Manager, ResultsOtherThanOkAndAgainAndSlowCallbacksAreWarned) {
 
 TEST_F(Manager, ManyTimersOnOneManagerEachFireAsOften) {
   constexpr int kTimers = 300;
-  std::vector<Probe> probes(kTimers);
+  std::deque<Probe>& probes = probes_;
+  probes.resize(kTimers);
   std::mt19937 rng(11);
   for (int i = 0; i < kTimers; i++) Make(i % 3 == 0, 1 + rng() % 20, &probes[i]);
   for (int i = 0; i < kTimers; i++) {
@@ -360,7 +370,7 @@ TEST_F(Manager, ManyTimersOnOneManagerEachFireAsOften) {
 }
 
 TEST_F(Manager, TheExpiryJitterOfATenMillisecondTimer) {
-  Probe p;
+  Probe& p = NewProbe();
   constexpr int kCalls = 100;
   Make(1, 10, &p);
   ASSERT_TRUE(p.WaitFor([&] { return p.calls >= kCalls; }, 60000));

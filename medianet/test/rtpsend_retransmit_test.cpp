@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -337,15 +338,24 @@ TEST(RtpSendThreads, SendsMeetNackResends) {
     done = true;
   });
   std::thread nack_thread([&] {
-    int rounds = 0;
-    while (!done.load() || rounds < 50) {
+    // A round for each stretch the sender went on (a starved sender on a
+    // busy machine gets no empty rounds), and 50 more once it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rounds_after = 0;
+    uint16_t last = rig.sender.SequenceNumber();
+    while (rounds_after < 50 && std::chrono::steady_clock::now() < deadline) {
+      const bool finished = done.load();
       const uint16_t newest = rig.sender.SequenceNumber();
+      if (!finished && newest == last) {
+        std::this_thread::yield();
+        continue;
+      }
+      last = newest;
       std::vector<uint16_t> nack;
       for (uint16_t k = 1; k <= 20; ++k) nack.push_back(static_cast<uint16_t>(newest - k * 3));
       rig.sender.OnReceivedNack(nack, 0);
       rig.clock.AdvanceTimeMilliseconds(1001);
-      ++rounds;
-      if (rounds > 100000) break;
+      if (finished) ++rounds_after;
     }
   });
   sender_thread.join();
