@@ -385,11 +385,11 @@ TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickRenameAndDi
     auto r = rooms_model_->selectChatroomByRoomId(roomId);
     return r && r->chatName == "Team renamed";
   })) << "the new name is not listed";
-  {
+  EXPECT_TRUE(Until([&] {
     std::lock_guard<std::mutex> g(roomsSeen_->lock);
-    EXPECT_TRUE(std::any_of(roomsSeen_->infoChanges.begin(), roomsSeen_->infoChanges.end(),
-                            [&](const auto& c) { return c.first == roomId && !c.second; }));
-  }
+    return std::any_of(roomsSeen_->infoChanges.begin(), roomsSeen_->infoChanges.end(),
+                       [&](const auto& c) { return c.first == roomId && !c.second; });
+  })) << "the view was not told of the new name";
 
   // bob dissolves it: the room leaves the list, the view is told it was
   // dissolved.
@@ -398,9 +398,12 @@ TEST_F(ContactsRoadRooms, BobsRoomBringsUsInAndFollowsJoinsLeavesKickRenameAndDi
   bob_.Call(destroy);
   ASSERT_TRUE(Until([&] { return rooms_model_->selectChatroomByRoomId(roomId) == nullptr; })) << "still listed";
   EXPECT_TRUE(rooms_model_->selectMembersByChatroomId(roomId).empty());
-  std::lock_guard<std::mutex> g(roomsSeen_->lock);
-  EXPECT_TRUE(std::any_of(roomsSeen_->notCreator.begin(), roomsSeen_->notCreator.end(),
-                          [&](const RoomsSeen::NotCreator& n) { return n.roomId == roomId && n.removed && n.dissolved; }));
+  // The view is told on the model's queue, after the list has changed.
+  EXPECT_TRUE(Until([&] {
+    std::lock_guard<std::mutex> g(roomsSeen_->lock);
+    return std::any_of(roomsSeen_->notCreator.begin(), roomsSeen_->notCreator.end(),
+                       [&](const RoomsSeen::NotCreator& n) { return n.roomId == roomId && n.removed && n.dissolved; });
+  })) << "the view was not told that the room was dissolved";
 }
 
 // A persistent room of bob's that we are in: after a new login it comes in

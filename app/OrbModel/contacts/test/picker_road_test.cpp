@@ -366,13 +366,18 @@ class ContactsRoadPicker : public orbchatroad::ChatRoad {
   // The room of that name made by our request, once the list has it.
   std::shared_ptr<const orb::ChatroomData> CreatedRoom(const std::string& name) {
     std::string roomId;
+    std::shared_ptr<const orb::ChatroomData> room;
+    // The block may come before the list holds the room: both waited for.
     (void)Until([&] {
-      std::lock_guard<std::mutex> g(rooms_seen_->lock);
-      for (const auto& [id, n] : rooms_seen_->newRooms)
-        if (n == name) roomId = id;
-      return !roomId.empty();
+      {
+        std::lock_guard<std::mutex> g(rooms_seen_->lock);
+        for (const auto& [id, n] : rooms_seen_->newRooms)
+          if (n == name) roomId = id;
+      }
+      if (!roomId.empty()) room = rooms_model_->selectChatroomByRoomId(roomId);
+      return room != nullptr;
     });
-    return roomId.empty() ? nullptr : rooms_model_->selectChatroomByRoomId(roomId);
+    return room;
   }
 
   void StartPeer(xmpptest::JsonPeer& peer, const std::string& user, const std::string& pwd) {
