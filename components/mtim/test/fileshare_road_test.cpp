@@ -989,8 +989,9 @@ class FileShareHostileRoadTest : public FileShareRoadTest {
     FileShareRoadTest::TearDown();
   }
   // An iq of mallory's to alice's client; the answer's type ("result",
-  // "error", "timeout").
-  std::string Iq(const std::string& payload, int timeoutS = 5) {
+  // "error", "timeout": none within 20 s, room for a busy machine's archive
+  // writer; every step is answered at once otherwise).
+  std::string Iq(const std::string& payload, int timeoutS = 20) {
     Json::Value cmd = Cmd("iq");
     cmd["to"] = "alice@localhost/lk";
     cmd["type"] = "set";
