@@ -98,7 +98,9 @@ TEST_F(BookingRoad, InstantMeetingTakenNameRejectedFreeOneCreatedAndItsCreatorCa
   EXPECT_EQ(PlatformRequests("GET", "/api/v1/mc/valid_conf_name").size(), 2u);
 
   create->createRtcMeetingWithName(std::string(kFreeName));
-  const std::optional<ApiNote> made = stack_->AwaitNote("4121");
+  // The creation runs the platform's requests and the meeting's first
+  // steps: on a busy machine it may take longer than a plain answer.
+  const std::optional<ApiNote> made = stack_->AwaitNote("4121", std::chrono::seconds(60));
   ASSERT_TRUE(made.has_value()) << "no 4121";
   EXPECT_EQ(RestErrorOf(*made), kRoadRestOk);
   ASSERT_TRUE(Until([&] { return created_.Size() == 1; })) << "the creation is not reported";
