@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -520,53 +521,57 @@ TEST_F(ImQueuesTest, TwoP2PMessagesInARowAreObservedInOrderNeverAtOnce) {
   EXPECT_EQ(rec.MostAtOnce(5061), 1);
 }
 
-// The end of the persistent-room batches (5130) is observed behind the
-// batch before it (5129), however long that batch's observer takes: the
-// rooms model enters the saved rooms at the end, with the rooms listed.
-TEST_F(ImQueuesTest, ThePersistentRoomsEndWaitsForTheBatchBeforeIt) {
-  Recorder rec(5129);
-  rec.Observe(5129);
-  rec.Observe(5130);
+// One chat-room event observed behind the one before it on the chat-room
+// queue, however long the first one's observer takes, while an event of
+// another queue (5029) passes both.
+struct ChatQueueOrderCase {
+  const char* what;
+  uint32_t first;
+  bool firstIsBatch;  // the first carries a persistent-room batch
+  uint32_t second;
+  bool secondIsBatch;
+};
+
+void PrintTo(const ChatQueueOrderCase& c, std::ostream* os) { *os << c.what; }
+
+class ImChatQueueOrderTest : public ImQueuesTest, public ::testing::WithParamInterface<ChatQueueOrderCase> {};
+
+TEST_P(ImChatQueueOrderTest, TheSecondWaitsForTheFirst) {
+  const ChatQueueOrderCase& c = GetParam();
+  Recorder rec(c.first);
+  rec.Observe(c.first);
+  rec.Observe(c.second);
   rec.Observe(5029);
   TImComm_Api comm;
   std::memset(&comm, 0, sizeof comm);
   TPersistentChatroomList_Api batch;
   std::memset(&batch, 0, sizeof batch);
   batch.dwArrayNum = 1;
-  (void)CMtEntityCtrl::ApiMsgCallBack(5129, &comm, &batch, sizeof comm, sizeof batch, 1);
+  const auto post = [&](uint32_t event, bool withBatch) {
+    (void)CMtEntityCtrl::ApiMsgCallBack(event, &comm, withBatch ? &batch : nullptr, sizeof comm,
+                                        withBatch ? sizeof batch : 0, 1);
+  };
+  post(c.first, c.firstIsBatch);
   ASSERT_TRUE(rec.WaitHeld());
-  (void)CMtEntityCtrl::ApiMsgCallBack(5130, &comm, nullptr, sizeof comm, 0, 1);
-  (void)CMtEntityCtrl::ApiMsgCallBack(5029, &comm, nullptr, sizeof comm, 0, 1);
+  post(c.second, c.secondIsBatch);
+  post(5029, false);
   ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
   EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{5029});
   rec.Release();
   ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 3; }));
-  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5129, 5130}));
+  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, c.first, c.second}));
 }
 
-// The chat-room service's availability (5122) resets the room list; the
-// persistent-room batch that the new login brings after it (5129) is
-// observed behind it, however long its observer takes, so the reset never
-// wipes the batch.
-TEST_F(ImQueuesTest, TheRoomServicesAvailabilityIsObservedBeforeTheBatchAfterIt) {
-  Recorder rec(5122);
-  rec.Observe(5122);
-  rec.Observe(5129);
-  rec.Observe(5029);
-  TImComm_Api comm;
-  std::memset(&comm, 0, sizeof comm);
-  TPersistentChatroomList_Api batch;
-  std::memset(&batch, 0, sizeof batch);
-  batch.dwArrayNum = 1;
-  (void)CMtEntityCtrl::ApiMsgCallBack(5122, &comm, nullptr, sizeof comm, 0, 1);
-  ASSERT_TRUE(rec.WaitHeld());
-  (void)CMtEntityCtrl::ApiMsgCallBack(5129, &comm, &batch, sizeof comm, sizeof batch, 1);
-  (void)CMtEntityCtrl::ApiMsgCallBack(5029, &comm, nullptr, sizeof comm, 0, 1);
-  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
-  EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{5029});
-  rec.Release();
-  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 3; }));
-  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{5029, 5122, 5129}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    ChatRooms, ImChatQueueOrderTest,
+    ::testing::Values(
+        // The end of the persistent-room batches (5130) behind the batch
+        // before it (5129): the rooms model enters the saved rooms at the
+        // end, with the rooms listed.
+        ChatQueueOrderCase{"the batches' end behind the batch", 5129, true, 5130, false},
+        // The chat-room service's availability (5122) resets the room list;
+        // the batch the new login brings after it (5129) comes behind it, so
+        // the reset never wipes the batch.
+        ChatQueueOrderCase{"the batch behind the service's availability", 5122, false, 5129, true}));
 
 }  // namespace imevtest
