@@ -373,4 +373,12 @@ class RtpSenderInterface {
   virtual bool RtxStandardForm() = 0;
 };
 
+// Where a module reports the largest round-trip time (ms) of its remotes,
+// at most once a second (the call statistics collect these reports).
+class RttReportObserver {
+ public:
+  virtual ~RttReportObserver() = default;
+  virtual void OnRoundTripTime(uint32_t rtt_ms) = 0;
+};
+
 }  // namespace webrtc

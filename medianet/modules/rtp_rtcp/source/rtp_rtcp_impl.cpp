@@ -195,7 +195,7 @@ int32_t ModuleRtpRtcpImpl::Process() {
           rtcp_receiver_.RTT(block.remoteSSRC, &rtt, nullptr, nullptr, nullptr);
           max_rtt = std::max(max_rtt, rtt);
         }
-        if (rtt_observer_ != nullptr && max_rtt != 0) rtt_observer_->OnRttUpdate(max_rtt);
+        if (rtt_observer_ != nullptr && max_rtt != 0) rtt_observer_->OnRoundTripTime(max_rtt);
       }
       const int64_t report_interval_ms = audio_ ? 5000 : 1000;
       if (!rtcp_receiver_.RrTimeout(report_interval_ms)) rtcp_receiver_.RrSequenceNumberTimeout(report_interval_ms);

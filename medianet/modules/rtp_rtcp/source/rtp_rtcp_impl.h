@@ -31,13 +31,6 @@ namespace webrtc {
 
 class RTPReceiverAudio;
 
-// Told the largest round-trip time (ms) of the module's remotes.
-class RttObserver {
- public:
-  virtual ~RttObserver() = default;
-  virtual void OnRttUpdate(uint32_t rtt_ms) = 0;
-};
-
 // One simulcast stream of a send codec.
 struct SimulcastStream {
   uint32_t maxBitrate = 0;  // kbps
@@ -72,7 +65,7 @@ class RtpRtcp {
     RtcpFeedbackObserver* rtcp_feedback = nullptr;
     IntraFrameObserver* intra_frame_callback = nullptr;
     BandwidthObserver* bandwidth_callback = nullptr;
-    RttObserver* rtt_observer = nullptr;
+    RttReportObserver* rtt_observer = nullptr;
     AudioEventObserver* audio_messages = nullptr;  // null: a shared do-nothing sink
     PacedSender* paced_sender = nullptr;
   };
@@ -316,7 +309,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   bool simulcast_;
   VideoCodec send_video_codec_;
   int32_t key_frame_req_method_;
-  RttObserver* rtt_observer_;
+  RttReportObserver* rtt_observer_;
 };
 
 }  // namespace webrtc
