@@ -2,8 +2,9 @@
 // the element replay (8123, the replayed operations, 8124) from the HTTP
 // stack's task and the live operations from the API task, at once, each
 // task's events observed in its own order and one at a time on the serial
-// queue; and the 3 MB region-erase record (8082) handled on a thread with the
-// API task's stack and copied exactly once.
+// queue; the replay held back while the model is behind (a bounded queue,
+// nothing dropped); and the 3 MB region-erase record (8082) handled on a
+// thread with the API task's stack and copied exactly once.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -22,6 +23,7 @@
 #include "ctrltest/queue_recorder.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
+#include "mtc/ctrl/dcsctrl.h"
 #include "mtc/ctrl/mtapimsghandler.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/box.h"
@@ -247,6 +249,149 @@ TEST_F(DcsLargeRecordTest, TheRegionEraseRecordIsCopiedOnceOnTheApiTasksStack) {
   EXPECT_EQ(print_.Count("CDcsCtrl::OnDcsOperReginErase_Ntf"), 1u);
   first.Stop();
   second.Stop();
+}
+
+// ---- the replay waits for the model ----------------------------------------------------
+
+// A model that takes nothing until it is let go: the pencil operations that
+// reached it, in order.
+class HeldModel {
+ public:
+  HeldModel() {
+    RegisterEventObserver(8068, this, [this](const Notification& n) { OnNote(n); });
+  }
+  ~HeldModel() {
+    Release();
+    UnregisterEventObserver(8068, this);
+  }
+  HeldModel(const HeldModel&) = delete;
+  HeldModel& operator=(const HeldModel&) = delete;
+
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    cv_.notify_all();
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return seqs_.size() >= count; });
+  }
+  std::vector<uint32_t> Seqs() const {
+    std::lock_guard lock(mutex_);
+    return seqs_;
+  }
+
+ private:
+  void OnNote(const Notification& n) {
+    TDCSOperContent_Api c{};
+    const mtc::platform::Box* box = n.userInfo ? n.userInfo->find("TDCSOperContent_Api") : nullptr;
+    if (box != nullptr) (void)box->get(&c);
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return !held_; });
+    seqs_.push_back(c.dwMsgsequence);
+    cv_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool held_ = true;
+  std::vector<uint32_t> seqs_;
+};
+
+// A task feeding pencil operations; how many it has handed over.
+class PencilFeeder {
+ public:
+  PencilFeeder(uint32_t count, bool cached) {
+    for (uint32_t i = 0; i < count; ++i) {
+      ops_.push_back(MakeOperation(8068, sizeof(TDCSWbPencilOperInfo_Api), kReplayTask, i + 1));
+      ops_.back().content.dwReserved = cached ? 1 : 0;
+    }
+    thread_ = std::thread([this] {
+      for (const Operation& op : ops_) {
+        FeedOperation(op);
+        fed_.fetch_add(1);
+      }
+    });
+  }
+  ~PencilFeeder() { Join(); }
+  PencilFeeder(const PencilFeeder&) = delete;
+  PencilFeeder& operator=(const PencilFeeder&) = delete;
+
+  uint32_t Fed() const { return fed_.load(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::vector<Operation> ops_;
+  std::atomic<uint32_t> fed_{0};
+  std::thread thread_;
+};
+
+// Waits (bounded) until the condition holds.
+template <class F>
+bool Eventually(F&& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+std::vector<uint32_t> OneTo(uint32_t n) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 1; i <= n; ++i) out.push_back(i);
+  return out;
+}
+
+class DcsReplayGateTest : public ctrltest::PoolQueuesTest {
+ protected:
+  CDcsCtrl& Dcs() { return *Owner()->GetDcsCtrl(); }
+};
+
+TEST_F(DcsReplayGateTest, AReplayWaitsAtTheMarkWhileTheModelIsBehindAndLosesNothing) {
+  constexpr uint32_t kOps = 1000;
+  Dcs().SetReplayStallBound(std::chrono::minutes(5));  // never passed by here
+  HeldModel model;
+  PencilFeeder replay(kOps, true);
+  // The first operation is with the model, the rest queued: the task waits at
+  // the mark, holding a bounded amount.
+  ASSERT_TRUE(Eventually([&] { return replay.Fed() == CDcsCtrl::kReplayHighWater; })) << replay.Fed();
+  EXPECT_EQ(Dcs().ReplayQueued(), CDcsCtrl::kReplayHighWater);
+  EXPECT_LE(Dcs().ReplayQueuedBytes(), CDcsCtrl::kReplayHighWaterBytes);
+  EXPECT_EQ(replay.Fed(), CDcsCtrl::kReplayHighWater);  // still waiting
+  model.Release();
+  replay.Join();
+  ASSERT_TRUE(model.WaitFor(kOps));
+  EXPECT_EQ(model.Seqs(), OneTo(kOps));
+  EXPECT_TRUE(Eventually([&] { return Dcs().ReplayQueued() == 0 && Dcs().ReplayQueuedBytes() == 0; }));
+}
+
+// Live operations are never held, and a model that takes nothing for the
+// stall bound is passed by rather than stopping the replay's task for good.
+TEST_F(DcsReplayGateTest, LiveOperationsAndAStalledModelAreNotWaitedFor) {
+  constexpr uint32_t kOps = 600;
+  struct Case {
+    const char* name;
+    bool cached;
+  };
+  for (const Case& c : {Case{"live", false}, Case{"cached, stalled model", true}}) {
+    SCOPED_TRACE(c.name);
+    Dcs().SetReplayStallBound(std::chrono::milliseconds(20));
+    HeldModel model;
+    {
+      PencilFeeder feeder(kOps, c.cached);
+      feeder.Join();  // all handed over while the model takes nothing
+      EXPECT_EQ(feeder.Fed(), kOps);
+    }
+    model.Release();
+    ASSERT_TRUE(model.WaitFor(kOps));
+    EXPECT_EQ(model.Seqs(), OneTo(kOps));
+    EXPECT_TRUE(Eventually([&] { return Dcs().ReplayQueued() == 0; }));
+  }
 }
 
 }  // namespace dcsthreadtest
