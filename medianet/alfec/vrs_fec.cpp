@@ -1,0 +1,497 @@
+// The Reed-Solomon erasure codec (see vrs_fec.h).
+
+#include "alfec/vrs_fec.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace vrs_fec_local {
+
+// x^8 + x^4 + x^3 + x^2 + 1, character i the coefficient of x^i.
+constexpr char kFieldPolynomial[] = "101110001";
+
+struct Field {
+  u8 exp[510];
+  s32 log[256];
+  u8 inv[256];
+  u8 mul[256][256];
+  // c times every low nibble and every high nibble: the two 16-byte tables
+  // of a byte shuffle that multiplies 32 bytes at once.
+  alignas(16) u8 lo[256][16];
+  alignas(16) u8 hi[256][16];
+  bool avx2 = false;
+  bool avx512 = false;
+};
+
+Field g_field;
+std::once_flag g_field_once;
+
+// x mod 255 for the sums of two logarithms and the products of init.
+inline s32 Mod255(s32 x) {
+  while (x >= 255) {
+    x -= 255;
+    x = (x >> 8) + (x & 255);
+  }
+  return x;
+}
+
+void BuildField() {
+  Field& f = g_field;
+  f.exp[8] = 0;
+  for (int i = 0; i < 8; ++i) {
+    f.exp[i] = static_cast<u8>(1u << i);
+    if (kFieldPolynomial[i] == '1') f.exp[8] ^= static_cast<u8>(1u << i);
+  }
+  for (int i = 9; i < 255; ++i) {
+    f.exp[i] = f.exp[i - 1] >= 0x80 ? static_cast<u8>(f.exp[8] ^ ((f.exp[i - 1] ^ 0x80) << 1))
+                                     : static_cast<u8>(f.exp[i - 1] << 1);
+  }
+  for (int i = 0; i < 255; ++i) {
+    f.exp[i + 255] = f.exp[i];
+    f.log[f.exp[i]] = i;
+  }
+  f.log[0] = 255;
+  f.inv[0] = 0;
+  f.inv[1] = 1;
+  for (int x = 2; x < 256; ++x) f.inv[x] = f.exp[255 - f.log[x]];
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      f.mul[a][b] = (a == 0 || b == 0) ? 0 : f.exp[Mod255(f.log[a] + f.log[b])];
+    }
+  }
+  for (int c = 0; c < 256; ++c) {
+    for (int i = 0; i < 16; ++i) {
+      f.lo[c][i] = f.mul[c][i];
+      f.hi[c][i] = f.mul[c][i << 4];
+    }
+  }
+  f.avx2 = __builtin_cpu_supports("avx2");
+  f.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+const Field& TheField() {
+  std::call_once(g_field_once, BuildField);
+  return g_field;
+}
+
+
+constexpr s32 kMaxSymbols = 255;
+
+// dst ^= c * src over len bytes; 16 bytes a step, each word gathered from
+// eight lookups.
+void AddMul(u8* dst, const u8* src, u8 c, s32 len) {
+  if (c == 0 || len <= 0) return;
+  const u8* row = TheField().mul[c];
+  s32 i = 0;
+  for (; i + 16 <= len; i += 16) {
+    u64 w[2];
+    for (int half = 0; half < 2; ++half) {
+      const u8* s = src + i + half * 8;
+      w[half] = u64{row[s[0]]} | u64{row[s[1]]} << 8 | u64{row[s[2]]} << 16 | u64{row[s[3]]} << 24 |
+                u64{row[s[4]]} << 32 | u64{row[s[5]]} << 40 | u64{row[s[6]]} << 48 | u64{row[s[7]]} << 56;
+    }
+    u64 d[2];
+    std::memcpy(d, dst + i, sizeof d);
+    d[0] ^= w[0];
+    d[1] ^= w[1];
+    std::memcpy(dst + i, d, sizeof d);
+  }
+  for (; i < len; ++i) dst[i] ^= row[src[i]];
+}
+
+// The same, 32 bytes a step through the nibble tables; the tail as above.
+__attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s32 len) {
+  if (c == 0 || len <= 0) return;
+  const Field& f = TheField();
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  s32 i = 0;
+  for (; i + 32 <= len; i += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i p = _mm256_xor_si256(_mm256_shuffle_epi8(lo, _mm256_and_si256(x, nibble)),
+                                       _mm256_shuffle_epi8(hi, _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble)));
+    __m256i* d = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(d, _mm256_xor_si256(_mm256_loadu_si256(d), p));
+  }
+  AddMul(dst + i, src + i, c, len - i);
+}
+
+// dsts[r] ^= sum over j of coef[r * nin + j] * srcs[j], each pair over the
+// shorter of its two lengths (a shorter source counts as zero-padded, a
+// shorter destination takes only its own length). Where every symbol is
+// long enough, up to four destinations are summed in registers over one read
+// of each source.
+struct Rows {
+  u8* const* dsts;
+  const s32* dst_lens;
+  s32 nout;
+  const u8* const* srcs;
+  const s32* src_lens;
+  s32 nin;
+  const u8* coef;
+};
+
+__attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 common) {
+  const Field& f = TheField();
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const s32 chunks = common / 32 * 32;
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    const s32 n = std::min<s32>(4, rows.nout - r0);
+    for (s32 off = 0; off < chunks; off += 32) {
+      __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                        _mm256_setzero_si256()};
+      for (s32 j = 0; j < rows.nin; ++j) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
+        const __m256i l = _mm256_and_si256(x, nibble);
+        const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+        for (s32 r = 0; r < n; ++r) {
+          const u8 c = rows.coef[(r0 + r) * rows.nin + j];
+          const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
+          const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
+          acc[r] = _mm256_xor_si256(acc[r], _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
+        }
+      }
+      for (s32 r = 0; r < n; ++r) {
+        __m256i* d = reinterpret_cast<__m256i*>(rows.dsts[r0 + r] + off);
+        _mm256_storeu_si256(d, _mm256_xor_si256(_mm256_loadu_si256(d), acc[r]));
+      }
+    }
+  }
+  return chunks;
+}
+
+// The same as AccumulateCommonAvx2, 128 bytes (two registers) a step, so
+// that each coefficient's tables are read once for both.
+// (GCC 12 takes the intrinsics' own undefined-value idiom for a read of an
+// uninitialised value.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Rows& rows, s32 common) {
+  const Field& f = TheField();
+  const __m512i nibble = _mm512_set1_epi8(0x0f);
+  const s32 chunks = common / 128 * 128;
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    const s32 n = std::min<s32>(4, rows.nout - r0);
+    for (s32 off = 0; off < chunks; off += 128) {
+      __m512i acc[4][2];
+      for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
+      for (s32 j = 0; j < rows.nin; ++j) {
+        const __m512i x0 = _mm512_loadu_si512(rows.srcs[j] + off);
+        const __m512i x1 = _mm512_loadu_si512(rows.srcs[j] + off + 64);
+        const __m512i l0 = _mm512_and_si512(x0, nibble);
+        const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
+        const __m512i l1 = _mm512_and_si512(x1, nibble);
+        const __m512i h1 = _mm512_and_si512(_mm512_srli_epi64(x1, 4), nibble);
+        for (s32 r = 0; r < n; ++r) {
+          const u8 c = rows.coef[(r0 + r) * rows.nin + j];
+          const __m512i lo = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
+          const __m512i hi = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
+          acc[r][0] = _mm512_ternarylogic_epi64(acc[r][0], _mm512_shuffle_epi8(lo, l0), _mm512_shuffle_epi8(hi, h0), 0x96);
+          acc[r][1] = _mm512_ternarylogic_epi64(acc[r][1], _mm512_shuffle_epi8(lo, l1), _mm512_shuffle_epi8(hi, h1), 0x96);
+        }
+      }
+      for (s32 r = 0; r < n; ++r) {
+        u8* d = rows.dsts[r0 + r] + off;
+        _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), acc[r][0]));
+        _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), acc[r][1]));
+      }
+    }
+  }
+  return chunks;
+}
+#pragma GCC diagnostic pop
+
+void Accumulate(const Rows& rows) {
+  if (rows.nout <= 0 || rows.nin <= 0) return;
+  const bool avx2 = TheField().avx2;
+  s32 common = rows.dst_lens[0];
+  for (s32 r = 0; r < rows.nout; ++r) common = std::min(common, rows.dst_lens[r]);
+  for (s32 j = 0; j < rows.nin; ++j) common = std::min(common, rows.src_lens[j]);
+  s32 done = 0;
+  if (TheField().avx512 && common >= 128) {
+    done = AccumulateCommonAvx512(rows, common);
+  } else if (avx2 && common >= 32) {
+    done = AccumulateCommonAvx2(rows, common);
+  }
+  for (s32 r = 0; r < rows.nout; ++r) {
+    for (s32 j = 0; j < rows.nin; ++j) {
+      const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - done;
+      const u8 c = rows.coef[r * rows.nin + j];
+      if (avx2) {
+        AddMulAvx2(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+      } else {
+        AddMul(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+      }
+    }
+  }
+}
+
+// Inverts a k x k Vandermonde matrix (its column 1 holds the points) in place.
+void VandermondeInvert(u8* src, s32 k) {
+  if (k == 1) return;
+  const auto& mul = TheField().mul;
+  u8 c[kMaxSymbols] = {};
+  u8 b[kMaxSymbols];
+  u8 p[kMaxSymbols];
+  for (s32 i = 0; i < k; ++i) p[i] = src[i * k + 1];
+  // The coefficients of prod (x - p_i), the leading 1 left out.
+  c[k - 1] = p[0];
+  for (s32 i = 1; i < k; ++i) {
+    const u8 pi = p[i];
+    for (s32 j = k - i; j <= k - 2; ++j) c[j] ^= mul[pi][c[j + 1]];
+    c[k - 1] ^= pi;
+  }
+  for (s32 row = 0; row < k; ++row) {
+    const u8 x = p[row];
+    u8 t = 1;
+    b[k - 1] = 1;
+    for (s32 i = k - 2; i >= 0; --i) {
+      b[i] = c[i + 1] ^ mul[x][b[i + 1]];
+      t = mul[x][t] ^ b[i];
+    }
+    const u8 inv_t = TheField().inv[t];
+    for (s32 col = 0; col < k; ++col) src[col * k + row] = mul[inv_t][b[col]];
+  }
+}
+
+// Gauss-Jordan inversion in place with a pivot search: 0, or 1 when the
+// matrix is singular.
+s32 InvertMat(u8* src, s32 k) {
+  s32 indxc[kMaxSymbols];
+  s32 indxr[kMaxSymbols];
+  s32 ipiv[kMaxSymbols] = {};
+  u8 id_row[kMaxSymbols] = {};
+  for (s32 col = 0; col < k; ++col) {
+    s32 irow = -1;
+    s32 icol = -1;
+    if (ipiv[col] != 1 && src[col * k + col] != 0) {
+      irow = col;
+      icol = col;
+    } else {
+      for (s32 row = 0; row < k && irow < 0; ++row) {
+        if (ipiv[row] == 1) continue;
+        for (s32 ix = 0; ix < k; ++ix) {
+          if (ipiv[ix] == 0) {
+            if (src[row * k + ix] != 0) {
+              irow = row;
+              icol = ix;
+              break;
+            }
+          } else if (ipiv[ix] > 1) {
+            return 1;
+          }
+        }
+      }
+      if (irow < 0) return 1;
+    }
+    ++ipiv[icol];
+    if (irow != icol) {
+      for (s32 ix = 0; ix < k; ++ix) std::swap(src[irow * k + ix], src[icol * k + ix]);
+    }
+    indxr[col] = irow;
+    indxc[col] = icol;
+    u8* pivot_row = src + icol * k;
+    u8 c = pivot_row[icol];
+    if (c == 0) return 1;
+    if (c != 1) {
+      // The pivot's place ends holding 1 / c: the inverse's own entry.
+      pivot_row[icol] = 1;
+      c = TheField().inv[c];
+      for (s32 ix = 0; ix < k; ++ix) pivot_row[ix] = TheField().mul[c][pivot_row[ix]];
+    }
+    id_row[icol] = 1;
+    if (std::memcmp(pivot_row, id_row, static_cast<size_t>(k)) != 0) {
+      for (s32 ix = 0; ix < k; ++ix) {
+        if (ix == icol) continue;
+        u8* p = src + ix * k;
+        c = p[icol];
+        p[icol] = 0;
+        AddMul(p, pivot_row, c, k);
+      }
+    }
+    id_row[icol] = 0;
+  }
+  for (s32 col = k - 1; col >= 0; --col) {
+    if (indxr[col] == indxc[col]) continue;
+    for (s32 row = 0; row < k; ++row) std::swap(src[row * k + indxr[col]], src[row * k + indxc[col]]);
+  }
+  return 0;
+}
+
+// G = V * V_top^-1 for the (k + m) x k Vandermonde matrix V whose row 0 is
+// (1, 0, ...) and row r the powers of alpha^(r - 1).
+void BuildEncodingMatrix(u8* enc, s32 k, s32 m) {
+  const auto& f = TheField();
+  const s32 n = k + m;
+  u8 tmp[kMaxSymbols * kMaxSymbols];
+  tmp[0] = 1;
+  for (s32 c = 1; c < k; ++c) tmp[c] = 0;
+  for (s32 r = 1; r < n; ++r) {
+    for (s32 c = 0; c < k; ++c) tmp[r * k + c] = f.exp[Mod255((r - 1) * c)];
+  }
+  VandermondeInvert(tmp, k);
+  for (s32 r = k; r < n; ++r) {
+    for (s32 col = 0; col < k; ++col) {
+      u8 acc = 0;
+      for (s32 i = 0; i < k; ++i) acc ^= f.mul[tmp[r * k + i]][tmp[i * k + col]];
+      enc[r * k + col] = acc;
+    }
+  }
+  std::memset(enc, 0, static_cast<size_t>(k) * static_cast<size_t>(k));
+  for (s32 i = 0; i < k; ++i) enc[i * k + i] = 1;
+}
+
+}  // namespace vrs_fec_local
+
+namespace alfec_gf {
+u8 Mul(u8 a, u8 b) { return vrs_fec_local::TheField().mul[a][b]; }
+u8 Inv(u8 a) { return vrs_fec_local::TheField().inv[a]; }
+const u8* ExpTable() { return vrs_fec_local::TheField().exp; }
+}  // namespace alfec_gf
+
+namespace vfl = vrs_fec_local;
+
+s32 vrs_fec::init(const fec_param_t* param) {
+  if (param == nullptr || param->k <= 0 || param->m <= 0 || param->k + param->m >= 256) return -3;
+  (void)vfl::TheField();
+  if ((k_ != 0 && k_ != param->k) || (m_ != 0 && m_ != param->m)) {
+    enc_matrix_.reset();
+    dec_matrix_.reset();
+  }
+  k_ = param->k;
+  m_ = param->m;
+  const size_t n = static_cast<size_t>(k_) + static_cast<size_t>(m_);
+  if (!enc_matrix_) {
+    enc_matrix_.reset(new (std::nothrow) u8[n * static_cast<size_t>(k_)]());
+    if (!enc_matrix_) return -4;
+  }
+  vfl::BuildEncodingMatrix(enc_matrix_.get(), k_, m_);
+  return 0;
+}
+
+s32 vrs_fec::encode(fec_symbol_t* sources, s32 k, fec_symbol_t* repairs, s32 m) {
+  if (sources == nullptr || repairs == nullptr || k <= 0 || m <= 0) return -3;
+  if (!is_encoder_) return -6;
+  // Before init there is no matrix (the counts cannot match one yet).
+  if (!enc_matrix_) return -2;
+  if (k != k_ || m != m_) return -3;
+  u8* dsts[vfl::kMaxSymbols];
+  s32 dst_lens[vfl::kMaxSymbols];
+  const u8* srcs[vfl::kMaxSymbols];
+  s32 src_lens[vfl::kMaxSymbols];
+  for (s32 i = 0; i < m; ++i) {
+    dsts[i] = repairs[i].data;
+    dst_lens[i] = repairs[i].data_len;
+  }
+  for (s32 j = 0; j < k; ++j) {
+    srcs[j] = sources[j].data;
+    src_lens[j] = sources[j].data_len;
+  }
+  vfl::Accumulate({dsts, dst_lens, m, srcs, src_lens, k, enc_matrix_.get() + k * k});
+  return 0;
+}
+
+s32 vrs_fec::decode(fec_symbol_t* sources, s32 k, fec_symbol_t* repairs, s32 m) {
+  if (sources == nullptr || repairs == nullptr || k != k_ || m != m_ || k_ == 0) return -3;
+  // Which symbol stands at each source position: the source, or the next
+  // repair that is not lost (the cursor only moves forward).
+  s32 index[vfl::kMaxSymbols];
+  s32 cursor = 0;
+  bool lost = false;
+  for (s32 i = 0; i < k; ++i) {
+    if (sources[i].status != kFecSymbolLost) {
+      index[i] = i;
+      continue;
+    }
+    while (cursor < m && repairs[cursor].status == kFecSymbolLost) ++cursor;
+    if (cursor >= m) return -1;
+    index[i] = k + cursor++;
+    lost = true;
+  }
+  if (!lost) return 0;
+  const size_t kk = static_cast<size_t>(k) * static_cast<size_t>(k);
+  if (!dec_matrix_) {
+    dec_matrix_.reset(new (std::nothrow) u8[kk]);
+    if (!dec_matrix_) return -4;
+  }
+  u8* d = dec_matrix_.get();
+  std::memset(d, 0, kk);
+  for (s32 i = 0; i < k; ++i) {
+    if (index[i] < k) {
+      d[i * k + i] = 1;
+    } else {
+      std::memcpy(d + i * k, enc_matrix_.get() + index[i] * k, static_cast<size_t>(k));
+    }
+  }
+  if (vfl::InvertMat(d, k) != 0) {
+    dec_matrix_.reset();
+    return -1;
+  }
+  // The lost sources' rows of the inverse, over the symbols standing at
+  // each position.
+  u8* dsts[vfl::kMaxSymbols];
+  s32 dst_lens[vfl::kMaxSymbols];
+  const u8* srcs[vfl::kMaxSymbols];
+  s32 src_lens[vfl::kMaxSymbols];
+  s32 lost_rows[vfl::kMaxSymbols];
+  s32 nout = 0;
+  for (s32 c = 0; c < k; ++c) {
+    const fec_symbol_t& input = index[c] < k ? sources[index[c]] : repairs[index[c] - k];
+    srcs[c] = input.data;
+    src_lens[c] = input.data_len;
+    if (index[c] >= k) lost_rows[nout++] = c;
+  }
+  // The destinations' coefficients together, in order: at most m rows of k,
+  // and k + m <= 255.
+  u8 coef[128 * 128];
+  for (s32 r = 0; r < nout; ++r) {
+    dsts[r] = sources[lost_rows[r]].data;
+    dst_lens[r] = sources[lost_rows[r]].data_len;
+    std::memcpy(coef + r * k, d + lost_rows[r] * k, static_cast<size_t>(k));
+  }
+  vfl::Accumulate({dsts, dst_lens, nout, srcs, src_lens, k, coef});
+  for (s32 r = 0; r < nout; ++r) sources[lost_rows[r]].status = kFecSymbolRebuilt;
+  return 0;
+}
+
+namespace vrs_fec_local {
+s32 MaxLen(const fec_symbol_t* symbols, s32 count) {
+  s32 longest = 0;
+  if (symbols == nullptr) return 0;
+  for (s32 i = 0; i < count; ++i) {
+    if (symbols[i].status != kFecSymbolLost) longest = std::max(longest, symbols[i].data_len);
+  }
+  return longest;
+}
+}  // namespace vrs_fec_local
+
+s32 vrs_fec::get_max_source_len(const fec_symbol_t* symbols, s32 count) { return vfl::MaxLen(symbols, count); }
+s32 vrs_fec::get_max_repair_len(const fec_symbol_t* symbols, s32 count) { return vfl::MaxLen(symbols, count); }
+
+zrtfec* alfec_create(s32 type, s32 role) {
+  if (type != kFecTypeVrs) return nullptr;
+  return new (std::nothrow) vrs_fec(role == kFecRoleEncoder);
+}
+
+s32 alfec_init(zrtfec* fec, const fec_param_t* param) { return fec != nullptr ? fec->init(param) : -3; }
+s32 alfec_encode(zrtfec* fec, fec_symbol_t* sources, s32 k, fec_symbol_t* repairs, s32 m) {
+  return fec != nullptr ? fec->encode(sources, k, repairs, m) : -3;
+}
+s32 alfec_decode(zrtfec* fec, fec_symbol_t* sources, s32 k, fec_symbol_t* repairs, s32 m) {
+  return fec != nullptr ? fec->decode(sources, k, repairs, m) : -3;
+}
+s32 alfec_get_max_source_len(zrtfec* fec, const fec_symbol_t* symbols, s32 count) {
+  return fec != nullptr ? fec->get_max_source_len(symbols, count) : 0;
+}
+s32 alfec_get_max_repair_len(zrtfec* fec, const fec_symbol_t* symbols, s32 count) {
+  return fec != nullptr ? fec->get_max_repair_len(symbols, count) : 0;
+}
+zrtfec* alfec_destroy(zrtfec* fec) {
+  delete fec;
+  return nullptr;
+}
