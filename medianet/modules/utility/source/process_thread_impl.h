@@ -70,7 +70,7 @@ class ProcessThreadImpl final : public ProcessThread {
 
   bool InTable(const ModuleTable& table, const Module* module) const;
   bool EraseFrom(ModuleTable& table, const Module* module);
-  void ReportWaiting(int64_t now);
+  void ReportWaiting();
   void WriteSummary(int64_t now);
 
   int32_t thread_index_ = 0;
