@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/clock.h"
 #include "kit/trace.h"
+#include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "modules/utility/source/process_thread.h"
 #include "modules/utility/source/process_thread_impl.h"
 
@@ -58,9 +60,12 @@ class DrivenClock : public webrtc::ProcessThreadClock {
 
   void Advance(int64_t ms) {
     std::lock_guard<std::mutex> hold(mutex_);
+    if (follower_ != nullptr) follower_->AdvanceTimeMilliseconds(ms);
     now_ += ms;
     changed_.notify_all();
   }
+  // A kit clock that moves along (the clock of a module under test).
+  void SetFollower(webrtc::SimulatedClock* follower) { follower_ = follower; }
   // True once the thread sleeps towards a time not yet reached, with no
   // wake-up pending: everything due has run. (The bound only guards
   // against a hang.)
@@ -83,6 +88,7 @@ class DrivenClock : public webrtc::ProcessThreadClock {
   bool sleeping_ = false;
   bool woken_ = false;
   std::vector<int64_t> waits_;
+  webrtc::SimulatedClock* follower_ = nullptr;
 };
 
 // Which module ran at which time, in order.
@@ -433,6 +439,28 @@ TEST(ProcthrProcessThread, CreatedThreadRunsOnTheTickClock) {
   EXPECT_EQ(0, thread->DeRegisterModule(&once));
   webrtc::DestroyProcessThread(thread);
   webrtc::DestroyProcessThread(nullptr);
+}
+
+// The RTP/RTCP module is a module of the thread: it asks for a pass every
+// 500 ms and gets one.
+TEST(ProcthrProcessThread, RunsAnRtpRtcpModule) {
+  DrivenClock clock;
+  webrtc::SimulatedClock module_clock(0);
+  clock.SetFollower(&module_clock);
+  webrtc::RtpRtcp::Config config;
+  config.id = 5;
+  config.audio = true;
+  config.clock = &module_clock;
+  std::unique_ptr<webrtc::RtpRtcp> module(webrtc::RtpRtcp::CreateModule(config));
+  ProcessThreadImpl thread(0, &clock);
+  ASSERT_EQ(0, thread.RegisterModule(module.get()));
+  ASSERT_EQ(0, thread.Start());
+  ASSERT_TRUE(clock.Idle());
+  StepTo(clock, 3000, 100);
+  ASSERT_EQ(0, thread.Stop());
+  EXPECT_EQ(std::vector<int64_t>(7, 500), clock.Waits());
+  EXPECT_EQ(500, module->TimeUntilNextProcess());  // its last pass was at 3000
+  EXPECT_EQ(0, thread.DeRegisterModule(module.get()));
 }
 
 class Lines : public webrtc::TraceCallback {
