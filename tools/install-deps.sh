@@ -57,7 +57,7 @@ PACKAGES=(
   libexpat1-dev libarchive-dev prosody prosody-modules python3-slixmpp
   # XMPP client: the file transfer's ICE transport (pseudo-TCP) and HTTP parser
   libnice-dev libhttp-parser-dev
-  python3-zfec libisal-dev
+  python3-zfec libisal-dev libsrtp2-dev
   # security library: the strong-authentication documents
   libtinyxml2-dev
   # desktop models: dates and text segments (ICU), the saved passwords in the
