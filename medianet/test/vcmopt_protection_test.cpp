@@ -130,6 +130,12 @@ TEST(VcmOptProtection, FecOnlyRates) {
       // two packets per frame raise it to 51).
       {"no frame size", Inputs(0.2f, 300.0f, 30.0f, 0, 0), 170, 64,
        300.0f * 51.0f / 255.0f * 0.5f, 0.5f, 51.0f / 255.0f},
+      // No frame rate yet (a module configured with 0 fps): nothing per
+      // frame instead of a division by zero. Row 0 at L 51 gives 39 with one
+      // packet per frame; key max(51, 2 x 39, 39) = 78; 0.73 expected FEC
+      // packets cost nothing.
+      {"no frame rate", Inputs(0.2f, 600.0f, 0.0f, 704, 576), 112, 46, 0.0f, 0.0f,
+       51.0f / 255.0f},
   };
   for (const Case& c : cases) {
     VCMFecOnlyMethod m;
@@ -211,6 +217,7 @@ TEST(VcmOptProtection, NackFecByRtt) {
     int delta;
     float overhead_kbps;
     int32_t max_fec_frames;
+    int32_t high_threshold = -1;
   };
   // 600 kbps, 30 fps, 704 x 576, 20 % loss: FEC rates 128 (key) and 80
   // (delta) before conversion; without repair the residual is 0.2, whose
@@ -225,6 +232,11 @@ TEST(VcmOptProtection, NackFecByRtt) {
       {"rtt 300: span capped at 6", Inputs(0.2f, 600.0f, 30.0f, 704, 576, 1, 300), 255, 117,
        600.0f * 80.0f / 255.0f + 100.0f, 6},
       {"three layers: span 1", Inputs(0.2f, 600.0f, 30.0f, 704, 576, 3, 300), -1, -1, -1.0f, 1},
+      // Above a high threshold retransmission is no longer paid for.
+      {"rtt 150 over a high threshold of 100", Inputs(0.2f, 600.0f, 30.0f, 704, 576, 1, 150), 255,
+       117, 600.0f * 80.0f / 255.0f, 6, 100},
+      {"rtt 50 under a high threshold of 100", Inputs(0.2f, 600.0f, 30.0f, 704, 576, 1, 50), 255,
+       117, 600.0f * 80.0f / 255.0f + 100.0f, 3, 100},
       // 100 kbps at 30 fps, CIF: 3 kbit = 375 bytes per frame, below 400.
       {"too few bytes", Inputs(0.2f, 100.0f, 30.0f, 352, 288, 1, 100), 0, 0,
        100.0f * 0.2f / 1.2f, 6},
@@ -233,7 +245,7 @@ TEST(VcmOptProtection, NackFecByRtt) {
       {"too few bytes, rtt 200", Inputs(0.2f, 100.0f, 30.0f, 352, 288, 1, 200), -1, 46, -1.0f, 6},
   };
   for (const Case& c : cases) {
-    VCMNackFecMethod m(20, -1);
+    VCMNackFecMethod m(20, c.high_threshold);
     EXPECT_EQ(kLossProtNackFec, m.Kind());
     EXPECT_TRUE(m.Update(c.in));
     if (c.key >= 0) {
