@@ -259,4 +259,34 @@ TEST(BwerecvDetector, ExtremeInputKeepsTheFilterFinite) {
   }
 }
 
+TEST(BwerecvDetector, FilterStartsOverWhenRoundingBreaksItsCovariance) {
+  // A sender whose timestamps leap 0x10000000 ticks (about 50 minutes) per
+  // frame, frames of 0 and 65535 bytes alternating, all arriving at once:
+  // rounding leaves the covariance without its positive semi-definite
+  // form. The filter starts over from its start values instead of going on
+  // from it (or stopping the program).
+  DelayOveruseDetector d(0, 0, DelayDetectorSettings());
+  uint32_t rtp = 0;
+  int64_t arrival = 1000;
+  for (int i = 0; i < 8; ++i) {
+    rtp += 0x10000000u;
+    d.Update(i % 2 ? 65535 : 0, rtp, arrival);
+  }
+  EXPECT_EQ(0.0, d.Offset());
+  EXPECT_EQ(50.0, d.NoiseVariance());
+  // And it goes on working: steady, then a growing queue.
+  for (int i = 0; i < 200; ++i) {
+    rtp += 2700;
+    arrival += 30;
+    d.Update(1000, rtp, arrival);
+  }
+  EXPECT_EQ(kBwNormal, d.Signal());
+  for (int i = 0; i < 2000 && d.Signal() != kBwOverusing; ++i) {
+    rtp += 2700;
+    arrival += 33;
+    d.Update(1000, rtp, arrival);
+  }
+  EXPECT_EQ(kBwOverusing, d.Signal());
+}
+
 }  // namespace bwerecv_detector_test
