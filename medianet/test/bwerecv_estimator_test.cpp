@@ -216,6 +216,7 @@ TEST(BwerecvEstimator, OveruseUpdatesAtOnceAndWorstSignalWins) {
   EXPECT_LT(p10, p20);
   EXPECT_LT(p20, p30);
   EXPECT_NE(std::string::npos, all.find("BWE: recv ratectl(signal=2 ", p30));
+  EXPECT_EQ(0, trace.CountLevel(webrtc::kTraceError));
   // No rate change is ever made, so every further packet of the stream
   // while it over-uses updates again.
   const int triggered_before = trace.Count("remote=30 triggered update");

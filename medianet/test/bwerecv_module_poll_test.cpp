@@ -138,6 +138,7 @@ TEST(BwerecvModulePoll, TmmbrTargetFromTheEstimator) {
     EXPECT_EQ(c.tmmbr_bps, m.transport.TmmbrBitrate());
     // The pass asks TMMBR() (its module-call line) only while sending.
     EXPECT_EQ(c.sending ? 1 : 0, trace.Count("TMMBR()", webrtc::kTraceModuleCall));
+    EXPECT_EQ(0, trace.CountLevel(webrtc::kTraceError));
   }
 }
 
