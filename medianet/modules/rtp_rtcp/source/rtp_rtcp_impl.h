@@ -3,9 +3,9 @@
 // channel. It owns and wires the payload registry, the RTP sender, the RTP
 // receiver with its audio or video strategy and the RTCP sender; its
 // periodic pass (every 500 ms) ticks the bitrate meters, watches packet
-// time-outs, feeds the TMMBR target from the remote bitrate estimator and
-// sends the regular RTCP report. It hands outgoing media to
-// the RTP sender, sends NACK requests (RSQ or generic NACK), asks for key
+// time-outs, takes the TMMBR target from the remote bitrate estimator and
+// sends the regular RTCP report. It hands outgoing media to the RTP
+// sender, sends NACK requests (RSQ or generic NACK), asks for key
 // frames, splits a target bitrate over simulcast children and carries the
 // system's own forms (RSQ, RTCP inside RTP, the packet checksum) while its
 // standard mode is off.
