@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/trace.h"
+#include "modules/remote_bitrate_estimator/remote_bitrate_estimator.h"
 #include "modules/rtp_rtcp/source/H264/h26x_packetizer_factory.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_audio.h"
 #include "modules/rtp_rtcp/source/rtp_receiver_video.h"
@@ -101,6 +102,7 @@ ModuleRtpRtcpImpl::ModuleRtpRtcpImpl(const Config& in)
       nack_method_(0),
       simulcast_(false),
       key_frame_req_method_(1),
+      remote_bitrate_estimator_(in.remote_bitrate_estimator),
       rtt_observer_(in.rtt_observer) {
   const Config c = Completed(in);
   RtpMediaReceiver* strategy;
@@ -199,6 +201,7 @@ int32_t ModuleRtpRtcpImpl::Process() {
       }
       const int64_t report_interval_ms = audio_ ? 5000 : 1000;
       if (!rtcp_receiver_.RrTimeout(report_interval_ms)) rtcp_receiver_.RrSequenceNumberTimeout(report_interval_ms);
+      ProcessTmmbrTarget();
     }
     if (rtcp_sender_.IsReportDue(false)) {
       Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send report (periodic)");
@@ -207,6 +210,16 @@ int32_t ModuleRtpRtcpImpl::Process() {
   }
   if (rtcp_receiver_.UpdateRemoteTimers()) rtcp_receiver_.UpdateTmmbr();
   return 0;
+}
+
+void ModuleRtpRtcpImpl::ProcessTmmbrTarget() {
+  if (remote_bitrate_estimator_ == nullptr || !TMMBR()) return;
+  std::vector<uint32_t> ssrcs;
+  uint32_t target_bitrate = 0;
+  if (!remote_bitrate_estimator_->LatestEstimate(&ssrcs, &target_bitrate)) return;
+  // The estimate covers all the streams it lists; each gets its share.
+  if (!ssrcs.empty()) target_bitrate /= static_cast<uint32_t>(ssrcs.size());
+  rtcp_sender_.SetTmmbrBitrate(target_bitrate);
 }
 
 void ModuleRtpRtcpImpl::ProcessDeadOrAlive() {

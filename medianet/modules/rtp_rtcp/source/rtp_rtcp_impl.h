@@ -3,8 +3,9 @@
 // channel. It owns and wires the payload registry, the RTP sender, the RTP
 // receiver with its audio or video strategy and the RTCP sender; its
 // periodic pass (every 500 ms) ticks the bitrate meters, watches packet
-// time-outs and sends the regular RTCP report. It hands outgoing media to
-// the RTP sender, sends NACK requests (RSQ or generic NACK), asks for key
+// time-outs, takes the TMMBR target from the remote bitrate estimator and
+// sends the regular RTCP report. It hands outgoing media to the RTP
+// sender, sends NACK requests (RSQ or generic NACK), asks for key
 // frames, splits a target bitrate over simulcast children and carries the
 // system's own forms (RSQ, RTCP inside RTP, the packet checksum) while its
 // standard mode is off.
@@ -31,6 +32,7 @@
 namespace webrtc {
 
 class RTPReceiverAudio;
+class RemoteBitrateEstimator;
 
 // One simulcast stream of a send codec.
 struct SimulcastStream {
@@ -68,6 +70,8 @@ class RtpRtcp : public Module {
     BandwidthObserver* bandwidth_callback = nullptr;
     RttReportObserver* rtt_observer = nullptr;
     AudioEventObserver* audio_messages = nullptr;  // null: a shared do-nothing sink
+    // Polled in the periodic pass for the TMMBR target while TMMBR is on.
+    RemoteBitrateEstimator* remote_bitrate_estimator = nullptr;
     PacedSender* paced_sender = nullptr;
   };
 
@@ -277,6 +281,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   bool HasChildren() const;
   void ProcessDeadOrAlive();
   int32_t SendReport();
+  void ProcessTmmbrTarget();
 
   bool standard_mode_;
   RtpPayloadRegistry payload_registry_;
@@ -305,6 +310,7 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   bool simulcast_;
   VideoCodec send_video_codec_;
   int32_t key_frame_req_method_;
+  RemoteBitrateEstimator* remote_bitrate_estimator_;
   RttReportObserver* rtt_observer_;
 };
 
