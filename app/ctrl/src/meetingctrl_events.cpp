@@ -80,7 +80,8 @@ constexpr char kPublicTemplatesTrace[] = "CMeetingCtrl::OnRestGetPublicTemplateL
 
 }  // namespace mgev
 
-uint32_t CMeetingCtrl::PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable) {
+uint32_t CMeetingCtrl::PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable,
+                                      std::shared_ptr<mtc::platform::DispatchQueue> queue) {
   auto info = std::make_shared<UserInfo>();
   info->set("TRestErrorInfo_Api", ReadBox(ev, false, sizeof(TRestErrorInfo_Api), "TRestErrorInfo_Api"));
   char carrier[mgev::kCarrierMost];
@@ -91,7 +92,7 @@ uint32_t CMeetingCtrl::PostTextResult(const MtApiEvent& ev, const char* key, siz
     std::memcpy(carrier, src, mgev::CarrierTextLength(src, available, width));
   }
   info->set(key, Item(key, carrier, width));
-  Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
+  Post(ev.dwEventId, std::move(info), queue ? queue : NewConcurrentQueue());
   return 1;
 }
 
@@ -100,9 +101,9 @@ uint32_t CMeetingCtrl::OnRestGetMeetingDeadLine_Rsp(const MtApiEvent& ev) {
   return PostTextResult(ev, "DeadLine", mgev::kDeadLineBytes, mgev::kDeadLineBytes);
 }
 
-// 4138: the new recording's id.
+// 4138: the new recording's id, in order with the recording's other answers.
 uint32_t CMeetingCtrl::OnRestStartRecord_Rsp(const MtApiEvent& ev) {
-  return PostTextResult(ev, "RecordId", mgev::kRecordIdBytes, mgev::kRecordIdBytes);
+  return PostTextResult(ev, "RecordId", mgev::kRecordIdBytes, mgev::kRecordIdBytes, m_recordSerialQueue);
 }
 
 // 4159: the meeting's share link.

@@ -27,7 +27,7 @@ enum Source {
   kConfIds,             // the conference and meeting ids (33 bytes each): the carrier holds the first
   kRoomsWithoutTotal,   // the rooms part of the second payload, then a total of 0
 };
-enum Queue { kConc, kMeetingSerial, kOwnSerial };
+enum Queue { kConc, kMeetingSerial, kRecordSerial };
 
 struct Item {
   const char* key = nullptr;  // nullptr: no item
@@ -128,11 +128,11 @@ const Row kRows[] = {
     {4124, {E, R2(TMTInstantConferenceList_Api)}, kConc},
     {4125, {{}, {}}, kConc},
     {4126, {E, R2(TMTInstantConferenceInfo_Api)}, kConc},
-    {4138, {E, {"RecordId", kText, 33}}, kConc},
-    {4140, {E, {}}, kConc},
-    {4142, {E, R2(TMTRecordStateInfo_Api)}, kOwnSerial},
-    {4143, {E, {}}, kConc},
-    {4144, {E, R2(TMTRecordList_Api)}, kConc},
+    {4138, {E, {"RecordId", kText, 33}}, kRecordSerial},
+    {4140, {E, {}}, kRecordSerial},
+    {4142, {E, R2(TMTRecordStateInfo_Api)}, kRecordSerial},
+    {4143, {E, {}}, kRecordSerial},
+    {4144, {E, R2(TMTRecordList_Api)}, kRecordSerial},
     {4145, {{}, {}}, kConc},
     {4150, {R1(TMTVConfResult_Api), R2(TMTVConfDetailInfo_Api)}, kConc},
     {4151, {R1(TMTVConfResult_Api), R2(TMTVConfList_Api)}, kConc},

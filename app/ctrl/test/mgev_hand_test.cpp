@@ -358,8 +358,8 @@ TEST_F(MeetingQueuesTest, PagesThenTheirEndMarkerArriveInOrderEveryTime) {
   EXPECT_EQ(rec.MostAtOnce(), 1) << "one at a time";
 }
 
-// A page held: its end marker waits behind it; the other events, 4142 on its
-// own serial queue among them, go past.
+// A page held: its end marker waits behind it; the other events, 4142 on the
+// recording's serial queue among them, go past.
 TEST_F(MeetingQueuesTest, AHeldPageHoldsItsEndMarkerAndNothingElse) {
   Recorder rec(4170);
   for (uint32_t event : {4170u, 4171u, 4072u, 4142u, 4125u}) rec.Observe(event);
@@ -380,6 +380,30 @@ TEST_F(MeetingQueuesTest, AHeldPageHoldsItsEndMarkerAndNothingElse) {
   ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 5; }));
   const std::vector<uint32_t> all = rec.Arrived();
   EXPECT_EQ(std::vector<uint32_t>(all.end() - 2, all.end()), (std::vector<uint32_t>{4170, 4171}));
+}
+
+// The recording's answers keep their order: a record list asked for before
+// the start and answered first (held here) is handed over before the start's
+// new id, which would otherwise be wiped by it; other events go past.
+TEST_F(MeetingQueuesTest, TheRecordingsAnswersKeepTheirOrder) {
+  Recorder rec(4144);
+  for (uint32_t event : {4144u, 4138u, 4142u, 4125u}) rec.Observe(event);
+  const TRestErrorInfo_Api error = Success();
+  TMTRecordList_Api list;
+  std::memset(&list, 0, sizeof list);
+  (void)CMtEntityCtrl::ApiMsgCallBack(4144, &error, &list, sizeof error, sizeof list, 1);
+  ASSERT_TRUE(rec.WaitHeld());
+  const char id[] = "rec-1";
+  (void)CMtEntityCtrl::ApiMsgCallBack(4138, &error, id, sizeof error, sizeof id, 1);
+  TMTRecordStateInfo_Api state;
+  std::memset(&state, 0, sizeof state);
+  (void)CMtEntityCtrl::ApiMsgCallBack(4142, &error, &state, sizeof error, sizeof state, 1);
+  (void)CMtEntityCtrl::ApiMsgCallBack(4125, nullptr, nullptr, 0, 0, 1);
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
+  EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{4125});
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 4; }));
+  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{4125, 4144, 4138, 4142}));
 }
 
 }  // namespace mgevhandtest

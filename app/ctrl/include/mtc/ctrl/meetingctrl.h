@@ -27,7 +27,11 @@ class CMeetingCtrl : public CMtApiMsgHandler {
   // second in the carrier `key` of `width` bytes: at most `readable` bytes of
   // the second payload are read (and no more than were delivered), the text
   // is cut to width - 1 bytes at a UTF-8 character boundary, the rest zero.
-  uint32_t PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable);
+  // On `queue`, else on a concurrent queue of its own.
+  uint32_t PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable,
+                          std::shared_ptr<mtc::platform::DispatchQueue> queue = nullptr);
 
   std::shared_ptr<mtc::platform::DispatchQueue> m_serialQueue;  // "com.quorvan.mtc.MeetingSerialQueue"
+  // The recording's answers, in their order: "com.quorvan.mtc.MeetingRecordSerialQueue".
+  std::shared_ptr<mtc::platform::DispatchQueue> m_recordSerialQueue;
 };
