@@ -73,13 +73,15 @@ TEST_F(HistoryPoolTest, ReportsFromTwoThreadsWhileTheViewReads) {
     }
   };
   std::thread a(report, 0), b(report, 3);
+  // The view reads at least once, however far the reports have got by then
+  // (on a busy machine they may all be in before its first turn).
   uint64_t reads = 0;
-  while (updates.load() < 2 * kPerThread) {
+  do {
     for (const orb::HistoryDetailData& e : model->selectedHistoryArray()) reads += e.historyData->strMsg->size();
     reads += model->unreadHistoryNumber() + model->getUnreadHistoryIndex() + model->historyCount();
     if (auto top = model->historyAtIndex(0)) reads += uint64_t(top->historyData->nUnread.value_or(0));
     if (!WaitFor([] { return true; })) break;
-  }
+  } while (updates.load() < 2 * kPerThread);
   a.join();
   b.join();
   ASSERT_TRUE(model->waitIdle());
