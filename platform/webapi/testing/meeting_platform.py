@@ -833,8 +833,10 @@ class MeetingPlatform:
                                        f"confinfo_ind record_mode {r['recorder_mode']}")
                 await self.rtc_cmd({"cmd": "recorder", "on": True, "label": RECORDER_LABEL}, "recorder joins")
             if play == "stop":
-                await self.rtc_cmd({"cmd": "recorder", "on": False, "label": RECORDER_LABEL}, "recorder leaves")
+                # Gone from the platform before the room hears of it: whoever
+                # sees the recorder leave finds no recording any more.
                 del self.recordings[rec_id]
+                await self.rtc_cmd({"cmd": "recorder", "on": False, "label": RECORDER_LABEL}, "recorder leaves")
         if self.rtc is not None:
             for number in [n for n in self.refused if n not in self.refused_sent]:
                 await self.rtc_cmd({"cmd": "refuse", "number": number, "on": True}, f"refuse {number}")
