@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "kit/clock.h"
@@ -292,7 +291,6 @@ TEST_F(VcmTimingExtrapolator, DriftingSenderClock) {
       ex.Update(now_ms, ts, false);
     }
     EXPECT_LT(worst, 1.0);
-    RecordProperty(std::string("worst_ms_") + std::to_string(&row - rows), std::to_string(worst));
     EXPECT_EQ(wrapped ? 1 : 0, ex.Snapshot().wrap_count);
     if (row.first_timestamp > 0x80000000u) EXPECT_TRUE(wrapped);
     // The fitted slope carries the drift.
