@@ -292,7 +292,7 @@ TEST_F(VcmTimingExtrapolator, DriftingSenderClock) {
     }
     EXPECT_LT(worst, 1.0);
     EXPECT_EQ(wrapped ? 1 : 0, ex.Snapshot().wrap_count);
-    if (row.first_timestamp > 0x80000000u) EXPECT_TRUE(wrapped);
+    EXPECT_EQ(row.first_timestamp > 0x80000000u, wrapped);
     // The fitted slope carries the drift.
     EXPECT_NEAR(90.0 * (1.0 + row.ppm * 1e-6), ex.Snapshot().w0, 90.0 * 20e-6);
   }
