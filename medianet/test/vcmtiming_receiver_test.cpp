@@ -3,8 +3,8 @@
 // (complete frame, incomplete frame after the wait, flushing when playout
 // fell behind, pacing without render timing), NACK lists and key-frame
 // requests, the minimum delay, the dual receiver's states, the jitter
-// estimate over 30 fps traces with network jitter, and one real decode
-// thread waiting for a frame.
+// estimate over 30 fps traces with network jitter, and a packet thread
+// feeding a real decode thread.
 
 #include <gtest/gtest.h>
 
@@ -604,31 +604,40 @@ TEST_F(VcmTimingReceiver, JitterEstimateOverJitteryTraces) {
   }
 }
 
-TEST(VcmTimingReceiverThreads, DecodeThreadWaitsForAFrame) {
-  // A decode thread waits (bounded at 10 s) for a complete frame while the
-  // packet path inserts it; real events, the simulated clock.
+TEST(VcmTimingReceiverThreads, PacketAndDecodeThreads) {
+  // The packet path inserts a stream (two packets a frame) while a decode
+  // thread waits for each frame in turn, with real events: every frame
+  // comes out once, in order. The stream fits the jitter buffer's frame
+  // pool even when the decode thread starts late. Each call waits at most
+  // 100 ms and the calls are counted, so a lost wake-up fails instead of
+  // hanging.
   SimulatedClock clock(kStartMs * 1000);
   webrtc::EventFactoryImpl events;
   VCMTiming timing(&clock, 9, 1);
   VCMFrameReceiver receiver(&timing, &clock, &events, 9, 1, true);
   Start(receiver);
-  uint32_t got_timestamp = 1;
-  bool got = false;
+  constexpr int kFrames = 100;
+  std::vector<uint32_t> decoded;
   std::thread decoder([&] {
-    int64_t render = 0;
-    VCMEncodedFrame* frame = receiver.FrameForDecoding(10000, render, true, nullptr);
-    if (frame != nullptr) {
-      got = true;
-      got_timestamp = frame->TimeStamp();
+    for (int calls = 0; calls < 3 * kFrames && static_cast<int>(decoded.size()) < kFrames; ++calls) {
+      int64_t render = 0;
+      VCMEncodedFrame* frame = receiver.FrameForDecoding(100, render, true, nullptr);
+      if (frame == nullptr) continue;
+      decoded.push_back(frame->TimeStamp());
       receiver.ReturnFrame(frame);
     }
   });
-  VideoPacket key = MakePacket(100, 0, true);
-  key.arrivalMs = clock.TimeInMilliseconds();
-  EXPECT_EQ(webrtc::kVcmOk, receiver.InsertPacket(key, 0, 0));
+  for (int f = 0; f < kFrames; ++f) {
+    for (int part = 0; part < 2; ++part) {
+      VideoPacket p = MakePacket(static_cast<uint16_t>(100 + 2 * f + part), f, f == 0, part, 2);
+      p.arrivalMs = clock.TimeInMilliseconds();
+      EXPECT_EQ(webrtc::kVcmOk, receiver.InsertPacket(p, 0, 0));
+    }
+    clock.AdvanceTimeMilliseconds(1);
+  }
   decoder.join();
-  EXPECT_TRUE(got);
-  EXPECT_EQ(kBaseTs, got_timestamp);
+  ASSERT_EQ(static_cast<size_t>(kFrames), decoded.size());
+  for (int f = 0; f < kFrames; ++f) EXPECT_EQ(kBaseTs + kFrameTicks * static_cast<uint32_t>(f), decoded[f]);
 }
 
 }  // namespace vcmtiming_receiver_test
