@@ -41,12 +41,12 @@ constexpr float kBaseLayerRateShare[4] = {1.0f, 0.6f, 0.4f, 0.25f};
 // XOR FEC rate (0..255 scale, values 0..127) by effective rate index
 // (0..49) x 129 + loss (0..128).
 constexpr int32_t kSizeCodeRateXORTable = 6450;
-extern const uint8_t kFecCodeRateTable[kSizeCodeRateXORTable];
+extern const uint8_t (&kFecCodeRateTable)[kSizeCodeRateXORTable];
 // Average loss the XOR FEC repairs (0..255 scale, values 0..74) by the row
 // of (source packets s, FEC packets f), 1 <= f <= s <= 24, which is
 // s x (s - 1) / 2 + f - 1, x 129 + loss (0..128).
 constexpr int32_t kSizeAvgFECRecoveryXOR = 38700;
-extern const uint8_t kFecAvgRecoveryTable[kSizeAvgFECRecoveryXOR];
+extern const uint8_t (&kFecAvgRecoveryTable)[kSizeAvgFECRecoveryXOR];
 
 struct ProtectionInputs {
   int32_t rtt = 0;                     // ms
