@@ -4,29 +4,6 @@
 
 namespace webrtc {
 
-int32_t DecodedPictureRouter::RecordRing::Add(uint32_t timestamp, const DecodeRecord& record) {
-  slots_[next_add_] = Slot{timestamp, record};
-  next_add_ = (next_add_ + 1) % kRecordCapacity;
-  if (next_add_ == oldest_) {
-    oldest_ = (oldest_ + 1) % kRecordCapacity;
-    return -1;
-  }
-  return 0;
-}
-
-bool DecodedPictureRouter::RecordRing::Pop(uint32_t timestamp, DecodeRecord* record) {
-  while (oldest_ != next_add_) {
-    const Slot& slot = slots_[oldest_];
-    if (slot.timestamp > timestamp) return false;
-    oldest_ = (oldest_ + 1) % kRecordCapacity;
-    if (slot.timestamp == timestamp) {
-      if (record != nullptr) *record = slot.record;
-      return true;
-    }
-  }
-  return false;
-}
-
 DecodedPictureRouter::DecodedPictureRouter(DecodeTimerSink* timing, Clock* clock)
     : lock_(CriticalSectionWrapper::CreateCriticalSection()), clock_(clock), timing_(timing) {}
 

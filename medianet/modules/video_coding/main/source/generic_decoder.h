@@ -13,6 +13,7 @@
 #include "kit/critical_section.h"
 #include "kit/i420_video_frame.h"
 #include "modules/video_coding/main/source/encoded_frame.h"
+#include "modules/video_coding/main/source/timestamp_map.h"
 #include "modules/video_coding/main/source/video_codec_record.h"
 
 namespace webrtc {
@@ -95,29 +96,12 @@ class DecodedPictureRouter : public DecodedPictureSink {
   int32_t Forget(uint32_t timestamp);
 
  private:
-  // Ring of (timestamp, record) pairs holding at most capacity - 1.
-  class RecordRing {
-   public:
-    int32_t Add(uint32_t timestamp, const DecodeRecord& record);
-    // Removes the record of the timestamp into *record; entries of older
-    // (smaller) timestamps are dropped on the way.
-    bool Pop(uint32_t timestamp, DecodeRecord* record);
-
-   private:
-    struct Slot {
-      uint32_t timestamp = 0;
-      DecodeRecord record;
-    };
-    Slot slots_[kRecordCapacity];
-    int next_add_ = 0;
-    int oldest_ = 0;
-  };
-
   std::unique_ptr<CriticalSectionWrapper> lock_;
   Clock* clock_;
   RenderSink* render_sink_ = nullptr;
   DecodeTimerSink* timing_;
-  RecordRing records_;
+  // Decode records by timestamp, at most capacity - 1 of them.
+  TimestampRing<DecodeRecord> records_{kRecordCapacity};
   std::atomic<uint64_t> last_picture_id_{0};  // written from the decoder thread
 };
 
