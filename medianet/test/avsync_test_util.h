@@ -145,6 +145,15 @@ struct ModulePair {
                                           capture_ms, payload, sizeof payload));
     ASSERT_TRUE(DeliverPending(&receiver_link, receiver.get()));
   }
+  // The same packet sent but left in the receiver's socket until
+  // DeliverToReceiver (it arrives then).
+  void SendOnly(int64_t capture_ms) {
+    uint8_t payload[20] = {};
+    const uint32_t timestamp = static_cast<uint32_t>(capture_ms * (frequency / 1000));
+    ASSERT_EQ(0, sender->SendOutgoingData(webrtc::kAudioFrameSpeech, frequency == 8000 ? 0 : 96, timestamp,
+                                          capture_ms, payload, sizeof payload));
+  }
+  void DeliverToReceiver() { ASSERT_TRUE(DeliverPending(&receiver_link, receiver.get())); }
   // A sender report from the sending module, received by the far module.
   void SendSenderReport() {
     ASSERT_EQ(0, sender->SendRTCP(webrtc::kSendSr));
