@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kit/clock.h"
@@ -118,6 +121,47 @@ TEST(AvsyncCallStats, PassesRunOnceASecondAndReportsAgeOut) {
   EXPECT_EQ(3u, first.rtts.size());
   EXPECT_EQ(60u, second.rtts.back());
   stats.DeregisterObserver(&second);
+}
+
+class CountingObserver : public webrtc::RttObserver {
+ public:
+  void OnRoundTripTime(uint32_t rtt_ms) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++calls;
+    largest = std::max(largest, rtt_ms);
+  }
+  std::mutex mutex_;
+  int calls = 0;
+  uint32_t largest = 0;
+};
+
+// The three paths at once: modules reporting, the process thread running
+// passes on the moving clock, a channel coming and going.
+TEST(AvsyncCallStats, ReportsPassesAndRegistrationsFromThreeThreads) {
+  webrtc::SimulatedClock clock(0);
+  CallStats stats(&clock);
+  CountingObserver steady, coming_and_going;
+  stats.RegisterObserver(&steady);
+  std::atomic<bool> reporting{true};
+  std::thread reporter([&] {
+    for (uint32_t i = 0; reporting.load(); ++i) stats.RttReporter()->OnRoundTripTime(10 + i % 90);
+  });
+  std::thread process([&] {
+    for (int pass = 0; pass < 200; ++pass) {
+      clock.AdvanceTimeMilliseconds(1000);
+      if (stats.TimeUntilNextProcess() <= 0) stats.Process();
+    }
+  });
+  for (int i = 0; i < 500; ++i) {
+    stats.RegisterObserver(&coming_and_going);
+    stats.DeregisterObserver(&coming_and_going);
+  }
+  process.join();
+  reporting = false;
+  reporter.join();
+  stats.DeregisterObserver(&steady);
+  EXPECT_GT(steady.calls, 0);
+  EXPECT_LE(steady.largest, 99u);
 }
 
 // Forwards a module's reports to the call statistics and keeps them.

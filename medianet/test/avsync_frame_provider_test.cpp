@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "test/rtpbase_trace_capture.h"
@@ -32,7 +35,10 @@ class Consumer : public webrtc::VieFrameCallback {
       : width_(width), height_(height), rate_(rate), answer_(answer) {}
   ~Consumer() override = default;
 
+  // A new consumer hears of the delay outside the provider's lock, so it
+  // may be told on two threads at once: it guards itself.
   void OnFrame(int32_t provider_id, I420VideoFrame* frame, int32_t num_csrcs, const uint32_t* csrcs) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     last_provider = provider_id;
     frames.push_back(frame);
     first_bytes.push_back(frame->buffer(webrtc::kYPlane)[0]);
@@ -44,6 +50,7 @@ class Consumer : public webrtc::VieFrameCallback {
     frame->set_timestamp(0);
   }
   void OnDelayChanged(int32_t provider_id, int32_t frame_delay) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     last_provider = provider_id;
     delays.push_back(frame_delay);
   }
@@ -65,6 +72,7 @@ class Consumer : public webrtc::VieFrameCallback {
   std::vector<int32_t> gone;
 
  private:
+  std::mutex mutex_;
   int32_t width_, height_, rate_, answer_;
 };
 
@@ -191,6 +199,35 @@ TEST(AvsyncFrameProvider, ConsumersLearnThatTheProviderIsGone) {
   }
   EXPECT_TRUE(trace.Has(" 2:65535 ")) << trace.All();
   EXPECT_EQ(1, trace.Count("FrameCallbacks still exist"));
+}
+
+// The source delivers and moves its delay on its thread while another reads
+// the delay and a consumer comes and goes.
+TEST(AvsyncFrameProvider, DeliveryDelayAndRegistrationFromSeveralThreads) {
+  TestProvider provider(2, 0);
+  Consumer steady;
+  provider.RegisterFrameCallback(0, &steady);
+  std::atomic<bool> done{false};
+  std::thread source([&] {
+    I420VideoFrame frame = MakeFrame(0x10, 1);
+    for (int i = 0; i < 300; ++i) {
+      provider.UpdateFrameDelay(i);
+      provider.DistributeFrame(&frame);
+    }
+    done = true;
+  });
+  int32_t largest = 0;
+  while (!done.load()) {
+    largest = std::max(largest, provider.FrameDelay());
+    Consumer passing;
+    provider.RegisterFrameCallback(0, &passing);
+    provider.DeregisterFrameCallback(&passing);
+  }
+  source.join();
+  EXPECT_LE(largest, 299);
+  EXPECT_EQ(299, provider.FrameDelay());
+  EXPECT_EQ(300u, steady.frames.size());
+  provider.DeregisterFrameCallback(&steady);
 }
 
 }  // namespace avsync_frame_provider_test
