@@ -14,8 +14,10 @@
 #   tools/sanitize.sh thread -R Gateway   extra arguments go to ctest
 #
 # Environment: JOBS (build and ctest parallelism, default 3), BUILD_TYPE
-# (default RelWithDebInfo), ASAN_BUILD_DIR / TSAN_BUILD_DIR (default
-# build-asan / build-tsan).
+# (default RelWithDebInfo), MT_TEST_BUILD (ON: the test build's -O1 -g1 for
+# the libraries and -O0 -g1 for the tests, a third of the disk of -O2 -g;
+# default OFF), ASAN_BUILD_DIR / TSAN_BUILD_DIR (default build-asan /
+# build-tsan).
 #
 # Every report, also from child processes the tests start, is written to
 # <build dir>/sanitizer-reports/; the script prints them and exits non-zero
@@ -51,7 +53,8 @@ tools/install-deps.sh || exit 1
 configure() {  # dir kind
   # Every run, not only the first: the thread run picks its build targets
   # from build.ninja, which must know the tree as it is now.
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMT_SANITIZE="$2" || return 1
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMT_TEST_BUILD="${MT_TEST_BUILD:-OFF}" \
+    -DMT_SANITIZE="$2" || return 1
 }
 
 # Build targets of the thread run: the test programs of its labels.
