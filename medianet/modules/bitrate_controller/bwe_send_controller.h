@@ -15,6 +15,7 @@
 //
 // Lock order: video channel, then controller, then the bitrate calculator.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -149,7 +150,8 @@ class BweSendController : public BweController {
   mutable CriticalSectionWrapper lock_;
   std::map<uint32_t, std::unique_ptr<SendSideBandwithFsmBaseOnLoss>> estimators_;
   SenderList senders_;
-  int64_t last_process_ms_;
+  // Written by Process, read by TimeUntilNextProcess without the lock.
+  std::atomic<int64_t> last_process_ms_;
   SendSideBitrateCalcImpl* calc_ = nullptr;
   BweTryObserver* try_observer_ = nullptr;
   BweObserver* bwe_observer_ = nullptr;
