@@ -325,7 +325,7 @@ bool FsmStateOveruse::ExitState(int32_t next_id, uint64_t now_ms) {
 
 // ---- SendSideBandwithFsmBaseOnLoss ----
 
-SendSideBandwithFsmBaseOnLoss::SendSideBandwithFsmBaseOnLoss(int32_t trace_id, SendSideBitrateCalc* bitrate_calc,
+SendSideBandwithFsmBaseOnLoss::SendSideBandwithFsmBaseOnLoss(int32_t trace_id, SendSideBitrateCalcBase* bitrate_calc,
                                                              BweObserver* bwe_observer, BweTryObserver* try_observer,
                                                              Clock* clock)
     : bitrate_calc_(bitrate_calc), try_observer_(try_observer), bwe_observer_(bwe_observer), trace_id_(trace_id) {

@@ -149,7 +149,7 @@ class SendSideBandwithFsmBaseOnLoss {
  public:
   // The bitrate calculator and the observers are not owned. Without a clock
   // the kit's real-time clock is used (for the loss filter's restart).
-  SendSideBandwithFsmBaseOnLoss(int32_t trace_id, SendSideBitrateCalc* bitrate_calc, BweObserver* bwe_observer,
+  SendSideBandwithFsmBaseOnLoss(int32_t trace_id, SendSideBitrateCalcBase* bitrate_calc, BweObserver* bwe_observer,
                                 BweTryObserver* try_observer, Clock* clock = nullptr);
   virtual ~SendSideBandwithFsmBaseOnLoss();
   SendSideBandwithFsmBaseOnLoss(const SendSideBandwithFsmBaseOnLoss&) = delete;
@@ -192,12 +192,12 @@ class SendSideBandwithFsmBaseOnLoss {
   void ResetBitrate(int32_t level);
 
   LossRateCalc* GetLossCalc() const { return loss_calc_.get(); }
-  SendSideBitrateCalc* GetBitrateCalc() const { return bitrate_calc_; }
+  SendSideBitrateCalcBase* GetBitrateCalc() const { return bitrate_calc_; }
   int32_t TraceId() const { return trace_id_; }
 
  private:
   std::unique_ptr<LossRateCalc> loss_calc_;
-  SendSideBitrateCalc* const bitrate_calc_;
+  SendSideBitrateCalcBase* const bitrate_calc_;
   FsmStateTable state_table_;
   BweTryObserver* const try_observer_;
   BweObserver* const bwe_observer_;

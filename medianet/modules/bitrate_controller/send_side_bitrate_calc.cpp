@@ -29,15 +29,15 @@ constexpr int32_t kTypeOveruse = 4;
 
 }  // namespace send_side_bitrate_calc
 
-SendSideBitrateCalc::SendSideBitrateCalc(int32_t trace_id, Clock* clock)
+SendSideBitrateCalcBase::SendSideBitrateCalcBase(int32_t trace_id, Clock* clock)
     : clock_(clock != nullptr ? clock : Clock::GetRealTimeClock()), trace_id_(trace_id) {}
 
-uint32_t SendSideBitrateCalc::GetTargetBitrate() {
+uint32_t SendSideBitrateCalcBase::GetTargetBitrate() {
   CriticalSectionScoped lock(&lock_);
   return target_bitrate_;
 }
 
-void SendSideBitrateCalc::SetCodecBitrate(uint32_t codec_bitrate) {
+void SendSideBitrateCalcBase::SetCodecBitrate(uint32_t codec_bitrate) {
   CriticalSectionScoped lock(&lock_);
   Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_,
              "SendSideBitrateCalcImpl::SetCodecBitrate(old:%u, new:%u, now:%llu)", codec_bitrate_, codec_bitrate,
@@ -45,7 +45,7 @@ void SendSideBitrateCalc::SetCodecBitrate(uint32_t codec_bitrate) {
   codec_bitrate_ = codec_bitrate;
 }
 
-void SendSideBitrateCalc::SetBitrateRange(uint32_t start_bitrate, uint32_t max_bitrate, uint32_t min_bitrate) {
+void SendSideBitrateCalcBase::SetBitrateRange(uint32_t start_bitrate, uint32_t max_bitrate, uint32_t min_bitrate) {
   CriticalSectionScoped lock(&lock_);
   start_bitrate_ = start_bitrate;
   max_bitrate_ = max_bitrate;
@@ -53,33 +53,33 @@ void SendSideBitrateCalc::SetBitrateRange(uint32_t start_bitrate, uint32_t max_b
   codec_bitrate_ = start_bitrate;
 }
 
-uint32_t SendSideBitrateCalc::GetCurrentBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetCurrentBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return current_bitrate_;
 }
-uint32_t SendSideBitrateCalc::GetMinBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetMinBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return min_bitrate_;
 }
-uint32_t SendSideBitrateCalc::GetMaxBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetMaxBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return max_bitrate_;
 }
-uint32_t SendSideBitrateCalc::GetStartBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetStartBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return start_bitrate_;
 }
-uint32_t SendSideBitrateCalc::GetCodecBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetCodecBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return codec_bitrate_;
 }
-uint32_t SendSideBitrateCalc::GetCeilingBitrate() const {
+uint32_t SendSideBitrateCalcBase::GetCeilingBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return CeilingLocked();
 }
-uint32_t SendSideBitrateCalc::CeilingLocked() const { return max_bitrate_ != 0 ? max_bitrate_ : start_bitrate_; }
+uint32_t SendSideBitrateCalcBase::CeilingLocked() const { return max_bitrate_ != 0 ? max_bitrate_ : start_bitrate_; }
 
-SendSideBitrateCalcImpl::SendSideBitrateCalcImpl(int32_t trace_id, Clock* clock) : SendSideBitrateCalc(trace_id, clock) {}
+SendSideBitrateCalcImpl::SendSideBitrateCalcImpl(int32_t trace_id, Clock* clock) : SendSideBitrateCalcBase(trace_id, clock) {}
 
 void SendSideBitrateCalcImpl::UpdateBitrate(uint32_t bytes, uint64_t time_ms) {
   CriticalSectionScoped lock(&lock_);

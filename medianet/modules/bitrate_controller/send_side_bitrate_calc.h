@@ -20,15 +20,22 @@
 
 #include "kit/clock.h"
 #include "kit/critical_section.h"
+#include "modules/rtp_rtcp/source/rtp_sender_defines.h"
 
 namespace webrtc {
 
-class SendSideBitrateCalc {
+// The RTP sender reads the averaged bitrate through SendSideBitrateCalc
+// (CurrentBitrate), so the calculator the channel owns can be handed to its
+// RTP/RTCP module as it is.
+class SendSideBitrateCalcBase : public SendSideBitrateCalc {
  public:
-  explicit SendSideBitrateCalc(int32_t trace_id, Clock* clock = nullptr);
-  virtual ~SendSideBitrateCalc() = default;
-  SendSideBitrateCalc(const SendSideBitrateCalc&) = delete;
-  SendSideBitrateCalc& operator=(const SendSideBitrateCalc&) = delete;
+  explicit SendSideBitrateCalcBase(int32_t trace_id, Clock* clock = nullptr);
+  ~SendSideBitrateCalcBase() override = default;
+  SendSideBitrateCalcBase(const SendSideBitrateCalcBase&) = delete;
+  SendSideBitrateCalcBase& operator=(const SendSideBitrateCalcBase&) = delete;
+
+  // The RTP sender's read: the averaged sent bitrate.
+  uint32_t CurrentBitrate() final { return GetCurrentBitrate(); }
 
   // One sent frame of bytes at time_ms.
   virtual void UpdateBitrate(uint32_t bytes, uint64_t time_ms) = 0;
@@ -64,7 +71,7 @@ class SendSideBitrateCalc {
   uint32_t CeilingLocked() const;
 };
 
-class SendSideBitrateCalcImpl : public SendSideBitrateCalc {
+class SendSideBitrateCalcImpl : public SendSideBitrateCalcBase {
  public:
   explicit SendSideBitrateCalcImpl(int32_t trace_id, Clock* clock = nullptr);
   ~SendSideBitrateCalcImpl() override = default;
