@@ -3,8 +3,9 @@
 // that sends frames at its encoder rate to its bitrate calculator, registers
 // itself with a send controller and follows every bitrate the controller's
 // state machine tells it; and a driver that steps a simulated clock through
-// phases of report blocks (0 % loss, then 10 %, then 0 % again), one block a
-// second, handing each block to a delivery function (straight into a
+// phases of report blocks (0 % loss, then 10 %, then 0 % again), one block
+// every 2 s (an RTP/RTCP module's receiver reports come 1 to 1.5 s apart at
+// the least), handing each block to a delivery function (straight into a
 // BweRtcpObserver, or through two RTP/RTCP modules).
 
 #include <gtest/gtest.h>
@@ -52,33 +53,40 @@ constexpr uint32_t kRemoteSsrc = 0x2222;
 constexpr uint8_t kTenPercent = 25;
 constexpr uint32_t kRtt = 20;
 
-// One block a second from 1000 ms on; each phase lasts up to its end time.
+// One block every kReportPeriodMs from kReportPeriodMs on; each phase lasts
+// up to its end time.
+constexpr int64_t kReportPeriodMs = 2000;
 struct Phase {
   int64_t until_ms;
   uint8_t fraction_lost;
 };
 inline const std::vector<Phase>& Phases() {
-  static const std::vector<Phase> phases = {{100000, 0}, {160000, kTenPercent}, {260000, 0}};
+  static const std::vector<Phase> phases = {{100000, 0}, {200000, kTenPercent}, {320000, 0}};
   return phases;
 }
+// The fraction lost of the block at t (the last phase's beyond the end).
+inline uint8_t LossAt(int64_t t) {
+  for (const Phase& p : Phases())
+    if (t <= p.until_ms) return p.fraction_lost;
+  return Phases().back().fraction_lost;
+}
 
-// Every decision of the trace, in order. At 62 s the first trial starts (low
-// loss for more than 60 s); at 93 s it is confirmed (more than 30 s of low
-// loss) and the channel climbs past its start bitrate. The loss from 101 s
-// is high from 118 s on (the slow filter reaches 24) and decreases at 138 s
-// and 158 s (more than 19 s of high loss each); with the loss gone the
-// filtered value is low from 162 s, a trial starts at 223 s and is confirmed
-// at 254 s.
-//
-// The bitrates follow from the averaged sent bitrate: 999994 at 93 s (the
-// average of a steady 1000000 settles a few bit/s low) plus the step of
-// 102400; at 138 s the average is 1102312 and the fixed loss 24 scales to
-// 26, so the step is 1102312 x 26 / 255 = 112392.
+// Every decision of the trace, in order:
+// - 0 %: low loss from the first block (2 s) lasts more than 60 s at 64 s:
+//   a trial of 102400 starts; more than 30 s later (96 s) it is confirmed and
+//   the channel climbs past its start bitrate to the averaged 999994 plus the
+//   step (the average of a steady 1000000 settles a few bit/s low).
+// - 10 % from 102 s: the filter, restarted at 96 s, reaches 24 (high) at
+//   128 s; more than 19 s of high loss decrease at 148 s: the fixed loss 24
+//   scales to 26, so the step is 1102314 x 26 / 255 = 112392; each decrease
+//   restarts the timing, so 168 s and 188 s decrease again.
+// - 0 % from 202 s: the filtered loss falls below 5 at 218 s; a trial starts
+//   at 280 s and is confirmed at 312 s: the channel climbs again.
 inline const std::vector<Decision>& ExpectedDecisions() {
   static const std::vector<Decision> decisions = {
-      {62000, Kind::kTry, 102400},       {93000, Kind::kStop, 0},         {93000, Kind::kIncrease, 1102394},
-      {138000, Kind::kDecrease, 989920}, {158000, Kind::kDecrease, 887717}, {223000, Kind::kTry, 102400},
-      {254000, Kind::kStop, 0},          {254000, Kind::kIncrease, 990080},
+      {64000, Kind::kTry, 102400},       {96000, Kind::kStop, 0},          {96000, Kind::kIncrease, 1102394},
+      {148000, Kind::kDecrease, 989922}, {168000, Kind::kDecrease, 887731}, {188000, Kind::kDecrease, 785496},
+      {280000, Kind::kTry, 102400},      {312000, Kind::kStop, 0},          {312000, Kind::kIncrease, 887840},
   };
   return decisions;
 }
@@ -129,15 +137,13 @@ class Run {
   const std::vector<std::pair<int64_t, uint32_t>>& Rates() const { return rates_; }
 
   // Frames every 100 ms sized to the encoder rate (rate / 80 bytes, so a
-  // steady rate measures as itself), a report every 1000 ms.
+  // steady rate measures as itself), a report every kReportPeriodMs.
   void Drive(const Delivery& deliver) {
     const int64_t end = Phases().back().until_ms;
-    size_t phase = 0;
     for (int64_t t = 100; t <= end; t += 100) {
-      if (t % 1000 == 0) {
-        while (Phases()[phase].until_ms < t) ++phase;
+      if (t % kReportPeriodMs == 0) {
         channel_.report_time_ms = t;
-        deliver(t, Phases()[phase].fraction_lost, kRtt);
+        deliver(t, LossAt(t), kRtt);
         rates_.push_back({t, rate_});
       }
       SetClockMs(clock_, t);
