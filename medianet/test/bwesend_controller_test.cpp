@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "kit/clock.h"
 #include "modules/bitrate_controller/bwe_send_controller.h"
@@ -165,6 +166,25 @@ TEST(BweSendController, SilentRemoteGetsTheWorstLossEverySixSeconds) {
   // stored RTT at the current time.
   EXPECT_EQ(4, trace.Count("HandleRR(ssrc:5, loss:200(200), rtt:30"));  // the real report and three time-outs
   EXPECT_EQ(1, trace.Count("rtt:30, now:19500)"));
+}
+
+// The RTP/RTCP module gives a block's time as the low 32 bits of its
+// clock's milliseconds; the observer reads it back to the full time, so a
+// clock past 2^32 ms neither times a remote out early nor late.
+TEST(BweSendController, ModuleTimesAreWidenedAgainstTheClock) {
+  rtpbase_trace::TraceCapture trace;
+  const int64_t base = (int64_t{1} << 32) + 10000;
+  Rig rig(base);
+  rig.Register();
+  webrtc::BandwidthObserver* as_module_sees_it = rig.observer.get();
+  as_module_sees_it->OnReceivedReportBlock(5, 0, 30, 100, static_cast<uint32_t>(base - 20));
+  EXPECT_EQ(1, trace.Count("rtt:30, now:" + std::to_string(base - 20) + ")"));
+  SetClockMs(&rig.clock, base + 1000);
+  rig.controller->Process();
+  EXPECT_EQ(0, trace.Count("timeout)"));
+  SetClockMs(&rig.clock, base + 5980);
+  rig.controller->Process();
+  EXPECT_EQ(1, trace.Count("BWE: send controller(remote=5 timeout)"));
 }
 
 TEST(BweSendController, TimeUntilNextProcessCountsFromTheLastPass) {
