@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "kit/clock.h"
 #include "modules/bitrate_controller/bwe_send_controller.h"
@@ -225,6 +226,29 @@ TEST(BweSendController, SenderSumsGoToTheCalculator) {
   // A REMB changes nothing.
   rig.observer->OnRtcpRemb(5, 100000);
   EXPECT_EQ(1350000u, rig.calc.GetCodecBitrate());
+}
+
+// The channel's frames, the RTP sender's reads and the controller's reports
+// reach one calculator from three threads at once.
+TEST(BweSendController, CalculatorIsSharedByThreeCallers) {
+  Rig rig(0);
+  rig.Register();
+  constexpr int kFrames = 20000;
+  std::thread channel([&] {
+    for (int i = 1; i <= kFrames; ++i) rig.calc.UpdateBitrate(12500, static_cast<uint64_t>(i) * 100);
+  });
+  std::thread sender([&] {
+    uint32_t last = 0;
+    for (int i = 0; i < kFrames; ++i) last = std::max(last, rig.calc.CurrentBitrate());
+    EXPECT_LE(last, 1000000u);
+  });
+  for (int i = 1; i <= kFrames / 10; ++i)
+    rig.observer->OnRtcpReportBlock(5, 0, 30, static_cast<uint32_t>(i) * 20, static_cast<int64_t>(i) * 1000);
+  channel.join();
+  sender.join();
+  // Every window of 11 frames measured 1000000 bit/s.
+  EXPECT_EQ(1000000u, rig.calc.MeasuredBitrate());
+  EXPECT_NEAR(1000000.0, rig.calc.GetCurrentBitrate(), 10.0);
 }
 
 }  // namespace bwesend_controller_test
