@@ -382,7 +382,9 @@ TEST_F(VcmmodReceive, DelaySettings) {
     int32_t delay;
     int32_t expected;
   } receive_delays[] = {{0, 0}, {500, 0}, {10000, 0}, {10001, -1}, {-1, -1}};
-  for (const auto& c : receive_delays) EXPECT_EQ(c.expected, vcm_->SetMinimumReceiveDelay(c.delay)) << c.delay;
+  for (const auto& c : receive_delays) {
+    EXPECT_EQ(c.expected, vcm_->SetMinimumReceiveDelay(c.delay)) << c.delay;
+  }
   EXPECT_EQ(0, vcm_->SetReceiveRtt(40));
 }
 
