@@ -73,15 +73,17 @@ TEST_F(HistoryPoolTest, ReportsFromTwoThreadsWhileTheViewReads) {
     }
   };
   std::thread a(report, 0), b(report, 3);
-  // The view reads at least once, however far the reports have got by then
-  // (on a busy machine they may all be in before its first turn).
+  // The view reads until every report is in and it has seen some of them
+  // (on a busy machine its first turns may come before any report lands, or
+  // after all of them).
   uint64_t reads = 0;
+  const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     for (const orb::HistoryDetailData& e : model->selectedHistoryArray()) reads += e.historyData->strMsg->size();
     reads += model->unreadHistoryNumber() + model->getUnreadHistoryIndex() + model->historyCount();
     if (auto top = model->historyAtIndex(0)) reads += uint64_t(top->historyData->nUnread.value_or(0));
     if (!WaitFor([] { return true; })) break;
-  } while (updates.load() < 2 * kPerThread);
+  } while ((updates.load() < 2 * kPerThread || reads == 0) && std::chrono::steady_clock::now() < readUntil);
   a.join();
   b.join();
   ASSERT_TRUE(model->waitIdle());
