@@ -26,6 +26,7 @@
 #include "modules/rtp_rtcp/source/rtp_rtcp_defines.h"
 #include "modules/rtp_rtcp/source/rtp_sender.h"
 #include "modules/rtp_rtcp/source/rtp_sender_defines.h"
+#include "modules/utility/source/module.h"
 
 namespace webrtc {
 
@@ -52,7 +53,7 @@ struct RtpVideoSendHeader {
   uint8_t simulcastIdx = 0;
 };
 
-class RtpRtcp {
+class RtpRtcp : public Module {
  public:
   struct Config {
     int32_t id = -1;
@@ -74,11 +75,6 @@ class RtpRtcp {
   // clock is used.
   static RtpRtcp* CreateModule(const Config& configuration);
   virtual ~RtpRtcp() = default;
-
-  // Process-thread interface.
-  virtual int32_t ChangeId(int32_t /*id*/) { return 0; }
-  virtual int32_t TimeUntilNextProcess() = 0;
-  virtual int32_t Process() = 0;
 
   virtual void RegisterChildModule(RtpRtcp* module) = 0;
   virtual void DeRegisterChildModule(RtpRtcp* module) = 0;
