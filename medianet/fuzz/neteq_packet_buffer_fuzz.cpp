@@ -100,8 +100,8 @@ struct Channel {
     db.RegisterPayload(100, webrtc::kDecoderKindRed);
     db.RegisterPayload(101, webrtc::kDecoderKindDtmf);
     db.RegisterPayload(111, webrtc::kDecoderKindOpus);
-    logic.reset(webrtc::DecisionLogic::Create(0x10000, fs, fs / 100 * 2, webrtc::kPlayoutOn, &db, &buffer, &manager,
-                                              &filter));
+    logic.reset(
+        webrtc::DecisionLogic::Create(0x10000, fs, fs / 100 * 2, webrtc::kPlayoutOn, &db, &buffer, &manager, &filter));
   }
 
   void Arrival(Reader& r) {
@@ -153,27 +153,17 @@ struct Channel {
     logic->NoteExpandDecision(op == webrtc::kExpand);
     if (reset) logic->SoftReset();
     switch (op) {
-      case webrtc::kExpand:
-        last_mode = webrtc::kModeExpand;
-        return;
-      case webrtc::kRfc3389CngNoPacket:
-        last_mode = webrtc::kModeRfc3389Cng;
-        return;
-      case webrtc::kCodecInternalCng:
-        last_mode = webrtc::kModeCodecInternalCng;
-        return;
-      case webrtc::kDtmf:
-        last_mode = webrtc::kModeNormal;
-        return;
+      case webrtc::kExpand: last_mode = webrtc::kModeExpand; return;
+      case webrtc::kRfc3389CngNoPacket: last_mode = webrtc::kModeRfc3389Cng; return;
+      case webrtc::kCodecInternalCng: last_mode = webrtc::kModeCodecInternalCng; return;
+      case webrtc::kDtmf: last_mode = webrtc::kModeNormal; return;
       case webrtc::kNormal:
       case webrtc::kMerge:
       case webrtc::kAccelerate:
       case webrtc::kPreemptiveExpand:
       case webrtc::kRfc3389Cng:
-      case webrtc::kUndefined:
-        break;
-      default:
-        abort();  // the fax and off answers never come from normal playout
+      case webrtc::kUndefined: break;
+      default: abort();  // the fax and off answers never come from normal playout
     }
     int discarded = 0;
     webrtc::Packet* packet = buffer.GetNextPacket(&discarded);
@@ -208,15 +198,9 @@ struct Channel {
         buffer.IncomingRateStatistics(&packet_rate, &byte_rate, now_ms);
         if (packet_rate < 0 || byte_rate < 0) abort();
         break;
-      case 2:
-        (void)buffer.SampleCount(db, frame_samples);
-        break;
-      case 3:
-        (void)buffer.FirstTimestampAtOrAbove(value, (value & 1) != 0 ? &ts : nullptr);
-        break;
-      case 4:
-        buffer.AddWaitingTime(static_cast<int>(value & 0xFF));
-        break;
+      case 2: (void)buffer.SampleCount(db, frame_samples); break;
+      case 3: (void)buffer.FirstTimestampAtOrAbove(value, (value & 1) != 0 ? &ts : nullptr); break;
+      case 4: buffer.AddWaitingTime(static_cast<int>(value & 0xFF)); break;
       case 5:
         (void)buffer.FrontTimestamp(&ts);
         (void)buffer.TimestampSpan();

@@ -60,7 +60,9 @@ struct Decisions {
     sync.set_end_timestamp(kTarget);
   }
   // Samples ahead of the playout point beyond the overlap.
-  void SetFuture(int samples) { sync.set_next_index(kSyncLength - expand.overlap_length() - static_cast<size_t>(samples)); }
+  void SetFuture(int samples) {
+    sync.set_next_index(kSyncLength - expand.overlap_length() - static_cast<size_t>(samples));
+  }
   void Hold(uint32_t ts, uint8_t pt = neteq_test_util::kPtPcmu) {
     ASSERT_EQ(buffer.InsertPacket(MakePacket({seq++, ts, pt, 160})), 0);
   }
@@ -70,7 +72,8 @@ struct Decisions {
       logic->Reset();
     } else {
       logic->SoftReset();  // 11: the n-th decision after it checks 11 - n
-      for (int i = 0; i < DecisionLogic::kMinTimescaleInterval - 1 - value; ++i) Decide(webrtc::kModeNormal, 320, false, true);
+      for (int i = 0; i < DecisionLogic::kMinTimescaleInterval - 1 - value; ++i)
+        Decide(webrtc::kModeNormal, 320, false, true);
     }
     logic->SetPacketLengthSamples(320);
   }
@@ -159,8 +162,8 @@ TEST(NeteqDecisionLogic, NormalPlayoutBranches) {
       {"101 expands", kModeExpand, 1000, 0, 101, 0, kNormal, "Too many expands. Reset", 320, 0, false, 1,
        neteq_test_util::kPtPcmu, true},
       {"100 expands", 0, 2000, 0, 100, 0, kAccelerate},
-      {"101 expands, comfort-noise packet", 0, 1000, 0, 101, 0, kRfc3389Cng, "condition=CngOperation", 320, 0, false,
-       1, cn},
+      {"101 expands, comfort-noise packet", 0, 1000, 0, 101, 0, kRfc3389Cng, "condition=CngOperation", 320, 0, false, 1,
+       cn},
       {"101 expands, no packet", kModeExpand, 1000, 0, 101, kNoPacket, kExpand, "decisnon=kExpand"},
       {"no packet, event", 0, 1000, 0, 0, kNoPacket, kDtmf, "decisnon=kDtmf", 320, 0, true},
   };
@@ -171,7 +174,8 @@ TEST(NeteqDecisionLogic, NormalPlayoutBranches) {
     d.HoldOffAtNextCheck(row.hold_off);
     for (int i = 0; i < row.expands; ++i) d.logic->NoteExpandDecision(true);
     if (row.leap != kNoPacket) {
-      for (int i = 0; i < row.packets; ++i) d.Hold(static_cast<uint32_t>(kTarget + row.leap + 320 * i), i == 0 ? row.pt : neteq_test_util::kPtPcmu);
+      for (int i = 0; i < row.packets; ++i)
+        d.Hold(static_cast<uint32_t>(kTarget + row.leap + 320 * i), i == 0 ? row.pt : neteq_test_util::kPtPcmu);
     }
     d.SetFuture(row.future);
     d.filter.level = row.filtered;
@@ -312,8 +316,8 @@ TEST(NeteqDecisionLogic, FaxAndOffPlayout) {
       {kPlayoutFax, 640, cn, kModeNormal, kRfc3389CngNoPacket},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", leap " << c.leap << ", pt " << int{c.pt}
-                                    << ", last " << c.last_mode);
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", leap " << c.leap << ", pt " << int{c.pt} << ", last "
+                                    << c.last_mode);
     Decisions d(c.mode);
     EXPECT_EQ(d.logic->PlayoutMode(), c.mode);
     if (c.leap != kNoPacket) d.Hold(static_cast<uint32_t>(kTarget + c.leap), c.pt);

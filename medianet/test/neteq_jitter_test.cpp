@@ -84,9 +84,9 @@ TEST(NeteqBufferLevelFilter, TraceAndTargetArgument) {
   rtpbase_trace::TraceCapture trace;
   BufferLevelFilter filter(0x10003);
   filter.Update(0, 0, 160);
-  EXPECT_EQ(trace.Count("BufferLevel: buffer=0 factor=200 current=(0,0) stretched=0 frame_sample=160",
-                        webrtc::kTraceDebug),
-            1)
+  EXPECT_EQ(
+      trace.Count("BufferLevel: buffer=0 factor=200 current=(0,0) stretched=0 frame_sample=160", webrtc::kTraceDebug),
+      1)
       << trace.All();
   filter.SetTargetLevel(20);
   EXPECT_EQ(filter.LevelFactor(), 245);
@@ -124,15 +124,15 @@ TEST(NeteqDelayPeakDetector, PeakAtTheThresholds) {
     bool peak;
   };
   const Case cases[] = {
-      {20, 7, 4, false},  // not above 4 + 3, not above 8
-      {20, 8, 4, true},   // above 4 + 3
-      {20, 4, 2, false},  // not above 2 + 3, not above 4
-      {20, 5, 2, true},   // above 2 x 2
-      {10, 8, 4, false},  // threshold 7: not above 11, not above 8
-      {10, 9, 4, true},   // above 2 x 4
-      {80, 4, 4, false},  // threshold 0
-      {80, 5, 4, true},
-      {20, 1, 0, true},   // a target of 0: anything above 3 or 0
+      {20, 7, 4, false},                    // not above 4 + 3, not above 8
+      {20, 8, 4, true},                     // above 4 + 3
+      {20, 4, 2, false},                    // not above 2 + 3, not above 4
+      {20, 5, 2, true},                     // above 2 x 2
+      {10, 8, 4, false},                    // threshold 7: not above 11, not above 8
+      {10, 9, 4, true},                     // above 2 x 4
+      {80, 4, 4, false},                    // threshold 0
+      {80, 5, 4, true},                     // above 4 + 0
+      {20, 1, 0, true},                     // a target of 0: anything above 3 or 0
       {20, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -160,16 +160,16 @@ TEST(NeteqDelayPeakDetector, PeakConditionOverTime) {
     int counter;
   };
   const Step steps[] = {
-      {100, 1, false, 0, -1},   // idle: the counter does not run
-      {0, 8, false, 0, 0},      // first peak starts the counter
-      {500, 8, false, 1, 0},    // second recorded, period 500
-      {500, 8, true, 2, 0},     // third: two records, 0 <= 1000
-      {1000, 1, true, 2, 1000}, // no peak; still within 2 x 500
-      {1, 1, false, 2, 1001},   // past it
-      {0, 8, true, 3, 0},       // the next recorded peak (period 1001) brings it back
-      {15000, 8, true, 3, 0},   // 10 s < 15000 <= 20 s: restarts the counter, not recorded
-      {25000, 8, false, 0, -1}, // more than 20 s: everything reset
-      {500, 8, false, 0, 0},    // the counter was idle; this peak starts it again
+      {100, 1, false, 0, -1},    // idle: the counter does not run
+      {0, 8, false, 0, 0},       // first peak starts the counter
+      {500, 8, false, 1, 0},     // second recorded, period 500
+      {500, 8, true, 2, 0},      // third: two records, 0 <= 1000
+      {1000, 1, true, 2, 1000},  // no peak; still within 2 x 500
+      {1, 1, false, 2, 1001},    // past it
+      {0, 8, true, 3, 0},        // the next recorded peak (period 1001) brings it back
+      {15000, 8, true, 3, 0},    // 10 s < 15000 <= 20 s: restarts the counter, not recorded
+      {25000, 8, false, 0, -1},  // more than 20 s: everything reset
+      {500, 8, false, 0, 0},     // the counter was idle; this peak starts it again
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(testing::Message() << "elapsed " << step.elapsed << ", iat " << step.iat);
@@ -372,10 +372,13 @@ TEST(NeteqDelayManager, DelayLimits) {
       {"minimum raises 2 packets to 5", 100, 150, 0, 640, 40, 1280, "target_unlimit=512(overlimit=-1) target=1280"},
       {"maximum lowers 8 packets to 3", 0, 60, 0, 640, 160, 768, "target_unlimit=2048(overlimit=1) target=768"},
       {"maximum below the minimum wins", 100, 60, 0, 640, 40, 768, "target_unlimit=512(overlimit=1) target=768"},
-      {"buffer bound: 3/4 of 640 packets", 20000, 0, 0, 640, 40, 122880, "target=122880 min=20000 max=0 extra=0 packet_ms=20 maxbuffer=122880"},
+      {"buffer bound: 3/4 of 640 packets", 20000, 0, 0, 640, 40, 122880,
+       "target=122880 min=20000 max=0 extra=0 packet_ms=20 maxbuffer=122880"},
       {"buffer bound of a small buffer", 0, 150, 0, 10, 160, 1920, "target_unlimit=2048(overlimit=1) target=1920"},
-      {"extra delay shrinks the bound, adds to the target", 0, 150, 100, 10, 160, 960 + 1280, "target=960 min=0 max=150 extra=100 packet_ms=20 maxbuffer=960"},
-      {"negative extra delay only lowers the target", 0, 150, -20, 640, 80, 1024 - 256, "target_unlimit=1024(overlimit=0) target=1024"},
+      {"extra delay shrinks the bound, adds to the target", 0, 150, 100, 10, 160, 960 + 1280,
+       "target=960 min=0 max=150 extra=100 packet_ms=20 maxbuffer=960"},
+      {"negative extra delay only lowers the target", 0, 150, -20, 640, 80, 1024 - 256,
+       "target_unlimit=1024(overlimit=0) target=1024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,9 +443,8 @@ TEST(NeteqDelayManager, StatusLineAndDecoderTypes) {
   j.manager.Update(0, 0, 16000, 1);
   j.Arrive(1, 200);
   j.manager.TargetLevel(webrtc::kTraceHealthInfo);
-  EXPECT_EQ(trace.Count("Audio JB status: base=10 peak=0 extra=30 min=0(overlimit=1) max=150",
-                        webrtc::kTraceHealthInfo),
-            1)
+  EXPECT_EQ(
+      trace.Count("Audio JB status: base=10 peak=0 extra=30 min=0(overlimit=1) max=150", webrtc::kTraceHealthInfo), 1)
       << trace.All();
 
   struct Case {
@@ -450,7 +452,7 @@ TEST(NeteqDelayManager, StatusLineAndDecoderTypes) {
     int type;
     int result;
   };
-  const Case cases[] = {{0, 5, 0},  {1, 5, -1},  {-1, 5, -1}, {0, 24, 1}, {-1, 23, 1},
+  const Case cases[] = {{0, 5, 0},  {1, 5, -1}, {-1, 5, -1}, {0, 24, 1}, {-1, 23, 1},
                         {0, 27, 1}, {0, 28, 0}, {1, 22, -1}, {1, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << c.state << ", type " << c.type);
@@ -567,10 +569,10 @@ TEST(NeteqDelayManager, TargetFollowsA60MsJitterTrace) {
     bool peak;
   };
   const Row rows[] = {
-      {1, 1, 256, false},      {104, 1, 256, false},   {105, 1, 256, false},  {115, 1, 256, false},
-      {124, 1, 256, false},    {125, 1, 1024, true},   {174, 1, 1024, true},  {175, 4, 1024, true},
-      {188, 4, 1024, true},    {189, 4, 1024, false},  {299, 4, 1024, false}, {1000, 4, 1024, false},
-      {1671, 4, 1024, false},  {1672, 1, 256, false},  {2000, 1, 256, false},
+      {1, 1, 256, false},     {104, 1, 256, false},  {105, 1, 256, false},  {115, 1, 256, false},
+      {124, 1, 256, false},   {125, 1, 1024, true},  {174, 1, 1024, true},  {175, 4, 1024, true},
+      {188, 4, 1024, true},   {189, 4, 1024, false}, {299, 4, 1024, false}, {1000, 4, 1024, false},
+      {1671, 4, 1024, false}, {1672, 1, 256, false}, {2000, 1, 256, false},
   };
   Jitter j;
   j.manager.SetPacketAudioLength(20);

@@ -246,12 +246,18 @@ TEST(NeteqPacketBuffer, InsertPacketListFollowsPayloadTypeChanges) {
   const Case cases[] = {
       {"telephone event and RED between PCMU",
        {{2, 320, kPtPcmu}, {3, 320, kPtDtmf, 4}, {4, 480, kPtRed, 40}, {5, 640, kPtPcmu}},
-       0, kPtPcmu, 255, 5},
+       0,
+       kPtPcmu,
+       255,
+       5},
       {"speech type change flushes", {{2, 320, kPtPcmu}, {3, 480, kPtPcma}}, 1, kPtPcma, 255, 1},
       {"first comfort noise sets its type", {{2, 320, kPtCn, 1}, {3, 480, kPtPcmu}}, 0, kPtPcmu, kPtCn, 3},
       {"comfort-noise type change flushes and forgets the speech type",
        {{2, 320, kPtCn, 1}, {3, 480, kPtCnWide, 1}},
-       1, 255, kPtCnWide, 1},
+       1,
+       255,
+       kPtCnWide,
+       1},
       {"duplicate", {{2, 320}, {2, 320}, {3, 480}}, 6, kPtPcmu, 255, 3},
       {"flush wins over duplicate", {{1, 160}, {3, 480, kPtPcma}}, 1, kPtPcma, 255, 1},
   };
@@ -305,7 +311,7 @@ TEST(NeteqPacketBuffer, SampleCountAsksTheDecoders) {
   EXPECT_EQ(buffer.SampleCount(db, 480), 0);
   ASSERT_EQ(buffer.InsertPacket(MakePacket({1, 160, neteq_test_util::kPtPcmu, 160})), 0);  // 160 samples
   ASSERT_EQ(buffer.InsertPacket(MakePacket({2, 320, neteq_test_util::kPtPcma, 160})), 0);  // cannot tell
-  ASSERT_EQ(buffer.InsertPacket(MakePacket({3, 480, 77, 160})), 0);                      // not registered
+  ASSERT_EQ(buffer.InsertPacket(MakePacket({3, 480, 77, 160})), 0);                        // not registered
   EXPECT_EQ(buffer.SampleCount(db, 480), 160 + 480 + 480);
 }
 
@@ -331,8 +337,8 @@ TEST(NeteqPacketBuffer, IncomingRateStatisticsWindows) {
   // (50 + 1) / 2 = 25; (200 * 100 / 4000) * 10 = 50 bytes/s. Window 3 is
   // empty: zeros.
   const Step steps[] = {
-      {50, 1000, 25, 10000}, {0, 1500, 50, 10000}, {1, 5000, 25, 50}, {0, 5200, 1, 50}, {0, 7000, 0, 0},
-      {0, 7100, 0, 0},
+      {50, 1000, 25, 10000}, {0, 1500, 50, 10000}, {1, 5000, 25, 50},
+      {0, 5200, 1, 50},      {0, 7000, 0, 0},      {0, 7100, 0, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.now_ms);

@@ -49,7 +49,8 @@ inline webrtc::Packet* MakePacket(const PacketSpec& spec) {
   packet->primary = spec.primary;
   packet->payload_length = spec.length;
   packet->payload = std::make_unique<uint8_t[]>(spec.length > 0 ? static_cast<size_t>(spec.length) : 1);
-  std::memset(packet->payload.get(), static_cast<int>(spec.seq & 0xFF), spec.length > 0 ? static_cast<size_t>(spec.length) : 1);
+  std::memset(packet->payload.get(), static_cast<int>(spec.seq & 0xFF),
+              spec.length > 0 ? static_cast<size_t>(spec.length) : 1);
   return packet;
 }
 
@@ -57,7 +58,9 @@ struct Held {
   uint16_t seq;
   uint32_t ts;
   bool operator==(const Held& o) const { return seq == o.seq && ts == o.ts; }
-  friend std::ostream& operator<<(std::ostream& os, const Held& h) { return os << "{sn " << h.seq << ", ts " << h.ts << "}"; }
+  friend std::ostream& operator<<(std::ostream& os, const Held& h) {
+    return os << "{sn " << h.seq << ", ts " << h.ts << "}";
+  }
 };
 
 // Takes every packet out (duplicates of a timestamp are discarded by the

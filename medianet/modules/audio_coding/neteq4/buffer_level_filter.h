@@ -29,7 +29,7 @@ class BufferLevelFilter {
 
  private:
   int32_t trace_id_;
-  int32_t level_factor_ = 200;           // Q8
+  int32_t level_factor_ = 200;          // Q8
   int32_t filtered_current_level_ = 0;  // Q8 packets
 };
 

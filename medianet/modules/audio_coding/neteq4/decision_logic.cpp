@@ -34,11 +34,9 @@ DecisionLogic* DecisionLogic::Create(int trace_id, int fs_hz, int output_size_sa
                                      packet_buffer, delay_manager, buffer_level_filter);
     case kPlayoutFax:
     case kPlayoutOff:
-      return new DecisionLogicFax(trace_id, fs_hz, output_size_samples, playout_mode, decoder_database,
-                                  packet_buffer, delay_manager, buffer_level_filter);
-    default:
-      assert(false && "false");
-      return nullptr;
+      return new DecisionLogicFax(trace_id, fs_hz, output_size_samples, playout_mode, decoder_database, packet_buffer,
+                                  delay_manager, buffer_level_filter);
+    default: assert(false && "false"); return nullptr;
   }
 }
 
@@ -86,9 +84,12 @@ int DecisionLogic::BufferedSamples(const SyncBuffer& sync_buffer, const Expand& 
   return samples_left + packet_buffer_->PacketCount() * decoder_frame_length;
 }
 
+void DecisionLogic::TraceDebug(const char* text) const {
+  if (debug_traced_) Trace::AddText(kTraceDebug, kTraceVoice, trace_id_, text);
+}
+
 int32_t DecisionLogic::NoiseLead(uint32_t target_timestamp, uint32_t available_timestamp) const {
-  return static_cast<int32_t>(static_cast<uint32_t>(generated_noise_samples_) + target_timestamp -
-                              available_timestamp);
+  return static_cast<int32_t>(static_cast<uint32_t>(generated_noise_samples_) + target_timestamp - available_timestamp);
 }
 
 Operation DecisionLogic::GetDecision(const SyncBuffer& sync_buffer, const Expand& expand, int decoder_frame_length,
@@ -99,12 +100,14 @@ Operation DecisionLogic::GetDecision(const SyncBuffer& sync_buffer, const Expand
     if (last_mode == kModeRfc3389Cng) cng_state_ = kCngRfc3389Active;
     if (last_mode == kModeCodecInternalCng) cng_state_ = kCngCodecActive;
   }
+  // Whether this decision's debug lines would be written, asked once.
+  debug_traced_ = Trace::ShouldAdd(kTraceDebug, kTraceVoice, trace_id_);
   const int buffered_samples = BufferedSamples(sync_buffer, expand, decoder_frame_length);
-  if (packet_header != nullptr) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "GetDecision: sn=%u ts=%lu buffer=%u frame_sample=%d buffer_sample=%d",
-               static_cast<unsigned>(packet_header->sequenceNumber),
-               static_cast<unsigned long>(packet_header->timestamp),
-               static_cast<unsigned>(packet_buffer_->PacketCount()), decoder_frame_length, buffered_samples);
+  if (packet_header != nullptr && debug_traced_) {
+    Trace::Add(
+        kTraceDebug, kTraceVoice, trace_id_, "GetDecision: sn=%u ts=%lu buffer=%u frame_sample=%d buffer_sample=%d",
+        static_cast<unsigned>(packet_header->sequenceNumber), static_cast<unsigned long>(packet_header->timestamp),
+        static_cast<unsigned>(packet_buffer_->PacketCount()), decoder_frame_length, buffered_samples);
   }
   prev_time_scale_ = prev_time_scale_ && decision_logic::IsTimeScaleMode(last_mode);
   UpdateBufferLevel(buffered_samples, last_mode);
@@ -145,23 +148,25 @@ Operation DecisionLogicNormal::GetDecisionSpecialized(const SyncBuffer& sync_buf
   if (packet_header == nullptr) return NoPacket(play_dtmf);
 
   if (num_consecutive_expands_ > kMaxConsecutiveExpands) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "Too many expands. Reset");
+    TraceDebug("Too many expands. Reset");
     *reset_decoder = true;
     return kNormal;
   }
 
-  const int target_level = delay_manager_->TargetLevel(0);
-  int lower = 0;
-  int higher = 0;
-  delay_manager_->BufferLimits(&lower, &higher);
-  const int filtered = buffer_level_filter_->FilteredLevel();
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
-             "DecisionLogicNormal: target=%lu avail=%lu leap=%lu render=(%d,%d) low=(%d,%d) high=(%d,%d) "
-             "current=(%d,%d) prev=%d dtmf=%d expands=%d hold=%d",
-             static_cast<unsigned long>(target_timestamp), static_cast<unsigned long>(available_timestamp),
-             static_cast<unsigned long>(available_timestamp - target_timestamp), target_level >> 8, target_level,
-             lower >> 8, lower, higher >> 8, higher, filtered >> 8, filtered, last_mode, play_dtmf ? 1 : 0,
-             num_consecutive_expands_, timescale_hold_off_);
+  if (debug_traced_) {
+    const int target_level = delay_manager_->TargetLevel(0);
+    int lower = 0;
+    int higher = 0;
+    delay_manager_->BufferLimits(&lower, &higher);
+    const int filtered = buffer_level_filter_->FilteredLevel();
+    Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
+               "DecisionLogicNormal: target=%lu avail=%lu leap=%lu render=(%d,%d) low=(%d,%d) high=(%d,%d) "
+               "current=(%d,%d) prev=%d dtmf=%d expands=%d hold=%d",
+               static_cast<unsigned long>(target_timestamp), static_cast<unsigned long>(available_timestamp),
+               static_cast<unsigned long>(available_timestamp - target_timestamp), target_level >> 8, target_level,
+               lower >> 8, lower, higher >> 8, higher, filtered >> 8, filtered, last_mode, play_dtmf ? 1 : 0,
+               num_consecutive_expands_, timescale_hold_off_);
+  }
 
   if (target_timestamp == available_timestamp) return ExpectedPacketAvailable(last_mode, play_dtmf);
   if (IsNewerTimestamp(available_timestamp, target_timestamp)) {
@@ -169,16 +174,15 @@ Operation DecisionLogicNormal::GetDecisionSpecialized(const SyncBuffer& sync_buf
                                  available_timestamp, play_dtmf);
   }
   // Older than what playout expects, as after a new stream or codec.
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "New stream. Reset");
+  TraceDebug("New stream. Reset");
   return kUndefined;
 }
 
 Operation DecisionLogicNormal::CngOperation(int last_mode, uint32_t target_timestamp, uint32_t available_timestamp) {
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "condition=CngOperation");
+  TraceDebug("condition=CngOperation");
   int32_t diff = NoiseLead(target_timestamp, available_timestamp);
   const int32_t optimal = (delay_manager_->TargetLevel(0) * packet_length_samples_) >> 8;
-  const int32_t excess =
-      static_cast<int32_t>(0u - static_cast<uint32_t>(diff) - static_cast<uint32_t>(optimal));
+  const int32_t excess = static_cast<int32_t>(0u - static_cast<uint32_t>(diff) - static_cast<uint32_t>(optimal));
   if (excess > optimal / 2) {
     // The packet would wait more than 1.5 times the target: the noise
     // clock jumps ahead so that it waits only the target.
@@ -186,33 +190,33 @@ Operation DecisionLogicNormal::CngOperation(int last_mode, uint32_t target_times
     diff = decision_logic::WrapAdd(diff, excess);
   }
   if (diff < 0 && last_mode == kModeRfc3389Cng) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kRfc3389CngNoPacket");
+    TraceDebug("decision=kRfc3389CngNoPacket");
     return kRfc3389CngNoPacket;
   }
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kRfc3389Cng");
+  TraceDebug("decision=kRfc3389Cng");
   return kRfc3389Cng;
 }
 
 Operation DecisionLogicNormal::NoPacket(bool play_dtmf) {
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "condition=NoPacket");
+  TraceDebug("condition=NoPacket");
   if (cng_state_ == kCngRfc3389Active) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decisnon=kRfc3389CngNoPacket");
+    TraceDebug("decisnon=kRfc3389CngNoPacket");
     return kRfc3389CngNoPacket;
   }
   if (cng_state_ == kCngCodecActive) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decisnon=kCodecInternalCng");
+    TraceDebug("decisnon=kCodecInternalCng");
     return kCodecInternalCng;
   }
   if (play_dtmf) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decisnon=kDtmf");
+    TraceDebug("decisnon=kDtmf");
     return kDtmf;
   }
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decisnon=kExpand");
+  TraceDebug("decisnon=kExpand");
   return kExpand;
 }
 
 Operation DecisionLogicNormal::ExpectedPacketAvailable(int last_mode, bool play_dtmf) {
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "condition=ExpectedPacketAvailable");
+  TraceDebug("condition=ExpectedPacketAvailable");
   if (last_mode != kModeExpand && !play_dtmf) {
     int lower = 0;
     int higher = 0;
@@ -220,23 +224,22 @@ Operation DecisionLogicNormal::ExpectedPacketAvailable(int last_mode, bool play_
     const int filtered = buffer_level_filter_->FilteredLevel();
     const bool time_scale_allowed = timescale_hold_off_ == 0;
     if ((filtered >= higher && time_scale_allowed) || filtered >= 4 * higher) {
-      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kAccelerate");
+      TraceDebug("decision=kAccelerate");
       return kAccelerate;
     }
     if (filtered < lower && time_scale_allowed) {
-      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kPreemptiveExpand");
+      TraceDebug("decision=kPreemptiveExpand");
       return kPreemptiveExpand;
     }
   }
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kNormal");
+  TraceDebug("decision=kNormal");
   return kNormal;
 }
 
 Operation DecisionLogicNormal::FuturePacketAvailable(const SyncBuffer& sync_buffer, const Expand& expand,
-                                                     int decoder_frame_length, int last_mode,
-                                                     uint32_t target_timestamp, uint32_t available_timestamp,
-                                                     bool play_dtmf) {
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "condition=FuturePacketAvailable");
+                                                     int decoder_frame_length, int last_mode, uint32_t target_timestamp,
+                                                     uint32_t available_timestamp, bool play_dtmf) {
+  TraceDebug("condition=FuturePacketAvailable");
   const uint32_t leap = available_timestamp - target_timestamp;
   const uint32_t output_size = static_cast<uint32_t>(output_size_samples_);
   const int target_level = delay_manager_->TargetLevel(0);
@@ -245,10 +248,10 @@ Operation DecisionLogicNormal::FuturePacketAvailable(const SyncBuffer& sync_buff
       leap > output_size * static_cast<uint32_t>(num_consecutive_expands_) &&
       buffer_level_filter_->FilteredLevel() <= target_level) {
     if (play_dtmf) {
-      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kDtmf");
+      TraceDebug("decision=kDtmf");
       return kDtmf;
     }
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kExpand (consecutive)");
+    TraceDebug("decision=kExpand (consecutive)");
     return kExpand;
   }
 
@@ -256,27 +259,26 @@ Operation DecisionLogicNormal::FuturePacketAvailable(const SyncBuffer& sync_buff
   if (decision_logic::IsCngMode(last_mode)) {
     if (NoiseLead(target_timestamp, available_timestamp) >= 0 ||
         buffered_samples > 4 * ((target_level * packet_length_samples_) >> 8)) {
-      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kNormal");
+      TraceDebug("decision=kNormal");
       return kNormal;
     }
     if (last_mode == kModeRfc3389Cng) {
-      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kRfc3389CngNoPacket");
+      TraceDebug("decision=kRfc3389CngNoPacket");
       return kRfc3389CngNoPacket;
     }
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kCodecInternalCng");
+    TraceDebug("decision=kCodecInternalCng");
     return kCodecInternalCng;
   }
 
-  if (last_mode == kModeExpand ||
-      (decoder_frame_length < output_size_samples_ && buffered_samples > 160 * fs_mult_)) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kMerge");
+  if (last_mode == kModeExpand || (decoder_frame_length < output_size_samples_ && buffered_samples > 160 * fs_mult_)) {
+    TraceDebug("decision=kMerge");
     return kMerge;
   }
   if (play_dtmf) {
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kDtmf");
+    TraceDebug("decision=kDtmf");
     return kDtmf;
   }
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "decision=kExpand");
+  TraceDebug("decision=kExpand");
   return kExpand;
 }
 

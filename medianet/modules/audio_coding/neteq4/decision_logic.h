@@ -85,8 +85,8 @@ class DecisionLogic {
                                DelayManager* delay_manager, BufferLevelFilter* buffer_level_filter);
 
   DecisionLogic(int trace_id, int fs_hz, int output_size_samples, int playout_mode,
-                const DecoderDatabase* decoder_database, const PacketBuffer* packet_buffer,
-                DelayManager* delay_manager, BufferLevelFilter* buffer_level_filter);
+                const DecoderDatabase* decoder_database, const PacketBuffer* packet_buffer, DelayManager* delay_manager,
+                BufferLevelFilter* buffer_level_filter);
   virtual ~DecisionLogic() = default;
   DecisionLogic(const DecisionLogic&) = delete;
   DecisionLogic& operator=(const DecisionLogic&) = delete;
@@ -123,14 +123,16 @@ class DecisionLogic {
 
  protected:
   virtual Operation GetDecisionSpecialized(const SyncBuffer& sync_buffer, const Expand& expand,
-                                           int decoder_frame_length, const RtpHeader* packet_header,
-                                           int last_mode, bool play_dtmf, bool* reset_decoder) = 0;
+                                           int decoder_frame_length, const RtpHeader* packet_header, int last_mode,
+                                           bool play_dtmf, bool* reset_decoder) = 0;
 
   // Samples ahead of the playout point plus those of the buffered packets.
   int BufferedSamples(const SyncBuffer& sync_buffer, const Expand& expand, int decoder_frame_length) const;
   void UpdateBufferLevel(int buffered_samples, int last_mode);
   // generated noise + target - available, modulo 2^32, read signed.
   int32_t NoiseLead(uint32_t target_timestamp, uint32_t available_timestamp) const;
+  // A debug line of the decision in progress.
+  void TraceDebug(const char* text) const;
 
   int32_t trace_id_;
   const DecoderDatabase* decoder_database_;
@@ -147,6 +149,7 @@ class DecisionLogic {
   int32_t timescale_hold_off_ = kMinTimescaleInterval;
   int32_t num_consecutive_expands_ = 0;
   const int32_t playout_mode_;
+  bool debug_traced_ = false;  // set at the start of each decision
 };
 
 class DecisionLogicNormal : public DecisionLogic {

@@ -39,11 +39,21 @@ int DelayManager::Update(uint16_t sequence_number, uint32_t timestamp, int sampl
   if (IsNewerTimestamp(timestamp, last_timestamp_) && IsNewerSequenceNumber(sequence_number, last_seq_no_)) {
     const uint32_t timestamp_diff = timestamp - last_timestamp_;
     const uint16_t seq_diff = static_cast<uint16_t>(sequence_number - last_seq_no_);
-    packet_len_ms =
-        static_cast<int>((1000u * (timestamp_diff / seq_diff)) / static_cast<uint32_t>(sample_rate_hz));
+    const uint32_t per_packet = seq_diff == 1 ? timestamp_diff : timestamp_diff / seq_diff;
+    if (per_packet != derived_len_per_packet_ || sample_rate_hz != derived_len_rate_hz_) {
+      // Packets of one stream keep their length: the division is redone
+      // only when the timestamp step or the rate changes.
+      derived_len_per_packet_ = per_packet;
+      derived_len_rate_hz_ = sample_rate_hz;
+      derived_len_ms_ = static_cast<int>((1000u * per_packet) / static_cast<uint32_t>(sample_rate_hz));
+    }
+    packet_len_ms = derived_len_ms_;
   }
 
   if (packet_len_ms > 0) {
+    // Whether this update's debug lines would be written, asked once.
+    update_traced_ = Trace::ShouldAdd(kTraceDebug, kTraceVoice, trace_id_);
+    in_update_ = true;
     int iat_packets = arrival_count_ms_ / packet_len_ms;
     if (streaming_mode_) UpdateDriftSum(packet_len_ms, sequence_number);
 
@@ -67,23 +77,31 @@ int DelayManager::Update(uint16_t sequence_number, uint32_t timestamp, int sampl
     }
     iat_packets = std::min(iat_packets, kMaxIat);
     UpdateHistogram(iat_packets, weight);
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
-               "DelayManager: sn=(%u,%u) ts=(%lu,%lu) frame_ms=%d packet_ms=%d iat_ms=%d iat=%d weight=%u",
-               static_cast<unsigned>(sequence_number), static_cast<unsigned>(last_seq_no_),
-               static_cast<unsigned long>(timestamp), static_cast<unsigned long>(last_timestamp_), packet_len_ms_,
-               packet_len_ms, arrival_count_ms_, iat_packets, static_cast<unsigned>(weight));
+    if (update_traced_) {
+      Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
+                 "DelayManager: sn=(%u,%u) ts=(%lu,%lu) frame_ms=%d packet_ms=%d iat_ms=%d iat=%d weight=%u",
+                 static_cast<unsigned>(sequence_number), static_cast<unsigned>(last_seq_no_),
+                 static_cast<unsigned long>(timestamp), static_cast<unsigned long>(last_timestamp_), packet_len_ms_,
+                 packet_len_ms, arrival_count_ms_, iat_packets, static_cast<unsigned>(weight));
+    }
 
     target_level_ = ComputeTargetLevel(iat_packets);
     if (streaming_mode_) target_level_ = std::max(target_level_, max_drift_sum_);
 
-    const int unlimited = TargetLevel(0);
+    // The levels before and after the limits are worked out only for the
+    // trace line, and only when it would be written.
+    const bool traced = update_traced_;
+    const int unlimited = traced ? TargetLevel(0) : 0;
     ApplyDelayLimits();
-    int lower = 0;
-    int higher = 0;
-    BufferLimits(&lower, &higher);
-    const int render = TargetLevel(0);
-    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "DelayManager: target=%d render=%d low=%d high=%d",
-               unlimited >> 8, render >> 8, lower >> 8, higher >> 8);
+    if (traced) {
+      int lower = 0;
+      int higher = 0;
+      BufferLimits(&lower, &higher);
+      const int render = TargetLevel(0);
+      Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "DelayManager: target=%d render=%d low=%d high=%d",
+                 unlimited >> 8, render >> 8, lower >> 8, higher >> 8);
+    }
+    in_update_ = false;
   }
 
   arrival_count_ms_ = 0;
@@ -109,28 +127,36 @@ void DelayManager::UpdateHistogram(int iat_packets, uint16_t weight) {
   // The sum and the bucket that takes the new mass are kept in 64 bits
   // until the histogram is back at 2^30: a weighted mass on top of a nearly
   // full bucket reaches past 2^31.
+  //
+  // Buckets above histogram_top_ are 0 and stay 0 under both the decay and
+  // the correction (which moves at most a sixteenth of a bucket's own
+  // mass), so the walks end there.
+  histogram_top_ = std::max(histogram_top_, static_cast<size_t>(iat_packets));
+  int* const buckets = iat_vector_.data();
+  const size_t end = histogram_top_ + 1;
   int64_t vector_sum = 0;
-  for (int& bucket : iat_vector_) {
-    bucket = static_cast<int>((static_cast<int64_t>(bucket) * forgetting_factor_) >> 15);
-    vector_sum += bucket;
+  for (size_t i = 0; i < end; ++i) {
+    buckets[i] = static_cast<int>((static_cast<int64_t>(buckets[i]) * forgetting_factor_) >> 15);
+    vector_sum += buckets[i];
   }
   int64_t added = static_cast<int64_t>(32768 - forgetting_factor_) << 15;
   const int64_t weighted = added * weight;
   if (weighted > 0 && weighted <= INT32_MAX) added = weighted;
-  int64_t target_bucket = static_cast<int64_t>(iat_vector_[static_cast<size_t>(iat_packets)]) + added;
+  const size_t target = static_cast<size_t>(iat_packets);
+  int64_t target_bucket = static_cast<int64_t>(buckets[target]) + added;
   vector_sum += added;
   vector_sum -= delay_manager::kOneQ30;
 
   if (vector_sum != 0) {
     const int sign = vector_sum > 0 ? -1 : 1;
-    for (size_t i = 0; i < iat_vector_.size() && vector_sum != 0; ++i) {
-      const int64_t bucket = i == static_cast<size_t>(iat_packets) ? target_bucket : iat_vector_[i];
+    for (size_t i = 0; i < end && vector_sum != 0; ++i) {
+      const int64_t bucket = i == target ? target_bucket : buckets[i];
       const int64_t magnitude = vector_sum < 0 ? -vector_sum : vector_sum;
       const int64_t correction = sign * std::min(magnitude, bucket >> 4);
-      if (i == static_cast<size_t>(iat_packets)) {
+      if (i == target) {
         target_bucket += correction;
       } else {
-        iat_vector_[i] = static_cast<int>(bucket + correction);
+        buckets[i] = static_cast<int>(bucket + correction);
       }
       vector_sum += correction;
     }
@@ -139,7 +165,7 @@ void DelayManager::UpdateHistogram(int iat_packets, uint16_t weight) {
       vector_sum = 0;
     }
   }
-  iat_vector_[static_cast<size_t>(iat_packets)] = static_cast<int>(target_bucket);
+  buckets[target] = static_cast<int>(target_bucket);
   assert(vector_sum == 0 && "vector_sum == 0");
 
   forgetting_factor_ += (kForgettingFactorTarget - forgetting_factor_ + 3) >> 2;
@@ -147,9 +173,11 @@ void DelayManager::UpdateHistogram(int iat_packets, uint16_t weight) {
 
 void DelayManager::ResetHistogram() {
   uint16_t value = 16386;  // 0x4002
-  for (int& bucket : iat_vector_) {
+  histogram_top_ = 0;
+  for (size_t i = 0; i < iat_vector_.size(); ++i) {
     value = static_cast<uint16_t>(value >> 1);
-    bucket = static_cast<int>(value) << 16;
+    iat_vector_[i] = static_cast<int>(value) << 16;
+    if (value != 0) histogram_top_ = i;
   }
   base_target_level_ = 4;
   target_level_ = base_target_level_ << 8;
@@ -169,44 +197,75 @@ int DelayManager::ComputeTargetLevel(int iat_packets) {
   base_target_level_ = index;
   const bool peak = peak_detector_->Update(iat_packets, index);
   int level = peak ? std::max(index, peak_detector_->MaxPeakHeight()) : index;
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "DelayManager: base=%d peak_found=%d target=%d probability=%d",
-             base_target_level_, peak ? 1 : 0, level, limit_probability);
+  if (DebugTraced()) {
+    Trace::Add(kTraceDebug, kTraceVoice, trace_id_, "DelayManager: base=%d peak_found=%d target=%d probability=%d",
+               base_target_level_, peak ? 1 : 0, level, limit_probability);
+  }
   level = std::max(level, 1);
   target_level_ = level << 8;
   return target_level_;
 }
 
-void DelayManager::ApplyDelayLimits() {
-  const int unlimited = target_level_;
-  int overlimit = 0;
+void DelayManager::UpdateDerivedLevels() {
+  const bool have_length = packet_len_ms_ > 0;
+  minimum_delay_q8_ = have_length && minimum_delay_ms_ > 0 ? (minimum_delay_ms_ << 8) / packet_len_ms_ : 0;
+  maximum_delay_q8_ = have_length && maximum_delay_ms_ > 0 ? (maximum_delay_ms_ << 8) / packet_len_ms_ : 0;
+  extra_delay_q8_ = have_length ? (extra_delay_ms_ << 8) / packet_len_ms_ : 0;
+  window_q8_ = have_length ? 5120 / packet_len_ms_ : 32767;
   int buffer_packets = max_packets_in_buffer_;
-  if (minimum_delay_ms_ > 0 && packet_len_ms_ > 0) {
-    const int q = (minimum_delay_ms_ << 8) / packet_len_ms_;
-    target_level_ = std::max(target_level_, q);
-    if (target_level_ == q) overlimit = -1;
-  }
-  if (maximum_delay_ms_ > 0 && packet_len_ms_ > 0) {
-    const int q = (maximum_delay_ms_ << 8) / packet_len_ms_;
-    target_level_ = std::min(target_level_, q);
-    if (target_level_ == q) overlimit = 1;
-  }
-  if (extra_delay_ms_ > 0 && packet_len_ms_ > 0) {
+  if (extra_delay_ms_ > 0 && have_length) {
     buffer_packets -= extra_delay_ms_ / packet_len_ms_;
     buffer_packets = std::max(buffer_packets, 1);
   }
-  const int buffer_bound = ((buffer_packets << 8) * 3) / 4;
-  target_level_ = std::min(target_level_, buffer_bound);
-  Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
-             "DelayManager: target_unlimit=%ld(overlimit=%d) target=%ld min=%ld max=%ld extra=%ld packet_ms=%ld "
-             "maxbuffer=%ld",
-             static_cast<long>(unlimited), overlimit, static_cast<long>(target_level_),
-             static_cast<long>(minimum_delay_ms_), static_cast<long>(maximum_delay_ms_),
-             static_cast<long>(extra_delay_ms_), static_cast<long>(packet_len_ms_), static_cast<long>(buffer_bound));
+  buffer_bound_q8_ = ((buffer_packets << 8) * 3) / 4;
+}
+
+void DelayManager::ApplyDelayLimits() {
+  const int unlimited = target_level_;
+  int overlimit = 0;
+  if (minimum_delay_ms_ > 0 && packet_len_ms_ > 0) {
+    target_level_ = std::max(target_level_, minimum_delay_q8_);
+    if (target_level_ == minimum_delay_q8_) overlimit = -1;
+  }
+  if (maximum_delay_ms_ > 0 && packet_len_ms_ > 0) {
+    target_level_ = std::min(target_level_, maximum_delay_q8_);
+    if (target_level_ == maximum_delay_q8_) overlimit = 1;
+  }
+  target_level_ = std::min(target_level_, buffer_bound_q8_);
+  if (DebugTraced()) {
+    Trace::Add(kTraceDebug, kTraceVoice, trace_id_,
+               "DelayManager: target_unlimit=%ld(overlimit=%d) target=%ld min=%ld max=%ld extra=%ld packet_ms=%ld "
+               "maxbuffer=%ld",
+               static_cast<long>(unlimited), overlimit, static_cast<long>(target_level_),
+               static_cast<long>(minimum_delay_ms_), static_cast<long>(maximum_delay_ms_),
+               static_cast<long>(extra_delay_ms_), static_cast<long>(packet_len_ms_),
+               static_cast<long>(buffer_bound_q8_));
+  }
+}
+
+bool DelayManager::DebugTraced() const {
+  return in_update_ ? update_traced_ : Trace::ShouldAdd(kTraceDebug, kTraceVoice, trace_id_);
+}
+
+void DelayManager::SetExtraDelay(int16_t extra_delay_ms) {
+  extra_delay_ms_ = extra_delay_ms;
+  UpdateDerivedLevels();
+}
+
+void DelayManager::SetMinDelay(int delay_ms) {
+  minimum_delay_ms_ = delay_ms;
+  UpdateDerivedLevels();
+}
+
+void DelayManager::SetMaxDelay(int delay_ms) {
+  maximum_delay_ms_ = delay_ms;
+  UpdateDerivedLevels();
 }
 
 int DelayManager::SetPacketAudioLength(int length_ms) {
   if (length_ms <= 0) return -1;
   packet_len_ms_ = length_ms;
+  UpdateDerivedLevels();
   peak_detector_->SetPacketAudioLength(length_ms);
   arrival_count_ms_ = 0;
   cng_or_dtmf_state_ = 1;
@@ -232,6 +291,7 @@ void DelayManager::ResetStatistics() {
   max_drift_sum_ = 0;
   minimum_delay_ms_ = stored_minimum_delay_ms_;
   maximum_delay_ms_ = stored_maximum_delay_ms_;
+  UpdateDerivedLevels();
 }
 
 int DelayManager::AverageIAT() const {
@@ -255,14 +315,8 @@ void DelayManager::AddElapsedTime(int elapsed_ms) {
 
 void DelayManager::BufferLimits(int* lower_limit, int* higher_limit) const {
   assert(lower_limit != nullptr && higher_limit != nullptr);
-  int extra = 0;
-  int window = 32767;
-  if (packet_len_ms_ > 0) {
-    extra = (extra_delay_ms_ << 8) / packet_len_ms_;
-    window = 5120 / packet_len_ms_;  // 20 ms in Q8 packets
-  }
-  *lower_limit = (target_level_ * 3) / 4 + extra;
-  int higher = std::max(target_level_ + extra, *lower_limit + window);
+  *lower_limit = (target_level_ * 3) / 4 + extra_delay_q8_;
+  int higher = std::max(target_level_ + extra_delay_q8_, *lower_limit + window_q8_);
   higher = std::max(higher, target_level_ + 256);
   *higher_limit = higher + 512;
 }
@@ -276,8 +330,7 @@ int DelayManager::TargetLevel(int trace_level) {
                static_cast<long>(base_target_level_), static_cast<long>(peak), static_cast<long>(extra_delay_ms_),
                static_cast<long>(minimum_delay_ms_), overlimit, static_cast<long>(maximum_delay_ms_));
   }
-  if (packet_len_ms_ > 0 && extra_delay_ms_ != 0) return target_level_ + (extra_delay_ms_ << 8) / packet_len_ms_;
-  return target_level_;
+  return target_level_ + extra_delay_q8_;
 }
 
 void DelayManager::NoteDecoderType(int decoder_type) {

@@ -10,6 +10,7 @@
 // arithmetic shifts and truncating divisions. No locking: the voice channel
 // serialises.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +22,9 @@ class DelayManager {
  public:
   using HistogramVector = std::vector<int>;
 
-  static constexpr int kMaxIat = 64;  // histogram buckets 0 .. 64
-  static constexpr int kForgettingFactorTarget = 32745;  // Q15, 0.99930
-  static constexpr int kLimitProbability = 5368709;  // Q30, 0.5 %
+  static constexpr int kMaxIat = 64;                         // histogram buckets 0 .. 64
+  static constexpr int kForgettingFactorTarget = 32745;      // Q15, 0.99930
+  static constexpr int kLimitProbability = 5368709;          // Q30, 0.5 %
   static constexpr int kLimitProbabilityStreaming = 536871;  // Q30, 0.05 %
   static constexpr int kDefaultMaxDelayMs = 150;
 
@@ -59,7 +60,7 @@ class DelayManager {
   // than 0 writes the status line at that level first.
   virtual int TargetLevel(int trace_level);
   virtual void NoteDecoderType(int decoder_type);
-  virtual void SetExtraDelay(int16_t extra_delay_ms) { extra_delay_ms_ = extra_delay_ms; }
+  virtual void SetExtraDelay(int16_t extra_delay_ms);
   // Packets.
   virtual int BaseTargetLevel() const { return base_target_level_; }
   virtual void SetStreamingMode(bool streaming_mode) { streaming_mode_ = streaming_mode; }
@@ -70,8 +71,8 @@ class DelayManager {
   virtual void SetCngOrDtmfState(int state) { cng_or_dtmf_state_ = state; }
   virtual void SetStoredMinDelay(int delay_ms) { stored_minimum_delay_ms_ = delay_ms; }
   virtual void SetStoredMaxDelay(int delay_ms) { stored_maximum_delay_ms_ = delay_ms; }
-  virtual void SetMinDelay(int delay_ms) { minimum_delay_ms_ = delay_ms; }
-  virtual void SetMaxDelay(int delay_ms) { maximum_delay_ms_ = delay_ms; }
+  virtual void SetMinDelay(int delay_ms);
+  virtual void SetMaxDelay(int delay_ms);
 
   // Read-only views of the state, for the channel's status and for tests.
   int PacketAudioLengthMs() const { return packet_len_ms_; }
@@ -91,11 +92,17 @@ class DelayManager {
   void ResetStatistics();
   void ApplyDelayLimits();
   void UpdateDriftSum(int packet_len_ms, uint16_t sequence_number);
+  // Recomputes the levels derived from the packet length and the delays
+  // (each a division by the packet length) whenever one of them changes.
+  void UpdateDerivedLevels();
+  // Whether a debug line would be written: asked once per update, else now.
+  bool DebugTraced() const;
 
   int32_t trace_id_;
   bool first_packet_received_ = false;
   int32_t max_packets_in_buffer_;
-  HistogramVector iat_vector_;  // Q30
+  HistogramVector iat_vector_;     // Q30
+  size_t histogram_top_ = 0;       // no bucket above it holds mass
   int32_t forgetting_factor_ = 0;  // Q15
   int32_t arrival_count_ms_ = 0;
   int32_t base_target_level_ = 4;  // packets
@@ -114,6 +121,23 @@ class DelayManager {
   int32_t drift_timer_ms_ = 0;
   DelayPeakDetector* peak_detector_;
   int32_t cng_or_dtmf_state_ = 1;
+
+  // Derived from the packet length and the delays (UpdateDerivedLevels);
+  // each is 0 where the packet length is 0 or the delay does not apply.
+  int32_t minimum_delay_q8_ = 0;  // (minimum delay << 8) / packet length
+  int32_t maximum_delay_q8_ = 0;  // (maximum delay << 8) / packet length
+  int32_t extra_delay_q8_ = 0;    // (extra delay << 8) / packet length
+  int32_t window_q8_ = 32767;     // 20 ms in Q8 packets, 32767 without a length
+  int32_t buffer_bound_q8_ = 0;   // 3/4 of the buffer, less the extra delay's packets
+
+  // The last packet length worked out from a timestamp step, and what it
+  // was worked out from.
+  uint32_t derived_len_per_packet_ = 0;
+  int32_t derived_len_rate_hz_ = 0;
+  int32_t derived_len_ms_ = 0;
+
+  bool in_update_ = false;
+  bool update_traced_ = false;
 };
 
 }  // namespace webrtc

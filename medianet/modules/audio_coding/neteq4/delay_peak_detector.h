@@ -14,7 +14,7 @@ namespace webrtc {
 class DelayPeakDetector {
  public:
   struct Peak {
-    int32_t period_ms;     // since the previous peak
+    int32_t period_ms;            // since the previous peak
     int32_t peak_height_packets;  // the inter-arrival time
   };
 

@@ -27,7 +27,8 @@ PacketBuffer::PacketBuffer(size_t max_number_of_packets, size_t max_memory_bytes
 PacketBuffer::~PacketBuffer() { Flush(); }
 
 void PacketBuffer::Flush() {
-  DeleteAll(&buffer_);
+  for (Packet* packet : buffer_) delete packet;
+  buffer_.clear();
   current_number_of_packets_ = 0;
   current_memory_bytes_ = 0;
   window_packets_ = 0;
@@ -124,7 +125,8 @@ int PacketBuffer::InsertPacketList(PacketList* packet_list, const DecoderDatabas
     packet_list->pop_front();  // ownership has passed
     if (packet != nullptr) {
       const uint8_t type = packet->header.payloadType;
-      if (decoder_database.IsComfortNoise(type)) {
+      const int kind = decoder_database.GetDecoderKind(type);  // one lookup for the three tests
+      if (kind >= kDecoderKindCngFirst && kind <= kDecoderKindCngLast) {
         if (*current_cng_rtp_payload_type != 0xFF && *current_cng_rtp_payload_type != type) {
           Trace::Add(kTraceError, kTraceVoice, id, "CN PT changed: cur=%d packet=%d",
                      static_cast<int>(*current_cng_rtp_payload_type), static_cast<int>(type));
@@ -133,7 +135,7 @@ int PacketBuffer::InsertPacketList(PacketList* packet_list, const DecoderDatabas
           flushed = true;
         }
         *current_cng_rtp_payload_type = type;
-      } else if (!decoder_database.IsDtmf(type) && !decoder_database.IsRed(type)) {
+      } else if (kind != kDecoderKindDtmf && kind != kDecoderKindRed) {
         if (*current_rtp_payload_type != 0xFF && *current_rtp_payload_type != type) {
           Trace::Add(kTraceError, kTraceVoice, id, "PT changed: cur=%d packet=%d",
                      static_cast<int>(*current_rtp_payload_type), static_cast<int>(type));
@@ -158,14 +160,14 @@ int PacketBuffer::InsertPacketList(PacketList* packet_list, const DecoderDatabas
 }
 
 int PacketBuffer::FrontTimestamp(uint32_t* next_timestamp) const {
-  if (IsEmpty()) return Empty;
+  if (buffer_.empty()) return Empty;
   if (next_timestamp == nullptr) return NullOutput;
   *next_timestamp = buffer_.front()->header.timestamp;
   return Ok;
 }
 
 int PacketBuffer::FirstTimestampAtOrAbove(uint32_t timestamp, uint32_t* next_timestamp) const {
-  if (IsEmpty()) return Empty;
+  if (buffer_.empty()) return Empty;
   if (next_timestamp == nullptr) return NullOutput;
   for (const Packet* packet : buffer_) {
     if (packet->header.timestamp >= timestamp) {
@@ -177,19 +179,19 @@ int PacketBuffer::FirstTimestampAtOrAbove(uint32_t timestamp, uint32_t* next_tim
 }
 
 const RtpHeader* PacketBuffer::FrontHeader() const {
-  if (IsEmpty()) return nullptr;
+  if (buffer_.empty()) return nullptr;
   return &buffer_.front()->header;
 }
 
 Packet* PacketBuffer::GetNextPacket(int* discard_count) {
-  if (IsEmpty()) return nullptr;
+  if (buffer_.empty()) return nullptr;
   Packet* packet = buffer_.front();
   buffer_.pop_front();
   --current_number_of_packets_;
   current_memory_bytes_ -= packet->payload_length;
   assert(current_number_of_packets_ >= 0 && current_memory_bytes_ >= 0);
   if (discard_count != nullptr) *discard_count = 0;
-  while (!IsEmpty() && buffer_.front()->header.timestamp == packet->header.timestamp) {
+  while (!buffer_.empty() && buffer_.front()->header.timestamp == packet->header.timestamp) {
     DiscardNextPacket();
     if (discard_count != nullptr) ++*discard_count;
   }
@@ -200,18 +202,19 @@ void PacketBuffer::DeleteFirstHeld() {
   current_memory_bytes_ -= buffer_.front()->payload_length;
   --current_number_of_packets_;
   assert(current_number_of_packets_ >= 0 && current_memory_bytes_ >= 0);
-  DeleteFront(&buffer_);
+  delete buffer_.front();
+  buffer_.pop_front();
 }
 
 int PacketBuffer::DiscardNextPacket() {
-  if (IsEmpty()) return Empty;
+  if (buffer_.empty()) return Empty;
   DeleteFirstHeld();
   return Ok;
 }
 
 int PacketBuffer::DiscardOldPackets(uint32_t timestamp_limit) {
   int discarded = 0;
-  while (!IsEmpty()) {
+  while (!buffer_.empty()) {
     const uint32_t timestamp = buffer_.front()->header.timestamp;
     if (timestamp == timestamp_limit || static_cast<uint32_t>(timestamp_limit - timestamp) >= 0x7FFFFFFFu) break;
     Trace::Add(kTraceDebug, kTraceVoice, static_cast<int32_t>(trace_id_), "DiscardOldPackets: ts=%lu decode=%lu",
@@ -223,7 +226,7 @@ int PacketBuffer::DiscardOldPackets(uint32_t timestamp_limit) {
 }
 
 int32_t PacketBuffer::TimestampSpan() const {
-  if (IsEmpty()) return 0;
+  if (buffer_.empty()) return 0;
   return static_cast<int32_t>(buffer_.back()->header.timestamp - buffer_.front()->header.timestamp);
 }
 
@@ -288,8 +291,8 @@ void PacketBuffer::IncomingRateStatistics(int* packet_rate, int* byte_rate, int6
              static_cast<unsigned long>(new_packet_rate), static_cast<unsigned long>(window_packets_),
              static_cast<unsigned long>(last_byte_rate_), static_cast<unsigned long>(window_bytes_),
              static_cast<unsigned long>(last_red_duplicate_rate_),
-             static_cast<unsigned long>(window_red_duplicate_bytes_),
-             static_cast<unsigned long>(last_duplicate_rate_), static_cast<unsigned long>(window_duplicate_bytes_));
+             static_cast<unsigned long>(window_red_duplicate_bytes_), static_cast<unsigned long>(last_duplicate_rate_),
+             static_cast<unsigned long>(window_duplicate_bytes_));
   window_packets_ = 0;
   window_bytes_ = 0;
   window_red_duplicate_bytes_ = 0;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "kit/decoder_database.h"
 #include "modules/audio_coding/neteq4/packet.h"
@@ -89,12 +90,17 @@ class PacketBuffer {
  private:
   void DeleteFirstHeld();
 
+  // The held packets, first = next to play. A deque: arrivals in order
+  // append at the back and extraction takes the front without a node
+  // allocation per packet; a late packet moves at most half the buffer.
+  using HeldPackets = std::deque<Packet*>;
+
   uint32_t trace_id_;
   size_t max_number_of_packets_;
   size_t max_memory_bytes_;
   int32_t current_number_of_packets_ = 0;
   int32_t current_memory_bytes_ = 0;
-  PacketList buffer_;
+  HeldPackets buffer_;
   uint32_t window_packets_ = 0;
   uint32_t last_packet_rate_ = 0;
   uint32_t window_bytes_ = 0;
