@@ -183,7 +183,9 @@ TEST(NeteqDecisionLogic, NormalPlayoutBranches) {
     EXPECT_EQ(d.Decide(row.last_mode, row.frame_length, row.dtmf), row.expected);
     EXPECT_EQ(d.logic->TimescaleHoldOff(), row.hold_off);
     EXPECT_EQ(d.reset_decoder, row.reset_decoder);
-    if (row.trace != nullptr) EXPECT_EQ(trace.Count(row.trace, webrtc::kTraceDebug), 1) << trace.All();
+    if (row.trace != nullptr) {
+      EXPECT_EQ(trace.Count(row.trace, webrtc::kTraceDebug), 1) << trace.All();
+    }
   }
 }
 

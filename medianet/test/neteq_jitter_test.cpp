@@ -283,7 +283,9 @@ TEST(NeteqDelayManager, InterArrivalTimeOfOneArrival) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Jitter j;
-    if (c.stored_length_ms > 0) ASSERT_EQ(j.manager.SetPacketAudioLength(c.stored_length_ms), 0);
+    if (c.stored_length_ms > 0) {
+      ASSERT_EQ(j.manager.SetPacketAudioLength(c.stored_length_ms), 0);
+    }
     ASSERT_EQ(j.manager.Update(c.last_seq, c.last_seq * 320u, 16000, 1), 0);  // only remembered
     EXPECT_EQ(j.manager.Histogram()[0], 8193 << 16);
     j.Arrive(c.seq, c.elapsed_ms);
@@ -350,7 +352,9 @@ TEST(NeteqDelayManager, WeightedArrivals) {
     const DelayManager::HistogramVector& h = j.manager.Histogram();
     EXPECT_EQ(h[1], kOneQ30);
     for (size_t i = 0; i < h.size(); ++i) {
-      if (i != 1) EXPECT_EQ(h[i], 0) << "bucket " << i;
+      if (i != 1) {
+        EXPECT_EQ(h[i], 0) << "bucket " << i;
+      }
     }
     EXPECT_EQ(j.manager.BaseTargetLevel(), 1);
   }
