@@ -194,7 +194,9 @@ bool ProcessThreadImpl::Process() {
                  static_cast<long>(timeout));
       module->IncreaseProcessedTimes();
     }
-    modules_.erase(first);
+    // The table's node goes along with the module: putting it back costs no
+    // allocation.
+    auto node = modules_.extract(first);
     current_ = module;
     current_removed_ = false;
     module->Process();
@@ -206,14 +208,16 @@ bool ProcessThreadImpl::Process() {
       if (delay > 0) next += delay;
     }
     // A module that removed itself is neither touched nor put back.
-    if (!current_removed_) rescheduled_.emplace(next, module);
+    if (!current_removed_) {
+      node.key() = next;
+      rescheduled_.insert(std::move(node));
+    }
     current_ = nullptr;
     current_removed_ = false;
   }
   // Back into the table, each after the entries of equal time already
   // there: a module runs at most once per pass.
-  for (const auto& entry : rescheduled_) modules_.insert(entry);
-  rescheduled_.clear();
+  while (!rescheduled_.empty()) modules_.insert(rescheduled_.extract(rescheduled_.begin()));
 
   if (bookkeeping && now - last_summary_ms_ >= process_thread_impl::kSummaryIntervalMs) WriteSummary(now);
   return true;
