@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -143,12 +144,21 @@ TEST(AvsyncCallStats, ReportsPassesAndRegistrationsFromThreeThreads) {
   CountingObserver steady, coming_and_going;
   stats.RegisterObserver(&steady);
   std::atomic<bool> reporting{true};
+  std::atomic<uint64_t> reports{0};
   std::thread reporter([&] {
-    for (uint32_t i = 0; reporting.load(); ++i) stats.RttReporter()->OnRoundTripTime(10 + i % 90);
+    for (uint32_t i = 0; reporting.load(); ++i) {
+      stats.RttReporter()->OnRoundTripTime(10 + i % 90);
+      reports.fetch_add(1);
+    }
   });
   std::thread process([&] {
     for (int pass = 0; pass < 200; ++pass) {
+      // Each pass has a report since the clock moved (however the three
+      // threads are scheduled on a busy machine), so it tells the observers.
       clock.AdvanceTimeMilliseconds(1000);
+      const uint64_t before = reports.load();
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (reports.load() == before && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
       if (stats.TimeUntilNextProcess() <= 0) stats.Process();
     }
   });

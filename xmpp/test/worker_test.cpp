@@ -1001,7 +1001,8 @@ TEST_F(WorkerProsodyEarlyRequestTest, RequestsRightAfterTheLoginAckFindTheStream
   ASSERT_EQ(cards.size(), 1u);
   ASSERT_EQ(cards[0].data.size(), buzz::kVCardInfoLen);
   buzz::TVCardInfo info = {};
-  std::memcpy(&info, cards[0].data.data(), sizeof info);
+  // The notice carries the record's kVCardInfoLen bytes, without its padding.
+  std::memcpy(&info, cards[0].data.data(), std::min(sizeof info, cards[0].data.size()));
   EXPECT_STREQ(info.card.szName, "Walter Early");
   EXPECT_EQ(info.card.nPortraitIndex, 9);
   EXPECT_EQ(info.card.bCustomPortrait, 0u);

@@ -54,7 +54,7 @@ constexpr char kCmdTMaySetAps[] = "MTSTACK_NMS_MAY_SET_APS";
 template <size_t N>
 void CmdTPut(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+  if (!text.empty()) std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
 }
 
 template <size_t N>
