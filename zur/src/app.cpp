@@ -241,10 +241,20 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
     }
     PrepareInstance(ins, appId, static_cast<uint16_t>(i), maxAlias);
   }
+  // A start that fails from here on gives back what the instances took.
+  const auto unprepare = [this, insNum] {
+    for (uint32_t i = 0; i <= insNum; ++i) {
+      CInstance* ins = GetInstance(i == 0 ? CINSTANCE_DAEMON : static_cast<uint16_t>(i));
+      if (ins == nullptr || ins->m_hTimerSem == nullptr) continue;
+      ZurSemDelete(ins->m_hTimerSem);
+      ins->m_hTimerSem = nullptr;
+    }
+  };
 
   if (!ZurCreateMailboxEx("ZurAppMailbox", maxWaiting, sizeof(CMessage*), &m_nQueRcvId,
                           &m_nQueSendId, ZurMailboxSizeSlot(appId))) {
     ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task mailbox fail\n", name);
+    unprepare();
     return 1;
   }
   if (!ZurCreateMailbox("ZurAppBakMailbox", maxWaiting, sizeof(CMessage*), &m_nBakQueRcvId,
@@ -252,6 +262,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
     ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
     m_nQueRcvId = m_nQueSendId = 0;
     ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task's backup mailbox fail\n", name);
+    unprepare();
     return 1;
   }
   // The semaphore exists before the task runs and before anyone can find the
@@ -270,6 +281,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
     ZurSemDelete(m_hSem);
     m_hSem = nullptr;
     ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task fail\n", name);
+    unprepare();
     return 1;
   }
   ZurTaskListAdd(m_hTask, m_taskId, name);
