@@ -308,11 +308,7 @@ TEST_F(RoomsRoadTest, AMemberLeavesByTheSubjectAndTheOwnerRevokesHim) {
     return v["subject"].asString().empty() && v["nick"].asString().rfind("alice@localhost", 0) == 0;
   });
   ASSERT_TRUE(cleared);
-  // The revocation goes out after the cleared subject: the room has it when
-  // carol is no admin any more.
-  const std::set<std::string> bobAlone{"bob@localhost"};
-  EXPECT_TRUE(RunUntil([&] { return AdminList(room.roomid(), "admin") == bobAlone; }))
-      << "carol is still an admin";
+  EXPECT_EQ(AdminList(room.roomid(), "admin"), (std::set<std::string>{"bob@localhost"}));
   EXPECT_TRUE(AdminList(room.roomid(), "member").empty());
 }
 
