@@ -873,6 +873,8 @@ TEST_F(WorkerProsodyTest, LoginStraightAndThroughTheProxyThenLogout) {
     Start();
     app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret", proxy_port)));
     ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+    // The open notice follows the acknowledgement on the worker's thread.
+    ASSERT_TRUE(WaitNote(ON_XMPP_STATE)) << "no open notice";
     const auto state = recorder_.NotesOf(ON_XMPP_STATE);
     ASSERT_EQ(state.size(), 1u);
     worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_SERVICE); });
