@@ -346,17 +346,17 @@ void CFileRcvInst::RcvFileRsp(const CMessage* msg) {
   }
   KillTimer(FT_RCV_WAIT_TIMER);
   if (msg->event == FT_UPLOAD_FILE_NACK) {
+    NextState(kIdle);  // idle before the refusal goes out, as at the end of a transfer
     PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
     ClearRecord();
-    NextState(kIdle);
     return;
   }
   std::string path;
   if (!ft::ParseUploadAck(msg->content, msg->length, &path)) {
     FT_RCV_PRINT(1, "[DaemonProcRcvFileRsp] Malformed answer (%u bytes), refused!\n", msg->length);
+    NextState(kIdle);  // idle before the refusal goes out, as at the end of a transfer
     PostToSender(FT_SEND_FILE_NACK, nullptr, 0, false);
     ClearRecord();
-    NextState(kIdle);
     return;
   }
   if (path.empty()) path = std::string(Param().achRcvDir) + "/" + m_tUploadInfo.rcvName;
@@ -546,6 +546,10 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
 void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
   KillTimer(FT_RCV_WAIT_TIMER);
   ReleaseNode();
+  // Idle before anyone hears the end: a sender that offers its next file on
+  // the result finds this thread free (the manager hands the offer to this
+  // queue, behind this message, so the record is cleared first).
+  NextState(kIdle);
   // The sender learns the result (host order, as it reads it).
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   UploadInfo& u = m_tUploadInfo;
@@ -570,18 +574,17 @@ void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
     FT_RCV_PRINT(1, "[UploadFileEndResponse] receive file fail!\n");
   }
   ClearRecord();
-  NextState(kIdle);
 }
 
 void CFileRcvInst::WaitTimer() {
   UploadInfo& u = m_tUploadInfo;
   if (CurState() == kWaitDecision) {
+    NextState(kIdle);  // idle before the refusal goes out, as at the end of a transfer
     PostToSender(FT_SEND_FILE_NACK, nullptr, 0, true);
     u.tState.dwResult = FT_RESULT_TIMEOUT;
     PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
     FT_RCV_PRINT(1, "[DaemonProcUploadFileWaitTimer] receive file fail: waiting bussiness timeout!\n");
     ClearRecord();
-    NextState(kIdle);
     return;
   }
   if (CurState() != kReceiving) return;
@@ -593,6 +596,7 @@ void CFileRcvInst::WaitTimer() {
   }
   const uint32_t result = FT_RESULT_TIMEOUT;
   ReleaseNode();
+  NextState(kIdle);  // idle before anyone hears the end, as in UploadFileEndResponse
   PostToSender(FT_TRANS_RESULT_NTF, &result, sizeof(result), true);
   if (u.hUpdateFile != nullptr) {
     fclose(u.hUpdateFile);
@@ -607,7 +611,6 @@ void CFileRcvInst::WaitTimer() {
   PostToNotify(FT_RCV_RESULT_NTF, &u.tState, sizeof(u.tState));
   FT_RCV_PRINT(1, "[DaemonProcUploadFileWaitTimer] receive file fail: waiting server timeout!\n");
   ClearRecord();
-  NextState(kIdle);
 }
 
 void CFileRcvInst::Disconnect(const CMessage* msg) {
