@@ -302,10 +302,14 @@ TEST_F(RoomsRoadTest, AMemberLeavesByTheSubjectAndTheOwnerRevokesHim) {
   ASSERT_TRUE(AwaitEitherWhere(ev::Ev_MT_ImMulitChatMemberLeave_Ntf, ev::Ev_MT_ImMulitChatDelMember_Ntf,
                                [](const CMtMsg& m) { return MemberNo(m) == "carol@localhost"; }))
       << "alice did not see carol go";
-  // The owner's client clears the subject and takes carol's membership.
+  // The owner's client takes carol's membership, then clears the subject
+  // (one stream, in that order). The clearing awaited is the live one: the
+  // room's empty subject bob got on joining (a history message, with its
+  // delay stamp) was alice's too and is kept among bob's events.
   Advance(10000);
   auto cleared = bob_.WaitRoomEvent("room_subject", room.roomid(), [](const Json::Value& v) {
-    return v["subject"].asString().empty() && v["nick"].asString().rfind("alice@localhost", 0) == 0;
+    return v["subject"].asString().empty() && v["nick"].asString().rfind("alice@localhost", 0) == 0 &&
+           v["delay"].isNull();
   });
   ASSERT_TRUE(cleared);
   EXPECT_EQ(AdminList(room.roomid(), "admin"), (std::set<std::string>{"bob@localhost"}));
