@@ -217,7 +217,12 @@ TEST_F(ChatTest, NoReceiptWithinTheTimeOutAnswersTheNoReceiptCode) {
   SendChat(chat);
   auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).With(U32(handle_));
   ASSERT_TRUE(echo.Found());
-  ASSERT_TRUE(bob_.WaitEvent("message").has_value());
+  // This message, sent (and its wait begun) at the time the clock moves
+  // from: bob may first get an earlier test's message the server kept for
+  // him while he was offline.
+  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
+                    return JsonText(v, "event") == "message" && JsonText(v, "content") == "no receipt for this";
+                  }).has_value());
   Advance(179s);
   Run();
   Svc().ExpectNone(ev::Ev_MT_ImSendP2PMessage_Rsp);
