@@ -8,6 +8,10 @@
 
 #include <pthread.h>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace mtrtcmphost {
 
 using namespace rtchelper_detail;
@@ -48,8 +52,15 @@ using OrbRtcApp = zTemplate<OrbRtcIns, 1, CAppNoData, 0>;
 
 // A new application object for each run of the platform: the instance of
 // an earlier run is bound to that run's task. An object whose task ended is
-// left as it is (never freed under a task).
-OrbRtcApp* NewApp() { return new OrbRtcApp(); }
+// kept, never freed under a task: the objects of every run stay in this
+// list for the life of the process (one a run of the platform).
+OrbRtcApp* NewApp() {
+  static std::mutex kept_lock;
+  static auto* kept = new std::vector<std::unique_ptr<OrbRtcApp>>();  // never destroyed: tasks may outlive exit
+  std::lock_guard<std::mutex> lock(kept_lock);
+  kept->push_back(std::make_unique<OrbRtcApp>());
+  return kept->back().get();
+}
 
 
 // The frames of the bound bridge: its frame client of the moment. The rings
