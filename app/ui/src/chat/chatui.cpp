@@ -50,6 +50,17 @@ QString presenceText(int32_t state) {
 // ---- the rows' mouse
 
 bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatListMouse& on) {
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      break;
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+  // A mouse event from here on.
   auto* mouse = static_cast<QMouseEvent*>(event);
   switch (event->type()) {
     case QEvent::MouseMove:
