@@ -400,7 +400,7 @@ bool RoomNotifyToJson(uint32_t id, const void* data, uint32_t len, Json::Value* 
       if (Read(data, len, r.get())) {
         RoomIds(r->hRoom, r->szRoomId, r->szService, &e);
         e["from"] = JidText(r->sender);
-        e["delayed"] = r->bDelayed;
+        e["delayed"] = bool(r->bDelayed);
         e["msg_id"] = Text(r->szMessageId, sizeof r->szMessageId);
         ChatToJson(r->msg, &e);
       }

@@ -50,6 +50,12 @@ int raiseOf(const std::string& command) {
 
 }  // namespace
 
+// In a sanitizer build the fault signals stay with the program's own
+// handler, whose record and ending are what this peer is for.
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0";
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: orbmodel_crash_peer command [pending path]\n");
@@ -83,7 +89,9 @@ int main(int argc, char** argv) {
     command = "segv";
   }
   if (command == "segv") {
-    volatile int* nowhere = nullptr;
+    // An address that is no object's (not null: the undefined-behaviour
+    // checks of a sanitizer build would stop the program before the fault).
+    volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t{8});
     *nowhere = 1;
   } else if (command == "abort") {
     std::abort();

@@ -20,8 +20,9 @@ class ModelSteadyClock final : public Clock {
 };
 
 ModelSteadyClock& modelSteadyClock() {
-  static ModelSteadyClock clock;
-  return clock;
+  // Never destroyed: the timer thread may still read it while the program ends.
+  static auto* clock = new ModelSteadyClock();
+  return *clock;
 }
 
 std::atomic<Clock*> gModelClock{nullptr};

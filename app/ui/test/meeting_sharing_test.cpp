@@ -6,11 +6,14 @@
 // permission alerts and the cloud recording.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <array>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -432,7 +435,7 @@ TEST_F(MeetingSharingTest, ThePointerOverTheSharingListShowsTheArrowsOfItsPages)
 // ---- the permission alerts
 
 struct SharingAlertCase {
-  void (orbui::MeetingViewController::*show)();
+  std::function<void(orbui::MeetingViewController&)> show;
   const char* name;
   QString message;
   QString what;
@@ -441,15 +444,15 @@ struct SharingAlertCase {
 TEST_F(MeetingSharingTest, ThePermissionAlertsOfferOnlyWhatCanOpen) {
   const QString app = QString::fromStdString(orb::NDVersionUtil::getAppName());
   const SharingAlertCase cases[] = {
-      {&orbui::MeetingViewController::showProjectionScreenAuthorityAlert, "showProjectionScreenAuthorityAlert",
+      {[](orbui::MeetingViewController& v) { v.showProjectionScreenAuthorityAlert(); }, "showProjectionScreenAuthorityAlert",
        QStringLiteral("打开共享"), QStringLiteral("屏幕录制")},
-      {&orbui::MeetingViewController::showCameraAuthorityAlert, "showCameraAuthorityAlert",
+      {[](orbui::MeetingViewController& v) { v.showCameraAuthorityAlert(); }, "showCameraAuthorityAlert",
        QStringLiteral("打开摄像头权限"), QStringLiteral("摄像头")},
-      {&orbui::MeetingViewController::showMicrophoneAuthorityAlert, "showMicrophoneAuthorityAlert",
+      {[](orbui::MeetingViewController& v) { v.showMicrophoneAuthorityAlert(); }, "showMicrophoneAuthorityAlert",
        QStringLiteral("打开麦克风权限"), QStringLiteral("麦克风")},
   };
   for (const SharingAlertCase& c : cases) {
-    (view->*c.show)();
+    c.show(*view);
     drain();
     auto* box = qobject_cast<QMessageBox*>(view->privacyAlert());
     ASSERT_NE(box, nullptr) << c.name;

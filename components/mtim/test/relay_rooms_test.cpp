@@ -363,7 +363,8 @@ TEST_F(RelayRoomsTest, RoomMessageCarriesTheSecurityTheBareSenderAndTheWholeBody
   want.set_mttype(mt::im_mt_type_nova_desk_phone);
   want.set_srcno("frank@localhost");
   want.mutable_messagebuf()->set_msglen(2520);
-  want.mutable_messagebuf()->set_mgsbody(ImXmppMsgToChatContent(r->msg));
+  const auto msg = r->msg;  // a copy: the notice's record is packed
+  want.mutable_messagebuf()->set_mgsbody(ImXmppMsgToChatContent(msg));
   want.set_msgid(std::string(32, 'm'));
   auto got = ui_.Expect(ev::Ev_MT_ImSendMulitSMS_Ntf).With(U32(2015)).With(U32(kAppLow)).With(want).WithBodyCount(3);
   ASSERT_TRUE(got.Found());

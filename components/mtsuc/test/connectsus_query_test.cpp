@@ -28,10 +28,10 @@ TEST_F(ConnectSusQuery, RecommendedVersionCarriesEveryFieldOfTheServer) {
   std::optional<sustest::SusMsg> m = WaitMsg(emSusRecommendVer);
   ASSERT_TRUE(m);
   const TSusVerInfo v = AsVer(*m);
-  EXPECT_EQ(v.m_dwSn, 20260101u);
-  EXPECT_EQ(v.m_emVerLevel, 1u);
-  EXPECT_EQ(v.m_emReleaseAttribute, 3u);
-  EXPECT_EQ(v.m_dwFileSize, 12345u);
+  EXPECT_EQ(+v.m_dwSn, 20260101u);
+  EXPECT_EQ(+v.m_emVerLevel, 1u);
+  EXPECT_EQ(+v.m_emReleaseAttribute, 3u);
+  EXPECT_EQ(+v.m_dwFileSize, 12345u);
   EXPECT_STREQ(v.m_szOemMark, "acme");
   EXPECT_STREQ(v.m_szDevType, "Model X1");
   EXPECT_STREQ(v.m_szSoftVer, "5.2.1.0");
@@ -57,10 +57,10 @@ TEST_F(ConnectSusQuery, MissingOemMarkBecomesTheDefaultAndLongTextsAreCutToTheir
   std::optional<sustest::SusMsg> cut = WaitMsg(emSusRecommendVer);
   ASSERT_TRUE(cut);
   const TSusVerInfo v = AsVer(*cut);
-  EXPECT_EQ(v.m_dwSn, 77u);
-  EXPECT_EQ(v.m_emVerLevel, 2u);
-  EXPECT_EQ(v.m_dwFileSize, 4096u);
-  EXPECT_EQ(v.m_emReleaseAttribute, 1u);  // 65537 read as a 16-bit number
+  EXPECT_EQ(+v.m_dwSn, 77u);
+  EXPECT_EQ(+v.m_emVerLevel, 2u);
+  EXPECT_EQ(+v.m_dwFileSize, 4096u);
+  EXPECT_EQ(+v.m_emReleaseAttribute, 1u);  // 65537 read as a 16-bit number
   EXPECT_EQ(std::string(v.m_szOemMark), std::string(16, 'O'));
   EXPECT_EQ(std::string(v.m_szDevType), std::string(64, 'D'));
   EXPECT_EQ(std::string(v.m_szSoftVer), std::string(64, 'S'));

@@ -81,9 +81,9 @@ TEST(ConnectSusXml, VersionRoundTripAndMissingFields) {
     SCOPED_TRACE(c.what);
     TSusVerInfo r = SusEmptyVerInfo();
     ASSERT_TRUE(SusReadVerXml(c.xml.data(), c.xml.size(), &r));
-    EXPECT_EQ(r.m_emVerLevel, c.level);
+    EXPECT_EQ(+r.m_emVerLevel, c.level);
     EXPECT_STREQ(r.m_szOemMark, c.oem);
-    EXPECT_EQ(r.m_dwSn, 0u);
+    EXPECT_EQ(+r.m_dwSn, 0u);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(ConnectSusXml, BytesThatAreNoXmlAreUnreadable) {
     EXPECT_EQ(id, 0u);
     TSusVerInfo v = SusEmptyVerInfo();
     EXPECT_FALSE(SusReadVerXml(bytes.data(), bytes.size(), &v));
-    EXPECT_EQ(v.m_emVerLevel, 0xFFFFFFFFu);  // left as started
+    EXPECT_EQ(+v.m_emVerLevel, 0xFFFFFFFFu);  // left as started
   }
   // Bytes after a zero byte are not read; a body need not end with one.
   const std::string withTail = std::string("<Root><m_dwErrorId value=\"22003\"/></Root>") + '\0' + "junk";

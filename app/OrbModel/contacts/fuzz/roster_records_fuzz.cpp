@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += 3;
     const size_t take = std::min(length, size - at);
     std::vector<uint8_t> bytes(e.size, 0);
-    std::memcpy(bytes.data(), data + at, std::min(take, e.size));
+    if (take != 0 && e.size != 0) std::memcpy(bytes.data(), data + at, std::min(take, e.size));
     at += take;
 
     auto info = std::make_shared<mtc::platform::UserInfo>();

@@ -336,7 +336,8 @@ ChatInputEditFilter::ChatInputEditFilter(QTextEdit* view, Gate gate)
   view_->document()->setUndoRedoEnabled(false);
   view_->setAcceptRichText(false);
   view_->installEventFilter(this);
-  if (view_->viewport() != nullptr) view_->viewport()->installEventFilter(this);
+  viewport_ = view_->viewport();
+  if (viewport_ != nullptr) viewport_->installEventFilter(this);
 }
 
 QString ChatInputEditFilter::clipboardPlainText() {
@@ -357,7 +358,9 @@ QString ChatInputEditFilter::ownPasteReplacement() {
 }
 
 bool ChatInputEditFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view_ && watched != view_->viewport()) return false;
+  // The viewport as it was at installation: the view may be on its way out
+  // (its destructor's events come here too).
+  if (watched != view_ && watched != viewport_) return false;
   switch (event->type()) {
     case QEvent::ShortcutOverride: {
       // The edit keys stay with the view (never a window's shortcut).

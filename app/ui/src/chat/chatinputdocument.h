@@ -193,6 +193,7 @@ class ChatInputEditFilter : public QObject {
   void deleteRange(int position, int length);
 
   QTextEdit* view_;
+  QWidget* viewport_ = nullptr;  // the view's viewport when the filter was installed
   Gate gate_;
   KeyHook keyUp_;
   std::function<void()> pasteHook_;

@@ -561,7 +561,10 @@ void DataMeetingViewController::leaveEvent(QEvent* event) {
 
 bool DataMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget != nullptr && widget == dragImageView) {
+  const QEvent::Type type = event->type();
+  const bool isMouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseMove || type == QEvent::MouseButtonDblClick;
+  if (widget != nullptr && widget == dragImageView && isMouse) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseButtonPress:
