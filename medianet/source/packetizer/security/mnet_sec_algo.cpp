@@ -72,7 +72,7 @@ s32 mnet_sec_record_head_init(mnet_sec_head_t* head, const char* name, u8 type) 
 void mnet_sec_dump_line(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  (void)mnet_log_output(MNET_LOG_PRINT_DEFAULT_DST, format, args);
+  (void)mnet_log_output(mnet_log_get_print_dst(), format, args);
   va_end(args);
 }
 

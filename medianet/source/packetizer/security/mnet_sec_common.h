@@ -29,7 +29,7 @@ inline mnet_sec_head_t* mnet_sec_head_of(mnet_mem_link_t* link) {
 // reference count of 1.
 s32 mnet_sec_record_head_init(mnet_sec_head_t* head, const char* name, u8 type);
 
-// One dump line through the library's log output (the dump destinations).
+// One dump line through the library's log output, to the print destinations.
 void mnet_sec_dump_line(const char* format, ...) MNET_PRINTF_FMT(1, 2);
 inline const char* mnet_sec_prefix(const char* prefix) { return prefix ? prefix : ""; }
 
