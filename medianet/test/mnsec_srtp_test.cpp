@@ -107,7 +107,9 @@ const char* const kSrtpCaps =
     "srtcp-auth=(string)hmac-sha1-80";
 const char* const kRtpCaps = "application/x-rtp,media=audio,clock-rate=8000,encoding-name=L8,payload=96";
 
-// Runs gst-launch: the pcap through `element` to our socket.
+// Runs gst-launch: the pcap through `element` to our socket. srtpdec takes
+// pcapparse's buffers through identity: given them straight, it passes them
+// on as they came.
 std::vector<Bytes> ThroughGst(const rtpsend_pcap::PcapWriter& pcap, const std::string& caps,
                               const std::vector<std::string>& element) {
   zurtest::TempDir dir("mnsec_gst");
@@ -115,8 +117,10 @@ std::vector<Bytes> ThroughGst(const rtpsend_pcap::PcapWriter& pcap, const std::s
   const std::string log = dir.path() + "/log.txt";
   EXPECT_TRUE(pcap.Write(path));
   UdpSink sink;
-  std::vector<std::string> argv = {"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "pcapparse",
-                                   "caps=" + caps, "!"};
+  // Bounded, and a crash of the peer ends it rather than leaving it
+  // waiting for a debugger.
+  std::vector<std::string> argv = {"timeout", "120", "gst-launch-1.0", "-q", "--gst-disable-segtrap", "filesrc",
+                                   "location=" + path, "!", "pcapparse", "caps=" + caps, "!"};
   argv.insert(argv.end(), element.begin(), element.end());
   argv.insert(argv.end(), {"!", "udpsink", "host=127.0.0.1", "port=" + std::to_string(sink.port()), "sync=false"});
   const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, false);
@@ -138,7 +142,7 @@ TEST_F(MnsecSrtp, SrtpdecDecryptsOurProtectedRtp) {
     ASSERT_EQ(p->pktz.datalen, static_cast<s32>(b.size()) + 10);
     pcap.Add(p->pktz.data, static_cast<size_t>(p->pktz.datalen), 5004);
   }
-  const std::vector<Bytes> theirs = ThroughGst(pcap, kSrtpCaps, {"srtpdec"});
+  const std::vector<Bytes> theirs = ThroughGst(pcap, kSrtpCaps, {"identity", "!", "srtpdec"});
   ASSERT_EQ(theirs.size(), plain.size());
   for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(theirs[i], plain[i]) << "packet " << i;
 }
@@ -153,7 +157,7 @@ TEST_F(MnsecSrtp, SrtpdecRefusesOurPacketChangedOnTheWay) {
     if (i == 3) p->pktz.data[40] ^= 0x04;
     pcap.Add(p->pktz.data, static_cast<size_t>(p->pktz.datalen), 5004);
   }
-  const std::vector<Bytes> theirs = ThroughGst(pcap, kSrtpCaps, {"srtpdec"});
+  const std::vector<Bytes> theirs = ThroughGst(pcap, kSrtpCaps, {"identity", "!", "srtpdec"});
   ASSERT_EQ(theirs.size(), plain.size() - 1);
   EXPECT_EQ(theirs[2], plain[2]);
   EXPECT_EQ(theirs[3], plain[4]);
