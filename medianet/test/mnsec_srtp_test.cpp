@@ -17,6 +17,8 @@
 
 #include <srtp2/srtp.h>
 
+#include <thread>
+
 #include "mnsec_test_util.h"
 #include "rtpsend_pcap.h"
 #include "zurtest/run_program.h"
@@ -285,6 +287,33 @@ TEST_F(MnsecSrtp, PacketsThatDoNotFitAreRefused) {
   Key short_key = StaticKey(Bytes(16, 1));
   Pkt p = MakePkt(b);
   EXPECT_EQ(sec_pkt_protect(send.sp.get(), short_key.get(), nullptr, nullptr, p.get()), -3);
+}
+
+TEST_F(MnsecSrtp, SeveralTasksProtectThroughOneObject) {
+  // Protect takes the object's lock for reading only: three tasks, three
+  // streams, one object; every packet comes through the receiver intact.
+  Side send(TRUE), recv(FALSE);
+  constexpr int kPerTask = 300;
+  std::vector<std::vector<Bytes>> wire(3);
+  std::vector<std::thread> tasks;
+  for (u32 t = 0; t < 3; ++t) {
+    tasks.emplace_back([&send, &wire, t] {
+      for (int i = 0; i < kPerTask; ++i) {
+        Pkt p = MakePkt(Rtp(static_cast<u16>(i), 0, 0x100 + t, 200, 0, 0, static_cast<u8>(t)));
+        if (!p || send.Protect(p.get()) != 0) return;
+        wire[t].push_back(View(p.get()));
+      }
+    });
+  }
+  for (std::thread& t : tasks) t.join();
+  for (u32 t = 0; t < 3; ++t) {
+    ASSERT_EQ(wire[t].size(), static_cast<size_t>(kPerTask));
+    for (int i = 0; i < kPerTask; ++i) {
+      Pkt p = MakePkt(wire[t][static_cast<size_t>(i)]);
+      ASSERT_EQ(recv.Unprotect(p.get()), 0) << t << "/" << i;
+      EXPECT_EQ(View(p.get()), Rtp(static_cast<u16>(i), 0, 0x100 + t, 200, 0, 0, static_cast<u8>(t)));
+    }
+  }
 }
 
 }  // namespace mnsec_srtp_test
