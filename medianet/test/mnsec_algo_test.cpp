@@ -277,8 +277,10 @@ TEST_F(MnsecAlgo, H235RoundTripsRtpAndLeavesRtcpClear) {
     const Bytes wire = View(p.get());
     const size_t hdr = 12 + 4 * c.csrcs + (c.ext ? 4 + 4 * c.ext : 0);
     EXPECT_EQ((wire.size() - hdr) % 16, 0u);
-    if (c.payload >= 16) EXPECT_NE(Bytes(wire.begin() + static_cast<long>(hdr), wire.begin() + static_cast<long>(hdr) + 16),
-                                   Bytes(plain.begin() + static_cast<long>(hdr), plain.begin() + static_cast<long>(hdr) + 16));
+    if (c.payload >= 16) {
+      const long at = static_cast<long>(hdr);
+      EXPECT_NE(Bytes(wire.begin() + at, wire.begin() + at + 16), Bytes(plain.begin() + at, plain.begin() + at + 16));
+    }
     ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), cip.get(), nullptr, p.get()), 0) << c.payload;
     EXPECT_EQ(View(p.get()), plain) << c.payload;
   }
