@@ -13,6 +13,8 @@
 // matrix (isa-l with gf_invert_matrix and ec_init_tables per block, as ours
 // and zfec's do). Same aims.
 //
+// The media security cases and their aims are in fec_sec_bench_security.h.
+//
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   build/bin/medianet_fec_sec_bench
 
@@ -223,3 +225,6 @@ const RateAim kAims[] = {
 };
 
 }  // namespace fec_sec_bench
+
+// Media security's cases: SRTP protection and the SM4 record.
+#include "fec_sec_bench_security.h"
