@@ -154,6 +154,8 @@ struct OfferedTrack {
   // The synthetic video's picture: "gradient", "quadrants"; empty: the
   // peer's default (SetPattern).
   std::string pattern = {};
+  // An audio track's sound: false sends silence (the track disabled).
+  bool sound = true;
 };
 
 // The capturer's pattern by its name; false for an unknown name.
@@ -263,6 +265,15 @@ class MediaPeer {
     result.sdp = options_.loopbackOnly ? KeepLoopbackCandidates(*local) : *local;
     result.media = SubscribeMedia();
     return result;
+  }
+
+  // The sound of the audio tracks sent under `stream`: off sends silence (a
+  // muted terminal, as the room forwards it). Tracks offered later carry
+  // their own (OfferedTrack::sound).
+  void SetSound(const std::string& stream, bool on) {
+    for (Sending& sending : sending_) {
+      if (sending.kind == "audio" && sending.stream == stream && sending.track) sending.track->setEnabled(on);
+    }
   }
 
   // Takes the tracks of a stream off the subscribe connection and offers
@@ -523,6 +534,7 @@ class MediaPeer {
         *error = "no audio track";
         return false;
       }
+      if (!offered.sound) track->setEnabled(false);
       sending.track = track;
     } else {
       *error = "unknown track kind \"" + offered.kind + "\"";

@@ -28,10 +28,14 @@
 //       re-offer). A video track may name its picture: "pattern":
 //       "gradient" or "quadrants" (red, green, blue and white quarters
 //       under the moving bar); without one it has the peer's pattern.
+//       An audio track with "sound": false sends silence from the start.
 //                                  -> "sdp", "media":[{"mid","stream","kind","active"}]
 //   {"cmd":"pattern","pattern":"quadrants"}
 //       The pattern of the video tracks offered from now on without one
 //       ("gradient" at the start).
+//   {"cmd":"sound","stream":"a1","on":false}
+//       The audio tracks sent under the stream send silence (off) or
+//       their sound again.
 //   {"cmd":"remove_subscribe","stream":"v1"}
 //       Takes the stream's tracks away and offers again.  -> as offer_subscribe
 //   {"cmd":"answer_subscribe","sdp":<answer>}
@@ -168,8 +172,8 @@ class PeerProgram {
     } else if (cmd == "offer_subscribe") {
       std::vector<mtrtcmp_testing::OfferedTrack> tracks;
       for (const Json::Value& t : request["tracks"]) {
-        tracks.push_back(
-            {t.get("kind", "").asString(), t.get("stream", "").asString(), t.get("pattern", "").asString()});
+        tracks.push_back({t.get("kind", "").asString(), t.get("stream", "").asString(),
+                          t.get("pattern", "").asString(), t.get("sound", true).asBool()});
       }
       Put(peer_.OfferSubscribe(tracks, request.get("ice_restart", false).asBool(), kCommandLimit), reply);
     } else if (cmd == "pattern") {
@@ -178,6 +182,8 @@ class PeerProgram {
         (*reply)["ok"] = false;
         (*reply)["error"] = "unknown pattern \"" + name + "\"";
       }
+    } else if (cmd == "sound") {
+      peer_.SetSound(request.get("stream", "").asString(), request.get("on", true).asBool());
     } else if (cmd == "remove_subscribe") {
       Put(peer_.RemoveSubscribeStream(request.get("stream", "").asString(), kCommandLimit), reply);
     } else if (cmd == "answer_subscribe") {

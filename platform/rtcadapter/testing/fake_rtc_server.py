@@ -140,7 +140,8 @@ peer under its own stream id.
       specSpeaker_req (else none);
     - makeTerMute_cmd / makeTerQuiet_cmd of the chair for a present room
       terminal mutes (quiets) it as "bturnon" says, and the chair hears the
-      terminal's new status (termStatusList_notify); from a terminal that is
+      terminal's new status (termStatusList_notify); a muted terminal's audio
+      reaches the meeting as silence; from a terminal that is
       not chair, or for another label, they are only recorded. A room
       terminal's status: model "QT-170", encvol 180, decvol 200, its mute
       and quiet (both off when a meeting ends);
@@ -1422,7 +1423,20 @@ class Fake:
             LOG.info("%s: no present room terminal %s", msg.get("msgid"), label)
             return
         setattr(ter, key, bool(data.get("bturnon", True)))
+        if key == "mute":
+            await self.sound_of(ter)
         await self.push("termStatusList_notify", {"bEnd": True, "mtstatus": [ter.status()]})
+
+    async def sound_of(self, ter):
+        """A muted terminal's audio reaches the meeting as silence, as the
+        room forwards it; unmuted, its sound again."""
+        if self.sub_peer is None:
+            return  # a later subscribe offers its audio as the mute says
+        for s in ter.streams():
+            if s["mediatype"] == "audio":
+                reply = await self.sub_peer.call({"cmd": "sound", "stream": s["streamid"], "on": not ter.mute})
+                if not reply.get("ok"):
+                    LOG.error("the sound of %s: %s", s["streamid"], reply.get("error"))
 
     async def on_makeTerMute_cmd(self, conn, msg):
         await self.chair_sets(msg, "mute")
@@ -1630,7 +1644,11 @@ class Fake:
                 LOG.error("subscribe: unknown stream %r", streamid)
                 continue
             if streamid not in self.sub_mids:
-                tracks.append({"kind": kind, "stream": streamid})
+                track = {"kind": kind, "stream": streamid}
+                if kind == "audio":  # a muted terminal's audio is silence
+                    owner = self.stream_owner(streamid)
+                    track["sound"] = not (owner is not None and owner.mute)
+                tracks.append(track)
         reply = await self.sub_peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False})
         if not reply.get("ok"):
             LOG.error("subscribe: the media peer made no offer: %s", reply.get("error"))
