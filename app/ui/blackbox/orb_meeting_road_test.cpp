@@ -78,6 +78,18 @@ Json::Value RoadRoles(std::initializer_list<const char*> roles) {
   return list;
 }
 
+// An answer that shows its object under `name` ("": any) with a place on the
+// screen: not one that went away or was renamed after it matched.
+bool RoadShownAs(const Json::Value& object, const std::string& name) {
+  if (object.isNull() || (!name.empty() && object["name"].asString() != name)) return false;
+  const Json::Value& e = object["extents"];
+  if (e.size() != 4u || e[2].asInt() <= 0 || e[3].asInt() <= 0) return false;
+  for (const Json::Value& state : object["states"]) {
+    if (state.asString() == "showing") return true;
+  }
+  return false;
+}
+
 bool RoadIsLabel(const Json::Value& body, int mcu, int mt) {
   const RoadLabel l = LabelOf(body);
   return l.mcu == mcu && l.mt == mt;
@@ -155,6 +167,10 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
                    .isNull())
       << "the room got no specSpeaker_req for 192,4";
   EXPECT_TRUE(RoomState("speaker", "192,4")["ok"].asBool());
+  // orb has taken the room's speaker in: terminal 4's row reads "发言方" (the
+  // gallery's order puts the speaker first).
+  EXPECT_FALSE(driver_.Wait({{"name", "发言方"}, {"role", "label"}}, kMeetingRoadStep).isNull())
+      << "the participant panel shows no speaker:\n" << Texts();
 }
 
 // The layout to the gallery: orb's own tile and eight of the room's; terminal
@@ -165,14 +181,18 @@ void OrbMeetingRoad::LookAtTheGallery() {
   ASSERT_TRUE(driver_.Click({{"name", "画廊视图"}, {"role", "push button"}}));
   // Page 0: orb and eight of the room. The captions are the labels left of
   // the participant column (its rows carry the same names).
-  const Json::Value column = Showing(mrt::RoadMatch({{"contains", "已入会("}, {"role", "check box"}}), 1);
-  const int columnLeft = column.isNull() ? Session::kScreenWidth * 4 : column["extents"][0].asInt() - 40;
+  const Json::Value column = Showing(mrt::RoadMatch({{"contains", "已入会("}, {"role", "check box"}}), 5);
+  const int columnLeft =
+      mrt::RoadShownAs(column, "") ? column["extents"][0].asInt() - 40 : Session::kScreenWidth * 4;
+  // A caption counts when the label found is still that terminal's and on
+  // the screen when described: the page's tiles are rebuilt and renamed as
+  // it is laid out, and an object may change between its match and its answer.
   const auto captions = [&] {
     std::set<int> shown;
     for (int mt : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
-      const Json::Value label =
-          Showing(mrt::RoadMatch({{"name", "terminal " + std::to_string(mt)}, {"role", "label"}}), 0.2);
-      if (!label.isNull() && label["extents"][0].asInt() < columnLeft) shown.insert(mt);
+      const std::string name = "terminal " + std::to_string(mt);
+      const Json::Value label = Showing(mrt::RoadMatch({{"name", name}, {"role", "label"}}), 0.2);
+      if (mrt::RoadShownAs(label, name) && label["extents"][0].asInt() < columnLeft) shown.insert(mt);
     }
     return shown;
   };
@@ -187,11 +207,13 @@ void OrbMeetingRoad::LookAtTheGallery() {
     }
     return now;
   };
-  // The first page once it holds eight of the room (it is laid out tile by tile).
+  // The first page once it holds eight of the room and two looks in a row
+  // agree (it is laid out tile by tile).
   std::set<int> first = captions();
-  for (const auto until = std::chrono::steady_clock::now() + 30s;
-       first.size() < 8u && std::chrono::steady_clock::now() < until;) {
-    first = captions();
+  for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+    const std::set<int> again = captions();
+    if (again == first && first.size() >= 8u) break;
+    first = again;
   }
   EXPECT_EQ(first.size(), 8u) << "the first page's tiles:\n" << Texts();
   // The peers' tiles on the page that shows them: their quarters on the screen.
@@ -201,11 +223,14 @@ void OrbMeetingRoad::LookAtTheGallery() {
       if (page.count(mt) == 0 || peersSeen.count(mt) == 1) continue;
       peersSeen.insert(mt);
       const std::string peer = "terminal " + std::to_string(mt);
-      // The tile once it is laid out at a tile's size (a loaded machine shows it a moment small).
+      // The tile once it is laid out at a tile's size: it takes the peer's
+      // name with the video that the page's new subscription brings, and a
+      // loaded machine shows it a moment small.
       Json::Value tile;
-      for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(kMeetingRoadStep));
+           std::chrono::steady_clock::now() < until;) {
         tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
-        if (tile.isNull() || (tile["extents"].size() == 4u && tile["extents"][2].asInt() >= 160)) break;
+        if (!tile.isNull() && tile["extents"].size() == 4u && tile["extents"][2].asInt() >= 160) break;
       }
       if (tile.isNull()) {
         ADD_FAILURE() << peer << "'s gallery tile has no accessible name:\n" << Texts();
