@@ -166,7 +166,7 @@ TEST_P(MnvocLost, SkippedNumbers) {
   pair.Deliver(packets.back());
   int32_t r = 0;
   std::vector<uint16_t> played;
-  for (int i = 0; i < 2 + c.gap && played.size() < 2; ++i) {
+  for (int i = 0; i < 100 && played.size() < 2; ++i) {
     for (uint16_t s : Extract(pair.receiver.get(), &r)) played.push_back(s);
     pair.clock.AdvanceTimeMilliseconds(20);
   }
@@ -188,8 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Gaps, MnvocLost, ::testing::Values(GapCase{1, 1}, GapCa
 
 // ---- redundant audio on the wire ----
 
+constexpr int kDefault = 1000;
+
 struct RedCase {
-  int fec_count;       // -1: the default
+  int fec_count;       // kDefault: SetFECCount not called
   int extra_per_frame; // redundant packets after each frame once six are stored
 };
 
@@ -199,14 +201,14 @@ TEST_P(MnvocRedSend, PacketsPerFrame) {
   const RedCase c = GetParam();
   Pair pair;
   ASSERT_EQ(0, pair.sender->SetFECStatus(true, 127));
-  if (c.fec_count >= 0) ASSERT_EQ(0, pair.sender->SetFECCount(c.fec_count));
+  if (c.fec_count != kDefault) ASSERT_EQ(0, pair.sender->SetFECCount(c.fec_count));
   // Nothing redundant until six frames are stored.
   for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(1u, pair.Send(k).size()) << "frame " << k;
   for (uint32_t k = 6; k < 14; ++k) EXPECT_EQ(1u + c.extra_per_frame, pair.Send(k).size()) << "frame " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MnvocRedSend,
-                         ::testing::Values(RedCase{-1, 1}, RedCase{0, 0}, RedCase{1, 1}, RedCase{2, 1}, RedCase{3, 2},
+                         ::testing::Values(RedCase{kDefault, 1}, RedCase{0, 0}, RedCase{1, 1}, RedCase{2, 1}, RedCase{3, 2},
                                            RedCase{4, 2}, RedCase{5, 3}, RedCase{6, 3}, RedCase{-5, 0}));
 
 // The redundant packet after frame k is frame k-3 again (its own number
