@@ -201,7 +201,7 @@ void MnetVoc::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /
   const int32_t id = TraceId();
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
   uint8_t decrypted[kCryptBufferBytes];
-  uint8_t* bytes = const_cast<uint8_t*>(data);
+  const uint8_t* bytes = data;
   {
     CriticalSectionScoped hold(decrypt_cs_.get());
     if (decrypt_enabled_ && crypt_hook_ != nullptr) {
@@ -253,8 +253,19 @@ void MnetVoc::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /
       rtp_rtcp_->IncomingRtcpPacket(copy.data(), static_cast<uint16_t>(n), now_ms);
     }
   }
-  rtp_rtcp_->IncomingRtpPacket(bytes, static_cast<uint16_t>(length), &parsed, now_ms,
-                               static_cast<int32_t>(rebuilt));
+  // The module may rewrite bytes in place (its checksum check does): it
+  // works on a copy, never on the caller's buffer.
+  std::vector<uint8_t> heap_copy;
+  uint8_t* packet = decrypted;
+  if (bytes != decrypted) {
+    if (length <= kCryptBufferBytes) {
+      memcpy(decrypted, bytes, static_cast<size_t>(length));
+    } else {
+      heap_copy.assign(bytes, bytes + length);
+      packet = heap_copy.data();
+    }
+  }
+  rtp_rtcp_->IncomingRtpPacket(packet, static_cast<uint16_t>(length), &parsed, now_ms, static_cast<int32_t>(rebuilt));
 }
 
 void MnetVoc::InsertRTCPPacket(const uint8_t* data, int32_t length, const void* /*from*/, uint16_t /*from_port*/,
@@ -263,7 +274,7 @@ void MnetVoc::InsertRTCPPacket(const uint8_t* data, int32_t length, const void* 
   const int32_t id = TraceId();
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
   uint8_t decrypted[kCryptBufferBytes];
-  uint8_t* bytes = const_cast<uint8_t*>(data);
+  const uint8_t* bytes = data;
   {
     CriticalSectionScoped hold(decrypt_cs_.get());
     if (decrypt_enabled_ && crypt_hook_ != nullptr) {
@@ -916,7 +927,6 @@ PacketBuffer* MnetVoc::GetPacketBuffer() {
 int32_t MnetVoc::SendFrame(int32_t media_kind, uint32_t rtp_timestamp, int64_t capture_ms, const uint8_t* data,
                            int32_t length, int32_t frame_type) {
   CriticalSectionScoped lock(channel_cs_.get());
-  if (data == nullptr || length <= 0) return -1;
   int32_t result =
       rtp_rtcp_->SendOutgoingData(static_cast<FrameType>(frame_type), static_cast<int8_t>(codec_inst_.pltype),
                                   rtp_timestamp, capture_ms, data, static_cast<uint32_t>(length));
@@ -971,7 +981,7 @@ int32_t MnetVoc::SendFrame(int32_t media_kind, uint32_t rtp_timestamp, int64_t c
     }
   }
   // Frames that do not fit a history slot are sent but not kept.
-  if (length <= kRedSlotBytes) {
+  if (data != nullptr && length > 0 && length <= kRedSlotBytes) {
     red_timestamps_[red_write_index_] = rtp_timestamp;
     red_capture_ms_[red_write_index_] = capture_ms;
     red_lengths_[red_write_index_] = static_cast<uint32_t>(length);
