@@ -198,6 +198,7 @@ struct RunResult {
   std::vector<int> played;         // frames in playout order
   std::set<int> reported_lost;     // frames playout reported skipped
   std::set<int> delivered;         // frames some delivered datagram carried
+  std::set<int> in_time;           // ... and arrived at most 160 ms after the frame's send time
   std::set<int> primary_dropped;   // frames whose own first datagram the relay dropped
   int expands = 0;                // concealed periods while the stream ran
   int expand_allowance = 0;       // periods whose due frame had not arrived
@@ -280,7 +281,10 @@ RunResult RunThroughRelay(uint64_t seed, bool red, int min_delay_ms) {
     if (it == records.end()) continue;
     const int64_t delay = std::max<int64_t>(0, a.at_ms - it->second.at_ms);
     trace.push_back({20LL * it->second.frame + delay, a.bytes});
-    for (int f : FramesOf(a.bytes, reader.get(), frame_of_seq)) out.delivered.insert(f);
+    for (int f : FramesOf(a.bytes, reader.get(), frame_of_seq)) {
+      out.delivered.insert(f);
+      if (20LL * it->second.frame + delay <= 20LL * f + 160) out.in_time.insert(f);
+    }
   }
   std::stable_sort(trace.begin(), trace.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
 
@@ -369,20 +373,21 @@ TEST_P(MnvocRelay, PlayedInOrderOrReportedLost) {
 }
 
 TEST_P(MnvocRelay, RedundantAudioFillsSingleLosses) {
-  // 200 ms of minimum delay: the copies (60 and 120 ms later, plus jitter)
-  // arrive before their frame is due.
+  // 200 ms of minimum delay: a copy sent 60 or 120 ms later that met the
+  // relay's 0-60 ms arrives before its frame is due. (A copy held up past
+  // that, by a stalled machine, may miss its turn.)
   const RunResult r = RunThroughRelay(GetParam(), true, 200);
   ExpectPlayedInOrderOrReported(r);
   std::set<int> played(r.played.begin(), r.played.end());
   int recovered = 0;
   for (int f : r.primary_dropped) {
-    if (!r.delivered.count(f)) continue;  // every copy lost
-    EXPECT_TRUE(played.count(f)) << "frame " << f << " had a copy but was not played";
+    if (!r.in_time.count(f)) continue;  // every copy lost (or late)
+    EXPECT_TRUE(played.count(f)) << "frame " << f << " had a copy in time but was not played";
     ++recovered;
   }
   EXPECT_GT(recovered, 0);
   for (int f = 0; f < kFrames; ++f)
-    if (r.delivered.count(f)) EXPECT_TRUE(played.count(f)) << "frame " << f;
+    if (r.in_time.count(f)) EXPECT_TRUE(played.count(f)) << "frame " << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MnvocRelay, ::testing::Values(7u, 1234u, 99991u));
