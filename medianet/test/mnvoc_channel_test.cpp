@@ -544,6 +544,33 @@ TEST(MnvocReceive, StreamKindFromTheFirstTenPackets) {
   EXPECT_EQ(2, pair.receiver->StreamKind());
 }
 
+// A redundant-audio element among the first packets makes it a redundant
+// stream at once.
+TEST(MnvocReceive, StreamKindRedundant) {
+  Pair pair;
+  ASSERT_EQ(0, pair.sender->SetFECStatus(true, 127));
+  ASSERT_EQ(0, pair.receiver->SetFECStatus(true, 127));
+  for (uint32_t k = 0; k < 7; ++k)
+    for (const Bytes& p : pair.Send(k)) pair.Deliver(p);
+  EXPECT_EQ(3, pair.receiver->StreamKind());
+}
+
+// Packets the packetizer rebuilt with its FEC: once they have come for
+// more than 4 s, the delay manager is soft-reset, once.
+TEST(MnvocReceive, RebuiltPacketsSoftResetOnce) {
+  rtpbase_trace::TraceCapture trace;
+  Pair pair;
+  for (uint32_t k = 0; k < 400; ++k) {
+    pair.clock.AdvanceTimeMilliseconds(20);
+    const Bytes p = pair.Send(k)[0];
+    pair.receiver->InsertRTPPacket(p.data(), static_cast<int32_t>(p.size()), nullptr, 0, 0, k % 3 == 0 ? 1 : 0,
+                                   nullptr);
+    if (k == 200) EXPECT_EQ(0, trace.Count("JB: Soft reset (FEC take effect)"));
+    delete pair.receiver->ExtractPacket();
+  }
+  EXPECT_EQ(1, trace.Count("JB: Soft reset (FEC take effect)"));
+}
+
 TEST(MnvocReceive, ProcessTimingNeverNegative) {
   Pair pair;
   pair.receiver->EnableNack(true, 100, 2);
