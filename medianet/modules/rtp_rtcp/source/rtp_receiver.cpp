@@ -635,19 +635,20 @@ void RTPReceiver::UpdateReceiveStatistics(const RtpHeader& header, uint16_t byte
       if (header.timestamp != last_ts && nonRtx > 1) {
         const int32_t transit_diff =
             static_cast<int32_t>((arrival - arrival_rtp_time_) - (header.timestamp - last_ts));
-        const int32_t d = std::abs(transit_diff);
+        // |diff| in 64 bits: a peer's timestamps can make the difference INT32_MIN.
+        const int64_t d = std::abs(int64_t{transit_diff});
         if (d < rtp_receiver_cc::kMaxJitterSample) {
           const int32_t j = static_cast<int32_t>(jitter_scaled_);
-          jitter_scaled_ = static_cast<uint32_t>(j + (((d * 16) - j + 8) >> 4));
+          jitter_scaled_ = static_cast<uint32_t>(j + (((static_cast<int32_t>(d) * 16) - j + 8) >> 4));
         }
         const uint32_t sent_with_offset = header.timestamp + static_cast<uint32_t>(header.extension.transmissionTimeOffset);
         const uint32_t last_with_offset = last_ts + static_cast<uint32_t>(last_time_offset_);
         const int32_t offset_diff =
             static_cast<int32_t>((arrival - arrival_rtp_time_) - (sent_with_offset - last_with_offset));
-        const int32_t d2 = std::abs(offset_diff);
+        const int64_t d2 = std::abs(int64_t{offset_diff});
         if (d2 < rtp_receiver_cc::kMaxJitterSample) {
           const int32_t j = static_cast<int32_t>(offset_jitter_scaled_);
-          offset_jitter_scaled_ = static_cast<uint32_t>(j + (((d2 * 16) - j + 8) >> 4));
+          offset_jitter_scaled_ = static_cast<uint32_t>(j + (((static_cast<int32_t>(d2) * 16) - j + 8) >> 4));
         }
       }
       arrival_rtp_time_ = arrival;
