@@ -420,6 +420,7 @@ int32_t MnetVic::OnReceivedPayloadData(const uint8_t* payload, uint16_t payload_
   const int32_t rtt = rtt_probe_->OnReceivedAck(packet.sn, static_cast<uint64_t>(now));
   if (rtt != 0) {
     // A probe answer: a round-trip sample, not media.
+    Trace::Add(kTraceStream, kTraceVideo, TraceId(), "Vic: Probe answer sn=%u rtt=%d", packet.sn, rtt);
     jitter_buffer_.SetRoundTripMs(static_cast<uint32_t>(rtt));
     return 0;
   }
