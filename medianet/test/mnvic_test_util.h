@@ -21,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/clock.h"
+#include "kit/trace.h"
 #include "mnet_engine/mnet_vie.h"
 #include "modules/bitrate_controller/bwe_send_controller.h"
 #include "modules/rtp_rtcp/source/rtp_header_reader.h"
@@ -324,6 +326,79 @@ class UdpIns : public webrtc::MnetRtpIns {
   std::atomic<bool> running_{false};
   std::atomic<int> received_{0};
   std::thread thread_;
+};
+
+// The engine trace of one test, every level, kept line by line.
+class TraceLines : public webrtc::TraceCallback {
+ public:
+  TraceLines() {
+    webrtc::Trace::CreateTrace();
+    webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
+    webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
+    webrtc::Trace::SetTraceCallback(this);
+  }
+  ~TraceLines() override {
+    webrtc::Trace::SetTraceCallback(nullptr);
+    webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
+    webrtc::Trace::ReturnTrace();
+  }
+  void Print(webrtc::TraceLevel level, const char* message, int length) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back({static_cast<uint32_t>(level), std::string(message, static_cast<size_t>(length))});
+  }
+  // Lines holding text (at the level, when one is given).
+  int Count(const std::string& text, uint32_t level = 0) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& l : lines_) n += (l.text.find(text) != std::string::npos && (level == 0 || l.level == level));
+    return n;
+  }
+  // The index-th line holding text (from 0), "" when there is none.
+  std::string Nth(const std::string& text, int index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& l : lines_) {
+      if (l.text.find(text) == std::string::npos) continue;
+      if (index-- == 0) return l.text;
+    }
+    return std::string();
+  }
+  // The newest line holding text, "" when there is none.
+  std::string Last(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
+      if (it->text.find(text) != std::string::npos) return it->text;
+    }
+    return std::string();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  struct Line {
+    uint32_t level;
+    std::string text;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+// The real-time clock moved ahead by whole steps, so that a test lets a
+// second pass for a once-a-second task without waiting it out.
+class SteppedClock : public webrtc::Clock {
+ public:
+  int64_t TimeInMilliseconds() const override { return Real()->TimeInMilliseconds() + offset_ms_.load(); }
+  int64_t TimeInMicroseconds() const override { return Real()->TimeInMicroseconds() + offset_ms_.load() * 1000; }
+  void CurrentNtp(uint32_t& seconds, uint32_t& fractions) const override {
+    webrtc::MsToNtp(CurrentNtpInMilliseconds(), &seconds, &fractions);
+  }
+  int64_t CurrentNtpInMilliseconds() const override { return Real()->CurrentNtpInMilliseconds() + offset_ms_.load(); }
+  void Step(int64_t ms) { offset_ms_ += ms; }
+
+ private:
+  static webrtc::Clock* Real() { return webrtc::Clock::GetRealTimeClock(); }
+  std::atomic<int64_t> offset_ms_{0};
 };
 
 // Waits for a condition, at most max_ms of real time.
