@@ -529,11 +529,21 @@ void MnetVic::KeyFrameWaitStep() {
   if (elapsed < kKeyFrameWaitMinMs) return;
   std::vector<uint16_t> list;
   FetchNackList(&list);
-  if (elapsed >= kKeyFrameWaitMaxMs || (list.empty() && !jitter_buffer_.AwaitingKeyFrameCompletion())) {
+  if (elapsed >= kKeyFrameWaitMaxMs || (list.empty() && !IncompleteKeyFrameAtHead())) {
     Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Keyframe: Stop wait (elapse=%d)", elapsed);
     keyframe_wait_active_ = false;
     EndKeyFrameWait();
   }
+}
+
+// Nothing decodable, something incomplete, and the key frame held is not
+// complete: the start-up key frame still waits for packets.
+bool MnetVic::IncompleteKeyFrameAtHead() {
+  jitter_buffer_.Lock();
+  const bool held = jitter_buffer_.FrameListSize() == 0 && jitter_buffer_.IncompleteListSize() > 0 &&
+                    jitter_buffer_.HasKeyFrame() && !jitter_buffer_.HasCompleteKeyFrame();
+  jitter_buffer_.Unlock();
+  return held;
 }
 
 void MnetVic::Flush() {

@@ -283,6 +283,7 @@ class MnetVic : public Module,
   void KeyFrameWaitStep();
   void EndKeyFrameWait();
   int32_t FetchNackList(std::vector<uint16_t>* list);
+  bool IncompleteKeyFrameAtHead();
   bool FrameNtpTimeMs(uint32_t rtp_timestamp, int64_t* ntp_ms);
   void StatusPass(uint32_t level);
   void Flush();
