@@ -8,7 +8,7 @@ constexpr uint8_t kTrailer[2] = {0x61, 0x62};  // "ab"
 
 // Inverts in_length bytes and appends "ab"; the room is checked first.
 int32_t Wrap(const uint8_t* in, uint8_t* out, int32_t in_length, int32_t* out_length) {
-  if (in == nullptr || out == nullptr || out_length == nullptr || in_length < 0) return -1;
+  if ((in == nullptr && in_length > 0) || out == nullptr || out_length == nullptr || in_length < 0) return -1;
   if (*out_length < in_length + 2) return -1;
   for (int32_t i = 0; i < in_length; ++i) out[i] = static_cast<uint8_t>(~in[i]);
   out[in_length] = kTrailer[0];
