@@ -55,7 +55,9 @@ using namespace mnet_vie;
 // VicAvSyncModule
 
 VicAvSyncModule::VicAvSyncModule(MnetVic* owner)
-    : data_cs_(CriticalSectionWrapper::CreateCriticalSection()), vie_channel_(owner), last_sync_time_ms_(0) {}
+    : data_cs_(CriticalSectionWrapper::CreateCriticalSection()),
+      vie_channel_(owner),
+      last_sync_time_ms_(owner->GetClock()->TimeInMilliseconds()) {}
 
 VicAvSyncModule::~VicAvSyncModule() = default;
 

@@ -130,6 +130,7 @@ TEST(MnvicSync, PassWithoutAnAudioDelayEstimateChangesNothing) {
   auto ch = MakeChannel(2, false, &clock, &group);
   webrtc::VicAvSyncModule* sync = ch->SyncModule();
   voice.has_estimate = false;
+  EXPECT_EQ(1000, sync->TimeUntilNextProcess()) << "a second after construction";
   // Unbound: the pass only reads the video delay.
   EXPECT_EQ(0, sync->Process());
   EXPECT_EQ(0, trace.Count("AVS: Process for channel"));
