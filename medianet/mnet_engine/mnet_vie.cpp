@@ -45,11 +45,7 @@ constexpr int32_t kJbDuplicatePacket = 5;
 constexpr uint8_t kKeyFrameWaitRtxCount = 4;
 constexpr uint8_t kAfterWaitRtxCount = 2;
 
-uint32_t Low32(int64_t v) { return static_cast<uint32_t>(v); }
-
 }  // namespace mnet_vie
-
-using namespace mnet_vie;
 
 // ---------------------------------------------------------------------------
 // VicAvSyncModule
@@ -205,11 +201,11 @@ MnetVic::MnetVic(int32_t channel_id, int32_t engine_id, ProcessThread* process_t
   config.rtt_observer = rtt_observer;
   config.remote_bitrate_estimator = remote_bitrate_estimator;
   rtp_rtcp_ = std::make_unique<ModuleRtpRtcpImpl>(config);
-  rtp_rtcp_->SetKeyFrameRequestMethod(kKeyFrameRequestFir);
+  rtp_rtcp_->SetKeyFrameRequestMethod(mnet_vie::kKeyFrameRequestFir);
   rtp_rtcp_->SetTMMBRStatus(true);
   rtt_probe_ = std::make_unique<RttProbe>(clock_, rtp_rtcp_.get(), engine_id, channel_id);
   jitter_buffer_.Start();
-  jitter_buffer_.SetNackSettings(kNackListSize, kNackPacketAge, kNackIncompleteMs);
+  jitter_buffer_.SetNackSettings(mnet_vie::kNackListSize, mnet_vie::kNackPacketAge, mnet_vie::kNackIncompleteMs);
   jitter_buffer_.SetDecodeWithErrors(true);
   send_bitrate_calc_ = std::make_unique<SendSideBitrateCalcImpl>(TraceId(), clock_);
   rtp_rtcp_->SetSendBitrateSource(send_bitrate_calc_.get());
@@ -274,7 +270,7 @@ int32_t MnetVic::Start() {
     rtp_rtcp_->SetSendingMediaStatus(true);
     rtp_rtcp_->SetSendingStatus(true);
   }
-  if (transport_ != nullptr) transport_->StartReceiving(kReceiveSocketBuffers);
+  if (transport_ != nullptr) transport_->StartReceiving(mnet_vie::kReceiveSocketBuffers);
   last_decode_ms_ = clock_->TimeInMilliseconds();
   return 0;
 }
@@ -445,11 +441,11 @@ int32_t MnetVic::OnReceivedPayloadData(const uint8_t* payload, uint16_t payload_
     timing_->ResetExtrapolator();
     Trace::Add(kTraceStateInfo, kTraceVideo, TraceId(), "JB timing: Reset");
   }
-  if (ret == kJbCompleteSession) {
+  if (ret == mnet_vie::kJbCompleteSession) {
     const int64_t t = retransmitted ? last_time : now;
     if (t >= 0) timing_->AddFrameTimestamp(header.timestamp, t);
   }
-  if (ret >= 0 && ret != kJbDuplicatePacket && !rtx_tag) rtt_probe_->OnReceivedSequence(packet.sn);
+  if (ret >= 0 && ret != mnet_vie::kJbDuplicatePacket && !rtx_tag) rtt_probe_->OnReceivedSequence(packet.sn);
   // A refusal of the jitter buffer is the module's to know.
   return ret >= 0 ? 0 : -1;
 }
@@ -497,7 +493,7 @@ bool MnetVic::KeyFrameWaitActive() {
 }
 
 void MnetVic::EndKeyFrameWait() {
-  jitter_buffer_.SetRtxRetryCount(kAfterWaitRtxCount);
+  jitter_buffer_.SetRtxRetryCount(mnet_vie::kAfterWaitRtxCount);
   timing_->SetMinDelayBound(0);
   timing_->ResetDelay(jitter_buffer_.JitterEstimateMs(kTraceDebug, true));
 }
@@ -524,7 +520,7 @@ void MnetVic::KeyFrameWaitStep() {
     keyframe_wait_start_ms_ = now;
     timing_->SetMinDelayBound(kMaxVideoDelayMs);
     timing_->ResetDelay(kMaxVideoDelayMs);
-    jitter_buffer_.SetRtxRetryCount(kKeyFrameWaitRtxCount);
+    jitter_buffer_.SetRtxRetryCount(mnet_vie::kKeyFrameWaitRtxCount);
     return;
   }
   const int32_t elapsed = static_cast<int32_t>(now - keyframe_wait_start_ms_);
@@ -599,7 +595,7 @@ VCMEncodedFrame* MnetVic::ExtractFrame(uint16_t max_wait_ms, int64_t& render_tim
   bool flush = false;
   if (render < 0) {
     flush = true;
-  } else if (render + kLateFlushSlackMs < now - static_cast<int64_t>(kMaxVideoDelayMs)) {
+  } else if (render + mnet_vie::kLateFlushSlackMs < now - static_cast<int64_t>(kMaxVideoDelayMs)) {
     Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(),
                "This frame should have been rendered more than %u ms ago.Flushing jitter buffer and resetting "
                "timing.",
@@ -729,20 +725,20 @@ int32_t MnetVic::EnableNack(bool enable, int32_t receive_mode) {
   CriticalSectionScoped cs(channel_cs_.get());
   if (enable == nack_enabled_) return 0;
   if (enable) {
-    jitter_buffer_.SetNackMode(kJbNackOn, -1, -1);
+    jitter_buffer_.SetNackMode(mnet_vie::kJbNackOn, -1, -1);
     if (sending_) {
-      rtp_rtcp_->SetStorePacketsStatus(true, kStorePackets, kStorePackets);
-    } else if (receive_mode == kNackModeResend) {
-      rtp_rtcp_->SetNACKStatus(kNackMethodResend, kNackReorderThreshold);
-    } else if (receive_mode == kNackModeGeneric) {
-      rtp_rtcp_->SetNACKStatus(kNackMethodGeneric, kNackReorderThreshold);
+      rtp_rtcp_->SetStorePacketsStatus(true, mnet_vie::kStorePackets, mnet_vie::kStorePackets);
+    } else if (receive_mode == mnet_vie::kNackModeResend) {
+      rtp_rtcp_->SetNACKStatus(mnet_vie::kNackMethodResend, mnet_vie::kNackReorderThreshold);
+    } else if (receive_mode == mnet_vie::kNackModeGeneric) {
+      rtp_rtcp_->SetNACKStatus(mnet_vie::kNackMethodGeneric, mnet_vie::kNackReorderThreshold);
     }
   } else {
-    jitter_buffer_.SetNackMode(kJbNackOff, -1, -1);
+    jitter_buffer_.SetNackMode(mnet_vie::kJbNackOff, -1, -1);
     if (sending_) {
       rtp_rtcp_->SetStorePacketsStatus(false, 0, 0);
     } else {
-      rtp_rtcp_->SetNACKStatus(kNackMethodOff, kNackReorderThreshold);
+      rtp_rtcp_->SetNACKStatus(mnet_vie::kNackMethodOff, mnet_vie::kNackReorderThreshold);
     }
   }
   nack_enabled_ = enable;
