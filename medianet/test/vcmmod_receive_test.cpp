@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "rtpbase_trace_capture.h"
@@ -382,7 +384,9 @@ TEST_F(VcmmodReceive, DelaySettings) {
     int32_t delay;
     int32_t expected;
   } receive_delays[] = {{0, 0}, {500, 0}, {10000, 0}, {10001, -1}, {-1, -1}};
-  for (const auto& c : receive_delays) EXPECT_EQ(c.expected, vcm_->SetMinimumReceiveDelay(c.delay)) << c.delay;
+  for (const auto& c : receive_delays) {
+    EXPECT_EQ(c.expected, vcm_->SetMinimumReceiveDelay(c.delay)) << c.delay;
+  }
   EXPECT_EQ(0, vcm_->SetReceiveRtt(40));
 }
 
@@ -392,6 +396,70 @@ TEST_F(VcmmodReceive, DualDecoderIsIdleWhilePassive) {
   ASSERT_EQ(0, vcm_->SetProtection(kProtectDualDecoder, true));
   EXPECT_EQ(0, vcm_->DecodeWithDualDecoder(0));  // enabled, not yet handed over
   EXPECT_EQ(0, vcm_->ResetDecoder());
+}
+
+TEST_F(VcmmodReceive, DualDecoderCatchesUpAndTakesOver) {
+  // The primary decodes through a loss at once; the dual receiver, handed
+  // a copy of the primary's frames, waits for the retransmission and
+  // decodes with a copy of the decoder until it reaches the primary's
+  // position; then its decoder state replaces the primary's.
+  SetUpReceiver();
+  ASSERT_EQ(0, vcm_->SetProtection(kProtectDualDecoder, true));
+  vcm_->SetNackSettings(100, 1000, 0);
+  const std::vector<PacketSpec> packets = SinglePacketFrames(6, 10, 3000);
+  EXPECT_EQ((std::vector<int32_t>{0, 0}), InsertAndDecode({packets[0], packets[1]}));
+  EXPECT_EQ(0, vcm_->DecodeWithDualDecoder(0));  // still passive
+
+  // Sequence number 12 (timestamp 9000) is lost; two frames wait behind
+  // the gap when the primary decodes on.
+  for (int i : {3, 4}) {
+    clock_.AdvanceTimeMilliseconds(33);
+    ASSERT_EQ(0, Insert(packets[i]));
+  }
+  EXPECT_EQ(0, vcm_->Decode(0));
+  EXPECT_EQ(1, log_.copies);  // the dual decoder
+  EXPECT_EQ(0, vcm_->Decode(0));
+  EXPECT_EQ(0, vcm_->DecodeWithDualDecoder(0));  // nothing complete for it yet
+
+  clock_.AdvanceTimeMilliseconds(20);
+  ASSERT_EQ(0, Insert(packets[2]));  // the retransmission
+  EXPECT_EQ(1, vcm_->DecodeWithDualDecoder(0));  // 9000
+  EXPECT_EQ(1, vcm_->DecodeWithDualDecoder(0));  // 12000: still behind the primary
+  EXPECT_EQ(1, log_.copies);
+  EXPECT_EQ(1, vcm_->DecodeWithDualDecoder(0));  // 15000: caught up
+  EXPECT_EQ(2, log_.copies);                     // the primary's new decoder
+  EXPECT_EQ(0, vcm_->DecodeWithDualDecoder(0));  // idle again
+
+  EXPECT_EQ((std::vector<int32_t>{0}), InsertAndDecode({packets[5]}));
+  struct Seen {
+    uint32_t timestamp;
+    int copy;
+    bool missing;
+  };
+  std::vector<Seen> seen;
+  for (const DecodeCall& call : log_.Calls()) seen.push_back({call.timestamp, call.copy, call.missing_frames});
+  const std::vector<Seen> expected = {{3000, 0, false},  {6000, 0, false},  {12000, 0, true},
+                                      {15000, 0, false}, {9000, 1, false},  {12000, 1, false},
+                                      {15000, 1, false}, {18000, 2, false}};
+  ASSERT_EQ(expected.size(), seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(expected[i].timestamp, seen[i].timestamp) << i;
+    EXPECT_EQ(expected[i].copy, seen[i].copy) << i;
+    EXPECT_EQ(expected[i].missing, seen[i].missing) << i;
+  }
+}
+
+TEST_F(VcmmodReceive, DecodeWaitsWithoutBlockingPacketInsertion) {
+  SetUpReceiver();
+  const std::vector<PacketSpec> packets = SinglePacketFrames(1, 10, 3000);
+  std::atomic<int32_t> result{-100};
+  std::thread decoder_thread([&] { result = vcm_->Decode(10000); });
+  // The decode thread waits inside the receiver; the packet still gets in
+  // and ends the wait.
+  ASSERT_EQ(0, Insert(packets[0]));
+  decoder_thread.join();
+  EXPECT_EQ(0, result.load());
+  EXPECT_EQ(1u, log_.Calls().size());
 }
 
 }  // namespace vcmmod_receive_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "kit/trace.h"
 #include "kit/trace_event.h"
@@ -854,14 +855,13 @@ int32_t VideoCodingModuleImpl::IncomingPacket(const uint8_t* payload, uint32_t p
                                               const RtpPacketInfo& header) {
   const uint16_t seq_num = header.header.sequenceNumber;
   const int32_t frame_type = static_cast<int32_t>(header.frameType);
-  std::unique_ptr<ScopedTraceEvent> event;
+  std::optional<ScopedTraceEvent> event;
   if (frame_type == kFrameKindKey) {
-    event = std::make_unique<ScopedTraceEvent>(video_coding_impl::Category(), "VCM::PacketKeyFrame",
-                                               std::initializer_list<TraceEventArg>{{"seqnum", seq_num}});
+    event.emplace(video_coding_impl::Category(), "VCM::PacketKeyFrame",
+                  std::initializer_list<TraceEventArg>{{"seqnum", seq_num}});
   } else {
-    event = std::make_unique<ScopedTraceEvent>(
-        video_coding_impl::Category(), "VCM::Packet",
-        std::initializer_list<TraceEventArg>{{"seqnum", seq_num}, {"type", frame_type}});
+    event.emplace(video_coding_impl::Category(), "VCM::Packet",
+                  std::initializer_list<TraceEventArg>{{"seqnum", seq_num}, {"type", frame_type}});
   }
   if (payload == nullptr) payload_length = 0;
   const VCMVideoPacket packet(payload, payload_length, header, 0);
