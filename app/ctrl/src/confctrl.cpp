@@ -4,6 +4,7 @@
 
 CConfCtrl::CConfCtrl() {
   RegisterTableHandlers();
+  m_callSerialQueue = mtc::platform::DispatchQueue::serial("com.quorvan.mtc.ConfCallSerialQueue");
 }
 
 CConfCtrl::~CConfCtrl() = default;

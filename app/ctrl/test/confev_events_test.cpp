@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctrltest/ctrl_fixture.h"
+#include "ctrltest/queue_recorder.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structconf.h"
@@ -391,3 +392,31 @@ TEST_F(ConfEventsTest, AnUnmappedNumberOfTheRangeYieldsNothing) {
 }
 
 }  // namespace
+
+namespace confev_call_queue {
+
+class ConfCallQueueTest : public ctrltest::PoolQueuesTest {};
+
+// The call's states keep the package's order: a calling state (2030) still
+// with the models holds the start (2033) and the end (2028) behind it, while
+// other events (2026) go past.
+TEST_F(ConfCallQueueTest, TheCallsStatesKeepTheirOrder) {
+  ctrltest::QueueRecorder rec(2030);
+  for (uint32_t event : {2030u, 2033u, 2028u, 2026u}) rec.Observe(event);
+  TMtCallLinkSate_Api link;
+  std::memset(&link, 0, sizeof link);
+  (void)CMtEntityCtrl::ApiMsgCallBack(2030, &link, nullptr, sizeof link, 0, 1);
+  ASSERT_TRUE(rec.WaitHeld());
+  (void)CMtEntityCtrl::ApiMsgCallBack(2033, &link, nullptr, sizeof link, 0, 1);
+  const int32_t reason = 1;
+  (void)CMtEntityCtrl::ApiMsgCallBack(2028, &reason, nullptr, sizeof reason, 0, 1);
+  const int32_t two[2] = {0, 0};
+  (void)CMtEntityCtrl::ApiMsgCallBack(2026, &two[0], &two[1], sizeof two[0], sizeof two[1], 1);
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 1; }));
+  EXPECT_EQ(rec.Arrived(), std::vector<uint32_t>{2026});
+  rec.Release();
+  ASSERT_TRUE(rec.WaitFor([](const std::vector<uint32_t>& a) { return a.size() == 4; }));
+  EXPECT_EQ(rec.Arrived(), (std::vector<uint32_t>{2026, 2030, 2033, 2028}));
+}
+
+}  // namespace confev_call_queue

@@ -40,4 +40,9 @@ class CConfCtrl : public CMtApiMsgHandler {
   uint32_t PostEntityList(const MtApiEvent& ev);
   uint32_t PostEntityRecord(const MtApiEvent& ev);
   uint32_t PostPrgsPage(const MtApiEvent& ev, const char* listKey, size_t listSize);
+
+  // The call's states (its ends 2027-2029, calling, incoming and started
+  // 2030-2033), in the order the package tells them:
+  // "com.quorvan.mtc.ConfCallSerialQueue".
+  std::shared_ptr<mtc::platform::DispatchQueue> m_callSerialQueue;
 };
