@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -273,10 +274,14 @@ void BM_ProcessThreadTick(benchmark::State& state) {
     modules.push_back(std::make_unique<IdleModule>(&clock));
     thread.RegisterModule(modules.back().get());
   }
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     thread.Process();
     clock.Advance(kPeriodMs);
   }
+  const double elapsed_ns =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                              .count());
   for (auto& m : modules) thread.DeRegisterModule(m.get());
   for (auto& m : modules) {
     if (m->runs() != static_cast<uint64_t>(state.iterations())) {
@@ -284,11 +289,11 @@ void BM_ProcessThreadTick(benchmark::State& state) {
       break;
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
   const double modules_run = static_cast<double>(state.iterations()) * n;
-  state.counters["ns_per_module"] =
-      benchmark::Counter(modules_run * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["aim_1us_over_cost"] = benchmark::Counter(modules_run * 1e-6, benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(static_cast<int64_t>(modules_run));
+  const double ns_per_module = modules_run > 0 ? elapsed_ns / modules_run : 0;
+  state.counters["ns_per_module"] = ns_per_module;
+  state.counters["aim_1us_over_cost"] = ns_per_module > 0 ? 1000.0 / ns_per_module : 0;
 }
 BENCHMARK(BM_ProcessThreadTick)->Arg(1)->Arg(64)->Arg(512);
 

@@ -216,7 +216,15 @@ struct Channel {
     const uint32_t value = r.Read(2);
     const int delay = static_cast<int>(value % 10001);  // the channel accepts 0 to 10000 ms
     switch (kind % 12) {
-      case 0: manager.SetPacketAudioLength(static_cast<int>(value % 200) - 20); break;
+      case 0: {
+        // As the receive path sets it: a whole number of frames, the same
+        // length in samples and in ms; 0 frames is refused.
+        const int samples = frame_samples * static_cast<int>(value % 5);
+        if (samples > 0) logic->SetPacketLengthSamples(samples);
+        const int result = manager.SetPacketAudioLength(samples * 1000 / fs_hz);
+        if ((result == 0) != (samples > 0)) abort();
+        break;
+      }
       case 1: manager.SetExtraDelay(static_cast<int16_t>(value)); break;
       case 2: manager.SetMinDelay(delay); break;
       case 3: manager.SetMaxDelay(delay); break;

@@ -167,6 +167,8 @@ void DelayManager::UpdateHistogram(int iat_packets, uint16_t weight) {
   }
   buckets[target] = static_cast<int>(target_bucket);
   assert(vector_sum == 0 && "vector_sum == 0");
+  // Mass that decayed to nothing at the top no longer needs walking.
+  while (histogram_top_ > 0 && buckets[histogram_top_] == 0) --histogram_top_;
 
   forgetting_factor_ += (kForgettingFactorTarget - forgetting_factor_ + 3) >> 2;
 }
