@@ -10,8 +10,13 @@
 //
 // Locks, outermost first: channel_cs_, then encrypt_cs_ / decrypt_cs_
 // (encrypt before decrypt when both are taken), then the round-trip probe's
-// lock, then the module's locks.
+// lock, then the module's locks. The transport operations that the module
+// calls (SendPacket, SendRTCPPacket, SendRTCPPacketEx) take no channel lock:
+// the module may call them with its own locks held. They take encrypt_cs_,
+// which also guards the transport binding, and never call into the module
+// while holding it.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -206,8 +211,6 @@ class MnetVoc : public Module,
   const VoiceCodec& Codec() const { return codec_inst_; }
 
  private:
-  struct RedFrame;
-
   int32_t TraceId() const { return ViETraceId(engine_id_, channel_id_); }
   void RecordSkipped(uint16_t sequence_number);
   void TakeExtracted(Packet* packet, bool trace);
@@ -218,7 +221,7 @@ class MnetVoc : public Module,
   const int32_t channel_id_;
   std::unique_ptr<CriticalSectionWrapper> channel_cs_;
   ProcessThread* process_thread_;
-  bool sending_ = false;
+  std::atomic<bool> sending_{false};
   VoiceCodec codec_inst_{};
   int32_t fs_mult_ = 1;
   int32_t output_ms_ = 20;
