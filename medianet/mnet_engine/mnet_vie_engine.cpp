@@ -308,6 +308,23 @@ int32_t MnetVie::Process() {
   return 0;
 }
 
+void MnetVie::GroupByCname(std::map<int32_t, std::list<ReceiverBweStatus>*>* snapshot) {
+  uint32_t counter = 0;
+  for (auto first = snapshot->begin(); first != snapshot->end(); ++first) {
+    for (ReceiverBweStatus& p : *first->second) {
+      if (p.group != 0) continue;
+      auto second = first;
+      for (++second; second != snapshot->end(); ++second) {
+        for (ReceiverBweStatus& q : *second->second) {
+          if (q.group != 0 || !mnet_vie_engine::SameCname(p, q)) continue;
+          if (p.group == 0) p.group = ++counter;
+          q.group = p.group;
+        }
+      }
+    }
+  }
+}
+
 void MnetVie::TakeSnapshot() {
   // 1. What every sending channel's receivers report now.
   for (auto& entry : send_status_snapshot_) delete entry.second;
@@ -322,22 +339,8 @@ void MnetVie::TakeSnapshot() {
     }
     send_status_snapshot_[entry.first] = list;
   }
-  // 2. Receivers listed on more than one channel share a group number, by
-  // CNAME; numbers start at 1 in the order the first member is met.
-  uint32_t counter = 0;
-  for (auto first = send_status_snapshot_.begin(); first != send_status_snapshot_.end(); ++first) {
-    for (ReceiverBweStatus& p : *first->second) {
-      if (p.group != 0) continue;
-      auto second = first;
-      for (++second; second != send_status_snapshot_.end(); ++second) {
-        for (ReceiverBweStatus& q : *second->second) {
-          if (q.group != 0 || !mnet_vie_engine::SameCname(p, q)) continue;
-          if (p.group == 0) p.group = ++counter;
-          q.group = p.group;
-        }
-      }
-    }
-  }
+  // 2. Receivers listed on more than one channel share a group number.
+  GroupByCname(&send_status_snapshot_);
   // 3. and 4.
   ++snapshot_revision_;
   Trace::Add(kTraceStateInfo, kTraceVideo, TraceId(), "Rev %lu", static_cast<unsigned long>(snapshot_revision_));

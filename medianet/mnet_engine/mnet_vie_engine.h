@@ -86,6 +86,13 @@ class MnetVie : public Module {
   int32_t DisconnectAudioChannel(int32_t video_channel_id);
   MnetVoe* GetVoiceEngine();
 
+  // Numbers the receivers that appear on more than one channel of a
+  // snapshot by their CNAME (two empty CNAMEs are equal): group 1, 2, ... in
+  // the order the first member is met, channels in ascending id order.
+  // Receivers of one channel are never compared with each other; a receiver
+  // found on one channel only keeps group 0, as does one already numbered.
+  static void GroupByCname(std::map<int32_t, std::list<ReceiverBweStatus>*>* snapshot);
+
   // Module: the snapshot every kSnapshotPeriodMs.
   int32_t TimeUntilNextProcess() override;
   int32_t Process() override;
