@@ -42,7 +42,7 @@ class ThreadClock : public webrtc::ProcessThreadClock {
   DrivenTime* const time_;
   bool sleeping_ = false;
   bool woken_ = false;
-  bool started_ = false;
+  bool started_ = true;  // every engine thread starts right after it is made
   int64_t deadline_ = 0;
 };
 
@@ -117,7 +117,6 @@ inline int64_t ThreadClock::NowMs() { return time_->NowMs(); }
 
 inline webrtc::EventTypeWrapper ThreadClock::Wait(unsigned long max_time_ms) {
   std::unique_lock<std::mutex> hold(time_->mutex_);
-  started_ = true;
   if (woken_) {
     woken_ = false;
     return webrtc::kEventSignaled;
