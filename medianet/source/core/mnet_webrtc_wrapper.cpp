@@ -718,3 +718,5 @@ int mnwg() {
   webrtc::Trace::Add(webrtc::kTraceCritical, webrtc::kTraceVoice, -1, "kMaxAudioDelayMs=%lu", 150ul);
   return 0;
 }
+
+#undef WRAPPER_RETURN
