@@ -139,6 +139,7 @@ class MnetVic : public Module,
   int32_t EngineId() const { return engine_id_; }
   int32_t TraceId() const;
   ProcessThread* GetProcessThread() const { return process_thread_; }
+  webrtc::Clock* GetClock() const { return clock_; }
   bool Sending() const;
 
   // ---- life cycle ----
@@ -214,6 +215,8 @@ class MnetVic : public Module,
   // Switching on needs an external hook: the default cipher is never used.
   int32_t EnableEncryption(bool enable);
   int32_t EnableDecryption(bool enable);
+  // Packets dropped because the hook refused to encrypt them.
+  uint32_t DroppedEncryptCount();
 
   // ---- send side ----
   int32_t SendFrame(uint32_t timestamp, int64_t capture_time_ms, const uint8_t* payload, uint32_t size,
@@ -280,12 +283,17 @@ class MnetVic : public Module,
   void KeyFrameWaitStep();
   void EndKeyFrameWait();
   int32_t FetchNackList(std::vector<uint16_t>* list);
+  bool IncompleteKeyFrameAtHead();
   bool FrameNtpTimeMs(uint32_t rtp_timestamp, int64_t* ntp_ms);
   void StatusPass(uint32_t level);
   void Flush();
   uint8_t FractionLost();
-  // Runs a cipher operation into out; the length to go on with, or -1.
-  int32_t RunHook(bool rtcp, bool encrypt, int32_t channel, const uint8_t* in, int32_t length, uint8_t* out);
+  // Runs a cipher operation into out (kCryptBufferSize bytes of room); the
+  // length to go on with, or -1 when the hook refused or wrote nothing, or
+  // -2 when it claims more than the room (*used says how much).
+  int32_t RunHook(bool rtcp, bool encrypt, int32_t channel, const uint8_t* in, int32_t length, uint8_t* out,
+                  int32_t* used);
+  void NotifyBitrateChanged(uint64_t time_ms, uint32_t ssrc, uint32_t bitrate);
 
   const int32_t engine_id_;
   const int32_t channel_id_;
@@ -352,6 +360,11 @@ class MnetVic : public Module,
   MnetBwTryCb bw_try_cb_ = nullptr;
   void* bw_try_ctx_ = nullptr;
   std::unique_ptr<MnetDefaultCipher> default_cipher_;
+  uint32_t dropped_encrypt_ = 0;
+  // Received bytes on their way into the module (it parses writable bytes).
+  std::vector<uint8_t> rx_buffer_;
+  // The rebuilt mark of the packet InsertRTPPacket is handing to the module.
+  bool current_rebuilt_ = false;
 };
 
 }  // namespace webrtc
