@@ -31,7 +31,25 @@
 #include "mtc/platform/dispatch.h"
 #include "orb/datafolders.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace chatpictures_memorytest {
+
+// Under AddressSanitizer freed blocks wait in its quarantine until they are
+// given back, and its shadow and red zones add about a quarter to what a
+// picture's decode holds at its peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+void GiveBackFreedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_purge_allocator();
+#endif
+}
 
 constexpr const char* kSenderJid = "bob@orb.test";
 constexpr int kSide = 8000;
@@ -39,6 +57,7 @@ constexpr int kPictures = 6;
 constexpr int64_t kMiB = 1024 * 1024;
 // One decoded 8000 x 8000 picture of 32-bit pixels.
 constexpr int64_t kWholePictureBytes = int64_t(kSide) * kSide * 4;
+constexpr int64_t kSanitizerSlack = kAddressSanitizer ? kWholePictureBytes / 4 : 0;
 
 TImComm_Api TransferComm(uint64_t session) {
   TImComm_Api c;
@@ -169,6 +188,7 @@ TEST_F(ChatpicturesMemoryTest, HugePicturesDecodeAtTheirShownSizeOneAtATimeWithi
     ASSERT_TRUE(whole.save(&buffer, "png"));
   }
   ASSERT_LT(png.size(), 2 * kMiB);
+  GiveBackFreedMemory();
   const int64_t residentAtStart = StatusBytes("VmRSS");
   ASSERT_GT(residentAtStart, 0);
 
@@ -196,6 +216,7 @@ TEST_F(ChatpicturesMemoryTest, HugePicturesDecodeAtTheirShownSizeOneAtATimeWithi
   mtc::platform::DispatchQueue::setManual(false);
   bubbles->clear();
   orbui::resetChatPictureDecodeCount();
+  GiveBackFreedMemory();
   const bool peakKnown = ResetPeakResident();
   const int64_t residentBefore = StatusBytes("VmRSS");
   const bool shownAgain = waitFor([&] { return allBubblesShown(); }, 120'000);
@@ -210,7 +231,7 @@ TEST_F(ChatpicturesMemoryTest, HugePicturesDecodeAtTheirShownSizeOneAtATimeWithi
   EXPECT_EQ(decodes.finished, uint64_t(kPictures));
   EXPECT_EQ(decodes.mostAtOnce, 1);
   if (peakKnown) {
-    EXPECT_LT(peak - residentBefore, kWholePictureBytes + 128 * kMiB)
+    EXPECT_LT(peak - residentBefore, kWholePictureBytes + 128 * kMiB + kSanitizerSlack)
         << "peak " << peak / kMiB << " MiB from " << residentBefore / kMiB << " MiB";
   }
   expectKeptWithinBounds(bubbles, "the bubbles' cache");
@@ -255,8 +276,9 @@ TEST_F(ChatpicturesMemoryTest, HugePicturesDecodeAtTheirShownSizeOneAtATimeWithi
   EXPECT_FALSE(overBound_);
   EXPECT_LE(maxBytes_, orbui::ChatThumbnails::kBudgetBytes);
   // What the screens keep of six huge pictures is small.
+  GiveBackFreedMemory();
   const int64_t residentAtEnd = StatusBytes("VmRSS");
-  EXPECT_LT(residentAtEnd - residentAtStart, 96 * kMiB)
+  EXPECT_LT(residentAtEnd - residentAtStart, 96 * kMiB + kSanitizerSlack)
       << "from " << residentAtStart / kMiB << " MiB to " << residentAtEnd / kMiB << " MiB";
 }
 

@@ -6,6 +6,8 @@
 // the platform's times are at +08:00.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -92,21 +94,21 @@ TEST_F(ReviewAglTest, EmptyAnswerLeavesNoRowsOverTheLastList) {
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
   struct Case {
     const char* name;
-    void (MeetingAgendaViewController::*action)(int);
+    std::function<void(MeetingAgendaViewController&, int)> action;
     int row;
   };
   const Case cases[] = {
-      {"more", &MeetingAgendaViewController::moreButtonClickedByIndex, booked},
-      {"join in progress", &MeetingAgendaViewController::joinMeetingButtonClickedByIndex, run},
-      {"start early", &MeetingAgendaViewController::joinMeetingButtonClickedByIndex, booked},
-      {"details", &MeetingAgendaViewController::checkAgendaInformation, booked},
-      {"copy", &MeetingAgendaViewController::shareMeeting, booked},
-      {"edit", &MeetingAgendaViewController::editMeeting, booked},
-      {"cancel", &MeetingAgendaViewController::cancelMeeting, booked},
+      {"more", [](MeetingAgendaViewController& v, int row) { v.moreButtonClickedByIndex(row); }, booked},
+      {"join in progress", [](MeetingAgendaViewController& v, int row) { v.joinMeetingButtonClickedByIndex(row); }, run},
+      {"start early", [](MeetingAgendaViewController& v, int row) { v.joinMeetingButtonClickedByIndex(row); }, booked},
+      {"details", [](MeetingAgendaViewController& v, int row) { v.checkAgendaInformation(row); }, booked},
+      {"copy", [](MeetingAgendaViewController& v, int row) { v.shareMeeting(row); }, booked},
+      {"edit", [](MeetingAgendaViewController& v, int row) { v.editMeeting(row); }, booked},
+      {"cancel", [](MeetingAgendaViewController& v, int row) { v.cancelMeeting(row); }, booked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    (page->*c.action)(c.row);
+    c.action(*page, c.row);
     drain();
     EXPECT_EQ(page->moreMenu(), nullptr);
     EXPECT_EQ(NDAlertViewController::shownCount(), shownBefore);

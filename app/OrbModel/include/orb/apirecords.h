@@ -46,7 +46,7 @@ void copyField(char (&field)[N], std::string_view text, size_t limit = N - 1) {
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   }
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), n);
+  if (n != 0) std::memcpy(field, text.data(), n);
 }
 
 // ---- records of a notification
