@@ -314,6 +314,33 @@ int32_t MnetVic::RunHook(bool rtcp, bool encrypt, int32_t channel, const uint8_t
   return out_length;
 }
 
+// The received packet in the channel's own buffer (the module's parsers
+// write into it), decrypted when that is on: false when the hook refused it.
+bool MnetVic::TakeReceived(bool rtcp, const uint8_t* data, int32_t length, int32_t* packet_length) {
+  rx_buffer_.resize(static_cast<size_t>(std::max<int32_t>(length, kCryptBufferSize)));
+  *packet_length = length;
+  CriticalSectionScoped dec(decrypt_cs_.get());
+  if (!decrypt_enabled_) {
+    std::memcpy(rx_buffer_.data(), data, static_cast<size_t>(length));
+    return true;
+  }
+  int32_t used = 0;
+  const int32_t r = RunHook(rtcp, false, channel_id_, data, length, rx_buffer_.data(), &used);
+  if (r == -2) {
+    Trace::Add(kTraceError, kTraceVideo, TraceId(),
+               "%s: %d bytes is allocated as RTP decrytption output, external decryption used %d bytes. => memory "
+               "is  now corrupted",
+               rtcp ? "InsertRTCPPacket" : "InsertRTPPacket", kCryptBufferSize, used);
+    return false;
+  }
+  if (r < 0) {
+    Trace::Add(kTraceError, kTraceVideo, TraceId(), "%s decryption failed", rtcp ? "RTCP" : "RTP");
+    return false;
+  }
+  *packet_length = r;
+  return true;
+}
+
 void MnetVic::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /*from*/, uint16_t /*from_port*/,
                               int64_t now_ms, uint32_t rebuilt, const RtpHeader* header) {
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
@@ -321,29 +348,8 @@ void MnetVic::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /
   const int64_t arrival = now_ms != 0 ? now_ms : clock_->TimeInMilliseconds();
   // The module's payload parsers work on writable bytes, so the packet is
   // taken into the channel's own buffer (decrypted when that is on).
-  rx_buffer_.resize(static_cast<size_t>(std::max<int32_t>(length, kCryptBufferSize)));
-  int32_t packet_length = length;
-  {
-    CriticalSectionScoped dec(decrypt_cs_.get());
-    if (decrypt_enabled_) {
-      int32_t used = 0;
-      const int32_t r = RunHook(false, false, channel_id_, data, length, rx_buffer_.data(), &used);
-      if (r == -2) {
-        Trace::Add(kTraceError, kTraceVideo, TraceId(),
-                   "InsertRTPPacket: %d bytes is allocated as RTP decrytption output, external decryption used %d "
-                   "bytes. => memory is  now corrupted",
-                   kCryptBufferSize, used);
-        return;
-      }
-      if (r < 0) {
-        Trace::Add(kTraceError, kTraceVideo, TraceId(), "RTP decryption failed");
-        return;
-      }
-      packet_length = r;
-    } else {
-      std::memcpy(rx_buffer_.data(), data, static_cast<size_t>(length));
-    }
-  }
+  int32_t packet_length = 0;
+  if (!TakeReceived(false, data, length, &packet_length)) return;
   RtpHeader parsed;
   if (header != nullptr) {
     parsed = *header;
@@ -378,29 +384,8 @@ void MnetVic::InsertRTCPPacket(const uint8_t* data, int32_t length, const void* 
                                int64_t now_ms, uint32_t /*unused*/) {
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
   CriticalSectionScoped cs(channel_cs_.get());
-  rx_buffer_.resize(static_cast<size_t>(std::max<int32_t>(length, kCryptBufferSize)));
-  int32_t packet_length = length;
-  {
-    CriticalSectionScoped dec(decrypt_cs_.get());
-    if (decrypt_enabled_) {
-      int32_t used = 0;
-      const int32_t r = RunHook(true, false, channel_id_, data, length, rx_buffer_.data(), &used);
-      if (r == -2) {
-        Trace::Add(kTraceError, kTraceVideo, TraceId(),
-                   "InsertRTCPPacket: %d bytes is allocated as RTP decrytption output, external decryption used %d "
-                   "bytes. => memory is  now corrupted",
-                   kCryptBufferSize, used);
-        return;
-      }
-      if (r < 0) {
-        Trace::Add(kTraceError, kTraceVideo, TraceId(), "RTCP decryption failed");
-        return;
-      }
-      packet_length = r;
-    } else {
-      std::memcpy(rx_buffer_.data(), data, static_cast<size_t>(length));
-    }
-  }
+  int32_t packet_length = 0;
+  if (!TakeReceived(true, data, length, &packet_length)) return;
   rtp_rtcp_->IncomingRtcpPacket(rx_buffer_.data(), static_cast<uint16_t>(packet_length), now_ms);
 }
 

@@ -291,6 +291,7 @@ class MnetVic : public Module,
   // Runs a cipher operation into out (kCryptBufferSize bytes of room); the
   // length to go on with, or -1 when the hook refused or wrote nothing, or
   // -2 when it claims more than the room (*used says how much).
+  bool TakeReceived(bool rtcp, const uint8_t* data, int32_t length, int32_t* packet_length);
   int32_t RunHook(bool rtcp, bool encrypt, int32_t channel, const uint8_t* in, int32_t length, uint8_t* out,
                   int32_t* used);
   void NotifyBitrateChanged(uint64_t time_ms, uint32_t ssrc, uint32_t bitrate);

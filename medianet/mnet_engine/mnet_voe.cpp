@@ -195,6 +195,32 @@ int32_t MnetVoc::Abort() {
 
 // ---- receive path ----
 
+// The received packet as the channel reads it: the caller's bytes, or the
+// external hook's decryption of them in `out` (false: the hook refused them
+// or wrote past the buffer).
+bool MnetVoc::Decrypted(bool rtcp, const uint8_t* data, int32_t* length, uint8_t (&out)[kCryptBufferBytes],
+                        const uint8_t** bytes) {
+  CriticalSectionScoped hold(decrypt_cs_.get());
+  if (!decrypt_enabled_ || crypt_hook_ == nullptr) return true;
+  int32_t out_length = kCryptBufferBytes;
+  const int32_t r = rtcp ? crypt_hook_->DecryptRtcp(0, data, out, *length, &out_length)
+                         : crypt_hook_->Decrypt(0, data, out, *length, &out_length);
+  if (r < 0 || out_length <= 0) {
+    Trace::Add(kTraceError, kTraceVoice, TraceId(), "%s decryption failed", rtcp ? "RTCP" : "RTP");
+    return false;
+  }
+  if (out_length > kCryptBufferBytes) {
+    Trace::Add(kTraceError, kTraceVoice, TraceId(),
+               "%s: %d bytes is allocated as RTP decrytption output, external decryption used %d bytes. => memory "
+               "is  now corrupted",
+               rtcp ? "InsertRTCPPacket" : "InsertRTPPacket", kCryptBufferBytes, out_length);
+    return false;
+  }
+  *bytes = out;
+  *length = out_length;
+  return true;
+}
+
 void MnetVoc::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /*from*/, uint16_t /*from_port*/,
                               int64_t now_ms, uint32_t rebuilt, const RtpHeader* header) {
   CriticalSectionScoped lock(channel_cs_.get());
@@ -202,26 +228,7 @@ void MnetVoc::InsertRTPPacket(const uint8_t* data, int32_t length, const void* /
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
   uint8_t decrypted[kCryptBufferBytes];
   const uint8_t* bytes = data;
-  {
-    CriticalSectionScoped hold(decrypt_cs_.get());
-    if (decrypt_enabled_ && crypt_hook_ != nullptr) {
-      int32_t out_length = kCryptBufferBytes;
-      const int32_t r = crypt_hook_->Decrypt(0, data, decrypted, length, &out_length);
-      if (r < 0 || out_length <= 0) {
-        Trace::Add(kTraceError, kTraceVoice, id, "RTP decryption failed");
-        return;
-      }
-      if (out_length > kCryptBufferBytes) {
-        Trace::Add(kTraceError, kTraceVoice, id,
-                   "InsertRTPPacket: %d bytes is allocated as RTP decrytption output, external decryption used %d "
-                   "bytes. => memory is  now corrupted",
-                   kCryptBufferBytes, out_length);
-        return;
-      }
-      bytes = decrypted;
-      length = out_length;
-    }
-  }
+  if (!Decrypted(false, data, &length, decrypted, &bytes)) return;
   if (now_ms == 0) now_ms = clock_->TimeInMilliseconds();
 
   RtpHeader parsed;
@@ -275,26 +282,7 @@ void MnetVoc::InsertRTCPPacket(const uint8_t* data, int32_t length, const void* 
   if (data == nullptr || length <= 0 || length > 0xFFFF) return;
   uint8_t decrypted[kCryptBufferBytes];
   const uint8_t* bytes = data;
-  {
-    CriticalSectionScoped hold(decrypt_cs_.get());
-    if (decrypt_enabled_ && crypt_hook_ != nullptr) {
-      int32_t out_length = kCryptBufferBytes;
-      const int32_t r = crypt_hook_->DecryptRtcp(0, data, decrypted, length, &out_length);
-      if (r < 0 || out_length <= 0) {
-        Trace::Add(kTraceError, kTraceVoice, id, "RTCP decryption failed");
-        return;
-      }
-      if (out_length > kCryptBufferBytes) {
-        Trace::Add(kTraceError, kTraceVoice, id,
-                   "InsertRTCPPacket: %d bytes is allocated as RTP decrytption output, external decryption used "
-                   "%d bytes. => memory is  now corrupted",
-                   kCryptBufferBytes, out_length);
-        return;
-      }
-      bytes = decrypted;
-      length = out_length;
-    }
-  }
+  if (!Decrypted(true, data, &length, decrypted, &bytes)) return;
   // The module may parse in place: hand it a copy of what the caller gave.
   std::vector<uint8_t> copy(bytes, bytes + length);
   rtp_rtcp_->IncomingRtcpPacket(copy.data(), static_cast<uint16_t>(length), now_ms);

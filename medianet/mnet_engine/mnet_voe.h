@@ -212,6 +212,8 @@ class MnetVoc : public Module,
 
  private:
   int32_t TraceId() const { return ViETraceId(engine_id_, channel_id_); }
+  bool Decrypted(bool rtcp, const uint8_t* data, int32_t* length, uint8_t (&out)[kCryptBufferBytes],
+                 const uint8_t** bytes);
   void RecordSkipped(uint16_t sequence_number);
   void TakeExtracted(Packet* packet, bool trace);
   void ResetRedHistory();

@@ -31,59 +31,59 @@ struct Profile {
   s32 tag_len = 0;  // bytes
 };
 
+// The profiles a stream may ask for: counter mode with HMAC-SHA1 (80- or
+// 32-bit tags) and GCM (128- or 64-bit tags), 128- or 256-bit keys.
+struct ProfileRow {
+  bool gcm;
+  u16 key_len;   // bytes of the master key
+  bool long_tag; // 80 (counter mode) or 128 (GCM) bits, else 32 or 64
+  const char* name;
+  void (*set_policy)(srtp_crypto_policy_t*);
+  s32 key_len_with_salt;
+  s32 tag_len;
+};
+const ProfileRow kProfiles[] = {
+    // (libsrtp2's setter of this profile is a macro for its default policy.)
+    {false, 16, true, "AES_CM_128_HMAC_SHA1_80", srtp_crypto_policy_set_rtp_default,
+     SRTP_AES_ICM_128_KEY_LEN_WSALT, 10},
+    {false, 16, false, "AES_CM_128_HMAC_SHA1_32", srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32,
+     SRTP_AES_ICM_128_KEY_LEN_WSALT, 4},
+    {false, 32, true, "AES_CM_256_HMAC_SHA1_80", srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80,
+     SRTP_AES_ICM_256_KEY_LEN_WSALT, 10},
+    {false, 32, false, "AES_CM_256_HMAC_SHA1_32", srtp_crypto_policy_set_aes_cm_256_hmac_sha1_32,
+     SRTP_AES_ICM_256_KEY_LEN_WSALT, 4},
+    {true, 16, true, "AEAD_AES_128_GCM", srtp_crypto_policy_set_aes_gcm_128_16_auth, SRTP_AES_GCM_128_KEY_LEN_WSALT, 16},
+    {true, 16, false, "AEAD_AES_128_GCM_8", srtp_crypto_policy_set_aes_gcm_128_8_auth, SRTP_AES_GCM_128_KEY_LEN_WSALT, 8},
+    {true, 32, true, "AEAD_AES_256_GCM", srtp_crypto_policy_set_aes_gcm_256_16_auth, SRTP_AES_GCM_256_KEY_LEN_WSALT, 16},
+    {true, 32, false, "AEAD_AES_256_GCM_8", srtp_crypto_policy_set_aes_gcm_256_8_auth, SRTP_AES_GCM_256_KEY_LEN_WSALT, 8},
+};
+
 // The profile of a stream configuration; false when none fits.
 bool PickProfile(const mnet_crypt_stream_cfg_t& s, Profile* out) {
   const u8 cip = s.cip_algo.algo_type;
-  const u8 auth = s.auth_algo.algo_type;
   const u16 tag_bits = s.auth_tag_len;
   u16 key_len = s.cip_key_len;
+  bool gcm = false;
+  bool long_tag = false;
   if (cip == MNET_CRYPT_ALGORITHM_AES_CM || cip == MNET_CRYPT_ALGORITHM_AES_ICM) {
-    if (auth != MNET_CRYPT_ALGORITHM_HMAC_SHA1) return false;
+    if (s.auth_algo.algo_type != MNET_CRYPT_ALGORITHM_HMAC_SHA1) return false;
     if (key_len == 0) key_len = s.key.key_len > 14 ? static_cast<u16>(s.key.key_len - 14) : 16;
-    const bool tag80 = tag_bits == 0 || tag_bits == 80;
-    if (!tag80 && tag_bits != 32) return false;
-    if (key_len == 16) {
-      out->name = tag80 ? "AES_CM_128_HMAC_SHA1_80" : "AES_CM_128_HMAC_SHA1_32";
-      if (tag80)
-        srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&out->policy);
-      else
-        srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32(&out->policy);
-      out->key_len = SRTP_AES_ICM_128_KEY_LEN_WSALT;
-    } else if (key_len == 32) {
-      out->name = tag80 ? "AES_CM_256_HMAC_SHA1_80" : "AES_CM_256_HMAC_SHA1_32";
-      if (tag80)
-        srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80(&out->policy);
-      else
-        srtp_crypto_policy_set_aes_cm_256_hmac_sha1_32(&out->policy);
-      out->key_len = SRTP_AES_ICM_256_KEY_LEN_WSALT;
-    } else {
-      return false;
-    }
-    out->tag_len = tag80 ? 10 : 4;
-    return true;
-  }
-  if (cip == MNET_CRYPT_ALGORITHM_AES_GCM) {
+    long_tag = tag_bits == 0 || tag_bits == 80;
+    if (!long_tag && tag_bits != 32) return false;
+  } else if (cip == MNET_CRYPT_ALGORITHM_AES_GCM) {
+    gcm = true;
     if (key_len == 0) key_len = s.key.key_len > 12 ? static_cast<u16>(s.key.key_len - 12) : 16;
-    const bool tag128 = tag_bits == 0 || tag_bits == 128;
-    if (!tag128 && tag_bits != 64) return false;
-    if (key_len == 16) {
-      out->name = tag128 ? "AEAD_AES_128_GCM" : "AEAD_AES_128_GCM_8";
-      if (tag128)
-        srtp_crypto_policy_set_aes_gcm_128_16_auth(&out->policy);
-      else
-        srtp_crypto_policy_set_aes_gcm_128_8_auth(&out->policy);
-      out->key_len = SRTP_AES_GCM_128_KEY_LEN_WSALT;
-    } else if (key_len == 32) {
-      out->name = tag128 ? "AEAD_AES_256_GCM" : "AEAD_AES_256_GCM_8";
-      if (tag128)
-        srtp_crypto_policy_set_aes_gcm_256_16_auth(&out->policy);
-      else
-        srtp_crypto_policy_set_aes_gcm_256_8_auth(&out->policy);
-      out->key_len = SRTP_AES_GCM_256_KEY_LEN_WSALT;
-    } else {
-      return false;
-    }
-    out->tag_len = tag128 ? 16 : 8;
+    long_tag = tag_bits == 0 || tag_bits == 128;
+    if (!long_tag && tag_bits != 64) return false;
+  } else {
+    return false;
+  }
+  for (const ProfileRow& row : kProfiles) {
+    if (row.gcm != gcm || row.key_len != key_len || row.long_tag != long_tag) continue;
+    out->name = row.name;
+    row.set_policy(&out->policy);
+    out->key_len = row.key_len_with_salt;
+    out->tag_len = row.tag_len;
     return true;
   }
   return false;
