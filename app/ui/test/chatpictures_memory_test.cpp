@@ -32,7 +32,8 @@
 #include "orb/datafolders.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own entry (GCC ships no header of it).
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 namespace chatpictures_memorytest {
