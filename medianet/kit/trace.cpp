@@ -44,6 +44,10 @@ TraceState& State() {
   return *state;
 }
 
+// The level filter, readable without the state: most lines of a hot path are
+// dropped on this one load.
+std::atomic<uint32_t> g_quick_filter{webrtc::kTraceDefaultLevelFilter};
+
 // Set while this thread is inside the callback: its own lines are dropped.
 thread_local bool t_in_callback = false;
 
@@ -99,6 +103,7 @@ void ResetState(TraceState& s) {
   CloseFile(s);
   s.level_filter = webrtc::kTraceDefaultLevelFilter;
   s.quick_filter.store(s.level_filter, std::memory_order_relaxed);
+  g_quick_filter.store(s.level_filter, std::memory_order_relaxed);
   s.id_filter = webrtc::kTraceAllIds;
   s.destination = webrtc::kTraceDefaultDestination;
   s.base_name.clear();
@@ -186,6 +191,7 @@ void Trace::SetLevelFilter(uint32_t filter) {
   std::lock_guard<std::mutex> hold(s.mutex);
   s.level_filter = filter;
   s.quick_filter.store(filter, std::memory_order_relaxed);
+  kit_trace::g_quick_filter.store(filter, std::memory_order_relaxed);
 }
 
 uint32_t Trace::LevelFilter() {
@@ -284,6 +290,7 @@ bool Trace::ShouldAdd(uint32_t level, TraceModule /*module*/, int32_t id) {
 }
 
 void Trace::Add(uint32_t level, TraceModule module, int32_t id, const char* format, ...) {
+  if ((level & kit_trace::g_quick_filter.load(std::memory_order_relaxed)) == 0) return;
   if (format == nullptr || kit_trace::t_in_callback || !ShouldAdd(level, module, id)) return;
   char text[kTraceMaxMessageLength + 1];
   va_list args;
