@@ -24,7 +24,15 @@
 
 #include "alfec/vrs_fec.h"
 #include "common/mnet_pool.h"
+#include "common/mnet_log.h"
 #include "common/mnet_types.h"
+
+// The FEC's two print outputs: dump lines go to the print output, the
+// statistics lines to the second one.
+namespace rtp_alfec {
+void print_dump(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
+void print_stat(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
+}  // namespace rtp_alfec
 
 // ---- wire constants ----------------------------------------------------------------
 #define ALFEC_REPAIR_PT 124u

@@ -15,22 +15,6 @@ inline u32 rd32(const u8* p) {
 inline bool newer(u16 a, u16 b) { return static_cast<s16>(static_cast<u16>(a - b)) > 0; }
 inline bool mask_bit(const u8* mask, u32 i) { return (mask[i / 8] >> (7 - i % 8)) & 1; }
 
-void print_out(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
-void print_out(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  mnet_log_output(mnet_log_get_print_dst(), fmt, ap);
-  va_end(ap);
-}
-
-// The FEC statistics lines go to the second of the two print outputs.
-void print_stat(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
-void print_stat(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  mnet_log_output(mnet_log_get_print_error_dst(), fmt, ap);
-  va_end(ap);
-}
 
 // Whether position i of the block's span is one of its sources.
 inline bool is_source(const fec_pkt_block* b, u32 i) { return b->bml == 0 || mask_bit(b->mask, i); }
@@ -204,13 +188,13 @@ s32 rtp_alfec_decoder::get_recv_status(mnet_recv_fec_status_t* st) const {
 }
 
 void rtp_alfec_decoder::dump() const {
-  rd::print_out("\t\tstart=%d\n", started_ ? 1 : 0);
-  rd::print_out("\t\ttype=%d start_count=%u last_fec_pkt_us=%llu\n", static_cast<int>(type_),
+  rtp_alfec::print_dump("\t\tstart=%d\n", started_ ? 1 : 0);
+  rtp_alfec::print_dump("\t\ttype=%d start_count=%u last_fec_pkt_us=%llu\n", static_cast<int>(type_),
                 static_cast<unsigned>(start_count_), static_cast<unsigned long long>(last_fec_pkt_us_));
-  rd::print_out("\t\tmaxDelayHit=%u\n", static_cast<unsigned>(max_delay_));
-  rd::print_out("\t\tovertime_recovery_count=%u\n", static_cast<unsigned>(overtime_count_));
-  rd::print_out("\t\tover_write block count :%hu\n", overwrite_count_);
-  rd::print_out("\t\trecover source packets :%u\n", static_cast<unsigned>(rebuilt_count_));
+  rtp_alfec::print_dump("\t\tmaxDelayHit=%u\n", static_cast<unsigned>(max_delay_));
+  rtp_alfec::print_dump("\t\tovertime_recovery_count=%u\n", static_cast<unsigned>(overtime_count_));
+  rtp_alfec::print_dump("\t\tover_write block count :%hu\n", overwrite_count_);
+  rtp_alfec::print_dump("\t\trecover source packets :%u\n", static_cast<unsigned>(rebuilt_count_));
 }
 
 s32 rtp_alfec_decoder::decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
@@ -257,7 +241,7 @@ bool rtp_alfec_decoder::in_window(const fec_pkt_block* b, const mnet_pkt_t* pkt,
   const u64 ms = rd::pkt_ms(pkt);
   const u64 diff = ms > b->start_ms ? ms - b->start_ms : b->start_ms - ms;
   if (diff < 10000) return true;
-  rd::print_stat("FEC-R%ld-B%ld-N%d: isolate src from block (ms not match. sn=%u len=%ld ms=%llu block_ms=%llu)\n",
+  rtp_alfec::print_stat("FEC-R%ld-B%ld-N%d: isolate src from block (ms not match. sn=%u len=%ld ms=%llu block_ms=%llu)\n",
                 static_cast<long>(id_), static_cast<long>(block_index), b->start_ms ? b->start_fec_sn : -1,
                 static_cast<unsigned>(rd::rd16(alfec_pkt_data(pkt) + 2)), static_cast<long>(alfec_pkt_len(pkt)),
                 static_cast<unsigned long long>(ms), static_cast<unsigned long long>(b->start_ms));
@@ -536,7 +520,7 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
     rebuilt_count_++;
     const u16 sn = rd::rd16(alfec_pkt_data(p) + 2);
     if (static_cast<u16>(sn - b->start_src_sn) > static_cast<u16>(b->end_src_sn - b->start_src_sn))
-      rd::print_out("ALFEC fec algorithm may error, desire sn in range of [%d, %d], wrongly get %d\n",
+      rtp_alfec::print_dump("ALFEC fec algorithm may error, desire sn in range of [%d, %d], wrongly get %d\n",
                     static_cast<int>(b->start_src_sn), static_cast<int>(b->end_src_sn), static_cast<int>(sn));
   }
   u64 first_ms = 0;
@@ -556,7 +540,7 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
     }
     if (delay > 120) {
       overtime_count_++;
-      rd::print_stat(
+      rtp_alfec::print_stat(
           "FEC-R%ld-B%ld-N%d:\tsrc_sn=[%u\t%u]\tfec_sn=[%u\t%u]\tdecode delay (delay=%u encode=%u).\ttimeout count:%u\n",
           static_cast<long>(id_), static_cast<long>(b->id), static_cast<int>(b->start_fec_sn),
           static_cast<unsigned>(b->start_src_sn), static_cast<unsigned>(b->end_src_sn),
