@@ -38,9 +38,16 @@ Race PostWhileRegistering(const std::function<void()>& post, const std::function
   });
   Race race;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int seen = 0;
   while ((race.posts < 20000 || registrations.load() < 1000) && std::chrono::steady_clock::now() < deadline) {
     post();
     ++race.posts;
+    if (race.posts < 20000) continue;
+    // Past the posts it needs, the loop posts once per registration: a
+    // registrar starved of the processor is waited for, not outrun by
+    // millions of posts.
+    while (registrations.load() == seen && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    seen = registrations.load();
   }
   stop.store(true);
   registrar.join();

@@ -2,6 +2,8 @@
 // table, registration and call handles, and the send operations of the
 // registration, call and without-call messages.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,6 +58,20 @@ TRtcAdapterCfg ApiDefaultCfg() {
   return cfg;
 }
 
+// Loggers on other threads (the WebSocket library's log sink) read the
+// configuration only through its log call-back, which is published
+// atomically; the other fields are written before anything reads them.
+void ApiStoreCfg(TRtcAdapterCfg& dst, const TRtcAdapterCfg& src) {
+  static_assert(std::is_trivially_copyable_v<TRtcAdapterCfg>);
+  constexpr size_t at = offsetof(TRtcAdapterCfg, LogCallBack);
+  constexpr size_t after = at + sizeof(PFRtcAdapterLogCallBack);
+  auto* d = reinterpret_cast<unsigned char*>(&dst);
+  const auto* s = reinterpret_cast<const unsigned char*>(&src);
+  std::memcpy(d, s, at);
+  std::memcpy(d + after, s + after, sizeof(TRtcAdapterCfg) - after);
+  std::atomic_ref<PFRtcAdapterLogCallBack>(dst.LogCallBack).store(src.LogCallBack);
+}
+
 // Back to the values before the first initialisation; the up-calls stay.
 void ApiResetState() {
   TRtcAdapterState& st = g_tRtcAdapter;
@@ -64,7 +80,7 @@ void ApiResetState() {
   st.LogFilter = 0;
   st.IsSaveLog = 0;
   st.ConnectInterval = kRtcDefaultConnectInterval;
-  st.tCfg = ApiDefaultCfg();
+  ApiStoreCfg(st.tCfg, ApiDefaultCfg());
   st.m_bRegistrarMode = 0;
   if (st.hSendSem != nullptr) {
     ZurSemDelete(st.hSendSem);
@@ -234,7 +250,7 @@ int zrtInitRtcAdapter(const TRtcAdapterCfg* cfg) {
     return -1;
   }
 
-  st.tCfg = *cfg;
+  ApiStoreCfg(st.tCfg, *cfg);
   st.tCfg.CertPath[sizeof st.tCfg.CertPath - 1] = '\0';
   st.tCfg.KeyPath[sizeof st.tCfg.KeyPath - 1] = '\0';
   st.tCfg.CAPath[sizeof st.tCfg.CAPath - 1] = '\0';
