@@ -159,7 +159,9 @@ TEST_F(RtpsendPktzApp, TheElementHoldsTheSenderReportAndTheCnameFirstInTheExtens
     EXPECT_LE(ntp, after);
     // The old element and the payload follow unchanged.
     const size_t rest = 16 + c.element;
-    if (c.has_ext) EXPECT_TRUE(std::equal(old_element.begin(), old_element.end(), out.begin() + rest));
+    if (c.has_ext) {
+      EXPECT_TRUE(std::equal(old_element.begin(), old_element.end(), out.begin() + rest));
+    }
     EXPECT_TRUE(std::equal(p.end() - 500, p.end(), out.end() - 500));
   }
 }
