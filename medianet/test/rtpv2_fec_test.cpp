@@ -57,6 +57,14 @@ class FecTest : public Rtpv2Test {
       ins->channel_input->InsertRTCPPacket(b.data(), static_cast<int32_t>(b.size()), nullptr, 0, 0, 0);
     }
   }
+  // What the packetizer sent since the last call, RTCP of the module's own
+  // timers left out.
+  std::vector<Bytes> SentRtp(mnet_packetizer_t* pk) {
+    std::vector<Bytes> out;
+    for (Bytes& b : EntryOf(pk)->sent.Take())
+      if (!webrtc::RtpHeaderReader::IsRtcp(b.data(), static_cast<int32_t>(b.size()))) out.push_back(std::move(b));
+    return out;
+  }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -177,10 +185,10 @@ TEST_F(FecTest, TheTimerSendsTheRepairPackets) {
     EXPECT_EQ(static_cast<s32>(b.size()), ins->SendRtp(0, b.data(), static_cast<int32_t>(b.size())));
     g_now_us += 5000;
   }
-  const size_t media = EntryOf(pk)->sent.Take().size();
+  const size_t media = SentRtp(pk).size();
   EXPECT_EQ(10u, media);
   ASSERT_EQ(0, Timer(pk, NowMs() + 200));
-  std::vector<Bytes> repairs = EntryOf(pk)->sent.Take();
+  std::vector<Bytes> repairs = SentRtp(pk);
   ASSERT_FALSE(repairs.empty());
   for (const Bytes& r : repairs) {
     ASSERT_GE(r.size(), 12u);
