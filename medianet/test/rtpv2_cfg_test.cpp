@@ -267,6 +267,34 @@ TEST_F(Rtpv2Cfg, RtcpChecksumAndKeyFrameRequests) {
   EXPECT_EQ(0, webrtc_rtp_set_keyframe_request_cb(pk));
 }
 
+// Header-extension ids on a voice send stack: the fixed audio-level id
+// without negotiated ids, the negotiated one otherwise.
+TEST_F(Rtpv2Cfg, AudioLevelExtensionIds) {
+  mnet_packetizer_t* pk = Make(65, 0, true);
+  ASSERT_NE(nullptr, pk);
+  mnet_rtp_ext_set ext{};
+  EXPECT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));  // no channel: nothing to do
+  ASSERT_EQ(0, packetizer_start_send(pk));
+  bool on = false;
+  u8 id = 0;
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_TRUE(on);
+  EXPECT_EQ(104, id);
+  ext.type[0] = 1;
+  ext.id[0] = 3;
+  ext.type[1] = 2;
+  ext.id[1] = 9;
+  ext.count = 2;
+  ASSERT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_TRUE(on);
+  EXPECT_EQ(9, id);
+  ext.type[1] = 3;  // no audio level among the negotiated ids
+  ASSERT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_FALSE(on);
+}
+
 TEST_F(Rtpv2Cfg, LossPercentOfAFraction) {
   struct Case {
     u8 fraction;
