@@ -248,15 +248,17 @@ TEST_F(InstanceTest, VideoSendStackAndItsBandwidthSettings) {
   bwe.max = 2000000;
   bwe.min = 100000;
   bwe.start = 500000;
-  // Before the stack exists the front end's copy is what the stack applies.
+  // Without a channel nothing changes; the stack applies the front end's
+  // copy when it is built.
   ASSERT_EQ(0, packetizer_enable_send_bwe(pk, &bwe));
-  EXPECT_EQ(1u, Ins(pk)->SendBwe.enabled);
+  EXPECT_EQ(0u, Ins(pk)->SendBwe.enabled);
   ASSERT_EQ(0, packetizer_start_send(pk));
   webrtc_rtp_ins* ins = Ins(pk);
   ASSERT_NE(nullptr, ins->rtp_rtcp);
   EXPECT_EQ(255u, ins->SendParam.redtype);
   EXPECT_EQ(0u, ins->SendParam.dtmftype);
   EXPECT_EQ(ins->SendParam.ssrc, ins->rtp_rtcp->SSRC());
+  EXPECT_EQ(1u, ins->SendBwe.enabled);
   EXPECT_EQ(2000000u, ins->SendBwe.max);
   EXPECT_EQ(pk, ins->SendBwe.cb_ctx);
   webrtc::MnetVic* vic = mnet_get_video_channel(50);
