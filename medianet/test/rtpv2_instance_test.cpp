@@ -153,6 +153,19 @@ TEST_F(InstanceTest, VoiceSendStackTakesTheSsrcPairAndFixedTypes) {
   EXPECT_STREQ("lip-7", cname);
 }
 
+// A key-frame request callback binds on a video stack; a voice stack with
+// one set still starts.
+TEST_F(InstanceTest, KeyFrameCallbackOnlyConcernsVideo) {
+  auto cb = [](void*) {};
+  for (u32 pt : {106u, 0u}) {
+    mnet_packetizer_t* pk = Make(pt == 106 ? 90 : 91, pt, true);
+    ASSERT_NE(nullptr, pk);
+    pk->cfg.keyframe_request_cb = cb;
+    EXPECT_EQ(0, packetizer_start_send(pk)) << pt;
+    EXPECT_NE(nullptr, Ins(pk)->rtp_rtcp) << pt;
+  }
+}
+
 // Two voice stacks of one sync group share the SSRC the group id hashes to;
 // a group id hashing to 0 (after bit 0 is cleared) fails the stack.
 TEST_F(InstanceTest, SyncGroupSsrcComesFromTheGroupId) {
