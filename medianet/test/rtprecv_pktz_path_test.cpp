@@ -240,6 +240,51 @@ TEST_F(RecvPathTest, SrtpPacketsAreUnprotectedAndTamperedOnesDroppedSilently) {
   EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 
+TEST_F(RecvPathTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
+  ASSERT_EQ(0, mnet_sec_startup());
+  mnet_packetizer_t* pk = Receiver(13, 106);
+  ASSERT_NE(pk, nullptr);
+  SrtpCfg keys;
+  mnet_crypt_channel_cfg_t ch{};
+  ch.init = TRUE;
+  ch.rtp = keys.Stream();
+  ch.rtcp = keys.Stream();
+  ch.rtcpfb = keys.Stream();
+  ASSERT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
+  mnet_crypt_cfg_t send_cfg{};
+  send_cfg.init = TRUE;
+  send_cfg.send = TRUE;
+  send_cfg.rtp = keys.Stream();
+  send_cfg.rtcp = keys.Stream();
+  mnet_sec_t* remote = sec_create_instance(&send_cfg);
+  ASSERT_NE(remote, nullptr);
+  auto protect = [&](const Bytes& plain) {
+    mnet_pkt_t* p = mnet_entry_alloc_pkt(pk->owner, 1500);
+    std::memcpy(p->data + p->headroom, plain.data(), plain.size());
+    p->pktz.data = p->data + p->headroom;
+    p->pktz.datalen = static_cast<s32>(plain.size());
+    EXPECT_EQ(0, sec_protect(remote, p));
+    Bytes out(p->pktz.data, p->pktz.data + p->pktz.datalen);
+    alfec_pkt_drop(p);
+    return out;
+  };
+  ASSERT_EQ(0, Recv(pk, protect(Rtp(106, 1, 9000, 0x5EC1, true)), kStartUs));
+  log_.Take();
+  const Bytes plain = Rtp(0, 2, 160, 0x5EC1);
+  EXPECT_EQ(0, Recv(pk, protect(plain), kStartUs + 20000));
+  const std::string text = log_.Take();
+  EXPECT_NE(text.find("switch recv rtp impl: h=13 pt(old=106 new=0)"), std::string::npos) << text;
+  EXPECT_EQ(std::string::npos, text.find("decrypt for rtp callback failed")) << text;
+  EXPECT_EQ(plain, last_bytes_);
+  EXPECT_EQ(1u, Ins(pk)->IsAudio);
+  EXPECT_EQ(0x5EC1u, Ins(pk)->RecvParam.ssrc);
+  EXPECT_EQ(1u, ModulePackets(pk));
+  // The next packet goes through the new instance's own unprotect.
+  EXPECT_EQ(0, Recv(pk, protect(Rtp(0, 3, 320, 0x5EC1)), kStartUs + 40000));
+  EXPECT_EQ(2u, ModulePackets(pk));
+  EXPECT_EQ(0, sec_destroy_instance(remote));
+}
+
 TEST_F(RecvPathTest, ApplicationPacketCallbackConsumesAndCounts) {
   mnet_packetizer_t* pk = Receiver(11, 0);
   ASSERT_NE(pk, nullptr);

@@ -97,7 +97,7 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   const bool rtcp = webrtc::RtpHeaderReader::IsRtcp(pkt->pktz.data, pkt->pktz.datalen);
   if (rtcp) pkt->flags |= MNET_PKT_FLAG_RTCP_PKT;
 
-  if (pk->sec_in) {
+  if (pk->sec_in && (pkt->flags & WEBRTC_RTP_PKT_FLAG_CLEAR) == 0) {
     if (!rtcp) {
       const s32 r = sec_unprotect(pk->sec_in, pkt);
       if (r == MNET_PKTZ_EDROP) return r;
@@ -114,7 +114,7 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
         return r;
       }
     }
-  } else if (!rtcp && pkt->pktz.datalen > 0 && (pkt->pktz.data[0] & 0x20) != 0) {
+  } else if (!pk->sec_in && !rtcp && pkt->pktz.datalen > 0 && (pkt->pktz.data[0] & 0x20) != 0) {
     mnet_printf("h=%d not encrypt but has padding bit\n", h);
   }
 
@@ -282,14 +282,19 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   }
   if (pk->cfg.fec_enable) packetizer_enable_recv_fec(pk, 1);
 
-  // The packet goes to the new implementation; the application's packet
-  // callback already saw it.
+  // The packet goes to the new implementation as this path left it: the
+  // application's packet callback already saw it, and it is unprotected
+  // already (the front end starts again from the adapter's view).
   mnet_recv_packet_cb hook = nullptr;
   if (entry) {
     hook = entry->recv_packet_cb;
     entry->recv_packet_cb = nullptr;
   }
+  pkt->nadp.data = pkt->pktz.data;
+  pkt->nadp.datalen = pkt->pktz.datalen;
+  pkt->flags |= WEBRTC_RTP_PKT_FLAG_CLEAR;
   (void)packetizer_recv(pk, pkt, flags);
+  pkt->flags &= ~WEBRTC_RTP_PKT_FLAG_CLEAR;
   if (entry) entry->recv_packet_cb = hook;
   mnet_os_rwlock_rdlock(pk->lock);
 
