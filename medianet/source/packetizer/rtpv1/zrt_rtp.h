@@ -45,17 +45,11 @@ struct zrt_rtp_ins {
   u32 cum_lost;      // 24 bits
   u32 jitter;
   BOOL32 seq_valid;  // last_seq holds a received number (sequence 0 is a number like any other)
-  // While the receive path checks a packet's payload type: the packet as it
-  // arrived (before unprotect), so that a switch hands the new
-  // implementation a packet it can unprotect itself; null otherwise.
-  const struct zrt_rtp_orig_t* recv_orig;
-};
-
-// A received packet's bytes before unprotect and where they lay.
-struct zrt_rtp_orig_t {
-  u8* at;
-  const u8* bytes;
-  s32 len;
+  // Set by the receive path while it hands match_recv_rtp_impl a packet
+  // that the application's packet callback has not seen yet (a protected
+  // packet that moves the stream is left protected for the new
+  // implementation, which shows it to the callback itself).
+  BOOL32 recv_cb_unseen;
 };
 
 // Registers the implementation and fills the payload-type sets; the

@@ -113,6 +113,15 @@ void count_received(mnet_packetizer_t* ins, zrt_rtp_ins* zi, const u8* d, s32 le
   zi->seq_valid = TRUE;
 }
 
+// Whether match_recv_rtp_impl would move the stream for this RTP packet
+// (its decision before the switch limiter).
+bool would_switch(const zrt_rtp_ins* zi, const u8* d) {
+  const u32 p = d[1] & 0x7Fu;
+  if (p == zi->recv_ptype || p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return false;
+  if (p == 127 && zrt_rtp::rd32(d + 8) == zi->remote_ssrc && zrt_rtp_is_video_ptype(zi->recv_ptype)) return false;
+  return !(zrt_rtp_is_supported_ptype(p) && same_kind(p, zi->last_ptype));
+}
+
 void report_keyframe_request(mnet_packetizer_t* ins, zrt_rtp_ins* zi, const u8* d, s32 len) {
   if (d[1] != kRtcpPsfb) return;
   const u8 fmt = d[0] & 0x1F;
@@ -255,13 +264,21 @@ s32 zrt_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   // Loss counting and receive statistics.
   if (!rtcp) zrt_rtp_path::count_received(ins, zi, d, len, pkt->pktz.layer_ts);
 
-  // Unprotect. A packet that may move the stream to another implementation
-  // is kept as it arrived, for that implementation to unprotect itself.
-  u8 orig[zrt_rtp_path::kMaxPkt];
-  const zrt_rtp_orig_t arrived{d, orig, len};
-  const bool may_switch = !rtcp && !ins->cfg.send && static_cast<u32>(d[1] & 0x7F) != zi->recv_ptype;
+  // A protected packet that moves the stream to another implementation
+  // goes to it as it arrived: that implementation unprotects it (a second
+  // unprotect of the same packet would be refused as a replay) and shows it
+  // to the application.
+  if (!rtcp && !ins->cfg.send && ins->sec_in != nullptr && zrt_rtp_path::would_switch(zi, d)) {
+    zi->recv_cb_unseen = TRUE;
+    const s32 ret = match_recv_rtp_impl(zi, pkt, flags);
+    if (ret == MNET_PKTZ_ESWITCHED) return MNET_OK;  // zi is gone
+    zi->recv_cb_unseen = FALSE;
+    if (ret == MNET_PKTZ_ERATELIMIT) return ret;
+    MNET_LOG_TRACE_RET(h, ret);
+    return ret;
+  }
+
   if (ins->sec_in != nullptr) {
-    if (may_switch) std::memcpy(orig, d, static_cast<size_t>(len));
     const s32 ret = rtcp ? sec_unprotect_rtcp(ins->sec_in, pkt) : sec_unprotect(ins->sec_in, pkt);
     if (ret != 0) {
       if (rtcp) {
@@ -292,11 +309,8 @@ s32 zrt_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   if (rtcp) {
     pkt->flags |= MNET_PKT_FLAG_RTCP_PKT;
   } else if (!ins->cfg.send) {
-    zi->recv_orig = (ins->sec_in != nullptr && may_switch) ? &arrived : nullptr;
     const s32 ret = match_recv_rtp_impl(zi, pkt, flags);
-    if (ret == MNET_PKTZ_ESWITCHED) return MNET_OK;  // zi is gone
-    zi->recv_orig = nullptr;
-    if (ret == MNET_ECONSUMED) return MNET_OK;  // ignored here
+    if (ret == MNET_PKTZ_ESWITCHED || ret == MNET_ECONSUMED) return MNET_OK;  // switched (zi is gone) or ignored
     if (ret == MNET_PKTZ_ERATELIMIT) return ret;
     if (ret != 0) {
       MNET_LOG_TRACE_RET(h, ret);
@@ -471,22 +485,16 @@ s32 match_recv_rtp_impl(zrt_rtp_ins* zi, mnet_pkt_t* pkt, u32 flags) {
   }
   if (ret == 0) {
     if (ins->cfg.fec_enable) (void)packetizer_enable_recv_fec(ins, TRUE);
-    if (zi->recv_orig != nullptr) {
-      // Back to the bytes as they arrived: the new implementation unprotects
-      // the packet itself (the front end starts it on this view).
-      const zrt_rtp_orig_t* o = zi->recv_orig;
-      std::memcpy(o->at, o->bytes, static_cast<size_t>(o->len));
-      pkt->nadp.data = o->at;
-      pkt->nadp.datalen = o->len;
-    }
-    // The application's packet callback has seen this packet already.
+    // The application's packet callback has seen this packet already
+    // (unless it was left protected for the new implementation).
     mnet_recv_packet_cb saved = nullptr;
-    if (owner != nullptr) {
+    const bool mute = owner != nullptr && !zi->recv_cb_unseen;
+    if (mute) {
       saved = owner->recv_packet_cb;
       owner->recv_packet_cb = nullptr;
     }
     (void)packetizer_recv(ins, pkt, flags);
-    if (owner != nullptr) owner->recv_packet_cb = saved;
+    if (mute) owner->recv_packet_cb = saved;
   }
   mnet_os_rwlock_rdlock(ins->lock);
   zrt_rtp::free_ins(ins, zi);
