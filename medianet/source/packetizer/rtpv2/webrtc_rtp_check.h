@@ -13,6 +13,11 @@
 
 #include "common/mnet_types.h"
 
+class webrtc_rtp_ins;
+namespace webrtc {
+struct RtpHeader;
+}  // namespace webrtc
+
 #define WEBRTC_RTP_RECV_TIMEOUT_DEFAULT_US 60000000ull
 #define WEBRTC_RTP_SIMULATE_FPS_DEFAULT 25u
 
@@ -29,3 +34,9 @@ s32 mncc_timeout(u64 timeout);
 s32 mnvi_fixvideotsbymarker(BOOL32 enable);
 // fps is taken only when 0 < fps < 100; switching off restores 25 fps.
 s32 mnvi_simulatevideotsbymarker(BOOL32 enable, u32 fps);
+
+// A new audio payload type inside the current stream: RED (127) and comfort
+// noise (100) join the voice channel; another type is taken only by a
+// stream that began with RED. 0 when the stream goes on, -9 when the type
+// needs a new stack, or the voice channel's error.
+s32 handle_audio_ptype_change(webrtc_rtp_ins* ins, webrtc::RtpHeader* hdr);
