@@ -138,7 +138,9 @@ class Rig {
     }
   }
   ~Rig() {
-    if (pz != nullptr) EXPECT_EQ(packetizer_destroy_instance(pz), 0);
+    if (pz != nullptr) {
+      EXPECT_EQ(packetizer_destroy_instance(pz), 0);
+    }
     mnet_os_rwlock_destroy(entry.lock);
     mnet_destroy_pkt_pool(&pool_);
   }

@@ -31,8 +31,14 @@ class LegacyZrt : public ::testing::Test {
   void SetUp() override {
     legacy_util::ClockUs() = 5000000;
     mnet_set_time_source(&legacy_util::DrivenClock);
+    mnet_set_kf_output_dst(MNET_LOG_DST_WEBRTC);
+    mnet_set_dump_output_dst(MNET_LOG_DST_WEBRTC);
   }
-  void TearDown() override { mnet_set_time_source(nullptr); }
+  void TearDown() override {
+    mnet_set_time_source(nullptr);
+    mnet_set_kf_output_dst(MNET_LOG_PRINT_DEFAULT_DST);
+    mnet_set_dump_output_dst(MNET_LOG_PRINT_DEFAULT_DST);
+  }
   mnettest::LogCapture log_{"legacy_zrt"};
 };
 
@@ -368,8 +374,10 @@ TEST_F(LegacyZrt, ProtectedSendAndReceiveRoundTrip) {
     for (const Bytes& p : plain) ASSERT_EQ(tx.Send(p), 0);
     ASSERT_EQ(tx.sent.size(), plain.size());
     for (size_t i = 0; i < 3; ++i) {
-      // The header stays readable, the payload does not.
-      EXPECT_EQ(Bytes(tx.sent[i].begin(), tx.sent[i].begin() + 12), Bytes(plain[i].begin(), plain[i].begin() + 12));
+      // The header stays readable (H.235 pads to its cipher block), the
+      // payload does not.
+      EXPECT_EQ(tx.sent[i][0] & ~0x20, plain[i][0]);
+      EXPECT_EQ(Bytes(tx.sent[i].begin() + 1, tx.sent[i].begin() + 12), Bytes(plain[i].begin() + 1, plain[i].begin() + 12));
       EXPECT_NE(Bytes(tx.sent[i].begin() + 12, tx.sent[i].begin() + 44), Bytes(plain[i].begin() + 12, plain[i].begin() + 44));
     }
     for (const Bytes& w : tx.sent) EXPECT_EQ(rx.Recv(w), 0);
@@ -415,7 +423,9 @@ TEST_F(LegacyZrt, ReceiveRefusals) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(rig.Recv(cases[i].bytes), cases[i].result) << i;
     const std::string text = log_.Take();
-    if (cases[i].line) EXPECT_NE(text.find(cases[i].line), std::string::npos) << i << text;
+    if (cases[i].line) {
+      EXPECT_NE(text.find(cases[i].line), std::string::npos) << i << text;
+    }
   }
   EXPECT_TRUE(rig.delivered.empty());
   EXPECT_TRUE(rig.IsZrt());
@@ -686,10 +696,8 @@ TEST_F(LegacyZrt, SettersAndDump) {
   ASSERT_EQ(packetizer_set_avsync_id(rig.pz, const_cast<char*>(long_id.data()), 300), 0);
   EXPECT_EQ(std::string(rig.Zrt()->cname), std::string(255, 'q'));
 
-  mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
-  mnet_set_dump_output_dst(MNET_LOG_DST_WEBRTC);
+  mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);  // the security part of the dump
   packetizer_dump(rig.pz);
-  mnet_set_dump_output_dst(MNET_LOG_PRINT_DEFAULT_DST);
   mnet_log_set_print_dst(MNET_LOG_PRINT_DEFAULT_DST);
   const std::string text = log_.Take();
   EXPECT_NE(text.find("media_type=8 impl_type=zrt packetizer_type=1 version=14 channel_id=21 send=0"),
