@@ -423,7 +423,12 @@ s32 dyn_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   }
   mnet_entry_t* owner = ins->owner;
   u32 pt = d[1] & 0x7Fu;
-  if (owner != nullptr && owner->recv_packet_cb != nullptr) {
+  // The application's packet callback sees what stays here. A packet that
+  // decides the stack (the application also wants frames) is shown by the
+  // new implementation instead, once, and unprotected there once: a copy
+  // unprotected here first would make the original a replay for SRTP.
+  const bool deciding = owner != nullptr && owner->recv_frame_cb != nullptr && pt != ALFEC_REPAIR_PT && pt != 109;
+  if (owner != nullptr && owner->recv_packet_cb != nullptr && !deciding) {
     mnet_pkt_t* copy = nullptr;
     u8* data = pkt->pktz.data;
     s32 n = len;
