@@ -28,28 +28,9 @@ using rtpsend_pktz_util::RtpPacket;
 using rtpsend_pktz_util::SendRig;
 
 constexpr u32 kSsrc = 0x0BADCAFE;  // 195939070
-const char* const kKeyHex = "e1f97a0d3e018be0d64fa32c06de41390ec675ad498afeebb6960b3aabe6";
+const char* const kKeyHex = rtpsend_pktz_util::kSrtpKeyHex;
 
-Bytes Unhex(const std::string& h) {
-  Bytes b;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<u8>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return b;
-}
-
-mnet_crypt_stream_cfg_t Stream(Bytes* key) {
-  mnet_crypt_stream_cfg_t s{};
-  s.pkt_type = MNET_CRYPT_PKT_SRTP;
-  s.key.key_type = MNET_CRYPT_KEY_STATIC;
-  s.key.key = key->data();
-  s.key.key_len = static_cast<u16>(key->size());
-  s.key.handle = 406;
-  s.cip_algo.algo_type = MNET_CRYPT_ALGORITHM_AES_CM;
-  s.auth_algo.algo_type = MNET_CRYPT_ALGORITHM_HMAC_SHA1;
-  s.cip_key_len = 16;
-  s.auth_key_len = 20;
-  s.auth_tag_len = 80;
-  return s;
-}
+mnet_crypt_stream_cfg_t Stream(Bytes* key) { return rtpsend_pktz_util::SrtpStream(key, 406); }
 
 // The send crypt channel: RTP and RTCP protected, no feedback object.
 void EnableSrtp(SendRig& rig, Bytes* key) {
@@ -143,7 +124,7 @@ std::vector<Bytes> SendStream(SendRig& rig, int count) {
 
 class RtpsendPktzSrtp : public ::testing::Test {
  protected:
-  Bytes key_ = Unhex(kKeyHex);
+  Bytes key_ = rtpsend_pktz_util::Unhex(kKeyHex);
 };
 
 TEST_F(RtpsendPktzSrtp, SrtpdecDecryptsWhatWeSendIntoThePlainPackets) {
