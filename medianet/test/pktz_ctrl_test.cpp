@@ -16,6 +16,7 @@
 #include "mnet_log_capture_fixture.h"
 #include "mnsec_test_util.h"
 #include "pktz_test_util.h"
+#include "zurtest/telnet_capture.h"
 
 namespace pktz_ctrl_test {
 
@@ -457,6 +458,8 @@ using PktzTimers = pktz_util::Fixture;
 
 TEST_F(PktzTimers, StatisticsPassOncePerSecondThenTheImplementation) {
   mnettest::LogCapture log("pktz_timers");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   pktz_util::Ins s = Make(pktz_util::kKindProbe, 106, TRUE);
   ASSERT_NE(s, nullptr);
   s->send_data_statis.period_bits = 8000;
@@ -484,7 +487,7 @@ TEST_F(PktzTimers, StatisticsPassOncePerSecondThenTheImplementation) {
   // A failing implementation timer is the result; -2 is quiet.
   ProbeOf(s.get())->result["process_send_timers"] = -2;
   EXPECT_EQ(packetizer_process_send_timers(s.get(), 21002), -2);
-  EXPECT_EQ(log.Take().find("[ERRORTR]"), std::string::npos);
+  EXPECT_EQ(telnet.Take().find("[ERRORTR]"), std::string::npos);
   mnet_pktz_statis_t other{};
   EXPECT_EQ(packetizer_get_send_fb_statis(s.get(), &other), 0);
   EXPECT_EQ(packetizer_get_recv_data_statis(s.get(), &other), 0);

@@ -87,6 +87,31 @@ inline std::string Hex(const Bytes& b) {
   return s;
 }
 
+inline Bytes Unhex(const std::string& h) {
+  Bytes b;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<u8>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return b;
+}
+
+// The master key and salt of the SRTP tests (30 bytes, hex).
+inline const char* const kSrtpKeyHex = "e1f97a0d3e018be0d64fa32c06de41390ec675ad498afeebb6960b3aabe6";
+
+// One SRTP stream: AES-CM-128 with HMAC-SHA1-80 and a static key.
+inline mnet_crypt_stream_cfg_t SrtpStream(Bytes* key, s32 handle) {
+  mnet_crypt_stream_cfg_t s{};
+  s.pkt_type = MNET_CRYPT_PKT_SRTP;
+  s.key.key_type = MNET_CRYPT_KEY_STATIC;
+  s.key.key = key->data();
+  s.key.key_len = static_cast<u16>(key->size());
+  s.key.handle = handle;
+  s.cip_algo.algo_type = MNET_CRYPT_ALGORITHM_AES_CM;
+  s.auth_algo.algo_type = MNET_CRYPT_ALGORITHM_HMAC_SHA1;
+  s.cip_key_len = 16;
+  s.auth_key_len = 20;
+  s.auth_tag_len = 80;
+  return s;
+}
+
 // One packet as the send callback saw it.
 struct Sent {
   Bytes bytes;
