@@ -8,7 +8,9 @@
 
 #include <srtp2/srtp.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "mnet_log_capture_fixture.h"
 #include "mnsec_test_util.h"
 #include "pktz_test_util.h"
+#include "zurtest/telnet_capture.h"
 
 namespace pktz_ctrl_test {
 
@@ -451,12 +454,46 @@ TEST_F(PktzKeyframe, RequestsFromTheNetworkCallTheApplicationRateLimited) {
   EXPECT_EQ(mnak_ratelimit(0, 0), 0);
 }
 
+TEST_F(PktzKeyframe, ConcurrentRequestsPassTheLimitOnce) {
+  mnettest::LogCapture log("pktz_kf_threads");
+  DrivenClock clock(0);
+  pktz_util::Ins s = Make(pktz_util::kKindProbe, 106, TRUE);
+  pktz_util::Ins r = Make(pktz_util::kKindProbe, 106, FALSE);
+  ASSERT_TRUE(s && r);
+  static std::atomic<int> cb_calls{0};
+  cb_calls = 0;
+  ASSERT_EQ(packetizer_set_keyframe_request_cb(s.get(), [](void*) { ++cb_calls; }, s.get()), 0);
+  clock.SetMs(50000);
+  std::vector<std::thread> threads;
+  std::atomic<int> sent{0}, limited{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        packetizer_keyframe_request_received(s.get());
+        const s32 rc = packetizer_request_keyframe(r.get());
+        (rc == 0 ? sent : limited)++;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(cb_calls.load(), 1);
+  EXPECT_EQ(s->cfg.kf_rsp_total, 400u);
+  EXPECT_EQ(s->cfg.kf_rsp_ratelimit, 399u);
+  EXPECT_EQ(sent.load(), 1);
+  EXPECT_EQ(limited.load(), 399);
+  EXPECT_EQ(r->cfg.kf_req_total, 400u);
+  EXPECT_EQ(r->cfg.kf_req_ratelimit, 399u);
+  (void)log.Take();
+}
+
 // ---- timers and bandwidth ----
 
 using PktzTimers = pktz_util::Fixture;
 
 TEST_F(PktzTimers, StatisticsPassOncePerSecondThenTheImplementation) {
   mnettest::LogCapture log("pktz_timers");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   pktz_util::Ins s = Make(pktz_util::kKindProbe, 106, TRUE);
   ASSERT_NE(s, nullptr);
   s->send_data_statis.period_bits = 8000;
@@ -484,7 +521,7 @@ TEST_F(PktzTimers, StatisticsPassOncePerSecondThenTheImplementation) {
   // A failing implementation timer is the result; -2 is quiet.
   ProbeOf(s.get())->result["process_send_timers"] = -2;
   EXPECT_EQ(packetizer_process_send_timers(s.get(), 21002), -2);
-  EXPECT_EQ(log.Take().find("[ERRORTR]"), std::string::npos);
+  EXPECT_EQ(telnet.Take().find("[ERRORTR]"), std::string::npos);
   mnet_pktz_statis_t other{};
   EXPECT_EQ(packetizer_get_send_fb_statis(s.get(), &other), 0);
   EXPECT_EQ(packetizer_get_recv_data_statis(s.get(), &other), 0);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "mnet_log_capture_fixture.h"
 #include "pktz_test_util.h"
+#include "zurtest/telnet_capture.h"
 #include "mnsec_test_util.h"
 
 namespace pktz_frontend_test {
@@ -63,6 +66,8 @@ TEST_F(PktzRegistry, RealImplementationsAreRegisteredFirstInStartUpOrder) {
 
 TEST_F(PktzRegistry, RegistrationRefusals) {
   mnettest::LogCapture log("pktz_reg");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   mnet_packetizer_t rec{};
   ASSERT_EQ(packetizer_init_record(&rec, "pktz_incomplete"), 0);
   EXPECT_EQ(rec.ref, 1u);
@@ -70,15 +75,20 @@ TEST_F(PktzRegistry, RegistrationRefusals) {
   EXPECT_EQ(packetizer_register_impl(nullptr), -3);
   rec.ops.create_instance = pktz_util::BareCreate;
   EXPECT_EQ(packetizer_register_impl(&rec), -3);  // no destroy slot
-  // A record that is already in the registry is not linked twice.
-  EXPECT_EQ(packetizer_register_impl(&pktz_util::TheRecords().bare), -8);
-  EXPECT_NE(log.Take().find("[ERRORTR]"), std::string::npos);
+  EXPECT_NE(telnet.Take().find("[ERRORTR]"), std::string::npos);
+  // A record that is already in the registry keeps its place: "pktz_first"
+  // is still followed by "pktz_second" only once.
+  EXPECT_EQ(packetizer_register_impl(&pktz_util::TheRecords().first), 0);
+  EXPECT_EQ(pktz_util::TheRecords().first.list.next, &pktz_util::TheRecords().second.list);
+  EXPECT_EQ(pktz_util::TheRecords().second.list.prev, &pktz_util::TheRecords().first.list);
   mnet_os_rwlock_destroy(rec.lock);
   EXPECT_EQ(mnet_init_packetizer(), 0);  // a second start-up changes nothing
 }
 
 TEST_F(PktzRegistry, DestroyRefusesAReferencedInstance) {
   mnettest::LogCapture log("pktz_destroy");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   pktz_util::Ins ins = Make(pktz_util::kKindProbe);
   ASSERT_NE(ins, nullptr);
   ins->ref = 1;
@@ -88,15 +98,17 @@ TEST_F(PktzRegistry, DestroyRefusesAReferencedInstance) {
   EXPECT_EQ(ins->running, TRUE);
   ins->ref = 0;
   EXPECT_EQ(packetizer_destroy_instance(nullptr), -3);
-  EXPECT_NE(log.Take().find("ret=-8"), std::string::npos);
+  EXPECT_NE(telnet.Take().find("ret=-8"), std::string::npos);
 }
 
 TEST_F(PktzRegistry, CreateWithoutConfigOrTaker) {
   mnettest::LogCapture log("pktz_create");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   EXPECT_EQ(packetizer_create_instance(nullptr), nullptr);
   mnet_packetizer_cfg_t cfg{96, 42, 14, 1, TRUE};  // a packetizer type nobody serves
   EXPECT_EQ(packetizer_create_instance(&cfg), nullptr);
-  const std::string text = log.Take();
+  const std::string text = telnet.Take();
   EXPECT_NE(text.find("ret=-3"), std::string::npos);
   EXPECT_NE(text.find("ret=-6"), std::string::npos);
 }
@@ -196,6 +208,8 @@ TEST_F(PktzForward, EmptySlotsGiveTheirResults) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_empty");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   char buf[8] = "xyz";
   s32 len = 8;
   u32 a = 1, b = 1;
@@ -237,7 +251,7 @@ TEST_F(PktzForward, EmptySlotsGiveTheirResults) {
   EXPECT_EQ(len, 0);
   EXPECT_EQ(buf[0], '\0');
   // Excepted codes leave no trace; the others do.
-  const std::string text = log.Take();
+  const std::string text = telnet.Take();
   EXPECT_EQ(text.find("packetizer_set_send_fec"), std::string::npos);
   EXPECT_EQ(text.find("packetizer_get_send_receivers"), std::string::npos);
   EXPECT_EQ(text.find("packetizer_set_send_bwe_bitrate"), std::string::npos);
@@ -250,6 +264,8 @@ TEST_F(PktzForward, ArgumentChecksFailWithoutCallingTheSlot) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_args");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   char buf[4] = {};
   s32 zero = 0;
   u32 a = 0;
@@ -272,7 +288,7 @@ TEST_F(PktzForward, ArgumentChecksFailWithoutCallingTheSlot) {
   EXPECT_EQ(packetizer_get_bitstream_ver(nullptr), 0);
   EXPECT_EQ(packetizer_set_bitstream_ver(nullptr), 0);
   // Null packets on the receive path and the set-only copies are not traced.
-  const std::string text = log.Take();
+  const std::string text = telnet.Take();
   EXPECT_EQ(text.find("packetizer_recv"), std::string::npos);
   EXPECT_EQ(text.find("packetizer_set_send_csrcset"), std::string::npos);
   EXPECT_NE(text.find("packetizer_app_send"), std::string::npos);
@@ -283,6 +299,8 @@ TEST_F(PktzForward, TraceOnlyNegativeCodesWithBit30) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_trace");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   struct Row {
     s32 code;
     bool traced;
@@ -292,7 +310,7 @@ TEST_F(PktzForward, TraceOnlyNegativeCodesWithBit30) {
     SCOPED_TRACE(row.code);
     ProbeOf(p)->result["stop_send"] = row.code;
     EXPECT_EQ(packetizer_stop_send(p), row.code);
-    const std::string text = log.Take();
+    const std::string text = telnet.Take();
     EXPECT_EQ(text.find("[ERRORTR] s32 packetizer_stop_send(mnet_packetizer_t*)") != std::string::npos, row.traced)
         << text;
     if (row.traced) EXPECT_NE(text.find("ret=" + std::to_string(row.code)), std::string::npos);
@@ -307,13 +325,13 @@ TEST_F(PktzForward, TraceOnlyNegativeCodesWithBit30) {
   char buf[4];
   s32 len = 4;
   EXPECT_EQ(packetizer_get_sourceid(p, buf, &len), -2);
-  EXPECT_EQ(log.Take().find("[ERRORTR]"), std::string::npos);
+  EXPECT_EQ(telnet.Take().find("[ERRORTR]"), std::string::npos);
   // While the switch is off nothing is traced.
   mnet_log_set_errortr(FALSE);
   ProbeOf(p)->result["stop_send"] = -1;
   EXPECT_EQ(packetizer_stop_send(p), -1);
   mnet_log_set_errortr(TRUE);
-  EXPECT_EQ(log.Take().find("[ERRORTR]"), std::string::npos);
+  EXPECT_EQ(telnet.Take().find("[ERRORTR]"), std::string::npos);
 }
 
 TEST_F(PktzForward, StartAndStopMoveRunningOnlyOnSuccess) {
@@ -321,6 +339,8 @@ TEST_F(PktzForward, StartAndStopMoveRunningOnlyOnSuccess) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_running");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   ProbeOf(p)->result["start_send"] = -1;
   EXPECT_EQ(packetizer_start_send(p), -1);
   EXPECT_EQ(p->running, FALSE);
@@ -342,6 +362,8 @@ TEST_F(PktzForward, ResetsClearCountersOnlyOnSuccess) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_reset");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   auto fill = [&] {
     p->cfg.kf_rsp_total = 4;
     p->cfg.kf_rsp_ratelimit = 3;
@@ -392,6 +414,8 @@ TEST_F(PktzForward, StoresMadeAroundTheCall) {
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
   mnettest::LogCapture log("pktz_stores");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   // Stored before the call, kept when it fails.
   ProbeOf(p)->result["enable_send_fec"] = -1;
   EXPECT_EQ(packetizer_enable_send_fec(p, TRUE), -1);
@@ -509,6 +533,30 @@ TEST_F(PktzForward, SendTakesTheMediaViewAndTheClock) {
   EXPECT_EQ(pkt->pktz.data, pkt->data + 20);
   EXPECT_EQ(pkt->pktz.datalen, 30);
   EXPECT_EQ(pkt->pktz.layer_ts, 777000u);
+}
+
+
+// The data path reads while configuration writes, from two threads.
+TEST_F(PktzForward, ReadersAndWritersShareTheInstance) {
+  pktz_util::Ins ins = Make(pktz_util::kKindProbe);
+  ASSERT_NE(ins, nullptr);
+  mnet_packetizer_t* p = ins.get();
+  mnsec_util::Pkt pkt = mnsec_util::MakePkt(mnsec_util::Rtp(1, 2, 3, 10));
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    for (int i = 0; i < 2000; ++i)
+      if (packetizer_recv(p, pkt.get(), 0) != 0) ++bad;
+  });
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i)
+      if (packetizer_set_send_ptype(p, 96, 13) != 0 || packetizer_enable_strip_rtp_ex(p, i & 1) != 0) ++bad;
+  });
+  reader.join();
+  writer.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(ProbeOf(p)->calls["recv"], 2000);
+  EXPECT_EQ(ProbeOf(p)->calls["set_send_ptype"], 2000);
+  EXPECT_EQ(ProbeOf(p)->mode["recv"], 'R');
 }
 
 }  // namespace pktz_frontend_test

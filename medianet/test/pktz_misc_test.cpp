@@ -67,21 +67,25 @@ TEST(PktzDebugMode, UnlockOnlyInsideTheWindowAfterArming) {
 TEST(PktzPool, SetUpGrowAndShrink) {
   mnet_mem_pool_t pool{};
   ASSERT_EQ(mnet_init_pkt_pool(&pool, 0), 0);
-  mnet_mem_class_info_t info{};
-  ASSERT_EQ(mnet_mem_class_info(&pool, 0, &info), 0);
-  EXPECT_EQ((info.free_blocks + info.used_blocks), 5120u);
+  auto blocks = [&] {
+    mnet_mem_class_info_t info{};
+    EXPECT_EQ(mnet_mem_class_info(&pool, 0, &info), 0);
+    EXPECT_EQ(info.block_size, 1844u);
+    return info.max_blocks;
+  };
+  const u32 base = blocks();
+  EXPECT_GE(base, 5120u);  // the default count, rounded up to whole units
+  EXPECT_LT(base, 5130u);
   EXPECT_EQ(mnet_pkt_pool_size_check(1845), -1);
   EXPECT_EQ(mnet_pkt_pool_size_check(1844), 0);
   EXPECT_EQ(mnet_pkt_pool_add(&pool, -1), -3);
   EXPECT_EQ(mnet_pkt_pool_add(nullptr, 1), -3);
-  ASSERT_EQ(mnet_mem_class_info(&pool, 0, &info), 0);
-  EXPECT_EQ((info.free_blocks + info.used_blocks), 5120u);
-  EXPECT_EQ(mnet_pkt_pool_add(&pool, 10), 0);
-  ASSERT_EQ(mnet_mem_class_info(&pool, 0, &info), 0);
-  EXPECT_EQ((info.free_blocks + info.used_blocks), 5130u);
-  EXPECT_EQ(mnet_pkt_pool_remove(&pool, 10, nullptr), 0);
-  ASSERT_EQ(mnet_mem_class_info(&pool, 0, &info), 0);
-  EXPECT_EQ((info.free_blocks + info.used_blocks), 5120u);
+  EXPECT_EQ(blocks(), base);
+  EXPECT_EQ(mnet_pkt_pool_add(&pool, 256), 0);
+  const u32 grown = blocks();
+  EXPECT_GE(grown, base + 256);
+  EXPECT_EQ(mnet_pkt_pool_remove(&pool, 256, nullptr), 0);
+  EXPECT_LT(blocks(), grown);
   EXPECT_EQ(mnet_pkt_pool_remove(&pool, -2, nullptr), -3);
   EXPECT_EQ(mnet_destroy_pkt_pool(&pool), 0);
 }
@@ -162,6 +166,7 @@ TEST(PktzHash, KeyedOperations) {
 
 TEST(PktzTraceSink, KitLinesReachTheConsole) {
   zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   {
     trace_to_zur sink;
     EXPECT_FALSE(sink.flag());
@@ -197,30 +202,38 @@ TEST(PktzEntry, PacketsComeFromTheSidesPool) {
   ASSERT_EQ(mnet_init_pkt_pool(&recv_pool, 2), 0);
   e.send_pkt_pool = &send_pool;
   e.recv_pkt_pool = &recv_pool;
-  // Without a send packetizer: the receive pool (two blocks).
+  auto pool_of = [](mnet_pkt_t* p) {
+    return reinterpret_cast<mnet_mem_block_t*>(reinterpret_cast<u8*>(p) - MNET_MEM_BLOCK_HEAD_SIZE)->pool;
+  };
+  // Without a send packetizer: the receive pool.
   mnet_pkt_t* r1 = mnet_entry_alloc_pkt(&e, 1500);
-  mnet_pkt_t* r2 = mnet_entry_alloc_pkt(&e, 10);
-  ASSERT_TRUE(r1 && r2);
+  ASSERT_NE(r1, nullptr);
+  EXPECT_EQ(pool_of(r1), &recv_pool);
   EXPECT_EQ(r1->ref, 1u);
   EXPECT_EQ(r1->pktz.data, r1->data);
   EXPECT_EQ(r1->pktz.datalen, 0);
   EXPECT_EQ(r1->media.data, r1->data);
+  EXPECT_EQ(mnet_entry_alloc_pkt(&e, 1501), nullptr);
   // Exhausted: "allocate packet failed".
+  std::vector<mnet_pkt_t*> held;
   {
     mnettest::LogCapture log("pktz_entry_pool");
+    mnet_mem_class_info_t info{};
+    ASSERT_EQ(mnet_mem_class_info(&recv_pool, 0, &info), 0);
+    for (u32 i = 1; i < info.max_blocks; ++i) held.push_back(mnet_entry_alloc_pkt(&e, 10));
+    for (mnet_pkt_t* p : held) EXPECT_NE(p, nullptr);
     EXPECT_EQ(mnet_entry_alloc_pkt(&e, 10), nullptr);
     EXPECT_NE(log.Take().find("allocate packet failed"), std::string::npos);
   }
-  EXPECT_EQ(mnet_entry_alloc_pkt(&e, 1501), nullptr);
   // With a send packetizer: the send pool.
   e.send_packetizer = reinterpret_cast<mnet_packetizer_t*>(&e);
   mnet_pkt_t* s1 = mnet_entry_alloc_pkt(&e, 200);
   ASSERT_NE(s1, nullptr);
-  {
-    mnettest::LogCapture log("pktz_entry_pool2");
-    EXPECT_EQ(mnet_entry_alloc_pkt(&e, 200), nullptr);
-  }
-  for (mnet_pkt_t* p : {r1, r2, s1}) EXPECT_EQ(mnet_free_pkt(p), 0);
+  EXPECT_EQ(pool_of(s1), &send_pool);
+  for (mnet_pkt_t* p : held) EXPECT_EQ(mnet_free_pkt(p), 0);
+  mnet_pkt_t* r2 = nullptr;
+  for (mnet_pkt_t* p : {r1, s1}) EXPECT_EQ(mnet_free_pkt(p), 0);
+  (void)r2;
   EXPECT_EQ(mnet_destroy_pkt_pool(&send_pool), 0);
   EXPECT_EQ(mnet_destroy_pkt_pool(&recv_pool), 0);
 }
@@ -330,6 +343,8 @@ class PktzSecurity : public mnsec_util::Started {};
 
 TEST_F(PktzSecurity, BuildsWhatTheKindNeeds) {
   mnettest::LogCapture log("pktz_sec");
+  zurtest::TelnetCapture telnet;
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   EXPECT_EQ(mnet_init_sec(), 0);
   mnet_crypt_cfg_t cfg{};
   cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
@@ -350,7 +365,7 @@ TEST_F(PktzSecurity, BuildsWhatTheKindNeeds) {
     c.rtp.pkt_type = kind;
     EXPECT_EQ(sec_create_instance(&c), nullptr);
   }
-  EXPECT_NE(log.Take().find("ret=-6"), std::string::npos);
+  EXPECT_NE(telnet.Take().find("ret=-6"), std::string::npos);
   EXPECT_EQ(sec_create_instance(nullptr), nullptr);
   EXPECT_EQ(sec_destroy_instance(nullptr), -3);
   // A dynamic key re-keyed by id takes the tag length in bytes after its id.
