@@ -1,0 +1,236 @@
+// The webrtc_rtp receive path with application-layer FEC: a sender's media
+// and repair packets (from the real ALFEC encoder) cross the seeded lossy
+// relay on loopback, the receiving packetizer takes every datagram that
+// arrives, consumes the repair packets and hands the packets its decoder
+// rebuilds to the engine channel with the rebuilt flag.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "rtprecv_pktz_util.h"
+#include "source/packetizer/rtp_alfec.h"
+#include "testing/lossy_relay.h"
+
+namespace rtprecv_pktz_fec_test {
+
+using rtprecv_pktz_util::Bytes;
+using rtprecv_pktz_util::Rtp;
+
+u64 g_now_us = 0;
+u64 DrivenClock() { return g_now_us; }
+
+class Udp {
+ public:
+  Udp() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int big = 4 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
+    socklen_t len = sizeof(a);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Udp() { ::close(fd_); }
+  Udp(const Udp&) = delete;
+  Udp& operator=(const Udp&) = delete;
+  u16 port() const { return port_; }
+  void SendTo(u16 port, const Bytes& b) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  }
+  Bytes Receive(int timeout_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return {};
+    Bytes buf(2048);
+    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+    buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return buf;
+  }
+
+ private:
+  int fd_ = -1;
+  u16 port_ = 0;
+};
+
+class RecvFecTest : public rtprecv_pktz_util::RecvTest {
+ protected:
+  void SetUp() override {
+    rtprecv_pktz_util::RecvTest::SetUp();
+    g_now_us = kStartUs;
+    alfec_set_clock(&DrivenClock);
+    ASSERT_EQ(0, mnet_init_pkt_pool(&enc_pool_, 600));
+  }
+  void TearDown() override {
+    alfec_set_clock(nullptr);
+    rtprecv_pktz_util::RecvTest::TearDown();
+    mnet_destroy_pkt_pool(&enc_pool_);
+  }
+  mnet_pkt_t* Pkt(const Bytes& b) {
+    mnet_pkt_t* p = mnet_alloc_pkt(&enc_pool_, 1500);
+    EXPECT_NE(p, nullptr);
+    p->ref = 1;
+    alfec_pkt_set_data(p, static_cast<s32>(b.size()), g_now_us);
+    std::memcpy(alfec_pkt_data(p), b.data(), b.size());
+    return p;
+  }
+  mnet_mem_pool_t enc_pool_{};
+};
+
+TEST_F(RecvFecTest, RepairPacketsRecoverLostSourcesAcrossTheRelay) {
+  mnet_packetizer_t* pk = Receiver(61, 106);
+  ASSERT_NE(pk, nullptr);
+  ASSERT_EQ(0, packetizer_enable_recv_fec(pk, 1));
+  ASSERT_NE(nullptr, Ins(pk)->fec_decoder);
+  pk->cfg.fec_enable = 1;
+
+  Udp a, b;
+  testing_lossy_relay::LossyRelay relay(20270102);
+  ASSERT_TRUE(relay.ok());
+  testing_lossy_relay::Impairment imp;
+  imp.loss = 0.05;
+  imp.burst_start = 0.02;
+  imp.burst_continue = 0.5;
+  // The first block arrives whole (the decoder starts on its repairs and
+  // the stack is built on its first packet); repair packets of later
+  // blocks run the losses as well.
+  constexpr u16 kFirstSn = 40000;
+  constexpr int kBlocks = 30, kPerBlock = 20;
+  imp.select = [](const uint8_t* d, size_t n) {
+    if (n < 36) return true;
+    if ((d[1] & 0x7F) == 124) return (u32{d[20]} << 24 | u32{d[21]} << 16 | u32{d[22]} << 8 | d[23]) != 0;
+    return static_cast<u16>(d[2] << 8 | d[3]) >= kFirstSn + kPerBlock;
+  };
+  relay.Configure(testing_lossy_relay::kAtoB, imp);
+  relay.SetEndpoints(a.port(), b.port());
+  ASSERT_TRUE(relay.Start());
+
+  rtp_alfec_encoder enc(1, false, &enc_pool_);
+  mnet_alfec_param_t param = kAlfecVideoDefaults;
+  param.overhead = 50;
+  ASSERT_EQ(0, enc.set_param(&param));
+  enc.start();
+
+  std::map<u16, Bytes> sent;
+  size_t received = 0, repairs_in = 0;
+  auto drain = [&](int timeout_ms) {
+    for (Bytes d = b.Receive(timeout_ms); !d.empty(); d = b.Receive(0)) {
+      ++received;
+      if ((d[1] & 0x7F) == 124) ++repairs_in;
+      EXPECT_EQ(0, Recv(pk, d, g_now_us));
+    }
+  };
+  u16 sn = kFirstSn;
+  size_t datagrams = 0;
+  for (int blk = 0; blk < kBlocks; ++blk) {
+    mnet_pkt_list_t out;
+    alfec_pkt_list_init(&out);
+    for (int i = 0; i < kPerBlock; ++i, ++sn) {
+      const Bytes m = Rtp(106, sn, 3000u * static_cast<u32>(blk), 0x5EED0001, i == kPerBlock - 1, 60 + (sn * 53) % 1100);
+      sent[sn] = m;
+      a.SendTo(relay.port_a(), m);
+      ++datagrams;
+      mnet_pkt_t* p = Pkt(m);
+      enc.cache_source_pkt(p, &out);
+      alfec_pkt_drop(p);
+      g_now_us += 2000;
+    }
+    g_now_us += 60000;
+    enc.encode(g_now_us / 1000, &out);
+    while (mnet_pkt_t* r = alfec_pkt_list_pop(&out)) {
+      a.SendTo(relay.port_a(), Bytes(alfec_pkt_data(r), alfec_pkt_data(r) + alfec_pkt_len(r)));
+      ++datagrams;
+      alfec_pkt_drop(r);
+    }
+    // The relay takes each block in before the next one (bounded wait).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (relay.counters(testing_lossy_relay::kAtoB).received < datagrams && std::chrono::steady_clock::now() < until)
+      drain(5);
+    drain(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
+    if (c.received == datagrams && received >= c.forwarded) break;
+    drain(50);
+  }
+  relay.Stop();
+  drain(0);
+  enc.stop();
+
+  const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
+  ASSERT_EQ(datagrams, c.received);
+  ASSERT_EQ(c.forwarded, received);
+  EXPECT_GT(repairs_in, 0u);
+  // What reached the channel: no repair packet, each lost source once with
+  // the rebuilt flag and its sent bytes.
+  std::map<u16, const rtprecv_pktz_util::Delivered*> rebuilt;
+  for (const rtprecv_pktz_util::Delivered& d : rec_.got) {
+    ASSERT_FALSE(d.rtcp);
+    EXPECT_NE(124, d.bytes[1] & 0x7F) << "a repair packet reached the channel";
+    if (d.rebuilt) {
+      EXPECT_EQ(0u, rebuilt.count(d.sn)) << d.sn;
+      rebuilt[d.sn] = &d;
+    }
+  }
+  size_t lost_media = 0;
+  for (const std::vector<uint8_t>& d : c.dropped_packets) {
+    if ((d[1] & 0x7F) == 124) continue;
+    ++lost_media;
+    const u16 lost_sn = static_cast<u16>(d[2] << 8 | d[3]);
+    auto it = rebuilt.find(lost_sn);
+    ASSERT_NE(it, rebuilt.end()) << "lost sn " << lost_sn << " was not recovered";
+    EXPECT_EQ(sent[lost_sn], it->second->bytes) << lost_sn;
+  }
+  EXPECT_GT(lost_media, 15u) << "the relay lost what it was set to";
+  EXPECT_GT(c.burst_dropped, 0u);
+  EXPECT_EQ(lost_media, rebuilt.size());
+  EXPECT_EQ(Ins(pk)->fec_decoder->rebuilt_count(), rebuilt.size());
+}
+
+TEST_F(RecvFecTest, WithoutFecRepairPacketsAreDroppedAndNothingIsRebuilt) {
+  mnet_packetizer_t* pk = Receiver(62, 106);
+  ASSERT_NE(pk, nullptr);
+  rtp_alfec_encoder enc(1, false, &enc_pool_);
+  mnet_alfec_param_t param = kAlfecVideoDefaults;
+  param.overhead = 50;
+  ASSERT_EQ(0, enc.set_param(&param));
+  enc.start();
+  mnet_pkt_list_t out;
+  alfec_pkt_list_init(&out);
+  for (u16 sn = 1; sn <= 20; ++sn) {
+    const Bytes m = Rtp(106, sn, 9000, 0x77, sn == 20, 60 + (sn * 53) % 1100);
+    mnet_pkt_t* p = Pkt(m);
+    enc.cache_source_pkt(p, &out);
+    alfec_pkt_drop(p);
+    if (sn != 4) ASSERT_EQ(0, Recv(pk, m, g_now_us));
+    g_now_us += 2000;
+  }
+  g_now_us += 60000;
+  enc.encode(g_now_us / 1000, &out);
+  ASSERT_GT(out.count, 0u);
+  const size_t before = rec_.got.size();
+  while (mnet_pkt_t* r = alfec_pkt_list_pop(&out)) {
+    EXPECT_EQ(0, Recv(pk, Bytes(alfec_pkt_data(r), alfec_pkt_data(r) + alfec_pkt_len(r)), g_now_us));
+    alfec_pkt_drop(r);
+  }
+  EXPECT_EQ(before, rec_.got.size()) << "repair packets are dropped, nothing is rebuilt";
+  enc.stop();
+}
+
+}  // namespace rtprecv_pktz_fec_test
