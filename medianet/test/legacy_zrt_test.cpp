@@ -640,6 +640,13 @@ TEST_F(LegacyZrt, ReceivedPayloadTypeSwitchesByKind) {
   ASSERT_EQ(rig.delivered.size(), 2u);
   EXPECT_EQ(rig.delivered[1], video);  // the new instance delivered it
   EXPECT_EQ(seen, 2);                  // the application saw it once
+  mnet_pktz_statis_t st{};
+  ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
+  EXPECT_EQ(st.count, 2u);  // counted once across the switch
+  ASSERT_EQ(rig.Recv(Rtp(5, 0x77, 34)), 0);
+  ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
+  EXPECT_EQ(st.count, 3u);
+  EXPECT_EQ(st.lost, 2);  // 3 and 4 missing, seen by the new record
   EXPECT_NE(log_.Take().find("switch recv rtp impl: h=21 pt(old=18 new=34)"), std::string::npos);
 
   // At most five switches in the second after a window's first.
