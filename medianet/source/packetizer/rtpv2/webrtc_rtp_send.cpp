@@ -70,7 +70,6 @@ bool passes_gate(const u8* d, s32 len) {
   return true;
 }
 
-
 // The room from the packet view's first byte to the end of the data area,
 // less the reserved head room; 0 when the view lies outside the area.
 s32 room_of(const mnet_pkt_t* pkt) {
