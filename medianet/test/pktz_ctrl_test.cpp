@@ -8,7 +8,9 @@
 
 #include <srtp2/srtp.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -450,6 +452,38 @@ TEST_F(PktzKeyframe, RequestsFromTheNetworkCallTheApplicationRateLimited) {
   mnet_os_rwlock_unlock(s->lock);
   EXPECT_EQ(cb_calls, 5);
   EXPECT_EQ(mnak_ratelimit(0, 0), 0);
+}
+
+TEST_F(PktzKeyframe, ConcurrentRequestsPassTheLimitOnce) {
+  mnettest::LogCapture log("pktz_kf_threads");
+  DrivenClock clock(0);
+  pktz_util::Ins s = Make(pktz_util::kKindProbe, 106, TRUE);
+  pktz_util::Ins r = Make(pktz_util::kKindProbe, 106, FALSE);
+  ASSERT_TRUE(s && r);
+  static std::atomic<int> cb_calls{0};
+  cb_calls = 0;
+  ASSERT_EQ(packetizer_set_keyframe_request_cb(s.get(), [](void*) { ++cb_calls; }, s.get()), 0);
+  clock.SetMs(50000);
+  std::vector<std::thread> threads;
+  std::atomic<int> sent{0}, limited{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        packetizer_keyframe_request_received(s.get());
+        const s32 rc = packetizer_request_keyframe(r.get());
+        (rc == 0 ? sent : limited)++;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(cb_calls.load(), 1);
+  EXPECT_EQ(s->cfg.kf_rsp_total, 400u);
+  EXPECT_EQ(s->cfg.kf_rsp_ratelimit, 399u);
+  EXPECT_EQ(sent.load(), 1);
+  EXPECT_EQ(limited.load(), 399);
+  EXPECT_EQ(r->cfg.kf_req_total, 400u);
+  EXPECT_EQ(r->cfg.kf_req_ratelimit, 399u);
+  (void)log.Take();
 }
 
 // ---- timers and bandwidth ----

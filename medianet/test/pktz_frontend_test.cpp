@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -73,9 +75,12 @@ TEST_F(PktzRegistry, RegistrationRefusals) {
   EXPECT_EQ(packetizer_register_impl(nullptr), -3);
   rec.ops.create_instance = pktz_util::BareCreate;
   EXPECT_EQ(packetizer_register_impl(&rec), -3);  // no destroy slot
-  // A record that is already in the registry is not linked twice.
-  EXPECT_EQ(packetizer_register_impl(&pktz_util::TheRecords().bare), -8);
   EXPECT_NE(telnet.Take().find("[ERRORTR]"), std::string::npos);
+  // A record that is already in the registry keeps its place: "pktz_first"
+  // is still followed by "pktz_second" only once.
+  EXPECT_EQ(packetizer_register_impl(&pktz_util::TheRecords().first), 0);
+  EXPECT_EQ(pktz_util::TheRecords().first.list.next, &pktz_util::TheRecords().second.list);
+  EXPECT_EQ(pktz_util::TheRecords().second.list.prev, &pktz_util::TheRecords().first.list);
   mnet_os_rwlock_destroy(rec.lock);
   EXPECT_EQ(mnet_init_packetizer(), 0);  // a second start-up changes nothing
 }
@@ -528,6 +533,30 @@ TEST_F(PktzForward, SendTakesTheMediaViewAndTheClock) {
   EXPECT_EQ(pkt->pktz.data, pkt->data + 20);
   EXPECT_EQ(pkt->pktz.datalen, 30);
   EXPECT_EQ(pkt->pktz.layer_ts, 777000u);
+}
+
+
+// The data path reads while configuration writes, from two threads.
+TEST_F(PktzForward, ReadersAndWritersShareTheInstance) {
+  pktz_util::Ins ins = Make(pktz_util::kKindProbe);
+  ASSERT_NE(ins, nullptr);
+  mnet_packetizer_t* p = ins.get();
+  mnsec_util::Pkt pkt = mnsec_util::MakePkt(mnsec_util::Rtp(1, 2, 3, 10));
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    for (int i = 0; i < 2000; ++i)
+      if (packetizer_recv(p, pkt.get(), 0) != 0) ++bad;
+  });
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i)
+      if (packetizer_set_send_ptype(p, 96, 13) != 0 || packetizer_enable_strip_rtp_ex(p, i & 1) != 0) ++bad;
+  });
+  reader.join();
+  writer.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(ProbeOf(p)->calls["recv"], 2000);
+  EXPECT_EQ(ProbeOf(p)->calls["set_send_ptype"], 2000);
+  EXPECT_EQ(ProbeOf(p)->mode["recv"], 'R');
 }
 
 }  // namespace pktz_frontend_test
