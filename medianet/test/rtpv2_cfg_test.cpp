@@ -17,7 +17,7 @@ namespace rtpv2_cfg_test {
 using rtpv2_test_util::Bytes;
 using rtpv2_test_util::Rtpv2Test;
 
-class CfgTest : public Rtpv2Test {
+class Rtpv2Cfg : public Rtpv2Test {
  protected:
   // The RTP header of every RTP packet the packetizer sent since the last call.
   std::vector<webrtc::RtpHeader> SentRtp(mnet_packetizer_t* pk) {
@@ -40,7 +40,7 @@ class CfgTest : public Rtpv2Test {
   }
 };
 
-TEST_F(CfgTest, PayloadTypeSettersWithoutAStack) {
+TEST_F(Rtpv2Cfg, PayloadTypeSettersWithoutAStack) {
   mnet_packetizer_t* snd = Make(10, 0, true);
   mnet_packetizer_t* rcv = Make(11, 0, false);
   ASSERT_NE(nullptr, snd);
@@ -75,7 +75,9 @@ TEST_F(CfgTest, PayloadTypeSettersWithoutAStack) {
     EXPECT_EQ(c.want_pt, pt) << c.pt;
     EXPECT_EQ(c.want_npt, npt) << c.pt;
     const std::string log = log_.Take();
-    if (c.log != nullptr) EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+    if (c.log != nullptr) {
+      EXPECT_NE(std::string::npos, log.find(c.log)) << log;
+    }
   }
   // A selected type of neither media kind.
   EXPECT_EQ(-6, packetizer_set_send_ptype(snd, 255, 50));
@@ -84,7 +86,7 @@ TEST_F(CfgTest, PayloadTypeSettersWithoutAStack) {
 
 // On a live stack the selected type reaches the channel; a type of the
 // other media kind is refused while sending.
-TEST_F(CfgTest, SendPayloadTypeOnALiveStack) {
+TEST_F(Rtpv2Cfg, SendPayloadTypeOnALiveStack) {
   mnet_packetizer_t* vid = Make(20, 106, true);
   ASSERT_NE(nullptr, vid);
   ASSERT_EQ(0, packetizer_start_send(vid));
@@ -113,7 +115,7 @@ TEST_F(CfgTest, SendPayloadTypeOnALiveStack) {
   EXPECT_EQ(Ins(aud)->SendParam.ssrc, rtp.back().ssrc);
 }
 
-TEST_F(CfgTest, SourceIdsAndTheSsrcOfSentPackets) {
+TEST_F(Rtpv2Cfg, SourceIdsAndTheSsrcOfSentPackets) {
   mnet_packetizer_t* pk = Make(30, 0, true);
   ASSERT_NE(nullptr, pk);
   char buf[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -169,7 +171,7 @@ TEST_F(CfgTest, SourceIdsAndTheSsrcOfSentPackets) {
   EXPECT_EQ(remote, v);
 }
 
-TEST_F(CfgTest, RetransmissionSettings) {
+TEST_F(Rtpv2Cfg, RetransmissionSettings) {
   mnet_packetizer_t* pk = Make(40, 106, true);
   ASSERT_NE(nullptr, pk);
   u8 id[8] = {};
@@ -209,7 +211,7 @@ TEST_F(CfgTest, RetransmissionSettings) {
   EXPECT_EQ(later, rtx_ssrc);
 }
 
-TEST_F(CfgTest, AvSyncIdAndTheRemoteCname) {
+TEST_F(Rtpv2Cfg, AvSyncIdAndTheRemoteCname) {
   mnet_packetizer_t* pk = Make(50, 0, false);
   ASSERT_NE(nullptr, pk);
   std::string long_id(300, 'x');
@@ -246,7 +248,7 @@ TEST_F(CfgTest, AvSyncIdAndTheRemoteCname) {
   EXPECT_EQ('#', buf[name.size()]);  // no terminating NUL
 }
 
-TEST_F(CfgTest, RtcpChecksumAndKeyFrameRequests) {
+TEST_F(Rtpv2Cfg, RtcpChecksumAndKeyFrameRequests) {
   mnet_packetizer_t* pk = Make(60, 106, false);
   ASSERT_NE(nullptr, pk);
   // Without a stack: RTCP status is kept for later, checksum and key-frame
@@ -265,7 +267,35 @@ TEST_F(CfgTest, RtcpChecksumAndKeyFrameRequests) {
   EXPECT_EQ(0, webrtc_rtp_set_keyframe_request_cb(pk));
 }
 
-TEST_F(CfgTest, LossPercentOfAFraction) {
+// Header-extension ids on a voice send stack: the fixed audio-level id
+// without negotiated ids, the negotiated one otherwise.
+TEST_F(Rtpv2Cfg, AudioLevelExtensionIds) {
+  mnet_packetizer_t* pk = Make(65, 0, true);
+  ASSERT_NE(nullptr, pk);
+  mnet_rtp_ext_set ext{};
+  EXPECT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));  // no channel: nothing to do
+  ASSERT_EQ(0, packetizer_start_send(pk));
+  bool on = false;
+  u8 id = 0;
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_TRUE(on);
+  EXPECT_EQ(104, id);
+  ext.type[0] = 1;
+  ext.id[0] = 3;
+  ext.type[1] = 2;
+  ext.id[1] = 9;
+  ext.count = 2;
+  ASSERT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_TRUE(on);
+  EXPECT_EQ(9, id);
+  ext.type[1] = 3;  // no audio level among the negotiated ids
+  ASSERT_EQ(0, packetizer_set_rtp_ext_id(pk, &ext));
+  ASSERT_EQ(0, Ins(pk)->rtp_rtcp->GetRTPAudioLevelIndicationStatus(on, id));
+  EXPECT_FALSE(on);
+}
+
+TEST_F(Rtpv2Cfg, LossPercentOfAFraction) {
   struct Case {
     u8 fraction;
     u8 pct;
@@ -276,7 +306,7 @@ TEST_F(CfgTest, LossPercentOfAFraction) {
 
 // Received RTP with a gap: the channel's statistics come back as percent,
 // the cumulative loss and the round-trip time.
-TEST_F(CfgTest, ReceiveNetworkStatusOfAVoiceStack) {
+TEST_F(Rtpv2Cfg, ReceiveNetworkStatusOfAVoiceStack) {
   mnet_packetizer_t* pk = Make(70, 0, false);
   ASSERT_NE(nullptr, pk);
   mnet_network_status_t st{};
@@ -312,7 +342,7 @@ TEST_F(CfgTest, ReceiveNetworkStatusOfAVoiceStack) {
 
 // The dump through the dump output: the packetizer lines alone without a
 // record, then the record's lines for each direction.
-TEST_F(CfgTest, DumpLines) {
+TEST_F(Rtpv2Cfg, DumpLines) {
   const u32 saved = mnet_dump_output_dst();
   mnet_set_dump_output_dst(MNET_LOG_DST_WEBRTC);
   mnet_packetizer_t bare{};

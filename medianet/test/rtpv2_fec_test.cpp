@@ -23,7 +23,7 @@ u64 DrivenUs() { return g_now_us; }
 // A decodable receiver's capability report: a video sender of this system.
 constexpr u64 kDecodable = 0x20000000ull << 32;
 
-class FecTest : public Rtpv2Test {
+class Rtpv2Fec : public Rtpv2Test {
  protected:
   void SetUp() override {
     Rtpv2Test::SetUp();
@@ -73,7 +73,7 @@ class FecTest : public Rtpv2Test {
   u32 saved_mask_ = 0;
 };
 
-TEST_F(FecTest, WithFecDisabledThePolicyNeverRuns) {
+TEST_F(Rtpv2Fec, WithFecDisabledThePolicyNeverRuns) {
   mnet_packetizer_t* pk = Make(10, 106, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_start_send(pk));
@@ -92,7 +92,7 @@ TEST_F(FecTest, WithFecDisabledThePolicyNeverRuns) {
 
 // A send packetizer whose channel is not there yet: one TIMER-FEC line with
 // -2 per second, nothing handed to the encoder.
-TEST_F(FecTest, WithoutAChannelThePolicyRetriesEverySecond) {
+TEST_F(Rtpv2Fec, WithoutAChannelThePolicyRetriesEverySecond) {
   mnet_packetizer_t* pk = Make(11, 0, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_enable_send_fec(pk, TRUE));
@@ -113,7 +113,7 @@ TEST_F(FecTest, WithoutAChannelThePolicyRetriesEverySecond) {
 // The receivers the send channel learnt from RTCP reach the encoder: every
 // second while there are none, every five seconds once there are, at once
 // after a send reset.
-TEST_F(FecTest, ReceiverReportsFeedTheEncoder) {
+TEST_F(Rtpv2Fec, ReceiverReportsFeedTheEncoder) {
   mnet_packetizer_t* pk = Make(12, 106, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_start_send(pk));
@@ -162,7 +162,7 @@ TEST_F(FecTest, ReceiverReportsFeedTheEncoder) {
 
 // With the encoder running, the module's RTP packets are cached and the
 // timer closes the block: the repair packets go out through the send path.
-TEST_F(FecTest, TheTimerSendsTheRepairPackets) {
+TEST_F(Rtpv2Fec, TheTimerSendsTheRepairPackets) {
   mnet_packetizer_t* pk = Make(13, 106, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_start_send(pk));
@@ -198,7 +198,7 @@ TEST_F(FecTest, TheTimerSendsTheRepairPackets) {
   }
 }
 
-TEST_F(FecTest, FecAndNackStatusQueries) {
+TEST_F(Rtpv2Fec, FecAndNackStatusQueries) {
   mnet_packetizer_t* pk = Make(14, 106, true);
   ASSERT_NE(nullptr, pk);
   mnet_alfec_param_t param = kAlfecVideoDefaults;
@@ -258,7 +258,7 @@ TEST_F(FecTest, FecAndNackStatusQueries) {
 
 // On a voice channel (the video engine answers from a snapshot it takes
 // every five seconds of real time): one entry per receiver, bandwidth 0.
-TEST_F(FecTest, SendBandwidthStatusOfAVoiceChannel) {
+TEST_F(Rtpv2Fec, SendBandwidthStatusOfAVoiceChannel) {
   mnet_packetizer_t* pk = Make(17, 120, true);
   ASSERT_NE(nullptr, pk);
   mnet_bwe_receiver_t table[4] = {};
