@@ -17,12 +17,12 @@ namespace rtpv2_instance_test {
 
 using rtpv2_test_util::Rtpv2Test;
 
-class InstanceTest : public Rtpv2Test {};
+class Rtpv2Instance : public Rtpv2Test {};
 
 // The create operation on its own (no other implementation to fall back
 // to): exactly the served payload types, RTP, and a version with one of the
 // bits 2, 4, 8.
-TEST_F(InstanceTest, CreateAcceptsExactlyTheServedPayloadTypes) {
+TEST_F(Rtpv2Instance, CreateAcceptsExactlyTheServedPayloadTypes) {
   const std::set<u32> served = {0, 9, 11, 13, 98, 100, 109, 120, 127, 106, 108};
   struct Case {
     u32 type;
@@ -44,14 +44,16 @@ TEST_F(InstanceTest, CreateAcceptsExactlyTheServedPayloadTypes) {
       const s32 rc = webrtc_rtp_create_instance(&pk);
       EXPECT_EQ(want ? 0 : -6, rc) << "pt " << pt << " type " << c.type << " version " << c.version;
       EXPECT_EQ(want, pk.impl != nullptr);
-      if (pk.impl != nullptr) EXPECT_EQ(0, webrtc_rtp_destroy_instance(&pk));
+      if (pk.impl != nullptr) {
+        EXPECT_EQ(0, webrtc_rtp_destroy_instance(&pk));
+      }
     }
   }
   EXPECT_EQ(-3, webrtc_rtp_create_instance(nullptr));
   EXPECT_NE(std::string::npos, log_.Take().find("create rtp instance failed, NULL ins"));
 }
 
-TEST_F(InstanceTest, ConstructionValuesOfEachDirection) {
+TEST_F(Rtpv2Instance, ConstructionValuesOfEachDirection) {
   mnet_packetizer_t* snd = Make(10, 0, true);
   ASSERT_NE(nullptr, snd);
   ASSERT_STREQ("webrtc_rtp", snd->ops.create_instance == &webrtc_rtp_create_instance ? "webrtc_rtp" : "other");
@@ -101,7 +103,7 @@ TEST_F(InstanceTest, ConstructionValuesOfEachDirection) {
 
 // start_send on a voice instance: the engine channel, the fixed payload
 // types and a fresh SSRC pair, applied to the channel's module.
-TEST_F(InstanceTest, VoiceSendStackTakesTheSsrcPairAndFixedTypes) {
+TEST_F(Rtpv2Instance, VoiceSendStackTakesTheSsrcPairAndFixedTypes) {
   mnet_packetizer_t* pk = Make(20, 0, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_start_send(pk));
@@ -153,9 +155,22 @@ TEST_F(InstanceTest, VoiceSendStackTakesTheSsrcPairAndFixedTypes) {
   EXPECT_STREQ("lip-7", cname);
 }
 
+// A key-frame request callback binds on a video stack; a voice stack with
+// one set still starts.
+TEST_F(Rtpv2Instance, KeyFrameCallbackOnlyConcernsVideo) {
+  auto cb = [](void*) {};
+  for (u32 pt : {106u, 0u}) {
+    mnet_packetizer_t* pk = Make(pt == 106 ? 90 : 91, pt, true);
+    ASSERT_NE(nullptr, pk);
+    pk->cfg.keyframe_request_cb = cb;
+    EXPECT_EQ(0, packetizer_start_send(pk)) << pt;
+    EXPECT_NE(nullptr, Ins(pk)->rtp_rtcp) << pt;
+  }
+}
+
 // Two voice stacks of one sync group share the SSRC the group id hashes to;
 // a group id hashing to 0 (after bit 0 is cleared) fails the stack.
-TEST_F(InstanceTest, SyncGroupSsrcComesFromTheGroupId) {
+TEST_F(Rtpv2Instance, SyncGroupSsrcComesFromTheGroupId) {
   const std::string group = "room-7";
   const u32 want = mnet_str_hash(group.c_str()) & ~1u;
   ASSERT_NE(0u, want);
@@ -188,7 +203,7 @@ TEST_F(InstanceTest, SyncGroupSsrcComesFromTheGroupId) {
 // The receive stacks the stream checks build: a voice stack registers RED
 // and comfort noise (opus instead of RED when RED is the main type), a
 // video stack takes the key-frame method.
-TEST_F(InstanceTest, ReceiveStacksRegisterTheirPayloadTypes) {
+TEST_F(Rtpv2Instance, ReceiveStacksRegisterTheirPayloadTypes) {
   auto lookup = [](webrtc::ModuleRtpRtcpImpl* m, const char* name, int32_t hz) {
     webrtc::VoiceCodec c{};
     std::snprintf(c.plname, sizeof(c.plname), "%s", name);
@@ -231,7 +246,9 @@ TEST_F(InstanceTest, ReceiveStacksRegisterTheirPayloadTypes) {
     pk->cfg.keyframe_request_type = k.type;
     EXPECT_EQ(k.result, Ins(pk)->CreateRtpStack()) << k.type;
     EXPECT_NE(nullptr, Ins(pk)->rtp_rtcp);
-    if (k.result != 0) EXPECT_NE(std::string::npos, log_.Take().find("SetKeyFrameRequestType(" + std::to_string(k.type)));
+    if (k.result != 0) {
+      EXPECT_NE(std::string::npos, log_.Take().find("SetKeyFrameRequestType(" + std::to_string(k.type)));
+    }
     EXPECT_EQ(0, packetizer_destroy_instance(pk));
     made_.pop_back();
     BOOL32 destroyed = FALSE;
@@ -240,7 +257,7 @@ TEST_F(InstanceTest, ReceiveStacksRegisterTheirPayloadTypes) {
   }
 }
 
-TEST_F(InstanceTest, VideoSendStackAndItsBandwidthSettings) {
+TEST_F(Rtpv2Instance, VideoSendStackAndItsBandwidthSettings) {
   mnet_packetizer_t* pk = Make(50, 106, true);
   ASSERT_NE(nullptr, pk);
   mnet_pkt_bwe_cfg_t bwe{};
@@ -248,15 +265,17 @@ TEST_F(InstanceTest, VideoSendStackAndItsBandwidthSettings) {
   bwe.max = 2000000;
   bwe.min = 100000;
   bwe.start = 500000;
-  // Before the stack exists the front end's copy is what the stack applies.
+  // Without a channel nothing changes; the stack applies the front end's
+  // copy when it is built.
   ASSERT_EQ(0, packetizer_enable_send_bwe(pk, &bwe));
-  EXPECT_EQ(1u, Ins(pk)->SendBwe.enabled);
+  EXPECT_EQ(0u, Ins(pk)->SendBwe.enabled);
   ASSERT_EQ(0, packetizer_start_send(pk));
   webrtc_rtp_ins* ins = Ins(pk);
   ASSERT_NE(nullptr, ins->rtp_rtcp);
   EXPECT_EQ(255u, ins->SendParam.redtype);
   EXPECT_EQ(0u, ins->SendParam.dtmftype);
   EXPECT_EQ(ins->SendParam.ssrc, ins->rtp_rtcp->SSRC());
+  EXPECT_EQ(1u, ins->SendBwe.enabled);
   EXPECT_EQ(2000000u, ins->SendBwe.max);
   EXPECT_EQ(pk, ins->SendBwe.cb_ctx);
   webrtc::MnetVic* vic = mnet_get_video_channel(50);
@@ -278,7 +297,7 @@ TEST_F(InstanceTest, VideoSendStackAndItsBandwidthSettings) {
   pk->cfg.channel_id = 50;
 }
 
-TEST_F(InstanceTest, ReceiveLifecycleKeepsEnabledAndLastPayloadType) {
+TEST_F(Rtpv2Instance, ReceiveLifecycleKeepsEnabledAndLastPayloadType) {
   mnet_packetizer_t* pk = Make(60, 120, false);
   ASSERT_NE(nullptr, pk);
   webrtc_rtp_ins* ins = Ins(pk);
@@ -299,7 +318,7 @@ TEST_F(InstanceTest, ReceiveLifecycleKeepsEnabledAndLastPayloadType) {
   EXPECT_EQ(0u, ins->RecvParam.enabled);
 }
 
-TEST_F(InstanceTest, DestroyLogsAndReleasesTheChannel) {
+TEST_F(Rtpv2Instance, DestroyLogsAndReleasesTheChannel) {
   mnet_packetizer_t* pk = Make(70, 108, true);
   ASSERT_NE(nullptr, pk);
   ASSERT_EQ(0, packetizer_start_send(pk));
@@ -313,7 +332,7 @@ TEST_F(InstanceTest, DestroyLogsAndReleasesTheChannel) {
 
 // MNET_FEC_FORCESTART switches the FEC force start on when it holds a
 // non-zero integer; anything else leaves the switch as it was.
-TEST_F(InstanceTest, ForceStartVariable) {
+TEST_F(Rtpv2Instance, ForceStartVariable) {
   struct Case {
     const char* value;
     s32 want;

@@ -113,15 +113,15 @@ s32 packetizer_register_impl(mnet_packetizer_t* record) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc = MNET_OK;
+  // A record already in the registry stays where it is (linking it twice
+  // would break the list); a start-up that is run again finds it there.
+  bool linked = false;
   mnet_os_mutex_lock(m);
-  for (list_head* l = mnet_packetizer::g_registry.next; l != &mnet_packetizer::g_registry; l = l->next) {
-    if (l == &record->list) rc = MNET_EBUSY;  // linked twice would break the list
-  }
-  if (rc == MNET_OK) mnet_list_add_tail(&record->list, &mnet_packetizer::g_registry);
+  for (list_head* l = mnet_packetizer::g_registry.next; l != &mnet_packetizer::g_registry; l = l->next)
+    if (l == &record->list) linked = true;
+  if (!linked) mnet_list_add_tail(&record->list, &mnet_packetizer::g_registry);
   mnet_os_mutex_unlock(m);
-  PKTZ_TRACE(rc);
-  return rc;
+  return MNET_OK;
 }
 
 mnet_packetizer_t* packetizer_create_instance(mnet_packetizer_cfg_t* cfg) {

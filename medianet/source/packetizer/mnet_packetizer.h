@@ -294,8 +294,8 @@ s32 zrt_rtp_init();
 // stay). A second call after success returns 0 at once.
 s32 mnet_init_packetizer();
 // -2 before mnet_init_packetizer; -3 for a null record or one whose
-// create_instance or destroy_instance slot is empty; -8 when the record is
-// already registered; else appends it and returns 0.
+// create_instance or destroy_instance slot is empty; else appends it and
+// returns 0 (a record already registered keeps its place).
 s32 packetizer_register_impl(mnet_packetizer_t* record);
 // Prepares a registration record: name, the zero word, a self-linked list,
 // ref 1, its own lock (-1 when it cannot be made), the words 0 and 1. The

@@ -34,7 +34,9 @@ struct dyn_rtp_ins {
   u32 recv_noise_ptype;
   BOOL32 recv_started;
   char cname[DYN_RTP_CNAME_SIZE];
-  mnet_pkt_list_t pending;  // at most one: the latest RTCP packet received, with a reference
+  // Held until the switch: the latest RTCP packet received (one reference),
+  // or null. Only one is ever kept, so no list links of the packet are used.
+  mnet_pkt_t* pending;
 };
 
 // Registers "dynamic_rtp" (the first implementation the start-up

@@ -45,6 +45,11 @@ struct zrt_rtp_ins {
   u32 cum_lost;      // 24 bits
   u32 jitter;
   BOOL32 seq_valid;  // last_seq holds a received number (sequence 0 is a number like any other)
+  // Set by the receive path while it hands match_recv_rtp_impl a packet
+  // that the application's packet callback has not seen yet (a protected
+  // packet that moves the stream is left protected for the new
+  // implementation, which shows it to the callback itself).
+  BOOL32 recv_cb_unseen;
 };
 
 // Registers the implementation and fills the payload-type sets; the

@@ -487,7 +487,9 @@ s32 webrtc_rtp_ins::CreateRtpStack() {
     }
     MNET_LOG_I(nullptr, -1, "[h=%d] set rtp send ssrc 0x%x succeed\n", h, SendParam.ssrc);
   }
-  if (pk->cfg.keyframe_request_cb != nullptr) {
+  // Key-frame requests concern video only: a voice stack has no video
+  // channel to bind the callback to and must not fail for want of one.
+  if (pk->cfg.keyframe_request_cb != nullptr && IsAudio == 0) {
     webrtc::MnetVic* vic = mnet_get_video_channel(h);
     if (vic == nullptr) {
       MNET_LOG_E(nullptr, -1, "[h=%d] get video channel failed!\n", h);

@@ -69,6 +69,9 @@ struct mnet_network_status_t {
   u32 flags;         // in: bit 0 asks for jb_bytes
 };
 
+// A fraction lost (0..255) in percent; a non-zero fraction gives at least 1.
+u8 webrtc_rtp_loss_percent(u8 fraction);
+
 // ---- the per-instance record -----------------------------------------------------
 struct webrtc_rtp_send_param_t {
   u32 ptype;     // main send payload type

@@ -302,12 +302,15 @@ s32 webrtc_rtp_get_recv_network_status(mnet_packetizer_t* pk, mnet_network_statu
     if ((st->flags & 1u) != 0) st->jb_bytes = static_cast<u32>(jb_bytes);
     st->target_delay = static_cast<u32>(target);
   }
-  u32 pct = static_cast<u32>(fraction) * 100 / 255;
-  if (pct == 0 && fraction != 0) pct = 1;
-  st->loss = static_cast<u8>(pct);
+  st->loss = webrtc_rtp_loss_percent(fraction);
   st->cum_lost = cum_lost;
   st->jitter = jitter;
   return 0;
+}
+
+u8 webrtc_rtp_loss_percent(u8 fraction) {
+  const u32 pct = static_cast<u32>(fraction) * 100 / 255;
+  return static_cast<u8>(pct == 0 && fraction != 0 ? 1 : pct);
 }
 
 // ---- FEC -----------------------------------------------------------------------------------------
