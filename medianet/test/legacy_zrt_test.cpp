@@ -14,6 +14,7 @@
 #include "packetizer/security/mnet_security.h"
 #include "rtpsend_pcap.h"
 #include "source/packetizer/rtpv2/webrtc_rtp.h"
+#include "transport_test_util.h"
 
 namespace legacy_zrt_test {
 
@@ -319,7 +320,7 @@ TEST_F(LegacyZrt, SendRefusalsAndHooks) {
   EXPECT_EQ(rig.Send(Rtp(3, 1, 34)), MNET_ERROR);
 }
 
-// ---- protection -------------------------------------------------------------------------------
+// ---- protection ---------------------------------------------------------------------------------
 
 struct CryptCase {
   const char* name;
@@ -380,7 +381,15 @@ TEST_F(LegacyZrt, ProtectedSendAndReceiveRoundTrip) {
       EXPECT_EQ(Bytes(tx.sent[i].begin() + 1, tx.sent[i].begin() + 12), Bytes(plain[i].begin() + 1, plain[i].begin() + 12));
       EXPECT_NE(Bytes(tx.sent[i].begin() + 12, tx.sent[i].begin() + 44), Bytes(plain[i].begin() + 12, plain[i].begin() + 44));
     }
-    for (const Bytes& w : tx.sent) EXPECT_EQ(rx.Recv(w), 0);
+    // Over a loopback UDP hop, as the adapter would carry them.
+    transport_test_util::Peer out;
+    transport_test_util::Peer in;
+    for (const Bytes& w : tx.sent) {
+      ASSERT_TRUE(out.SendTo(in.addr(), w));
+      const Bytes got = in.Recv();
+      ASSERT_EQ(got, w);
+      EXPECT_EQ(rx.Recv(got), 0);
+    }
     ASSERT_EQ(rx.delivered.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(rx.delivered[i], plain[i]) << i;
     EXPECT_TRUE(rx.IsZrt());
@@ -640,6 +649,13 @@ TEST_F(LegacyZrt, ReceivedPayloadTypeSwitchesByKind) {
   ASSERT_EQ(rig.delivered.size(), 2u);
   EXPECT_EQ(rig.delivered[1], video);  // the new instance delivered it
   EXPECT_EQ(seen, 2);                  // the application saw it once
+  mnet_pktz_statis_t st{};
+  ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
+  EXPECT_EQ(st.count, 2u);  // counted once across the switch
+  ASSERT_EQ(rig.Recv(Rtp(5, 0x77, 34)), 0);
+  ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
+  EXPECT_EQ(st.count, 3u);
+  EXPECT_EQ(st.lost, 2);  // 3 and 4 missing, seen by the new record
   EXPECT_NE(log_.Take().find("switch recv rtp impl: h=21 pt(old=18 new=34)"), std::string::npos);
 
   // At most five switches in the second after a window's first.

@@ -485,6 +485,13 @@ s32 match_recv_rtp_impl(zrt_rtp_ins* zi, mnet_pkt_t* pkt, u32 flags) {
   }
   if (ret == 0) {
     if (ins->cfg.fec_enable) (void)packetizer_enable_recv_fec(ins, TRUE);
+    if (ins->ops.recv == zrt_rtp_recv && ins->impl != nullptr) {
+      // A new record of this implementation goes on counting where this one
+      // stopped (and does not count the handed-over packet a second time).
+      auto* next = static_cast<zrt_rtp_ins*>(ins->impl);
+      next->last_seq = zi->last_seq;
+      next->seq_valid = zi->seq_valid;
+    }
     // The application's packet callback has seen this packet already
     // (unless it was left protected for the new implementation).
     mnet_recv_packet_cb saved = nullptr;
