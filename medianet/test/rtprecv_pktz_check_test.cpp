@@ -108,7 +108,14 @@ TEST_F(RecvCheckTest, AudioStreamRules) {
     if (!r.line) EXPECT_EQ(std::string::npos, text.find("WARNING")) << text;
     const webrtc_rtp_recv_param_t& rp = Ins(pk)->RecvParam;
     if (r.rebuilt) {
-      // The new stack is built for the packet's stream.
+      // The old engine channel went away before the new stack was built
+      // for the packet's stream.
+      const std::string hs = std::to_string(h - 1);
+      const size_t gone = text.find("destroy audio webrtc channel: h=" + hs);
+      const size_t made = text.find("create audio webrtc channel: h=" + hs);
+      EXPECT_NE(gone, std::string::npos) << text;
+      EXPECT_NE(made, std::string::npos) << text;
+      EXPECT_LT(gone, made) << text;
       EXPECT_EQ(r.ssrc, rp.ssrc);
       EXPECT_EQ(r.sn, rp.lastsn);
       EXPECT_EQ(r.pt, rp.ptype);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtpsend_pktz_util.h"
@@ -82,6 +83,34 @@ TEST(RtpsendPktzModule, EachTransportOperationSendsWithItsFlagWordAndLocking) {
   u64 bits = 0;
   for (const Case& c : cases) bits += 8 * c.bytes.size();
   EXPECT_EQ(rig.pk()->send_data_statis.period_bits, bits);
+}
+
+TEST(RtpsendPktzModule, ModuleRtpDoesNotWaitForeverForALockAConfigurationHolds) {
+  // A configuration call holds the lock for writing (as while it calls into
+  // the engine channel whose lock the sending module holds): the module's RTP
+  // gives up after a bounded wait with -8; a retransmission and RTCP, which
+  // take no packetizer lock, go out meanwhile.
+  SendRig rig(106);
+  const Bytes media = RtpPacket(106, 1, 90, kSsrc, 100);
+  const Bytes rtx = RtpPacket(106, 2, 90, kSsrc + 1, 100, false, 0x1000, {100, 2, 0, 1});
+  const Bytes sr = SenderReport(kSsrc);
+  ASSERT_EQ(mnet_os_rwlock_wrlock(rig.pk()->lock), 0);
+  s32 media_r = 0, rtx_r = 0, rtcp_r = 0;
+  std::thread module([&] {
+    media_r = SendRtp(rig, media);
+    rtx_r = SendRtp(rig, rtx);
+    rtcp_r = rig.ins()->send_rtcp_packet(sr.data(), static_cast<s32>(sr.size()));
+  });
+  module.join();
+  mnet_os_rwlock_unlock(rig.pk()->lock);
+  EXPECT_EQ(media_r, -8);
+  EXPECT_EQ(rtx_r, static_cast<s32>(rtx.size()));
+  EXPECT_EQ(rtcp_r, static_cast<s32>(sr.size()));
+  ASSERT_EQ(rig.sent().size(), 2u);
+  EXPECT_EQ(rig.sent()[0].flags, MNET_PKT_FLAG_RETRANSMIT);
+  EXPECT_EQ(rig.UsedBlocks(), 0u);
+  // Free again: it goes out.
+  EXPECT_EQ(SendRtp(rig, media), static_cast<s32>(media.size()));
 }
 
 TEST(RtpsendPktzModule, RtcpCarriesTheCapabilityReportAndTheEndpointId) {

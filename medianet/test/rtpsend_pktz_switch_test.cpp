@@ -13,6 +13,7 @@
 #include "mnet_engine/mnet_vie.h"
 #include "mnet_engine/mnet_voe.h"
 #include "mnet_log_capture_fixture.h"
+#include "mnvic_test_util.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "rtpsend_pktz_util.h"
 #include "source/core/mnet_webrtc_wrapper.h"
@@ -60,6 +61,34 @@ TEST_F(RtpsendPktzEngine, TheVoiceModulesRtpComesBackThroughTheRecord) {
     if (i > 0) {
       EXPECT_EQ(Rd16(b, 2), static_cast<u16>(Rd16(sent[i - 1].bytes, 2) + 1));
     }
+  }
+}
+
+TEST_F(RtpsendPktzEngine, TheVideoModulesFrameComesBackWithTheFrameMarkOnItsLastPacket) {
+  constexpr s32 kHandle = 415;
+  SendRig rig(106, kHandle);
+  ASSERT_EQ(packetizer_start_send(rig.pk()), 0);
+  webrtc_rtp_ins* ins = rig.ins();
+  ASSERT_NE(ins->rtp_rtcp, nullptr);
+  webrtc::MnetVic* ch = mnet_get_video_channel(kHandle);
+  ASSERT_NE(ch, nullptr);
+  const Bytes frame = mnvic_util::DeltaFrame(3, 4000);
+  ASSERT_EQ(ch->SendFrame(9000, 100, frame.data(), static_cast<uint32_t>(frame.size()), nullptr,
+                          webrtc::kVideoFrameDelta),
+            0);
+  mnet_put_video_channel(kHandle);
+  const std::vector<rtpsend_pktz_util::Sent> sent = rig.sent();
+  ASSERT_GE(sent.size(), 3u) << "a 4000-byte slice takes several packets";
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const Bytes& b = sent[i].bytes;
+    const bool last = i + 1 == sent.size();
+    EXPECT_EQ(sent[i].flags, MNET_PKT_FLAG_MEDIA_RTP) << i;
+    EXPECT_TRUE(sent[i].write_locked) << i;
+    EXPECT_EQ(b[1] & 0x7F, 106) << i;
+    EXPECT_EQ((b[1] & 0x80) != 0, last) << i;
+    EXPECT_EQ(sent[i].frame_end, last ? MNET_PKT_FRAME_END : 0u) << i;
+    EXPECT_EQ(Rd32(b, 8), ins->rtp_rtcp->SSRC()) << i;
+    EXPECT_LE(b.size(), 1500u);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "source/packetizer/rtpv2/webrtc_rtp_check.h"
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 
@@ -71,7 +72,11 @@ void write_ts(mnet_pkt_t* pkt, u32 ts) {
 
 // The largest timestamp distance the time-jump limit allows at the
 // stream's clock; 0 when the clock is not known (no check then).
-u64 ts_bound(u32 freq) { return (webrtc_rtp_recv_timeout_us() / 1000) * freq; }
+u64 ts_bound(u32 freq) {
+  const u64 ms = webrtc_rtp_recv_timeout_us() / 1000;
+  if (freq != 0 && ms > UINT64_MAX / freq) return UINT64_MAX;
+  return ms * freq;
+}
 
 void sleep_retry() { std::this_thread::sleep_for(std::chrono::milliseconds(kWaitRetryMs)); }
 
@@ -106,7 +111,7 @@ void update_mean(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, u32 step, u6
       rp.pacts = cur;
       webrtc_set_audio_ptype_ex(h, pt, 0, rp.pacts);
       MNET_LOG_I(nullptr, -1, "audio set fps: pt=%u pacts=%u\n", pt, rp.pacts);
-    } else if (cur > rp.pacts * 6 / 5 || cur < rp.pacts * 4 / 5) {
+    } else if (cur > static_cast<u64>(rp.pacts) * 6 / 5 || cur < static_cast<u64>(rp.pacts) * 4 / 5) {
       MNET_LOG_W(nullptr, -1, "audio check fps: pt=%u pacts=%u pacts_cur=%u\n", pt, rp.pacts, cur);
     }
     rp.average_ts_per_frame = 0;
@@ -215,7 +220,8 @@ BOOL32 webrtc_rtp_simulate_video_ts_by_marker() {
 u32 webrtc_rtp_simulate_video_ts_step() { return webrtc_rtp_check_cpp::g_simulate_step.load(std::memory_order_relaxed); }
 
 s32 mncc_timeout(u64 timeout) {
-  webrtc_rtp_check_cpp::g_timeout_us.store(timeout * 1000000ull, std::memory_order_relaxed);
+  const u64 us = timeout > UINT64_MAX / 1000000ull ? UINT64_MAX : timeout * 1000000ull;
+  webrtc_rtp_check_cpp::g_timeout_us.store(us, std::memory_order_relaxed);
   return 0;
 }
 
@@ -328,7 +334,7 @@ s32 check_recv_state_consistent(webrtc_rtp_ins* ins, webrtc::RtpHeader* hdr, mne
     else if (simulate)
       ts = rp.last_ts + webrtc_rtp_simulate_video_ts_step();
     else
-      ts = static_cast<u32>(((arrival - rp.zero_ts_base) / 1000) * 90);
+      ts = static_cast<u32>(((arrival > rp.zero_ts_base ? arrival - rp.zero_ts_base : 0) / 1000) * 90);
     hdr->timestamp = ts;
     webrtc_rtp_check_cpp::write_ts(pkt, ts);
   }

@@ -15,13 +15,17 @@
 //
 // Locking: webrtc_rtp_app_send runs under the front end's read lock; module
 // RTP without retransmission takes the packetizer lock for writing around
-// send_packet; retransmissions and module RTCP take no packetizer lock.
+// send_packet (waiting a bounded time for it, see take_module_write_lock);
+// retransmissions and module RTCP take no packetizer lock.
 
 #include <arpa/inet.h>
+
+#include <time.h>
 
 #include <cstring>
 
 #include "common/mnet_log.h"
+#include "common/timer/mnet_timer.h"
 #include "core/mnet_entry.h"
 #include "kit/clock.h"
 #include "mnet_engine/mnet_vie.h"
@@ -65,7 +69,6 @@ bool passes_gate(const u8* d, s32 len) {
   if (len >= 4 && d[1] == 202) return false;
   return true;
 }
-
 
 // The room from the packet view's first byte to the end of the data area,
 // less the reserved head room; 0 when the view lies outside the area.
@@ -365,6 +368,29 @@ s32 send_packet(webrtc_rtp_ins* ins, const int8_t* data, s32 len, u32 flags) {
 
 // ---- transport operations of the record -----------------------------------------------------
 
+namespace webrtc_rtp_send {
+
+// The module calls its transport with the engine channel's lock held, while
+// configuration calls into that channel with the packetizer lock held for
+// writing: a wait without bound for the lock could deadlock the two. The
+// module's RTP waits for it at most this long (real time, whatever clock the
+// library reads) and is dropped with -8 when it stays taken; the module
+// sends the next packet as usual.
+constexpr u64 kModuleLockWaitUs = 50000;
+
+bool take_module_write_lock(mnet_os_rwlock_t* lock) {
+  if (mnet_os_rwlock_trywrlock(lock) == 0) return true;
+  const u64 until = mnet_clock_us() + kModuleLockWaitUs;
+  const timespec pause{0, 20000};
+  while (mnet_clock_us() < until) {
+    nanosleep(&pause, nullptr);
+    if (mnet_os_rwlock_trywrlock(lock) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace webrtc_rtp_send
+
 s32 webrtc_rtp_ins::send_rtp_packet(const void* data, s32 len, s32) {
   using namespace webrtc_rtp_send;
   mnet_packetizer_t* pk = packetizer;
@@ -372,7 +398,10 @@ s32 webrtc_rtp_ins::send_rtp_packet(const void* data, s32 len, s32) {
   const int8_t* bytes = static_cast<const int8_t*>(data);
   if (has_rtx_extension(reinterpret_cast<const u8*>(data), len))
     return send_packet(this, bytes, len, MNET_PKT_FLAG_RETRANSMIT);
-  mnet_os_rwlock_wrlock(pk->lock);
+  if (!take_module_write_lock(pk->lock)) {
+    MNET_LOG_TRACE_RET(handle(), MNET_EBUSY);
+    return MNET_EBUSY;
+  }
   const s32 r = send_packet(this, bytes, len, MNET_PKT_FLAG_MEDIA_RTP);
   mnet_os_rwlock_unlock(pk->lock);
   return r;
