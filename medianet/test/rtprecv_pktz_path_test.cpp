@@ -285,6 +285,35 @@ TEST_F(RecvPathTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
   EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 
+TEST_F(RecvPathTest, ReceiveHookTakesRtpButNotRtcp) {
+  mnet_packetizer_t* pk = Receiver(14, 0);
+  ASSERT_NE(pk, nullptr);
+  ASSERT_EQ(0, Recv(pk, Rtp(0, 1, 160, 0x60), kStartUs));
+  struct Hook {
+    static s32 Take(mnet_entry_t*, void* item, void* ext) {
+      ++static_cast<mnet_hook_ext_t*>(ext)->pkt_count;
+      const mnet_pkt_t* p = static_cast<const mnet_pkt_t*>(item);
+      return (p->pktz.data[3] & 1) ? -7 : 0;  // odd sequence numbers
+    }
+  };
+  mnet_hook_ext_t ext{};
+  ext.hook_id = MNET_HOOK_RECV_PACKETIZER;
+  ext.filter_id = MNET_HOOK_FILTER_PACKETIZER;
+  mnet_hook_node_t node{};
+  node.callback = &Hook::Take;
+  node.ext = &ext;
+  mnet_list_add_tail(&node.link, &pk->owner->hooks[MNET_HOOK_RECV_PACKETIZER]);
+  const size_t before = rec_.got.size();
+  EXPECT_EQ(-7, Recv(pk, Rtp(0, 3, 480, 0x60), kStartUs + 40000));
+  EXPECT_EQ(before, rec_.got.size());
+  EXPECT_EQ(0, Recv(pk, Rtp(0, 4, 640, 0x60), kStartUs + 60000));
+  EXPECT_EQ(before + 1, rec_.got.size());
+  EXPECT_EQ(0, Recv(pk, rtpv2_test_util::SenderReportWithCname(0x60, "x"), kStartUs + 70000));
+  EXPECT_EQ(2u, ext.pkt_count) << "RTCP does not pass the RTP hook point";
+  EXPECT_EQ(before + 2, rec_.got.size());
+  mnet_list_del(&node.link);
+}
+
 TEST_F(RecvPathTest, ApplicationPacketCallbackConsumesAndCounts) {
   mnet_packetizer_t* pk = Receiver(11, 0);
   ASSERT_NE(pk, nullptr);
