@@ -21,7 +21,6 @@
 #include "mtbustest/bus_harness.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "nmstest/fake_nms.h"
-#include "zurtest/loopback.h"
 
 namespace {
 
@@ -101,10 +100,9 @@ TEST_F(AdpSessionTest, UnansweredRegistrationRepeatsEvery45s) {
 }
 
 TEST_F(AdpSessionTest, ConnectFailureRetriesEvery10sAndStaysIdle) {
-  // A port that refuses every connect until the fake takes it over.
-  zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
-  const uint16_t port = refusing.port();
-  ASSERT_NE(port, 0);
+  // The fake holds its port refusing every connect until it listens there.
+  ASSERT_TRUE(nms_.StartRefusing());
+  const uint16_t port = nms_.TcpPort();
   RequestRegistration(port);
   EXPECT_TRUE(WaitLog("connect Error"));
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
@@ -118,8 +116,7 @@ TEST_F(AdpSessionTest, ConnectFailureRetriesEvery10sAndStaysIdle) {
     EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   }
   // The retry uses the stored address: once the NMS listens there, it connects.
-  refusing.Release();
-  ASSERT_TRUE(nms_.Start("127.0.0.1", port));
+  ASSERT_TRUE(nms_.Listen());
   AdvanceToJustBefore(10000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(nms_.Connections(), 0u);
