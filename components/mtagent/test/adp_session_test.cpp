@@ -5,6 +5,7 @@
 // connections as told.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -287,6 +288,29 @@ TEST_F(AdpSessionTest, LogoutWhileRegisteredSendsLogoutBeforeTheClose) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->conn, 2);
   EXPECT_EQ(nms_.Connections(), 2u);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
+// The NMS closes the logged-out session's link before any new registration:
+// the adapter lets the socket go then (the socket layer keeps the descriptor
+// of a link the peer ended open until its owner does).
+TEST_F(AdpSessionTest, LogoutThenTheNmsCloseReleasesTheSocket) {
+  Register();
+  ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnHeartBeatAck]\n"));
+  const int sock = static_cast<int>(g_cAgentAdpApp.insarray[0].m_hNMSNode);
+  struct stat before {};
+  ASSERT_EQ(::fstat(sock, &before), 0);
+  PostToAdp(EV_LOGOUT_REQ);
+  ASSERT_TRUE(nms_.WaitEndedByPeer(1));
+  // The receive task reports the end; the adapter takes it as the old session's.
+  ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnDisconnectedInd] dwHandle[" + std::to_string(sock) + "]"));
+  EXPECT_EQ(g_cAgentAdpApp.insarray[0].m_hLogoutNode, 0u);
+  // Closed: the number is free, or another file's by now.
+  struct stat after {};
+  const bool open = ::fstat(sock, &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+  EXPECT_FALSE(open) << "the logged-out session's socket " << sock << " is still open";
+  EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 0u);
+  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(log_.Errors(), "");
 }
 
