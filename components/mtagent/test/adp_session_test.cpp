@@ -5,6 +5,7 @@
 // connections as told.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -21,7 +22,6 @@
 #include "mtbustest/bus_harness.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "nmstest/fake_nms.h"
-#include "zurtest/loopback.h"
 
 namespace {
 
@@ -101,10 +101,9 @@ TEST_F(AdpSessionTest, UnansweredRegistrationRepeatsEvery45s) {
 }
 
 TEST_F(AdpSessionTest, ConnectFailureRetriesEvery10sAndStaysIdle) {
-  // A port that refuses every connect until the fake takes it over.
-  zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
-  const uint16_t port = refusing.port();
-  ASSERT_NE(port, 0);
+  // The fake holds its port refusing every connect until it listens there.
+  ASSERT_TRUE(nms_.StartRefusing());
+  const uint16_t port = nms_.TcpPort();
   RequestRegistration(port);
   EXPECT_TRUE(WaitLog("connect Error"));
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
@@ -118,8 +117,7 @@ TEST_F(AdpSessionTest, ConnectFailureRetriesEvery10sAndStaysIdle) {
     EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   }
   // The retry uses the stored address: once the NMS listens there, it connects.
-  refusing.Release();
-  ASSERT_TRUE(nms_.Start("127.0.0.1", port));
+  ASSERT_TRUE(nms_.Listen());
   AdvanceToJustBefore(10000ms);
   EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(nms_.Connections(), 0u);
@@ -290,6 +288,29 @@ TEST_F(AdpSessionTest, LogoutWhileRegisteredSendsLogoutBeforeTheClose) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->conn, 2);
   EXPECT_EQ(nms_.Connections(), 2u);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
+// The NMS closes the logged-out session's link before any new registration:
+// the adapter lets the socket go then (the socket layer keeps the descriptor
+// of a link the peer ended open until its owner does).
+TEST_F(AdpSessionTest, LogoutThenTheNmsCloseReleasesTheSocket) {
+  Register();
+  ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnHeartBeatAck]\n"));
+  const int sock = static_cast<int>(g_cAgentAdpApp.insarray[0].m_hNMSNode);
+  struct stat before {};
+  ASSERT_EQ(::fstat(sock, &before), 0);
+  PostToAdp(EV_LOGOUT_REQ);
+  ASSERT_TRUE(nms_.WaitEndedByPeer(1));
+  // The receive task reports the end; the adapter takes it as the old session's.
+  ASSERT_TRUE(WaitLog("[CAgentAdpIns::OnDisconnectedInd] dwHandle[" + std::to_string(sock) + "]"));
+  EXPECT_EQ(g_cAgentAdpApp.insarray[0].m_hLogoutNode, 0u);
+  // Closed: the number is free, or another file's by now.
+  struct stat after {};
+  const bool open = ::fstat(sock, &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+  EXPECT_FALSE(open) << "the logged-out session's socket " << sock << " is still open";
+  EXPECT_EQ(AgentGot(EV_DISCONNECTED_IND), 0u);
+  EXPECT_EQ(State(), AGT_ADP_STATE_IDLE);
   EXPECT_EQ(log_.Errors(), "");
 }
 

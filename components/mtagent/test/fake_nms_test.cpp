@@ -361,6 +361,24 @@ TEST(FakeNmsTest, LinkOnAGivenPort) {
   EXPECT_EQ(client.ReadFrame().value_or(""), R"({"eventid":"EV_REG_ACK"})");
 }
 
+// Started refusing, the link's port refuses every connect, and no other
+// socket can bind it, until the fake listens there.
+TEST(FakeNmsTest, RefusingLinkListensWhenTold) {
+  nmstest::FakeNms nms;
+  ASSERT_TRUE(nms.StartRefusing());
+  const uint16_t port = nms.TcpPort();
+  ASSERT_NE(port, 0);
+  EXPECT_FALSE(NmsTestClient("127.0.0.1", port).connected());
+  EXPECT_EQ(zurtest::HeldPort(zurtest::PortUse::kListening, port).port(), 0);
+  EXPECT_EQ(nms.Connections(), 0u);
+  ASSERT_TRUE(nms.Listen());
+  NmsTestClient client("127.0.0.1", port);
+  ASSERT_TRUE(client.connected());
+  ASSERT_TRUE(client.SendFrame(kNmsTestRegReq));
+  EXPECT_EQ(client.ReadFrame().value_or(""), R"({"eventid":"EV_REG_ACK"})");
+  EXPECT_EQ(nms.Connections(), 1u);
+}
+
 // The HTTP stack's completion, kept for the test's thread.
 class NmsTestCompletion {
  public:

@@ -92,13 +92,20 @@ FakeNms::~FakeNms() { Stop(); }
 
 std::string FakeNms::ScriptPath() { return NMS_TESTING_DIR "/fake_nms.py"; }
 
-bool FakeNms::Start(const std::string& host, uint16_t tcpPort) {
+bool FakeNms::Start(const std::string& host, uint16_t tcpPort) { return Launch(host, tcpPort, false); }
+
+bool FakeNms::StartRefusing(const std::string& host) { return Launch(host, 0, true); }
+
+bool FakeNms::Listen() { return Command("listen"); }
+
+bool FakeNms::Launch(const std::string& host, uint16_t tcpPort, bool refuse) {
   Stop();
   peer_ = std::make_unique<zurtest::PeerProcess>();
   peer_->set_stdin_pipe(true);
-  if (!peer_->Start({zurtest::kPeerPython, ScriptPath(), "--host", host, "--port", std::to_string(tcpPort)})) {
-    return false;
-  }
+  std::vector<std::string> argv = {zurtest::kPeerPython, ScriptPath(), "--host", host, "--port",
+                                   std::to_string(tcpPort)};
+  if (refuse) argv.push_back("--refuse");
+  if (!peer_->Start(argv)) return false;
   tcpPort_ = peer_->Port("port");
   httpPort_ = peer_->Port("http_port");
   return tcpPort_ != 0 && httpPort_ != 0;

@@ -10,14 +10,17 @@ receives.
 Usage (through nmstest::FakeNms, which starts it with zurtest::PeerProcess
 and a stdin pipe):
 
-    fake_nms.py [--host 127.0.0.1|::1] [--port N]
+    fake_nms.py [--host 127.0.0.1|::1] [--port N] [--refuse]
     READY port=43211 http_port=43212 host=127.0.0.1
 
     port       the NMS link (TCP): --port, or a free port without it (0)
     http_port  the upload endpoint (HTTP), a free port
 
 --port lets a test start the fake where a terminal already tries to connect
-(a port it held refusing until then).
+(a port it held refusing until then). With --refuse the link's port is
+bound but not listening, so that every connect there is refused, until the
+command "listen"; bound without SO_REUSEADDR, it stays the fake's alone all
+the while.
 
 The link: frames of a 4-byte big-endian length (not counting itself) and a
 JSON text, in both directions. Every received frame is recorded and logged
@@ -78,6 +81,7 @@ TEXT may also be given as hex:HEX (any bytes, line ends included).
     fault close      closes CONN (an orderly end)
     fault reset      closes CONN with a reset
     close            closes every open connection
+    listen           the link (started with --refuse) listens from now on
     frames           = one line per received frame, oldest first:
                      {"conn": 1, "len": N, "text": TEXT, "eventid": E or null}
     waitframe EVENTID K MS
@@ -214,6 +218,12 @@ class Fake:
         self.pieces_conn = None
         self.changed = asyncio.Condition()
         self.background = set()
+        self.link = None  # the link's socket
+        self.server = None  # its server, once it listens
+
+    async def listen(self):
+        """Serves the link (its socket listens from now on)."""
+        self.server = await asyncio.start_server(self.serve_conn, sock=self.link)
 
     async def notify(self):
         async with self.changed:
@@ -459,6 +469,11 @@ class Fake:
                 return "ERR timeout"
             out(self.uploads[k])
             return "OK"
+        if cmd == "listen" and not args:
+            if self.server is not None:
+                return "ERR the link listens already"
+            await self.listen()
+            return "OK"
         if cmd == "close" and not args:
             for conn in self.conns:
                 if conn.open:
@@ -562,26 +577,39 @@ class Fake:
         stop.set()
 
 
+def bound_only(args):
+    """The link's socket bound on --host at --port (0: a free one) but not
+    listening: a connect there is refused. Without SO_REUSEADDR no other
+    socket can bind the port while it is held (listen() takes it over)."""
+    family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+    sock = socket.socket(family, socket.SOCK_STREAM)
+    sock.bind((args.host, args.port))
+    sock.setblocking(False)
+    return sock
+
+
 async def serve(args):
     from aiohttp import web
 
     stop = fakepeer._stop_event()
     fake = Fake()
-    link = fakepeer.listen(args)
+    fake.link = bound_only(args) if args.refuse else fakepeer.listen(args)
     http = fakepeer.listen(args, port=0)
-    server = await asyncio.start_server(fake.serve_conn, sock=link)
+    if not args.refuse:
+        await fake.listen()
     app = web.Application(client_max_size=64 << 20)
     app.router.add_route("*", "/{tail:.*}", fake.on_http)
     runner = web.AppRunner(app, access_log=None)
     await runner.setup()
     site = web.SockSite(runner, http, shutdown_timeout=0.5)
     await site.start()
-    fakepeer.ready(port=link.getsockname()[1], http_port=http.getsockname()[1], host=args.host)
+    fakepeer.ready(port=fake.link.getsockname()[1], http_port=http.getsockname()[1], host=args.host)
     commands = asyncio.ensure_future(fake.commands(stop)) if not sys.stdin.isatty() else None
     await stop.wait()
     if commands is not None:
         commands.cancel()
-    server.close()
+    if fake.server is not None:
+        fake.server.close()
     for conn in fake.conns:
         if conn.open:
             conn.writer.close()
@@ -605,7 +633,10 @@ fakepeer = _import_fakepeer()
 
 
 def main():
-    args = fakepeer.parse_args(__doc__.split("\n\n")[0])
+    args = fakepeer.parse_args(
+        __doc__.split("\n\n")[0],
+        add_arguments=lambda parser: parser.add_argument(
+            "--refuse", action="store_true", help="the link refuses connects until the command \"listen\""))
     asyncio.run(serve(args))
     return 0
 

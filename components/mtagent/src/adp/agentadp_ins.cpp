@@ -542,10 +542,17 @@ void CAgentAdpIns::OnDisconnectedInd(const CMessage* msg) {
   }
   uint32_t sock = 0;
   if (msg->content && msg->length >= sizeof(sock)) std::memcpy(&sock, msg->content, sizeof(sock));
-  // The close of a logged-out session: the receive task has closed it.
-  if (sock != 0 && sock == m_hLogoutNode) m_hLogoutNode = 0;
-  if (sock != m_hNMSNode || (sock != 0 && sock == m_hStaleNode)) {
-    if (sock != 0 && sock == m_hStaleNode) m_hStaleNode = 0;
+  // A close of the socket closed here before a connect: the old session's,
+  // also when its number has passed to a newer socket meanwhile.
+  const bool stale = sock != 0 && sock == m_hStaleNode;
+  // The NMS closed a logged-out session's link: the receive task keeps the
+  // descriptor of a link the peer ended open until its owner lets it go.
+  if (!stale && sock != 0 && sock == m_hLogoutNode) {
+    (void)TcpDisconnect(sock);
+    m_hLogoutNode = 0;
+  }
+  if (sock != m_hNMSNode || stale) {
+    if (stale) m_hStaleNode = 0;
     MT_LOG_INFO(kAgtAdpModule, "[CAgentAdpIns::OnDisconnectedInd] dwHandle[%u] != m_hNMSNode[%u] \n", sock,
                 m_hNMSNode);
     return;

@@ -208,7 +208,8 @@ class CAgentAdpIns : public CAbstractIns {
 
   // ---- members (link)
   // Socket of a logged-out session, shut for writing and waiting for the
-  // NMS's close; disconnected before the next connect and at exit. 0: none.
+  // NMS's close; disconnected at that close, before the next connect or at
+  // exit, whichever comes first. 0: none.
   uint32_t m_hLogoutNode;
   // That socket, closed here before a connect, until kAgtAdpEvStaleDrained
   // arrives (a close of it reported meanwhile belongs to the old session).

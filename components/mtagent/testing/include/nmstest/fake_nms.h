@@ -103,6 +103,12 @@ class FakeNms {
   // Starts the fake on host ("127.0.0.1" or "::1"), its link on tcpPort (0:
   // a free port); false (and the test failed) when it does not come up.
   bool Start(const std::string& host = "127.0.0.1", uint16_t tcpPort = 0);
+  // Starts the fake with its link's port (a free one) bound but not
+  // listening: every connect there is refused until Listen(), and no other
+  // socket can take the port meanwhile.
+  bool StartRefusing(const std::string& host = "127.0.0.1");
+  // The link of a fake started refusing listens from now on.
+  bool Listen();
   void Stop();
 
   uint16_t TcpPort() const { return tcpPort_; }
@@ -158,6 +164,7 @@ class FakeNms {
 
  private:
   static std::string ScriptPath();
+  bool Launch(const std::string& host, uint16_t tcpPort, bool refuse);
   // Sends one control line; true on "OK" (output lines collected), false
   // with a test failure on "ERR" (unless quietErr), or no answer.
   bool Command(const std::string& line, std::vector<std::string>* lines = nullptr,
