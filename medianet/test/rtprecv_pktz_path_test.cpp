@@ -13,6 +13,7 @@
 
 #include "packetizer/security/mnet_security.h"
 #include "rtprecv_pktz_util.h"
+#include "source/packetizer/rtpv1/zrt_rtp.h"
 #include "source/packetizer/security/mnet_sec.h"
 
 namespace rtprecv_pktz_path_test {
@@ -282,6 +283,54 @@ TEST_F(RecvPathTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
   // The next packet goes through the new instance's own unprotect.
   EXPECT_EQ(0, Recv(pk, protect(Rtp(0, 3, 320, 0x5EC1)), kStartUs + 40000));
   EXPECT_EQ(2u, ModulePackets(pk));
+  EXPECT_EQ(0, sec_destroy_instance(remote));
+}
+
+// The same across implementations: a protected G.723 packet moves a video
+// receiver to the legacy packetizer, which must not unprotect it again.
+TEST_F(RecvPathTest, ProtectedPacketForTheLegacyPacketizerIsUnprotectedOnce) {
+  ASSERT_EQ(0, mnet_sec_startup());
+  mnet_packetizer_t* pk = Receiver(16, 106);
+  ASSERT_NE(pk, nullptr);
+  SrtpCfg keys;
+  mnet_crypt_channel_cfg_t ch{};
+  ch.init = TRUE;
+  ch.rtp = keys.Stream();
+  ch.rtcp = keys.Stream();
+  ch.rtcpfb = keys.Stream();
+  ASSERT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
+  mnet_crypt_cfg_t send_cfg{};
+  send_cfg.init = TRUE;
+  send_cfg.send = TRUE;
+  send_cfg.rtp = keys.Stream();
+  send_cfg.rtcp = keys.Stream();
+  mnet_sec_t* remote = sec_create_instance(&send_cfg);
+  ASSERT_NE(remote, nullptr);
+  auto protect = [&](const Bytes& plain) {
+    mnet_pkt_t* p = mnet_entry_alloc_pkt(pk->owner, 1500);
+    std::memcpy(p->data + p->headroom, plain.data(), plain.size());
+    p->pktz.data = p->data + p->headroom;
+    p->pktz.datalen = static_cast<s32>(plain.size());
+    EXPECT_EQ(0, sec_protect(remote, p));
+    Bytes out(p->pktz.data, p->pktz.data + p->pktz.datalen);
+    alfec_pkt_drop(p);
+    return out;
+  };
+  ASSERT_EQ(0, Recv(pk, protect(Rtp(106, 1, 9000, 0x5EC2, true)), kStartUs));
+  log_.Take();
+  // The legacy packetizer hands what it receives to the media layer.
+  static Bytes delivered;
+  delivered.clear();
+  pk->recvto_cb = [](void*, mnet_pkt_t* p, s32) -> s32 {
+    delivered.assign(p->pktz.data, p->pktz.data + p->pktz.datalen);
+    return 0;
+  };
+  const Bytes plain = Rtp(4, 2, 240, 0x5EC2);
+  EXPECT_EQ(0, Recv(pk, protect(plain), kStartUs + 20000));
+  EXPECT_EQ(pk->ops.recv, &zrt_rtp_recv);
+  // Unprotected twice, SRTP would take the second for a replay and drop it.
+  EXPECT_EQ(plain, delivered);
+  pk->recvto_cb = nullptr;
   EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 

@@ -452,6 +452,19 @@ namespace mnet_wrap = mnet_webrtc_wrapper;
     return ret_;                                \
   } while (0)
 
+s32 mnet_audio_ptype_freq(u32 pt, int* freq) {
+  if (freq == nullptr) return -1;
+  *freq = 0;
+  for (const mnet_wrap::AudioPayloadRow& row : mnet_wrap::kAudioPayloads) {
+    if (row.type == 128) break;
+    if (static_cast<u32>(row.type) == pt) {
+      *freq = row.clock_khz;
+      return 0;
+    }
+  }
+  return -1;
+}
+
 s32 webrtc_wrapper_startup(mnet_log_debug_mode_fn debug_mode) {
   mnet_wrap::g_debug_mode.store(debug_mode);
   mnet_log_set_engine_trace(&webrtc_trace_log_line);

@@ -55,6 +55,11 @@ s32 webrtc_wrapper_startup(mnet_log_debug_mode_fn debug_mode);
 // the start), -1 when the start failed and was rolled back (a later call
 // starts again).
 s32 webrtc_wrapper_init();
+
+// The RTP clock in kHz of an audio payload type, from the engine's audio
+// payload table: 0 with *freq set, -1 (and *freq 0) for a type the engine
+// does not know or a null freq.
+s32 mnet_audio_ptype_freq(u32 pt, int* freq);
 // The engines while the glue is ready, else null.
 webrtc::MnetVie* mnet_video_engine();
 webrtc::MnetVoe* mnet_audio_engine();

@@ -60,6 +60,10 @@ struct mnet_network_status_t;  // the webrtc_rtp receive network status
 #define MNET_PKT_FLAG_EXTRA_RTCP 0x20u  // selects the "epid" APP subtype 30
 #define MNET_PKT_FLAG_RETRANSMIT 0x40u
 #define MNET_PKT_FLAG_ALFEC_REPAIR 0x80u
+// A received packet whose protection is already removed: set while a packet
+// that moved the packetizer to another implementation is handed in again,
+// so that the new one does not unprotect it a second time.
+#define MNET_PKT_FLAG_UNPROTECTED 0x00010000u
 // Type tags of packets the packetizers make.
 #define MNET_PKT_TYPE_PACKETIZER 10u
 #define MNET_PKT_TYPE_REBUILT 13u

@@ -432,7 +432,7 @@ s32 dyn_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
     mnet_pkt_t* copy = nullptr;
     u8* data = pkt->pktz.data;
     s32 n = len;
-    if (ins->sec_in != nullptr) {
+    if (ins->sec_in != nullptr && (pkt->flags & MNET_PKT_FLAG_UNPROTECTED) == 0) {
       copy = mnet_entry_alloc_pkt(owner, dyn_rtp::kMaxPkt);
       if (copy == nullptr) {
         MNET_LOG_W(owner, h, "decrypt for rtp callback failed with alloc pkt\n");

@@ -278,7 +278,7 @@ s32 zrt_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
     return ret;
   }
 
-  if (ins->sec_in != nullptr) {
+  if (ins->sec_in != nullptr && (pkt->flags & MNET_PKT_FLAG_UNPROTECTED) == 0) {
     const s32 ret = rtcp ? sec_unprotect_rtcp(ins->sec_in, pkt) : sec_unprotect(ins->sec_in, pkt);
     if (ret != 0) {
       if (rtcp) {

@@ -53,27 +53,6 @@ const PtSet& LibAudio() {
   return s;
 }
 
-// The engine's audio clock rates, kHz.
-struct AudioFreq {
-  u32 pt;
-  int khz;
-};
-constexpr AudioFreq kAudioFreq[] = {{8, 8},   {0, 8},    {15, 8},  {9, 8},    {13, 32},  {98, 32},
-                                    {96, 32}, {18, 8},   {99, 48}, {120, 48}, {103, 32}, {102, 32},
-                                    {100, 16}, {127, 48}, {11, 48}, {109, 8}};
-
-s32 AudioPtypeFreq(u32 pt, int* freq) {
-  if (freq == nullptr) return -1;
-  *freq = 0;
-  for (const AudioFreq& r : kAudioFreq) {
-    if (r.pt == pt) {
-      *freq = r.khz;
-      return 0;
-    }
-  }
-  return -1;
-}
-
 // The registration record.
 mnet_packetizer_t g_record;
 
@@ -419,7 +398,7 @@ webrtc_rtp_ins::webrtc_rtp_ins(mnet_packetizer_t* owner)
   } else {
     IsAudio = 1;
     int freq = 0;
-    if (webrtc_rtp::AudioPtypeFreq(pt, &freq) != 0) freq = 0;
+    if (mnet_audio_ptype_freq(pt, &freq) != 0) freq = 0;
     RecvParam.freq = static_cast<u32>(freq);
   }
 }

@@ -34,21 +34,11 @@ constexpr u32 kVideoKhz = 90;
 constexpr int kWaitRetryMs = 10;
 constexpr int kWaitReportTries = 500;
 
-// The RTP clock in kHz of the audio payload types (0 for types the engine
+// The RTP clock in kHz of an audio payload type (0 for types the engine
 // does not know).
-struct AudioClock {
-  u32 pt;
-  u32 khz;
-};
-constexpr AudioClock kAudioClocks[] = {
-    {8, 8},    {0, 8},   {15, 8},  {9, 8},    {13, 32},  {98, 32}, {96, 32},  {18, 8},
-    {99, 48},  {120, 48}, {103, 32}, {102, 32}, {100, 16}, {127, 48}, {11, 48}, {109, 8},
-};
-
 u32 audio_clock_khz(u32 pt) {
-  for (const AudioClock& c : kAudioClocks)
-    if (c.pt == pt) return c.khz;
-  return 0;
+  int khz = 0;
+  return mnet_audio_ptype_freq(pt, &khz) == 0 ? static_cast<u32>(khz) : 0;
 }
 
 enum class Rebuild { kNone, kInit, kSsrc, kOther, kTimeJump };

@@ -18,11 +18,6 @@ namespace webrtc {
 struct RtpHeader;
 }  // namespace webrtc
 
-// Packet flag of a received packet whose protection was already removed:
-// set while a packet that moved the packetizer to another implementation
-// is handed in again, so that it is not unprotected a second time.
-#define WEBRTC_RTP_PKT_FLAG_CLEAR 0x00010000u
-
 #define WEBRTC_RTP_RECV_TIMEOUT_DEFAULT_US 60000000ull
 #define WEBRTC_RTP_SIMULATE_FPS_DEFAULT 25u
 

@@ -97,7 +97,7 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   const bool rtcp = webrtc::RtpHeaderReader::IsRtcp(pkt->pktz.data, pkt->pktz.datalen);
   if (rtcp) pkt->flags |= MNET_PKT_FLAG_RTCP_PKT;
 
-  if (pk->sec_in && (pkt->flags & WEBRTC_RTP_PKT_FLAG_CLEAR) == 0) {
+  if (pk->sec_in && (pkt->flags & MNET_PKT_FLAG_UNPROTECTED) == 0) {
     if (!rtcp) {
       const s32 r = sec_unprotect(pk->sec_in, pkt);
       if (r == MNET_PKTZ_EDROP) return r;
@@ -292,9 +292,9 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   }
   pkt->nadp.data = pkt->pktz.data;
   pkt->nadp.datalen = pkt->pktz.datalen;
-  pkt->flags |= WEBRTC_RTP_PKT_FLAG_CLEAR;
+  pkt->flags |= MNET_PKT_FLAG_UNPROTECTED;
   (void)packetizer_recv(pk, pkt, flags);
-  pkt->flags &= ~WEBRTC_RTP_PKT_FLAG_CLEAR;
+  pkt->flags &= ~MNET_PKT_FLAG_UNPROTECTED;
   if (entry) entry->recv_packet_cb = hook;
   mnet_os_rwlock_rdlock(pk->lock);
 
