@@ -172,38 +172,52 @@ struct SrtpCfg {
   }
 };
 
-TEST_F(RecvPathTest, SrtpPacketsAreUnprotectedAndTamperedOnesDroppedSilently) {
-  ASSERT_EQ(0, mnet_sec_startup());
-  mnet_packetizer_t* pk = Receiver(10, 0);
-  ASSERT_NE(pk, nullptr);
-  SrtpCfg keys;
-  mnet_crypt_channel_cfg_t ch{};
-  ch.init = TRUE;
-  ch.send = FALSE;
-  ch.rtp = keys.Stream();
-  ch.rtcp = keys.Stream();
-  ch.rtcpfb = keys.Stream();
-  ASSERT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
-  ASSERT_NE(pk->sec_in, nullptr);
-
-  // The remote side protects with its own object over the same key.
-  mnet_crypt_cfg_t send_cfg{};
-  send_cfg.init = TRUE;
-  send_cfg.send = TRUE;
-  send_cfg.rtp = keys.Stream();
-  send_cfg.rtcp = keys.Stream();
-  mnet_sec_t* remote = sec_create_instance(&send_cfg);
-  ASSERT_NE(remote, nullptr);
-  auto protect = [&](const Bytes& plain) {
+// A receiver whose packetizer decrypts SRTP, and the remote sender's
+// object over the same key.
+class RecvSrtpTest : public RecvPathTest {
+ protected:
+  mnet_sec_t* EnableSrtp(mnet_packetizer_t* pk) {
+    EXPECT_EQ(0, mnet_sec_startup());
+    mnet_crypt_channel_cfg_t ch{};
+    ch.init = TRUE;
+    ch.send = FALSE;
+    ch.rtp = keys_.Stream();
+    ch.rtcp = keys_.Stream();
+    ch.rtcpfb = keys_.Stream();
+    EXPECT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
+    EXPECT_NE(pk->sec_in, nullptr);
+    mnet_crypt_cfg_t send_cfg{};
+    send_cfg.init = TRUE;
+    send_cfg.send = TRUE;
+    send_cfg.rtp = keys_.Stream();
+    send_cfg.rtcp = keys_.Stream();
+    remote_ = sec_create_instance(&send_cfg);
+    return remote_;
+  }
+  // What the remote sender puts on the wire for `plain`.
+  Bytes Protect(mnet_packetizer_t* pk, const Bytes& plain) {
     mnet_pkt_t* p = mnet_entry_alloc_pkt(pk->owner, 1500);
     std::memcpy(p->data + p->headroom, plain.data(), plain.size());
     p->pktz.data = p->data + p->headroom;
     p->pktz.datalen = static_cast<s32>(plain.size());
-    EXPECT_EQ(0, sec_protect(remote, p));
+    EXPECT_EQ(0, sec_protect(remote_, p));
     Bytes out(p->pktz.data, p->pktz.data + p->pktz.datalen);
     alfec_pkt_drop(p);
     return out;
-  };
+  }
+  void TearDown() override {
+    if (remote_ != nullptr) EXPECT_EQ(0, sec_destroy_instance(remote_));
+    RecvPathTest::TearDown();
+  }
+  SrtpCfg keys_;
+  mnet_sec_t* remote_ = nullptr;
+};
+
+TEST_F(RecvSrtpTest, SrtpPacketsAreUnprotectedAndTamperedOnesDroppedSilently) {
+  mnet_packetizer_t* pk = Receiver(10, 0);
+  ASSERT_NE(pk, nullptr);
+  ASSERT_NE(EnableSrtp(pk), nullptr);
+  auto protect = [&](const Bytes& plain) { return Protect(pk, plain); };
 
   u64 t = kStartUs;
   for (u16 sn = 1; sn <= 3; ++sn, t += 20000) {
@@ -238,37 +252,13 @@ TEST_F(RecvPathTest, SrtpPacketsAreUnprotectedAndTamperedOnesDroppedSilently) {
   // A bare header without the tag is no SRTP packet either.
   EXPECT_LT(Recv(pk, Rtp(0, 9, 1600, 0x5EC0, false, 0), t + 60000), 0);
   EXPECT_EQ(delivered + 1, rec_.got.size());
-  EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 
-TEST_F(RecvPathTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
-  ASSERT_EQ(0, mnet_sec_startup());
+TEST_F(RecvSrtpTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
   mnet_packetizer_t* pk = Receiver(13, 106);
   ASSERT_NE(pk, nullptr);
-  SrtpCfg keys;
-  mnet_crypt_channel_cfg_t ch{};
-  ch.init = TRUE;
-  ch.rtp = keys.Stream();
-  ch.rtcp = keys.Stream();
-  ch.rtcpfb = keys.Stream();
-  ASSERT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
-  mnet_crypt_cfg_t send_cfg{};
-  send_cfg.init = TRUE;
-  send_cfg.send = TRUE;
-  send_cfg.rtp = keys.Stream();
-  send_cfg.rtcp = keys.Stream();
-  mnet_sec_t* remote = sec_create_instance(&send_cfg);
-  ASSERT_NE(remote, nullptr);
-  auto protect = [&](const Bytes& plain) {
-    mnet_pkt_t* p = mnet_entry_alloc_pkt(pk->owner, 1500);
-    std::memcpy(p->data + p->headroom, plain.data(), plain.size());
-    p->pktz.data = p->data + p->headroom;
-    p->pktz.datalen = static_cast<s32>(plain.size());
-    EXPECT_EQ(0, sec_protect(remote, p));
-    Bytes out(p->pktz.data, p->pktz.data + p->pktz.datalen);
-    alfec_pkt_drop(p);
-    return out;
-  };
+  ASSERT_NE(EnableSrtp(pk), nullptr);
+  auto protect = [&](const Bytes& plain) { return Protect(pk, plain); };
   ASSERT_EQ(0, Recv(pk, protect(Rtp(106, 1, 9000, 0x5EC1, true)), kStartUs));
   log_.Take();
   const Bytes plain = Rtp(0, 2, 160, 0x5EC1);
@@ -283,39 +273,15 @@ TEST_F(RecvPathTest, ProtectedPacketOfAnotherKindIsUnprotectedOnce) {
   // The next packet goes through the new instance's own unprotect.
   EXPECT_EQ(0, Recv(pk, protect(Rtp(0, 3, 320, 0x5EC1)), kStartUs + 40000));
   EXPECT_EQ(2u, ModulePackets(pk));
-  EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 
 // The same across implementations: a protected G.723 packet moves a video
 // receiver to the legacy packetizer, which must not unprotect it again.
-TEST_F(RecvPathTest, ProtectedPacketForTheLegacyPacketizerIsUnprotectedOnce) {
-  ASSERT_EQ(0, mnet_sec_startup());
+TEST_F(RecvSrtpTest, ProtectedPacketForTheLegacyPacketizerIsUnprotectedOnce) {
   mnet_packetizer_t* pk = Receiver(16, 106);
   ASSERT_NE(pk, nullptr);
-  SrtpCfg keys;
-  mnet_crypt_channel_cfg_t ch{};
-  ch.init = TRUE;
-  ch.rtp = keys.Stream();
-  ch.rtcp = keys.Stream();
-  ch.rtcpfb = keys.Stream();
-  ASSERT_EQ(0, packetizer_enable_recv_crypt(pk, TRUE, &ch));
-  mnet_crypt_cfg_t send_cfg{};
-  send_cfg.init = TRUE;
-  send_cfg.send = TRUE;
-  send_cfg.rtp = keys.Stream();
-  send_cfg.rtcp = keys.Stream();
-  mnet_sec_t* remote = sec_create_instance(&send_cfg);
-  ASSERT_NE(remote, nullptr);
-  auto protect = [&](const Bytes& plain) {
-    mnet_pkt_t* p = mnet_entry_alloc_pkt(pk->owner, 1500);
-    std::memcpy(p->data + p->headroom, plain.data(), plain.size());
-    p->pktz.data = p->data + p->headroom;
-    p->pktz.datalen = static_cast<s32>(plain.size());
-    EXPECT_EQ(0, sec_protect(remote, p));
-    Bytes out(p->pktz.data, p->pktz.data + p->pktz.datalen);
-    alfec_pkt_drop(p);
-    return out;
-  };
+  ASSERT_NE(EnableSrtp(pk), nullptr);
+  auto protect = [&](const Bytes& plain) { return Protect(pk, plain); };
   ASSERT_EQ(0, Recv(pk, protect(Rtp(106, 1, 9000, 0x5EC2, true)), kStartUs));
   log_.Take();
   // The legacy packetizer hands what it receives to the media layer.
@@ -331,7 +297,6 @@ TEST_F(RecvPathTest, ProtectedPacketForTheLegacyPacketizerIsUnprotectedOnce) {
   // Unprotected twice, SRTP would take the second for a replay and drop it.
   EXPECT_EQ(plain, delivered);
   pk->recvto_cb = nullptr;
-  EXPECT_EQ(0, sec_destroy_instance(remote));
 }
 
 TEST_F(RecvPathTest, ReceiveHookTakesRtpButNotRtcp) {

@@ -42,6 +42,19 @@ struct WriteHold {
   mnet_os_rwlock_t* lock;
 };
 
+// A start, stop or reset: the implementation's operation (0 when it has
+// none) under the write lock, and `on_success` under the same hold only
+// when it succeeded.
+using lifecycle_slot = s32 (*mnet_packetizer_ops_t::*)(mnet_packetizer_t*);
+template <typename OnSuccess>
+s32 run_lifecycle(mnet_packetizer_t* ins, lifecycle_slot slot, OnSuccess on_success) {
+  WriteHold hold(ins);
+  s32 (*op)(mnet_packetizer_t*) = ins->ops.*slot;
+  const s32 rc = op ? op(ins) : MNET_OK;
+  if (rc == MNET_OK) on_success();
+  return rc;
+}
+
 }  // namespace mnet_packetizer
 
 using mnet_packetizer::ReadHold;
@@ -219,12 +232,7 @@ s32 packetizer_start_send(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.start_send ? ins->ops.start_send(ins) : MNET_OK;
-    if (rc == MNET_OK) ins->running = TRUE;
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::start_send, [&] { ins->running = TRUE; });
   PKTZ_TRACE(rc);
   return rc;
 }
@@ -234,12 +242,7 @@ s32 packetizer_stop_send(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.stop_send ? ins->ops.stop_send(ins) : MNET_OK;
-    if (rc == MNET_OK) ins->running = FALSE;
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::stop_send, [&] { ins->running = FALSE; });
   PKTZ_TRACE(rc);
   return rc;
 }
@@ -251,19 +254,14 @@ s32 packetizer_reset_send(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.reset_send ? ins->ops.reset_send(ins) : MNET_OK;
-    if (rc == MNET_OK) {
-      __atomic_store_n(&ins->cfg.kf_rsp_total, 0u, __ATOMIC_RELAXED);
-      __atomic_store_n(&ins->cfg.kf_rsp_ratelimit, 0u, __ATOMIC_RELAXED);
-      std::memset(&ins->send_data_statis, 0, sizeof(ins->send_data_statis));
-      std::memset(&ins->send_fb_statis, 0, sizeof(ins->send_fb_statis));
-      ins->cfg.reserved_word = 0;
-      ins->cfg.min_rtt = 0;
-    }
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::reset_send, [&] {
+    __atomic_store_n(&ins->cfg.kf_rsp_total, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&ins->cfg.kf_rsp_ratelimit, 0u, __ATOMIC_RELAXED);
+    std::memset(&ins->send_data_statis, 0, sizeof(ins->send_data_statis));
+    std::memset(&ins->send_fb_statis, 0, sizeof(ins->send_fb_statis));
+    ins->cfg.reserved_word = 0;
+    ins->cfg.min_rtt = 0;
+  });
   PKTZ_TRACE(rc);
   return rc;
 }
@@ -273,12 +271,7 @@ s32 packetizer_start_recv(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.start_recv ? ins->ops.start_recv(ins) : MNET_OK;
-    if (rc == MNET_OK) ins->running = TRUE;
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::start_recv, [&] { ins->running = TRUE; });
   PKTZ_TRACE(rc);
   return rc;
 }
@@ -288,12 +281,7 @@ s32 packetizer_stop_recv(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.stop_recv ? ins->ops.stop_recv(ins) : MNET_OK;
-    if (rc == MNET_OK) ins->running = FALSE;
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::stop_recv, [&] { ins->running = FALSE; });
   PKTZ_TRACE(rc);
   return rc;
 }
@@ -303,18 +291,13 @@ s32 packetizer_reset_recv(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  s32 rc;
-  {
-    WriteHold hold(ins);
-    rc = ins->ops.reset_recv ? ins->ops.reset_recv(ins) : MNET_OK;
-    if (rc == MNET_OK) {
-      __atomic_store_n(&ins->cfg.kf_req_total, 0u, __ATOMIC_RELAXED);
-      __atomic_store_n(&ins->cfg.kf_req_ratelimit, 0u, __ATOMIC_RELAXED);
-      std::memset(&ins->recv_data_statis, 0, sizeof(ins->recv_data_statis));
-      std::memset(&ins->recv_fb_statis, 0, sizeof(ins->recv_fb_statis));
-      __atomic_store_n(&ins->cfg.app_time, 0ull, __ATOMIC_RELAXED);
-    }
-  }
+  const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::reset_recv, [&] {
+    __atomic_store_n(&ins->cfg.kf_req_total, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&ins->cfg.kf_req_ratelimit, 0u, __ATOMIC_RELAXED);
+    std::memset(&ins->recv_data_statis, 0, sizeof(ins->recv_data_statis));
+    std::memset(&ins->recv_fb_statis, 0, sizeof(ins->recv_fb_statis));
+    __atomic_store_n(&ins->cfg.app_time, 0ull, __ATOMIC_RELAXED);
+  });
   PKTZ_TRACE(rc);
   return rc;
 }
