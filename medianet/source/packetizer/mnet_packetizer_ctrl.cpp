@@ -192,10 +192,12 @@ void bump(u32* counter) { __atomic_add_fetch(counter, 1u, __ATOMIC_RELAXED); }
 s32 statistics_pass(mnet_packetizer_t* ins, u64 now_ms) {
   mnet_pktz_statis_t* st = &ins->send_data_statis;
   st->last_time = now_ms;
-  if (st->period_bits > st->peak_bits) st->peak_bits = st->period_bits;
+  // The send path adds to the period's bits without the instance lock (the
+  // module's RTCP): taken and cleared in one step.
+  const u64 period_bits = __atomic_exchange_n(&st->period_bits, 0ull, __ATOMIC_RELAXED);
+  if (period_bits > st->peak_bits) st->peak_bits = period_bits;
   st->smooth_bits = static_cast<u64>(0.9 * static_cast<double>(st->smooth_bits) +
-                                     0.1 * static_cast<double>(st->period_bits));
-  st->period_bits = 0;
+                                     0.1 * static_cast<double>(period_bits));
   if (!ins->ops.get_send_receivers) return MNET_OK;
   static thread_local mnet_send_receiver_t table[1024];
   u32 count = 1024;
