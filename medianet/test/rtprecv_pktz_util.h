@@ -123,6 +123,7 @@ class RecvTest : public rtpv2_test_util::Rtpv2Test {
   // Puts the recorder in front of the channel's input once a stack exists
   // (again after each rebuild, which binds the new channel's input).
   void Watch(mnet_packetizer_t* pk) {
+    if (pk->ops.recv != &webrtc_rtp_recv) return;  // moved to another implementation
     webrtc_rtp_ins* ins = Ins(pk);
     if (!ins || !ins->channel_input || ins->channel_input == &rec_) return;
     rec_.inner = ins->channel_input;
