@@ -53,10 +53,10 @@ class AlfecTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(mnet_init_pkt_pool(&pool_, 600), MNET_OK);
     g_now_us = 5'000'000'000ull;
-    alfec_set_clock(&DrivenClock);
+    mnet_set_time_source(&DrivenClock);
   }
   void TearDown() override {
-    alfec_set_clock(nullptr);
+    mnet_set_time_source(nullptr);
     EXPECT_EQ(UsedBlocks(), 0u) << "every packet back in the pool";
     mnet_destroy_pkt_pool(&pool_);
   }

@@ -73,11 +73,11 @@ class RecvFecTest : public rtprecv_pktz_util::RecvTest {
   void SetUp() override {
     rtprecv_pktz_util::RecvTest::SetUp();
     g_now_us = kStartUs;
-    alfec_set_clock(&DrivenClock);
+    mnet_set_time_source(&DrivenClock);
     ASSERT_EQ(0, mnet_init_pkt_pool(&enc_pool_, 600));
   }
   void TearDown() override {
-    alfec_set_clock(nullptr);
+    mnet_set_time_source(nullptr);
     rtprecv_pktz_util::RecvTest::TearDown();
     mnet_destroy_pkt_pool(&enc_pool_);
   }

@@ -36,12 +36,12 @@ class RtpsendPktzFec : public ::testing::Test {
   void SetUp() override {
     g_now_us = 7'000'000'000ull;
     mnet_set_time_source(&DrivenClock);
-    alfec_set_clock(&DrivenClock);
+    mnet_set_time_source(&DrivenClock);
     ASSERT_EQ(mnet_init_pkt_pool(&rx_pool_, 1024), 0);
   }
   void TearDown() override {
     mnet_set_time_source(nullptr);
-    alfec_set_clock(nullptr);
+    mnet_set_time_source(nullptr);
     mnet_mem_class_info_t info{};
     mnet_mem_class_info(&rx_pool_, 0, &info);
     EXPECT_EQ(info.used_blocks, 0u);

@@ -32,10 +32,10 @@ class Rtpv2Fec : public Rtpv2Test {
     mnet_log_set_global_mask(0x537u);
     g_now_us = 7'000'000'000ull;
     mnet_set_time_source(&DrivenUs);
-    alfec_set_clock(&DrivenUs);
+    mnet_set_time_source(&DrivenUs);
   }
   void TearDown() override {
-    alfec_set_clock(nullptr);
+    mnet_set_time_source(nullptr);
     mnet_set_time_source(nullptr);
     mnet_log_set_global_mask(saved_mask_);
     Rtpv2Test::TearDown();

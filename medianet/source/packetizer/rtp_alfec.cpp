@@ -12,7 +12,6 @@
 
 namespace rtp_alfec {
 
-alfec_clock_fn g_clock = nullptr;
 
 inline u16 rd16(const u8* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
 inline u32 rd32(const u8* p) {
@@ -53,13 +52,6 @@ u32 loss_pct(u32 loss) { return loss * 100 / 255; }
 }  // namespace rtp_alfec
 
 // ---- shared helpers ----------------------------------------------------------------
-void alfec_set_clock(alfec_clock_fn fn) { __atomic_store_n(&rtp_alfec::g_clock, fn, __ATOMIC_RELEASE); }
-
-u64 alfec_clock_us() {
-  alfec_clock_fn fn = __atomic_load_n(&rtp_alfec::g_clock, __ATOMIC_ACQUIRE);
-  return fn ? fn() : mnet_clock_us();
-}
-
 s32 alfec_switch_force_start() { return mnet_fec_get_fs(); }
 s32 alfec_switch_multi_point() { return mnet_fec_get_mp(); }
 s32 alfec_switch_decodable_only() { return mnet_fec_get_mp_decodable_only(); }
@@ -113,7 +105,7 @@ void alfec_pkt_list_release(mnet_pkt_list_t* list) {
 
 // ---- encoder -------------------------------------------------------------------------
 rtp_alfec_encoder::rtp_alfec_encoder(u32 id, bool audio, mnet_mem_pool_t* pool) : id_(id), audio_(audio), pool_(pool) {
-  u32 seed = static_cast<u32>(alfec_clock_us());
+  u32 seed = static_cast<u32>(mnet_time_us());
   srand(seed);
   last_fec_stamp_ = static_cast<u32>(rand());
   srand(seed + 11680);
@@ -167,7 +159,7 @@ s32 rtp_alfec_encoder::cache_source_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
   const u16 sn = rtp_alfec::rd16(d + 2);
   const u32 ssrc = rtp_alfec::rd32(d + 8);
   u64 now_ms = alfec_pkt_time_us(pkt) / 1000;
-  if (now_ms == 0) now_ms = alfec_clock_us() / 1000;
+  if (now_ms == 0) now_ms = mnet_time_us() / 1000;
 
   if (ssrc != ssrc_) {
     reset();
@@ -260,7 +252,7 @@ s32 rtp_alfec_encoder::build_repair_rtp_packet(u16 k, u16 m, mnet_pkt_list_t* ou
   mnet_pkt_t* rep[256];
   if (mnet_alloc_pkts(pool_, m, ALFEC_MAX_DATA_SIZE, rep) != MNET_OK) return MNET_ENOMEM;
 
-  const u64 now_us = alfec_clock_us();
+  const u64 now_us = mnet_time_us();
   u32 stamp = last_fec_stamp_ + static_cast<u32>((now_us - last_fec_us_) / 1000) * 90u;
   if (stamp == last_fec_stamp_) stamp += 450;
   const u16 first = static_cast<u16>(last_fec_sn_ + 1);

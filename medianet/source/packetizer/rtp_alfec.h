@@ -26,6 +26,7 @@
 #include "common/mnet_pool.h"
 #include "common/mnet_log.h"
 #include "common/mnet_types.h"
+#include "core/mnet_entry.h"  // the library clock, mnet_time_us
 
 // The FEC's two print outputs: dump lines go to the print output, the
 // statistics lines to the second one.
@@ -135,11 +136,6 @@ inline u64 alfec_pkt_time_us(const mnet_pkt_t* pkt) { return pkt->pktz.layer_ts;
 // Points every view of a pool packet at its own data area, `len` bytes.
 void alfec_pkt_set_data(mnet_pkt_t* pkt, s32 len, u64 time_us);
 
-// The clock both objects read (the library clock unless replaced; null
-// restores it). Tests drive it.
-typedef u64 (*alfec_clock_fn)();
-void alfec_set_clock(alfec_clock_fn fn);
-u64 alfec_clock_us();
 
 // The process-wide switches of the start policy, read through these
 // (the adapter's mnaf_fs / mnaf_mp switches).

@@ -277,7 +277,7 @@ s32 rtp_alfec_decoder::cache_repair_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
     b->pt = d[1] & 0x7F;
     b->fec_type = info.has_element ? info.fec_type : type_;
     u64 ms = rd::pkt_ms(pkt);
-    if (ms == 0) ms = alfec_clock_us() / 1000;
+    if (ms == 0) ms = mnet_time_us() / 1000;
     if (ms == 0) ms = 1;
     b->start_ms = ms;
     b->start_fec_sn = static_cast<u16>(info.sn - info.index);
@@ -510,7 +510,7 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
     for (s32 q = 0; q < nmiss; q++) mnet_free_pkt(pk[q]);
     return MNET_ERROR;
   }
-  const u64 now_us = alfec_clock_us();
+  const u64 now_us = mnet_time_us();
   for (s32 q = 0; q < nmiss; q++) {
     mnet_pkt_t* p = pk[q];
     p->ref = 1;
