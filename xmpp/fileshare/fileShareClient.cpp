@@ -174,6 +174,7 @@ void FileShareClient::OnSessionState(cricket::FileShareState state) {
         if (post) Post(PUMP_MSG_REMOVE_CLIENT);
       } else if (flag == 1) {
         // Nothing went through yet: the transfer goes on in-band.
+        m_bFallingBack = 1;
         Post(PUMP_MSG_SESSION_GONE);
       }
       break;

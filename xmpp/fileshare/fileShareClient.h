@@ -90,6 +90,9 @@ class FileShareClient : public sigslot::has_slots<> {
   uint32_t m_bTransferStarted = 0;
   uint32_t m_bHasReceived = 0;
   uint32_t m_dwCompleteChecks = 0;
+  // Whether the session gave up before any byte went through and its end
+  // is posted: the transfer goes on in-band.
+  uint32_t m_bFallingBack = 0;
 
   // In-band transfer: the step that waits for the peer's answer (its
   // subtype number, -1 for none) and its iq id (sending side); whether a

@@ -283,7 +283,7 @@ bool XmppFileShareTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
 
-  FileShareClient* client = pump->FindFileShareClient(from.c_str(), session_id.c_str());
+  FileShareClient* client = pump->FindInBandReceiver(from.c_str(), session_id.c_str());
   if (client == nullptr) return true;
 
   int error = kAnswerResult;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fileshare/fileShareClient.h"
+#include "fileshare/fileShareSession.h"
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/utilsFunc.h"
@@ -489,6 +490,48 @@ TEST_F(InBandTaskTest, HostileStepsEndTheTransfer) {
     EXPECT_EQ(Sent().size(), sent);
   }
   EXPECT_EQ(g_cJingleData.m_dwActiveTransfers, 0u);
+}
+
+// The peer falls back to the in-band steps as soon as its own session ended,
+// so its steps may be read before the worker takes the posted end of ours
+// (a session that gave up before any byte went through): the steps meet the
+// in-band transfer all the same, refused ones end it with one notice.
+TEST_F(InBandTaskTest, StepsBeforeTheGivenUpSessionIsDroppedMeetTheInBandTransfer) {
+  // The worker does not run here: the session's posted end stays pending.
+  auto giveUp = [&](FileShareClient* client) {
+    auto* session = new cricket::FileShareSession(nullptr, "pcp", client->m_dwClientId, temp_.path().c_str());
+    client->m_pSession = session;
+    client->m_pWorker = app_.get();
+    client->m_pPump = pump_;
+    session->m_dwCancelFlag = 1;
+    client->OnSessionState(cricket::FS_REMOTE_CANCEL);
+    ASSERT_NE(client->m_pSession, nullptr);
+  };
+  const std::string bytes = Pattern(20000, 3);
+  FileShareClient* whole = AddClient("g1", "kept.bin", 0, bytes.size());
+  ASSERT_NO_FATAL_FAILURE(giveUp(whole));
+  SendItem("g1", "kept.bin", "file", bytes);
+  EXPECT_TRUE(ReadAll(save_ + "/kept.bin") == bytes);
+  const auto complete = NotesOf(ON_FILE_COMPLETE);
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_EQ(HandleOf(complete[0]), reinterpret_cast<uintptr_t>(whole));
+  EXPECT_FALSE(pump_->HasFileShareClient(whole));
+
+  ClearEvents();
+  FileShareClient* junk = AddClient("g2", "junk.bin", 0, 10);
+  ASSERT_NO_FATAL_FAILURE(giveUp(junk));
+  ASSERT_TRUE(Feed({"set", "start", " name='junk.bin' mode='file'", ""}, "g2"));
+  ExpectAnswer("start", "g2", -1);
+  ASSERT_TRUE(Feed({"set", "transfer", "", "%%%%not*base64%%%%"}, "g2"));
+  ExpectAnswer("transfer", "g2", 9);
+  const auto failed = NotesOf(ON_FILE_FAILURE);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(HandleOf(failed[0]), reinterpret_cast<uintptr_t>(junk));
+  EXPECT_TRUE(NotesOf(ON_FILE_CANCEL).empty());
+  EXPECT_FALSE(pump_->HasFileShareClient(junk));
+  EXPECT_EQ(g_cJingleData.m_dwActiveTransfers, 0u);
+  EXPECT_TRUE(PrivateFolderEmpty());
+  EXPECT_FALSE(fs::exists(save_ + "/junk.bin"));
 }
 
 TEST_F(InBandTaskTest, PeerNamesKeepTheirLastComponent) {

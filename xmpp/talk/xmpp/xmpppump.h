@@ -124,6 +124,12 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   // answer, or none.
   FileShareClient* FindInBandStep(const char* peer_jid, const char* step_id);
   FileShareClient* FindFileShareClient(const char* peer_jid, const char* session_id);
+  // The receiving transfer of `peer_jid` under `session_id` for one of the
+  // peer's in-band steps (on the worker's thread). A session that gave up
+  // before any byte went through is dropped here first: its end is posted,
+  // but the peer's steps, sent right after its own session ended, may be
+  // read before that post is taken.
+  FileShareClient* FindInBandReceiver(const char* peer_jid, const char* session_id);
   // Ends an in-band transfer (a client with a peer-to-peer session is left
   // to that session's end): with `local` and `send_cancel` the "cancel" step
   // goes to the peer; code 0 raises ON_FILE_CANCEL (reason: `local`), other

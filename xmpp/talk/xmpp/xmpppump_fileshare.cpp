@@ -172,6 +172,15 @@ FileShareClient* XmppPump::FindFileShareClient(const char* peer_jid, const char*
   return nullptr;
 }
 
+FileShareClient* XmppPump::FindInBandReceiver(const char* peer_jid, const char* session_id) {
+  JAutoLock lock;
+  FileShareClient* client = FindFileShareClient(peer_jid, session_id);
+  if (client != nullptr && client->m_pSession != nullptr && client->m_bFallingBack != 0 && client->m_bSender == 0) {
+    OnShareSessionGone(client);
+  }
+  return client;
+}
+
 void XmppPump::DecrementTransfers() {
   JAutoLock lock;
   if (g_cJingleData.m_dwActiveTransfers > 0) --g_cJingleData.m_dwActiveTransfers;
