@@ -37,4 +37,12 @@ void* AddInBandTransfer(const char* peer_jid, const char* session_id, const TFil
   return client;
 }
 
+bool InBandFallenBack(const char* peer_jid, const char* session_id) {
+  CXmppApp* worker = g_cJingleData.GetXmppApp();
+  if (worker == nullptr || worker->GetPump() == nullptr || peer_jid == nullptr || session_id == nullptr) return false;
+  JAutoLock lock;
+  const FileShareClient* client = worker->GetPump()->FindFileShareClient(peer_jid, session_id);
+  return client != nullptr && client->m_bSender == 0 && (client->m_pSession == nullptr || client->m_bFallingBack != 0);
+}
+
 }  // namespace xmpptest

@@ -33,6 +33,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "xmpptest/inband_transfer.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
 #include "xmpptest/slix_roster.h"
@@ -1012,18 +1013,25 @@ class FileShareHostileRoadTest : public FileShareRoadTest {
     if (offer && name != nullptr) *name = offer->fileName;
     return offer ? offer->handle : 0;
   }
-  // Accepted into the save folder; the session gives up connecting after 3 s
-  // of the platform clock and the transfer waits for the in-band steps. The
-  // clock goes on a step at a time, each taken by the client's threads
-  // before the next (on a busy machine they may not have armed the connect
-  // time-out yet when a burst of steps has already passed it).
-  void AcceptAndFallBack(uint64_t handle) {
+  // Accepted into the save folder; the session gives up (mallory's client
+  // refuses its messages, or its connect time-out runs out 3 s of the
+  // platform clock after it was armed) and the transfer waits for the
+  // in-band steps of session `sid`. The clock goes on a step at a time, each
+  // taken by the client's threads before the next, until the session has
+  // given up, at most 20 s of it: on a busy machine the time-out may be
+  // armed late, so no fixed span of the clock is enough. The session's
+  // posted end may still come after mallory's first step.
+  bool AcceptAndFallBack(uint64_t handle, const std::string& sid) {
     EXPECT_EQ(Accept(handle, true), 0u);
-    for (int i = 0; i < 40; ++i) {
+    auto fallenBack = [&] { return xmpptest::InBandFallenBack("mallory@localhost/x", sid.c_str()); };
+    const uint64_t start = NowMs();
+    while (!RunUntil(fallenBack, 50ms)) {
+      if (NowMs() - start > 20000) return false;
       const size_t waiting = ZurClockWaiterCount();
       Advance(100);
       (void)ZurClockWaitForWaiters(waiting, 2000);
     }
+    return true;
   }
   std::string Step(const std::string& sid, const std::string& subtype, const std::string& attrs = "",
                    const std::string& text = "") {
@@ -1085,7 +1093,7 @@ TEST_F(FileShareHostileRoadTest, AHostilePeersNamesArchivesAndBlocksAreRefused) 
     const std::string sid = "hostile" + std::to_string(++n);
     const uint64_t handle = Offer(sid, row.item);
     ASSERT_NE(handle, 0u) << "no offer";
-    AcceptAndFallBack(handle);
+    ASSERT_TRUE(AcceptAndFallBack(handle, sid)) << "the session did not give up";
     std::vector<std::string> answers = {Step(sid, "start", row.start)};
     for (const std::string& block : row.blocks) {
       if (answers.back() != "result") break;

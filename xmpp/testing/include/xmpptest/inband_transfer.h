@@ -15,4 +15,9 @@ namespace xmpptest {
 void* AddInBandTransfer(const char* peer_jid, const char* session_id, const TFileShareManifest& manifest,
                         const char* folder, bool sender);
 
+// Whether the receiving transfer of `peer_jid` under `session_id` has left
+// its peer-to-peer session (the session gave up before any byte went
+// through, or it is gone) and waits for the peer's in-band steps.
+bool InBandFallenBack(const char* peer_jid, const char* session_id);
+
 }  // namespace xmpptest
