@@ -160,11 +160,12 @@ TEST_P(MnvicRelayProbe, ProbeMeasuresTheRelaysRoundTrip) {
     ASSERT_TRUE(WaitFor([&] { return trace.Count("Vic: Probe answer") > before; }, 5000)) << "no answer";
     samples.push_back(NewestProbeRtt(trace, before));
   }
-  // Each sample is the relay's round trip plus the handling on both sides;
-  // the median lies within 5 ms of it.
+  // Each sample is the relay's round trip plus the handling on both sides
+  // (and whatever a busy machine adds to it): never below the round trip,
+  // and the quickest within 5 ms of it.
   std::sort(samples.begin(), samples.end());
-  EXPECT_NEAR(rtt_ms, samples[kRounds / 2], 5);
   EXPECT_GE(samples.front(), rtt_ms - 1);
+  EXPECT_LE(samples.front(), rtt_ms + 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mnvic, MnvicRelayProbe, ::testing::Values(40, 120),

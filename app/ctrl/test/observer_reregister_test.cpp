@@ -22,37 +22,41 @@ using mtc::platform::NotificationCenter;
 
 // `reregister` runs over and over on a second thread while this one posts
 // through `post`; the number of posts (at least 20000, with at least 1000
-// registrations beside them; bounded by 20 s) and of registrations.
+// registrations beside them; bounded by 20 s) and of registrations. Past
+// its own count each side goes on one step per step of the other: a side
+// starved of the processor is waited for, not outrun by millions of steps
+// (a post in flight keeps every registration made meanwhile, through the
+// chain of successors it may have to follow).
 struct Race {
   int posts = 0;
   int registrations = 0;
 };
 Race PostWhileRegistering(const std::function<void()>& post, const std::function<void()>& reregister) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::atomic<bool> stop{false};
+  std::atomic<int> posts{0};
   std::atomic<int> registrations{0};
+  // Waits until `other` moved past `seen` (or the race is over).
+  auto await_step = [&](const std::atomic<int>& other, int seen) {
+    while (other.load() == seen && !stop.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return other.load();
+  };
   std::thread registrar([&] {
+    int seen = 0;
     while (!stop.load()) {
       reregister();
-      registrations.fetch_add(1);
+      if (registrations.fetch_add(1) + 1 >= 1000) seen = await_step(posts, seen);
     }
   });
-  Race race;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int seen = 0;
-  while ((race.posts < 20000 || registrations.load() < 1000) && std::chrono::steady_clock::now() < deadline) {
+  while ((posts.load() < 20000 || registrations.load() < 1000) && std::chrono::steady_clock::now() < deadline) {
     post();
-    ++race.posts;
-    if (race.posts < 20000) continue;
-    // Past the posts it needs, the loop posts once per registration: a
-    // registrar starved of the processor is waited for, not outrun by
-    // millions of posts.
-    while (registrations.load() == seen && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    seen = registrations.load();
+    if (posts.fetch_add(1) + 1 >= 20000) seen = await_step(registrations, seen);
   }
   stop.store(true);
   registrar.join();
-  race.registrations = registrations.load();
-  return race;
+  return Race{posts.load(), registrations.load()};
 }
 
 TEST(ObserverReregisterTest, APostWhileTheCenterReplacesTheObserverReachesItOnce) {

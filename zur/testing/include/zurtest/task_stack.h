@@ -40,6 +40,9 @@ inline constexpr size_t kSanitizerStackFactor = 1;
 #else
 inline constexpr size_t kSanitizerStackFactor = 1;
 #endif
+// A sanitizer build runs several times slower: bounds that catch a hang
+// (not ones that measure) give it as much more time.
+inline constexpr int kSanitizerTimeFactor = kSanitizerStackFactor == 1 ? 1 : 4;
 
 // The stack of a std::thread (and of a pthread made without a size): glibc
 // takes it from the stack limit, 8 MiB where the system is left as it comes.

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
+#include "zurtest/task_stack.h"
 
 namespace google::protobuf {
 class Message;
@@ -271,7 +272,7 @@ class BusHarness {
   // Runs until every platform application is idle; false, with a test
   // failure, when one handler (or an application's way to its gate) takes
   // longer than `limit` of real time.
-  static constexpr std::chrono::milliseconds kHandlerLimit{5000};
+  static constexpr std::chrono::milliseconds kHandlerLimit{5000 * zurtest::kSanitizerTimeFactor};
   bool RunUntilIdle(std::chrono::milliseconds limit = kHandlerLimit);
   // Runs the bus until done() holds (checked whenever the bus is idle), at
   // most `limit` of real time; for effects of threads outside the bus. False
