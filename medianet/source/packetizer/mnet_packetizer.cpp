@@ -817,3 +817,26 @@ s32 packetizer_get_send_bwe_status(mnet_packetizer_t* ins, u32* count, mnet_bwe_
 
 s32 packetizer_get_bitstream_ver(mnet_packetizer_t*) { return MNET_OK; }
 s32 packetizer_set_bitstream_ver(mnet_packetizer_t*) { return MNET_OK; }
+
+s32 packetizer_store_text(char* dst, size_t size, const void* text, s32 len) {
+  if (dst == nullptr || size == 0 || len < 0 || (text == nullptr && len > 0)) return MNET_EINVAL;
+  const size_t n = static_cast<size_t>(len) < size - 1 ? static_cast<size_t>(len) : size - 1;
+  if (n > 0) std::memcpy(dst, text, n);
+  dst[n] = '\0';
+  return MNET_OK;
+}
+
+s32 packetizer_store_rtx(const mnet_pkt_rtx_cfg_t* cfg, u32* id, u32* word) {
+  if (cfg == nullptr || cfg->id == nullptr || cfg->len != 4) return MNET_EINVAL;
+  std::memcpy(id, cfg->id, 4);
+  *word = cfg->word;
+  return MNET_OK;
+}
+
+s32 packetizer_load_rtx(mnet_pkt_rtx_cfg_t* cfg, u32 id, u32 word) {
+  if (cfg == nullptr || cfg->id == nullptr || cfg->len < 4) return MNET_EINVAL;
+  std::memcpy(cfg->id, &id, 4);
+  cfg->word = word;
+  cfg->len = 4;
+  return MNET_OK;
+}

@@ -285,6 +285,15 @@ struct mnet_packetizer_t {
   void* impl;        // the owning implementation's per-instance record
 };
 
+// ---- what the implementations' records share ------------------------------------------------
+// A configured id (the A/V-sync id, a CNAME) into a C string of `size`
+// bytes, cut to size - 1; -3 for a negative length or missing bytes.
+s32 packetizer_store_text(char* dst, size_t size, const void* text, s32 len);
+// An RTX configuration into a record's id (its 4 bytes as they came) and
+// word, -3 unless it carries a 4-byte id; and back out, -3 for room under 4.
+s32 packetizer_store_rtx(const mnet_pkt_rtx_cfg_t* cfg, u32* id, u32* word);
+s32 packetizer_load_rtx(mnet_pkt_rtx_cfg_t* cfg, u32 id, u32 word);
+
 // ---- start-up and registry --------------------------------------------------------------
 // The implementations' init functions (each fills its registration record
 // and calls packetizer_register_impl).

@@ -326,28 +326,17 @@ s32 dyn_rtp_get_remote_sourceid(mnet_packetizer_t* ins, char* buf, s32* len) {
 
 s32 dyn_rtp_set_rtx(mnet_packetizer_t* ins, mnet_pkt_rtx_cfg_t* cfg) {
   DYN_RECORD_OR_FAIL(ins, di);
-  if (cfg == nullptr || cfg->id == nullptr || cfg->len != 4) return MNET_EINVAL;
-  std::memcpy(&di->rtx_id, cfg->id, 4);
-  di->rtx_word = cfg->word;
-  return MNET_OK;
+  return packetizer_store_rtx(cfg, &di->rtx_id, &di->rtx_word);
 }
 
 s32 dyn_rtp_get_rtx(mnet_packetizer_t* ins, mnet_pkt_rtx_cfg_t* cfg) {
   DYN_RECORD_OR_FAIL(ins, di);
-  if (cfg == nullptr || cfg->id == nullptr || cfg->len < 4) return MNET_EINVAL;
-  std::memcpy(cfg->id, &di->rtx_id, 4);
-  cfg->word = di->rtx_word;
-  cfg->len = 4;
-  return MNET_OK;
+  return packetizer_load_rtx(cfg, di->rtx_id, di->rtx_word);
 }
 
 s32 dyn_rtp_set_avsync_id(mnet_packetizer_t* ins, void* id, s32 len) {
   DYN_RECORD_OR_FAIL(ins, di);
-  if (len < 0 || (id == nullptr && len > 0)) return MNET_EINVAL;
-  const size_t n = static_cast<size_t>(len < DYN_RTP_CNAME_SIZE - 1 ? len : DYN_RTP_CNAME_SIZE - 1);
-  if (n > 0) std::memcpy(di->cname, id, n);
-  di->cname[n] = '\0';
-  return MNET_OK;
+  return packetizer_store_text(di->cname, sizeof di->cname, id, len);
 }
 
 s32 dyn_rtp_enable_send_bwe(mnet_packetizer_t* ins, mnet_pkt_bwe_cfg_t*) { return ins ? MNET_OK : MNET_EINVAL; }

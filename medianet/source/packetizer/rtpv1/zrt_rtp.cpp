@@ -256,28 +256,17 @@ s32 zrt_rtp_get_recv_ptype(mnet_packetizer_t* ins, u32* pt, u32* noise_pt) {
 
 s32 zrt_rtp_set_rtx(mnet_packetizer_t* ins, mnet_pkt_rtx_cfg_t* cfg) {
   ZRT_INS_OR_FAIL(ins, zi);
-  if (cfg == nullptr || cfg->id == nullptr || cfg->len != 4) return MNET_EINVAL;
-  std::memcpy(&zi->rtx_ssrc, cfg->id, 4);
-  zi->rtx_ptype = cfg->word;
-  return MNET_OK;
+  return packetizer_store_rtx(cfg, &zi->rtx_ssrc, &zi->rtx_ptype);
 }
 
 s32 zrt_rtp_get_rtx(mnet_packetizer_t* ins, mnet_pkt_rtx_cfg_t* cfg) {
   ZRT_INS_OR_FAIL(ins, zi);
-  if (cfg == nullptr || cfg->id == nullptr || cfg->len < 4) return MNET_EINVAL;
-  std::memcpy(cfg->id, &zi->rtx_ssrc, 4);
-  cfg->word = zi->rtx_ptype;
-  cfg->len = 4;
-  return MNET_OK;
+  return packetizer_load_rtx(cfg, zi->rtx_ssrc, zi->rtx_ptype);
 }
 
 s32 zrt_rtp_set_avsync_id(mnet_packetizer_t* ins, void* id, s32 len) {
   ZRT_INS_OR_FAIL(ins, zi);
-  if (len < 0 || (id == nullptr && len > 0)) return MNET_EINVAL;
-  const size_t n = static_cast<size_t>(len < ZRT_RTP_CNAME_SIZE - 1 ? len : ZRT_RTP_CNAME_SIZE - 1);
-  if (n > 0) std::memcpy(zi->cname, id, n);
-  zi->cname[n] = '\0';
-  return MNET_OK;
+  return packetizer_store_text(zi->cname, sizeof zi->cname, id, len);
 }
 
 // ---- start, stop, reset ------------------------------------------------------------------------

@@ -137,9 +137,7 @@ s32 webrtc_rtp_set_avsync_id(mnet_packetizer_t* pk, void* id, s32 len) {
   if (pk == nullptr || len < 0 || (id == nullptr && len > 0)) return -3;
   webrtc_rtp_ins* ins = webrtc_rtp_cfg::Ins(pk);
   if (ins == nullptr) return -2;
-  const size_t n = len > WEBRTC_RTP_CNAME_LEN ? WEBRTC_RTP_CNAME_LEN : static_cast<size_t>(len);
-  if (n > 0) std::memcpy(ins->cname, id, n);
-  ins->cname[n] = 0;
+  (void)packetizer_store_text(ins->cname, sizeof ins->cname, id, len);
   if (ins->rtp_rtcp != nullptr) ins->rtp_rtcp->SetCNAME(ins->cname);
   return 0;
 }
