@@ -840,3 +840,18 @@ s32 packetizer_load_rtx(mnet_pkt_rtx_cfg_t* cfg, u32 id, u32 word) {
   cfg->len = 4;
   return MNET_OK;
 }
+
+s32 packetizer_store_id(u32* dst, const char* id, s32 len) {
+  if (id == nullptr || len <= 0) return MNET_EINVAL;
+  u32 v = 0;
+  std::memcpy(&v, id, static_cast<size_t>(len < 4 ? len : 4));
+  *dst = v;
+  return MNET_OK;
+}
+
+s32 packetizer_load_id(u32 v, char* buf, s32* len) {
+  if (buf == nullptr || len == nullptr || *len < 4) return MNET_EINVAL;
+  std::memcpy(buf, &v, 4);
+  *len = 4;
+  return MNET_OK;
+}

@@ -292,6 +292,11 @@ s32 packetizer_store_text(char* dst, size_t size, const void* text, s32 len);
 // An RTX configuration into a record's id (its 4 bytes as they came) and
 // word, -3 unless it carries a 4-byte id; and back out, -3 for room under 4.
 s32 packetizer_store_rtx(const mnet_pkt_rtx_cfg_t* cfg, u32* id, u32* word);
+// A source id (an SSRC's 4 bytes as they came; a shorter id padded with
+// zero bytes) into a record, -3 without bytes; and back out into a buffer
+// of at least 4 bytes (*len set to 4), -3 otherwise.
+s32 packetizer_store_id(u32* dst, const char* id, s32 len);
+s32 packetizer_load_id(u32 v, char* buf, s32* len);
 s32 packetizer_load_rtx(mnet_pkt_rtx_cfg_t* cfg, u32 id, u32 word);
 
 // ---- start-up and registry --------------------------------------------------------------

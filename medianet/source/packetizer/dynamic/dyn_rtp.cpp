@@ -96,21 +96,6 @@ s32 set_ptypes(mnet_packetizer_t* ins, u32* pt_out, u32* noise_out, u32 pt, u32 
   return MNET_OK;
 }
 
-s32 set_id(u32* dst, const char* id, s32 len) {
-  if (id == nullptr || len <= 0) return MNET_EINVAL;
-  u32 v = 0;  // a shorter id is padded with zero bytes
-  std::memcpy(&v, id, static_cast<size_t>(len < 4 ? len : 4));
-  *dst = v;
-  return MNET_OK;
-}
-
-s32 get_id(u32 v, char* buf, s32* len) {
-  if (buf == nullptr || len == nullptr || *len < 4) return MNET_EINVAL;
-  std::memcpy(buf, &v, 4);
-  *len = 4;
-  return MNET_OK;
-}
-
 // What was configured on the record before the switch and is not part of
 // the instance's own configuration: the source ids and the RTX id go to the
 // new implementation (results not checked: the switch does not hang on
@@ -306,22 +291,22 @@ s32 dyn_rtp_get_recv_ptype(mnet_packetizer_t* ins, u32* pt, u32* noise_pt) {
 
 s32 dyn_rtp_set_sourceid(mnet_packetizer_t* ins, char* id, s32 len) {
   DYN_RECORD_OR_FAIL(ins, di);
-  return dyn_rtp::set_id(&di->local_ssrc, id, len);
+  return packetizer_store_id(&di->local_ssrc, id, len);
 }
 
 s32 dyn_rtp_get_sourceid(mnet_packetizer_t* ins, char* buf, s32* len) {
   DYN_RECORD_OR_FAIL(ins, di);
-  return dyn_rtp::get_id(di->local_ssrc, buf, len);
+  return packetizer_load_id(di->local_ssrc, buf, len);
 }
 
 s32 dyn_rtp_set_remote_sourceid(mnet_packetizer_t* ins, char* id, s32 len) {
   DYN_RECORD_OR_FAIL(ins, di);
-  return dyn_rtp::set_id(&di->remote_ssrc, id, len);
+  return packetizer_store_id(&di->remote_ssrc, id, len);
 }
 
 s32 dyn_rtp_get_remote_sourceid(mnet_packetizer_t* ins, char* buf, s32* len) {
   DYN_RECORD_OR_FAIL(ins, di);
-  return dyn_rtp::get_id(di->remote_ssrc, buf, len);
+  return packetizer_load_id(di->remote_ssrc, buf, len);
 }
 
 s32 dyn_rtp_set_rtx(mnet_packetizer_t* ins, mnet_pkt_rtx_cfg_t* cfg) {

@@ -52,21 +52,6 @@ void free_ins(mnet_packetizer_t* ins, zrt_rtp_ins* zi) {
   delete zi;
 }
 
-s32 set_id(u32* dst, const char* id, s32 len) {
-  if (id == nullptr || len <= 0) return MNET_EINVAL;
-  u32 v = 0;
-  std::memcpy(&v, id, static_cast<size_t>(len < 4 ? len : 4));
-  *dst = v;
-  return MNET_OK;
-}
-
-s32 get_id(u32 v, char* buf, s32* len) {
-  if (buf == nullptr || len == nullptr || *len < 4) return MNET_EINVAL;
-  std::memcpy(buf, &v, 4);
-  *len = 4;
-  return MNET_OK;
-}
-
 }  // namespace zrt_rtp
 
 BOOL32 zrt_rtp_is_video_ptype(u32 pt) { return zrt_rtp::member(zrt_rtp::g_video_set, pt) ? TRUE : FALSE; }
@@ -175,22 +160,22 @@ s32 zrt_rtp_set_keyframe_request_cb(mnet_packetizer_t* ins) { return ins == null
 
 s32 zrt_rtp_set_sourceid(mnet_packetizer_t* ins, char* id, s32 len) {
   ZRT_INS_OR_FAIL(ins, zi);
-  return zrt_rtp::set_id(&zi->ssrc, id, len);
+  return packetizer_store_id(&zi->ssrc, id, len);
 }
 
 s32 zrt_rtp_get_sourceid(mnet_packetizer_t* ins, char* buf, s32* len) {
   ZRT_INS_OR_FAIL(ins, zi);
-  return zrt_rtp::get_id(zi->ssrc, buf, len);
+  return packetizer_load_id(zi->ssrc, buf, len);
 }
 
 s32 zrt_rtp_set_remote_sourceid(mnet_packetizer_t* ins, char* id, s32 len) {
   ZRT_INS_OR_FAIL(ins, zi);
-  return zrt_rtp::set_id(&zi->remote_ssrc, id, len);
+  return packetizer_store_id(&zi->remote_ssrc, id, len);
 }
 
 s32 zrt_rtp_get_remote_sourceid(mnet_packetizer_t* ins, char* buf, s32* len) {
   ZRT_INS_OR_FAIL(ins, zi);
-  return zrt_rtp::get_id(zi->remote_ssrc, buf, len);
+  return packetizer_load_id(zi->remote_ssrc, buf, len);
 }
 
 s32 zrt_rtp_set_send_ptype(mnet_packetizer_t* ins, u32 pt, u32 noise_pt) {
