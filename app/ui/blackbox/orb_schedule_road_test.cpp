@@ -238,7 +238,10 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   ASSERT_FALSE(driver_.Wait({{"name", "预约会议"}, {"role", "label"}}, kScheduleStep).isNull()) << "the form's title";
   ASSERT_FALSE(driver_.Wait({{"name", userName + "的会议"}, {"role", "text"}}).isNull()) << "the default subject";
   const std::time_t shownAt = std::time(nullptr);
-  const std::string startEarly = "  " + ShortClockText(NearNowStart(openedAt));
+  // The window reads the platform's time (its time at login and the time
+  // since), which may trail this clock by a few seconds: across a quarter's
+  // three-minute mark the two pick neighbouring quarters.
+  const std::string startEarly = "  " + ShortClockText(NearNowStart(openedAt - 10));
   const std::string startLate = "  " + ShortClockText(NearNowStart(shownAt));
   bool startShown = false;
   {
