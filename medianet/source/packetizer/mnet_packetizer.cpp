@@ -855,3 +855,18 @@ s32 packetizer_load_id(u32 v, char* buf, s32* len) {
   *len = 4;
   return MNET_OK;
 }
+
+BOOL32 packetizer_pkt_is_rtcp(const u8* data, s32 len) {
+  if (data == nullptr || len < 2) return FALSE;
+  const u8 t = data[1];
+  return (t == 192 || t == 195 || (t >= 200 && t <= 207)) ? TRUE : FALSE;
+}
+
+BOOL32 packetizer_pkt_invalid(const u8* data, s32 len) {
+  if (data == nullptr || len < 1) return FALSE;
+  if ((data[0] >> 6) == 2) return FALSE;
+  if (len >= 12) return TRUE;
+  if (len >= 8) return packetizer_pkt_is_rtcp(data, len);
+  if (len >= 4) return data[1] == 202 ? TRUE : FALSE;
+  return FALSE;
+}

@@ -285,7 +285,13 @@ struct mnet_packetizer_t {
   void* impl;        // the owning implementation's per-instance record
 };
 
-// ---- what the implementations' records share ------------------------------------------------
+// ---- what the implementations share -----------------------------------------------------------
+// An RTCP packet type in the second byte (192, 195, 200-207).
+BOOL32 packetizer_pkt_is_rtcp(const u8* data, s32 len);
+// The version gate of every receive path: a packet that does not carry
+// version 2 is refused when it is long enough to be read as RTP (12 bytes)
+// or RTCP (8 bytes, an RTCP type; 4 bytes, type 202) of another version.
+BOOL32 packetizer_pkt_invalid(const u8* data, s32 len);
 // A configured id (the A/V-sync id, a CNAME) into a C string of `size`
 // bytes, cut to size - 1; -3 for a negative length or missing bytes.
 s32 packetizer_store_text(char* dst, size_t size, const void* text, s32 len);

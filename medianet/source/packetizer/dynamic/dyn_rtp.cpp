@@ -27,20 +27,13 @@ void wr32(u8* p, u32 v) {
   p[3] = static_cast<u8>(v);
 }
 
-bool rtcp_type(u8 t) { return t == 192 || t == 195 || (t >= 200 && t <= 207); }
-
-bool is_rtcp(const u8* d, s32 len) { return len >= 2 && rtcp_type(d[1]); }
+bool is_rtcp(const u8* d, s32 len) { return packetizer_pkt_is_rtcp(d, len) != FALSE; }
 
 // Invalid: version not 2 and 12 bytes or more, 8-11 bytes with an RTCP
 // type, or 4-7 bytes with type 202. An RTP packet must also hold its fixed
 // header (the payload type and SSRC are read from it).
 bool invalid(const u8* d, s32 len) {
-  if (d == nullptr) return true;
-  if (len >= 1 && (d[0] >> 6) != 2) {
-    if (len >= 12) return true;
-    if (len >= 8 && rtcp_type(d[1])) return true;
-    if (len >= 4 && d[1] == 202) return true;
-  }
+  if (d == nullptr || packetizer_pkt_invalid(d, len)) return true;
   if (len < 2) return true;
   return !is_rtcp(d, len) && len < 12;
 }

@@ -60,20 +60,9 @@ BOOL32 zrt_rtp_is_supported_ptype(u32 pt) {
   return (zrt_rtp_is_video_ptype(pt) || zrt_rtp_is_audio_ptype(pt)) ? TRUE : FALSE;
 }
 
-BOOL32 zrt_rtp_pkt_is_rtcp(const u8* data, s32 len) {
-  if (data == nullptr || len < 2) return FALSE;
-  const u8 t = data[1];
-  return (t == 192 || t == 195 || (t >= 200 && t <= 207)) ? TRUE : FALSE;
-}
+BOOL32 zrt_rtp_pkt_is_rtcp(const u8* data, s32 len) { return packetizer_pkt_is_rtcp(data, len); }
 
-BOOL32 zrt_rtp_pkt_invalid(const u8* data, s32 len) {
-  if (data == nullptr || len < 1) return FALSE;
-  if ((data[0] >> 6) == 2) return FALSE;
-  if (len >= 12) return TRUE;
-  if (len >= 8) return zrt_rtp_pkt_is_rtcp(data, len);
-  if (len >= 4) return data[1] == 202 ? TRUE : FALSE;
-  return FALSE;
-}
+BOOL32 zrt_rtp_pkt_invalid(const u8* data, s32 len) { return packetizer_pkt_invalid(data, len); }
 
 s32 zrt_rtp_init() {
   mnet_packetizer_t* r = &zrt_rtp::g_record;

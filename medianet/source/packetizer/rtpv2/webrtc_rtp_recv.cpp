@@ -31,19 +31,6 @@ constexpr s32 kRtpHeaderLen = 12;
 // it expects: telephone events of the legacy form, DTMF and ALFEC repair.
 constexpr u32 kDroppedTypes[] = {107u, 109u, ALFEC_REPAIR_PT};
 
-bool is_rtcp_type(u8 b) { return b == 192 || b == 195 || (b >= 200 && b <= 207); }
-
-// The version gate shared with the send side: a packet that does not carry
-// version 2 is refused when it is long enough to be read as RTP or RTCP
-// of another version; shorter ones go on and the header parser refuses them.
-bool gate_refuses(const u8* d, s32 len) {
-  if (len <= 0) return false;
-  if ((d[0] >> 6) == 2) return false;
-  if (len >= 12) return true;
-  if (len >= 8) return is_rtcp_type(d[1]);
-  if (len >= 4) return d[1] == 202;
-  return false;
-}
 
 // Traced error codes of this path; -14 and -15 are normal outcomes.
 void trace_ret(s32 handle, s32 ret, const char* func, int line) {
@@ -86,7 +73,7 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
     return MNET_EINVAL;
   }
   const s32 h = pk->cfg.channel_id;
-  if (webrtc_rtp_recv_cpp::gate_refuses(pkt->pktz.data, pkt->pktz.datalen)) {
+  if (packetizer_pkt_invalid(pkt->pktz.data, pkt->pktz.datalen)) {
     MNET_LOG_E(nullptr, -1, "Handle %d received invalid rtp_rtcp packet!(length=%d)", h, pkt->pktz.datalen);
     WEBRTC_RTP_RECV_TRACE(h, MNET_ENOTSUPP);
     return MNET_ENOTSUPP;

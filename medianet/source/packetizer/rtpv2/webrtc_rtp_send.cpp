@@ -56,19 +56,10 @@ constexpr u32 kSenderReportSize = 28;
 constexpr u32 kMaxElementData = 255;
 constexpr u32 kHookSend = MNET_HOOK_SEND_MEDIA;
 
-inline bool rtcp_type(u8 b1) { return b1 == 192 || b1 == 195 || (b1 >= 200 && b1 <= 207); }
 inline bool is_rtcp_kind(u32 kind) { return (kind & MNET_PKT_FLAG_RTCP_PKT) != 0; }
 
-// The gate every packet passes on both paths: version 2 passes; another
-// version is refused at 12 bytes or more, at 8 to 11 bytes with an RTCP type,
-// and at 4 to 7 bytes with type 202.
-bool passes_gate(const u8* d, s32 len) {
-  if (len >= 1 && (d[0] >> 6) == 2) return true;
-  if (len >= 12) return false;
-  if (len >= 8 && rtcp_type(d[1])) return false;
-  if (len >= 4 && d[1] == 202) return false;
-  return true;
-}
+// The version gate every packet passes on both paths.
+bool passes_gate(const u8* d, s32 len) { return packetizer_pkt_invalid(d, len) == FALSE; }
 
 // The room from the packet view's first byte to the end of the data area,
 // less the reserved head room; 0 when the view lies outside the area.
@@ -490,7 +481,7 @@ s32 webrtc_rtp_app_send(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32) {
     return MNET_ENOTSUPP;
   }
   const u64 t = pkt->pktz.layer_ts;
-  const bool rtcp = pkt->pktz.datalen >= 2 && rtcp_type(d[1]);
+  const bool rtcp = packetizer_pkt_is_rtcp(d, pkt->pktz.datalen) != FALSE;
   u32 kind = MNET_PKT_FLAG_RTCP_PKT;
   s32 payload = 0;
   bool embedded = false;
