@@ -428,6 +428,11 @@ void AppDelegateModel::setStoreHook(StoreHook hook) {
   g_storeHook = std::move(hook);
 }
 
+bool AppDelegateModel::hasStoreHook() {
+  std::lock_guard<std::mutex> g(g_storeHookLock);
+  return static_cast<bool>(g_storeHook);
+}
+
 void AppDelegateModel::setManagedObjectContext(std::shared_ptr<void> context, std::shared_ptr<void> coordinator,
                                                std::optional<std::string_view> name) {
   StoreHook hook;

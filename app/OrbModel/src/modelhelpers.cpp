@@ -158,6 +158,11 @@ void NovadeskFunction::setPortraitFetcher(PortraitFetcher fetcher) {
   gPortraitFetcher = std::move(fetcher);
 }
 
+bool NovadeskFunction::hasPortraitFetcher() {
+  std::lock_guard<std::mutex> lock(gPortraitFetcherLock);
+  return static_cast<bool>(gPortraitFetcher);
+}
+
 std::optional<Bytes> NovadeskFunction::fetchPortrait(const std::string& url) {
   if (!isPortraitUrl(url)) return std::nullopt;
   PortraitFetcher fetcher;
@@ -219,6 +224,10 @@ void NovadeskFunction::translateWeiboInfoAsync(const TMTWbParse_Quor_EntUser_Api
         }
         if (done) done(std::move(contact));
       });
+}
+
+void NovadeskFunction::translateWeiboFields(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {
+  if (record != nullptr) fillContactFromRecord(*record, contact);
 }
 
 void NovadeskFunction::translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact) {

@@ -207,7 +207,9 @@ void OrbModel::setLoginUserInfo(const TMTWbParse_Quor_EntUser_Api& info) {
   std::shared_ptr<const ContactData> old = getLoginUserContactData();
   auto contact = old ? std::make_shared<ContactData>(*old) : std::make_shared<ContactData>();
   contact->jid = apsFieldText(info.achJid, sizeof info.achJid);
-  NovadeskFunction::translateWeiboInfo(&info, *contact);
+  // The portraits are the ones the login just fetched and handed over with
+  // the contact: the record's fields only.
+  NovadeskFunction::translateWeiboFields(&info, *contact);
   {
     std::lock_guard<std::mutex> lock(gOrbStateLock);
     stateObjects().userInfo = std::move(copy);

@@ -142,7 +142,7 @@ uint32_t CConfCtrl::OnVrsGetPrgsDetailInfo_Ntf(const MtApiEvent& ev) {
 
 uint32_t CConfCtrl::OnVodPlay_Ntf(const MtApiEvent& ev) {
   const uint32_t value = Read<uint32_t>(ev, false);
-  // The first character of the play address (the text comes without its
+  // The first character of the play address (the text arrives without its
   // terminator: an empty one has no character).
   int8_t first = 0;
   if (ev.pData2 != nullptr && ev.dwLen2 > 0) std::memcpy(&first, ev.pData2, 1);

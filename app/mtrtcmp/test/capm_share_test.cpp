@@ -82,7 +82,7 @@ TEST_F(CapmShareTest, SharedScreenReachesThePeerWithTheWindowsColours) {
   manager->startDesktopCapturerWithExcludedWindowId(static_cast<int64_t>(panel));
   Json::Value last;
   const bool excludes = [&] {
-    // the backend's answer comes with the first tick
+    // the backend's answer arrives with the first tick
     return log_.WaitFor("RtcCapturer desktopScreenShot capturer:") && manager->desktopCapturerExcludesWindows();
   }();
   const uint32_t topLeft = excludes ? kCapmQuarter[0] : kCapmPanel;

@@ -129,7 +129,7 @@ TEST_F(PickerPaneFlowTest, NeverDownloadedShowsRefreshingUntilTheDownloadEnds) {
   EXPECT_GT(movie->frameCount(), 1);
   EXPECT_EQ(movie->state(), QMovie::Running);
 
-  // The download ends: the tree comes without the user doing anything.
+  // The download ends: the tree arrives without the user doing anything.
   SeedDirectory();
   PostDownloadFinished();
   ASSERT_TRUE(ShowsTree());

@@ -147,6 +147,8 @@ class AppDelegateModel : public OrbModel {
   using StoreHook = std::function<void(std::shared_ptr<void> context, std::shared_ptr<void> coordinator,
                                        std::optional<std::string_view> name)>;
   static void setStoreHook(StoreHook hook);
+  // Whether a store hook is installed.
+  static bool hasStoreHook();
   // The store hook with context, coordinator and name, then
   // OrbModel::readContextId with the name.
   void setManagedObjectContext(std::shared_ptr<void> context, std::shared_ptr<void> coordinator,

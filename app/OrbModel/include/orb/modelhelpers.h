@@ -66,6 +66,8 @@ class NovadeskFunction {
   // Fills the contact from the platform user record (null: untouched). The
   // 64-pixel portrait comes from the portrait fetcher (none: no bytes).
   static void translateWeiboInfo(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact);
+  // The same without the portrait: the contact's portrait stays as it is.
+  static void translateWeiboFields(const TMTWbParse_Quor_EntUser_Api* record, ContactData& contact);
 
   // The same without blocking the caller: the contact is filled at once,
   // its portrait fetched on a global queue, and done gets the contact
@@ -78,6 +80,8 @@ class NovadeskFunction {
   // application installs one; none installed fetches nothing.
   using PortraitFetcher = std::function<std::optional<Bytes>(const std::string& url)>;
   static void setPortraitFetcher(PortraitFetcher fetcher);
+  // Whether a portrait fetcher is installed.
+  static bool hasPortraitFetcher();
   // The installed fetcher's bytes for a URL (http and https only; nothing
   // when none is installed), blocking the caller.
   static std::optional<Bytes> fetchInstalledPortrait(const std::string& url) { return fetchPortrait(url); }

@@ -149,6 +149,11 @@ void MeetingListModel::initWithChatroomsModel(std::weak_ptr<MeetingChatrooms> ch
   chatroomsModel_ = std::move(chatroomsModel);
 }
 
+bool MeetingListModel::hasChatroomsModel() const {
+  std::lock_guard<std::mutex> guard(linkLock_);
+  return chatroomsModel_.lock() != nullptr;
+}
+
 std::shared_ptr<const ContactData> MeetingListModel::p2pMeetingContactData() const {
   std::lock_guard<std::mutex> guard(linkLock_);
   return p2pMeetingContactData_;

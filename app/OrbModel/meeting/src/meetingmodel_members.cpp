@@ -561,11 +561,10 @@ void MeetingModel::getAllTerminalStatus() {
 }
 
 void MeetingModel::requestTerminalStatus(const TMtId_Api& id) {
-  // The client API has no request of one terminal's status (the answer
-  // would be event 2089); off RTC the statuses stay as the list reported
-  // them.
-  logLine(mlists::formatText("MeetingModel GetSpecTerStatusCmd mcuId=%d terId=%d not sent: the API has no such request",
-                             int(id.dwMcuId), int(id.dwTerId)));
+  // Off RTC the conference answers with the terminal's status (event 2089).
+  logLine(mlists::formatText("MeetingModel GetSpecTerStatusCmd mcuId=%d terId=%d", int(id.dwMcuId), int(id.dwTerId)));
+  TMtId_Api asked = id;
+  if (CConfCtrl* conf = confCtrl()) (void)conf->GetSpecTerStatusCmd(&asked);
 }
 
 void MeetingModel::getTerStatusListResult(const Note& /*note*/) { logLine("getTerStatusListResult"); }

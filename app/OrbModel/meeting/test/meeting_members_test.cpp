@@ -1032,6 +1032,37 @@ TEST_F(MeetingMembersTest, JoinTakesTheCachedStatusUnderRtc) {
   EXPECT_FALSE(carol->isMute());
 }
 
+// Off RTC a joining terminal's status is asked of the conference (one
+// request naming it); its answer sets the member's mute. Under RTC nothing
+// is asked: the cache answers.
+TEST_F(MeetingMembersTest, OffRtcAJoiningTerminalsStatusIsAsked) {
+  const std::string asked = ev::Ev_MT_BLL_Conf_TerGetTerStatus_Cmd;
+  KnowMe(Id(1, 1));
+  Drain();
+  ClearPosted();
+  Feed(2052, Entity(1, 2, "2002", "Bob"));
+  Drain();
+  const auto rtcPosted = PostedNames();
+  EXPECT_EQ(std::count(rtcPosted.begin(), rtcPosted.end(), asked), 0);
+
+  orb::OrbModel::setRegisterProtocol(1);
+  ClearPosted();
+  Feed(2052, Entity(1, 3, "2003", "Carol"));
+  Drain();
+  const auto posted = PostedNames();
+  ASSERT_EQ(std::count(posted.begin(), posted.end(), asked), 1) << "the status request is posted once";
+  for (const std::string& name : posted) {
+    if (name == asked) break;
+    (void)ExpectPosted(name);
+  }
+  EXPECT_TRUE(ExpectPosted(asked, {{"mt.TMtId", "mcu_id: 1 ter_id: 3"}}));
+  Feed(2089, Status(Id(1, 3), 1, 0));
+  Drain();
+  const auto carol = model->selectMeetingMemberByMcuId(1, 3);
+  ASSERT_NE(carol, nullptr);
+  EXPECT_TRUE(carol->isMute());
+}
+
 // The chair's recording state from the conference's record mode: none and
 // live only as they are, every recording mode as recording (1), reported
 // once per change.

@@ -653,7 +653,7 @@ class PipeWireCapturer : public DesktopCapturer {
 std::unique_ptr<DesktopCapturer> DesktopCapturer::CreateScreenCapturer(const DesktopCaptureOptions& options) {
   internal::QuietLibraryConsoleOnce();
   if (WaylandSession()) {
-    // No X display: the cursor comes with the PipeWire stream.
+    // No X display: the cursor arrives with the PipeWire stream.
     webrtc::DesktopCaptureOptions library_options;
     library_options.set_allow_pipewire(true);
     library_options.set_screencast_stream(webrtc::SharedScreenCastStream::CreateDefault());

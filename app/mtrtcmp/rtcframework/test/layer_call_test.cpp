@@ -342,7 +342,7 @@ TEST_F(LayerCall, ThreeEncodingsSwitchWithoutRenegotiation) {
       if (own == layer_ssrc.end() || in.ssrc != own->second) {
         foreign.insert(in.mid + " " + std::to_string(in.ssrc));
       }
-      // The size comes with the first frame rendered, a little after the
+      // The size arrives with the first frame rendered, a little after the
       // first decoded.
       if (needed.count(in.mid) != 0 && in.frames > 0 && in.frameWidth > 0) ++found;
     }

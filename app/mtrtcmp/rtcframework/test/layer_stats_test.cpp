@@ -421,7 +421,7 @@ TEST_F(LstCall, SimulcastSenderReportsEachLayer) {
     sent = *report;
     int sending = 0;
     for (const StatsObject* layer : LstObjects(*sent, "outbound-rtp")) {
-      // The rate comes with the first second of frames.
+      // The rate arrives with the first second of frames.
       sending += LstNumber(LstMember(layer, "bytesSent")) > 0 && LstNumber(LstMember(layer, "frameWidth")) > 0 &&
                  !LstMember(layer, "framesPerSecond").empty();
     }

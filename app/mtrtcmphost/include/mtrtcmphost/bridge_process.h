@@ -18,7 +18,7 @@
 // from the child's own process (the kernel's credentials of each packet:
 // on a socketpair SO_PEERCRED names the process that made it, the stack).
 // A bridge that ends takes its channel with it: the client's rings are
-// dropped and a new client comes with the next bridge.
+// dropped and a new client arrives with the next bridge.
 //
 // The bridge's standard error comes to the stack on a pipe of its own and
 // goes into a file of the log directory, DIR/mtrtcmp-stderr.txt (0600,

@@ -19,6 +19,11 @@ void NDAudioUtil::setPlayerFactory(PlayerFactory factory) {
   ndaudio_detail::factory() = std::move(factory);
 }
 
+bool NDAudioUtil::hasPlayerFactory() {
+  std::lock_guard<std::mutex> lock(ndaudio_detail::gMutex);
+  return static_cast<bool>(ndaudio_detail::factory());
+}
+
 NDAudioUtil::NDAudioUtil() = default;
 
 NDAudioUtil::~NDAudioUtil() { stopPlaySound(); }

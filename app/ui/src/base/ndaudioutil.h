@@ -31,6 +31,8 @@ class NDAudioUtil : public OrbMacViewController {
   using PlayerFactory = std::function<std::unique_ptr<NDAudioPlayer>(const QString& name, const QString& type,
                                                                      bool loop)>;
   static void setPlayerFactory(PlayerFactory factory);
+  // Whether a player factory is installed.
+  static bool hasPlayerFactory();
 
   NDAudioUtil();
   ~NDAudioUtil() override;

@@ -31,6 +31,7 @@
 #include "orb/secretbuffer.h"
 #include "orb/userinformationmodel.h"
 #include "orb/versionutil.h"
+#include "shell/composition.h"
 
 namespace orbui {
 
@@ -149,8 +150,8 @@ using namespace loginview_detail;
 // ---------------------------------------------------------------- creation
 
 LoginViewController::LoginViewController(QWidget* parent) : OrbMacViewController(parent) {
-  loginModel_ = orb::LoginModel::create();
-  loginModel_->saveContactHook = [](const orb::ContactData& c, int32_t) { orb::UserInformationModel::saveContact(c); };
+  // The model and its hooks come from the program's composition.
+  loginModel_ = OrbComposition::shared().makeLoginModel();
   passwordStore_ = std::make_shared<orb::PasswordStore>();
 }
 

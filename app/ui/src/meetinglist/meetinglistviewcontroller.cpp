@@ -20,6 +20,7 @@
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "calling/meetingcalledviewcontroller.h"
+#include "chat/chatroomsviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
@@ -41,6 +42,8 @@
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
+#include "orb/chat/chatroomsmodel.h"
+#include "shell/composition.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/errorplist.h"
 #include "orb/meeting/meetingcallingmodel.h"
@@ -253,6 +256,11 @@ void MeetingListViewController::applyEditionLayout() {
 void MeetingListViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
   observeServerNotifications();
+  // Leaving a meeting's chat room takes it off the room list.
+  if (std::shared_ptr<orb::ChatroomsModel> rooms = shareInstance<ChatroomsViewController>()->chatroomsModel()) {
+    meetingChatrooms_ = OrbComposition::makeMeetingChatrooms(rooms);
+    meetingListModel_->initWithChatroomsModel(meetingChatrooms_);
+  }
 }
 
 MeetingListViewController::~MeetingListViewController() {

@@ -46,6 +46,7 @@ struct RtcConfigData;
 }
 namespace orb {
 class MeetingData;
+class MeetingChatrooms;
 class MeetingListModel;
 }
 
@@ -230,6 +231,8 @@ class MeetingListViewController : public OrbMacViewController,
   void observeServerNotifications();
 
   std::shared_ptr<orb::MeetingListModel> meetingListModel_;
+  // The list model's view of the chat rooms (it holds it weakly).
+  std::shared_ptr<orb::MeetingChatrooms> meetingChatrooms_;
   bool isJoinMeetingByInputE164_ = false;
   bool isSearch_ = false;
   bool searchEditing_ = false;

@@ -945,7 +945,7 @@ void MeetingSharingViewController::hideSharingView() {
   stopTracking();
   if (QWidget* panel = window(); panel != this) {
     panel->hide();
-    // The toolbar outlives its panel (a new one comes with every share).
+    // The toolbar outlives its panel (every share makes a new one).
     removeFromSuperview();
   }
   if (delegate_ == nullptr) return;

@@ -34,6 +34,7 @@
 #include "orb/versionutil.h"
 #include "settings/loginsettingviewcontroller.h"
 #include "settings/loginsettingwindowcontroller.h"
+#include "shell/composition.h"
 #include "shell/demoprofile.h"
 #include "shell/joinlink.h"
 #include "shell/ringplayer.h"
@@ -235,15 +236,11 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (inner == nullptr) inner = std::make_shared<orb::OwnerServiceHost>();
   host_ = std::make_shared<WatchedServiceHost>(std::move(inner), readReport);
   appDelegateModel_ = std::make_shared<orb::AppDelegateModel>(host_);
-  // The account's object store opens when the model hands on a store name
-  // (an empty one opens nothing).
-  orb::AppDelegateModel::setStoreHook(
-      [](std::shared_ptr<void>, std::shared_ptr<void>, std::optional<std::string_view> name) {
-        if (name.has_value() && !name->empty()) orb::store::StoreHub::shared().open(*name);
-      });
+  // The process's hooks and the model's blocks (the object store, the
+  // portraits, the sounds, the crash mail).
+  OrbComposition::shared().installProcess(appDelegateModel_);
   appDelegateModel_->initAppDelegateModel();
   demo::applyServerSettings();
-  ShellSoundPlayer::install();
 
   // 3., 4.
   setModelCallback();

@@ -23,6 +23,7 @@
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -31,6 +32,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modeldata.h"
 #include "shell/appdelegate.h"
+#include "shell/composition.h"
 #include "shell/shelllog.h"
 #include "upgrade/upgradeviewcontroller.h"
 #include "video/videotile.h"
@@ -95,8 +97,8 @@ class RealShellPorts : public ShellPorts {
     return detail != nullptr && detail->isSharing();
   }
   void showSharingConfirmEndMeeting() override {
-    // The sharing toolbar comes with the sharing screens.
-    panelcalls::logCall(QStringLiteral("MeetingSharingViewController"), "showConfirmEndMeetingView");
+    // The question goes on the sharing toolbar, over the shared screen.
+    MeetingSharingViewController::shareInstance()->showConfirmEndMeetingView();
   }
   bool isMeetingPasswordPromptShown() override {
     auto* prompt = OrbViewController::registeredInstance<MeetingPasswordViewController>();
@@ -157,6 +159,10 @@ class RealShellPorts : public ShellPorts {
 };
 
 }  // namespace appdelegate_ports_impl
+
+bool isRealShellPorts(const ShellPorts& ports) {
+  return dynamic_cast<const appdelegate_ports_impl::RealShellPorts*>(&ports) != nullptr;
+}
 
 std::shared_ptr<ShellPorts> makeDefaultShellPorts() {
   return std::make_shared<appdelegate_ports_impl::RealShellPorts>();

@@ -263,7 +263,7 @@ struct Detach {
   uint32_t ring = 0;
   bool operator==(const Detach&) const = default;
 };
-// The bridge's answer: the ring's memfd comes with it (SCM_RIGHTS).
+// The bridge's answer: the ring's memfd arrives with it (SCM_RIGHTS).
 struct RingReady {
   uint32_t ring = 0;
   uint32_t slots = 0;

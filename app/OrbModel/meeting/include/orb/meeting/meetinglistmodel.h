@@ -112,6 +112,8 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   // ---- set-up (weak links, nothing made)
   void initMeetingModel(std::weak_ptr<MeetingModel> meetingModel, std::weak_ptr<LoginModel> loginModel);
   void initWithChatroomsModel(std::weak_ptr<MeetingChatrooms> chatroomsModel);
+  // Whether the chat rooms it was given are still there.
+  bool hasChatroomsModel() const;
   // An empty hook.
   void registerCall() {}
 

@@ -1,0 +1,348 @@
+// The program's composition as `orb` builds it: the delegate with the real
+// screens, the application model on the real adapters and client API (the
+// bus harness stands for the stack the start brings up), every port and hook
+// read back from the objects that hold it; then the effects of those that
+// the other tests do not walk: the crash mail of the last run, the
+// portraits through their cache, the login user's portrait kept.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QUrlQuery>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/orbmacwindowcontroller.h"
+#include "base/orbviewcontroller.h"
+#include "gui_fixture.h"
+#include "login/loginwindowcontroller.h"
+#include "master/masterwindowcontroller.h"
+#include "meetinglist/meetinglistviewcontroller.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "orb/crash.h"
+#include "orb/modeldata.h"
+#include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
+#include "orb/versionutil.h"
+#include "shell/appdelegate.h"
+#include "shell/composition.h"
+#include "shell_fixture.h"
+#include "urlcatch_fixture.h"
+
+extern char** environ;
+
+namespace composition_test {
+
+using orbui::AppDelegate;
+using orbui::OrbComposition;
+
+// A program of the build beside this test program's folder.
+std::string BuildProgram(const std::string& name) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return name;
+  const std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/')) + "/../bin/" + name;
+}
+
+// Runs the crash handler's peer with the command (this test's folders in
+// its environment) to its end, at most 30 s; its wait status.
+int RunCrashPeer(const std::string& command) {
+  std::string bin = BuildProgram("orbmodel_crash_peer");
+  std::string arg = command;
+  char* argv[] = {bin.data(), arg.data(), nullptr};
+  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, devnull, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(devnull);
+  if (rc != 0) return -1;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) ::kill(pid, SIGKILL);
+    ::close(pidfd);
+  }
+  int status = -1;
+  (void)::waitpid(pid, &status, 0);
+  return status;
+}
+
+// An HTTP server on loopback that answers every request with the picture's
+// bytes and counts the requests.
+class PictureServer {
+ public:
+  explicit PictureServer(std::string body) : body_(std::move(body)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "the picture server did not start";
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PictureServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int Requests() const { return requests_.load(); }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(c, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+      }
+      ++requests_;
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                 std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+      (void)!::write(c, answer.data(), answer.size());
+      ::close(c);
+    }
+  }
+
+  std::string body_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::thread thread_;
+};
+
+class CompositionTest : public orbuitest::GuiTest {
+ protected:
+  void TearDown() override {
+    drain();
+    AppDelegate::releaseForTesting();
+    drain();
+    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
+    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->setEnabled(true);
+    orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
+    OrbComposition::setPortraitSourceForTesting(nullptr);
+    orb::OrbModel::setIsInMeeting(false);
+    orb::NDVersionUtil::resetForTesting();
+    (void)MtEntityPtr()->GetConfigCtrl()->SetMtBasePath("", 0);
+    (void)MtEntityPtr()->GetConfigCtrl()->SetMtBasePath("", 1);
+    orbuitest::GuiTest::TearDown();
+  }
+
+  // The delegate as `orb` makes it (its own screens and composition), on
+  // this test's stack; launched and started.
+  AppDelegate& Started() {
+    AppDelegate::Options options;
+    options.host = host_;
+    options.readOwnerReport = false;
+    options.instancePath = QStringLiteral("-");
+    options.watchSleep = false;
+    options.forcedExit = false;
+    AppDelegate& app = AppDelegate::resetForTesting(options);
+    app.applicationDidFinishLaunching();
+    drain();
+    EXPECT_TRUE(app.serviceStarted());
+    return app;
+  }
+
+  std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
+};
+
+// Every port and hook of the program, as the table says it is filled; a row
+// left empty on purpose says why. A port the composition does not report,
+// or one it reports that the table does not know, fails too.
+TEST_F(CompositionTest, EveryPortAndHookIsFilledAsTheProgramBuildsIt) {
+  AppDelegate& app = Started();
+  // The main window's pages, as the login's success shows them.
+  (void)orbui::OrbViewController::shareInstance<orbui::MeetingListViewController>();
+  drain();
+
+  enum class Want { kFilled, kEmptyOnPurpose };
+  const std::map<std::string, Want> expected = {
+      {"shell.ports", Want::kFilled},
+      {"shell.quitWhileSharing", Want::kFilled},
+      {"app.storeHook", Want::kFilled},
+      {"app.crashMailBlock", Want::kFilled},
+      {"app.reInitServiceBlock", Want::kEmptyOnPurpose},
+      {"model.portraitFetcher", Want::kFilled},
+      {"sound.playerFactory", Want::kFilled},
+      {"video.viewFactory", Want::kFilled},
+      {"meeting.rtcHelper", Want::kFilled},
+      {"meeting.terminalStatusRequest", Want::kFilled},
+      {"login.saveContactHook", Want::kFilled},
+      {"login.portraitFetcher", Want::kFilled},
+      {"login.rtcMediaInitHook", Want::kFilled},
+      {"meetingList.chatrooms", Want::kFilled},
+      {"network.reachability", Want::kFilled},
+  };
+  const std::vector<OrbComposition::Row> rows = OrbComposition::shared().rows(app);
+  std::map<std::string, OrbComposition::Row> byName;
+  for (const OrbComposition::Row& row : rows) {
+    EXPECT_TRUE(byName.emplace(row.name, row).second) << "two rows named " << row.name;
+  }
+  for (const auto& [name, want] : expected) {
+    const auto it = byName.find(name);
+    if (it == byName.end()) {
+      ADD_FAILURE() << "no row for " << name;
+      continue;
+    }
+    const OrbComposition::Row& row = it->second;
+    if (want == Want::kFilled) {
+      EXPECT_TRUE(row.installed) << name << " is empty";
+      EXPECT_FALSE(row.filledBy.empty()) << name << " names nothing that fills it";
+      EXPECT_TRUE(row.emptyReason.empty()) << name;
+    } else {
+      EXPECT_FALSE(row.installed) << name;
+      EXPECT_FALSE(row.emptyReason.empty()) << name << " is empty without a reason";
+    }
+  }
+  for (const OrbComposition::Row& row : rows) {
+    EXPECT_TRUE(expected.count(row.name) == 1) << "the table does not know " << row.name;
+  }
+}
+
+// No product code is left a stand-in waiting for other work.
+TEST_F(CompositionTest, NoStandInIsLeftInTheApplication) {
+  const QString app = QDir::cleanPath(QStringLiteral(ORBUI_GOLDEN_DIR "/../../.."));
+  ASSERT_TRUE(QFile::exists(app + QStringLiteral("/ui/src/shell/composition.cpp"))) << app.toStdString();
+  // Spelled in two pieces so that this file does not find itself.
+  const std::vector<QByteArray> marks = {QByteArray("comes") + " with", QByteArray("later") + " issue",
+                                         QByteArray("not sent: the API has") + " no such request"};
+  QDirIterator files(app, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.txt"),
+                           QStringLiteral("*.py"), QStringLiteral("*.sh")},
+                     QDir::Files, QDirIterator::Subdirectories);
+  int read = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = file.readAll();
+    ++read;
+    for (const QByteArray& mark : marks) {
+      EXPECT_FALSE(text.contains(mark)) << path.toStdString() << " holds \"" << mark.toStdString() << "\"";
+    }
+  }
+  EXPECT_GT(read, 100);
+}
+
+// A crash of the last run: the next start opens the mail program with the
+// report to the support address (once), through the desktop's URL opener.
+TEST_F(CompositionTest, ACrashOfTheLastRunOpensTheMailWithItsReportAtTheNextStart) {
+  const int status = RunCrashPeer("segv");
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(WTERMSIG(status), SIGSEGV);
+  orbuitest::UrlCatcher mail(QStringLiteral("mailto"));
+  (void)Started();
+  drain();
+  ASSERT_EQ(mail.links().size(), 1u);
+  const QUrl& link = mail.links().front();
+  EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
+  EXPECT_EQ(link.path(), QString::fromLatin1(orb::AppDelegateModel::kDefaultSupportMail));
+  const QUrlQuery query(link);
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("崩溃日志"));
+  const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+  EXPECT_TRUE(body.contains(QStringLiteral("=============异常崩溃报告=============")));
+  EXPECT_TRUE(body.contains(QStringLiteral("崩溃类型:\nlib库崩溃\n崩溃原因:\n%1\n").arg(SIGSEGV))) << body.toStdString();
+
+  // Reported: the start after it offers nothing.
+  AppDelegate::releaseForTesting();
+  drain();
+  (void)Started();
+  drain();
+  EXPECT_EQ(mail.links().size(), 1u);
+}
+
+// A queried user's portrait: fetched over HTTP once, then read from the
+// profile's cache (0600 in a 0700 folder); no other scheme is fetched.
+TEST_F(CompositionTest, APortraitIsFetchedOnceAndThenReadFromTheProfilesCache) {
+  (void)Started();
+  PictureServer server(std::string("\x89PNG\r\n\x1a\nportrait-bytes", 22));
+  const std::string url = server.Url("/portraits/alice-64.png");
+  const std::vector<uint8_t> want = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 'p', 'o', 'r',
+                                     't',  'r', 'a', 'i', 't',  '-',  'b',  'y', 't', 'e', 's'};
+  const std::optional<std::vector<uint8_t>> first = orb::NovadeskFunction::fetchInstalledPortrait(url);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, want);
+  EXPECT_EQ(server.Requests(), 1);
+  const std::optional<std::vector<uint8_t>> second = orb::NovadeskFunction::fetchInstalledPortrait(url);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, want);
+  EXPECT_EQ(server.Requests(), 1) << "the second look-up is the cache's";
+
+  const std::string folder = OrbComposition::portraitCacheFolder();
+  EXPECT_EQ(folder, CacheHome() + "/orb/Portraits");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  ASSERT_EQ(::stat((folder + "/" + files.front().toStdString()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Another URL is another file; a file URL is never read.
+  EXPECT_TRUE(orb::NovadeskFunction::fetchInstalledPortrait(server.Url("/portraits/bob-64.png")).has_value());
+  EXPECT_EQ(server.Requests(), 2);
+  EXPECT_FALSE(orb::NovadeskFunction::fetchInstalledPortrait("file://" + folder + "/" + files.front().toStdString())
+                   .has_value());
+}
+
+// The login hands the process state the contact with the portraits it has
+// just fetched: the account record that follows keeps them.
+TEST_F(CompositionTest, TheAccountRecordKeepsThePortraitTheLoginFetched) {
+  (void)Started();
+  auto contact = std::make_shared<orb::ContactData>();
+  contact->portrait64 = std::vector<uint8_t>{1, 2, 3, 4};
+  orb::OrbModel::setLoginUserContactData(contact);
+  TMTWbParse_Quor_EntUser_Api record;
+  std::memset(&record, 0, sizeof record);
+  std::strncpy(record.achEntname, "Alice", sizeof record.achEntname - 1);
+  std::strncpy(record.achPortrait64, "http://127.0.0.1:9/unreachable-64.png", sizeof record.achPortrait64 - 1);
+  orb::OrbModel::setLoginUserInfo(record);
+  const std::shared_ptr<const orb::ContactData> after = orb::OrbModel::getLoginUserContactData();
+  ASSERT_NE(after, nullptr);
+  ASSERT_TRUE(after->portrait64.has_value());
+  EXPECT_EQ(*after->portrait64, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(after->name, orb::OptText("Alice"));
+}
+
+}  // namespace composition_test
