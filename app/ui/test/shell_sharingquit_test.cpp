@@ -1,0 +1,97 @@
+// Quitting while this terminal shares its screen: the delegate's question
+// goes on the sharing toolbar over the shared screen ("确定要离开会议吗？");
+// its "确定" leaves the meeting and then ends the program, "取消" keeps both.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "base/orbmacwindowcontroller.h"
+#include "login/loginwindowcontroller.h"
+#include "master/masterwindowcontroller.h"
+#include "meeting/meetingwindowcontroller.h"
+#include "mtmsg/msgnames.h"
+#include "orb/orbmodel.h"
+#include "orb/versionutil.h"
+#include "panel_sharingbar_fixture.h"
+#include "shell/appdelegate.h"
+#include "shell_fixture.h"
+
+namespace shell_sharingquit_test {
+
+using orbui::AppDelegate;
+
+class ShellSharingQuitTest : public orbuitest::PanelSharingBarFixture {
+ protected:
+  void SetUp() override {
+    orbuitest::PanelSharingBarFixture::SetUp();
+    if (HasFatalFailure()) return;
+    AppDelegate::Options options;
+    options.host = host_;
+    options.readOwnerReport = false;
+    options.instancePath = QStringLiteral("-");
+    options.watchSleep = false;
+    options.forcedExit = false;
+    app_ = &AppDelegate::resetForTesting(options);
+    app_->applicationDidFinishLaunching();
+    drain();
+    ASSERT_TRUE(app_->serviceStarted());
+    ASSERT_NO_FATAL_FAILURE(StartSharingBar());
+  }
+  void TearDown() override {
+    drain();
+    AppDelegate::releaseForTesting();
+    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
+    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->setEnabled(true);
+    orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
+    orb::NDVersionUtil::resetForTesting();
+    orbuitest::PanelSharingBarFixture::TearDown();
+  }
+
+  std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
+  AppDelegate* app_ = nullptr;
+};
+
+TEST_F(ShellSharingQuitTest, QuittingAsksOnTheToolbarAndConfirmingLeavesTheMeetingThenEndsTheProgram) {
+  QSignalSpy exits(app_, &AppDelegate::exitRequested);
+  ASSERT_TRUE(model->meetingDetailData()->isSharing());
+  EXPECT_FALSE(app_->applicationShouldTerminate());
+  ASSERT_FALSE(Bar()->confirmEndMeetingView->isHidden());
+  // Over the shared screen, not in the hidden meeting window.
+  EXPECT_TRUE(view->confirmEndMeetingAlertView->isHidden());
+  EXPECT_EQ(app_->stopCount(), 0);
+
+  ASSERT_TRUE(click(QStringLiteral("confirmEndMeetingButton")));
+  EXPECT_TRUE(Bar()->confirmEndMeetingView->isHidden());
+  EXPECT_TRUE(view->needTerminate);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 1);
+  // The media's end report closes the view; then the program ends.
+  EXPECT_TRUE(rtc->SendStatus(1));
+  orb::OrbModel::setIsInMeeting(false);
+  drain();
+  ASSERT_TRUE(view->isMeetingViewClosed);
+  advance(1000);
+  EXPECT_EQ(app_->stopCount(), 1);
+  EXPECT_EQ(host_->Count("mtStop"), 1);
+  ASSERT_EQ(exits.count(), 1);
+  EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
+}
+
+TEST_F(ShellSharingQuitTest, TheMenusQuitAsksTooAndCancelKeepsTheShareAndTheProgram) {
+  QSignalSpy exits(app_, &AppDelegate::exitRequested);
+  app_->terminateApplication();
+  ASSERT_FALSE(Bar()->confirmEndMeetingView->isHidden());
+  ASSERT_TRUE(click(QStringLiteral("cancelButton")));
+  EXPECT_TRUE(Bar()->confirmEndMeetingView->isHidden());
+  EXPECT_FALSE(view->needTerminate);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 0);
+  advance(1000);
+  EXPECT_TRUE(model->meetingDetailData()->isSharing());
+  EXPECT_EQ(app_->stopCount(), 0);
+  EXPECT_EQ(exits.count(), 0);
+}
+
+}  // namespace shell_sharingquit_test
