@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QUrlQuery>
@@ -39,6 +41,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtapi/apistruct_structcommon.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/crash.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
@@ -162,6 +165,16 @@ class CompositionTest : public orbuitest::GuiTest {
     orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->setEnabled(true);
     orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
     OrbComposition::setPortraitSourceForTesting(nullptr);
+    // The program's windows and pages were made over this test's folders
+    // and stack: the next test makes its own.
+    orbui::OrbMacWindowController::releaseAllInstances();
+    orbui::OrbViewController::releaseAllInstances();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drain();
+    // The launch named this thread the program's main thread; the tests
+    // after this one run as the view tests do, without a marked thread
+    // (the mark moves to a thread that has ended).
+    std::thread([] { mtc::platform::MainQueue::markMainThread(); }).join();
     orb::OrbModel::setIsInMeeting(false);
     orb::NDVersionUtil::resetForTesting();
     (void)MtEntityPtr()->GetConfigCtrl()->SetMtBasePath("", 0);

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "contacts/selectcontactviewcontroller.h"
+#include "meetinglist/joinmeetingwindowcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
@@ -155,9 +157,60 @@ TEST_F(MeetingListJoinTest, TheStripOffersTheNumberJoin) {
   drain();
   EXPECT_TRUE(list->meetingNumberButton->isVisible());
   EXPECT_EQ(list->meetingNumberButton->text(), QStringLiteral("会议号入会"));
-  EXPECT_FALSE(list->groupMeetingButton->isVisible());
   EXPECT_NE(list->meetingListModel(), nullptr);
   EXPECT_EQ(list->meetingListModel(), OrbViewController::shareInstance<MeetingListViewController>()->meetingListModel());
+}
+
+// The strip's start button: in a meeting it refuses; otherwise the contact
+// picker for a new meeting opens window-modal, 652 x 526.
+TEST_F(MeetingListJoinTest, TheStripsStartButtonOpensThePickerForANewMeeting) {
+  ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+  drain();
+  ASSERT_TRUE(list->groupMeetingButton->isVisible());
+  EXPECT_EQ(list->groupMeetingButton->text(), QStringLiteral("发起会议"));
+  auto* picker = OrbViewController::shareInstance<orbui::SelectContactViewController>();
+
+  orb::OrbModel::setIsInMeeting(true);
+  ASSERT_TRUE(clickAsUser("groupMeetingButton"));
+  drain();
+  EXPECT_FALSE(picker->isWindowShowing());
+  orb::OrbModel::setIsInMeeting(false);
+
+  ASSERT_TRUE(clickAsUser("groupMeetingButton"));
+  drain();
+  ASSERT_TRUE(picker->isWindowShowing());
+  EXPECT_EQ(picker->selectContactType, 3);
+  EXPECT_EQ(picker->window()->size(), QSize(orbui::SelectContactViewController::kPickerWidth,
+                                            orbui::SelectContactViewController::kPickerHeight));
+  picker->closeViewController();
+  drain();
+  EXPECT_FALSE(picker->isWindowShowing());
+}
+
+// The panel in a window of its own: the same shared panel, a window that
+// keeps its size and has no zoom button; its join reaches the meetings tab.
+TEST_F(MeetingListJoinTest, ThePanelsOwnWindowHostsTheSamePanelAndJoinsThroughTheTab) {
+  auto* window = OrbMacWindowController::shareInstance<orbui::JoinMeetingWindowController>();
+  EXPECT_EQ(window->contentViewController(), panel);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  panel->initJoinMeetingViewControllerWithDelegate(list);
+  window->show();
+  drain();
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_TRUE(typeInto("meetingE164TextField", "1239990002"));
+  ClearPosted();
+  ASSERT_TRUE(clickWidget(panel->joinMeetingButton));
+  drain();
+  EXPECT_TRUE(list->isJoinMeetingByInputE164());
+  EXPECT_EQ(list->meetingListModel()->realMeetingE164(), "1239990002");
+  EXPECT_TRUE(TakePostedUpTo(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
+                             {{"mt.TMtCallParam", "called_alias { alias { alias: \"1239990002\" } }"}}));
+  window->hide();
+  auto joined = list->meetingListModel()->joinMeetingResultBlock();
+  ASSERT_TRUE(joined);
+  std::thread([&] { joined(false, 1027); }).join();
+  drain();
 }
 
 TEST_F(MeetingListJoinTest, NumberFieldTakesDigitsUpToTwelve) {

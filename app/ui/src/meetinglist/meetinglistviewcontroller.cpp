@@ -23,6 +23,7 @@
 #include "chat/chatroomsviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
+#include "contacts/selectcontactviewcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "login/loginviewcontroller.h"
@@ -170,7 +171,8 @@ void MeetingListViewController::loadView() {
   joinMeetingTitleView = local::named(new QWidget(this), "joinMeetingTitleView");
   fillMeetingBackground(joinMeetingTitleView, local::kListGrey);
   groupMeetingButton = local::named(new QPushButton(joinMeetingTitleView), "groupMeetingButton");
-  groupMeetingButton->hide();  // starting a meeting comes with the start-meeting form
+  groupMeetingButton->setStyleSheet(QStringLiteral(
+      "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;font-size:13px;}"));
   meetingNumberButton = local::named(new QPushButton(joinMeetingTitleView), "meetingNumberButton");
   meetingNumberButton->setStyleSheet(QStringLiteral(
       "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;font-size:13px;}"));
@@ -462,7 +464,12 @@ void MeetingListViewController::meetingNumberButtonClicked() {
 
 void MeetingListViewController::groupMeetingButtonClicked() {
   if (refuseWhenInMeeting()) return;
-  meetinglistvc::log("groupMeetingButtonClicked: the contact picker comes with the contacts pages");
+  meetinglistvc::log("groupMeetingButtonClicked");
+  // The picker for a new meeting (it empties the members picked before),
+  // window-modal over the main window; its confirm starts the meeting.
+  SelectContactViewController* picker = shareInstance<SelectContactViewController>();
+  picker->initSelectContactDataWithType(3);
+  picker->openModalWindowWithFrame(SelectContactViewController::modalFrameOnMainScreen());
 }
 
 void MeetingListViewController::joinURLNotifyMeeting() {

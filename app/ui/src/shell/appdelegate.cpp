@@ -120,6 +120,7 @@ void AppDelegate::releaseForTesting() {
   AppDelegate*& shared = SharedSlot();
   delete shared;
   shared = nullptr;
+  OrbComposition::shared().releaseProcessForTesting();
 }
 
 AppDelegate::AppDelegate() : AppDelegate(Options()) {}

@@ -137,6 +137,8 @@ void OrbComposition::installProcess(const std::shared_ptr<orb::AppDelegateModel>
   }
 }
 
+void OrbComposition::releaseProcessForTesting() { orb::NovadeskFunction::setPortraitFetcher(nullptr); }
+
 std::shared_ptr<orb::LoginModel> OrbComposition::makeLoginModel() const {
   std::shared_ptr<orb::LoginModel> model = orb::LoginModel::create();
   // The login user's contact goes to the account's store.

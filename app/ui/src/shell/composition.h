@@ -51,6 +51,10 @@ class OrbComposition {
   // before the windows). Calling it again installs the same again.
   void installProcess(const std::shared_ptr<orb::AppDelegateModel>& app);
 
+  // Tests: the process-wide hooks that reach outside the process (the
+  // portrait fetcher) taken out again, as before the launch.
+  void releaseProcessForTesting();
+
   // The login page's model with its hooks: the contact store of the login
   // user, the portrait fetcher.
   std::shared_ptr<orb::LoginModel> makeLoginModel() const;
