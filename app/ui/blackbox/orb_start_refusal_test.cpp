@@ -34,7 +34,8 @@ TEST(OrbStartRefusal, AConfigurationFolderOverTheLimitIsNamedAndEndsTheStart) {
 
   const Json::Value box = driver.Wait({{"name", "无法启动"}, {"window", "true"}}, 60);
   ASSERT_FALSE(box.isNull()) << driver.Texts() << "\n" << orb.Log();
-  EXPECT_FALSE(driver.Wait({{"contains", "配置文件夹的路径超过127个字符"}, {"in_window_of_name", "无法启动"}}).isNull())
+  const Driver::Match reason = {{"contains", "配置文件夹的路径超过127个字符"}, {"in_window_of_name", "无法启动"}};
+  EXPECT_FALSE(driver.Wait(reason).isNull())
       << driver.Texts();
   EXPECT_FALSE(driver.Wait({{"contains", folder}}).isNull()) << "the folder is named\n" << driver.Texts();
   EXPECT_NE(orb.Log().find("orb: the stack did not start: startService failed: SetMtBasePath failed (code 1)"),

@@ -104,7 +104,9 @@ class ReachabilityNetnsTest : public ::testing::Test {
   bool WaitNotes(size_t n) {
     QElapsedTimer timer;
     timer.start();
-    while (seen_.size() < n && timer.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    while (seen_.size() < n && timer.elapsed() < 20'000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
     return seen_.size() >= n;
   }
 

@@ -355,7 +355,8 @@ void AppDelegate::failStart(const std::string& step) {
 QString AppDelegate::startFailureText(const std::string& step) {
   if (step.find("SetMtBasePath failed") != std::string::npos) {
     const std::string folder = orb::ConfigFileController::configFilePathInApplicationSupport();
-    return QStringLiteral("配置文件夹的路径超过127个字符，程序无法启动。请把数据目录（XDG_DATA_HOME）设为较短的路径后重新启动。\n%1")
+    return QStringLiteral("配置文件夹的路径超过127个字符，程序无法启动。"
+                          "请把数据目录（XDG_DATA_HOME）设为较短的路径后重新启动。\n%1")
         .arg(QString::fromStdString(folder));
   }
   return QStringLiteral("程序无法启动：%1").arg(QString::fromStdString(step));

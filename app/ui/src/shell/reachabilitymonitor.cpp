@@ -17,7 +17,7 @@
 
 namespace orbui {
 
-namespace {
+namespace reachabilitymonitor_local {
 
 const char* StatusName(orb::Reachability status) {
   switch (status) {
@@ -49,7 +49,7 @@ int OpenRouteSocket() {
   return fd;
 }
 
-}  // namespace
+}  // namespace reachabilitymonitor_local
 
 ReachabilityMonitor::ReachabilityMonitor() : ReachabilityMonitor(Options{}) {}
 
@@ -85,10 +85,10 @@ bool ReachabilityMonitor::start() {
     orb::NetworkStatesUtil::setReachabilityMonitor([status] { return status->load(); });
     installed_ = true;
   }
-  shellLog(std::string("ReachabilityMonitor start: ") + StatusName(last_.status) + ", local address " +
-           last_.localAddress);
+  shellLog(std::string("ReachabilityMonitor start: ") + reachabilitymonitor_local::StatusName(last_.status) +
+           ", local address " + last_.localAddress);
   if (!options_.watchKernel || notifier_ != nullptr) return true;
-  fd_ = OpenRouteSocket();
+  fd_ = reachabilitymonitor_local::OpenRouteSocket();
   if (fd_ < 0) {
     shellLog(std::string("ReachabilityMonitor: no route socket (") + std::strerror(errno) +
              "): the network's changes are not seen");
@@ -102,13 +102,13 @@ bool ReachabilityMonitor::start() {
 void ReachabilityMonitor::readEvents() {
   // The events are only a wake-up: the socket is emptied, then the machine
   // is read once. An overrun (ENOBUFS) lost events, which a fresh read
-  // makes good.
+  // makes good. A socket that never empties gives the loop back after a
+  // bound; the notifier calls again.
   alignas(nlmsghdr) char buffer[8192];
-  for (;;) {
+  for (int reads = 0; reads < 256; ++reads) {
     const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
     if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == ENOBUFS) continue;
+    if (n < 0 && (errno == EINTR || errno == ENOBUFS)) continue;
     break;
   }
   networkChanged();
@@ -117,8 +117,9 @@ void ReachabilityMonitor::readEvents() {
 void ReachabilityMonitor::networkChanged() {
   const Reading now = read();
   if (now == last_) return;
-  shellLog(std::string("ReachabilityMonitor: ") + StatusName(last_.status) + " -> " + StatusName(now.status) +
-           ", local address " + last_.localAddress + " -> " + now.localAddress);
+  shellLog(std::string("ReachabilityMonitor: ") + reachabilitymonitor_local::StatusName(last_.status) + " -> " +
+           reachabilitymonitor_local::StatusName(now.status) + ", local address " + last_.localAddress + " -> " +
+           now.localAddress);
   last_ = now;
   status_->store(now.status);
   mtc::platform::NotificationCenter::defaultCenter().post(kChangedNotification);
