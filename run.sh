@@ -37,46 +37,18 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # orb, the media bridge it starts, and the demo's second participant.
-tools/build.sh orb mtrtcmp_bridge mtrtcmp_peer
+tools/build.sh orb orb-launch mtrtcmp_bridge mtrtcmp_peer
 # The demo's echo (bob answering every text) is xmpp_peer, a program of the
 # test build: built when the build has it.
 if grep -q '^build xmpp_peer:' build/build.ninja 2>/dev/null; then
   tools/build.sh xmpp_peer
 fi
 
-# The desktop entry: orb opens the meeting links (x-scheme-handler).
-write_desktop_entry() {
-  local apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-  local exec_path
-  exec_path="$(pwd)/build/bin/orb"
-  mkdir -p "$apps"
-  # Exec quotes the path; one with a character the quoting would have to
-  # escape is left out.
-  case "$exec_path" in
-    *[\\\"\`\$]*)
-      echo "run.sh: $exec_path holds a quote, \$, \` or \\: no desktop entry" >&2
-      return 0
-      ;;
-  esac
-  cat > "$apps/quorvan-orb.desktop.tmp" <<EOF
-[Desktop Entry]
-Type=Application
-Name=QuorvanOrb
-Comment=Video conferencing
-Exec="$exec_path" %u
-Terminal=false
-Categories=Network;VideoConference;
-MimeType=x-scheme-handler/quorvanorbmac;
-EOF
-  mv "$apps/quorvan-orb.desktop.tmp" "$apps/quorvan-orb.desktop"
-  if command -v xdg-mime > /dev/null 2>&1; then
-    xdg-mime default quorvan-orb.desktop x-scheme-handler/quorvanorbmac > /dev/null 2>&1 || true
-  fi
-  if command -v update-desktop-database > /dev/null 2>&1; then
-    update-desktop-database "$apps" > /dev/null 2>&1 || true
-  fi
-}
-write_desktop_entry || echo "run.sh: the desktop entry was not written (links will not open orb)" >&2
+# orb starts through orb-launch: the installed upgrade when it is newer and
+# verified, else build/bin/orb. The desktop entry (orb opens the meeting
+# links) names it too.
+tools/write_desktop_entry.sh "$(pwd)/build/bin/orb-launch" ||
+  echo "run.sh: the desktop entry was not written (links will not open orb)" >&2
 
 # A server is configured when the real profile's settings name one.
 server_configured() {
@@ -94,7 +66,7 @@ EOF
 }
 
 if [ "$mode" = auto ] && server_configured; then
-  exec build/bin/orb "${args[@]}"
+  exec build/bin/orb-launch "${args[@]}"
 fi
 
 # The demo platform: it leads a process group of its own and ends with this
@@ -114,5 +86,5 @@ fi
 profile=${line#READY }
 echo "demo: log in as alice, join meeting 1239990001"
 status=0
-build/bin/orb --demo "$profile" "${args[@]}" || status=$?
+build/bin/orb-launch --demo "$profile" "${args[@]}" || status=$?
 exit "$status"

@@ -31,6 +31,9 @@ It starts, each on free loopback ports, with a test CA of the run:
     test asked of orb (the client API's BandwidthTestCmd) measures it
     through the misc component and the media library's client
     ("nts_port" below),
+  - the network-management server (components/mtagent/testing/fake_nms.py),
+    which the address server names (m_tNmsAddrInfo) for both accounts: the
+    terminal's agent registers there and keeps its heartbeat ("nms_port"),
   - prosody (XMPP over STARTTLS) with two accounts: alice (orb's user) and
     bob (a second client), who is listed in the fake organization and, in a
     test build, online as an echo (tools/demo/echo_peer.py over
@@ -42,7 +45,9 @@ It starts, each on free loopback ports, with a test CA of the run:
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
-page takes as typed), the data-conference right, the meeting 1239990001
+page takes as typed), the rights a user of a platform has (meetings of
+its own, the data conference; in the meeting it speaks, shares the screen
+to a slides peer of the room and draws), the meeting 1239990001
 (any number but the refused one joins; the call is answered after 0.8 s,
 so the calling window shows first), the IM accounts.
 
@@ -108,6 +113,7 @@ FAKE_APS = os.path.join(ROOT, "components", "mtaps", "testing", "fake_aps_server
 FAKE_WEB = os.path.join(ROOT, "platform", "webapi", "testing", "fake_webapi_server.py")
 FAKE_RTC = os.path.join(ROOT, "platform", "rtcadapter", "testing", "fake_rtc_server.py")
 FAKE_DCS = os.path.join(ROOT, "components", "mtdcs", "testing", "fake_dcs_server.py")
+FAKE_NMS = os.path.join(ROOT, "components", "mtagent", "testing", "fake_nms.py")
 # The network test server's throttle, both ways (kbps of 1024 bit/s).
 NTS_THROTTLE_KBPS = 4096
 
@@ -476,13 +482,18 @@ class Platform:
         nts = self.spawn("nts", [nts_bin, "--throttle-kbps", str(NTS_THROTTLE_KBPS), "--test-seconds", "2"])
         nts_port = nts.port()
 
+        # The network-management server the terminal's agent registers with and reports to (its
+        # commands on stdin, none sent here).
+        nms = self.spawn("nms", [PYTHON, FAKE_NMS, "--host", HOST], stdin_pipe=True)
+        nms_port = nms.port()
+
         # The address server: the account, and a reply naming the others.
         aps = self.spawn("aps", [PYTHON, FAKE_APS] + tls)
         aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
         reply = filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values)
         reply = account_reply(reply, demo, account, demo["account_niid"], "alice", xmpp_accounts,
                               {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port,
-                               "nts": nts_port})
+                               "nts": nts_port, "nms": nms_port})
         scenario = {"account": {"user": account["user"], "password": account["password"]}, "reply": reply}
         http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
         # The account's password change, as the platform makes it: the web
@@ -496,7 +507,7 @@ class Platform:
         # bob's address server, web API and RTC server (each fake holds one account), on the same
         # data-conference server and prosody.
         bob = self.start_second_account(demo, second, second_values, tls, ca_file, xmpp_accounts, xmpp_port,
-                                        dcs_tls_port)
+                                        dcs_tls_port, nms_port)
         path = os.path.join(self.folder, "demo.json")
         bob_path = os.path.join(self.folder, "demo-" + second["user"] + ".json")
         accounts = {
@@ -528,6 +539,7 @@ class Platform:
                 "dcs_web_port": dcs_web_port,
                 "dcs_control_port": dcs_control_port,
                 "nts_port": nts_port,
+                "nms_port": nms_port,
                 "accounts": accounts,
                 "xmpp_port": xmpp_port,
                 "xmpp_domain": "localhost",
@@ -544,7 +556,8 @@ class Platform:
         write_private(path, json.dumps(profile, indent=2) + "\n")
         return path
 
-    def start_second_account(self, demo, second, values, tls, ca_file, xmpp_accounts, xmpp_port, dcs_tls_port):
+    def start_second_account(self, demo, second, values, tls, ca_file, xmpp_accounts, xmpp_port, dcs_tls_port,
+                             nms_port):
         """The second account's own address server, web API (the platform's routes with his values) and
         RTC server (registration only); his address server names them, prosody and the data-conference
         server. Their ports."""
@@ -566,7 +579,8 @@ class Platform:
         aps_port, aps_tls_port = aps.port(), aps.port("tls_port")
         reply = account_reply(filled(read_json(os.path.join(PLATFORM_DIR, "aps_reply.json")), values), demo, second,
                               second["niid"], name, xmpp_accounts,
-                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port})
+                              {"web": web_port, "rtc": rtc_port, "xmpp": xmpp_port, "dcs": dcs_tls_port,
+                               "nms": nms_port})
         scenario = {"account": {"user": second["user"], "password": second["password"]}, "reply": reply}
         http_post(f"https://{HOST}:{aps_tls_port}/__fake/scenario", json.dumps(scenario), ca_file)
         return {"aps_port": aps_port, "aps_tls_port": aps_tls_port, "web_port": web_port, "rtc_port": rtc_port}
@@ -678,6 +692,7 @@ def account_reply(reply, demo, account, niid, xmpp_user, xmpp_accounts, ports):
     servers["m_tDcsAddrInfo"] = {"port": ports["dcs"]}
     if "nts" in ports:
         servers["m_tNdsAddrInfo"] = {"port": ports["nts"]}
+    servers["m_tNmsAddrInfo"] = {"port": ports["nms"]}
     return reply
 
 

@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <chrono>
 #include <condition_variable>
+#include <stdexcept>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -348,9 +349,20 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   OrbModel::setMtAppVersion(appVersion);
 
   const std::string base = ConfigFileController::configFilePathInApplicationSupport();
+  // The stack takes a base folder of at most 127 characters. A longer one
+  // is refused (its cut would name another folder): that is the start's
+  // first step, failed, and the stack is not started on no base at all.
+  const uint32_t confBase = owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 0);
+  const uint32_t logBase = confBase == 0 ? owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 1) : confBase;
+  owner->NoteStartStep("SetMtBasePath", confBase == 0 && logBase == 0, confBase != 0 ? confBase : logBase);
+  if (confBase != 0 || logBase != 0) {
+    logText(FormatText("startService: the configuration folder is refused (%zu characters): %s", base.size(),
+                       base.c_str()));
+    throw std::runtime_error(FormatText("SetMtBasePath failed (code %u): the configuration folder's path has more "
+                                        "than 127 characters",
+                                        static_cast<unsigned>(confBase != 0 ? confBase : logBase)));
+  }
   if (!base.empty()) (void)MakePrivateFolders(base, base);
-  (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 0);
-  (void)owner->GetConfigCtrl()->SetMtBasePath(base.c_str(), 1);
 
   logText("MtEntityPtr()->MtStart start");
   host_->mtStart(record);

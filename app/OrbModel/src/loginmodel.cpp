@@ -155,6 +155,7 @@ LoginModel::~LoginModel() {
                       4154u, 4162u, 4160u}) {
     UnregisterEventObserver(id, this);
   }
+  mtc::platform::NotificationCenter::defaultCenter().removeObserver(this, kReachabilityChangedNotification);
   if (loginTimeoutTimer_) loginTimeoutTimer_->cancel();
   if (logoutTimeoutTimer_) logoutTimeoutTimer_->cancel();
   if (registerRetryTimer_) registerRetryTimer_->cancel();
@@ -170,7 +171,6 @@ void LoginModel::init() {
   loginData_->setModelName("MT SOFT");
   OrbModel::setLoginData(std::make_shared<const LoginData>(*loginData_));
   loginState_.store(kStateIdle, std::memory_order_release);
-  // The reachability changes come from the view's monitor (reachabilityChanged).
   static const LmObservedEvent kEvents[] = {
       {1379, &LoginModel::apsLoginResult},
       {4072, &LoginModel::restGetPlatformAccountToken},
@@ -196,6 +196,14 @@ void LoginModel::init() {
       if (auto self = weak.lock()) self->enqueueNote(handler, note);
     });
   }
+  // The reachability monitor's change: its status is read as the
+  // notification arrives (NetworkStatesUtil asks the installed monitor).
+  mtc::platform::NotificationCenter::defaultCenter().addObserver(
+      this, kReachabilityChangedNotification, [weak](const mtc::platform::Notification&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reachabilityChanged(NetworkStatesUtil::isEnableNetwork(self->records_->facts) ? 1 : 0);
+      });
   perform([](LoginModel& m) { m.readLastUserInformation(); });
 }
 

@@ -378,6 +378,10 @@ Reachability NetworkStatesUtil::currentStatus(const SystemFacts& facts) {
     monitor = netfacts::g_monitor;
   }
   if (monitor) return (*monitor)();
+  return interfaceStatus(facts);
+}
+
+Reachability NetworkStatesUtil::interfaceStatus(const SystemFacts& facts) {
   const std::optional<InterfaceList> list = netfacts::Interfaces(facts);
   if (!list) return Reachability::kNotReachable;
   for (const InterfaceAddress& entry : *list) {

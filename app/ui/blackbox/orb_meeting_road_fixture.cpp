@@ -41,9 +41,11 @@ RoadLabel LabelOf(const Json::Value& body) {
 
 void OrbMeetingRoad::SetUp() {
   ASSERT_TRUE(session_.Start());
-  // The demo platform as run.sh starts it, with the full room; its folder (and logs) under the session's.
-  ASSERT_TRUE(StartDemoPlatform(demo_, session_, {"--room", "full"}, &profilePath_, &profile_));
-  ASSERT_EQ(profile_["services"]["room"].asString(), "full") << profilePath_;
+  // The demo platform as run.sh starts it, with the room the road asks for; its folder (and logs) under the
+  // session's.
+  ASSERT_TRUE(StartDemoPlatform(demo_, session_, demoArgs_, &profilePath_, &profile_));
+  ASSERT_EQ(profile_["services"]["room"].asString(), demoArgs_.empty() ? "terminal" : demoArgs_.back())
+      << profilePath_;
   password_ = profile_["account"]["password"].asString();
   ASSERT_FALSE(password_.empty());
   ASSERT_TRUE(driver_.Start());
@@ -52,7 +54,7 @@ void OrbMeetingRoad::SetUp() {
 void OrbMeetingRoad::TearDown() {
   if (!HasFailure()) return;
   const std::string folder = profile_["services"]["folder"].asString();
-  for (const char* log : {"rtc.log", "web.log"}) {
+  for (const char* log : {"rtc.log", "web.log", "nms.log"}) {
     std::istringstream lines(ReadFile(folder + "/" + log));
     std::string shown;
     for (std::string line; std::getline(lines, line);) {

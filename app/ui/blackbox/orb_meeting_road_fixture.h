@@ -114,6 +114,8 @@ class OrbMeetingRoad : public ::testing::Test {
 
   std::string DemoHome() const { return session_.Home() + "/.local/state/orb-demo"; }
 
+  // The demo platform's arguments: the full room, or (empty) the plain room run.sh starts.
+  std::vector<std::string> demoArgs_{"--room", "full"};
   Session session_;
   zurtest::PeerProcess demo_;
   Driver driver_;

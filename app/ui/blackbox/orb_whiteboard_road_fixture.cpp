@@ -184,8 +184,8 @@ void OrbWhiteboardRoad::BobJoinsAndDraws() {
   ASSERT_FALSE(joined.isNull()) << "bob's data conference";
   ASSERT_TRUE(joined["success"].asBool()) << joined;
   EXPECT_TRUE(joined["creator"].asBool()) << "bob is the first in the conference: " << joined;
-  // The model asks for the creator's first board when he holds the operator right; else he asks.
-  if (!Bob("state")["operator"].asBool()) Bob("newBoard");
+  // The server grants the creator the right to draw as he joins, and his model makes the empty
+  // conference's first board itself.
   const Json::Value current =
       BobEvent("currentBoardInfoUpdate", [](const Json::Value& v) { return !v["tab"].asString().empty(); });
   ASSERT_FALSE(current.isNull()) << "bob's first board";

@@ -238,5 +238,36 @@ TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   std::cerr << "ROAD end " << (wrt::WbRoadFailures() == before ? "passed" : "FAILED") << "\n";
 }
 
+// Alone in the demo's meeting (run.sh's platform, nobody else in its data
+// conference): the whiteboard opens on a board of her own, and she draws on
+// it at once; the server keeps the stroke.
+TEST_F(OrbWhiteboardRoad, AliceAloneOpensTheWhiteboardOnABoardAndDraws) {
+  JoinTheMeeting();
+  ASSERT_FALSE(HasFatalFailure());
+  const int created = DcsCount("MT_DCS_NEW_WHITEBOARD_REQ");
+  OpenTheWhiteboard();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(DcsReceived("MT_DCS_NEW_WHITEBOARD_REQ", created + 1)) << "no board made for the data conference";
+  // The tool bar of someone who may draw.
+  Json::Value pencil;
+  pencil["name"] = "铅笔";
+  ASSERT_FALSE(Showing(pencil, orbmeetingroad::kMeetingRoadStep).isNull()) << "no right to draw:\n" << Texts();
+  // The board's place on the screen from the page she saves.
+  const std::string page = AliceSavesThePage("alone-empty");
+  ASSERT_FALSE(page.empty());
+  ASSERT_TRUE(PngSize(page, &boardWidth_, &boardHeight_)) << page << " is no PNG";
+  board_ = FindTheBoard();
+  ASSERT_FALSE(board_.empty()) << "the board is not found on the screen:\n" << Texts();
+  ASSERT_TRUE(ClickTool("颜色"));
+  ASSERT_TRUE(ClickChoice("红色", "白色"));
+  ASSERT_TRUE(ClickTool("铅笔"));
+  const int drawn = DcsCount("MT_DCS_DRAWENTITY_REQ");
+  const Shot before = BoardShot();
+  ASSERT_TRUE(DragOnTheBoard(wrt::WbRoadWave(340, 380, 40)));
+  EXPECT_TRUE(BoardChangedFrom(before)) << "the stroke does not show on her board";
+  EXPECT_TRUE(DcsReceived("MT_DCS_DRAWENTITY_REQ", drawn + 1)) << "the server got no stroke";
+  LeaveAndQuit(false);
+}
+
 }  // namespace orbwhiteboardroad
 }  // namespace orbbb

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "base/orbviewcontroller.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "orb/configfile.h"
 #include "orb/netutil.h"
 #include "orb/store/storehub.h"
 #include "shell/servicestart.h"
 #include "shell_fixture.h"
+#include "zurtest/scoped_env.h"
 
 namespace shell_delegate_test {
 
@@ -116,6 +119,59 @@ TEST_F(ShellDelegateTest, AFailedStartNamesTheStepAndEndsWithStatusOne) {
     EXPECT_EQ(Ports().Count("autoLogin"), 0);
     EXPECT_EQ(Ports().Count("setLoginWindowEnabled 1"), 0);
   }
+}
+
+// A data folder so deep that the configuration folder passes 127
+// characters: the stack is not started, the report's first step is the
+// refusal, the window names the folder, and the end waits for it (a stop
+// signal meanwhile still ends with 1).
+TEST_F(ShellDelegateTest, AConfigurationFolderOverTheLimitStopsTheStartAndSaysWhy) {
+  std::string data = Home() + "/data";
+  while (data.size() < 140) data += "/deeper-folder";
+  zurtest::ScopedEnv env({{"XDG_DATA_HOME", data}});
+  const std::string folder = orb::ConfigFileController::configFilePathInApplicationSupport();
+  ASSERT_GT(folder.size(), 127u);
+  for (const bool signalFirst : {false, true}) {
+    SCOPED_TRACE(signalFirst ? "a stop signal while the window is up" : "the window closed");
+    host_ = std::make_shared<shelltest::RecordingHost>();
+    Ports().calls.clear();
+    Ports().closeStartFailure = false;
+    ClearLog();
+    AppDelegate& app = Launch();
+    QSignalSpy exits(&app, &AppDelegate::exitRequested);
+    drain();
+
+    for (const char* step : {"mtStart", "createApiInstances", "startMediaBridge"}) {
+      EXPECT_EQ(Host().Count(step), 0) << "no step of the stack ran: " << step;
+    }
+    const std::vector<mtc::ctrl::StartStep> report = MtEntityPtr()->StartReport();
+    ASSERT_FALSE(report.empty());
+    // The last step: the refusal (nothing came after it).
+    EXPECT_EQ(report.back().name, "SetMtBasePath");
+    EXPECT_FALSE(report.back().ok);
+    EXPECT_EQ(report.back().code, 1u);
+    EXPECT_TRUE(Logged("orb: the stack did not start: startService failed: SetMtBasePath failed (code 1): the "
+                       "configuration folder's path has more than 127 characters"));
+    ASSERT_EQ(Ports().Count("showStartFailure"), 1);
+    EXPECT_NE(Ports().startFailure.find("配置文件夹的路径超过127个字符"), std::string::npos) << Ports().startFailure;
+    EXPECT_NE(Ports().startFailure.find(folder), std::string::npos) << Ports().startFailure;
+    EXPECT_EQ(exits.count(), 0) << "the window is up";
+    EXPECT_FALSE(app.serviceStarted());
+    EXPECT_EQ(Ports().Count("setLoginWindowEnabled 1"), 0);
+
+    if (signalFirst) {
+      app.stop(0);
+    } else {
+      ASSERT_TRUE(Ports().startFailureClosed);
+      Ports().startFailureClosed();
+    }
+    drain();
+    ASSERT_EQ(exits.count(), 1);
+    EXPECT_EQ(exits.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(app.stopCount(), 1);
+  }
+  Ports().closeStartFailure = true;
 }
 
 TEST(ShellStartReportTest, TheFirstFailedStepOrTheMissingSessionLoginIsTheFailure) {

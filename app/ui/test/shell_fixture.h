@@ -78,6 +78,15 @@ class RecordingPorts : public orbui::ShellPorts {
     Note("checkUpgrade");
     return upgradeOffered;
   }
+  void showStartFailure(const QString& reason, std::function<void()> closed) override {
+    Note("showStartFailure");
+    startFailure = reason.toStdString();
+    if (closeStartFailure) {
+      closed();
+    } else {
+      startFailureClosed = std::move(closed);
+    }
+  }
 
   int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
   void Note(const std::string& call) { calls.push_back(call); }
@@ -90,6 +99,10 @@ class RecordingPorts : public orbui::ShellPorts {
   bool autoLoginSet = false;
   bool upgradeOffered = false;
   bool quitEndsMeeting = true;
+  // The start-failure window: its text; closed at once unless asked.
+  std::string startFailure;
+  bool closeStartFailure = true;
+  std::function<void()> startFailureClosed;
 };
 
 // The stack start's host: each call by name; a step can throw or fail.

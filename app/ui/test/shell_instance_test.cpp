@@ -358,12 +358,28 @@ TEST_F(ShellSecondOrbTest, AnOrbWhoseStackCannotStartNamesTheStepAndEndsWithOne)
   (void)::unlink(lone.c_str());
   ASSERT_EQ(::link(OrbProgram().c_str(), lone.c_str()), 0) << std::strerror(errno);
 
-  const std::optional<int> status = RunOrb({}, lone);
+  // It names the step and keeps its window that says why up; a stop
+  // signal then ends it, still with 1.
+  const std::string out = runtimeDir() + "/second_orb.log";
+  const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0600);
+  ASSERT_GE(log, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(zurtest::SpawnProgram({lone}, log, &pid), 0);
+  ::close(log);
+  const bool named = waitFor(
+      [&] { return Output().find("orb: the stack did not start: MtRtcMpStart failed") != std::string::npos; }, 30'000);
+  int status = 0;
+  const bool ended = named && ::kill(pid, SIGTERM) == 0 &&
+                     waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10'000);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    (void)::waitpid(pid, &status, 0);
+  }
   (void)::unlink(lone.c_str());
   (void)::rmdir(folder.c_str());
-  ASSERT_TRUE(status.has_value()) << "orb did not end\n" << Output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status << "\n" << Output();
-  EXPECT_NE(Output().find("orb: the stack did not start: MtRtcMpStart failed"), std::string::npos) << Output();
+  ASSERT_TRUE(named) << Output();
+  ASSERT_TRUE(ended) << "orb did not end\n" << Output();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << Output();
 }
 
 TEST_F(ShellSecondOrbTest, ASecondOrbHandsItsLinkOrTheReopenToTheRunningOneAndEndsWithZero) {

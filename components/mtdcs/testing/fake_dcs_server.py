@@ -34,10 +34,12 @@ Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
                          deleted and switched boards and of added and
                          removed operators go to every member, the asker
                          included (after its _RSP); a switch sends no
-                         CURRENT_WHITEBOARD notice, a member who joins a
-                         conference with a current board gets it
-                         (DCS_MT_CURRENT_WHITEBOARD_NTF, after the join's
-                         answer); a download-address request tells no other
+                         CURRENT_WHITEBOARD notice, an operator who joins
+                         (the creator among them) hears its right
+                         (DCS_MT_ADD_OPERATOR_NTF with itself), a member who
+                         joins a conference with a current board gets it
+                         (DCS_MT_CURRENT_WHITEBOARD_NTF), both after the
+                         join's answer; a download-address request tells no other
                          member. Without it the asker gets only its _RSP
                          and the others the notices listed below, as the
                          older tests expect
@@ -664,6 +666,13 @@ class Fake:
             notice = {"msgtype": "DCS_MT_USERJOIN_CONF_NTF", "confE164": e164, "confname": conf["name"],
                       "user": self.user_object(conf, me)}
             notices = [(c, notice) for c in self.others(conn, conf)]
+            if self.args.real_relay and me in conf["operators"]:
+                # An operator (the conference's creator among them) hears its right as it joins, before any
+                # board list it asks for: it may draw, and make the first board of an empty conference.
+                users = [self.user_object(conf, me)]
+                notices.append((conn, {"msgtype": "DCS_MT_ADD_OPERATOR_NTF", "confE164": e164,
+                                       "confname": conf["name"], "userlist": users,
+                                       "operlist": copy.deepcopy(users)}))
             board = conf["boards"].get(conf["current"]) if conf["current"] is not None else None
             if self.args.real_relay and board is not None:
                 # A newcomer hears which board the conference is on.

@@ -241,6 +241,9 @@ class FakeDcsCheck(unittest.TestCase):
         created, joined = await alice.create_and_join()
         self.assertTrue(created["success"], created)
         self.assertTrue(joined["isconfadmin"])
+        # The creator hears its right to draw as it joins.
+        own = await alice.notice("DCS_MT_ADD_OPERATOR_NTF")
+        self.assertEqual([(u["userE164"], u["isoper"]) for u in own["operlist"]], [(ALICE["e164"], True)])
         created, joined = await bob.create_and_join()
         # The conference exists: 25601, and the second terminal joins as a member.
         self.assertFalse(created["success"])

@@ -137,7 +137,8 @@ peer under its own stream id.
       the chair back, answered by the server's cancelChair_ind (no body);
       with --chair-info the meeting also hears simpleConfInfo_ind after each
       change, with the chair (none after the cancel) and the speaker made by
-      specSpeaker_req (else none);
+      specSpeaker_req (else none); with --conf-info-on-join the terminal
+      hears it once it has joined (after termnumber_assign) as well;
     - makeTerMute_cmd / makeTerQuiet_cmd of the chair for a present room
       terminal mutes (quiets) it as "bturnon" says, and the chair hears the
       terminal's new status (termStatusList_notify); a muted terminal's audio
@@ -566,6 +567,7 @@ class Fake:
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
         self.chair_info = args.chair_info
+        self.conf_info_on_join = args.conf_info_on_join
         self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
         self.record_mode = 0
         self.recorder = None  # the recorder terminal's label while it is in the meeting
@@ -1038,6 +1040,10 @@ class Fake:
         mcu, mt = self.term_label
         out["data"] = {"mcu": mcu, "mt": mt, "ssrc": 0}
         await self.send_text(conn, compact(out))
+        if self.conf_info_on_join:
+            # The meeting as it stands (a discussion: everyone may speak), as a server tells a terminal
+            # that has just joined.
+            await self.push("simpleConfInfo_ind", self.current_conf_info())
 
     def remote_streams(self):
         """The streams of the room's terminals in the meeting: one audio and
@@ -2095,6 +2101,8 @@ def add_arguments(parser):
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
     parser.add_argument("--chair-info", action="store_true",
                         help="a change of the chair is followed by simpleConfInfo_ind with the new chair")
+    parser.add_argument("--conf-info-on-join", action="store_true",
+                        help="a terminal that joins hears simpleConfInfo_ind: the chair, the speaker, discussion")
     parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
     parser.add_argument("--main-conf-size", type=int, default=128,
                         help="terminals of the main conference (GetRangeTerlistRsp), the first half online")

@@ -269,7 +269,8 @@ class MeetingPlatform:
         return self.serial
 
     def new_number(self):
-        return f"05121199{70000 + self.next_serial():05d}"
+        # Twelve digits: as many as a client's number field takes.
+        return f"0512119{70000 + self.next_serial():05d}"
 
     def new_meeting_id(self):
         return f"{0x5c0e7a1d9b3f4e21 + self.next_serial():016x}{self.serial:016x}"

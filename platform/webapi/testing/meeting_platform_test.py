@@ -173,7 +173,8 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         self.assertEqual(self.ok("GET", "/api/v1/mc/valid_conf_name", {"conf_name": "Stand-up"})["result"], 1)
         created = self.ok("POST", "/api/v1/mc/confs", params={"name": "Stand-up", "duration": 60,
                                                               "vconfcreatetype": "emCreateVirtualConf"})
-        self.assertRegex(created["conf_id"], r"^\d{13}$")
+        # Twelve digits: what a client's number field takes.
+        self.assertRegex(created["conf_id"], r"^\d{12}$")
         self.assertTrue(created["meeting_id"])
         commands = self.rtc.wait_commands(1)
         self.assertEqual(commands[0], {"cmd": "call", "conference": created["conf_id"], "name": "Stand-up"})

@@ -130,7 +130,10 @@ class AppDelegateModel : public OrbModel {
   // "ndcompiletime" and "ndimage", pinyin table, system facts.
   void initAppDelegateModel();
   // The stack's start for the terminal type (0-7) and version text; then
-  // the report of a crash the last run left, if any.
+  // the report of a crash the last run left, if any. A configuration folder
+  // the stack refuses (over 127 characters) is the report's failed step
+  // "SetMtBasePath", and the start ends there with std::runtime_error
+  // ("SetMtBasePath failed (code 1): ...").
   void startService(int32_t type, const std::string& version);
   // The bridge first, always; then the stack, when it was started.
   void stopService();

@@ -85,6 +85,8 @@ struct SavedLoginUser {
 class LoginModel : public AutoServerModel, public std::enable_shared_from_this<LoginModel> {
  public:
   // Login states.
+  // The reachability monitor's change notification (observed from init).
+  static constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
   static constexpr int32_t kStateIdle = 0;        // "PreLogin"
   static constexpr int32_t kStateLoggingIn = 1;   // logging in, and logged in
   static constexpr int32_t kStateCancelled = 2;   // "CancelLogin"

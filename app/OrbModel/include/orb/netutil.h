@@ -98,6 +98,9 @@ class NetworkStatesUtil {
   // up with an address (lo, tun*, veth* aside) counts as a local network.
   static void setReachabilityMonitor(Monitor monitor);
   static Reachability currentStatus(const SystemFacts& facts = {});
+  // The interface list's answer alone, whatever monitor is installed (what a
+  // monitor reads when the system reports a change).
+  static Reachability interfaceStatus(const SystemFacts& facts = {});
 
   static bool isEnableNetwork(const SystemFacts& facts = {});  // YES unless not reachable
   static bool isEnableWifi(const SystemFacts& facts = {});     // Wi-Fi or local network only

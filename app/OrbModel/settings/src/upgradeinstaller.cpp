@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -192,8 +193,9 @@ std::string verifySignature(const std::string& pem, const std::string& signature
 class TreeWriter {
  public:
   explicit TreeWriter(std::string top) : top_(std::move(top)) {}
+  virtual ~TreeWriter() = default;
   // Empty when made.
-  std::string folder(const std::string& path) {
+  virtual std::string folder(const std::string& path) {
     std::string at = top_;
     size_t from = 0;
     while (from <= path.size()) {
@@ -215,7 +217,7 @@ class TreeWriter {
     return {};
   }
   // Opens a new file (its folders made); -1 when it cannot.
-  int open(const std::string& path, uint32_t mode) {
+  virtual int open(const std::string& path, uint32_t mode) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && !folder(path.substr(0, slash)).empty()) return -1;
     const std::string full = top_ + "/" + path;
@@ -223,11 +225,33 @@ class TreeWriter {
     if (fd >= 0) (void)::fchmod(fd, mode);
     return fd;
   }
+  // The file's next bytes; false when they cannot be written.
+  virtual bool write(int fd, const char* data, size_t size) {
+    size_t off = 0;
+    while (off < size) {
+      const ssize_t w = ::write(fd, data + off, size - off);
+      if (w <= 0) {
+        if (w < 0 && errno == EINTR) continue;
+        return false;
+      }
+      off += size_t(w);
+    }
+    return true;
+  }
+  // The file's end (then closed); false when it failed.
+  virtual bool finish(int fd) {
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+  }
   // Every folder made, deepest first, then the top.
   void syncFolders() {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) fsyncPath(*it, true);
     fsyncPath(top_, true);
   }
+
+ protected:
+  const std::string& top() const { return top_; }
 
  private:
   std::string top_;
@@ -236,6 +260,103 @@ class TreeWriter {
 
 // Reads the archive from the bytes; each entry checked, then written
 // through the writer (when there is one). Empty when all went well.
+// An installed tree checked against the package's entries: every folder
+// is a folder there, every file a regular file (no link) of the entry's
+// mode holding the entry's bytes and no more. What the package did not
+// hold (a file, a link, anything but a folder) is found by the walk after.
+class TreeComparer : public TreeWriter {
+ public:
+  explicit TreeComparer(std::string top) : TreeWriter(std::move(top)) {}
+
+  std::string folder(const std::string& path) override {
+    struct stat st {};
+    if (::lstat((top() + "/" + path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return note("a folder is missing: " + path);
+    }
+    return {};
+  }
+  int open(const std::string& path, uint32_t mode) override {
+    const int fd = ::open((top() + "/" + path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) ::close(fd);
+      (void)note("a file is missing: " + path);
+      return -1;
+    }
+    if ((st.st_mode & 07777) != mode) {
+      ::close(fd);
+      (void)note("a file's mode was changed: " + path);
+      return -1;
+    }
+    current_ = path;
+    files_.insert(path);
+    return fd;
+  }
+  bool write(int fd, const char* data, size_t size) override {
+    buffer_.resize(size);
+    if (!readFully(fd, buffer_.data(), size) || std::memcmp(buffer_.data(), data, size) != 0) {
+      (void)note("a file differs from the package: " + current_);
+      return false;
+    }
+    return true;
+  }
+  bool finish(int fd) override {
+    char more = 0;
+    const bool atEnd = ::read(fd, &more, 1) == 0;
+    ::close(fd);
+    if (!atEnd) (void)note("a file differs from the package: " + current_);
+    return atEnd;
+  }
+
+  // The first difference found; empty when none.
+  const std::string& difference() const { return difference_; }
+  // After the unpack: the first thing under the top that is no folder and
+  // no file of the package (empty when there is none).
+  std::string extraEntry() const {
+    std::string extra;
+    std::vector<std::string> stack{""};
+    while (!stack.empty() && extra.empty()) {
+      const std::string rel = stack.back();
+      stack.pop_back();
+      std::error_code ec;
+      for (std::filesystem::directory_iterator it(top() + (rel.empty() ? "" : "/" + rel), ec), end; !ec && it != end;
+           it.increment(ec)) {
+        const std::string name = (rel.empty() ? "" : rel + "/") + it->path().filename().string();
+        const std::filesystem::file_status st = it->symlink_status(ec);
+        if (std::filesystem::is_directory(st)) {
+          stack.push_back(name);
+        } else if (!std::filesystem::is_regular_file(st) || files_.count(name) == 0) {
+          extra = name;
+          break;
+        }
+      }
+      if (ec && extra.empty()) extra = rel.empty() ? "." : rel;
+    }
+    return extra;
+  }
+
+ private:
+  static bool readFully(int fd, char* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, out + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    return true;
+  }
+  std::string note(std::string why) {
+    if (difference_.empty()) difference_ = why;
+    return why;
+  }
+
+  std::string current_;
+  std::set<std::string> files_;
+  std::vector<char> buffer_;
+  std::string difference_;
+};
+
 std::string unpack(std::span<const uint8_t> bytes, TreeWriter* writer, const UpgradeInstaller::Progress& progress) {
   archive* a = archive_read_new();
   if (a == nullptr) return "the archive reader cannot be made";
@@ -319,21 +440,13 @@ std::string unpack(std::span<const uint8_t> bytes, TreeWriter* writer, const Upg
         why = "an entry is longer than it says";
         break;
       }
-      size_t off = 0;
-      while (off < size_t(n)) {
-        const ssize_t w = ::write(fd, buffer.data() + off, size_t(n) - off);
-        if (w <= 0) {
-          if (w < 0 && errno == EINTR) continue;
-          why = "a file cannot be written: " + check.path;
-          break;
-        }
-        off += size_t(w);
+      if (!writer->write(fd, buffer.data(), size_t(n))) {
+        why = "a file cannot be written: " + check.path;
+        break;
       }
-      if (!why.empty()) break;
       report();
     }
-    if (why.empty() && ::fsync(fd) != 0) why = "a file cannot be written: " + check.path;
-    ::close(fd);
+    if (!writer->finish(fd) && why.empty()) why = "a file cannot be written: " + check.path;
     report();
   }
   archive_read_free(a);
@@ -376,6 +489,36 @@ UpgradeInstaller::Result dropDownload(const std::string& package, std::string wh
   removePackage(package);
   forgetDownloadedVersion(package);
   return failed(std::move(why));
+}
+
+// Writes the bytes to path (a new file renamed over the old one), 0644.
+bool writeWhole(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string next = path + ".next";
+  (void)::unlink(next.c_str());
+  const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  (void)::fchmod(fd, 0644);
+  size_t off = 0;
+  bool ok = true;
+  while (ok && off < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) off += size_t(w);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ::close(fd);
+  ok = ok && ::rename(next.c_str(), path.c_str()) == 0;
+  if (!ok) (void)::unlink(next.c_str());
+  return ok;
+}
+
+// <version folder>.orbpkg and its ".sig": the bytes whose signature was
+// checked, and that signature.
+bool keepPackage(const std::string& target, std::span<const uint8_t> bytes, const std::string& signature) {
+  const auto* sig = reinterpret_cast<const uint8_t*>(signature.data());
+  return writeWhole(target + kPackageExtension, bytes) &&
+         writeWhole(target + kPackageExtension + kSignatureSuffix, {sig, signature.size()});
 }
 
 UpgradeInstaller::Result installNow(const std::string& package, const std::string& versionId,
@@ -458,6 +601,12 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
   if (why.empty() && ::rename(partial.c_str(), target.c_str()) != 0) {
     why = "the version folder cannot be moved into place";
   }
+  // The verified package and its signature stay beside the folder: each
+  // start checks the folder against them before it runs anything of it.
+  if (why.empty() && !keepPackage(target, file.bytes(), *signature)) {
+    removeTree(target);
+    why = "the package cannot be kept beside its version";
+  }
   if (why.empty()) {
     fsyncPath(versions, true);
     const std::string next = root + "/.current.next";
@@ -466,6 +615,8 @@ UpgradeInstaller::Result installNow(const std::string& package, const std::strin
         ::rename(next.c_str(), (root + "/current").c_str()) != 0) {
       (void)::unlink(next.c_str());
       removeTree(target);
+      (void)::unlink((target + kPackageExtension).c_str());
+      (void)::unlink((target + kPackageExtension + kSignatureSuffix).c_str());
       why = "the current version cannot be switched";
     } else {
       fsyncPath(root, true);
@@ -633,6 +784,77 @@ void UpgradeInstaller::relaunch() {
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   ::execv(program.c_str(), argv);
   ConsoleLog("relaunch: exec failed: " + std::string(std::strerror(errno)));
+}
+
+// ---- the start through the launcher
+
+std::string UpgradeInstaller::verifyInstalled(const std::string& version) {
+  using namespace upgradeinstaller_local;
+  if (!safeVersionName(version)) return "no version folder name: " + version;
+  const std::optional<PlistValue> keyValue = ConfigFileController::getSystemSettingPathValueWithKey(kKeySetting);
+  const std::string pem = keyValue ? keyValue->stringValue() : std::string();
+  if (pem.empty()) return "no upgrade key to check it with";
+  const std::string folder = installRoot() + "/versions/" + version;
+  // 1. The kept package's signature, over a private copy, before any of
+  //    its bytes is read as an archive.
+  const std::optional<std::string> signature =
+      readSmallFile(folder + kPackageExtension + kSignatureSuffix, kSignatureBytes);
+  if (!signature || signature->size() != kSignatureBytes) return "its package's signature is missing";
+  MappedFile file;
+  std::string why = file.map(folder + kPackageExtension, kMaxPackageBytes);
+  if (!why.empty()) return "its package: " + why;
+  why = verifySignature(pem, *signature, file.bytes());
+  if (!why.empty()) return "its package: " + why;
+  // 2. The folder holds exactly the package's tree.
+  TreeComparer comparer(folder);
+  why = unpack(file.bytes(), &comparer, nullptr);
+  if (!comparer.difference().empty()) return comparer.difference();
+  if (!why.empty()) return "its package: " + why;
+  const std::string extra = comparer.extraEntry();
+  if (!extra.empty()) return "a file the package does not hold: " + extra;
+  // 3. Its VERSION (checked above as part of the tree) names the folder.
+  std::optional<std::string> text = readSmallFile(folder + "/VERSION", kMaxVersionBytes + 2);
+  while (text && !text->empty() && std::isspace(static_cast<unsigned char>(text->back()))) text->pop_back();
+  if (!text || *text != version) return "its VERSION is not " + version;
+  return {};
+}
+
+UpgradeInstaller::LaunchChoice UpgradeInstaller::chooseProgram(const std::string& builtProgram,
+                                                                const std::string& builtVersion) {
+  using namespace upgradeinstaller_local;
+  LaunchChoice choice;
+  choice.program = builtProgram;
+  const std::string root = installRoot();
+  char target[512] = {};
+  const ssize_t n = ::readlink((root + "/current").c_str(), target, sizeof target - 1);
+  if (n <= 0) {
+    choice.why = "no version is installed";
+    return choice;
+  }
+  const std::string link(target, size_t(n));
+  constexpr std::string_view kPrefix = "versions/";
+  const std::string version = link.compare(0, kPrefix.size(), kPrefix) == 0 ? link.substr(kPrefix.size()) : "";
+  choice.version = version;
+  if (!safeVersionName(version)) {
+    choice.refused = true;
+    choice.why = "`current` names no version folder: " + link;
+    return choice;
+  }
+  if (compareVersionTexts(version, builtVersion) <= 0) {
+    choice.why = "the installed " + version + " is not newer than the built " + builtVersion;
+    return choice;
+  }
+  const std::string why = verifyInstalled(version);
+  if (!why.empty()) {
+    choice.refused = true;
+    choice.why = "the installed " + version + " is refused: " + why;
+    return choice;
+  }
+  // The package's own program, in the folder just checked (not through the
+  // link, which could be turned meanwhile).
+  choice.program = root + "/versions/" + version + "/bin/orb";
+  choice.installed = true;
+  return choice;
 }
 
 }  // namespace orb

@@ -340,7 +340,24 @@ void AppDelegate::failStart(const std::string& step) {
   ShellLog("orb: the stack did not start: " + step);
   emit serviceStartFinished(false, QString::fromStdString(step));
   applicationWillTerminate();
-  quit(1);
+  // The end's status is 1 however it comes (the window closed or a stop
+  // signal meanwhile).
+  if (exitCode_ < 0) exitCode_ = 1;
+  startFailed_ = true;
+  std::weak_ptr<char> alive = liveness_;
+  ports_->showStartFailure(startFailureText(step), [this, alive] {
+    if (alive.lock() != nullptr) quit(1);
+  });
+}
+
+QString AppDelegate::startFailureText(const std::string& step) {
+  if (step.find("SetMtBasePath failed") != std::string::npos) {
+    const std::string folder = orb::ConfigFileController::configFilePathInApplicationSupport();
+    return QStringLiteral("配置文件夹的路径超过127个字符，程序无法启动。"
+                          "请把数据目录（XDG_DATA_HOME）设为较短的路径后重新启动。\n%1")
+        .arg(QString::fromStdString(folder));
+  }
+  return QStringLiteral("程序无法启动：%1").arg(QString::fromStdString(step));
 }
 
 // ---- questions ----------------------------------------------------------------------------
@@ -534,6 +551,11 @@ void AppDelegate::stop(int code) {
   ShellLog("orb: stop asked: quitting");
   quitting_ = true;
   pendingExitCode_ = code;
+  if (startFailed_) {
+    // The stop ran when the start failed; only the failure's window is left.
+    quit(1);
+    return;
+  }
   if (options_.forcedExit) {
     // The stop gets its time, and no more.
     std::thread([] {

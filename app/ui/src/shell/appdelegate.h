@@ -12,9 +12,11 @@
 //   // the signal handler's self-pipe (SIGTERM, SIGINT), on the main thread:
 //   orbui::AppDelegate::sharedDelegate().stop(0);
 //
-// A start that fails (a step throws, the bridge does not start, session 1
-// has no login) is named on standard error and in the log, "orb: the stack
-// did not start: <step>", and the program ends with status 1. SIGTERM and
+// A start that fails (the configuration folder refused, a step throws, the
+// bridge does not start, session 1 has no login) is named on standard error
+// and in the log, "orb: the stack did not start: <step>", a window says why
+// the program cannot start, and the program ends with status 1 when it is
+// closed (or at a stop signal). SIGTERM and
 // SIGINT leave a running meeting, run the stop and end with status 0; a
 // timer ends the process with status 0 if that takes longer than 10 s.
 //
@@ -96,6 +98,9 @@ class ShellPorts {
   // The upgrade check after the start; true when an upgrade is offered
   // (then no automatic login).
   virtual bool checkUpgrade() = 0;
+  // A start that failed: the reason on a window of its own, and closed()
+  // once the user dismissed it (without a window: at once).
+  virtual void showStartFailure(const QString& reason, std::function<void()> closed) { closed(); }
 };
 
 class AppDelegate : public QObject {
@@ -201,6 +206,8 @@ class AppDelegate : public QObject {
   void startServiceAndAutoLogin();
   void afterServiceStart(std::optional<std::string> failure);
   void failStart(const std::string& step);
+  // What the start-failure window says for a failed step.
+  static QString startFailureText(const std::string& step);
   void sleepNote();
   void wakeNote();
   void finishSignalStop();
@@ -220,6 +227,7 @@ class AppDelegate : public QObject {
   bool quitting_ = false;
   bool stopAfterStart_ = false;
   int stopCount_ = 0;
+  bool startFailed_ = false;
   int exitCode_ = -1;
   int pendingExitCode_ = 0;
   std::vector<QPointer<QMenuBar>> menus_;

@@ -2,7 +2,9 @@
 // the pages it calls.
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include "base/ndcustomtextfield.h"
@@ -152,6 +154,17 @@ class RealShellPorts : public ShellPorts {
     auto* upgrade = OrbViewController::shareInstance<UpgradeViewController>();
     upgrade->setIsManualUpgrade(false);
     return upgrade->checkUpgrade();
+  }
+  void showStartFailure(const QString& reason, std::function<void()> closed) override {
+    // Its own window: the login window is greyed while the stack starts.
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("无法启动"), reason, QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("startFailureBox"));
+    QPushButton* quit = box->addButton(QStringLiteral("退出"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("startFailureQuitButton"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [closed](int) { closed(); });
+    box->open();
+    ToFront(box);
   }
 
  private:

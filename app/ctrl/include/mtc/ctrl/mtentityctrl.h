@@ -114,6 +114,9 @@ class CMtEntityCtrl : public CMtApiMsgHandler {
   std::vector<mtc::ctrl::StartStep> StartReport() const;
   // The first failed step of the report, or null.
   std::unique_ptr<mtc::ctrl::StartStep> FailedStep() const;
+  // A step the caller took before the stack's start (the base folders):
+  // it goes into the report, logged when it failed.
+  void NoteStartStep(std::string name, bool ok, uint32_t code) { AddStep(std::move(name), ok, code); }
 
   CAudioCtrl* GetAudioCtrl() const { return m_pAudioCtrl.get(); }
   CCallHistoryCtrl* GetCallHistoryCtrl() const { return m_pCallHistoryCtrl.get(); }

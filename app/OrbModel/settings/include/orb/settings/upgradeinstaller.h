@@ -14,7 +14,10 @@
 // the partial tree and leaves `current` as it was.
 //
 // Relaunch: after an install the application's orderly stop execs
-// <root>/current/bin/orb (through a launcher tests replace).
+// <root>/current/bin/orb (through a launcher tests replace). Every later
+// start goes through orb-launch, which runs that version only when it is
+// newer than the built one and verifyInstalled passes (chooseProgram). The
+// verified package stays beside its folder for that check.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +69,25 @@ class UpgradeInstaller {
   static std::string relaunchProgram();
   // Called by the application after its orderly stop when an install ended.
   static void relaunch();
+
+  // ---- the start through the launcher (orb-launch)
+  // An installed version is checked before anything of it runs: the
+  // package kept beside its folder (<root>/versions/<v>.orbpkg and ".sig")
+  // must carry a valid signature by the "UpgradePublicKey" key (checked over
+  // a private copy before any byte is read as an archive), and the folder
+  // must hold exactly that package's tree (each file's bytes and mode, no
+  // file more, no link). Empty when it does, else what is wrong.
+  static std::string verifyInstalled(const std::string& version);
+  struct LaunchChoice {
+    std::string program;    // what runs: the version's bin/orb, or the built one
+    std::string version;    // the version `current` names ("" when none)
+    bool installed = false; // the installed version runs
+    bool refused = false;   // an installed version was refused (why says why)
+    std::string why;        // why the built one runs
+  };
+  // The installed `current` version's own program when it is newer than
+  // the built version and verified; else the built program.
+  static LaunchChoice chooseProgram(const std::string& builtProgram, const std::string& builtVersion);
 
   // ---- the archive's checks (also run by the fuzz target)
   // Caps: the package's size, the entries and the unpacked bytes.

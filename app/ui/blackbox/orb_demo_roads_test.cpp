@@ -1,0 +1,113 @@
+// The roads a newcomer walks on the platform ./run.sh starts (the demo's
+// plain room, no arguments): a meeting of their own from the home page, the
+// microphone off and on again in it, and the screen shared, seen by the
+// room's slides peer; beneath it the terminal's agent registered with the
+// platform's network-management server. Driven from outside only, as the
+// other roads.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "orb_meeting_road_fixture.h"
+
+namespace orbbb {
+namespace orbmeetingroad {
+namespace orbdemoroads {
+
+class OrbDemoRoad : public OrbMeetingRoad {
+ protected:
+  OrbDemoRoad() { demoArgs_.clear(); }
+
+  // The microphone button of the meeting's bar, clicked; the room hears the
+  // terminal's new mute state (its "mute" status toward the server).
+  void ClickTheMicrophone() { ASSERT_TRUE(ClickTwoState("麦克风")) << Texts(); }
+
+  // A terminal status sent to the room, later than the first `after` of them, whose microphone is `muted`.
+  static std::function<bool(const Json::Value&)> MuteIs(bool muted, size_t after) {
+    auto index = std::make_shared<size_t>(0);
+    return [muted, after, index](const Json::Value& sent) {
+      const Json::Value& mute = sent["data"]["mtstatus"]["bmute"];
+      return (*index)++ >= after && mute.isBool() && mute.asBool() == muted;
+    };
+  }
+
+  // Whether the demo's network-management server received a frame holding `text` within the time
+  // (its log, read until then).
+  bool NmsSaw(const std::string& text, double timeoutSeconds) {
+    const std::string log = profile_["services"]["folder"].asString() + "/nms.log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
+                                                                 static_cast<int64_t>(timeoutSeconds * 1000));
+    for (;;) {
+      // The frames it received are logged whole after "recv conn=N len=L" (its answers carry other
+      // event names).
+      const std::string seen = ReadFile(log);
+      const size_t received = seen.find("recv conn=");
+      if (received != std::string::npos && seen.find(text, received) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      (void)::poll(nullptr, 0, 100);
+    }
+  }
+
+  // Whether a watched text showed within the time (no failure when it did not).
+  bool SeenQuietly(const std::string& id, double timeoutSeconds) {
+    Json::Value seen;
+    seen["cmd"] = "seen";
+    seen["id"] = id;
+    seen["timeout"] = timeoutSeconds;
+    return driver_.Call(seen)["ok"].asBool();
+  }
+};
+
+TEST_F(OrbDemoRoad, AMeetingOfItsOwnTheMicrophoneOffAndOnAndTheScreenShared) {
+  ASSERT_TRUE(StartOrb());
+  LogIn();
+  ASSERT_FALSE(HasFatalFailure());
+  // The terminal's agent registers with the platform's network-management server.
+  EXPECT_TRUE(NmsSaw("\"EV_REG_REQ\"", kMeetingRoadStep)) << "the agent never registered with the NMS";
+
+  // "发起会议" on the home page lays the form over it; its own "发起会议" starts the meeting.
+  ASSERT_TRUE(driver_.Click({{"name", "发起会议"}, {"role", "push button"}}));
+  ASSERT_FALSE(driver_.Wait({{"name", "会议名称"}, {"role", "label"}}, kMeetingRoadStep).isNull())
+      << "the start-meeting form:\n"
+      << Texts();
+  ASSERT_TRUE(driver_.Watch("refused", {{"contains", "无自主创会权限"}}));
+  ASSERT_TRUE(driver_.Click(
+      {{"name", "发起会议"}, {"role", "push button"}, {"near_name", "会议名称"}, {"near_role", "label"}}));
+  // The platform makes the conference and calls its creator in: the meeting window.
+  const Json::Value bar = driver_.Wait({{"contains", "与会方"}, {"role", "push button"}}, kMeetingRoadStep);
+  ASSERT_FALSE(bar.isNull()) << "no meeting window after 发起会议:\n" << Texts();
+  EXPECT_FALSE(SeenQuietly("refused", 0.5)) << "the account may not make a meeting of its own";
+  const bool chair = bar["name"].asString().find("与会方管理(") != std::string::npos;
+  // The meeting's number, in the title "<name>(<number>)", fits the join field's twelve digits.
+  const Json::Value title = driver_.Wait({{"contains", "的会议("}, {"role", "label"}});
+  ASSERT_FALSE(title.isNull()) << Texts();
+  const std::string text = title["name"].asString();
+  const std::string number = text.substr(text.find('(') + 1);
+  EXPECT_EQ(std::count_if(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }), 12) << text;
+
+  // The microphone off: its first time tells of the space bar; on again, with no request for the floor.
+  ASSERT_TRUE(driver_.Watch("space", {{"name", "按住空格键暂时开启麦克风"}}));
+  ASSERT_TRUE(driver_.Watch("floor", {{"name", "请申请发言"}}));
+  ClickTheMicrophone();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(driver_.Seen("space", kMeetingRoadStep).isNull()) << "the microphone did not go off:\n" << Texts();
+  EXPECT_FALSE(AwaitSent("termStatus_ind", MuteIs(true, 0)).isNull()) << "the room never heard the terminal muted";
+  const size_t statuses = SentMessages("termStatus_ind").size();
+  ClickTheMicrophone();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(AwaitSent("termStatus_ind", MuteIs(false, statuses)).isNull()) << "the room never heard it unmuted";
+  EXPECT_FALSE(SeenQuietly("floor", 0.5)) << "a participant of the demo must ask for the floor";
+
+  // The screen shared: the room's slides peer sees the four windows.
+  ShareTheScreen();
+  ASSERT_FALSE(HasFatalFailure());
+  LeaveAndQuit(chair);
+}
+
+}  // namespace orbdemoroads
+}  // namespace orbmeetingroad
+}  // namespace orbbb
