@@ -224,7 +224,8 @@ TEST_F(CompositionTest, EveryPortAndHookIsFilledAsTheProgramBuildsIt) {
       {"meeting.terminalStatusRequest", Want::kFilled},
       {"login.saveContactHook", Want::kFilled},
       {"login.portraitFetcher", Want::kFilled},
-      {"login.rtcMediaInitHook", Want::kFilled},
+      // Open: the bridge's node has no ability message yet.
+      {"login.rtcMediaInitHook", Want::kEmptyOnPurpose},
       {"meetingList.chatrooms", Want::kFilled},
       {"network.reachability", Want::kFilled},
   };

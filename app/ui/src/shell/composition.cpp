@@ -32,6 +32,7 @@
 #include "orb/store/storehub.h"
 #include "orb/userinformationmodel.h"
 #include "shell/appdelegate.h"
+#include "shell/reachabilitymonitor.h"
 #include "shell/ringplayer.h"
 #include "shell/shelllog.h"
 #include "video/videotile.h"
@@ -124,6 +125,13 @@ void OrbComposition::installProcess(const std::shared_ptr<orb::AppDelegateModel>
   // The models' portraits (the directory's, the queried users'), cached.
   orb::NovadeskFunction::setPortraitFetcher([](const std::string& url) { return fetchPortraitCached(url); });
   ShellSoundPlayer::install();
+  // The network's changes (the kernel's route and address events) reach the
+  // models as "kNetworkReachabilityChangedNotification".
+  if (reachability_ == nullptr) {
+    auto monitor = std::make_shared<ReachabilityMonitor>();
+    if (!monitor->start()) shellLog("the network monitor watches no kernel events: its first answer stays");
+    reachability_ = std::move(monitor);
+  }
   if (app != nullptr) {
     // A crash of the last run: the mail program opens with the report, on
     // the main thread, through the desktop's URL opener.
@@ -137,7 +145,10 @@ void OrbComposition::installProcess(const std::shared_ptr<orb::AppDelegateModel>
   }
 }
 
-void OrbComposition::releaseProcessForTesting() { orb::NovadeskFunction::setPortraitFetcher(nullptr); }
+void OrbComposition::releaseProcessForTesting() {
+  orb::NovadeskFunction::setPortraitFetcher(nullptr);
+  reachability_.reset();
+}
 
 std::shared_ptr<orb::LoginModel> OrbComposition::makeLoginModel() const {
   std::shared_ptr<orb::LoginModel> model = orb::LoginModel::create();
@@ -188,16 +199,23 @@ std::vector<OrbComposition::Row> OrbComposition::rows(AppDelegate& app) const {
                        "UserInformationModel::saveContact"));
   out.push_back(Filled("login.portraitFetcher", loginModel != nullptr && static_cast<bool>(loginModel->portraitFetcher),
                        "OrbComposition::fetchPortraitCached on a global queue"));
-  out.push_back(Filled("login.rtcMediaInitHook",
-                       loginModel != nullptr && static_cast<bool>(loginModel->rtcMediaInitHook),
-                       "RtcHelper::initWithAbility"));
+  if (loginModel != nullptr && loginModel->rtcMediaInitHook) {
+    out.push_back(Filled("login.rtcMediaInitHook", true, "RtcHelper::initWithAbility"));
+  } else {
+    // The bridge's own helper takes the ability, but its node has no message
+    // for it yet: the login logs the set-up it skips.
+    out.push_back(EmptyOnPurpose("login.rtcMediaInitHook",
+                                 "the media bridge's node carries no ability message yet; the login logs "
+                                 "\"initWithAbility skipped\" and the bridge captures at its default size"));
+  }
 
   MeetingListViewController* list = OrbViewController::registeredInstance<MeetingListViewController>();
   const std::shared_ptr<orb::MeetingListModel> listModel = list != nullptr ? list->meetingListModel() : nullptr;
   out.push_back(Filled("meetingList.chatrooms", listModel != nullptr && listModel->hasChatroomsModel(),
                        "ChatroomsModel::deleteMeetingChatroomByRoomId"));
 
-  out.push_back(Filled("network.reachability", reachability_ != nullptr, "the network monitor"));
+  out.push_back(Filled("network.reachability", reachability_ != nullptr,
+                       "ReachabilityMonitor (netlink route and address events)"));
   return out;
 }
 

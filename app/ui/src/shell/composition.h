@@ -2,7 +2,7 @@
 // OrbComposition: the one place that builds what `orb` runs. The delegate
 // asks it, at launch and before any window, for the process-wide hooks (the
 // object store's opening, the portrait fetcher with its cache under the
-// profile, the sounds, the video views, the application model's crash
+// profile, the sounds, the network monitor, the application model's crash
 // mail); the pages take their models and their adapters from it (the login
 // page's model with its hooks, the meeting list's view of the chat rooms).
 // rows() tells, for every port and hook, what fills it now in this process
@@ -63,7 +63,8 @@ class OrbComposition {
   // takes it off the room list (rooms held weakly).
   static std::shared_ptr<orb::MeetingChatrooms> makeMeetingChatrooms(std::weak_ptr<orb::ChatroomsModel> rooms);
 
-  // The network monitor, installed by its owner.
+  // The network monitor in place of the one installProcess starts (null:
+  // none until the next installProcess).
   void setReachabilityMonitor(std::shared_ptr<QObject> monitor);
 
   // Every port and hook of the running program (app: the running delegate).
