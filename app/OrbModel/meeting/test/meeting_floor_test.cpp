@@ -483,8 +483,13 @@ TEST_P(MeetingFloorChairAnswerTest, FollowsTheProtocolAndEdition) {
   bob->setIsQuiet(true);
   Feed(2082, int32_t(c.success));
   Drain();
-  // The client API has no request of one terminal's status: none leaves
-  // (below), and the statuses stay as the list reported them.
+  // Off RTC a chair granted to a member asks the conference for every
+  // member's status (the answers, event 2089, set them); under RTC the
+  // API's cache answers and nothing is asked. Until an answer the statuses
+  // stay as the list reported them.
+  if (c.protocol != 2 && c.success != 0 && !c.wasChair) {
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Cmd, {{"mt.TMtId", "mcu_id: 1 ter_id: 2"}}));
+  }
   EXPECT_TRUE(bob->isMute());
   EXPECT_TRUE(bob->isQuiet());
   if (c.wantChange) {
