@@ -935,6 +935,35 @@ TEST_F(LoginModelLoginTest, WithoutANetworkNothingIsSent) {
   EXPECT_TRUE(reports_.take().empty());
 }
 
+// The account's HD right reaches the media hook at every address-server
+// success on RTC (1 with the right, else 0); off RTC the hook is not called.
+TEST_F(LoginModelLoginTest, TheHdRightReachesTheMediaHookOnRtcOnly) {
+  std::vector<int32_t> abilities;
+  model_->rtcMediaInitHook = [&abilities](int32_t ability) { abilities.push_back(ability); };
+  const struct {
+    int32_t protocol;
+    bool hd;
+    std::vector<int32_t> want;
+  } rows[] = {{2, true, {1}}, {2, false, {0}}, {1, true, {}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.protocol) + (r.hd ? " hd" : ""));
+    abilities.clear();
+    orb::OrbModel::setRegisterProtocol(r.protocol);
+    mt::TMTUserPrevilege previlege;
+    previlege.set_enablehd(r.hd);
+    store_.Store("emMt_Rt_UserPrevilege", previlege);
+    StoreApsValues(0x0300000A, "");
+    ASSERT_NO_FATAL_FAILURE(LoginToAps());
+    ApsResult(1, 200, 0);
+    Drain();
+    EXPECT_EQ(abilities, r.want);
+    ClearPosted();
+    (void)reports_.take();
+    OnQueue([](LoginModel& m) { m.stopLoginTimer(); });
+  }
+  model_->rtcMediaInitHook = nullptr;
+}
+
 // A self-built platform: the Orb edition logs in, another edition is
 // refused ((NO, 21000) for a status other than 200).
 TEST_F(LoginModelLoginTest, OnlyTheOrbEditionLogsInToASelfBuiltPlatform) {

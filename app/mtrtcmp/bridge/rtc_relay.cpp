@@ -832,6 +832,9 @@ class RelayIns : public CAbstractIns {
       mtrtcmp::RtcLog("RtcRelay initWithConfig camera:%d microphone:%d band:%d image:%ux%u",
                       config->isCameraOn ? 1 : 0, config->isMicrophoneOn ? 1 : 0,
                       static_cast<int>(config->sendBandType), config->staticImageWidth, config->staticImageHeight);
+      // The account's right first: the capture size is chosen as the call
+      // connects, from the ability and the band.
+      if (in->has_is_1080p_enable()) helper->initWithAbility(in->is_1080p_enable());
       helper->initWithConfig(config);
     } else if (name == ev::Ev_MtRtcUi_CallDisconnected_Cmd) {
       helper->callDisconnected();

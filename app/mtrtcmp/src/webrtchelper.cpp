@@ -152,7 +152,10 @@ void WebRTCHelper::initWithEncodeConfig(std::shared_ptr<RtcEncodeConfigData> con
   encodeConfigData = std::move(config);
 }
 
-void WebRTCHelper::initWithAbility(bool enable) { is1080PEnable = enable; }
+void WebRTCHelper::initWithAbility(bool enable) {
+  RtcLog("WebRTCHelper initWithAbility:%d", enable ? 1 : 0);
+  is1080PEnable = enable;
+}
 
 void WebRTCHelper::initAssistantStreamId(const std::string& streamId) {
   std::lock_guard<std::mutex> lock(midCondition);

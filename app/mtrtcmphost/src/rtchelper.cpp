@@ -194,8 +194,13 @@ void RtcHelper::statisticRepeat(bool start) {
   state_->Call(ev::Ev_MtRtcUi_StatisticRepeat_Cmd, &body);
 }
 
+void RtcHelper::initWithAbility(bool is1080PEnable) { state_->is1080PEnable.store(is1080PEnable); }
+
+bool RtcHelper::ability() const { return state_->is1080PEnable.load(); }
+
 void RtcHelper::initWithConfig(const RtcConfigData& config) {
   mt::TRtcUiConfig body;
+  body.set_is_1080p_enable(state_->is1080PEnable.load());
   body.set_is_camera_on(config.isCameraOn);
   body.set_static_image_path(config.staticImagePath);
   body.set_static_image_width(config.staticImageWidth);

@@ -86,6 +86,8 @@ struct RtcHelper::State final : RtcHelperInbox {
   std::atomic<int32_t> lastStatus{rtchelper_detail::kNoStatus};
   std::atomic<uint64_t> dropped{0};
   std::atomic<uint64_t> ends{0};
+  // The account's HD right, sent with every configuration.
+  std::atomic<bool> is1080PEnable{false};
 
   // ---- below: under mu
   mutable std::mutex mu;

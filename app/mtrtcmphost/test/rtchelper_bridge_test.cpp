@@ -502,6 +502,35 @@ TEST_F(RtcHelperBridgeTest, TheCallsReachTheBridgesEngine) {
   EXPECT_LT(log.find("WebRTCHelper turnOnCamera:1"), log.find("WebRTCHelper callDisconnected:0")) << "in order";
 }
 
+// The account's HD right, given to the facade at the login, reaches the
+// bridge's engine with the next call's configuration, before the engine
+// applies it; a right taken away reaches it the same way.
+TEST_F(RtcHelperBridgeTest, TheAccountsHdRightReachesTheBridgesEngineWithTheCallsConfiguration) {
+  mtrtcmphost::RtcConfigData config;
+  config.isCameraOn = false;
+  config.staticImageWidth = 1280;
+  config.staticImageHeight = 704;
+  config.sendBandType = 3;
+  EXPECT_FALSE(Helper().ability());
+  Helper().initWithAbility(true);
+  EXPECT_TRUE(Helper().ability());
+  Helper().initWithConfig(config);
+  const auto logged = [&](const char* line) {
+    return Eventually([&] { return BridgeLog().find(line) != std::string::npos; });
+  };
+  ASSERT_TRUE(logged("WebRTCHelper initWithAbility:1"));
+  Helper().initWithAbility(false);
+  Helper().initWithConfig(config);
+  ASSERT_TRUE(logged("WebRTCHelper initWithAbility:0"));
+  Helper().unbind();
+  ASSERT_TRUE(bridge_->Stop());
+  const std::string log = BridgeLog();
+  const size_t configured = log.find("RtcRelay initWithConfig camera:0 microphone:0 band:3 image:1280x704");
+  ASSERT_NE(configured, std::string::npos);
+  EXPECT_LT(configured, log.find("WebRTCHelper initWithAbility:1"));
+  EXPECT_LT(log.find("WebRTCHelper initWithAbility:1"), log.find("WebRTCHelper initWithAbility:0")) << "in order";
+}
+
 TEST_F(RtcHelperBridgeTest, ThePreviewsFramesComeByItsHandleThroughTheBridgesFrameClient) {
   Helper().setFrameSource(nullptr);  // the bound bridge's frames
   Helper().startCameraCapturerDevice();

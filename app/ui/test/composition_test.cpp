@@ -37,11 +37,14 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "gui_fixture.h"
+#include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtc/platform/dispatch.h"
+#include "mtrtcmphost/rtchelper.h"
+#include "orb/loginmodel.h"
 #include "orb/crash.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
@@ -224,8 +227,7 @@ TEST_F(CompositionTest, EveryPortAndHookIsFilledAsTheProgramBuildsIt) {
       {"meeting.terminalStatusRequest", Want::kFilled},
       {"login.saveContactHook", Want::kFilled},
       {"login.portraitFetcher", Want::kFilled},
-      // Open: the bridge's node has no ability message yet.
-      {"login.rtcMediaInitHook", Want::kEmptyOnPurpose},
+      {"login.rtcMediaInitHook", Want::kFilled},
       {"meetingList.chatrooms", Want::kFilled},
       {"network.reachability", Want::kFilled},
   };
@@ -277,6 +279,20 @@ TEST_F(CompositionTest, NoStandInIsLeftInTheApplication) {
     }
   }
   EXPECT_GT(read, 100);
+}
+
+// The login page's media hook gives the bridge's facade the account's HD
+// right (which the facade sends with the call's configuration).
+TEST_F(CompositionTest, TheLoginsMediaHookGivesTheBridgesFacadeTheHdRight) {
+  (void)Started();
+  auto* login = orbui::OrbViewController::registeredInstance<orbui::LoginViewController>();
+  ASSERT_NE(login, nullptr);
+  const std::shared_ptr<orb::LoginModel> model = login->loginModel();
+  ASSERT_TRUE(model->rtcMediaInitHook);
+  model->rtcMediaInitHook(1);
+  EXPECT_TRUE(mtrtcmphost::RtcHelper::sharedInstance().ability());
+  model->rtcMediaInitHook(0);
+  EXPECT_FALSE(mtrtcmphost::RtcHelper::sharedInstance().ability());
 }
 
 // A crash of the last run: the next start opens the mail program with the

@@ -102,7 +102,7 @@ const FileFacts kFileFacts[] = {
      198,
      1443},
     {"structdcs.proto", "mt", {"enum.proto", "enum1.proto"}, 58, 230},
-    {"structrtcui.proto", "mt", {}, 18, 69},
+    {"structrtcui.proto", "mt", {}, 18, 70},
 };
 
 TEST(RecordFiles, PackageImportsAndCounts) {

@@ -103,6 +103,11 @@ class RtcHelper final : public RtcHelperApi, public RtcDeviceApi {
   void statisticRepeat(bool start) override;
 
   // ---- the settings and the in-meeting windows
+  // The account's HD right (the login, once per address-server success on
+  // RTC): kept, and handed to the bridge's engine with every configuration
+  // (initWithConfig), before the call it prepares connects.
+  void initWithAbility(bool is1080PEnable);
+  bool ability() const;
   void initWithConfig(const RtcConfigData& config);
   void startCameraCapturerDevice();
   void stopCameraCapturerDevice();

@@ -160,6 +160,10 @@ std::shared_ptr<orb::LoginModel> OrbComposition::makeLoginModel() const {
       done(fetchPortraitCached(url));
     });
   };
+  // The account's HD right reaches the media bridge's engine.
+  model->rtcMediaInitHook = [](int32_t ability) {
+    mtrtcmphost::RtcHelper::sharedInstance().initWithAbility(ability != 0);
+  };
   return model;
 }
 
@@ -199,15 +203,9 @@ std::vector<OrbComposition::Row> OrbComposition::rows(AppDelegate& app) const {
                        "UserInformationModel::saveContact"));
   out.push_back(Filled("login.portraitFetcher", loginModel != nullptr && static_cast<bool>(loginModel->portraitFetcher),
                        "OrbComposition::fetchPortraitCached on a global queue"));
-  if (loginModel != nullptr && loginModel->rtcMediaInitHook) {
-    out.push_back(Filled("login.rtcMediaInitHook", true, "RtcHelper::initWithAbility"));
-  } else {
-    // The bridge's own helper takes the ability, but its node has no message
-    // for it yet: the login logs the set-up it skips.
-    out.push_back(EmptyOnPurpose("login.rtcMediaInitHook",
-                                 "the media bridge's node carries no ability message yet; the login logs "
-                                 "\"initWithAbility skipped\" and the bridge captures at its default size"));
-  }
+  out.push_back(Filled("login.rtcMediaInitHook",
+                       loginModel != nullptr && static_cast<bool>(loginModel->rtcMediaInitHook),
+                       "RtcHelper::initWithAbility (the bridge's engine, with the call's configuration)"));
 
   MeetingListViewController* list = OrbViewController::registeredInstance<MeetingListViewController>();
   const std::shared_ptr<orb::MeetingListModel> listModel = list != nullptr ? list->meetingListModel() : nullptr;

@@ -56,7 +56,7 @@ class OrbComposition {
   void releaseProcessForTesting();
 
   // The login page's model with its hooks: the contact store of the login
-  // user, the portrait fetcher.
+  // user, the portrait fetcher, the media bridge's HD ability.
   std::shared_ptr<orb::LoginModel> makeLoginModel() const;
 
   // The meeting list's view of the chat rooms: leaving a meeting's room
