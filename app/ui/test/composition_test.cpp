@@ -225,6 +225,7 @@ TEST_F(CompositionTest, EveryPortAndHookIsFilledAsTheProgramBuildsIt) {
       {"video.viewFactory", Want::kFilled},
       {"meeting.rtcHelper", Want::kFilled},
       {"meeting.terminalStatusRequest", Want::kFilled},
+      {"meeting.directoryLookup", Want::kFilled},
       {"login.saveContactHook", Want::kFilled},
       {"login.portraitFetcher", Want::kFilled},
       {"login.rtcMediaInitHook", Want::kFilled},

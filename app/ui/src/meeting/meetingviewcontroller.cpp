@@ -47,6 +47,7 @@
 #include "orb/modelhelpers.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
+#include "shell/composition.h"
 
 namespace orbui {
 
@@ -124,7 +125,7 @@ void MeetingViewController::setModelFactory(ModelFactory factory) {
 MeetingViewController::MeetingViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("MeetingViewController"));
   if (const ModelFactory& factory = meetingviewcontroller_detail::modelFactory()) meetingModel_ = factory();
-  if (!meetingModel_) meetingModel_ = std::make_shared<orb::MeetingModel>();
+  if (!meetingModel_) meetingModel_ = OrbComposition::shared().makeMeetingModel();
   // The model's blocks exist before any view does.
   setModelCallback();
 }

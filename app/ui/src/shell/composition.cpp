@@ -19,6 +19,7 @@
 #include "base/ndaudioutil.h"
 #include "base/orbviewcontroller.h"
 #include "login/loginviewcontroller.h"
+#include "meeting/meetingviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "mtc/platform/dispatch.h"
@@ -28,7 +29,10 @@
 #include "orb/loginmodel.h"
 #include "orb/meeting/meetinglistmodel.h"
 #include "orb/meeting/meetingmodel.h"
+#include "orb/meeting/meetingports.h"
+#include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
+#include "orb/store/orgstore.h"
 #include "orb/store/storehub.h"
 #include "orb/userinformationmodel.h"
 #include "shell/appdelegate.h"
@@ -53,6 +57,30 @@ class MeetingChatroomsOfRooms : public orb::MeetingChatrooms {
 
  private:
   std::weak_ptr<orb::ChatroomsModel> rooms_;
+};
+
+// The organization's users of the account's store, by number.
+class DirectoryLookup : public orb::OrgUserLookup {
+ public:
+  std::shared_ptr<orb::ContactData> contactByE164(std::string_view e164) const override {
+    if (e164.empty()) return nullptr;
+    const std::optional<orb::OrganizationUserData> user =
+        orb::OrganizationUserEntityController::selectOrganizationUserByE164(orb::OptText(std::string(e164)));
+    if (!user.has_value()) return nullptr;
+    auto contact = std::make_shared<orb::ContactData>();
+    contact->niid = user->niid;
+    contact->jid = user->jid;
+    contact->name = user->name;
+    contact->e164 = user->e164;
+    contact->sort = user->name;
+    contact->portrait64 = user->portrait64;
+    contact->email = user->email;
+    contact->phoneNo = user->phoneNo;
+    contact->department = user->defaultField;
+    contact->sortNamePinyin = user->sortNamePinyin;
+    contact->sortMarkNamePinyin = user->sortNamePinyinHead;
+    return contact;
+  }
 };
 
 // A portrait URL's cache file: 64-bit FNV-1a of the URL in hex; the file
@@ -167,6 +195,14 @@ std::shared_ptr<orb::LoginModel> OrbComposition::makeLoginModel() const {
   return model;
 }
 
+std::shared_ptr<orb::MeetingModel> OrbComposition::makeMeetingModel() const {
+  orb::MeetingModel::Deps deps;
+  deps.orgUserLookup = makeDirectoryLookup();
+  return std::make_shared<orb::MeetingModel>(std::move(deps));
+}
+
+std::shared_ptr<orb::OrgUserLookup> OrbComposition::makeDirectoryLookup() { return std::make_shared<DirectoryLookup>(); }
+
 std::shared_ptr<orb::MeetingChatrooms> OrbComposition::makeMeetingChatrooms(std::weak_ptr<orb::ChatroomsModel> rooms) {
   return std::make_shared<MeetingChatroomsOfRooms>(std::move(rooms));
 }
@@ -206,6 +242,13 @@ std::vector<OrbComposition::Row> OrbComposition::rows(AppDelegate& app) const {
   out.push_back(Filled("login.rtcMediaInitHook",
                        loginModel != nullptr && static_cast<bool>(loginModel->rtcMediaInitHook),
                        "RtcHelper::initWithAbility (the bridge's engine, with the call's configuration)"));
+
+  MeetingViewController* meeting = OrbViewController::registeredInstance<MeetingViewController>();
+  const std::shared_ptr<orb::MeetingModel> meetingModel = meeting != nullptr ? meeting->meetingModel() : nullptr;
+  const orb::OrgUserLookup* directory = meetingModel != nullptr ? meetingModel->deps().orgUserLookup.get() : nullptr;
+  out.push_back(Filled("meeting.directoryLookup",
+                       directory != nullptr && dynamic_cast<const DirectoryLookup*>(directory) != nullptr,
+                       "the organization's users of the account's store (OrganizationUserEntityController)"));
 
   MeetingListViewController* list = OrbViewController::registeredInstance<MeetingListViewController>();
   const std::shared_ptr<orb::MeetingListModel> listModel = list != nullptr ? list->meetingListModel() : nullptr;

@@ -29,6 +29,8 @@ class AppDelegateModel;
 class ChatroomsModel;
 class LoginModel;
 class MeetingChatrooms;
+class MeetingModel;
+class OrgUserLookup;
 }  // namespace orb
 
 namespace orbui {
@@ -58,6 +60,13 @@ class OrbComposition {
   // The login page's model with its hooks: the contact store of the login
   // user, the portrait fetcher, the media bridge's HD ability.
   std::shared_ptr<orb::LoginModel> makeLoginModel() const;
+
+  // The meeting window's model: members who are not online are found in
+  // the organization's directory of the account's store.
+  std::shared_ptr<orb::MeetingModel> makeMeetingModel() const;
+  // The directory look-up by E.164 number over the account's store (name,
+  // portrait, department...; null when the store has no such user).
+  static std::shared_ptr<orb::OrgUserLookup> makeDirectoryLookup();
 
   // The meeting list's view of the chat rooms: leaving a meeting's room
   // takes it off the room list (rooms held weakly).
