@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "chatui_fixture.h"
+#include "mtapi/apistruct_structconf.h"
+#include "mtapi/apistruct_structrest.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingports.h"
 #include "orb/modeldata.h"
@@ -70,6 +76,49 @@ TEST_F(CompositionDirectoryTest, AMemberWhoIsADirectoryColleagueShowsNamePortrai
 
   // An empty number asks the directory nothing.
   EXPECT_EQ(OrbComposition::makeDirectoryLookup()->contactByE164(""), nullptr);
+}
+
+// A member of the composed picture whom the directory does not know is
+// asked of the platform; its answer fills the row and the list is told.
+TEST_F(CompositionDirectoryTest, AComposedPicturesMemberTheDirectoryDoesNotKnowIsAskedOfThePlatform) {
+  orb::OrbModel::setLoginPlatformApiSuccess(true);
+  const std::shared_ptr<orb::MeetingModel> model = OrbComposition::shared().makeMeetingModel();
+  int updates = 0;
+  model->setVmpMemberUpdateBlock([&updates](bool any) {
+    if (any) ++updates;
+  });
+  model->addMeetingMember(Member(4, "4004", "4004"));
+  drain();
+  ClearPosted();
+  TMtVmpParam_Api param;
+  std::memset(&param, 0, sizeof param);
+  param.dwMtItemNum = 1;
+  param.atMtItem[0].tMtId.dwMcuId = 1;
+  param.atMtItem[0].tMtId.dwTerId = 4;
+  model->getVmpMembersFrom(param);
+  drain();
+  const std::string query = ev::Ev_MT_BLL_RestQueryUserInfo_Req;
+  for (const std::string& name : PostedNames()) {
+    if (name == query) break;
+    (void)ExpectPosted(name);
+  }
+  ASSERT_TRUE(ExpectPosted(query, {{"mt.TMTQueryUser", "usernum: 1 userno: \"4004\""}}));
+  const int before = updates;
+
+  auto packet = std::make_unique<TMTWbParse_Quor_EntUsers_Api>();
+  std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
+  packet->dwUsernum = 1;
+  std::strncpy(packet->atUser[0].achE164, "4004", sizeof packet->atUser[0].achE164 - 1);
+  std::strncpy(packet->atUser[0].achEntname, "丁一", sizeof packet->atUser[0].achEntname - 1);
+  TRestErrorInfo_Api rest{};
+  rest.dwErrorid = 1000;
+  (void)CMtEntityCtrl::ApiMsgCallBack(6083, &rest, packet.get(), sizeof rest, sizeof *packet, 1);
+  drain();
+  const std::vector<orb::MemberDetailDataPtr> rows = model->vmpMemberArray();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_NE(rows[0]->contactData(), nullptr);
+  EXPECT_EQ(rows[0]->contactData()->name, orb::OptText("丁一"));
+  EXPECT_GT(updates, before);
 }
 
 }  // namespace composition_directory_test

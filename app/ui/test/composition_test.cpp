@@ -226,6 +226,7 @@ TEST_F(CompositionTest, EveryPortAndHookIsFilledAsTheProgramBuildsIt) {
       {"meeting.rtcHelper", Want::kFilled},
       {"meeting.terminalStatusRequest", Want::kFilled},
       {"meeting.directoryLookup", Want::kFilled},
+      {"meeting.contactQuery", Want::kFilled},
       {"login.saveContactHook", Want::kFilled},
       {"login.portraitFetcher", Want::kFilled},
       {"login.rtcMediaInitHook", Want::kFilled},

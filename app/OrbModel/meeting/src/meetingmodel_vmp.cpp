@@ -385,14 +385,22 @@ bool MeetingModel::vmpContactForMember(const MeetingMemberData& member, MemberDe
   contact->e164 = number;
   contact->sort = number;
   contact->name = member.name();
+  // The platform is asked for the number; its answer fills this contact.
+  if (deps_.contactQuery && number.has_value() && !number->empty()) deps_.contactQuery->queueContactByE164(contact);
   row.setContactData(std::move(contact));
   return true;
 }
 
 void MeetingModel::vmpQueryContactsByE164() {
-  // The platform's contact query belongs to the contact models; this model
-  // keeps the rows it made from the members.
-  logLine("MeetingModel getVmpMembers queryContactsWeiboInfoByE164 (no contact query in this model)");
+  if (!deps_.contactQuery) {
+    logLine("MeetingModel getVmpMembers queryContactsWeiboInfoByE164: no platform query");
+    return;
+  }
+  deps_.contactQuery->queryQueuedByE164([this, life = std::weak_ptr<Life>(life_)] {
+    const std::shared_ptr<Life> alive = life.lock();
+    if (alive == nullptr) return;
+    runOnMain([this] { queryContactsWeiboInfoByE164Finish(0); });
+  });
 }
 
 void MeetingModel::getVmpMembersFrom(const TMtVmpParam_Api& param) {

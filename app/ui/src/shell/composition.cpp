@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include <QByteArray>
@@ -81,6 +83,36 @@ class DirectoryLookup : public orb::OrgUserLookup {
     contact->sortMarkNamePinyin = user->sortNamePinyinHead;
     return contact;
   }
+};
+
+// The platform's user query for the meeting model (a model of its own: the
+// queries, their batches and answers are the base's).
+class MeetingContactQuery : public orb::UserInformationModel, public orb::ContactQuery {
+ public:
+  void queueContactByE164(std::shared_ptr<orb::ContactData> contact) override {
+    addContactNeedQueryByE164(std::move(contact), true);
+  }
+  void queryQueuedByE164(std::function<void()> finished) override {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      finished_ = std::move(finished);
+    }
+    queryContactsWeiboInfoByE164();
+  }
+
+ protected:
+  void queryContactsWeiboInfoByE164Finish(int64_t) override {
+    std::function<void()> finished;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      finished = finished_;
+    }
+    if (finished) finished();
+  }
+
+ private:
+  std::mutex lock_;
+  std::function<void()> finished_;
 };
 
 // A portrait URL's cache file: 64-bit FNV-1a of the URL in hex; the file
@@ -198,6 +230,7 @@ std::shared_ptr<orb::LoginModel> OrbComposition::makeLoginModel() const {
 std::shared_ptr<orb::MeetingModel> OrbComposition::makeMeetingModel() const {
   orb::MeetingModel::Deps deps;
   deps.orgUserLookup = makeDirectoryLookup();
+  deps.contactQuery = std::make_shared<MeetingContactQuery>();
   return std::make_shared<orb::MeetingModel>(std::move(deps));
 }
 
@@ -246,6 +279,10 @@ std::vector<OrbComposition::Row> OrbComposition::rows(AppDelegate& app) const {
   MeetingViewController* meeting = OrbViewController::registeredInstance<MeetingViewController>();
   const std::shared_ptr<orb::MeetingModel> meetingModel = meeting != nullptr ? meeting->meetingModel() : nullptr;
   const orb::OrgUserLookup* directory = meetingModel != nullptr ? meetingModel->deps().orgUserLookup.get() : nullptr;
+  out.push_back(Filled("meeting.contactQuery",
+                       meetingModel != nullptr && dynamic_cast<const orb::UserInformationModel*>(
+                                                      meetingModel->deps().contactQuery.get()) != nullptr,
+                       "the platform's user query (UserInformationModel, RestQueryUserInfoReq)"));
   out.push_back(Filled("meeting.directoryLookup",
                        directory != nullptr && dynamic_cast<const DirectoryLookup*>(directory) != nullptr,
                        "the organization's users of the account's store (OrganizationUserEntityController)"));

@@ -61,8 +61,9 @@ class OrbComposition {
   // user, the portrait fetcher, the media bridge's HD ability.
   std::shared_ptr<orb::LoginModel> makeLoginModel() const;
 
-  // The meeting window's model: members who are not online are found in
-  // the organization's directory of the account's store.
+  // The meeting window's model: members who are not roster friends are
+  // found in the organization's directory of the account's store, then (the
+  // composed picture's members) by the platform's user query.
   std::shared_ptr<orb::MeetingModel> makeMeetingModel() const;
   // The directory look-up by E.164 number over the account's store (name,
   // portrait, department...; null when the store has no such user).

@@ -162,6 +162,7 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   struct Deps {
     std::shared_ptr<TextMeasure> textMeasure;            // null: PlainTextMeasure
     std::shared_ptr<OrgUserLookup> orgUserLookup;        // null: answers nothing
+    std::shared_ptr<ContactQuery> contactQuery;          // null: no platform query
     std::shared_ptr<VideoViewFactory> videoViewFactory;  // null: VideoViewFactory::defaultFactory()
     mtrtcmphost::RtcHelperApi* rtcHelper = nullptr;      // null: sharedRtcHelper()
     // Runs a task on a pool thread of low priority (null: a concurrent

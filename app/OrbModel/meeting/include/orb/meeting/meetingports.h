@@ -79,6 +79,16 @@ class VideoViewFactory {
   static void installDefault(std::shared_ptr<VideoViewFactory> factory);
 };
 
+// The platform's user query for the numbers the directory does not know:
+// a contact queued under its number is filled in place by the answer;
+// finished runs once the round ended (on any thread).
+class ContactQuery {
+ public:
+  virtual ~ContactQuery() = default;
+  virtual void queueContactByE164(std::shared_ptr<ContactData> contact) = 0;
+  virtual void queryQueuedByE164(std::function<void()> finished) = 0;
+};
+
 class OrgUserLookup {
  public:
   virtual ~OrgUserLookup() = default;
