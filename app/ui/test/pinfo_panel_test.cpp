@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -41,7 +43,10 @@
 #include "orb/modeldata.h"
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
+#include "orb/loginmodel.h"
 #include "orb/versionutil.h"
+#include "picture_server.h"
+#include "shell/composition.h"
 #include "structcfg.pb.h"
 #include "toast_fixture.h"
 
@@ -240,6 +245,48 @@ TEST_F(PinfoPanelTest, RowsFollowTheEdition) {
     drain();
     EXPECT_EQ(panel->nameTextField->text(), QString::fromUtf8(c.name));
   }
+}
+
+// The login's portrait as the program fetches it (the login page's model
+// from the composition, over HTTP): the account record that follows keeps
+// it, and the personal page shows it in place of the default picture.
+TEST_F(PinfoPanelTest, TheLoginsFetchedPortraitIsThePagesPicture) {
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  PictureServer server(png.toStdString());
+  const std::string url = server.Url("/portraits/alice-64.png");
+
+  const std::shared_ptr<orb::LoginModel> login = orbui::OrbComposition::shared().makeLoginModel();
+  ASSERT_TRUE(login->portraitFetcher);
+  std::optional<std::vector<uint8_t>> fetched;
+  bool done = false;
+  login->portraitFetcher(url, [&](std::optional<std::vector<uint8_t>> bytes) {
+    fetched = std::move(bytes);
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(fetched.has_value());
+  EXPECT_EQ(server.Requests(), 1);
+
+  SetContact("Alice Liddell", "", "", "");
+  auto self = std::make_shared<orb::ContactData>(*orb::OrbModel::getLoginUserContactData());
+  self->portrait64 = fetched;
+  orb::OrbModel::setLoginUserContactData(self);
+  auto record = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::memset(static_cast<void*>(record.get()), 0, sizeof *record);
+  std::strncpy(record->achEntname, "Alice Liddell", sizeof record->achEntname - 1);
+  std::strncpy(record->achPortrait64, url.c_str(), sizeof record->achPortrait64 - 1);
+  orb::OrbModel::setLoginUserInfo(*record);
+
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
+  EXPECT_NE(panel->portraitImageView->property("imageName").toString(), QStringLiteral("主界面-默认头像"));
+  const QImage shown = panel->portraitImageView->pixmap().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).red(), 255);
 }
 
 TEST_F(PinfoPanelTest, EmptyFieldsFallBackToTheLoginNameAndNoValue) {
