@@ -6,8 +6,9 @@
 
 It starts, each on free loopback ports, with a test CA of the run:
   - the address server (components/mtaps/testing/fake_aps_server.py),
-  - the web API (platform/webapi/testing/fake_webapi_server.py, HTTPS)
-    with its meeting platform (--meeting-platform: conferences, bookings,
+  - the web API (platform/webapi/testing/fake_webapi_server.py, HTTPS),
+    which also serves the account's portrait (a picture of one colour,
+    named by the account's record), with its meeting platform (--meeting-platform: conferences, bookings,
     recordings, the personal room and the booking deadline in memory),
     which drives the RTC server's room (an instant meeting calls its
     creator in, a recording brings the recorder in),
@@ -83,6 +84,7 @@ SIGHUP, when its parent ends, or when one of its servers ends; exit status
 """
 
 import argparse
+import base64
 import ctypes
 import json
 import os
@@ -91,12 +93,14 @@ import shutil
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.request
+import zlib
 
 sys.dont_write_bytecode = True
 
@@ -211,6 +215,21 @@ def local_offset(when):
     sign = "+" if seconds >= 0 else "-"
     seconds = abs(seconds)
     return f"{sign}{seconds // 3600:02d}:{seconds % 3600 // 60:02d}"
+
+
+# The demo account's portrait: one colour, 64 x 64.
+DEMO_PORTRAIT_RGB = (0xE0, 0x40, 0x30)
+
+
+def portrait_png(rgb, size=64):
+    """A PNG of one colour (8-bit RGB, no filter)."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    row = b"\x00" + bytes(rgb) * size
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(row * size))
+            + chunk(b"IEND", b""))
 
 
 def free_port():
@@ -401,6 +420,7 @@ class Platform:
         second_values = dict(values)
         second_values.update({k: str(v) for k, v in second.items()})
         second_values["login"] = second_values["user"]
+        second_values["portrait64"] = ""  # bob has no portrait
         ca_file, cert, key = make_ca(self.folder)
         tls = ["--tls-cert", cert, "--tls-key", key]
 
@@ -419,8 +439,11 @@ class Platform:
 
         # The web API with the platform's routes (and the demo's first).
         room = demo["rooms"].get(self.args.room, {})
-        routes = filled(room.get("web_routes_before", []) + demo.get("web_routes_before", [])
-                        + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")), values)
+        templates = (room.get("web_routes_before", []) + demo.get("web_routes_before", [])
+                     + read_json(os.path.join(PLATFORM_DIR, "web_routes.json")))
+        # The account's portrait is named once the server's port is known (below).
+        values["portrait64"] = ""
+        routes = filled(templates, values)
         if self.args.directory_delay_ms:
             for route in routes:
                 if route.get("name") == "demo_user_domain":
@@ -429,6 +452,18 @@ class Platform:
         write_private(routes_path, json.dumps(routes))
         web = self.spawn("web", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path, "--meeting-platform"])
         web_port = web.port()
+        # The account's portrait on the platform's web server: the routes again, the account's record
+        # naming the picture.
+        portrait_path = f"/portraits/{demo['account_niid']}-64.png"
+        values["portrait64"] = f"https://{HOST}:{web_port}{portrait_path}"
+        routes = [{"name": "demo_portrait", "method": "GET", "path": portrait_path, "status": 200,
+                   "body_base64": base64.b64encode(portrait_png(DEMO_PORTRAIT_RGB)).decode("ascii"),
+                   "content_type": "image/png"}] + filled(templates, values)
+        if self.args.directory_delay_ms:
+            for route in routes:
+                if route.get("name") == "demo_user_domain":
+                    route["delay_ms"] = self.args.directory_delay_ms
+        http_post(f"https://{HOST}:{web_port}/__fake/routes", json.dumps(routes), ca_file)
 
         # The RTC server and terminal 3 with its own media peer; the
         # arguments (the registration's password among them) through a file.

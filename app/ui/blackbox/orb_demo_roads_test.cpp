@@ -1,5 +1,6 @@
 // The roads a newcomer walks on the platform ./run.sh starts (the demo's
-// plain room, no arguments): a meeting of their own from the home page, the
+// plain room, no arguments): the account's portrait on the personal page, a
+// meeting of their own from the home page, the
 // microphone off and on again in it, and the screen shared, seen by the
 // room's slides peer; beneath it the terminal's agent registered with the
 // platform's network-management server. Driven from outside only, as the
@@ -17,6 +18,9 @@
 namespace orbbb {
 namespace orbmeetingroad {
 namespace orbdemoroads {
+
+// The colour of the demo account's portrait (tools/demo/orb_demo.py).
+constexpr uint32_t kDemoPortraitRgb[3] = {0xE0, 0x40, 0x30};
 
 class OrbDemoRoad : public OrbMeetingRoad {
  protected:
@@ -66,6 +70,20 @@ TEST_F(OrbDemoRoad, AMeetingOfItsOwnTheMicrophoneOffAndOnAndTheScreenShared) {
   ASSERT_TRUE(StartOrb());
   LogIn();
   ASSERT_FALSE(HasFatalFailure());
+  // The personal page shows the account's portrait, fetched from the platform's web server.
+  ASSERT_TRUE(driver_.Click({{"name", "个人信息"}, {"role", "push button"}}));
+  const Json::Value portrait = driver_.Wait({{"name", "头像"}}, kMeetingRoadStep);
+  ASSERT_FALSE(portrait.isNull()) << "no personal page:\n" << Texts();
+  const auto portraitShown = [](const Shot& s) {
+    if (s.empty()) return false;
+    const uint32_t p = s.pixels[s.pixels.size() / 2 + static_cast<size_t>(s.width) / 2];
+    const auto near = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 12; };
+    return near((p >> 16) & 0xff, kDemoPortraitRgb[0]) && near((p >> 8) & 0xff, kDemoPortraitRgb[1]) &&
+           near(p & 0xff, kDemoPortraitRgb[2]);
+  };
+  EXPECT_TRUE(portraitShown(ShotOf(portrait, portraitShown, 30s))) << "the personal page shows no portrait";
+  ASSERT_TRUE(driver_.Click({{"name", "个人信息"}, {"role", "push button"}}));
+
   // The terminal's agent registers with the platform's network-management server.
   EXPECT_TRUE(NmsSaw("\"EV_REG_REQ\"", kMeetingRoadStep)) << "the agent never registered with the NMS";
 

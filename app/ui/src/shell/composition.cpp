@@ -310,8 +310,13 @@ std::optional<std::vector<uint8_t>> OrbComposition::fetchPortraitCached(const st
   const QString path = PortraitCachePath(url);
   if (std::optional<std::vector<uint8_t>> cached = ReadCachedPortrait(path, url)) return cached;
   const PortraitSource source = gPortraitSource.load();
+  // Portraits come from the platform's web server: the CA the stack's web client is told to trust
+  // for it (MTSTACK_REST_CA_FILE) is trusted for them too.
+  orb::PortraitLimits limits;
+  const QByteArray platformCa = qgetenv("MTSTACK_REST_CA_FILE");
+  if (!platformCa.isEmpty()) limits.caFile = platformCa.toStdString();
   std::optional<std::vector<uint8_t>> bytes =
-      source != nullptr ? source(url) : orb::NovadeskFunction::fetchPortraitOverHttp(url);
+      source != nullptr ? source(url) : orb::NovadeskFunction::fetchPortraitOverHttp(url, limits);
   if (bytes.has_value() && !bytes->empty()) WriteCachedPortrait(path, url, *bytes);
   return bytes;
 }
