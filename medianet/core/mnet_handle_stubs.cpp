@@ -14,8 +14,6 @@ const char* mnet_avsync_id_text() { return nullptr; }
 s32 mnet_set_log_dir(const char* dir) { return MNET_ENOTSUPP; }
 u32 mnet_task_normal_prio() { return 0; }
 u32 mnet_task_sched_fifo() { return 0; }
-u32 mnet_task_affinity() { return 0; }
-void mnet_set_task_affinity(u32 on) {}
 u32 mnet_byte_order() { return 0; }
 mnet_timer_manager_t* mnet_get_timer_manager() { return nullptr; }
 MNET_HANDLE alloc_entry_handle() { return MNET_INVALID_HANDLE; }
@@ -25,9 +23,6 @@ s32 frame_size_to_index(s32 size) { return MNET_ENOTSUPP; }
 s32 frame_init_entry_pool(mnet_frame_pool_t* pool, u32 blocks) { return MNET_ENOTSUPP; }
 s32 entry_frame_size_to_index(s32 size) { return MNET_ENOTSUPP; }
 s32 mnet_start_tasks() { return MNET_ENOTSUPP; }
-void* mnet_recv_task_pool() { return nullptr; }
-void* mnet_send_task_pool() { return nullptr; }
-void* mnet_pace_task_pool() { return nullptr; }
 MNET_HANDLE mnet_create_rt_instance(u32 send_ptype, u32 recv_ptype) { return MNET_INVALID_HANDLE; }
 MNET_HANDLE mnet_create_live_instance(u32 send_ptype, u32 recv_ptype) { return MNET_INVALID_HANDLE; }
 MNET_HANDLE mnet_create_data_instance(u32 send_ptype, u32 recv_ptype) { return MNET_INVALID_HANDLE; }
