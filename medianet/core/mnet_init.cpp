@@ -177,6 +177,12 @@ s32 mnet_init() {
     g_init_count.fetch_add(1u);
     return MNET_OK;
   }
+  // Every reference was given back after a finished initialisation: the
+  // library is still built (nothing is ever torn down), so this caller just
+  // takes the first reference again. Running the sequence a second time
+  // would fail (the handle table refuses a second set-up) and leave the
+  // library failed for good.
+  if (g_init_state.load(std::memory_order_acquire) == 1) return MNET_OK;
   // After a failure the count is back at 0 and the state stays 2: this
   // caller runs the whole sequence again (the steps that refuse a second run
   // fail it).
