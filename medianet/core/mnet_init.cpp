@@ -22,6 +22,7 @@
 #include "core/mnet_policy.h"
 #include "core/mnet_task.h"
 #include "hook/mnet_hook.h"
+#include "hook/mnet_shell.h"
 #include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/core/mnet_webrtc_wrapper.h"
@@ -97,7 +98,10 @@ s32 init_resource() {
 
 s32 init_debug() {
   mnet_log_init();
-  webrtc_wrapper_startup(nullptr);
+  // The debug shell commands (inert outside the hidden debug mode) and the
+  // engine glue's commands, which answer to the same mode.
+  mnet_reg_debug_commands();
+  webrtc_wrapper_startup(&mnet_shell_debug_mode);
   hook_init();
   return MNET_OK;
 }
