@@ -289,12 +289,14 @@ TEST(MntaskSendTasks, EntryTableAndPasses) {
     EXPECT_EQ(mnet_send_add_entry(&p.pool, seven.entry()), MNET_EMISMATCH);
     EXPECT_EQ(p.pool.tasks[3]->entry_num, 1);
     EXPECT_EQ(seven.entry()->in_send_task, 1u);
+    EXPECT_EQ(seven.entry()->ref, 2) << "the task holds exactly one reference";
     // Served on every pass: at least 20 passes of 10 ms within the bound.
     EXPECT_TRUE(WaitFor([] { return g_served[7].load() >= 20; }));
     EXPECT_EQ(mnet_send_del_entry(&p.pool, seven.entry()), MNET_OK);
     EXPECT_EQ(mnet_send_del_entry(&p.pool, seven.entry()), MNET_ENOENT);
     EXPECT_EQ(p.pool.tasks[3]->entry_num, 0);
     EXPECT_EQ(seven.entry()->in_send_task, 0u);
+    EXPECT_EQ(seven.entry()->ref, 1);
     const int after = g_served[7].load();
     const u64 passes = std::atomic_ref<u64>(p.pool.tasks[3]->passes).load();
     EXPECT_TRUE(WaitFor([&] { return std::atomic_ref<u64>(p.pool.tasks[3]->passes).load() > passes + 3; }));
