@@ -18,10 +18,10 @@
 
 #include "core/mnet_task.h"
 #include "hook/mnet_hook.h"
-#include "mnet_log_capture_fixture.h"
 #include "mntask_task_util.h"
 #include "transport_test_util.h"
 #include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 
 namespace mntask_tasks_test {
 
@@ -97,7 +97,8 @@ TEST(MntaskRecvTasks, TableCommands) {
   trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
   mnet_transport_t* t = transport_create_instance(&o);
   ASSERT_FALSE(transport_is_err(t));
-  mnettest::LogCapture log("mntask_recv_table");
+  zurtest::TempDir logdir("mntask_recv_table");
+  mntask_task_util::Capture log(logdir.path());
   EXPECT_EQ(mnet_recv_add_entry(&p.pool, t), MNET_OK);
   EXPECT_EQ(mnet_recv_add_entry(&p.pool, t), MNET_EMISMATCH);
   // A second transport record on the same socket.
@@ -149,6 +150,8 @@ TEST(MntaskRecvTasks, SixHundredTransportsPastDescriptor1023) {
     filler.push_back(fd);
   zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "4"}});
   transport_test_util::SharedPool shared;
+  // Every transport's multiplexer holds one packet of the shared pool.
+  ASSERT_EQ(mnet_pkt_pool_grow(&mnet_shared_pkt_pool, static_cast<s32>(kTransports) + 64), MNET_OK);
   RecvPool p;
   ASSERT_EQ(p.rc, MNET_OK);
   Detached detached(&p.pool);
@@ -249,7 +252,8 @@ TEST_F(MntaskMultiplex, UnknownSourceIsReportedAsRtpOrRtcp) {
   const Case cases[] = {{mntask_task_util::Rtcp(), "Rcv undefine rtcp packet: lip=127.0.0.1"},
                         {mntask_task_util::Rtp(9), "Rcv undefine rtp packet: lip=127.0.0.1"}};
   for (const Case& c : cases) {
-    mnettest::LogCapture log("mntask_undefined");
+    zurtest::TempDir logdir("mntask_undefined");
+    mntask_task_util::Capture log(logdir.path());
     ASSERT_TRUE(stranger.SendTo(to, c.bytes));
     std::string text;
     ASSERT_TRUE(WaitFor([&] {
@@ -320,7 +324,8 @@ TEST(MntaskSendTasks, EntryTableAndPasses) {
 
 TEST(MntaskSendTasks, NormalPriorityWritesNoWarning) {
   zurtest::ScopedEnv env({{"MNET_NORMAL_PRIO_TASK", "1"}, {"MNET_SEND_TASK_NUM", "0"}});
-  mnettest::LogCapture log("mntask_send_prio");
+  zurtest::TempDir logdir("mntask_send_prio");
+  mntask_task_util::Capture log(logdir.path());
   SendPool p;
   ASSERT_EQ(p.rc, MNET_OK);
   EXPECT_EQ(p.pool.task_num, 1u);
