@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/mnet_api.h"
 #include "core/mnet_task.h"
+#include "source/packetizer/mnet_packetizer.h"
 #include "hook/mnet_hook.h"
 #include "mntask_task_util.h"
 #include "transport_test_util.h"
@@ -341,6 +343,77 @@ TEST(MntaskHookSend, EdgeIds) {
   EXPECT_EQ(mnet_hook_send(1, nullptr, &pkt, 0), MNET_EINVAL);
   EXPECT_EQ(mnet_hook_send(1, e.entry(), nullptr, 0), MNET_EINVAL);
   EXPECT_EQ(pkt.injected_at, 0u);
+}
+
+}  // namespace mntask_tasks_test
+
+namespace mntask_tasks_test {
+
+// Many receive handles of the library at once, every socket past
+// descriptor 1023: each handle's receive adapter counts what the receive
+// tasks handed it.
+TEST(MntaskRecvHandles, ManyHandlesPastDescriptor1023) {
+  constexpr int kHandles = 300;
+  constexpr int kPerHandle = 4;
+  zurtest::ScopedEnv env({{"MNET_NORMAL_PRIO_TASK", "1"}});
+  zurtest::TempDir dir("mntask_handles");
+  mnet_set_log_dir(dir.path().c_str());
+  ASSERT_EQ(mnet_init(), MNET_OK);
+  // Every transport's multiplexer holds one packet of the shared pool.
+  ASSERT_EQ(mnet_pkt_pool_grow(&mnet_shared_pkt_pool, 2 * kHandles + 64), MNET_OK);
+  std::vector<int> filler;
+  for (int fd = open("/dev/null", O_RDONLY); fd >= 0 && fd < 1100; fd = open("/dev/null", O_RDONLY))
+    filler.push_back(fd);
+  transport_test_util::Peer peer;
+  mnet_netaddr_t remote = peer.addr();
+  std::vector<MNET_HANDLE> hs;
+  std::vector<mnet_netaddr_t> to;
+  for (int i = 0; i < kHandles; i++) {
+    const MNET_HANDLE h = mnet_create_rt_instance(MNET_PTYPE_NONE, 106);
+    ASSERT_GT(h, 0) << i;
+    hs.push_back(h);
+    for (s32 type : {MNET_CHANNEL_RECV_RTP, MNET_CHANNEL_RECV_RTCP}) {
+      ASSERT_EQ(mnet_set_netparam(h, type, MNET_NETPARAM_UDP), MNET_OK);
+      mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", 0);
+      ASSERT_EQ(mnet_set_entry_addr(h, type, &local, nullptr, &remote, 0, 1), MNET_OK) << i;
+    }
+    ASSERT_EQ(mnet_start_recv(h), MNET_OK);
+    mnet_entry_t* e = mnet_get_entry(h);
+    ASSERT_NE(e, nullptr);
+    mnet_transport_t* t = e->recv_channels[0].transport;
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->socket, 1023);
+    to.push_back(transport_test_util::Addr("127.0.0.1", static_cast<u16>(t->port)));
+    mnet_put_entry(e);
+  }
+  s32 held = 0;
+  recv_task_pool_t* pool = mnet_recv_task_pool();
+  for (u32 i = 0; i < pool->task_num; i++) held += pool->tasks[i]->trans_num;
+  EXPECT_GE(held, 2 * kHandles);
+  for (int k = 0; k < kPerHandle; k++)
+    for (int i = 0; i < kHandles; i++) {
+      std::vector<u8> p = mntask_task_util::Rtp(static_cast<u16>(1 + k), 200);
+      p[1] = 106;
+      p[8] = static_cast<u8>(i);  // an SSRC of each handle's own
+      ASSERT_TRUE(peer.SendTo(to[i], p));
+    }
+  // What each entry's receive adapter took from the receive task.
+  auto received = [&](MNET_HANDLE h) {
+    mnet_entry_t* e = mnet_get_entry(h);
+    if (!e) return -1;
+    netmodules_statis_t d{};
+    nadp_get_recv_statis(e->recv_channels[0].base.nadp, &d);
+    mnet_put_entry(e);
+    return static_cast<int>(d.count);
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    for (MNET_HANDLE h : hs)
+      if (received(h) < kPerHandle) return false;
+    return true;
+  }));
+  for (MNET_HANDLE h : hs) EXPECT_EQ(received(h), kPerHandle) << h;
+  for (MNET_HANDLE h : hs) EXPECT_EQ(mnet_destroy_instance(h), MNET_OK);
+  for (int fd : filler) close(fd);
 }
 
 }  // namespace mntask_tasks_test
