@@ -36,6 +36,9 @@
 #include "source/transport/data_flow_cb.h"
 #include "source/transport/mnet_netchannel.h"
 #include "source/transport/mnet_transport.h"
+#include "core/mnet_task.h"
+#include "hook/mnet_hook.h"
+#include "qoe/mnet_qoe.h"
 
 // ---- channel types ------------------------------------------------------------------
 #define MNET_CHANNEL_SEND_RTP 1
@@ -122,12 +125,8 @@ struct mnet_bwe_cfg_t {
   mnet_bwe_notify_cb cbfunc;
 };
 
-// The API types of mnet_update_statis.
-enum mnet_qoe_api_type { MNET_QOE_API_CREATE = 1, MNET_QOE_API_START = 2, MNET_QOE_API_RESET = 3 };
-
-// Statistics and QoE records (qoe/mnet_qoe.h).
-struct mnet_statistic_t;
-struct mnet_qoe_status;
+// The statistics and QoE records (mnet_statistic_t, mnet_qoe_status,
+// mnet_statis_t, mnet_qoe_api_type) are in qoe/mnet_qoe.h.
 
 // ---- initialisation (core/mnet_init*.cpp) --------------------------------------------------
 // Lazy and counted: the first call builds everything (clock, timer manager,
@@ -151,11 +150,10 @@ const char* mnet_avsync_id_text();
 // The log directory before initialisation: -8 once the library is
 // referenced, -3 for null or 128 characters or more.
 s32 mnet_set_log_dir(const char* dir);
-// Task scheduling flags read by the tasks (set at task start).
+// Task scheduling flags read by the tasks (set at task start; the affinity
+// switch is in core/mnet_task.h).
 u32 mnet_task_normal_prio();
 u32 mnet_task_sched_fifo();
-u32 mnet_task_affinity();
-void mnet_set_task_affinity(u32 on);
 // 1 little-endian host, 2 big-endian.
 u32 mnet_byte_order();
 // The library timer manager (one reference held by the library).
@@ -170,11 +168,9 @@ s32 frame_size_to_index(s32 size);
 s32 frame_init_entry_pool(mnet_frame_pool_t* pool, u32 blocks);
 s32 entry_frame_size_to_index(s32 size);
 s32 mnet_start_tasks();
-
-// The three task pools that mnet_init starts (null before).
-void* mnet_recv_task_pool();
-void* mnet_send_task_pool();
-void* mnet_pace_task_pool();
+// The task pools that mnet_init starts are mnet_recv_task_pool(),
+// mnet_send_task_pool() (core/mnet_task.h) and mnet_media_pace_pool()
+// (source/media/mnet_media.h).
 
 // ---- handles and entries (core/mnet_handle*.cpp) -------------------------------------------
 MNET_HANDLE mnet_create_rt_instance(u32 send_ptype, u32 recv_ptype);
@@ -375,29 +371,18 @@ s32 mnet_set_keyframe_request_type(MNET_HANDLE handle, s32 type);
 // The periodic send work of an entry (run by its send task): 1 when it ran.
 s32 _mnet_process_send_timers(mnet_entry_t* entry);
 
-// ---- statistics and QoE (qoe/, mntask) --------------------------------------------------------
-s32 mnet_get_statis(MNET_HANDLE handle, mnet_statistic_t* out);
-s32 mnet_update_statis(MNET_HANDLE handle, mnet_qoe_api_type type);
-s32 _mnet_get_qoe_statis(mnet_entry_t* entry, mnet_statis_t* out);
-s32 mnet_enable_qoe(MNET_HANDLE handle, BOOL32 enable);
-s32 mnet_get_qoe_stat(MNET_HANDLE handle, mnet_qoe_status* out);
-s32 mnet_dump_qoe(MNET_HANDLE handle);
-s32 _mnet_process_recv_timers(MNET_HANDLE handle, u64 now);
+// ---- statistics and QoE (qoe/mnet_qoe.h, mntask) ---------------------------------------------
+// mnet_get_statis, mnet_update_statis, _mnet_get_qoe_statis, mnet_enable_qoe,
+// mnet_get_qoe_stat, mnet_dump_qoe, _mnet_process_recv_timers.
 
-// ---- data-path links and tasks (core/mnet_recv_task*.cpp, mnet_send_task*.cpp, mntask) -------
-// Installed by the entry construction; each runs the entry's hooks of its
-// point (-7 stops the packet) and calls the next layer.
-s32 mnet_netadapter_recv(void* transport, mnet_pkt_t* pkt, s32 arg);  // transport -> adapters (point 1)
-s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg);
-s32 mnet_nadp_recv_cb(void* link, mnet_pkt_t* pkt, s32 arg);          // adapter -> packetizer (point 2)
-s32 mnet_packetizer_recv_cb(void* link, mnet_pkt_t* pkt, s32 arg);    // packetizer -> media (point 3)
-s32 mnet_media_send_cb(void* link, mnet_pkt_t* pkt, s32 arg);         // media -> packetizer (point 7)
-s32 mnet_packetizer_send_cb(void* link, mnet_pkt_t* pkt, s32 arg);    // packetizer -> adapter (point 6)
-s32 mnet_nadp_send_cb(void* link, mnet_pkt_t* pkt, s32 arg);          // adapter -> transport (point 5)
-s32 mnet_media_send_frame(void* link, mnet_frame_t* frame, s32 arg);  // application -> media (point 8)
-s32 mnet_media_send_dtmf(void* link, u8 event, u16 duration, u8 level);
-s32 mnet_hook_send(u32 hook_id, mnet_entry_t* entry, void* item, s32 arg);
-u32 mnet_get_send_fec_state(MNET_HANDLE handle);
-s32 mnet_verify_csum(mnet_entry_t* entry, mnet_frame_t* frame);
-s32 mnet_auto_avsync_pair(mnet_entry_t* entry);
-s32 mnet_auto_avsync_unpair(mnet_entry_t* entry);
+// ---- tasks and data-path links (core/mnet_task.h, mntask) ----------------------------------
+// The receive and send task pools, mnet_netadapter_recv, mnet_multiplex_recv,
+// the chain links mnet_nadp_recv_cb, mnet_packetizer_recv_cb,
+// mnet_media_send_cb, mnet_packetizer_send_cb, mnet_nadp_send_cb,
+// mnet_media_send_frame, mnet_media_send_dtmf, the re-injection
+// mnet_hook_send, mnet_get_send_fec_state, mnet_verify_csum and the
+// automatic A/V pairing.
+
+// ---- debug hooks (hook/mnet_hook.h, mntask) -------------------------------------------------
+// hook_register_func, hook_unregister, hook_apply_defaults and the hook
+// commands.

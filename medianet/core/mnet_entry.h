@@ -19,6 +19,7 @@
 #include "common/mnet_pool.h"
 #include "common/mnet_slab.h"
 #include "common/mnet_types.h"
+#include "qoe/mnet_qoe.h"
 #include "source/packetizer/mnet_pktz_list.h"
 #include "source/transport/mnet_netchannel.h"
 
@@ -123,15 +124,6 @@ inline mnet_core_channel_t* mnet_core_channel_of(mnet_netchannel_t* ch) {
   return reinterpret_cast<mnet_core_channel_t*>(ch);
 }
 
-// The three counters of the statistics snapshot kept in the entry: instance
-// creations, starts and resets (raised by mnet_update_statis with the API
-// types 1, 2 and 3).
-struct mnet_statis_t {
-  u32 create_count;
-  u32 start_count;
-  u32 reset_count;
-};
-
 // ---- the entry --------------------------------------------------------------------
 // The application's callbacks. The packet callback may change the bytes and
 // the length in place; -7 means it consumed the packet.
@@ -167,7 +159,7 @@ struct mnet_entry_t {
   mnet_qoe_t* qoe;  // null until QoE is enabled
   u64 statis_snapshot;
   u32 statis_counter;
-  mnet_statis_t statis;
+  mnet_statis_t statis;  // creations, starts, resets (mnet_update_statis)
   mnet_recv_frame_cb recv_frame_cb;
   void* recv_frame_ctx;
   mnet_recv_packet_cb recv_packet_cb;
