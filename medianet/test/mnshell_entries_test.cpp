@@ -100,9 +100,17 @@ TEST(MnshellEntries, PdinfoInstallsTheDisplayOfItsKindOnMatchingEntriesOnly) {
   EXPECT_FALSE(Hooked(video.handle(), &hook_show_vframe, MNET_HOOK_RECV_FRAME));
   EXPECT_TRUE(Hooked(sender.handle(), &hook_show_frame, MNET_HOOK_SEND_FRAME));
   EXPECT_FALSE(Hooked(video.handle(), &hook_show_frame, MNET_HOOK_SEND_FRAME));
+  {
+    Instance later(kVideo, kNone);  // made after the choice: it gets it too
+    ASSERT_TRUE(later.ok());
+    EXPECT_TRUE(Hooked(later.handle(), &hook_show_frame, MNET_HOOK_SEND_FRAME));
+  }
   sh.Run("pdinfo 0");
   EXPECT_FALSE(Hooked(sender.handle(), &hook_show_frame, MNET_HOOK_SEND_FRAME));
   EXPECT_EQ(mnet_shell_pdinfo_kind(), 0);
+  Instance after_off(kVideo, kNone);
+  ASSERT_TRUE(after_off.ok());
+  EXPECT_FALSE(Hooked(after_off.handle(), &hook_show_frame, MNET_HOOK_SEND_FRAME));
 }
 
 TEST(MnshellEntries, MnhpEverywhereThenMnhuKeepsTheDiscardHooks) {
