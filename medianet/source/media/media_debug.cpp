@@ -27,9 +27,11 @@
 #include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/common/mnet_print.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
 #include "source/transport/mnet_transport.h"
+#include "source/transport/trans_udp_impl.h"
 
 namespace media_debug {
 
