@@ -10,10 +10,9 @@
 #include "common/mnet_log.h"
 #include "common/mnet_os.h"
 #include "core/mnet_entry.h"
+#include "core/mnet_api.h"
 #include "core/mnet_send.h"
 #include "source/packetizer/rtp_alfec.h"
-
-s32 mnet_set_policy_mode(MNET_HANDLE handle, s32 mode, u32 value);
 
 namespace mnet_policy {
 
@@ -128,8 +127,8 @@ s32 policy_reset(mnet_policy_t* policy) {
     MNET_LOG_TRACE_RET(-1, MNET_EINVAL);
     return MNET_EINVAL;
   }
-  policy->counters[0] = 0;
-  policy->counters[1] = 0;
+  policy->last_capture_ms = 0;
+  policy->last_check_ms = 0;
   policy->last_report_ms = 0;
   return policy_reset_vbr(policy);
 }

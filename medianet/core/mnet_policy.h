@@ -59,7 +59,11 @@ struct mnet_policy_vbr_t {
 
 struct mnet_policy_t {
   s32 ref;  // references held (atomic); the holder that brings it to 0 destroys it
-  u64 counters[2];      // cleared by a reset
+  // The per-frame check of sent frames (cleared by a reset): the last
+  // capture time (refreshed every 200 ms of capture time) and the capture
+  // time of the last QoS check (at most one per 1000 ms).
+  u64 last_capture_ms;
+  u64 last_check_ms;
   u64 last_report_ms;   // library clock, ms, of the last burst-mode check
   // the conference mode (defaults: cloud 1, call 2, buffer 1, burst 0)
   s32 conf_cloud_mode;
@@ -88,7 +92,7 @@ s32 policy_set_owner(mnet_policy_t* policy, mnet_entry_t* owner);
 // ---- settings --------------------------------------------------------------------
 s32 policy_set_conf_mode(mnet_policy_t* policy, const mnet_conf_mode_t* mode);
 s32 policy_get_conf_mode(mnet_policy_t* policy, mnet_conf_mode_t* out);
-// Clears the counters, the last report time and the VBR block (the
+// Clears the two capture times, the last report time and the VBR block (the
 // conference mode and the redundancy level stay). -3 for null.
 s32 policy_reset(mnet_policy_t* policy);
 // Clears the VBR block alone. -3 for null.

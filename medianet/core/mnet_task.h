@@ -104,7 +104,7 @@ s32 mnet_netadapter_recv(void* transport, mnet_pkt_t* pkt, s32 arg);
 // most 20): the last adapter's result, 0 when no copy went on, -1 when no
 // channel takes it ("Rcv undefine" line), -3 for bad arguments. The
 // datagram stays the transport's.
-s32 mnet_multiplex_recv(mnet_transport_t* t, mnet_pkt_t* pkt, s32 arg);
+s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg);
 // True for an RTCP packet: second byte 192, 195 or 200..207.
 BOOL32 mnet_pkt_data_is_rtcp(const u8* data, s32 len);
 // Adapter -> packetizer (link = the entry's receive packetizer): hook point
@@ -115,7 +115,7 @@ s32 mnet_packetizer_recv_cb(void* link, mnet_pkt_t* pkt, s32 arg);
 
 // Checks the checksum of a frame about to be delivered (logging only; the
 // frame is delivered whatever it finds).
-void mnet_verify_csum(mnet_entry_t* entry, mnet_frame_t* frame);
+s32 mnet_verify_csum(mnet_entry_t* entry, mnet_frame_t* frame);
 
 // Automatic pairing of a video receive entry with the audio receive entry
 // that carries the same remote A/V sync id (called by the pace tasks).
@@ -157,10 +157,10 @@ void mnet_show_send_tasks(send_task_pool_t* pool);
 void mnet_show_send_task_set(send_task_pool_t* pool);
 void mnet_send_tasks_update_affinity(send_task_pool_t* pool);
 
-// The periodic work of one entry, run by its send task on every pass. The
-// send policy side sets it (_mnet_process_send_timers); unset, a pass serves
-// nothing. The time is the library clock in microseconds.
-typedef s32 (*mnet_send_timers_fn)(mnet_entry_t* entry, u64 now_us);
+// The periodic work a send task runs for each of its entries on every pass:
+// _mnet_process_send_timers unless replaced (tests count passes with their
+// own; null restores it).
+typedef s32 (*mnet_send_timers_fn)(mnet_entry_t* entry);
 void mnet_set_send_timers_fn(mnet_send_timers_fn fn);
 
 // ---- the send chain ---------------------------------------------------------------------
@@ -175,8 +175,8 @@ s32 mnet_nadp_send_cb(void* link, mnet_pkt_t* pkt, s32 arg);
 // Media frames and telephone events into the entry's send media (link = the
 // entry): media_app_send and media_send_telephone_event; -3 without a send
 // media.
-s32 mnet_media_send_frame(void* link, mnet_frame_t* frame, u32 arg);
-s32 mnet_media_send_dtmf(void* link, u32 event, u32 duration_ms, u32 level);
+s32 mnet_media_send_frame(void* link, mnet_frame_t* frame, s32 arg);
+s32 mnet_media_send_dtmf(void* link, u8 event, u16 duration_ms, u8 level);
 // The FEC switch of the entry's send packetizer; 0 for a handle without an
 // entry or an entry without a send packetizer.
 u32 mnet_get_send_fec_state(MNET_HANDLE handle);

@@ -50,10 +50,12 @@ s32 hook_atomic_add(volatile s32* counter, s32 delta);
 
 // ---- library-wide defaults (set by the shell commands pdinfo,
 // setdiscardspan and setrcvdiscardspan) --------------------------------------------
-// The pdinfo display switch: on, every new entry gets the console display
-// at points 1 and 5 (packets), 4 and 8 (frames).
-void hook_set_default_display(BOOL32 on);
-BOOL32 hook_default_display();
+// The pdinfo display choice (0 none; 7 received packets at point 1 of
+// receive entries; 8 received video frames at point 4; 13 received audio
+// frames at point 4; 50 sent frames at point 8; 52 sent packets at point 5):
+// every new entry of the matching kind gets that display.
+void hook_set_default_display(s32 choice);
+s32 hook_default_display();
 void hook_set_default_discard_span(u32 send_span, u32 recv_span);
 void hook_get_default_discard_span(u32* send_span, u32* recv_span);
 
@@ -115,19 +117,22 @@ void hook_decode_frame_info(const u8* info, mnet_frame_t* frame);
 void hook_encode_packet_header(const mnet_pkt_view_t* view, u32 flags, const void* remote_addr, u8* out);
 
 // ---- injection ------------------------------------------------------------------------
-// A queued frame of an injection: buffer = 160-byte frame record followed by
-// the data.
+// A queued item of an injection: a frame (buffer = 160-byte frame record
+// followed by the data) or a packet (one reference, the injector's).
 struct mnet_hook_frame_node_t {
   list_head link;
   u64 time_us;
   u32 len;
   u8* buf;
+  mnet_pkt_t* pkt;
 };
 // Reads every item of an open injection file into ext->queue (frames for
-// ids 4 and 8, packets otherwise; ref is the raw form's reference list):
-// the number of items read. The two reader threads run these.
+// ids 4 and 8, packets otherwise; ref is the raw form's reference list;
+// packets come from the entry's pool, or the shared pool without an entry):
+// the number of items read. The two reader threads run these, queueing
+// under ext's mutex and signalling its condition when they are set.
 s32 hook_read_frames(FILE* file, FILE* ref, mnet_hook_ext_t* ext);
-s32 hook_read_packets(FILE* file, mnet_hook_ext_t* ext);
+s32 hook_read_packets(FILE* file, mnet_hook_ext_t* ext, mnet_entry_t* entry);
 // Frees what is left in an injection queue.
 void hook_free_queue(mnet_hook_ext_t* ext, BOOL32 frames);
 s32 hook_inject_frame(mnet_entry_t* entry, void* unused, void* ext);
@@ -138,3 +143,8 @@ s32 hook_read_packet_task(void* job);
 s32 hook_inject_packet_task(void* job);
 // Injections started and not yet finished (tests wait on it).
 s32 hook_injections_running();
+// Waits for the threads of finished injections; the number still running.
+s32 hook_reap_injections();
+// The pause of a reader after its last item before it reports its end
+// (1000 ms; tests shorten it; 0 restores it).
+void hook_set_reader_linger_ms(u32 ms);

@@ -182,6 +182,7 @@ struct mnet_media_t {
   mnet_entry_t* entry;  // the owning entry (set by the core after creation); may be null
   void* impl_data;      // the implementation's own instance
   u32 impl_ptype;       // payload type the current implementation was made for
+  u32 destroying;       // set once media_destroy_instance runs (atomic)
 };
 
 // ---- registry ----------------------------------------------------------------------
@@ -259,6 +260,12 @@ s32 media_get_recv_cfg(mnet_media_t* media, mnet_media_cfg_t* out);
 // ---- frame timing (run by the front end; the receive steps also by an
 // implementation that delivers frames itself) --------------------------------------------
 s32 media_update_recv_frames(mnet_media_t* media, mnet_frame_t* frame);
+// The send steps before the hook and the implementation (timestamp, checks,
+// windows): 0, or -3 when an audio window closes with no packet time set.
+s32 media_frame_send_steps(mnet_media_t* media, mnet_frame_t* frame);
+// The counters after the implementation answered rc.
+void media_frame_send_count(mnet_media_t* media, const mnet_frame_t* frame, s32 rc);
+void media_statis_clear(mnet_media_statis_t* s);
 
 // ---- the audio codec table -------------------------------------------------------------
 #define MNET_AUDIO_CODEC_ROWS 64
@@ -291,18 +298,15 @@ struct pace_task {
   s32 running;    // 1 while the loop runs
   u32 cpu;
   u32 bound;
-  mnet_os_thread_t* thread;
-  s32 media_count;
-  u64 last_cycle_time;  // us; 0 before the first cycle
+  mnet_os_thread_t* thread;  // joinable: the pool waits for it when it stops the task
+  u32 media_count;
+  u64 last_cycle_time;    // us; 0 before the first cycle
   mnet_os_mutex_t* lock;  // serialises the commands other threads send
   mnet_ipc_t* cmd;
   mnet_ipc_t* reply;
   mnet_media_t* media[MNET_PACE_TASK_MAX_MEDIA];
-  // The thread's life, so that the pool frees a task only after its thread
-  // has left the loop.
-  mnet_os_mutex_t* exit_lock;
-  mnet_os_cond_t* exit_cond;
-  u32 exited;
+  pthread_t self;   // the task's thread, once it runs
+  u32 self_known;   // atomic
 };
 
 struct pace_recv_task_pool_t {
