@@ -388,6 +388,3 @@ void destroy_media_rcv(CZrtMediaRcv* rcv);
 
 // The library's log directory before it is initialised (mnet_set_log_dir).
 s32 set_log_path(const char* path);
-// The wrapper debug filter read by the send and receive paths (shell
-// command "mnhw").
-void mnhw(s32 handle, u32 send_or_recv, u32 operate, u32 audio_or_video, u32 param, BOOL32 log);

@@ -12,22 +12,9 @@
 
 #include "binding/zrtmedianetimpl.h"
 #include "common/mnet_log.h"
+#include "hook/mnet_shell.h"
 
 namespace zrtmedianet_common {
-
-std::atomic<u32> g_latency{0};
-
-// The filter's words are written by the shell command and read by every
-// frame: relaxed atomics keep those plain reads race-free.
-struct Filter {
-  std::atomic<s32> handle{-1};
-  std::atomic<u32> send_or_recv{0xFFFFFFFFu};
-  std::atomic<u32> operate{0xFFFFFFFFu};
-  std::atomic<u32> audio_or_video{0xFFFFFFFFu};
-  std::atomic<u32> param{0};
-  std::atomic<s32> log{0};
-};
-Filter g_filter;
 
 constexpr u64 kOvertimeUs = 2000;
 
@@ -105,12 +92,7 @@ void DumpOne(const char* tag, const sockaddr_storage& a, bool last) {
 }  // namespace zrtmedianet_common
 
 // ---- call traces --------------------------------------------------------------------
-u32 mnet_wrapper_latency() { return zrtmedianet_common::g_latency.load(std::memory_order_relaxed); }
-void mnet_set_wrapper_latency(u32 on) { zrtmedianet_common::g_latency.store(on, std::memory_order_relaxed); }
-s32 mnvl_wrapper(u32 on) {
-  mnet_set_wrapper_latency(on);
-  return 0;
-}
+u32 mnet_wrapper_latency() { return mnet_shell_wrapper_check() != 0 ? 1u : 0u; }
 
 u32 zrt_log_level() { return mnet_log_get_global_mask() & 0xFu; }
 
@@ -142,25 +124,16 @@ u16 ZrtCallTrace::Exit(int line, s32 shown, u16 result) {
 }
 
 // ---- the wrapper debug filter ---------------------------------------------------------
-void mnhw(s32 handle, u32 send_or_recv, u32 operate, u32 audio_or_video, u32 param, BOOL32 log) {
-  auto& f = zrtmedianet_common::g_filter;
-  f.handle.store(handle, std::memory_order_relaxed);
-  f.send_or_recv.store(send_or_recv, std::memory_order_relaxed);
-  f.operate.store(operate, std::memory_order_relaxed);
-  f.audio_or_video.store(audio_or_video, std::memory_order_relaxed);
-  f.param.store(param, std::memory_order_relaxed);
-  f.log.store(log, std::memory_order_relaxed);
-}
-
 mnet_wrapper_filter_t mnet_wrapper_filter() {
-  const auto& f = zrtmedianet_common::g_filter;
+  mnet_shell_hw_t hw{};
+  mnet_shell_get_hw(&hw);
   mnet_wrapper_filter_t out;
-  out.handle = f.handle.load(std::memory_order_relaxed);
-  out.send_or_recv = f.send_or_recv.load(std::memory_order_relaxed);
-  out.operate = f.operate.load(std::memory_order_relaxed);
-  out.audio_or_video = f.audio_or_video.load(std::memory_order_relaxed);
-  out.param = f.param.load(std::memory_order_relaxed);
-  out.log = f.log.load(std::memory_order_relaxed);
+  out.handle = hw.handle;
+  out.send_or_recv = hw.send_or_recv;
+  out.operate = hw.operate;
+  out.audio_or_video = hw.audio_or_video;
+  out.param = hw.param;
+  out.log = hw.log;
   return out;
 }
 

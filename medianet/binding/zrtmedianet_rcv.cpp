@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include "binding/zrtmedianet_h26x.h"
 #include "binding/zrtmedianetimpl.h"
 #include "common/mnet_log.h"
+#include "hook/mnet_shell.h"
 
 namespace zrtmedianet_rcv {
 
@@ -38,6 +40,36 @@ u16 AddrCode(s32 rc, u16 in_use) {
   return rc == MNET_EADDRINUSE ? in_use : static_cast<u16>(ZRT_MNET_ERR_LIB);
 }
 
+// The shell's payload-type map commands reach a receive object through its
+// entry's packet-callback context, while that callback is the binding's.
+TRcvCallbackWrapper* WrapperOf(MNET_HANDLE handle, mnet_entry_t** held) {
+  mnet_entry_t* e = mnet_get_entry(handle);
+  *held = e;
+  if (e == nullptr) return nullptr;
+  mnet_entry_rdlock(e);
+  TRcvCallbackWrapper* w =
+      e->recv_packet_cb == rtppkt_wrapper_cb ? static_cast<TRcvCallbackWrapper*>(e->recv_packet_ctx) : nullptr;
+  mnet_entry_unlock(e);
+  return w;
+}
+
+s32 ShellPtmapSet(MNET_HANDLE handle, u32 remote, u32 local) {
+  mnet_entry_t* e = nullptr;
+  TRcvCallbackWrapper* w = WrapperOf(handle, &e);
+  if (w != nullptr) wrapper_set_ptype_map(w, static_cast<u8>(remote > 255 ? 255 : remote), static_cast<u8>(local > 255 ? 255 : local));
+  if (e != nullptr) (void)mnet_put_entry(e);
+  return w != nullptr ? MNET_OK : MNET_EINVAL;
+}
+
+void ShellPtmapDump(MNET_HANDLE handle) {
+  mnet_entry_t* e = nullptr;
+  TRcvCallbackWrapper* w = WrapperOf(handle, &e);
+  if (w != nullptr) wrapper_print_ptype_map(w);
+  if (e != nullptr) (void)mnet_put_entry(e);
+}
+
+std::once_flag g_shell_ops_once;
+
 }  // namespace zrtmedianet_rcv
 
 // ---- construction and creation ------------------------------------------------------------
@@ -49,6 +81,9 @@ CZrtMediaRcvImpl::CZrtMediaRcvImpl()
       m_hHandle(-1),
       m_ptRcvWrapper(nullptr) {
   ZrtCallTrace t(this, "CZrtMediaRcvImpl::CZrtMediaRcvImpl()", __LINE__, "\n");
+  std::call_once(zrtmedianet_rcv::g_shell_ops_once, [] {
+    mnet_shell_set_ptmap_ops(zrtmedianet_rcv::ShellPtmapSet, zrtmedianet_rcv::ShellPtmapDump);
+  });
   t.Exit(__LINE__, 0);
 }
 

@@ -13,10 +13,8 @@
 
 // ---- call traces -----------------------------------------------------------------
 // The wrapper latency switch: while it is non-zero every traced method
-// measures its run time (shell command "mnvl_wrapper").
+// measures its run time (the shell's "mnvl_wrapper", hook/mnet_shell.h).
 u32 mnet_wrapper_latency();
-void mnet_set_wrapper_latency(u32 on);
-s32 mnvl_wrapper(u32 on);
 
 // One traced call: the constructor writes the entry line
 // "[o=0x%-8x][WRAPPTR]---> %s:%d " followed by the argument text, Exit the
@@ -40,6 +38,7 @@ class ZrtCallTrace {
 };
 
 // ---- the wrapper debug filter ---------------------------------------------------------
+// Set by the shell's "mnhw" (hook/mnet_shell.h).
 struct mnet_wrapper_filter_t {
   s32 handle;            // -1 at start
   u32 send_or_recv;      // all ones at start
@@ -48,7 +47,7 @@ struct mnet_wrapper_filter_t {
   u32 param;
   BOOL32 log;
 };
-// A copy of the filter (plain reads, as the data paths make them).
+// A copy of the filter.
 mnet_wrapper_filter_t mnet_wrapper_filter();
 
 // ---- helpers -----------------------------------------------------------------------
