@@ -675,7 +675,13 @@ u16 CZrtMediaRcvImpl::GetAdvancedRcvInfo(TAdvancedRcvInfo& info) {
     st[i]->key.key_len = MNET_CRYPT_KEY_MAX;
   }
   BOOL32 on = 0;
-  const s32 rc = mnet_get_recv_crypt_cfg(m_hHandle, &on, &cfg);
+  s32 rc = mnet_get_recv_crypt_cfg(m_hHandle, &on, &cfg);
+  // The packetizer answers -2 while no protection object exists: protection
+  // is off, which is a state to report, not a failure.
+  if (rc == MNET_ENOTINITED && on == 0) {
+    rc = 0;
+    for (auto* s : st) s->key.key_len = 0;
+  }
   if (rc != 0) {
     std::memset(keys, 0, sizeof(keys));
     return t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB);

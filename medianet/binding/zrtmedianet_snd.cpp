@@ -645,13 +645,19 @@ u16 CZrtMediaSndImpl::GetAdvancedSndInfo(TAdvancedSndInfo& info) {
   info.m_wReserved3 = 0;
   u8 keys[3][MNET_CRYPT_KEY_MAX] = {};
   mnet_crypt_channel_cfg_t cfg{};
-  mnet_crypt_stream_cfg_t* s[3] = {&cfg.rtp, &cfg.rtcp, &cfg.rtcpfb};
+  mnet_crypt_stream_cfg_t* st[3] = {&cfg.rtp, &cfg.rtcp, &cfg.rtcpfb};
   for (int i = 0; i < 3; ++i) {
-    s[i]->key.key = keys[i];
-    s[i]->key.key_len = MNET_CRYPT_KEY_MAX;
+    st[i]->key.key = keys[i];
+    st[i]->key.key_len = MNET_CRYPT_KEY_MAX;
   }
   BOOL32 on = 0;
-  const s32 rc = mnet_get_send_crypt_cfg(m_hHandle, &on, &cfg);
+  s32 rc = mnet_get_send_crypt_cfg(m_hHandle, &on, &cfg);
+  // The packetizer answers -2 while no protection object exists: protection
+  // is off, which is a state to report, not a failure.
+  if (rc == MNET_ENOTINITED && on == 0) {
+    rc = 0;
+    for (auto* s : st) s->key.key_len = 0;
+  }
   if (rc != 0) {
     std::memset(keys, 0, sizeof(keys));
     return t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB);
