@@ -625,6 +625,19 @@ TEST_F(MnbindObjects, EncryptKeysRefusedOrApplied) {
   destroy_media_rcv(r);
 }
 
+// The rate settings an application makes before sending video: a
+// conference mode with a total bandwidth, then the send information.
+void SetVideoRates(CZrtMediaSnd* s) {
+  TMnetConfMode mode{};
+  mode.dwTotalBW = 8000000;
+  mode.tCloudMode = 1;
+  mode.tCallMode = 2;
+  mode.tBufferMode = 1;
+  ASSERT_EQ(s->SetConfMode(&mode), 0);
+  ASSERT_EQ(s->SetSndInfo(0, 25, 64000), 0);  // nothing to change
+  ASSERT_EQ(s->SetSndInfo(8000000, 25, 6000000), 0);
+}
+
 // A send-frame hook that takes every frame.
 s32 TakeFrame(mnet_entry_t*, void*, void*) { return MNET_ECONSUMED; }
 
@@ -635,6 +648,7 @@ TEST_F(MnbindObjects, FrameTakenByAHookIsReported) {
   TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
   p.RemoteNet[0] = {V4("127.0.0.1", peer.port()), V4("127.0.0.1", peer_rtcp.port())};
   ASSERT_EQ(s->SetNetSndParam(p), 0);
+  SetVideoRates(s);
   Bytes data = Cat({Sps720(), Nal(0x68, 4), Nal(0x65, 100)});
   FRAMEHDR f{};
   f.m_byMediaType = 106;
@@ -704,8 +718,13 @@ TEST_F(MnbindObjects, AddressesSetReadAndRolledBack) {
   mnsend_test_util::UdpPeer taken;
   EXPECT_EQ(r->SetNetRcvLocalParam(Param(0, V4("127.0.0.1", taken.port()), V4("127.0.0.1", 0))),
             ZRT_MNET_ERR_RTP_ADDR);
-  EXPECT_EQ(mnsend_test_util::LocalPort(static_cast<CZrtMediaRcvImpl*>(r)->GetRcvHandle(), MNET_CHANNEL_RECV_RTP),
-            rport);
+  mnet_netaddr_t local{};
+  mnet_netaddr_t remotes[5]{};
+  s32 count = 5;
+  ASSERT_EQ(mnet_get_recv_addr(static_cast<CZrtMediaRcvImpl*>(r)->GetRcvHandle(), MNET_CHANNEL_RECV_RTP, &local,
+                               remotes, &count),
+            0);
+  EXPECT_EQ(mnet_netaddr_port(&local), rport);
   destroy_media_rcv(r);
 }
 
