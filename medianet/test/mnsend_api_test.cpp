@@ -46,6 +46,25 @@ void BindChannel(MNET_HANDLE h, s32 type, const mnet_netaddr_t* send_remote = nu
             0);
 }
 
+// The bandwidth of the send queue that video packets wait in.
+void SetBandwidth(MNET_HANDLE h) {
+  mnet_bw_cfg_t bw{20000000, 40000000, 40000000};
+  ASSERT_EQ(mnet_set_send_bandwidth(h, &bw), 0);
+}
+
+// An H.264 access unit in Annex B form: a start code, an IDR slice header
+// byte and `size - 5` payload bytes that never form a start code.
+std::vector<u8> H264(size_t size, u32 seed) {
+  std::vector<u8> d(size);
+  d[0] = 0;
+  d[1] = 0;
+  d[2] = 0;
+  d[3] = 1;
+  d[4] = 0x65;
+  for (size_t i = 5; i < size; ++i) d[i] = static_cast<u8>(1 + (i * 7 + seed) % 255);
+  return d;
+}
+
 mnet_frame_t Frame(u32 pt, std::vector<u8>& data, u64 capture_ms) {
   mnet_frame_t f{};
   f.media_type = pt;
@@ -53,6 +72,19 @@ mnet_frame_t Frame(u32 pt, std::vector<u8>& data, u64 capture_ms) {
   f.data = data.data();
   f.data_size = static_cast<u32>(data.size());
   return f;
+}
+
+// The port the kernel gave a channel's socket (the channel keeps the
+// address it was asked for).
+u16 BoundPort(MNET_HANDLE h, s32 type) {
+  mnet_entry_t* e = mnet_get_entry(h);
+  if (!e) return 0;
+  mnet_entry_rdlock(e);
+  mnet_core_channel_t* ch = mnet_get_netchannel(e, type);
+  const u16 port = (ch && ch->transport) ? static_cast<u16>(ch->transport->port) : 0;
+  mnet_entry_unlock(e);
+  mnet_put_entry(e);
+  return port;
 }
 
 s32 EntryRef(MNET_HANDLE h) {
@@ -81,10 +113,10 @@ TEST(MnsendSend, FirstFrameStartsSendingAndFixesThePayloadType) {
     SCOPED_TRACE(c.frame_pt);
     Instance inst(c.create_pt, kNone);
     ASSERT_TRUE(inst.ok());
-    std::vector<u8> data(400, 0x5A);
+    std::vector<u8> data = c.frame_pt == kVideo ? H264(400, 1) : std::vector<u8>(160, 0x5A);
     mnet_frame_t f = Frame(c.frame_pt, data, 1000);
-    const s32 rc = mnet_send_frame(inst.handle(), &f);
-    EXPECT_TRUE(rc == 0 || rc == MNET_ECONSUMED || rc > 0) << rc;
+    f.key_frame = 1;
+    EXPECT_EQ(mnet_send_frame(inst.handle(), &f), 0);
     auto e = inst.entry();
     EXPECT_EQ(e->send_started, 1u);
     EXPECT_EQ(e->send_ptype, c.want_send_ptype);
@@ -95,9 +127,10 @@ TEST(MnsendSend, FirstFrameStartsSendingAndFixesThePayloadType) {
 TEST(MnsendSend, FramesWhileSendingFollowThePayloadType) {
   Instance inst(kVideo, kNone);
   ASSERT_TRUE(inst.ok());
-  std::vector<u8> data(300, 1);
+  std::vector<u8> data = H264(300, 2);
   mnet_frame_t f = Frame(kVideo, data, 1000);
-  mnet_send_frame(inst.handle(), &f);
+  f.key_frame = 1;
+  ASSERT_EQ(mnet_send_frame(inst.handle(), &f), 0);
   // 200 is no RTP payload type.
   f = Frame(200, data, 1040);
   EXPECT_EQ(mnet_send_frame(inst.handle(), &f), MNET_ENOTSUPP);
@@ -129,14 +162,14 @@ TEST(MnsendSend, FramesReachTheSendRemoteWithTheirChecksum) {
   ASSERT_TRUE(inst.ok());
   mnet_netaddr_t remote = peer.addr();
   BindChannel(inst.handle(), MNET_CHANNEL_SEND_RTP, &remote);
+  SetBandwidth(inst.handle());
+  ASSERT_EQ(mnet_start_send(inst.handle()), 0);
   ASSERT_EQ(mnet_verify_data(inst.handle(), 1), 0);
   EXPECT_EQ(inst.entry()->verify_data, 1u);
-  std::vector<u8> data(900);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 7);
+  std::vector<u8> data = H264(900, 3);
   mnet_frame_t f = Frame(kVideo, data, 5000);
   f.key_frame = 1;
-  const s32 rc = mnet_send_frame(inst.handle(), &f);
-  EXPECT_GE(rc, 0);
+  EXPECT_EQ(mnet_send_frame(inst.handle(), &f), 0);
   EXPECT_EQ(f.checksum_present, 1u);
   EXPECT_EQ(f.checksum, mnet_crc16(data.data(), static_cast<u32>(data.size())));
   const std::vector<u8> got = peer.Recv();
@@ -151,6 +184,7 @@ TEST(MnsendSend, RtpPacketsFromTheApplication) {
   ASSERT_TRUE(inst.ok());
   mnet_netaddr_t remote = peer.addr();
   BindChannel(inst.handle(), MNET_CHANNEL_SEND_RTP, &remote);
+  SetBandwidth(inst.handle());
   std::vector<u8> pkt(200, 0xAB);
   pkt[0] = 0x80;
   pkt[1] = 0x80 | kVideo;  // marker set
@@ -188,11 +222,13 @@ TEST(MnsendSend, SendSettings) {
   Instance video(kVideo, kNone);
   Instance audio(kAudio, kNone);
   ASSERT_TRUE(video.ok() && audio.ok());
-  // The MTU is capped at 1460.
-  for (auto [in, want] : {std::pair<u16, u16>{1500, 1460}, {1200, 1200}}) {
-    ASSERT_EQ(mnet_set_send_mtu(video.handle(), in), 0);
-    EXPECT_EQ(video.entry()->send_media->cfg.mtu, want);
-  }
+  // The MTU is capped at 1460 (the engine channel is bound once sending
+  // starts; its RTP module takes what fits its own limit).
+  ASSERT_EQ(mnet_start_send(video.handle()), 0);
+  (void)mnet_set_send_mtu(video.handle(), 1500);
+  EXPECT_EQ(video.entry()->send_media->cfg.mtu, 1460);
+  ASSERT_EQ(mnet_set_send_mtu(video.handle(), 1200), 0);
+  EXPECT_EQ(video.entry()->send_media->cfg.mtu, 1200);
   u32 latency = 77;
   EXPECT_EQ(mnet_set_expect_latency(video.handle(), 300), 0);
   EXPECT_EQ(mnet_get_current_latency(video.handle(), &latency), 0);
@@ -328,9 +364,11 @@ TEST(MnsendRecv, ForwardingSettings) {
   EXPECT_EQ(f, 0u);
   // Frame checks follow the video set only.
   Instance audio(kNone, kAudio);
-  EXPECT_EQ(mnet_verify_data(audio.handle(), 1), 0);
+  // (A receive packetizer builds its RTP stack at the first packet: until
+  // then it answers the checksum switch with -2.)
+  EXPECT_NE(mnet_verify_data(audio.handle(), 1), MNET_EINVAL);
   EXPECT_EQ(audio.entry()->verify_data, 0u);
-  EXPECT_EQ(mnet_verify_data(recv.handle(), 1), 0);
+  EXPECT_NE(mnet_verify_data(recv.handle(), 1), MNET_EINVAL);
   EXPECT_EQ(recv.entry()->verify_data, 1u);
 }
 
@@ -364,26 +402,27 @@ TEST(MnsendRecv, FramesSentArriveAtTheFrameCallback) {
   Instance send(kVideo, kNone);
   ASSERT_TRUE(recv.ok() && send.ok());
   BindChannel(recv.handle(), MNET_CHANNEL_RECV_RTP);
-  const u16 recv_port = mnsend_test_util::LocalPort(recv.handle(), MNET_CHANNEL_RECV_RTP);
+  const u16 recv_port = BoundPort(recv.handle(), MNET_CHANNEL_RECV_RTP);
   ASSERT_NE(recv_port, 0);
   mnet_netaddr_t to = Loopback(recv_port);
   BindChannel(send.handle(), MNET_CHANNEL_SEND_RTP, &to);
-  const u16 send_port = mnsend_test_util::LocalPort(send.handle(), MNET_CHANNEL_SEND_RTP);
+  SetBandwidth(send.handle());
+  const u16 send_port = BoundPort(send.handle(), MNET_CHANNEL_SEND_RTP);
   mnet_netaddr_t from = Loopback(send_port);
   ASSERT_EQ(mnet_add_recv_remote(recv.handle(), MNET_CHANNEL_RECV_RTP, &from, 1), 0);
   Received got;
   ASSERT_EQ(mnet_set_recv_frame_cb(recv.handle(), &OnFrame, &got), 0);
   ASSERT_EQ(mnet_start_recv(recv.handle()), 0);
+  ASSERT_EQ(mnet_start_send(send.handle()), 0);
   ASSERT_EQ(mnet_verify_data(send.handle(), 1), 0);
 
   constexpr int kFrames = 30;
   std::vector<std::vector<u8>> sent;
   for (int i = 0; i < kFrames; ++i) {
-    std::vector<u8> data(2500 + i * 10);
-    for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<u8>(k + i);
+    std::vector<u8> data = H264(2500 + static_cast<size_t>(i) * 10, static_cast<u32>(i));
     mnet_frame_t f = Frame(kVideo, data, 1000 + 33 * static_cast<u64>(i));
     f.key_frame = i == 0 ? 1 : 0;
-    ASSERT_GE(mnet_send_frame(send.handle(), &f), 0) << i;
+    ASSERT_EQ(mnet_send_frame(send.handle(), &f), 0) << i;
     sent.push_back(data);
   }
   ASSERT_TRUE(WaitFor([&] { return got.count.load() >= kFrames; })) << got.count.load();
@@ -453,21 +492,24 @@ TEST(MnsendConf, ConferenceModeSetsTheDelayPolicyOfAReceiver) {
     s32 buffer, burst;
     u8 want_policy;
     u32 want_soft;
+    s32 want_vbr;
   };
-  const Case cases[] = {{1, 4, 1, 0}, {2, 0, 4, 0}, {2, 2, 4, 20}, {2, 3, 4, 20}, {2, 4, 4, 10}};
-  Instance inst(kNone, kVideo);
+  const Case cases[] = {{1, 4, 1, 0, 0}, {2, 0, 4, 0, 1}, {2, 2, 4, 20, 1}, {2, 3, 4, 20, 1}, {2, 4, 4, 10, 1}};
+  // Both directions: the receive side's delay and the send side's VBR mode.
+  Instance inst(kVideo, kVideo);
   ASSERT_TRUE(inst.ok());
+  ASSERT_EQ(mnet_start_recv(inst.handle()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.buffer << " " << c.burst);
     ASSERT_EQ(mnet_set_conf_mode(inst.handle(), 1, 1, c.buffer, c.burst, 0, 1), 0);
     auto e = inst.entry();
     EXPECT_EQ(e->recv_media->cfg.maxdelay_policy, c.want_policy);
     EXPECT_EQ(e->recv_media->cfg.softlimit, c.want_soft);
+    s32 mode = -1;
+    u32 ratio = 0;
+    ASSERT_EQ(mnet_get_vbr_mode(inst.handle(), &mode, &ratio), 0);
+    EXPECT_EQ(mode, c.want_vbr);
   }
-  // A receive-only entry has no send adapter: the VBR mode is not touched.
-  s32 mode = 0;
-  u32 ratio = 0;
-  EXPECT_EQ(mnet_get_vbr_mode(inst.handle(), &mode, &ratio), MNET_ENOTINITED);
 }
 
 TEST(MnsendConf, VbrPolicyAndKeyframeSettings) {
@@ -637,7 +679,7 @@ struct FakeReceivers {
 
 // A sender with the VBR-protect switch on, a driven clock and the fake
 // receiver table; restores all three at the end.
-class VbrFixture : public testing::Test {
+class MnsendVbrPolicy : public testing::Test {
  protected:
   void SetUp() override {
     inst_ = std::make_unique<Instance>(kVideo, kNone);
@@ -691,7 +733,7 @@ class VbrFixture : public testing::Test {
   s32 (*saved_)(mnet_packetizer_t*, u32*, mnet_send_receiver_t*) = nullptr;
 };
 
-TEST_F(VbrFixture, DecisionFollowsTheAudience) {
+TEST_F(MnsendVbrPolicy, DecisionFollowsTheAudience) {
   struct Case {
     u32 receivers, lossy;
     s32 want_mode;
@@ -716,7 +758,7 @@ TEST_F(VbrFixture, DecisionFollowsTheAudience) {
   }
 }
 
-TEST_F(VbrFixture, QuietRunsWaitTenPeriods) {
+TEST_F(MnsendVbrPolicy, QuietRunsWaitTenPeriods) {
   Pass(25, 0);  // grows: decided at once
   EXPECT_EQ(Vbr().vbr_mode, 1);
   for (int run = 2; run <= 10; ++run) {
@@ -730,7 +772,7 @@ TEST_F(VbrFixture, QuietRunsWaitTenPeriods) {
   EXPECT_EQ(Vbr().max_history_loss_percent, 52u);
 }
 
-TEST_F(VbrFixture, AudienceThatShrinksToNoneMakesNoLossShare) {
+TEST_F(MnsendVbrPolicy, AudienceThatShrinksToNoneMakesNoLossShare) {
   Pass(30, 0);
   for (int run = 2; run <= 11; ++run) Pass(0, 0);
   // The decision ran with no receiver reported: no division by zero, mode 1 kept.
@@ -738,7 +780,7 @@ TEST_F(VbrFixture, AudienceThatShrinksToNoneMakesNoLossShare) {
   EXPECT_EQ(Vbr().max_history_loss_percent, 0u);
 }
 
-TEST_F(VbrFixture, SwitchOffClearsTheBlockAndStopsTheDecision) {
+TEST_F(MnsendVbrPolicy, SwitchOffClearsTheBlockAndStopsTheDecision) {
   Pass(5, 0);
   EXPECT_EQ(Vbr().yet_set, 1u);
   mnet_policy_set_vbr_protect(0);

@@ -25,6 +25,7 @@
 #include "core/mnet_api.h"
 #include "core/mnet_entry.h"
 #include "core/mnet_policy.h"
+#include "common/mnet_log.h"
 #include "zurtest/temp_dir.h"
 
 namespace mnsend_test_util {
@@ -43,7 +44,9 @@ class Instance {
     handle_ = mnet_create_rt_instance(send_ptype, recv_ptype);
   }
   ~Instance() {
-    if (handle_ > 0) EXPECT_EQ(mnet_destroy_instance(handle_), 0);
+    if (handle_ > 0) {
+      EXPECT_EQ(mnet_destroy_instance(handle_), 0);
+    }
   }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -126,18 +129,6 @@ class UdpPeer {
   u16 port_ = 0;
 };
 
-// The local port a channel's transport was bound to.
-inline u16 LocalPort(MNET_HANDLE h, s32 type) {
-  mnet_netaddr_t local{};
-  mnet_netaddr_t remotes[1];
-  s32 count = 1;
-  const s32 rc = type <= MNET_CHANNEL_SEND_RTCP ? mnet_get_send_addr(h, type, &local, remotes, &count)
-                                                : mnet_get_recv_addr(h, type, &local, remotes, &count);
-  if (rc != 0) return 0;
-  const s32 p = mnet_netaddr_port(&local);
-  return p > 0 ? static_cast<u16>(p) : 0;
-}
-
 // Waits for a condition, polling, within a bound.
 inline bool WaitFor(const std::function<bool()>& cond, int bound_ms = 10000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
@@ -176,6 +167,10 @@ class Capture {
   Capture() : dir_("mnsend_log") {
     (void)mnet_log_set_dir(dir_.path().c_str());  // refused once the log runs
     EXPECT_EQ(mnet_log_init(), 0);
+    // The library's start puts its engine glue on the trace destination:
+    // started first, so that the capture comes after it.
+    PrepareLibrary();
+    EXPECT_EQ(mnet_init(), 0);
     dst_ = mnet_log_get_dst();
     print_ = mnet_log_get_print_dst();
     error_ = mnet_log_get_print_error_dst();
@@ -190,6 +185,7 @@ class Capture {
     mnet_log_set_print_dst(print_);
     mnet_log_set_print_error_dst(error_);
     mnet_log_set_engine_trace(nullptr);
+    mnet_uninit();
   }
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
