@@ -142,6 +142,10 @@ struct Pair {
     ASSERT_EQ(bind(tx, MNET_CHANNEL_SEND_RTCP, port_a, &via_a, &via_a), 0);
     ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTP, port_b, nullptr, &via_b), 0);
     ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTCP, port_b, &via_b, &via_b), 0);
+    // Video waits in the adaptive QoS queue, which drains at the send
+    // bandwidth: loopback takes a gigabit.
+    mnet_bw_cfg_t bw{1000000000u, 1000000000u, 1000000000u};
+    ASSERT_EQ(mnet_set_send_bandwidth(tx, &bw), 0);
     ASSERT_EQ(mnet_set_recv_frame_cb(rx, on_frame, &got), 0);
     ASSERT_EQ(mnet_start_recv(rx), 0);
     ASSERT_EQ(mnet_start_send(tx), 0);
@@ -192,8 +196,11 @@ TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
   mnet_hook_ext_t* at1 = add_counter(p.rx, MNET_HOOK_RECV_TRANSPORT);
   mnet_hook_ext_t* at4 = add_counter(p.rx, MNET_HOOK_RECV_FRAME);
 
-  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 3));
-  ASSERT_TRUE(p.WaitFrames(stream.size(), 60)) << p.got.frames.size();
+  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 10));
+  ASSERT_TRUE(p.WaitFrames(stream.size(), 30))
+      << p.got.frames.size() << " frames; hooks 8/5/1/4: " << seen(at8) << "/" << seen(at5) << "/" << seen(at1) << "/"
+      << seen(at4) << " relay a->b " << p.relay.counters(relay_ns::kAtoB).received << " b->a "
+      << p.relay.counters(relay_ns::kBtoA).received;
   {
     std::lock_guard<std::mutex> l(p.got.m);
     ASSERT_EQ(p.got.frames.size(), stream.size());
