@@ -14,6 +14,7 @@
 #include "core/mnet_entry.h"
 #include "core/mnet_policy.h"
 #include "core/mnet_send.h"
+#include "hook/mnet_hook.h"
 #include "mnsend_test_util.h"
 #include "source/adapter/netadapter_v1.h"
 #include "source/core/mnet_webrtc_wrapper.h"
@@ -155,6 +156,26 @@ TEST(MnsendSend, RefusedFrames) {
   // A frame without a capture time is the caller's error.
   mnet_frame_t untimed = Frame(kVideo, data, 0);
   EXPECT_EQ(mnet_send_frame(send.handle(), &untimed), MNET_EINVAL);
+}
+
+s32 TakeFrame(mnet_entry_t*, void*, void*) { return MNET_ECONSUMED; }
+
+TEST(MnsendSend, FrameTakenByAHookIsSentWithoutATrace) {
+  Capture log;
+  Instance inst(kVideo, kNone);
+  ASSERT_TRUE(inst.ok());
+  {
+    auto e = inst.entry();
+    auto* ext = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
+    ext->hook_id = MNET_HOOK_SEND_FRAME;
+    ASSERT_TRUE(hook_register_func(e.entry, &TakeFrame, ext));
+  }
+  std::vector<u8> data = H264(200, 4);
+  mnet_frame_t f = Frame(kVideo, data, 1000);
+  f.key_frame = 1;
+  EXPECT_EQ(mnet_send_frame(inst.handle(), &f), MNET_ECONSUMED);
+  const std::string text = log.Take();
+  EXPECT_EQ(text.find("mnet_send_frame"), std::string::npos) << text;
 }
 
 TEST(MnsendSend, FramesReachTheSendRemoteWithTheirChecksum) {
