@@ -447,4 +447,136 @@ TEST_F(EngineMedia, DynamicSendMediaSwitchesOnTheFirstFrame) {
   log_.Take();
 }
 
+// ---- frame extraction -----------------------------------------------------------------
+
+class EngineExtract : public EngineMedia {
+ protected:
+  // A started receive media of pt on handle h with its receive packetizer.
+  mnet_media_t* Receiver(s32 h, u32 pt, mnet_packetizer_t** pk) {
+    *pk = Packetizer(h, pt, false);
+    if (*pk == nullptr) return nullptr;
+    mnet_media_t* m = Media(h, pt, false, (*pk)->owner);
+    EXPECT_EQ(MNET_OK, media_start_recv(m));
+    return m;
+  }
+  static webrtc_media_ins_t* Ins(mnet_media_t* m) { return static_cast<webrtc_media_ins_t*>(m->impl_data); }
+  // Pulls until a frame comes (bounded); its payload and number.
+  bool PullOne(mnet_media_t* m, Bytes* bytes, u32* id) {
+    return WaitFor([&] {
+      mnet_frame_t* f = nullptr;
+      if (media_app_recv(m, &f, 0) != MNET_OK) return false;
+      bytes->assign(f->data, f->data + f->data_size);
+      *id = f->frame_id;
+      mnet_put_frame(f);
+      return true;
+    });
+  }
+  static Bytes Payload(const Bytes& rtp) { return Bytes(rtp.begin() + 12, rtp.end()); }
+};
+
+TEST_F(EngineExtract, AudioVersion10WaitsForMoreThanTenPackets) {
+  mnet_packetizer_t* rx = nullptr;
+  mnet_media_t* m = Receiver(200, 0, &rx);
+  ASSERT_EQ(MNET_OK, media_set_antijit_ver(m, 10));
+  std::vector<Bytes> pkts;
+  for (u16 sn = 1; sn <= 11; ++sn) pkts.push_back(rtprecv_pktz_util::Rtp(0, sn, 160u * sn, 0x77, false, 160));
+  for (int i = 0; i < 10; ++i) Feed(rx, pkts[i]);
+  mnet_frame_t* f = nullptr;
+  EXPECT_EQ(MNET_EAGAIN, media_app_recv(m, &f, 0));
+  Feed(rx, pkts[10]);
+  ASSERT_EQ(MNET_OK, media_app_recv(m, &f, 0));
+  EXPECT_EQ(Payload(pkts[0]), Bytes(f->data, f->data + f->data_size));
+  EXPECT_EQ(1u, f->frame_id);
+  EXPECT_EQ(0x77u, f->source_id);
+  mnet_put_frame(f);
+  EXPECT_EQ(8u, Ins(m)->recv_khz);
+  EXPECT_EQ(8u * 820, Ins(m)->drain_high);
+  EXPECT_EQ(8u * 320, Ins(m)->drain_low);
+  log_.Take();
+}
+
+TEST_F(EngineExtract, AudioSequenceWrapIsNoLoss) {
+  mnet_packetizer_t* rx = nullptr;
+  mnet_media_t* m = Receiver(201, 0, &rx);
+  const u16 sns[] = {65534, 65535, 0, 1};
+  std::vector<Bytes> pkts;
+  for (int i = 0; i < 4; ++i) pkts.push_back(rtprecv_pktz_util::Rtp(0, sns[i], 8000u + 160u * i, 0x78, false, 160));
+  for (const Bytes& p : pkts) Feed(rx, p);
+  for (u32 want = 1; want <= 4; ++want) {
+    Bytes got;
+    u32 id = 0;
+    ASSERT_TRUE(PullOne(m, &got, &id)) << want;
+    EXPECT_EQ(want, id);
+    EXPECT_EQ(Payload(pkts[want - 1]), got);
+  }
+  netmodules_statis_t st{};
+  media_get_recv_pkts_statis(m, &st);
+  EXPECT_EQ(0u, st.errors);
+  EXPECT_EQ(4u, st.count);
+}
+
+TEST_F(EngineExtract, OlderAudioSequenceIsReportedAndSkipsANumber) {
+  mnet_packetizer_t* rx = nullptr;
+  mnet_media_t* m = Receiver(202, 0, &rx);
+  Feed(rx, rtprecv_pktz_util::Rtp(0, 100, 16000, 0x79, false, 160));
+  Bytes got;
+  u32 id = 0;
+  ASSERT_TRUE(PullOne(m, &got, &id));
+  EXPECT_EQ(1u, id);
+  Ins(m)->last_seq = 500;  // as if a later packet had been delivered
+  Feed(rx, rtprecv_pktz_util::Rtp(0, 101, 16160, 0x79, false, 160));
+  ASSERT_TRUE(PullOne(m, &got, &id));
+  EXPECT_EQ(3u, id);
+  EXPECT_NE(log_.Take().find("Audio SN is wrong. Current 101(16160), last 500(16000)"), std::string::npos);
+}
+
+TEST_F(EngineExtract, UnknownVersionAnswersNotSupportedAndZeroMeansEleven) {
+  mnet_packetizer_t* rx = nullptr;
+  mnet_media_t* m = Receiver(203, 0, &rx);
+  Feed(rx, rtprecv_pktz_util::Rtp(0, 5, 800, 0x7A, false, 160));
+  mnet_frame_t* f = nullptr;
+  ASSERT_EQ(MNET_OK, media_set_antijit_ver(m, 12));
+  EXPECT_EQ(MNET_ENOTSUPP, media_app_recv(m, &f, 0));
+  EXPECT_EQ(MNET_ENOTSUPP, media_app_recv(m, &f, 0));
+  ASSERT_EQ(MNET_OK, media_set_antijit_ver(m, 0));
+  Bytes got;
+  u32 id = 0;
+  ASSERT_TRUE(PullOne(m, &got, &id));
+  EXPECT_EQ(11u, Ins(m)->aj_ver);
+  EXPECT_NE(log_.Take().find("change anti jitter version from 11 to 12"), std::string::npos);
+}
+
+TEST_F(EngineExtract, VideoVersion10KeepsABacklogOfEightFrames) {
+  constexpr s32 kTx = 210, kRx = 211;
+  mnet_packetizer_t* tx = Packetizer(kTx, 106, true);
+  mnet_packetizer_t* rx = nullptr;
+  mnet_media_t* rcv = Receiver(kRx, 106, &rx);
+  mnet_media_t* snd = Media(kTx, 106, true, tx->owner);
+  ASSERT_EQ(MNET_OK, media_set_send_ptype(snd, 106, 106, 0));
+  ASSERT_EQ(MNET_OK, media_start_send(snd));
+  ASSERT_EQ(MNET_OK, media_set_antijit_ver(rcv, 10));
+  std::vector<Bytes> sent;
+  sent.push_back(mnvic_util::KeyFrame(3, 3000));
+  for (int i = 0; i < 7; ++i) sent.push_back(mnvic_util::DeltaFrame(30 + i, 900));
+  const u64 base = mnet_time_us() / 1000;
+  auto send = [&](size_t i) {
+    mnmedia_test_util::Frame f(106, base + 40 * i, static_cast<u32>(sent[i].size()), i == 0);
+    f.bytes = sent[i];
+    f.f.data = f.bytes.data();
+    ASSERT_EQ(MNET_OK, media_app_send(snd, &f.f, 0)) << i;
+    Carry(tx, rx);
+  };
+  for (size_t i = 0; i < 7; ++i) send(i);
+  mnet_frame_t* f = nullptr;
+  EXPECT_EQ(MNET_EAGAIN, media_app_recv(rcv, &f, 0));
+  EXPECT_EQ(MNET_EAGAIN, media_app_recv(rcv, &f, 0));
+  send(7);
+  ASSERT_EQ(MNET_OK, media_app_recv(rcv, &f, 0));
+  EXPECT_EQ(sent[0], Bytes(f->data, f->data + f->data_size));
+  EXPECT_EQ(1u, f->key_frame);
+  EXPECT_EQ(1u, f->frame_id);
+  mnet_put_frame(f);
+  log_.Take();
+}
+
 }  // namespace mnmedia_engine_test
