@@ -368,7 +368,10 @@ s32 _mnet_update_qoe_stat(mnet_entry_t* e, u64 now_us) {
   if (e->send_packetizer) return MNET_EINVAL;
   mnet_qoe_t* q = e->qoe;
   if (!q) return MNET_OK;
-  if (q->last_pull_us != 0 && now_us - q->last_pull_us < static_cast<u64>(mnet_qoe_cpp::period()) * 1000u)
+  // Due once a whole period has passed since the last refresh (a clock
+  // reading before it is not due either).
+  if (q->last_pull_us != 0 &&
+      (now_us < q->last_pull_us || now_us - q->last_pull_us < static_cast<u64>(mnet_qoe_cpp::period()) * 1000u))
     return MNET_OK;
   mnet_core_channel_t* rtp = e->recv_rtp_channel ? mnet_core_channel_of(e->recv_rtp_channel) : nullptr;
   if (!e->recv_media || !e->recv_packetizer || !rtp || !rtp->base.nadp || !rtp->transport) return MNET_OK;

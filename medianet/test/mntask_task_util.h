@@ -58,6 +58,7 @@ class BareEntry {
     std::memset(&e_, 0, sizeof e_);
     mnet_entry_init_record(&e_);
     e_.handle = handle;
+    e_.ref = 1;  // the creator's reference
     e_.lock = mnet_os_rwlock_create();
     EXPECT_EQ(mnet_init_pkt_pool(&pool_, 256), 0);
     e_.recv_pkt_pool = &pool_;

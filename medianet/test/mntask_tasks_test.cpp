@@ -28,15 +28,25 @@ namespace mntask_tasks_test {
 using mntask_task_util::BareEntry;
 using mntask_task_util::WaitFor;
 
+// The transport layer's receive pool is the library's when the library is
+// up: a test that hands transports to a pool of its own takes the layer's
+// hook-up away for its span and puts the library's back afterwards.
+struct Detached {
+  explicit Detached(recv_task_pool_t* own = nullptr) { mnet_recv_tasks_attach_transports(own); }
+  ~Detached() {
+    recv_task_pool_t* lib = mnet_recv_task_pool();
+    mnet_recv_tasks_attach_transports(lib->tasks ? lib : nullptr);
+  }
+  Detached(const Detached&) = delete;
+  Detached& operator=(const Detached&) = delete;
+};
+
 // A pool started for one test and stopped after it.
 struct RecvPool {
   recv_task_pool_t pool{};
   s32 rc;
   RecvPool() { rc = mnet_init_recv_tasks(&pool); }
-  ~RecvPool() {
-    mnet_recv_tasks_attach_transports(nullptr);
-    mnet_destory_recv_tasks(&pool);
-  }
+  ~RecvPool() { mnet_destory_recv_tasks(&pool); }
 };
 
 struct SendPool {
@@ -83,6 +93,7 @@ TEST(MntaskRecvTasks, TableCommands) {
   transport_test_util::SharedPool shared;
   RecvPool p;
   ASSERT_EQ(p.rc, MNET_OK);
+  Detached detached;
   trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
   mnet_transport_t* t = transport_create_instance(&o);
   ASSERT_FALSE(transport_is_err(t));
@@ -140,7 +151,7 @@ TEST(MntaskRecvTasks, SixHundredTransportsPastDescriptor1023) {
   transport_test_util::SharedPool shared;
   RecvPool p;
   ASSERT_EQ(p.rc, MNET_OK);
-  mnet_recv_tasks_attach_transports(&p.pool);
+  Detached detached(&p.pool);
   PerTransport counts(kTransports);
   std::vector<Slot> slots(kTransports);
   std::vector<mnet_transport_t*> ts;
@@ -185,7 +196,6 @@ class MntaskMultiplex : public ::testing::Test {
     t_ = transport_create_instance(&o);
     ASSERT_FALSE(transport_is_err(t_));
     transport_set_recvto_cb(t_, mnet_netadapter_recv, t_);
-    mnet_recv_tasks_attach_transports(nullptr);
     ASSERT_EQ(mnet_recv_add_entry(&pool_.pool, t_), MNET_OK);
   }
   void TearDown() override {
@@ -197,6 +207,7 @@ class MntaskMultiplex : public ::testing::Test {
   transport_test_util::SharedPool shared_;
   zurtest::ScopedEnv env_{{"MNET_RECV_TASK_NUM", "1"}};
   RecvPool pool_;
+  Detached detached_;
   mnet_transport_t* t_ = nullptr;
   transport_test_util::Peer peer_;
 };
@@ -289,12 +300,14 @@ TEST(MntaskSendTasks, EntryTableAndPasses) {
     EXPECT_EQ(mnet_send_add_entry(&p.pool, seven.entry()), MNET_EMISMATCH);
     EXPECT_EQ(p.pool.tasks[3]->entry_num, 1);
     EXPECT_EQ(seven.entry()->in_send_task, 1u);
+    EXPECT_EQ(seven.entry()->ref, 2) << "the task holds exactly one reference";
     // Served on every pass: at least 20 passes of 10 ms within the bound.
     EXPECT_TRUE(WaitFor([] { return g_served[7].load() >= 20; }));
     EXPECT_EQ(mnet_send_del_entry(&p.pool, seven.entry()), MNET_OK);
     EXPECT_EQ(mnet_send_del_entry(&p.pool, seven.entry()), MNET_ENOENT);
     EXPECT_EQ(p.pool.tasks[3]->entry_num, 0);
     EXPECT_EQ(seven.entry()->in_send_task, 0u);
+    EXPECT_EQ(seven.entry()->ref, 1);
     const int after = g_served[7].load();
     const u64 passes = std::atomic_ref<u64>(p.pool.tasks[3]->passes).load();
     EXPECT_TRUE(WaitFor([&] { return std::atomic_ref<u64>(p.pool.tasks[3]->passes).load() > passes + 3; }));
