@@ -88,7 +88,10 @@ void SocketLine(MNET_HANDLE h, mnet_netchannel_t* ch) {
   }
   mnet_printf("%d\t%d\t", h, t->socket);
   PrintSockAddr(ch->addr.local);
-  mnet_printf("\t%d", PortOf(ch->addr.local));
+  // A local address asked with port 0 got its port from the kernel: the
+  // transport knows it.
+  const s32 port = PortOf(ch->addr.local);
+  mnet_printf("\t%d", port != 0 ? port : static_cast<s32>(t->port));
   mnet_printf("\t%d\t\t%d\n", snd, rcv);
   mnet_os_rwlock_unlock(t->lock);
 }

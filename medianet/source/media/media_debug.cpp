@@ -379,8 +379,9 @@ s32 mnac_fill_profile(u32 suite, BOOL32 rtp, MNET_HANDLE handle, u8* key, mnet_c
   out->key.key = key;
   out->cip_algo.algo_type = row.cipher;
   out->auth_algo.algo_type = row.auth;
-  out->cip_key_len = row.key_bits;
-  out->auth_key_len = row.auth_key_bits;
+  // The security front end takes the two key lengths in bytes.
+  out->cip_key_len = static_cast<u16>(row.key_bits / 8);
+  out->auth_key_len = static_cast<u16>(row.auth_key_bits / 8);
   out->auth_tag_len = row.tag_bits;
   return MNET_OK;
 }
