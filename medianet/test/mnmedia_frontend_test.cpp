@@ -190,6 +190,7 @@ s32 Consume(mnet_entry_t*, void*, void*) {
 }  // namespace hooks
 
 TEST_F(MediaFrontEnd, SendFrameHookThatConsumesStopsTheFrame) {
+  hooks::seen = 0;
   Entry e(3);
   mnet_media_t* m = Fake(106, true, &e);
   ASSERT_NE(m, nullptr);
