@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/mnet_log.h"
 #include "common/mnet_slab.h"
@@ -257,9 +258,9 @@ void SendLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 su
   u32 lssrc = 0;
   if (mnet_get_send_sourceid(h, local, &llen) == 0 && llen >= 4) std::memcpy(&lssrc, local, 4);
   mnet_printf("\tssrc: local=0x%x remote=n/a\n", lssrc);
-  static mnet_send_receiver_t receivers[kMaxReceivers];  // the shell runs one command at a time
+  std::vector<mnet_send_receiver_t> receivers(kMaxReceivers);
   u32 n = kMaxReceivers;
-  if (_mnet_get_send_receivers(h, &n, receivers) == 0) {
+  if (_mnet_get_send_receivers(h, &n, receivers.data()) == 0) {
     for (u32 i = 0; i < n && i < kMaxReceivers; ++i) {
       mnet_printf("\tremote[%d] ssrc=0x%x lossFrac=%d%% rtt=%u\n", static_cast<int>(i), receivers[i].ssrc,
                   static_cast<int>(receivers[i].loss) * 100 / 255, static_cast<u32>(receivers[i].avg_rtt));
@@ -294,9 +295,9 @@ void SendDetail(MNET_HANDLE h, mnet_entry_t* e) {
     mnet_printf("PacketSendNum:[%u]\n", st.send_packets);
     mnet_printf("PacketLoseNum:[%u]\n", st.send_lost);
   }
-  static mnet_bwe_receiver_t table[kMaxReceivers];
+  std::vector<mnet_bwe_receiver_t> table(kMaxReceivers);
   u32 n = kMaxReceivers;
-  if (mnet_get_send_bwe_status(h, &n, table) == 0) {
+  if (mnet_get_send_bwe_status(h, &n, table.data()) == 0) {
     mnet_printf("\nSend[%d] Bandwidth Estimate ------------\n", h);
     mnet_printf("num=%lu\n", static_cast<unsigned long>(n));
     for (u32 i = 0; i < n && i < kMaxReceivers; ++i) {
