@@ -41,6 +41,8 @@ using pktz_util::DrivenClock;
 // glue told how to read the debug mode, before the capture takes the trace.
 int StartGlue() {
   setenv("MNET_NORMAL_PRIO_TASK", "1", 0);
+  static zurtest::TempDir log_dir("mnshell_log");
+  (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
   mnet_init();
   return webrtc_wrapper_startup(&mnet_shell_debug_mode);
 }

@@ -20,6 +20,7 @@
 #include "source/packetizer/mnet_pktz_debug.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace mnshell_entries_test {
 
@@ -34,6 +35,8 @@ constexpr u32 kNone = MNET_PTYPE_NONE;
 // glue told how to read the debug mode, before the capture takes the trace.
 int StartGlue() {
   mnsend_test_util::PrepareLibrary();
+  static zurtest::TempDir log_dir("mnshell_log");
+  (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
   mnet_init();
   return webrtc_wrapper_startup(&mnet_shell_debug_mode);
 }

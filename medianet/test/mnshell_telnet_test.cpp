@@ -23,6 +23,7 @@
 #include "zur/shell.h"
 #include "zur/zur.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace mnshell_telnet_test {
 
@@ -95,7 +96,9 @@ class MnshellTelnet : public ::testing::Test {
   void SetUp() override {
     setenv("MNET_NORMAL_PRIO_TASK", "1", 0);
     { zurtest::TelnetCapture start_the_platform_log; }
-    mnet_init();
+    static zurtest::TempDir log_dir("mnshell_log");
+  (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
+  mnet_init();
     webrtc_wrapper_startup(&mnet_shell_debug_mode);
     mnet_reg_debug_commands();
     mnet_debug_lock();
