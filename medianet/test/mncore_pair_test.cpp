@@ -1,0 +1,251 @@
+// Two handles over loopback through the seeded lossy relay, through the
+// whole library: mnet_create_rt_instance(106, 128) sends an x264 720p
+// stream and (128, 106) receives it. The frames arrive byte-equal, the
+// debug hook points on the way see each frame (8, 4) and each packet (5, 1)
+// once, the keep-alive packets on the wire have their exact forms, and the
+// relay's counters match what the hooks and the statistics saw.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/mnet_pool.h"
+#include "core/mnet_api.h"
+#include "hook/mnet_hook.h"
+#include "qoe/mnet_qoe.h"
+#include "source/common/mnet_netaddr.h"
+#include "test/mncore_stream_util.h"
+#include "testing/lossy_relay.h"
+
+namespace mncore_pair_test {
+
+using mncore_stream_util::Bytes;
+namespace relay_ns = testing_lossy_relay;
+
+mnet_netaddr_t addr(const char* ip, u16 port) {
+  mnet_netaddr_t a{};
+  EXPECT_EQ(mnet_netaddr_set(&a, ip, port), 0);
+  return a;
+}
+
+u16 free_port() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+  socklen_t len = sizeof(sa);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  close(fd);
+  return ntohs(sa.sin_port);
+}
+
+// A loopback socket that records what reaches it.
+struct Probe {
+  int fd = -1;
+  u16 port = 0;
+  Probe() {
+    fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+  }
+  ~Probe() { close(fd); }
+  Bytes Receive(int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return {};
+    Bytes b(2048);
+    const ssize_t n = recv(fd, b.data(), b.size(), 0);
+    b.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return b;
+  }
+};
+
+// Counts the items a hook point sees (the count lives in the registration).
+s32 count_hook(mnet_entry_t*, void*, void* ext) {
+  __atomic_add_fetch(&static_cast<mnet_hook_ext_t*>(ext)->pkt_count, 1, __ATOMIC_RELAXED);
+  return 0;
+}
+
+mnet_hook_ext_t* add_counter(MNET_HANDLE h, u32 point) {
+  mnet_entry_t* e = mnet_get_entry(h);
+  EXPECT_NE(e, nullptr);
+  auto* ext = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
+  ext->hook_id = point;
+  EXPECT_TRUE(hook_register_func(e, count_hook, ext));
+  mnet_put_entry(e);
+  return ext;
+}
+
+u64 seen(const mnet_hook_ext_t* ext) { return __atomic_load_n(&ext->pkt_count, __ATOMIC_RELAXED); }
+
+struct Received {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Bytes> frames;
+};
+
+void on_frame(mnet_frame_t* f, void* ctx) {
+  auto* r = static_cast<Received*>(ctx);
+  std::lock_guard<std::mutex> l(r->m);
+  r->frames.emplace_back(f->data, f->data + f->data_size);
+  r->cv.notify_all();
+}
+
+s32 bind(MNET_HANDLE h, s32 type, u16 port, mnet_netaddr_t* send_remote, mnet_netaddr_t* recv_remote) {
+  s32 rc = mnet_set_netparam(h, type, MNET_NETPARAM_UDP);
+  if (rc != 0) return rc;
+  mnet_netaddr_t local = addr("127.0.0.1", port);
+  return mnet_set_entry_addr(h, type, &local, send_remote, recv_remote, send_remote ? 1 : 0, recv_remote ? 1 : 0);
+}
+
+// The sender (side A) and the receiver (side B), each with its RTP and
+// RTCP channels on one port, both talking to the relay only.
+struct Pair {
+  relay_ns::LossyRelay relay{20270102};
+  MNET_HANDLE tx = -1;
+  MNET_HANDLE rx = -1;
+  u16 port_a = 0;
+  u16 port_b = 0;
+  Received got;
+
+  void Build() {
+    setenv("MNET_NORMAL_PRIO_TASK", "1", 0);
+    ASSERT_EQ(mnet_init(), 0);
+    ASSERT_TRUE(relay.ok());
+    port_a = free_port();
+    port_b = free_port();
+    relay.SetEndpoints(port_a, port_b);
+    ASSERT_TRUE(relay.Start());
+    tx = mnet_create_rt_instance(106, 128);
+    rx = mnet_create_rt_instance(128, 106);
+    ASSERT_GT(tx, 0);
+    ASSERT_GT(rx, 0);
+    mnet_netaddr_t via_a = addr("127.0.0.1", relay.port_a());
+    mnet_netaddr_t via_b = addr("127.0.0.1", relay.port_b());
+    ASSERT_EQ(bind(tx, MNET_CHANNEL_SEND_RTP, port_a, &via_a, nullptr), 0);
+    ASSERT_EQ(bind(tx, MNET_CHANNEL_SEND_RTCP, port_a, &via_a, &via_a), 0);
+    ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTP, port_b, nullptr, &via_b), 0);
+    ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTCP, port_b, &via_b, &via_b), 0);
+    // Video waits in the adaptive QoS queue, which drains at the send
+    // bandwidth: loopback takes a gigabit.
+    mnet_bw_cfg_t bw{1000000000u, 1000000000u, 1000000000u};
+    ASSERT_EQ(mnet_set_send_bandwidth(tx, &bw), 0);
+    ASSERT_EQ(mnet_set_recv_frame_cb(rx, on_frame, &got), 0);
+    ASSERT_EQ(mnet_start_recv(rx), 0);
+    ASSERT_EQ(mnet_start_send(tx), 0);
+  }
+
+  ~Pair() {
+    if (tx > 0) mnet_destroy_instance(tx);
+    if (rx > 0) mnet_destroy_instance(rx);
+    relay.Stop();
+  }
+
+  // Sends the stream at its 30 frames per second timestamps, `gap_ms`
+  // apart on the wall clock.
+  void Send(const std::vector<Bytes>& stream, int gap_ms) {
+    const u64 start_ms = mnet_time_us() / 1000 + 1;
+    for (size_t n = 0; n < stream.size(); n++) {
+      const Bytes& au = stream[n];
+      mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(au.size()));
+      ASSERT_NE(f, nullptr);
+      std::memcpy(f->data, au.data(), au.size());
+      f->data_size = static_cast<u32>(au.size());
+      f->media_type = 106;
+      f->capture_ts = static_cast<u32>(n * 3000);
+      f->capture_ms = start_ms + n * 33;
+      f->key_frame = (au[4] & 0x1F) == 7 || (au[4] & 0x1F) == 5 ? 1 : 0;
+      f->complete = 1;
+      f->width = 1280;
+      f->height = 720;
+      EXPECT_EQ(mnet_send_frame(tx, f), 0) << n;
+      mnet_put_frame(f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+    }
+  }
+
+  bool WaitFrames(size_t n, int seconds) {
+    std::unique_lock<std::mutex> l(got.m);
+    return got.cv.wait_for(l, std::chrono::seconds(seconds), [&] { return got.frames.size() >= n; });
+  }
+};
+
+TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
+  const std::vector<Bytes> stream = mncore_stream_util::MakeH264Stream(1280, 720, 300, 30);
+  ASSERT_EQ(stream.size(), 300u) << "x264 is needed";
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.Build());
+  mnet_hook_ext_t* at8 = add_counter(p.tx, MNET_HOOK_SEND_FRAME);
+  mnet_hook_ext_t* at5 = add_counter(p.tx, MNET_HOOK_SEND_ADAPTER);
+  mnet_hook_ext_t* at1 = add_counter(p.rx, MNET_HOOK_RECV_TRANSPORT);
+  mnet_hook_ext_t* at4 = add_counter(p.rx, MNET_HOOK_RECV_FRAME);
+
+  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 10));
+  ASSERT_TRUE(p.WaitFrames(stream.size(), 30))
+      << p.got.frames.size() << " frames; hooks 8/5/1/4: " << seen(at8) << "/" << seen(at5) << "/" << seen(at1) << "/"
+      << seen(at4) << " relay a->b " << p.relay.counters(relay_ns::kAtoB).received << " b->a "
+      << p.relay.counters(relay_ns::kBtoA).received;
+  {
+    std::lock_guard<std::mutex> l(p.got.m);
+    ASSERT_EQ(p.got.frames.size(), stream.size());
+    for (size_t i = 0; i < stream.size(); i++) ASSERT_EQ(p.got.frames[i], stream[i]) << "frame " << i;
+  }
+  // Let the last RTCP exchanges settle, then compare counts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
+  EXPECT_EQ(seen(at8), stream.size());
+  EXPECT_EQ(seen(at4), stream.size());
+  EXPECT_EQ(seen(at5), a2b.received);
+  EXPECT_EQ(seen(at1) , a2b.forwarded);
+  EXPECT_EQ(a2b.dropped, 0u);
+}
+
+TEST(MncorePair, KeepalivesOnTheWire) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.Build());
+  Probe rtp_probe, rtcp_probe, sr_probe;
+  {
+    mnet_entry_t* e = mnet_get_entry(p.tx);
+    ASSERT_NE(e, nullptr);
+    mnet_entry_wrlock(e);
+    e->fb_epid = 0x0102030405060708ull;
+    mnet_entry_unlock(e);
+    mnet_put_entry(e);
+  }
+  mnet_netaddr_t to_rtp = addr("127.0.0.1", rtp_probe.port);
+  mnet_netaddr_t to_rtcp = addr("127.0.0.1", rtcp_probe.port);
+  mnet_netaddr_t to_sr = addr("127.0.0.1", sr_probe.port);
+  ASSERT_EQ(mnet_set_keepalive_addr(p.tx, MNET_CHANNEL_SEND_RTP, nullptr, &to_rtp, 1), 0);
+  ASSERT_EQ(mnet_set_keepalive_addr(p.tx, MNET_CHANNEL_SEND_RTCP, nullptr, &to_rtcp, 1), 0);
+  ASSERT_EQ(mnet_set_keepalive_addr(p.rx, MNET_CHANNEL_RECV_RTCP, nullptr, &to_sr, 1), 0);
+  const Bytes rtp = rtp_probe.Receive(5000);
+  const Bytes rtp_expected = {0x80, 106, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(rtp, rtp_expected);
+  const Bytes app = rtcp_probe.Receive(5000);
+  const Bytes app_expected = {0x9F, 0xCC, 0x00, 0x04, 0, 0, 0, 0, 'e', 'p', 'i', 'd', 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(app, app_expected);
+  const Bytes sr = sr_probe.Receive(5000);
+  Bytes sr_expected(28, 0);
+  sr_expected[0] = 0x80;
+  sr_expected[1] = 200;
+  sr_expected[3] = 6;
+  EXPECT_EQ(sr, sr_expected);
+}
+
+}  // namespace mncore_pair_test
