@@ -211,6 +211,10 @@ mnet_pkt_t* copy_for(mnet_entry_t* entry, const mnet_pkt_t* pkt) {
   const u32 head = pkt->headroom <= static_cast<u32>(own_cap) ? pkt->headroom : 0;
   if (len < 0) len = 0;
   if (len > own_cap - static_cast<s32>(head)) len = own_cap - static_cast<s32>(head);
+  // Never read past the end of the source's data area.
+  const u8* src_end = pkt->data + (pkt->capacity > 0 ? pkt->capacity : 0);
+  if (pkt->trans.data >= pkt->data && pkt->trans.data <= src_end && len > src_end - pkt->trans.data)
+    len = static_cast<s32>(src_end - pkt->trans.data);
   if (pkt->trans.data && len > 0) std::memcpy(c->data + head, pkt->trans.data, static_cast<size_t>(len));
   c->headroom = head;
   rebase_view(&c->nadp, pkt, c);

@@ -207,7 +207,8 @@ s32 media_destroy_instance(mnet_media_t* media) {
   __atomic_store_n(&media->destroying, 1u, __ATOMIC_RELEASE);
   // A served media leaves its pace task first (the task's removal does not
   // destroy a media that is being destroyed). The caller holds no entry lock.
-  mnet_media_disable_pace(mnet_media_pace_pool(), media, FALSE);
+  pace_recv_task_pool_t* pool = mnet_media_pace_pool();
+  if (pool->tasks != nullptr && media->entry != nullptr) mnet_media_disable_pace(pool, media, FALSE);
   s32 rc = MNET_OK;
   {
     mnet_media::WriteLock w(media);
