@@ -24,6 +24,7 @@
 #include "common/mnet_pool.h"
 #include "core/mnet_api.h"
 #include "source/common/mnet_netaddr.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "test/mncore_stream_util.h"
 
 namespace mncore_handle_test {
@@ -99,6 +100,12 @@ s32 bind_channel(MNET_HANDLE h, s32 type, u16 port, mnet_netaddr_t* send_remote 
 class MncoreHandle : public ::testing::Test {
  protected:
   void SetUp() override { init_library(); }
+  // The process's later tests find the log and the engine as they were
+  // before the library started them (both start again when used).
+  static void TearDownTestSuite() {
+    mnet_log_uninit();
+    webrtc_wrapper_fini();
+  }
 };
 
 // ---- creation by payload types ---------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "hook/mnet_hook.h"
 #include "qoe/mnet_qoe.h"
 #include "source/common/mnet_netaddr.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "test/mncore_stream_util.h"
 #include "testing/lossy_relay.h"
 
@@ -217,7 +218,17 @@ struct Pair {
   }
 };
 
-TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
+class MncorePair : public ::testing::Test {
+ protected:
+  // The process's later tests find the log and the engine as they were
+  // before the library started them (both start again when used).
+  static void TearDownTestSuite() {
+    mnet_log_uninit();
+    webrtc_wrapper_fini();
+  }
+};
+
+TEST_F(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
   const std::vector<Bytes> stream = mncore_stream_util::MakeH264Stream(1280, 720, 300, 30);
   ASSERT_EQ(stream.size(), 300u) << "x264 is needed";
   Pair p;
@@ -297,7 +308,7 @@ TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
   mnet_set_qoe_period_ms(qoe_period);
 }
 
-TEST(MncorePair, KeepalivesOnTheWire) {
+TEST_F(MncorePair, KeepalivesOnTheWire) {
   Pair p;
   ASSERT_NO_FATAL_FAILURE(p.Build());
   Probe rtp_probe, rtcp_probe, sr_probe;
