@@ -108,7 +108,7 @@ CZrtMediaRcvImpl::~CZrtMediaRcvImpl() {
 template <typename Cb>
 u16 CZrtMediaRcvImpl::CreateAny(u32 dwMaxFrameSize, Cb callback, uintptr_t context, u32 dwSSRC, bool frame_form,
                                 const char* sig) {
-  static const char* const kSig = "u16 CZrtMediaRcvImpl::Create";
+  const char* const kSig = sig;
   ZrtCallTrace t(this, sig, __LINE__, "(dwMaxFrameSize=%u, dwSSRC=%u)\n", dwMaxFrameSize, dwSSRC);
   if (dwMaxFrameSize == 0 || callback == nullptr) return t.Exit(__LINE__, ZRT_MNET_ERR_RCV_PARAM);
   if (m_hHandle != -1) {
