@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "common/mnet_log.h"
 #include "core/mnet_api.h"
@@ -378,6 +380,35 @@ TEST(MnshellEntries, GatedAndRangeCheckedSettingsLeaveEntriesAlone) {
   const std::string trace = screen.Take();
   EXPECT_TRUE(Has(trace, "[ERRORTR] void mncc_mtu(MNET_HANDLE, u16):")) << trace;
   EXPECT_TRUE(Has(trace, "ret=-3")) << trace;
+}
+
+// ---- concurrency ----
+
+TEST(MnshellEntries, ListingsAndHookCommandsWhileEntriesComeAndGo) {
+  Shell sh("mnshell_concurrent");
+  std::atomic<bool> done{false};
+  std::thread churn([&done]() {
+    for (int i = 0; i < 60; ++i) {
+      Instance send(kVideo, kNone);
+      Instance recv(kNone, i % 2 == 0 ? kVideo : kAudio);
+      if (recv.ok()) mnet_start_recv(recv.handle());
+    }
+    done.store(true);
+  });
+  const char* const lines[] = {"mncl 1 1 0 2", "mncs 0",        "pdinfo 8",  "mnhp 0 0",         "mnhu",
+                               "printsock",    "pbinfos 1 1",   "mncs_stat 0", "setdiscardspan 3", "setdiscardspan 0",
+                               "pdinfo 0",     "mnak_type 0 1", "mnar 0 1 1", "mnpq 0 1",         "mndc 0"};
+  sh.OpenDebugMode();
+  size_t rounds = 0;
+  while (!done.load()) {
+    for (const char* line : lines) sh.Run(line);
+    ++rounds;
+  }
+  churn.join();
+  EXPECT_GT(rounds, 0u);
+  sh.Run("mnhu");
+  sh.Run("pdinfo 0");
+  EXPECT_EQ(mnet_shell_next_handle(1), -1) << "every entry is gone";
 }
 
 }  // namespace mnshell_entries_test
