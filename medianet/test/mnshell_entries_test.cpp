@@ -10,6 +10,8 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/mnet_log.h"
 #include "core/mnet_api.h"
