@@ -24,6 +24,7 @@
 #include "mnsend_test_util.h"
 #include "pktz_test_util.h"
 #include "source/core/mnet_webrtc_wrapper.h"
+#include "source/media/mnet_media.h"
 #include "source/media/media_debug.h"
 #include "source/packetizer/mnet_pktz_debug.h"
 #include "source/packetizer/rtpv2/webrtc_rtp_check.h"
@@ -44,6 +45,7 @@ int StartGlue() {
   static zurtest::TempDir log_dir("mnshell_log");
   (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
   mnet_init();
+  mnet_init_media();  // again: a test of the media layer may have emptied its registry
   return webrtc_wrapper_startup(&mnet_shell_debug_mode);
 }
 

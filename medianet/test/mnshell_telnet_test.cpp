@@ -19,6 +19,7 @@
 #include "hook/mnet_shell.h"
 #include "pktz_test_util.h"
 #include "source/core/mnet_webrtc_wrapper.h"
+#include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_pktz_debug.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
@@ -99,6 +100,7 @@ class MnshellTelnet : public ::testing::Test {
     static zurtest::TempDir log_dir("mnshell_log");
   (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
   mnet_init();
+  mnet_init_media();  // again: a test of the media layer may have emptied its registry
     webrtc_wrapper_startup(&mnet_shell_debug_mode);
     mnet_reg_debug_commands();
     mnet_debug_lock();
