@@ -417,3 +417,60 @@ TEST(MntaskRecvHandles, ManyHandlesPastDescriptor1023) {
 }
 
 }  // namespace mntask_tasks_test
+
+namespace mntask_tasks_test {
+
+TEST(MntaskVerifyCsum, LoggedAndNeverWithheld) {
+  BareEntry e(23);
+  e.entry()->verify_data = 1;
+  e.entry()->log_mask = MNET_LOG_DEFAULT_MASK;
+  zurtest::TempDir logdir("mntask_csum");
+  mntask_task_util::Capture log(logdir.path());
+  std::vector<u8> data = {0, 0, 0, 1, 0x65, 1, 2, 3};
+  mnet_frame_t f{};
+  f.media_type = 106;
+  f.complete = 1;
+  f.data = data.data();
+  f.data_size = static_cast<u32>(data.size());
+  f.capture_ts = 90000;
+  const u16 good = mnet_crc16(data.data(), f.data_size);
+  struct Case {
+    u32 pt, checked, present, complete;
+    u16 sum;
+    const char* line;  // null: nothing logged
+  };
+  const Case cases[] = {
+      {106, 0, 0, 1, 0, "Frame csum error: invalid csum, ts 90000"},
+      {106, 1, 1, 1, static_cast<u16>(good ^ 1), "Frame csum error: unmatched csum, expected "},
+      {106, 1, 1, 1, good, nullptr},
+      {106, 1, 0, 1, 0, "Frame csum error: no csum, ts 90000"},
+      {106, 1, 0, 0, 0, nullptr},  // incomplete video: not checked further
+      {0, 1, 0, 1, 0, nullptr},    // audio: never beyond the checked field
+      {0, 0, 0, 1, 0, "Frame csum error: invalid csum"},
+  };
+  for (const Case& c : cases) {
+    f.media_type = c.pt;
+    f.checksum_checked = c.checked;
+    f.checksum_present = c.present;
+    f.complete = c.complete;
+    f.checksum = c.sum;
+    EXPECT_EQ(mnet_verify_csum(e.entry(), &f), MNET_OK);
+    const std::string text = log.Take();
+    if (c.line)
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("csum"), std::string::npos) << text;
+  }
+  // The unmatched line carries both values.
+  f.media_type = 106;
+  f.checksum_present = f.checksum_checked = f.complete = 1;
+  f.checksum = 7;
+  mnet_verify_csum(e.entry(), &f);
+  EXPECT_NE(log.Take().find("expected 7 actual " + std::to_string(good) + " ts 90000"), std::string::npos);
+  e.entry()->verify_data = 0;
+  f.checksum_checked = 0;
+  mnet_verify_csum(e.entry(), &f);
+  EXPECT_EQ(log.Take().find("csum"), std::string::npos) << "switched off";
+}
+
+}  // namespace mntask_tasks_test
