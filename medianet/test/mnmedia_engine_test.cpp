@@ -100,7 +100,9 @@ class EngineMedia : public rtpv2_test_util::Rtpv2Test {
     for (mnet_media_t* m : media_) EXPECT_EQ(MNET_OK, media_destroy_instance(m));
     media_.clear();
     for (mnet_os_rwlock_t* l : locks_) mnet_os_rwlock_destroy(l);
+    // The library's own registry again, as its start left it.
     mnet_media_registry_clear();
+    EXPECT_EQ(MNET_OK, mnet_init_media());
     mnet_log_set_print_dst(MNET_LOG_PRINT_DEFAULT_DST);
     mnet_log_set_print_error_dst(MNET_LOG_PRINT_DEFAULT_DST);
     rtpv2_test_util::Rtpv2Test::TearDown();

@@ -222,6 +222,18 @@ TEST_F(MediaFrontEnd, SendFrameHookThatConsumesStopsTheFrame) {
   log_.Take();
 }
 
+TEST_F(MediaFrontEnd, AvSyncArgumentChecks) {
+  mnet_media_t* video = Fake(106, false);
+  mnet_media_t* audio = Fake(0, false);
+  mnet_media_t* sender = Fake(108, true);
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(nullptr, nullptr));
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(audio, nullptr));   // not a video media
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(sender, audio));    // not a receive media
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(video, video));     // not an audio media
+  EXPECT_EQ(MNET_ENOTSUPP, media_set_recv_avsync(video, audio));   // no slot
+  log_.Take();
+}
+
 // ---- frame timing -------------------------------------------------------------------
 
 class MediaTiming : public MediaTest {};

@@ -239,7 +239,9 @@ class MediaTest : public ::testing::Test {
     Record& r = FakeImpl::Rec();
     for (mnet_frame_t* f : r.to_deliver) mnet_put_frame(f);
     r.to_deliver.clear();
+    // The library's own registry again, as its start left it.
     mnet_media_registry_clear();
+    EXPECT_EQ(MNET_OK, mnet_init_media());
     mnet_log_set_print_dst(MNET_LOG_PRINT_DEFAULT_DST);
     mnet_log_set_print_error_dst(MNET_LOG_PRINT_DEFAULT_DST);
   }

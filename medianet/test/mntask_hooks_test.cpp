@@ -504,3 +504,75 @@ TEST_F(MntaskHookHandle, InstallersRefuseAndToggle) {
 }
 
 }  // namespace mntask_hooks_test
+
+namespace mntask_hooks_test {
+
+// The console prints of the display hooks, captured.
+class Prints {
+ public:
+  explicit Prints(const std::string& dir) : cap_(dir) {
+    saved_ = mnet_log_get_print_dst();
+    mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
+  }
+  ~Prints() { mnet_log_set_print_dst(saved_); }
+  std::string Take() { return mntask_task_util::Capture::Take(); }
+
+ private:
+  mntask_task_util::Capture cap_;
+  u32 saved_;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST(MntaskHookDisplay, RateReportsAfterAFullPeriod) {
+  BareEntry e(21);
+  zurtest::TempDir dir("mntask_rate");
+  Prints out(dir.path());
+  mnet_hook_ext_t* x = Ext(1);
+  x->period = 1000000;
+  mnet_pkt_t pkt{};
+  u8 bytes[125] = {0x80, 96};
+  pkt.trans.data = bytes;
+  pkt.trans.datalen = sizeof bytes;
+  // Packets at 0, 0.5 and 0.9 s: no report yet; the one at 1.0 s reports
+  // all four, first included.
+  const u64 at_ms[] = {0, 500, 900, 1000};
+  for (u64 ms : at_ms) {
+    pkt.trans.layer_ts = 5000000 + ms * 1000;
+    EXPECT_EQ(hook_show_rate(e.entry(), &pkt, x), MNET_OK);
+    if (ms < 1000) EXPECT_EQ(Count(out.Take(), "bps="), 0u) << ms;
+  }
+  EXPECT_NE(out.Take().find("[recv(21)]@hook[1]bps=4000 pps=4\n"), std::string::npos);
+  EXPECT_EQ(hook_show_rate(e.entry(), &pkt, nullptr), MNET_EINVAL);
+  std::free(x);
+}
+
+TEST(MntaskHookDisplay, KeyFrameFilterOnVideoOnly) {
+  BareEntry e(22);
+  zurtest::TempDir dir("mntask_show");
+  Prints out(dir.path());
+  mnet_hook_ext_t* x = Ext(4);
+  x->filter_flags = 0x04;
+  std::vector<u8> store;
+  for (u32 id = 1; id <= 4; id++) {
+    mnet_frame_t* f = MakeFrame(&store, 106, id, 10);
+    f->key_frame = id == 3;
+    EXPECT_EQ(hook_show_frame(e.entry(), f, x), MNET_OK);
+  }
+  const std::string video = out.Take();
+  EXPECT_EQ(Count(video, "@hook[4][Frame]"), 1u) << video;
+  EXPECT_NE(video.find("frame_id=3"), std::string::npos);
+  // No filter: every frame; an id that is not a frame point is refused.
+  x->filter_flags = 0;
+  EXPECT_EQ(hook_show_frame(e.entry(), MakeFrame(&store, 106, 5, 10), x), MNET_OK);
+  EXPECT_EQ(Count(out.Take(), "@hook[4][Frame]"), 1u);
+  x->hook_id = 3;
+  EXPECT_EQ(hook_show_frame(e.entry(), MakeFrame(&store, 106, 6, 10), x), MNET_EINVAL);
+  std::free(x);
+}
+
+}  // namespace mntask_hooks_test
