@@ -22,6 +22,7 @@
 #include "core/mnet_policy.h"
 #include "core/mnet_task.h"
 #include "hook/mnet_hook.h"
+#include "hook/mnet_shell.h"
 #include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/core/mnet_webrtc_wrapper.h"
@@ -97,7 +98,10 @@ s32 init_resource() {
 
 s32 init_debug() {
   mnet_log_init();
-  webrtc_wrapper_startup(nullptr);
+  // The debug shell commands (inert outside the hidden debug mode) and the
+  // engine glue's commands, which answer to the same mode.
+  mnet_reg_debug_commands();
+  webrtc_wrapper_startup(&mnet_shell_debug_mode);
   hook_init();
   return MNET_OK;
 }
@@ -177,6 +181,12 @@ s32 mnet_init() {
     g_init_count.fetch_add(1u);
     return MNET_OK;
   }
+  // Every reference was given back after a finished initialisation: the
+  // library is still built (nothing is ever torn down), so this caller just
+  // takes the first reference again. Running the sequence a second time
+  // would fail (the handle table refuses a second set-up) and leave the
+  // library failed for good.
+  if (g_init_state.load(std::memory_order_acquire) == 1) return MNET_OK;
   // After a failure the count is back at 0 and the state stays 2: this
   // caller runs the whole sequence again (the steps that refuse a second run
   // fail it).

@@ -411,6 +411,7 @@ int pdinfo(s32 kind) {
     }
   });
   shc::g_pdinfo.store(kind);
+  hook_set_default_display(kind);  // entries made later get the same display
   return 0;
 }
 

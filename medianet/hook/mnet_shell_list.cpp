@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/mnet_log.h"
 #include "common/mnet_slab.h"
@@ -88,7 +89,10 @@ void SocketLine(MNET_HANDLE h, mnet_netchannel_t* ch) {
   }
   mnet_printf("%d\t%d\t", h, t->socket);
   PrintSockAddr(ch->addr.local);
-  mnet_printf("\t%d", PortOf(ch->addr.local));
+  // A local address asked with port 0 got its port from the kernel: the
+  // transport knows it.
+  const s32 port = PortOf(ch->addr.local);
+  mnet_printf("\t%d", port != 0 ? port : static_cast<s32>(t->port));
   mnet_printf("\t%d\t\t%d\n", snd, rcv);
   mnet_os_rwlock_unlock(t->lock);
 }
@@ -106,7 +110,6 @@ void SocketList(bool send) {
 }
 
 // ---- statistics ----
-u32 MediaType(mnet_media_t* m) { return m != nullptr ? m->cfg.media_type : 0; }
 
 void ConfMode(MNET_HANDLE h) {
   s32 cloud = 0, call = 0, buffer = 0, burst = 0, channel = 0;
@@ -142,8 +145,8 @@ void RecvLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 su
     mnet_recv_fec_status_t fs{};
     if (_mnet_get_recv_fec_state(h, &fs) == 0) fec_state = static_cast<s32>(fs.started);
   }
-  mnet_printf("Recv[%d] start=%d type=%d frames=%u packs=%u fecEn=%u fecSt=%d", h, static_cast<int>(e->recv_started),
-              static_cast<int>(MediaType(e->recv_media)), st.recv_frames, st.recv_packets, fec_on ? 1u : 0u,
+  mnet_printf("Recv[%d] start=%d type=%d frames=%u packs=%u fecEn=%u fecSt=%d", h, static_cast<int>(shw::Started(e, true)),
+              static_cast<int>(shw::MediaType(e, true)), st.recv_frames, st.recv_packets, fec_on ? 1u : 0u,
               fec_state);
   if (debug) {
     const unsigned long pkts = Blocks(e->recv_pkt_pool);
@@ -185,8 +188,11 @@ void RecvLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 su
   s32 clen = sizeof(cname) - 1;
   if (mnet_get_remote_avsync_id(h, cname, &clen) != 0) clen = 0;
   cname[clen > 0 && clen < static_cast<s32>(sizeof(cname)) ? clen : 0] = '\0';
-  mnet_printf("\tcname=%s syncwith=%d auto=%d\n", cname, static_cast<int>(e->avsync_peer),
-              static_cast<int>(e->avsync_paired));
+  mnet_entry_rdlock(e);
+  const int peer = static_cast<int>(e->avsync_peer);
+  const int paired = static_cast<int>(e->avsync_paired);
+  mnet_entry_unlock(e);
+  mnet_printf("\tcname=%s syncwith=%d auto=%d\n", cname, peer, paired);
 }
 
 void SendLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 summary, Totals* tot, bool audio) {
@@ -212,7 +218,7 @@ void SendLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 su
   }
   mnet_printf("Send[%d] start=%d type=%d frames=%u frame_errors=%u sync_frames=%u sync_frame_errors=%u packs=%u "
               "loss=%u pktM#=%lu frameM#=%lu qosC#=%lu fecEn=%u fecSt=%d",
-              h, static_cast<int>(e->send_started), static_cast<int>(MediaType(e->send_media)), st.send_frames,
+              h, static_cast<int>(shw::Started(e, false)), static_cast<int>(shw::MediaType(e, false)), st.send_frames,
               st.send_frame_errors, st.sync_frames, st.sync_frame_errors, st.send_packets, st.send_lost, pkts, frames,
               static_cast<unsigned long>(capacity), fec_on ? 1u : 0u, fec_state);
   if (debug) {
@@ -254,9 +260,9 @@ void SendLine(MNET_HANDLE h, mnet_entry_t* e, const mnet_statistic_t& st, u32 su
   u32 lssrc = 0;
   if (mnet_get_send_sourceid(h, local, &llen) == 0 && llen >= 4) std::memcpy(&lssrc, local, 4);
   mnet_printf("\tssrc: local=0x%x remote=n/a\n", lssrc);
-  static mnet_send_receiver_t receivers[kMaxReceivers];  // the shell runs one command at a time
+  std::vector<mnet_send_receiver_t> receivers(kMaxReceivers);
   u32 n = kMaxReceivers;
-  if (_mnet_get_send_receivers(h, &n, receivers) == 0) {
+  if (_mnet_get_send_receivers(h, &n, receivers.data()) == 0) {
     for (u32 i = 0; i < n && i < kMaxReceivers; ++i) {
       mnet_printf("\tremote[%d] ssrc=0x%x lossFrac=%d%% rtt=%u\n", static_cast<int>(i), receivers[i].ssrc,
                   static_cast<int>(receivers[i].loss) * 100 / 255, static_cast<u32>(receivers[i].avg_rtt));
@@ -271,7 +277,7 @@ void SendDetail(MNET_HANDLE h, mnet_entry_t* e) {
   mnet_printf("\nSend[%d] Status ------------\n", h);
   mnet_bw_cfg_t bw{};
   if (mnet_get_send_bandwidth(h, &bw) == 0) mnet_printf("Netband:[%d]\n", static_cast<int>(bw.bw));
-  mnet_printf("MediaType:[%d]\n", static_cast<int>(MediaType(e->send_media)));
+  mnet_printf("MediaType:[%d]\n", static_cast<int>(shw::MediaType(e, false)));
   u32 pt = 0, pt2 = 0;
   if (mnet_get_send_ptype(h, &pt, &pt2) == 0) mnet_printf("LocalActivePT:[%d]\n", static_cast<int>(pt));
   AddrBlock("  send rtp addr info:\n", h, MNET_CHANNEL_SEND_RTP, false);
@@ -291,9 +297,9 @@ void SendDetail(MNET_HANDLE h, mnet_entry_t* e) {
     mnet_printf("PacketSendNum:[%u]\n", st.send_packets);
     mnet_printf("PacketLoseNum:[%u]\n", st.send_lost);
   }
-  static mnet_bwe_receiver_t table[kMaxReceivers];
+  std::vector<mnet_bwe_receiver_t> table(kMaxReceivers);
   u32 n = kMaxReceivers;
-  if (mnet_get_send_bwe_status(h, &n, table) == 0) {
+  if (mnet_get_send_bwe_status(h, &n, table.data()) == 0) {
     mnet_printf("\nSend[%d] Bandwidth Estimate ------------\n", h);
     mnet_printf("num=%lu\n", static_cast<unsigned long>(n));
     for (u32 i = 0; i < n && i < kMaxReceivers; ++i) {
@@ -311,7 +317,7 @@ void SendDetail(MNET_HANDLE h, mnet_entry_t* e) {
 
 void RecvDetail(MNET_HANDLE h, mnet_entry_t* e) {
   mnet_printf("\nRecv[%d] Status ------------\n", h);
-  mnet_printf("RecvStart[%d]\n", static_cast<int>(e->recv_started));
+  mnet_printf("RecvStart[%d]\n", static_cast<int>(shw::Started(e, true)));
   AddrBlock("  recv rtp addr info:\n", h, MNET_CHANNEL_RECV_RTP, true);
   AddrBlock("  send rtcp addr info:\n", h, MNET_CHANNEL_RECV_RTCP, false);
   AddrBlock("  recv rtcp addr info:\n", h, MNET_CHANNEL_RECV_RTCP, true);
@@ -327,7 +333,7 @@ void RecvDetail(MNET_HANDLE h, mnet_entry_t* e) {
   mnet_statistic_t st{};
   if (mnet_get_statis(h, &st) == 0) {
     mnet_printf("\nRecv[%d] Statistics ------------\n", h);
-    mnet_printf("Local MediaType:[%d]\n", static_cast<int>(MediaType(e->recv_media)));
+    mnet_printf("Local MediaType:[%d]\n", static_cast<int>(shw::MediaType(e, true)));
     mnet_printf("FrameNum:[%u]\n", st.recv_frames);
     mnet_printf("PacketRecvNum:[%u]\n", st.recv_packets);
     mnet_printf("PacketLoseNum:[%u]\n", st.recv_lost);
@@ -425,7 +431,7 @@ int pbinfos(BOOL32 show_rcv, BOOL32 show_snd) {
       mnet_statistic_t st{};
       if (mnet_get_statis(h, &st) != 0) return;
       mnet_printf("Recv[%d]  start:%d  type:%d  frame num:%u  pack num:%u  lost:%u\n", h,
-                  static_cast<int>(e->recv_started), static_cast<int>(shl::MediaType(e->recv_media)), st.recv_frames,
+                  static_cast<int>(shw2::Started(e, true)), static_cast<int>(shw2::MediaType(e, true)), st.recv_frames,
                   st.recv_packets, st.recv_lost);
     });
   }
@@ -437,7 +443,7 @@ int pbinfos(BOOL32 show_rcv, BOOL32 show_snd) {
       if (mnet_get_statis(h, &st) != 0) return;
       mnet_printf("Send[%d]  type:%d  frame num:%u  frame_error num:%u  sync_frame num:%u  sync_frame_error num:%u  "
                   "pack num:%u  lost:%u\n",
-                  h, static_cast<int>(shl::MediaType(e->send_media)), st.send_frames, st.send_frame_errors,
+                  h, static_cast<int>(shw2::MediaType(e, false)), st.send_frames, st.send_frame_errors,
                   st.sync_frames, st.sync_frame_errors, st.send_packets, st.send_lost);
     });
   }
@@ -494,13 +500,13 @@ int mncl(BOOL32 recv, BOOL32 send, BOOL32 onlystart, u32 summary) {
     const bool audio = shw2::IsAudio(e);
     if (recv && shw2::IsRecv(e)) {
       (audio ? tot.recv_a : tot.recv_v) += 1;
-      if (onlystart && !e->recv_started) return;
+      if (onlystart && !shw2::Started(e, true)) return;
       shl::RecvLine(h, e, st, summary, &tot);
       return;
     }
     if (send && shw2::IsSend(e)) {
       (audio ? tot.send_a : tot.send_v) += 1;
-      if (onlystart && !e->send_started) return;
+      if (onlystart && !shw2::Started(e, false)) return;
       shl::SendLine(h, e, st, summary, &tot, audio);
     }
   });

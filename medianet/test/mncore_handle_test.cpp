@@ -496,6 +496,8 @@ TEST_F(MncoreHandle, EightThreadsCreateConfigureAndDestroyWhileFramesFlow) {
   mnet_netaddr_t from_tx = addr("127.0.0.1", tx_port);
   ASSERT_EQ(bind_channel(rx, MNET_CHANNEL_RECV_RTP, rx_port, nullptr, &from_tx), 0);
   ASSERT_EQ(bind_channel(tx, MNET_CHANNEL_SEND_RTP, tx_port, &to_rx), 0);
+  mnet_bw_cfg_t bw{1000000000u, 1000000000u, 1000000000u};
+  ASSERT_EQ(mnet_set_send_bandwidth(tx, &bw), 0);
   std::atomic<int> frames_seen{0};
   ASSERT_EQ(mnet_set_recv_frame_cb(
                 rx, [](mnet_frame_t*, void* ctx) { static_cast<std::atomic<int>*>(ctx)->fetch_add(1); },

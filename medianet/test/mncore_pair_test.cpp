@@ -94,6 +94,37 @@ mnet_hook_ext_t* add_counter(MNET_HANDLE h, u32 point) {
 
 u64 seen(const mnet_hook_ext_t* ext) { return __atomic_load_n(&ext->pkt_count, __ATOMIC_RELAXED); }
 
+std::mutex g_seq_mutex;
+std::vector<bool> g_seq_seen(65536, false);
+
+bool seq_seen_before(u16 seq) {
+  std::lock_guard<std::mutex> l(g_seq_mutex);
+  const bool before = g_seq_seen[seq];
+  g_seq_seen[seq] = true;
+  return before;
+}
+
+// Among the packets a send-side packet point sees: the RTCP ones (counted
+// in the registration's frame counter) and the RTP packets that carry only
+// padding, the bandwidth probes (its byte counter).
+s32 count_rtcp(mnet_entry_t*, void* item, void* ext) {
+  const auto* pkt = static_cast<const mnet_pkt_t*>(item);
+  auto* x = static_cast<mnet_hook_ext_t*>(ext);
+  const u8* d = pkt->nadp.data;
+  const s32 n = pkt->nadp.datalen;
+  if (mnet_pkt_data_is_rtcp(d, n)) {
+    __atomic_add_fetch(&x->frame_count, 1, __ATOMIC_RELAXED);
+  } else if (n >= 4 && seq_seen_before(static_cast<u16>((d[2] << 8) | d[3]))) {
+    // A sequence number sent before: a retransmission.
+    __atomic_add_fetch(&x->drop_counter, 1, __ATOMIC_RELAXED);
+  } else if (n > 12 && (d[0] & 0x20)) {
+    s32 head = 12 + 4 * (d[0] & 0x0F);
+    if ((d[0] & 0x10) && n >= head + 4) head += 4 + 4 * ((d[head + 2] << 8) | d[head + 3]);
+    if (head + d[n - 1] >= n) __atomic_add_fetch(&x->byte_total, 1, __ATOMIC_RELAXED);
+  }
+  return 0;
+}
+
 struct Received {
   std::mutex m;
   std::condition_variable cv;
@@ -142,6 +173,10 @@ struct Pair {
     ASSERT_EQ(bind(tx, MNET_CHANNEL_SEND_RTCP, port_a, &via_a, &via_a), 0);
     ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTP, port_b, nullptr, &via_b), 0);
     ASSERT_EQ(bind(rx, MNET_CHANNEL_RECV_RTCP, port_b, &via_b, &via_b), 0);
+    // Video waits in the adaptive QoS queue, which drains at the send
+    // bandwidth: loopback takes a gigabit.
+    mnet_bw_cfg_t bw{1000000000u, 1000000000u, 1000000000u};
+    ASSERT_EQ(mnet_set_send_bandwidth(tx, &bw), 0);
     ASSERT_EQ(mnet_set_recv_frame_cb(rx, on_frame, &got), 0);
     ASSERT_EQ(mnet_start_recv(rx), 0);
     ASSERT_EQ(mnet_start_send(tx), 0);
@@ -191,9 +226,23 @@ TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
   mnet_hook_ext_t* at5 = add_counter(p.tx, MNET_HOOK_SEND_ADAPTER);
   mnet_hook_ext_t* at1 = add_counter(p.rx, MNET_HOOK_RECV_TRANSPORT);
   mnet_hook_ext_t* at4 = add_counter(p.rx, MNET_HOOK_RECV_FRAME);
+  auto* rtcp5 = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
+  rtcp5->hook_id = MNET_HOOK_SEND_ADAPTER;
+  {
+    mnet_entry_t* e = mnet_get_entry(p.tx);
+    ASSERT_TRUE(hook_register_func(e, count_rtcp, rtcp5));
+    mnet_put_entry(e);
+  }
+  // The QoE record refreshes every 100 ms for this test (20 s normally).
+  const u32 qoe_period = mnet_qoe_period_ms();
+  mnet_set_qoe_period_ms(100);
+  ASSERT_EQ(mnet_enable_qoe(p.rx, TRUE), 0);
 
-  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 3));
-  ASSERT_TRUE(p.WaitFrames(stream.size(), 60)) << p.got.frames.size();
+  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 10));
+  ASSERT_TRUE(p.WaitFrames(stream.size(), 30))
+      << p.got.frames.size() << " frames; hooks 8/5/1/4: " << seen(at8) << "/" << seen(at5) << "/" << seen(at1) << "/"
+      << seen(at4) << " relay a->b " << p.relay.counters(relay_ns::kAtoB).received << " b->a "
+      << p.relay.counters(relay_ns::kBtoA).received;
   {
     std::lock_guard<std::mutex> l(p.got.m);
     ASSERT_EQ(p.got.frames.size(), stream.size());
@@ -207,6 +256,45 @@ TEST(MncorePair, X264StreamArrivesByteEqualThroughTheRelay) {
   EXPECT_EQ(seen(at5), a2b.received);
   EXPECT_EQ(seen(at1) , a2b.forwarded);
   EXPECT_EQ(a2b.dropped, 0u);
+  EXPECT_EQ(a2b.duplicated, 0u);
+
+  // The statistics of both ends against the relay: every RTP packet the
+  // sender's adapter sent reached the receiver's packetizer, none lost.
+  const u64 rtcp_sent = __atomic_load_n(&rtcp5->frame_count, __ATOMIC_RELAXED);
+  const u64 probes = __atomic_load_n(&rtcp5->byte_total, __ATOMIC_RELAXED);
+  const u64 resent = __atomic_load_n(&rtcp5->drop_counter, __ATOMIC_RELAXED);
+  mnet_statistic_t tx_st{}, rx_st{};
+  ASSERT_EQ(mnet_get_statis(p.tx, &tx_st), 0);
+  ASSERT_EQ(mnet_get_statis(p.rx, &rx_st), 0);
+  EXPECT_EQ(tx_st.send_frames, stream.size());
+  EXPECT_EQ(tx_st.send_packets, a2b.received - rtcp_sent);
+  EXPECT_EQ(tx_st.send_lost, 0u);
+  EXPECT_EQ(rx_st.recv_frames, stream.size());
+  // Padding-only probes and retransmissions of packets already received
+  // are not counted as received; the packet that opens the stream (its
+  // source is learnt from it) may not be either.
+  const u64 media_packets = a2b.forwarded - rtcp_sent - probes - resent;
+  EXPECT_LE(rx_st.recv_packets, media_packets);
+  EXPECT_LE(media_packets - rx_st.recv_packets, 1u) << probes << " probes, " << resent << " retransmissions";
+  EXPECT_EQ(rx_st.recv_lost, a2b.dropped);
+  EXPECT_EQ(rx_st.recv_expected, rx_st.recv_packets);
+  // The QoE record, once it has refreshed after the last frame.
+  mnet_qoe_status q{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(mnet_get_qoe_stat(p.rx, &q), 0);
+  } while ((q.frame_base < stream.size() || q.pkt_base < rx_st.recv_packets) &&
+           std::chrono::steady_clock::now() < deadline);
+  // The record refreshes while frames are pulled, so its last refresh may
+  // come before the last frames: it holds at most what the statistics hold
+  // and no loss.
+  EXPECT_GT(q.frame_base, 0u);
+  EXPECT_LE(q.frame_base, stream.size());
+  EXPECT_GT(q.pkt_base, 0u);
+  EXPECT_LE(q.pkt_base, rx_st.recv_packets);
+  EXPECT_EQ(q.loss_base, a2b.dropped);
+  mnet_set_qoe_period_ms(qoe_period);
 }
 
 TEST(MncorePair, KeepalivesOnTheWire) {

@@ -190,6 +190,7 @@ s32 Consume(mnet_entry_t*, void*, void*) {
 }  // namespace hooks
 
 TEST_F(MediaFrontEnd, SendFrameHookThatConsumesStopsTheFrame) {
+  hooks::seen = 0;
   Entry e(3);
   mnet_media_t* m = Fake(106, true, &e);
   ASSERT_NE(m, nullptr);
@@ -218,6 +219,18 @@ TEST_F(MediaFrontEnd, SendFrameHookThatConsumesStopsTheFrame) {
   EXPECT_EQ(100u, st.bytes);
   Forget(m);
   EXPECT_EQ(MNET_OK, media_destroy_instance(m));
+  log_.Take();
+}
+
+TEST_F(MediaFrontEnd, AvSyncArgumentChecks) {
+  mnet_media_t* video = Fake(106, false);
+  mnet_media_t* audio = Fake(0, false);
+  mnet_media_t* sender = Fake(108, true);
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(nullptr, nullptr));
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(audio, nullptr));   // not a video media
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(sender, audio));    // not a receive media
+  EXPECT_EQ(MNET_EINVAL, media_set_recv_avsync(video, video));     // not an audio media
+  EXPECT_EQ(MNET_ENOTSUPP, media_set_recv_avsync(video, audio));   // no slot
   log_.Take();
 }
 

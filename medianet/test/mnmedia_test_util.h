@@ -121,6 +121,16 @@ struct Record {
   }
 };
 
+// Waits for a condition, at most `ms`.
+inline bool WaitUntil(const std::function<bool()>& cond, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // The recording implementation "TEST_MEDIA": every slot records its call.
 class FakeImpl {
  public:
@@ -229,7 +239,9 @@ class MediaTest : public ::testing::Test {
     Record& r = FakeImpl::Rec();
     for (mnet_frame_t* f : r.to_deliver) mnet_put_frame(f);
     r.to_deliver.clear();
+    // The library's own registry again, as its start left it.
     mnet_media_registry_clear();
+    EXPECT_EQ(MNET_OK, mnet_init_media());
     mnet_log_set_print_dst(MNET_LOG_PRINT_DEFAULT_DST);
     mnet_log_set_print_error_dst(MNET_LOG_PRINT_DEFAULT_DST);
   }
@@ -275,15 +287,7 @@ class MediaTest : public ::testing::Test {
     return n;
   }
 
-  // Waits for a condition, at most `ms`.
-  static bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 10000) { return WaitUntil(cond, ms); }
 
   mnettest::LogCapture log_{"mnmedia"};
   std::vector<mnet_media_t*> made_;

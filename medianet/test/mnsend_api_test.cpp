@@ -14,8 +14,10 @@
 #include "core/mnet_entry.h"
 #include "core/mnet_policy.h"
 #include "core/mnet_send.h"
+#include "hook/mnet_hook.h"
 #include "mnsend_test_util.h"
 #include "source/adapter/netadapter_v1.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
 #include "source/packetizer/rtp_alfec.h"
@@ -156,6 +158,26 @@ TEST(MnsendSend, RefusedFrames) {
   EXPECT_EQ(mnet_send_frame(send.handle(), &untimed), MNET_EINVAL);
 }
 
+s32 TakeFrame(mnet_entry_t*, void*, void*) { return MNET_ECONSUMED; }
+
+TEST(MnsendSend, FrameTakenByAHookIsSentWithoutATrace) {
+  Capture log;
+  Instance inst(kVideo, kNone);
+  ASSERT_TRUE(inst.ok());
+  {
+    auto e = inst.entry();
+    auto* ext = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
+    ext->hook_id = MNET_HOOK_SEND_FRAME;
+    ASSERT_TRUE(hook_register_func(e.entry, &TakeFrame, ext));
+  }
+  std::vector<u8> data = H264(200, 4);
+  mnet_frame_t f = Frame(kVideo, data, 1000);
+  f.key_frame = 1;
+  EXPECT_EQ(mnet_send_frame(inst.handle(), &f), MNET_ECONSUMED);
+  const std::string text = log.Take();
+  EXPECT_EQ(text.find("mnet_send_frame"), std::string::npos) << text;
+}
+
 TEST(MnsendSend, FramesReachTheSendRemoteWithTheirChecksum) {
   UdpPeer peer;
   Instance inst(kVideo, kNone);
@@ -285,6 +307,89 @@ TEST(MnsendRecv, StartRecvOnceAndItsState) {
   Instance send_only(kVideo, kNone);
   EXPECT_EQ(mnet_start_recv(send_only.handle()), MNET_ENOTSUPP);
   EXPECT_EQ(mnet_start_recv(-1), MNET_EINVAL);
+}
+
+s32 FailStartRecv(mnet_nadp_t*) { return MNET_ERROR; }
+
+TEST(MnsendRecv, FailedStartLeavesNothingStarted) {
+  Capture log;
+  Instance inst(kNone, kVideo);
+  ASSERT_TRUE(inst.ok());
+  mnet_entry_t* e = mnet_get_entry(inst.handle());
+  ASSERT_NE(e, nullptr);
+  mnet_nadp_t* rtcp = e->recv_rtcp_channel->nadp;
+  ASSERT_NE(rtcp, nullptr);
+  mnet_entry_wrlock(e);
+  auto saved = rtcp->ops.start_recv;
+  rtcp->ops.start_recv = &FailStartRecv;
+  mnet_entry_unlock(e);
+  EXPECT_EQ(mnet_start_recv(inst.handle()), MNET_ERROR);
+  EXPECT_EQ(e->recv_started, 0u);
+  EXPECT_NE(log.Take().find("start netadapter recv failed with -1"), std::string::npos);
+  mnet_entry_wrlock(e);
+  rtcp->ops.start_recv = saved;
+  mnet_entry_unlock(e);
+  // Everything was undone: the media left the pace tasks, so a second start
+  // puts it back and succeeds.
+  EXPECT_EQ(mnet_start_recv(inst.handle()), 0);
+  EXPECT_EQ(e->recv_started, 1u);
+  mnet_put_entry(e);
+}
+
+// Wires a sender to a receiver over loopback (receiver started) and sends
+// frames until the receiver's engine channel exists (it is made with the
+// first packet), within a bound.
+bool Link(MNET_HANDLE send, MNET_HANDLE recv, u32 pt) {
+  BindChannel(recv, MNET_CHANNEL_RECV_RTP);
+  mnet_netaddr_t to = Loopback(BoundPort(recv, MNET_CHANNEL_RECV_RTP));
+  BindChannel(send, MNET_CHANNEL_SEND_RTP, &to);
+  SetBandwidth(send);
+  mnet_netaddr_t from = Loopback(BoundPort(send, MNET_CHANNEL_SEND_RTP));
+  if (mnet_add_recv_remote(recv, MNET_CHANNEL_RECV_RTP, &from, 1) != 0) return false;
+  if (mnet_start_recv(recv) != 0) return false;
+  const bool audio = mnet_is_audio_ptype(pt) != 0;
+  u64 capture = 1000;
+  return WaitFor([&] {
+    std::vector<u8> data = audio ? std::vector<u8>(160, 0x55) : H264(600, 9);
+    mnet_frame_t f = Frame(pt, data, capture += 20);
+    f.key_frame = 1;
+    mnet_send_frame(send, &f);
+    if (audio) {
+      if (!mnet_get_audio_channel(recv)) return false;
+      mnet_put_audio_channel(recv);
+    } else {
+      if (!mnet_get_video_channel(recv)) return false;
+      mnet_put_video_channel(recv);
+    }
+    return true;
+  });
+}
+
+TEST(MnsendRecv, AvSyncPairing) {
+  Instance video(kNone, kVideo), video_src(kVideo, kNone);
+  Instance audio(kNone, kAudio), audio_src(kAudio, kNone);
+  Instance other(kNone, kAudio), other_src(kAudio, kNone);
+  ASSERT_TRUE(video.ok() && audio.ok() && other.ok() && video_src.ok() && audio_src.ok() && other_src.ok());
+  ASSERT_TRUE(Link(video_src.handle(), video.handle(), kVideo));
+  ASSERT_TRUE(Link(audio_src.handle(), audio.handle(), kAudio));
+  ASSERT_TRUE(Link(other_src.handle(), other.handle(), kAudio));
+  auto peer = [](const Instance& i) { return i.entry()->avsync_peer; };
+  EXPECT_EQ(_mnet_set_recv_avsync(-1, -1), MNET_EINVAL);
+  EXPECT_EQ(_mnet_set_recv_avsync(video.handle(), 511), MNET_EINVAL);
+  // The first must be the video receiver, the second the audio one.
+  EXPECT_EQ(_mnet_set_recv_avsync(audio.handle(), video.handle()), MNET_EINVAL);
+  ASSERT_EQ(_mnet_set_recv_avsync(video.handle(), audio.handle()), 0);
+  EXPECT_EQ(peer(video), audio.handle());
+  EXPECT_EQ(peer(audio), video.handle());
+  // A new partner for the video: the former one is left alone.
+  ASSERT_EQ(_mnet_set_recv_avsync(video.handle(), other.handle()), 0);
+  EXPECT_EQ(peer(video), other.handle());
+  EXPECT_EQ(peer(other), video.handle());
+  EXPECT_EQ(peer(audio), MNET_INVALID_HANDLE);
+  // The audio side alone unpairs both.
+  ASSERT_EQ(_mnet_set_recv_avsync(-1, other.handle()), 0);
+  EXPECT_EQ(peer(other), MNET_INVALID_HANDLE);
+  EXPECT_EQ(peer(video), MNET_INVALID_HANDLE);
 }
 
 TEST(MnsendRecv, ReceiveRemotesHoldTheEntryAndRollBack) {

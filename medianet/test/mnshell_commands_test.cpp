@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "common/mnet_log.h"
+#include "core/mnet_api.h"
 #include "core/mnet_entry.h"
 #include "hook/mnet_hook.h"
 #include "hook/mnet_shell.h"
 #include "kit/trace.h"
-#include "mnet_log_capture_fixture.h"
+#include "mnsend_test_util.h"
 #include "pktz_test_util.h"
 #include "source/core/mnet_webrtc_wrapper.h"
+#include "source/media/mnet_media.h"
 #include "source/media/media_debug.h"
 #include "source/packetizer/mnet_pktz_debug.h"
 #include "source/packetizer/rtpv2/webrtc_rtp_check.h"
@@ -36,17 +38,25 @@ namespace mnshell_commands_test {
 using pktz_util::DrivenClock;
 
 // Runs one shell line; the command's printed output.
+// The library started (its start gives the engine glue the trace), then the
+// glue told how to read the debug mode, before the capture takes the trace.
+int StartGlue() {
+  setenv("MNET_NORMAL_PRIO_TASK", "1", 0);
+  static zurtest::TempDir log_dir("mnshell_log");
+  (void)mnet_log_set_dir(log_dir.path().c_str());  // refused once the log runs
+  mnet_init();
+  mnet_init_media();  // again: a test of the media layer may have emptied its registry
+  return webrtc_wrapper_startup(&mnet_shell_debug_mode);
+}
+
 struct Shell {
-  explicit Shell(const char* dir) : glue(webrtc_wrapper_startup(&mnet_shell_debug_mode)), log(dir) {
+  explicit Shell(const char* /*name*/) : glue(StartGlue()) {
     mnet_reg_debug_commands();
-    saved_print = mnet_log_get_print_dst();
-    mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
     mnet_debug_lock();
     mnnettest_take();
   }
   ~Shell() {
     mnet_debug_lock();
-    mnet_log_set_print_dst(saved_print);
   }
   std::string Run(const std::string& line, int* status = nullptr) {
     int result = -1;
@@ -54,13 +64,10 @@ struct Shell {
     if (status != nullptr) *status = rc;
     return mnnettest_take();
   }
-  static std::string mnnettest_take() { return mnettest::LogCapture::Take(); }
+  static std::string mnnettest_take() { return mnsend_test_util::Capture::Take(); }
 
-  // The engine glue registers its five commands (and takes the engine trace,
-  // which the capture below then takes over).
   int glue;
-  mnettest::LogCapture log;
-  u32 saved_print = MNET_LOG_PRINT_DEFAULT_DST;
+  mnsend_test_util::Capture log;
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -294,8 +301,8 @@ TEST(MnshellMnac, SuiteProfiles) {
     EXPECT_EQ(p.cip_algo.algo_type, c.cipher) << c.suite;
     EXPECT_EQ(p.auth_algo.algo_type, c.auth) << c.suite;
     EXPECT_EQ(p.key.key_len, c.key_len) << c.suite;
-    EXPECT_EQ(p.cip_key_len, c.key_bits) << c.suite;
-    EXPECT_EQ(p.auth_key_len, c.auth_bits) << c.suite;
+    EXPECT_EQ(p.cip_key_len, c.key_bits / 8) << c.suite;  // bytes, as the security front end reads them
+    EXPECT_EQ(p.auth_key_len, c.auth_bits / 8) << c.suite;
     EXPECT_EQ(p.auth_tag_len, c.tag_bits) << c.suite;
     EXPECT_EQ(p.key.handle, 9) << c.suite;
     EXPECT_EQ(p.key.key, c.pkt != 0 ? key : nullptr) << c.suite;

@@ -360,3 +360,219 @@ TEST(MntaskHookFiles, PacketsRoundTrip) {
 }
 
 }  // namespace mntask_hooks_test
+
+namespace mntask_hooks_test {
+
+// ---- on real handles of the library ----------------------------------------------------
+
+std::atomic<int> g_seen_at2{0};
+s32 SeenAt2(mnet_entry_t*, void* item, void*) {
+  if (static_cast<mnet_pkt_t*>(item)->injected_at == 1) g_seen_at2++;
+  return MNET_OK;
+}
+
+size_t ListLength(const list_head* h) {
+  size_t n = 0;
+  for (const list_head* l = h->next; l != h; l = l->next) n++;
+  return n;
+}
+
+class MntaskHookHandle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mnet_set_log_dir(dir_.path().c_str());
+    ASSERT_EQ(mnet_init(), MNET_OK);
+    hook_set_debug_dir((dir_.path() + "/debug").c_str());
+    hook_set_reader_linger_ms(1);
+    h_ = mnet_create_rt_instance(MNET_PTYPE_NONE, 106);
+    ASSERT_GT(h_, 0);
+    ASSERT_EQ(mnet_set_netparam(h_, MNET_CHANNEL_RECV_RTP, MNET_NETPARAM_UDP), MNET_OK);
+    mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", 0);
+    mnet_netaddr_t remote = peer_.addr();
+    ASSERT_EQ(mnet_set_entry_addr(h_, MNET_CHANNEL_RECV_RTP, &local, nullptr, &remote, 0, 1), MNET_OK);
+    ASSERT_EQ(mnet_start_recv(h_), MNET_OK);
+    e_ = mnet_get_entry(h_);
+    ASSERT_NE(e_, nullptr);
+    mnet_transport_t* t = e_->recv_channels[0].transport;
+    ASSERT_NE(t, nullptr);
+    to_ = transport_test_util::Addr("127.0.0.1", static_cast<u16>(t->port));
+  }
+  void TearDown() override {
+    if (e_) mnet_put_entry(e_);
+    EXPECT_TRUE(WaitFor([] { return hook_reap_injections() == 0; }));
+    hook_set_reader_linger_ms(0);
+    hook_set_debug_dir(nullptr);
+    if (h_ > 0) EXPECT_EQ(mnet_destroy_instance(h_), MNET_OK);
+  }
+  std::string Debug(const char* name) { return dir_.path() + "/debug/" + name; }
+  static size_t FileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  }
+
+  zurtest::ScopedEnv env_{{"MNET_NORMAL_PRIO_TASK", "1"}};
+  zurtest::TempDir dir_{"mntask_hook_handle"};
+  transport_test_util::Peer peer_;
+  MNET_HANDLE h_ = -1;
+  mnet_entry_t* e_ = nullptr;
+  mnet_netaddr_t to_{};
+};
+
+TEST_F(MntaskHookHandle, SaveAtPointOneThenInjectThere) {
+  constexpr int kPackets = 5;
+  constexpr size_t kLen = 300;
+  ASSERT_EQ(save_data(h_, 1, 0, "recv.pkts", TRUE), MNET_OK);
+  ASSERT_EQ(save_data(h_, 1, 0, "recv.pkts", TRUE), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 1u) << "switching on twice registers once";
+  std::vector<std::vector<u8>> sent;
+  for (int i = 0; i < kPackets; i++) {
+    sent.push_back(mntask_task_util::Rtp(static_cast<u16>(100 + i), kLen));
+    sent.back()[1] = 106;
+    ASSERT_TRUE(peer_.SendTo(to_, sent.back()));
+  }
+  const std::string file = Debug("recv.pkts");
+  ASSERT_TRUE(WaitFor([&] { return FileSize(file) == kPackets * (MNET_HOOK_PKT_HEADER + kLen); })) << FileSize(file);
+  ASSERT_EQ(save_data(h_, 1, 0, "recv.pkts", FALSE), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 0u);
+  // The records hold the datagrams as they arrived.
+  {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    mnet_hook_ext_t* x = Ext(1);
+    ASSERT_EQ(hook_read_packets(f, x, e_), kPackets);
+    std::fclose(f);
+    std::vector<mnet_hook_frame_node_t*> q = Queue(x);
+    for (int i = 0; i < kPackets; i++) {
+      const mnet_pkt_t* p = q[i]->pkt;
+      EXPECT_EQ(std::vector<u8>(p->trans.data, p->trans.data + p->trans.datalen), sent[i]);
+      EXPECT_TRUE(transport_test_util::SameEndpoint(*static_cast<const mnet_netaddr_t*>(p->remote_addr), peer_.addr()));
+    }
+    hook_free_queue(x, FALSE);
+    std::free(x);
+  }
+  // Injected at point 1, each packet passes point 2 once, marked.
+  g_seen_at2 = 0;
+  ASSERT_TRUE(hook_register_func(e_, SeenAt2, Ext(2)));
+  ASSERT_EQ(inject_data(h_, 1, 0, "recv.pkts", TRUE, nullptr, 0), MNET_OK);
+  EXPECT_TRUE(WaitFor([] { return g_seen_at2.load() == kPackets && hook_injections_running() == 0; }));
+  EXPECT_EQ(g_seen_at2.load(), kPackets);
+}
+
+TEST_F(MntaskHookHandle, InstallersRefuseAndToggle) {
+  // Paths: base names inside the debug folder only.
+  EXPECT_EQ(save_data(h_, 1, 0, "../escape", TRUE), MNET_EINVAL);
+  EXPECT_EQ(save_data(h_, 1, 0, "/tmp/abs", TRUE), MNET_EINVAL);
+  EXPECT_EQ(save_data(h_, 9, 0, "ok", TRUE), MNET_EINVAL);
+  EXPECT_EQ(inject_data(h_, 1, 0, "../escape", TRUE, nullptr, 0), MNET_EINVAL);
+  EXPECT_EQ(inject_data(h_, 8, 1, "raw.264", TRUE, nullptr, 106), MNET_EINVAL);
+  EXPECT_EQ(inject_data(h_, 8, 1, "raw.264", TRUE, "raw.ref", 0), MNET_EINVAL);
+  EXPECT_EQ(inject_data(h_, 8, 0, "frames", FALSE, nullptr, 0), MNET_ENOTSUPP) << "no stop request";
+  EXPECT_EQ(save_data(999, 1, 0, "ok", TRUE), MNET_EINVAL);
+  for (u32 id = 1; id <= 8; id++) EXPECT_EQ(ListLength(&e_->hooks[id]), 0u);
+  // A file that does not exist: the injection ends at once.
+  EXPECT_EQ(inject_data(h_, 1, 0, "missing.pkts", TRUE, nullptr, 0), MNET_OK);
+  EXPECT_TRUE(WaitFor([] { return hook_injections_running() == 0; }));
+
+  // Displays: on twice is one node, off removes it, off again changes nothing.
+  EXPECT_EQ(show_data(h_, 1, TRUE, 0, 0, 0, 0), MNET_OK);
+  EXPECT_EQ(show_data(h_, 1, TRUE, 0, 0, 0, 0), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 1u);
+  EXPECT_EQ(show_data(h_, 1, FALSE, 0, 0, 0, 0), MNET_OK);
+  EXPECT_EQ(show_data(h_, 1, FALSE, 0, 0, 0, 0), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 0u);
+  EXPECT_EQ(show_recv_rtp_data(h_, 3, TRUE), MNET_EINVAL);
+  EXPECT_EQ(show_recv_rtp_data(h_, 2, TRUE), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[2]), 1u);
+  // Rates: period 0 refused; the frame-rate filter only at frame points.
+  EXPECT_EQ(show_rate(h_, 1, 0, TRUE, 0, 0, 0), MNET_EINVAL);
+  EXPECT_EQ(show_rate(h_, 1, 1, TRUE, 0x20, 0, 25), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 0u);
+  EXPECT_EQ(show_rate(h_, 4, 1, TRUE, 0x20, 0, 25), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[4]), 1u);
+  // Discard: id 0 is point 1 on a receive entry; span 0 removes it;
+  // clear_hook keeps discard hooks.
+  EXPECT_EQ(set_discard_span(h_, 3, 0), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 1u);
+  EXPECT_EQ(clear_hook(h_, 1), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 1u);
+  EXPECT_EQ(set_discard_span(h_, 0, 0), MNET_OK);
+  EXPECT_EQ(ListLength(&e_->hooks[1]), 0u);
+  EXPECT_EQ(set_discard_span(h_, 3, 9), MNET_EINVAL);
+  EXPECT_EQ(clear_hook(h_, 2), MNET_OK);
+  EXPECT_EQ(clear_hook(h_, 4), MNET_OK);
+  for (u32 id = 1; id <= 8; id++) EXPECT_EQ(ListLength(&e_->hooks[id]), 0u);
+}
+
+}  // namespace mntask_hooks_test
+
+namespace mntask_hooks_test {
+
+// The console prints of the display hooks, captured.
+class Prints {
+ public:
+  explicit Prints(const std::string& dir) : cap_(dir) {
+    saved_ = mnet_log_get_print_dst();
+    mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
+  }
+  ~Prints() { mnet_log_set_print_dst(saved_); }
+  std::string Take() { return mntask_task_util::Capture::Take(); }
+
+ private:
+  mntask_task_util::Capture cap_;
+  u32 saved_;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST(MntaskHookDisplay, RateReportsAfterAFullPeriod) {
+  BareEntry e(21);
+  zurtest::TempDir dir("mntask_rate");
+  Prints out(dir.path());
+  mnet_hook_ext_t* x = Ext(1);
+  x->period = 1000000;
+  mnet_pkt_t pkt{};
+  u8 bytes[125] = {0x80, 96};
+  pkt.trans.data = bytes;
+  pkt.trans.datalen = sizeof bytes;
+  // Packets at 0, 0.5 and 0.9 s: no report yet; the one at 1.0 s reports
+  // all four, first included.
+  const u64 at_ms[] = {0, 500, 900, 1000};
+  for (u64 ms : at_ms) {
+    pkt.trans.layer_ts = 5000000 + ms * 1000;
+    EXPECT_EQ(hook_show_rate(e.entry(), &pkt, x), MNET_OK);
+    if (ms < 1000) EXPECT_EQ(Count(out.Take(), "bps="), 0u) << ms;
+  }
+  EXPECT_NE(out.Take().find("[recv(21)]@hook[1]bps=4000 pps=4\n"), std::string::npos);
+  EXPECT_EQ(hook_show_rate(e.entry(), &pkt, nullptr), MNET_EINVAL);
+  std::free(x);
+}
+
+TEST(MntaskHookDisplay, KeyFrameFilterOnVideoOnly) {
+  BareEntry e(22);
+  zurtest::TempDir dir("mntask_show");
+  Prints out(dir.path());
+  mnet_hook_ext_t* x = Ext(4);
+  x->filter_flags = 0x04;
+  std::vector<u8> store;
+  for (u32 id = 1; id <= 4; id++) {
+    mnet_frame_t* f = MakeFrame(&store, 106, id, 10);
+    f->key_frame = id == 3;
+    EXPECT_EQ(hook_show_frame(e.entry(), f, x), MNET_OK);
+  }
+  const std::string video = out.Take();
+  EXPECT_EQ(Count(video, "@hook[4][Frame]"), 1u) << video;
+  EXPECT_NE(video.find("frame_id=3"), std::string::npos);
+  // No filter: every frame; an id that is not a frame point is refused.
+  x->filter_flags = 0;
+  EXPECT_EQ(hook_show_frame(e.entry(), MakeFrame(&store, 106, 5, 10), x), MNET_OK);
+  EXPECT_EQ(Count(out.Take(), "@hook[4][Frame]"), 1u);
+  x->hook_id = 3;
+  EXPECT_EQ(hook_show_frame(e.entry(), MakeFrame(&store, 106, 6, 10), x), MNET_EINVAL);
+  std::free(x);
+}
+
+}  // namespace mntask_hooks_test

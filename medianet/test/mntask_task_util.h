@@ -10,9 +10,11 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/mnet_log.h"
 #include "common/mnet_os.h"
 #include "common/mnet_pool.h"
 #include "core/mnet_entry.h"
@@ -100,6 +102,55 @@ class BareEntry {
   mnet_entry_t e_;
   mnet_mem_pool_t pool_{};
   std::vector<mnet_nadp_t*> nadps_;
+};
+
+// The library log's lines captured through the engine-trace destination,
+// whether or not the library (which sets the log up once for the process)
+// is up already.
+class Capture {
+ public:
+  explicit Capture(const std::string& dir) {
+    if (!mnet_log_inited()) {
+      mnet_log_set_dir(dir.c_str());
+      EXPECT_EQ(mnet_log_init(), 0);
+      owned_ = true;
+    }
+    saved_dst_ = mnet_log_get_dst();
+    mnet_log_set_engine_trace(&Capture::Take1);
+    mnet_log_set_dst(0, saved_dst_ | MNET_LOG_DST_WEBRTC);
+    Take();
+  }
+  ~Capture() {
+    mnet_log_set_engine_trace(nullptr);
+    if (owned_)
+      mnet_log_uninit();
+    else if (saved_dst_)
+      mnet_log_set_dst(0, saved_dst_);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  static std::string Take() {
+    std::lock_guard<std::mutex> g(Mu());
+    std::string s;
+    s.swap(Text());
+    return s;
+  }
+
+ private:
+  static std::mutex& Mu() {
+    static std::mutex m;
+    return m;
+  }
+  static std::string& Text() {
+    static std::string t;
+    return t;
+  }
+  static void Take1(const char* text) {
+    std::lock_guard<std::mutex> g(Mu());
+    Text() += text;
+  }
+  bool owned_ = false;
+  u32 saved_dst_ = 0;
 };
 
 // An RTP packet of `len` bytes (version 2, payload type 96) with a

@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "core/mnet_api.h"
 #include "core/mnet_task.h"
+#include "source/packetizer/mnet_packetizer.h"
 #include "hook/mnet_hook.h"
-#include "mnet_log_capture_fixture.h"
 #include "mntask_task_util.h"
 #include "transport_test_util.h"
 #include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 
 namespace mntask_tasks_test {
 
@@ -97,7 +99,8 @@ TEST(MntaskRecvTasks, TableCommands) {
   trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
   mnet_transport_t* t = transport_create_instance(&o);
   ASSERT_FALSE(transport_is_err(t));
-  mnettest::LogCapture log("mntask_recv_table");
+  zurtest::TempDir logdir("mntask_recv_table");
+  mntask_task_util::Capture log(logdir.path());
   EXPECT_EQ(mnet_recv_add_entry(&p.pool, t), MNET_OK);
   EXPECT_EQ(mnet_recv_add_entry(&p.pool, t), MNET_EMISMATCH);
   // A second transport record on the same socket.
@@ -149,6 +152,8 @@ TEST(MntaskRecvTasks, SixHundredTransportsPastDescriptor1023) {
     filler.push_back(fd);
   zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "4"}});
   transport_test_util::SharedPool shared;
+  // Every transport's multiplexer holds one packet of the shared pool.
+  ASSERT_EQ(mnet_pkt_pool_grow(&mnet_shared_pkt_pool, static_cast<s32>(kTransports) + 64), MNET_OK);
   RecvPool p;
   ASSERT_EQ(p.rc, MNET_OK);
   Detached detached(&p.pool);
@@ -249,7 +254,8 @@ TEST_F(MntaskMultiplex, UnknownSourceIsReportedAsRtpOrRtcp) {
   const Case cases[] = {{mntask_task_util::Rtcp(), "Rcv undefine rtcp packet: lip=127.0.0.1"},
                         {mntask_task_util::Rtp(9), "Rcv undefine rtp packet: lip=127.0.0.1"}};
   for (const Case& c : cases) {
-    mnettest::LogCapture log("mntask_undefined");
+    zurtest::TempDir logdir("mntask_undefined");
+    mntask_task_util::Capture log(logdir.path());
     ASSERT_TRUE(stranger.SendTo(to, c.bytes));
     std::string text;
     ASSERT_TRUE(WaitFor([&] {
@@ -320,7 +326,8 @@ TEST(MntaskSendTasks, EntryTableAndPasses) {
 
 TEST(MntaskSendTasks, NormalPriorityWritesNoWarning) {
   zurtest::ScopedEnv env({{"MNET_NORMAL_PRIO_TASK", "1"}, {"MNET_SEND_TASK_NUM", "0"}});
-  mnettest::LogCapture log("mntask_send_prio");
+  zurtest::TempDir logdir("mntask_send_prio");
+  mntask_task_util::Capture log(logdir.path());
   SendPool p;
   ASSERT_EQ(p.rc, MNET_OK);
   EXPECT_EQ(p.pool.task_num, 1u);
@@ -336,6 +343,134 @@ TEST(MntaskHookSend, EdgeIds) {
   EXPECT_EQ(mnet_hook_send(1, nullptr, &pkt, 0), MNET_EINVAL);
   EXPECT_EQ(mnet_hook_send(1, e.entry(), nullptr, 0), MNET_EINVAL);
   EXPECT_EQ(pkt.injected_at, 0u);
+}
+
+}  // namespace mntask_tasks_test
+
+namespace mntask_tasks_test {
+
+// Many receive handles of the library at once, every socket past
+// descriptor 1023: each handle's receive adapter counts what the receive
+// tasks handed it.
+TEST(MntaskRecvHandles, ManyHandlesPastDescriptor1023) {
+  constexpr int kHandles = 300;
+  constexpr int kPerHandle = 4;
+  zurtest::ScopedEnv env({{"MNET_NORMAL_PRIO_TASK", "1"}});
+  zurtest::TempDir dir("mntask_handles");
+  mnet_set_log_dir(dir.path().c_str());
+  ASSERT_EQ(mnet_init(), MNET_OK);
+  // Every transport's multiplexer holds one packet of the shared pool.
+  ASSERT_EQ(mnet_pkt_pool_grow(&mnet_shared_pkt_pool, 2 * kHandles + 64), MNET_OK);
+  std::vector<int> filler;
+  for (int fd = open("/dev/null", O_RDONLY); fd >= 0 && fd < 1100; fd = open("/dev/null", O_RDONLY))
+    filler.push_back(fd);
+  transport_test_util::Peer peer;
+  mnet_netaddr_t remote = peer.addr();
+  std::vector<MNET_HANDLE> hs;
+  std::vector<mnet_netaddr_t> to;
+  for (int i = 0; i < kHandles; i++) {
+    const MNET_HANDLE h = mnet_create_rt_instance(MNET_PTYPE_NONE, 106);
+    ASSERT_GT(h, 0) << i;
+    hs.push_back(h);
+    for (s32 type : {MNET_CHANNEL_RECV_RTP, MNET_CHANNEL_RECV_RTCP}) {
+      ASSERT_EQ(mnet_set_netparam(h, type, MNET_NETPARAM_UDP), MNET_OK);
+      mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", 0);
+      ASSERT_EQ(mnet_set_entry_addr(h, type, &local, nullptr, &remote, 0, 1), MNET_OK) << i;
+    }
+    ASSERT_EQ(mnet_start_recv(h), MNET_OK);
+    mnet_entry_t* e = mnet_get_entry(h);
+    ASSERT_NE(e, nullptr);
+    mnet_transport_t* t = e->recv_channels[0].transport;
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->socket, 1023);
+    to.push_back(transport_test_util::Addr("127.0.0.1", static_cast<u16>(t->port)));
+    mnet_put_entry(e);
+  }
+  s32 held = 0;
+  recv_task_pool_t* pool = mnet_recv_task_pool();
+  for (u32 i = 0; i < pool->task_num; i++) held += pool->tasks[i]->trans_num;
+  EXPECT_GE(held, 2 * kHandles);
+  for (int k = 0; k < kPerHandle; k++)
+    for (int i = 0; i < kHandles; i++) {
+      std::vector<u8> p = mntask_task_util::Rtp(static_cast<u16>(1 + k), 200);
+      p[1] = 106;
+      p[8] = static_cast<u8>(i);  // an SSRC of each handle's own
+      ASSERT_TRUE(peer.SendTo(to[i], p));
+    }
+  // What each entry's receive adapter took from the receive task.
+  auto received = [&](MNET_HANDLE h) {
+    mnet_entry_t* e = mnet_get_entry(h);
+    if (!e) return -1;
+    netmodules_statis_t d{};
+    nadp_get_recv_statis(e->recv_channels[0].base.nadp, &d);
+    mnet_put_entry(e);
+    return static_cast<int>(d.count);
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    for (MNET_HANDLE h : hs)
+      if (received(h) < kPerHandle) return false;
+    return true;
+  }));
+  for (MNET_HANDLE h : hs) EXPECT_EQ(received(h), kPerHandle) << h;
+  for (MNET_HANDLE h : hs) EXPECT_EQ(mnet_destroy_instance(h), MNET_OK);
+  for (int fd : filler) close(fd);
+}
+
+}  // namespace mntask_tasks_test
+
+namespace mntask_tasks_test {
+
+TEST(MntaskVerifyCsum, LoggedAndNeverWithheld) {
+  BareEntry e(23);
+  e.entry()->verify_data = 1;
+  e.entry()->log_mask = MNET_LOG_DEFAULT_MASK;
+  zurtest::TempDir logdir("mntask_csum");
+  mntask_task_util::Capture log(logdir.path());
+  std::vector<u8> data = {0, 0, 0, 1, 0x65, 1, 2, 3};
+  mnet_frame_t f{};
+  f.media_type = 106;
+  f.complete = 1;
+  f.data = data.data();
+  f.data_size = static_cast<u32>(data.size());
+  f.capture_ts = 90000;
+  const u16 good = mnet_crc16(data.data(), f.data_size);
+  struct Case {
+    u32 pt, checked, present, complete;
+    u16 sum;
+    const char* line;  // null: nothing logged
+  };
+  const Case cases[] = {
+      {106, 0, 0, 1, 0, "Frame csum error: invalid csum, ts 90000"},
+      {106, 1, 1, 1, static_cast<u16>(good ^ 1), "Frame csum error: unmatched csum, expected "},
+      {106, 1, 1, 1, good, nullptr},
+      {106, 1, 0, 1, 0, "Frame csum error: no csum, ts 90000"},
+      {106, 1, 0, 0, 0, nullptr},  // incomplete video: not checked further
+      {0, 1, 0, 1, 0, nullptr},    // audio: never beyond the checked field
+      {0, 0, 0, 1, 0, "Frame csum error: invalid csum"},
+  };
+  for (const Case& c : cases) {
+    f.media_type = c.pt;
+    f.checksum_checked = c.checked;
+    f.checksum_present = c.present;
+    f.complete = c.complete;
+    f.checksum = c.sum;
+    EXPECT_EQ(mnet_verify_csum(e.entry(), &f), MNET_OK);
+    const std::string text = log.Take();
+    if (c.line)
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("csum"), std::string::npos) << text;
+  }
+  // The unmatched line carries both values.
+  f.media_type = 106;
+  f.checksum_present = f.checksum_checked = f.complete = 1;
+  f.checksum = 7;
+  mnet_verify_csum(e.entry(), &f);
+  EXPECT_NE(log.Take().find("expected 7 actual " + std::to_string(good) + " ts 90000"), std::string::npos);
+  e.entry()->verify_data = 0;
+  f.checksum_checked = 0;
+  mnet_verify_csum(e.entry(), &f);
+  EXPECT_EQ(log.Take().find("csum"), std::string::npos) << "switched off";
 }
 
 }  // namespace mntask_tasks_test

@@ -27,9 +27,11 @@
 #include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/common/mnet_print.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
 #include "source/transport/mnet_transport.h"
+#include "source/transport/trans_udp_impl.h"
 
 namespace media_debug {
 
@@ -130,22 +132,22 @@ void mnet_entry_dump(MNET_HANDLE handle) {
   mnet_entry_t* entry = mnet_get_entry(handle);
   if (entry == nullptr) return;
   mnet_printf("\nentry[%d] info ================================\n", handle);
-  mnet_printf("send endpoint id: rtp %llu, rtcp %llu\n", static_cast<unsigned long long>(entry->data_epid),
-              static_cast<unsigned long long>(entry->fb_epid));
   // The address dumps go through the handle API, which takes the entry's
   // lock itself: they run after this lock is released.
   const bool send = entry->send_packetizer != nullptr;
   mnet_os_rwlock_rdlock(entry->lock);
+  mnet_printf("send endpoint id: rtp %llu, rtcp %llu\n", static_cast<unsigned long long>(entry->data_epid),
+              static_cast<unsigned long long>(entry->fb_epid));
   if (entry->policy != nullptr) policy_print(entry->policy);
   if (send) {
     mnet_printf("send entry: enabled=%d remote_ptype=%u ref=%d\n", static_cast<int>(entry->send_started),
-                entry->send_ptype, static_cast<int>(entry->ref));
+                entry->send_ptype, static_cast<int>(mnet_atomic_read(&entry->ref)));
     if (entry->send_media != nullptr) media_dump(entry->send_media);
     packetizer_dump(entry->send_packetizer);
     mdbg::DumpChannel("data net info --------------------------------\n", entry->send_rtp_channel);
   } else {
     mnet_printf("recv entry: enabled=%d remote_ptype=%u ref=%d\n", static_cast<int>(entry->recv_started),
-                entry->recv_ptype, static_cast<int>(entry->ref));
+                entry->recv_ptype, static_cast<int>(mnet_atomic_read(&entry->ref)));
     mnet_shell_dump_ptype_map(entry);
     if (entry->recv_media != nullptr) media_dump(entry->recv_media);
     if (entry->recv_packetizer != nullptr) packetizer_dump(entry->recv_packetizer);
@@ -379,8 +381,9 @@ s32 mnac_fill_profile(u32 suite, BOOL32 rtp, MNET_HANDLE handle, u8* key, mnet_c
   out->key.key = key;
   out->cip_algo.algo_type = row.cipher;
   out->auth_algo.algo_type = row.auth;
-  out->cip_key_len = row.key_bits;
-  out->auth_key_len = row.auth_key_bits;
+  // The security front end takes the two key lengths in bytes.
+  out->cip_key_len = static_cast<u16>(row.key_bits / 8);
+  out->auth_key_len = static_cast<u16>(row.auth_key_bits / 8);
   out->auth_tag_len = row.tag_bits;
   return MNET_OK;
 }

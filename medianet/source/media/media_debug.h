@@ -90,7 +90,7 @@ struct mnac_keys_t {
 // message).
 s32 _mnac_hexkey_to_binkey(const char* text, u32 n, u8* out, u32 size);
 // Fills one channel's profile from a suite id (handle and key pointer
-// included): 0, or -3 for a suite that is not offered (19, 0, above 21).
+// included; the cipher and authentication key lengths in bytes): 0, or -3 for a suite that is not offered (19, 0, above 21).
 // `rtp` tells the RTP channel from the other two (suites 20 and 21 protect
 // only RTP).
 s32 mnac_fill_profile(u32 suite, BOOL32 rtp, MNET_HANDLE handle, u8* key, mnet_crypt_stream_cfg_t* out);

@@ -87,9 +87,12 @@ void serve_media(pace_task* t, mnet_media_t* m, u64* last_avsync, const mnet_pac
   if (e != nullptr && e->lock != nullptr) mnet_os_rwlock_wrlock(e->lock);
   mnet_frame_t* f = nullptr;
   const s32 rc = media_app_recv(m, &f, 0);
+  mnet_os_rwlock_rdlock(m->lock);
   const bool video = !m->cfg.audio;
+  const media_frame_cb cb = m->recvto_cb;
+  mnet_os_rwlock_unlock(m->lock);
   if (rc == MNET_OK && f != nullptr) {
-    if (m->recvto_cb.func != nullptr) {
+    if (cb.func != nullptr) {
       if (video && (f->width == 0 || f->height == 0)) {
         mnet_os_rwlock_rdlock(m->lock);
         f->width = m->cfg.width;
@@ -97,7 +100,7 @@ void serve_media(pace_task* t, mnet_media_t* m, u64* last_avsync, const mnet_pac
         f->profile_type = m->cfg.profile_type;
         mnet_os_rwlock_unlock(m->lock);
       }
-      m->recvto_cb.func(m->recvto_cb.data, f, 0);
+      cb.func(cb.data, f, 0);
       if (video && f->width != 0 && f->height != 0) {
         mnet_os_rwlock_wrlock(m->lock);
         m->cfg.width = f->width;
