@@ -43,14 +43,20 @@ void mnet_entry_init_record(mnet_entry_t* entry) {
   entry->send_ptype = 128;
   entry->recv_ptype = 128;
   entry->log_mask = MNET_LOG_ENTRY_DEFAULT_MASK;
-  entry->send_channels[0].kind = RTP_SEND_CHANNEL;
-  entry->send_channels[1].kind = RTCP_SEND_CHANNEL;
-  entry->recv_channels[0].kind = RTP_RECV_CHANNEL;
-  entry->recv_channels[1].kind = RTCP_RECV_CHANNEL;
-  entry->send_rtp_channel = &entry->send_channels[0];
-  entry->send_rtcp_channel = &entry->send_channels[1];
-  entry->recv_rtp_channel = &entry->recv_channels[0];
-  entry->recv_rtcp_channel = &entry->recv_channels[1];
+  mnet_core_channel_t* chans[4] = {&entry->send_channels[0], &entry->send_channels[1], &entry->recv_channels[0],
+                                   &entry->recv_channels[1]};
+  const u16 kinds[4] = {RTP_SEND_CHANNEL, RTCP_SEND_CHANNEL, RTP_RECV_CHANNEL, RTCP_RECV_CHANNEL};
+  for (int i = 0; i < 4; i++) {
+    chans[i]->base.kind = kinds[i];
+    // Table mode from the start: the adapter finds no remote while the
+    // tables are empty.
+    chans[i]->base.addr.mode = MNET_CHAN_ADDR_TABLE;
+    chans[i]->entry = entry;
+  }
+  entry->send_rtp_channel = &entry->send_channels[0].base;
+  entry->send_rtcp_channel = &entry->send_channels[1].base;
+  entry->recv_rtp_channel = &entry->recv_channels[0].base;
+  entry->recv_rtcp_channel = &entry->recv_channels[1].base;
   for (list_head& h : entry->hooks) mnet_list_init(&h);
 }
 

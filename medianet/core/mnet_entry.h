@@ -11,6 +11,7 @@
 // build on.
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 #include "common/mnet_log.h"
@@ -18,8 +19,11 @@
 #include "common/mnet_pool.h"
 #include "common/mnet_slab.h"
 #include "common/mnet_types.h"
+#include "qoe/mnet_qoe.h"
 #include "source/packetizer/mnet_pktz_list.h"
 #include "source/transport/mnet_netchannel.h"
+
+struct mnet_transport_t;
 
 typedef s32 MNET_HANDLE;
 #define MNET_INVALID_HANDLE (-1)
@@ -92,6 +96,34 @@ struct mnet_hook_node_t {
   mnet_hook_ext_t* ext;
 };
 
+// ---- the entry's net channels ---------------------------------------------------------
+// One of the four net channels of an entry. The first member is the part
+// the net adapter and the port multiplexer see (the adapter, the kind and
+// the address block with the local address, the send remotes and the
+// keep-alive remotes, always in table mode); the rest is the core's: the
+// transport, the net parameter and the receive remotes registered with the
+// transport's multiplexer.
+struct mnet_core_channel_t {
+  mnet_netchannel_t base;
+  mnet_transport_t* transport;  // one reference; null until a local address is set
+  u16 netparam;                 // 17 UDP, 6 TCP, 0 not set
+  u16 type;                     // the channel type given with the last mnet_set_netparam
+  s16 recv_remote_count;
+  s16 recv_remote_cap;
+  mnet_netaddr_t* recv_remotes;
+  mnet_entry_t* entry;  // the entry the channel is embedded in
+};
+
+static_assert(offsetof(mnet_core_channel_t, base) == 0, "the adapter's part comes first");
+// The address mode of every channel of an entry: remotes in tables.
+#define MNET_CHAN_ADDR_TABLE 1
+
+// The core record of a channel the adapter or the multiplexer handed out
+// (every mnet_netchannel_t of the library is embedded in one).
+inline mnet_core_channel_t* mnet_core_channel_of(mnet_netchannel_t* ch) {
+  return reinterpret_cast<mnet_core_channel_t*>(ch);
+}
+
 // ---- the entry --------------------------------------------------------------------
 // The application's callbacks. The packet callback may change the bytes and
 // the length in place; -7 means it consumed the packet.
@@ -104,7 +136,7 @@ struct mnet_entry_t {
   // send side (absent when send_packetizer is null)
   mnet_media_t* send_media;
   mnet_packetizer_t* send_packetizer;
-  mnet_netchannel_t send_channels[2];
+  mnet_core_channel_t send_channels[2];
   mnet_netchannel_t* send_rtp_channel;   // kind 1
   mnet_netchannel_t* send_rtcp_channel;  // kind 2
   u32 send_started;
@@ -114,7 +146,7 @@ struct mnet_entry_t {
   // receive side (absent when recv_packetizer is null)
   mnet_media_t* recv_media;
   mnet_packetizer_t* recv_packetizer;
-  mnet_netchannel_t recv_channels[2];
+  mnet_core_channel_t recv_channels[2];
   mnet_netchannel_t* recv_rtp_channel;   // kind 3
   mnet_netchannel_t* recv_rtcp_channel;  // kind 4
   u32 recv_started;
@@ -127,6 +159,7 @@ struct mnet_entry_t {
   mnet_qoe_t* qoe;  // null until QoE is enabled
   u64 statis_snapshot;
   u32 statis_counter;
+  mnet_statis_t statis;  // creations, starts, resets (mnet_update_statis)
   mnet_recv_frame_cb recv_frame_cb;
   void* recv_frame_ctx;
   mnet_recv_packet_cb recv_packet_cb;
@@ -137,6 +170,10 @@ struct mnet_entry_t {
   u64 fb_epid;    // endpoint id tagged on sent RTCP packets, 0: none
   list_head hooks[MNET_HOOK_LISTS];  // index = hook point, 0 unused
   u32 verify_data;
+  // The entry's own state, beyond the record above.
+  void* aux_ctx;          // the auxiliary context block (reference-counted with the entry)
+  u32 in_send_task;       // 1 while a send task holds the entry
+  u32 torn_down;          // 1 once the tear-down has begun (debug aid)
 };
 
 // Prepares a zeroed record's lists and defaults (empty hook lists, handle and

@@ -15,8 +15,10 @@
 #include "mnet_engine/mnet_voe.h"
 #include "mnet_engine/mnet_voe_engine.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
+#include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/core/mnet_webrtc_wrapper.h"
+#include "source/media/mnet_media.h"
 
 namespace webrtc_rtp {
 
@@ -579,8 +581,16 @@ s32 webrtc_rtp_ins::DestroyRtpStackSync() {
       MNET_LOG_E(entry, eh, "reset rtp failed with %d\n", rc);
       return rc;
     }
-    // The entry's media receive side and its QoE object are reset by their
-    // owners when they exist; the library's entry carries neither yet.
+    // The entry's receive media and its QoE record start over with the
+    // stack.
+    if (entry != nullptr && entry->recv_media != nullptr) {
+      rc = media_reset_recv(entry->recv_media);
+      if (rc != 0) MNET_LOG_W(entry, eh, "reset media recv failed with %d\n", rc);
+    }
+    if (entry != nullptr && entry->qoe != nullptr) {
+      rc = qoe_reset(entry->qoe);
+      if (rc != 0) MNET_LOG_W(entry, eh, "reset qoe failed with %d\n", rc);
+    }
   }
   BOOL32 destroyed = FALSE;
   rc = audio ? mnet_audio_channel_destroyed(h, &destroyed) : mnet_video_channel_destroyed(h, &destroyed);

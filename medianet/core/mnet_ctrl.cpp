@@ -1,0 +1,340 @@
+// Send and receive control of an entry and its net channels: starting,
+// stopping and resetting a whole direction (media, packetizer, the RTP and
+// RTCP channels' adapters and transports) without ever leaving it half
+// started, the send bitstream version, a channel's net parameter and the
+// removal of all addresses of a channel.
+
+#include "common/mnet_log.h"
+#include "core/mnet_api.h"
+#include "core/mnet_policy.h"
+#include "qoe/mnet_qoe.h"
+#include "source/adapter/mnet_nadp.h"
+#include "source/media/mnet_media.h"
+#include "source/packetizer/mnet_packetizer.h"
+#include "source/transport/mnet_transport.h"
+
+namespace mnet_ctrl {
+
+// The common end of a handle operation: unlock, put, trace a negative
+// result, return it.
+s32 finish(mnet_entry_t* e, MNET_HANDLE h, s32 rc, bool locked) {
+  if (locked) mnet_entry_unlock(e);
+  mnet_put_entry(e);
+  if (rc < 0) MNET_LOG_TRACE_RET(h, rc);
+  return rc;
+}
+
+s32 media_stop_send_if(mnet_media_t* m) { return m ? media_stop_send(m) : MNET_OK; }
+s32 media_start_send_if(mnet_media_t* m) { return m ? media_start_send(m) : MNET_OK; }
+
+}  // namespace mnet_ctrl
+
+mnet_core_channel_t* mnet_get_netchannel(mnet_entry_t* entry, s32 type) {
+  if (!entry) return nullptr;
+  switch (type) {
+    case MNET_CHANNEL_SEND_RTP:
+      return &entry->send_channels[0];
+    case MNET_CHANNEL_SEND_RTCP:
+      return &entry->send_channels[1];
+    case MNET_CHANNEL_RECV_RTP:
+      return &entry->recv_channels[0];
+    case MNET_CHANNEL_RECV_RTCP:
+      return &entry->recv_channels[1];
+    default:
+      return nullptr;
+  }
+}
+
+s32 netchannel_start_send(mnet_core_channel_t* channel) {
+  if (!channel) return MNET_EINVAL;
+  mnet_nadp_t* n = channel->base.nadp;
+  if (n) {
+    const s32 rc = nadp_start_send(n);
+    if (rc != MNET_OK) {
+      MNET_LOG_W(nullptr, -1, "start adapter send failed with %d\n", rc);
+      return rc;
+    }
+  }
+  if (channel->transport) {
+    const s32 rc = transport_start_send(channel->transport);
+    if (rc != MNET_OK) {
+      if (n) nadp_stop_send(n);
+      MNET_LOG_W(nullptr, -1, "start transport send failed with %d\n", rc);
+      return rc;
+    }
+  }
+  return MNET_OK;
+}
+
+s32 netchannel_stop_send(mnet_core_channel_t* channel) {
+  if (!channel) return MNET_EINVAL;
+  mnet_nadp_t* n = channel->base.nadp;
+  if (n) {
+    const s32 rc = nadp_stop_send(n);
+    if (rc != MNET_OK) {
+      MNET_LOG_W(nullptr, -1, "stop adapter send failed with %d\n", rc);
+      return rc;
+    }
+  }
+  if (channel->transport) {
+    const s32 rc = transport_stop_send(channel->transport);
+    if (rc != MNET_OK) {
+      if (n) nadp_start_send(n);
+      MNET_LOG_W(nullptr, -1, "stop transport send failed with %d\n", rc);
+      return rc;
+    }
+  }
+  return MNET_OK;
+}
+
+s32 mnet_start_send(MNET_HANDLE handle) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->send_packetizer) return finish(e, handle, MNET_ENOTSUPP, false);
+  mnet_entry_wrlock(e);
+  if (e->send_started == 1) return finish(e, handle, MNET_OK, true);
+  e->send_started = 1;
+  s32 rc = media_start_send_if(e->send_media);
+  if (rc != MNET_OK) {
+    MNET_LOG_W(e, handle, "start media send failed with %d\n", rc);
+  } else if ((rc = packetizer_start_send(e->send_packetizer)) != MNET_OK) {
+    media_stop_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "start packetizer send failed with %d\n", rc);
+  } else if ((rc = netchannel_start_send(&e->send_channels[0])) != MNET_OK) {
+    packetizer_stop_send(e->send_packetizer);
+    media_stop_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "start netadapter send failed with %d\n", rc);
+  } else if ((rc = netchannel_start_send(&e->send_channels[1])) != MNET_OK) {
+    netchannel_stop_send(&e->send_channels[0]);
+    packetizer_stop_send(e->send_packetizer);
+    media_stop_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "start netadapter send failed with %d\n", rc);
+  }
+  if (rc != MNET_OK) e->send_started = 0;
+  return finish(e, handle, rc, true);
+}
+
+s32 mnet_stop_send(MNET_HANDLE handle) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->send_packetizer) return finish(e, handle, MNET_ENOTSUPP, false);
+  mnet_entry_wrlock(e);
+  if (e->send_started != 1) return finish(e, handle, MNET_OK, true);
+  e->send_started = 0;
+  s32 rc = media_stop_send_if(e->send_media);
+  if (rc != MNET_OK) {
+    MNET_LOG_W(e, handle, "stop media send failed with %d\n", rc);
+  } else if ((rc = packetizer_stop_send(e->send_packetizer)) != MNET_OK) {
+    media_start_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "stop packetizer send failed with %d\n", rc);
+  } else if ((rc = netchannel_stop_send(&e->send_channels[0])) != MNET_OK) {
+    packetizer_start_send(e->send_packetizer);
+    media_start_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "stop netchannel send failed with %d\n", rc);
+  } else if ((rc = netchannel_stop_send(&e->send_channels[1])) != MNET_OK) {
+    netchannel_start_send(&e->send_channels[0]);
+    packetizer_start_send(e->send_packetizer);
+    media_start_send_if(e->send_media);
+    MNET_LOG_W(e, handle, "stop netchannel send failed with %d\n", rc);
+  }
+  if (rc != MNET_OK) e->send_started = 1;
+  return finish(e, handle, rc, true);
+}
+
+s32 mnet_reset_send(MNET_HANDLE handle) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->send_packetizer) return finish(e, handle, MNET_ENOTSUPP, false);
+  mnet_entry_wrlock(e);
+  s32 rc;
+  if (e->send_media && (rc = media_reset_send(e->send_media)) != MNET_OK)
+    MNET_LOG_W(e, handle, "reset media send failed with %d\n", rc);
+  if ((rc = packetizer_reset_send(e->send_packetizer)) != MNET_OK)
+    MNET_LOG_W(e, handle, "reset packetizer send failed with %d\n", rc);
+  for (mnet_core_channel_t& c : e->send_channels)
+    if (c.base.nadp && (rc = nadp_reset_send(c.base.nadp)) != MNET_OK)
+      MNET_LOG_W(e, handle, "reset netadapter send failed with %d\n", rc);
+  for (mnet_core_channel_t& c : e->send_channels)
+    if (c.transport && (rc = transport_reset_send(c.transport)) != MNET_OK)
+      MNET_LOG_W(e, handle, "reset transport send failed with %d\n", rc);
+  if (e->policy && (rc = policy_reset(e->policy)) != MNET_OK)
+    MNET_LOG_W(e, handle, "reset policy failed with %d\n", rc);
+  return finish(e, handle, MNET_OK, true);
+}
+
+s32 mnet_reset_recv(MNET_HANDLE handle) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->recv_packetizer) return finish(e, handle, MNET_ENOTSUPP, false);
+  mnet_entry_wrlock(e);
+  s32 rc;
+  if (e->recv_media) {
+    if ((rc = media_reset_recv(e->recv_media)) != MNET_OK) {
+      MNET_LOG_W(e, handle, "reset media recv failed with %d\n", rc);
+    } else {
+      e->recv_media->recv_frames_statis = {};
+      e->recv_media->recv_pkts_statis = {};
+    }
+  }
+  if ((rc = packetizer_reset_recv(e->recv_packetizer)) != MNET_OK) {
+    MNET_LOG_W(e, handle, "reset packetizer recv failed with %d\n", rc);
+  } else {
+    e->recv_packetizer->recv_data_statis = {};
+    e->recv_packetizer->recv_fb_statis = {};
+  }
+  for (mnet_core_channel_t& c : e->recv_channels)
+    if (c.base.nadp && (rc = nadp_reset_recv(c.base.nadp)) != MNET_OK)
+      MNET_LOG_W(e, handle, "reset netadapter recv failed with %d\n", rc);
+  for (mnet_core_channel_t& c : e->recv_channels)
+    if (c.transport && (rc = transport_reset_recv(c.transport)) != MNET_OK)
+      MNET_LOG_W(e, handle, "reset transport recv failed with %d\n", rc);
+  if (e->qoe && (rc = qoe_reset(e->qoe)) != MNET_OK) MNET_LOG_W(e, handle, "reset qoe failed with %d\n", rc);
+  return finish(e, handle, MNET_OK, true);
+}
+
+s32 mnet_stop_recv(MNET_HANDLE handle) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->recv_packetizer) return finish(e, handle, MNET_ENOTSUPP, false);
+  mnet_entry_wrlock(e);
+  if (e->recv_started != 1) return finish(e, handle, MNET_OK, true);
+  e->recv_started = 0;
+  mnet_media_t* m = e->recv_media;
+  s32 rc = MNET_OK;
+  if (m) {
+    rc = mnet_media_disable_pace(mnet_media_pace_pool(), m, TRUE);
+    if (rc != MNET_OK) {
+      MNET_LOG_W(e, handle, "stop media recv failed with %d\n", rc);
+    } else if ((rc = media_stop_recv(m)) != MNET_OK) {
+      mnet_media_enable_pace(mnet_media_pace_pool(), m);
+      MNET_LOG_W(e, handle, "stop media recv failed with %d\n", rc);
+    }
+  }
+  if (rc == MNET_OK) {
+    bool later = false;  // a failure after the media was stopped
+    if ((rc = packetizer_stop_recv(e->recv_packetizer)) != MNET_OK) {
+      MNET_LOG_W(e, handle, "stop packetizer recv failed with %d\n", rc);
+      later = true;
+    } else if ((rc = netchannel_stop_recv(&e->recv_channels[0])) != MNET_OK) {
+      packetizer_start_recv(e->recv_packetizer);
+      MNET_LOG_W(e, handle, "stop netchannel recv failed with %d\n", rc);
+      later = true;
+    } else if ((rc = netchannel_stop_recv(&e->recv_channels[1])) != MNET_OK) {
+      netchannel_start_recv(&e->recv_channels[0]);
+      packetizer_start_recv(e->recv_packetizer);
+      MNET_LOG_W(e, handle, "stop netchannel recv failed with %d\n", rc);
+      later = true;
+    }
+    if (later && m) {
+      mnet_media_enable_pace(mnet_media_pace_pool(), m);
+      media_start_recv(m);
+    }
+  }
+  if (rc != MNET_OK) e->recv_started = 1;
+  return finish(e, handle, rc, true);
+}
+
+s32 mnet_get_send_bitstream_ver(MNET_HANDLE handle, u32* ver) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!ver || !e->send_packetizer) return finish(e, handle, MNET_EINVAL, false);
+  mnet_entry_rdlock(e);
+  // The packetizers report no version: the output stays as the caller set it.
+  packetizer_get_bitstream_ver(e->send_packetizer);
+  return finish(e, handle, MNET_OK, true);
+}
+
+s32 mnet_set_send_bitstream_ver(MNET_HANDLE handle, u32 /*ver*/) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  if (!e->send_packetizer) return finish(e, handle, MNET_EINVAL, false);
+  mnet_entry_wrlock(e);
+  // Every packetizer of the library accepts every version (0). A packetizer
+  // asking for a replacement would have to describe it, which none can: that
+  // answer is refused as "not supported" and the packetizer stays.
+  const s32 rc = packetizer_set_bitstream_ver(e->send_packetizer) == MNET_OK ? MNET_OK : MNET_ENOTSUPP;
+  return finish(e, handle, rc, true);
+}
+
+s32 mnet_set_netparam(MNET_HANDLE handle, s32 type, u32 value) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  mnet_entry_wrlock(e);
+  mnet_core_channel_t* c = mnet_get_netchannel(e, type);
+  if (!c) return finish(e, handle, MNET_EINVAL, true);
+  s32 rc = MNET_OK;
+  if (value != c->netparam || static_cast<u16>(type) != c->type) {
+    const bool in_use = c->base.addr.local.type != MNET_NETADDR_NONE || c->base.addr.send.num > 0 ||
+                        c->recv_remote_count > 0;
+    if (in_use) {
+      rc = MNET_EBUSY;
+    } else {
+      c->netparam = static_cast<u16>(value);
+      c->type = static_cast<u16>(type);
+    }
+  }
+  return finish(e, handle, rc, true);
+}
+
+s32 mnet_clear_addr(MNET_HANDLE handle, s32 type) {
+  using namespace mnet_ctrl;
+  mnet_entry_t* e = mnet_get_entry(handle);
+  if (!e) {
+    MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  mnet_entry_wrlock(e);
+  mnet_core_channel_t* c = mnet_get_netchannel(e, type);
+  if (!c) return finish(e, handle, MNET_EINVAL, true);
+  mnet_transport_t* t = c->transport;
+  s32 rc = del_send_remotes(c);
+  if (rc == MNET_OK) rc = del_recv_remotes(c, type);
+  if (rc == MNET_OK) rc = mnet_clear_local_addr(c);
+  if (rc != MNET_OK) return finish(e, handle, rc, true);
+  c->transport = nullptr;
+  mnet_nadp_t* n = c->base.nadp;
+  // The adapter holds the channel's reference while its keep-alive goes off
+  // outside the entry's lock.
+  if (n) __atomic_add_fetch(&n->refcount, 1, __ATOMIC_ACQ_REL);
+  mnet_entry_unlock(e);
+  if (n) {
+    rc = disable_channel_keepalive(n);
+    if (__atomic_add_fetch(&n->refcount, -1, __ATOMIC_ACQ_REL) == 0) nadp_destroy_instance(n);
+  }
+  if (t) transport_put_instance(t);
+  // A channel without an adapter has no keep-alive to switch off.
+  if (!n) rc = MNET_OK;
+  return finish(e, handle, rc, false);
+}
