@@ -356,9 +356,16 @@ s32 nadp_recv(mnet_nadp_t* nadp, mnet_pkt_t* pkt, s32 flags) {
   if (nadp->ops.recv) {
     rc = nadp->ops.recv(nadp, pkt, flags);
   } else {
-    mnet_nadp::ReadLock l(nadp);
-    if (!nadp->recvto.func) return MNET_ENOTINITED;
-    rc = nadp->recvto.func(nadp->recvto.data, pkt, flags);
+    // The callback is read under the lock and called outside it: the layer above may take its
+    // entry's lock again on the way (a receive stack rebuilt for a new stream), and entries take
+    // their lock before an adapter's. The caller's entry lock keeps the callback's owner in place.
+    data_flow_cb to;
+    {
+      mnet_nadp::ReadLock l(nadp);
+      to = nadp->recvto;
+    }
+    if (!to.func) return MNET_ENOTINITED;
+    rc = to.func(to.data, pkt, flags);
   }
   if (rc != 0) mnet_nadp::count_error(&nadp->recv_statis);
   return rc;

@@ -10,7 +10,7 @@
 #include "common/mnet_slab.h"
 #include "common/mnet_types.h"
 
-#define MNET_DEBUG_UNLOCK_WINDOW_US 500000ull
+#define MNET_DEBUG_UNLOCK_WINDOW_US 700000ull
 
 BOOL32 mnet_debug_unlocked();
 void mnet_debug_arm();
