@@ -21,6 +21,9 @@ PACKAGES=(
   tshark python3-av
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev x264 x265
+  # ffprobe, which reads the encoders' parameter sets for the SPS checks, and
+  # ffmpeg's test pictures that the binding's pair test encodes
+  ffmpeg
   # the WebSocket client library: the mirror server of its tests
   libwebsockets-test-server
   # schema
