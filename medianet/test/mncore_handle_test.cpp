@@ -35,7 +35,8 @@ u64 driven_clock() { return g_now_us.load(); }
 
 struct DrivenClock {
   DrivenClock() {
-    g_now_us.store(mnet_clock_us());
+    // Never behind an earlier test's driven time: slots it freed rest in that timeline.
+    g_now_us.store(std::max<u64>(mnet_clock_us(), g_now_us.load()));
     mnet_set_time_source(driven_clock);
   }
   ~DrivenClock() { mnet_set_time_source(nullptr); }
@@ -208,6 +209,13 @@ TEST_F(MncoreHandle, TableGrowsAndStopsAt511Instances) {
   EXPECT_EQ(mnet_handle_table_size(), 512);
   EXPECT_EQ(mnet_create_rt_instance(106, 106), -1);
   for (MNET_HANDLE h : handles) ASSERT_EQ(mnet_destroy_instance(h), 0);
+  // A destroyed entry's slot is freed when its last reference goes, which a send or pace task may
+  // give back a moment later: the table is back where it was before the rest is counted.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (mnet_handle_table_used() > live_before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(mnet_handle_table_used(), live_before);
   clock.advance_ms(5000);
 }
 

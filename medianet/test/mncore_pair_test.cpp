@@ -190,11 +190,13 @@ struct Pair {
     relay.Stop();
   }
 
-  // Sends the stream at its 30 frames per second timestamps, `gap_ms`
-  // apart on the wall clock.
-  void Send(const std::vector<Bytes>& stream, int gap_ms) {
+  // Sends the stream at its 30 frames per second timestamps. Each frame
+  // goes once the receiver is at most a few frames behind: the sender never
+  // runs ahead of the receiver's backlog, however busy the machine.
+  void Send(const std::vector<Bytes>& stream) {
     const u64 start_ms = mnet_time_us() / 1000 + 1;
     for (size_t n = 0; n < stream.size(); n++) {
+      if (n >= kSendAhead) ASSERT_TRUE(WaitFrames(n - kSendAhead, 30)) << "frame " << n - kSendAhead;
       const Bytes& au = stream[n];
       mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(au.size()));
       ASSERT_NE(f, nullptr);
@@ -209,9 +211,10 @@ struct Pair {
       f->height = 720;
       EXPECT_EQ(mnet_send_frame(tx, f), 0) << n;
       mnet_put_frame(f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
     }
   }
+  // How many frames the sender may be ahead of the receiver.
+  static constexpr size_t kSendAhead = 4;
 
   bool WaitFrames(size_t n, int seconds) {
     std::unique_lock<std::mutex> l(got.m);
@@ -254,7 +257,7 @@ void run_once(const std::vector<Bytes>& stream, bool* clean) {
   mnet_set_qoe_period_ms(100);
   ASSERT_EQ(mnet_enable_qoe(p.rx, TRUE), 0);
 
-  ASSERT_NO_FATAL_FAILURE(p.Send(stream, 15));
+  ASSERT_NO_FATAL_FAILURE(p.Send(stream));
   ASSERT_TRUE(p.WaitFrames(stream.size(), 30))
       << p.got.frames.size() << " frames; hooks 8/5/1/4: " << seen(at8) << "/" << seen(at5) << "/" << seen(at1) << "/"
       << seen(at4) << " relay a->b " << p.relay.counters(relay_ns::kAtoB).received << " b->a "

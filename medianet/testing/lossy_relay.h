@@ -75,6 +75,14 @@ class LossyRelay {
     for (int d = 0; d < 2; ++d) {
       rng_[d].seed(seed * 2 + static_cast<uint64_t>(d) + 1);
       sock_[d] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      // Room for a sender's whole burst while the relay's thread waits for a
+      // core: what the kernel drops before the relay reads cannot be counted.
+      // (The forced size needs the right to pass the system's maximum; the
+      // plain one is capped at it.)
+      const int room = 8 << 20;
+      if (::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0) {
+        (void)::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+      }
       sockaddr_in addr{};
       addr.sin_family = AF_INET;
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
