@@ -24,7 +24,7 @@ constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
 // Blocks that may wait per running worker before another one is woken: the
 // running workers take a short backlog themselves, faster than a wake-up.
-constexpr size_t kBacklogPerWorker = 16;
+constexpr size_t kBacklogPerWorker = 64;
 // How long the idle worker on the lookout sleeps before it takes a block that
 // the running workers left waiting (one of them may be waiting for it).
 constexpr auto kLookout = std::chrono::milliseconds(1);
