@@ -1,10 +1,12 @@
 // zurping: round trip of 64-byte posts between two applications of one
 // process, compared with a raw pipe round trip between two threads.
 //
-//   zurping [--count N] [--warmup N]
+//   zurping [--count N] [--warmup N] [--no-aim]
 //
-// Prints the raw pipe figure first and, as its last line,
+// Prints the raw pipe figure first, then
 //   rtt_us=<median post round trip> msgs_per_s=<posts delivered per second>
+// and, unless --no-aim, the aim's line (at least 0.7 of the raw pipe's round
+// trips per second); exits 1 when it is missed.
 
 #include <pthread.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "zur/os.h"
 #include "zur/post.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -157,14 +160,17 @@ uint32_t ParseCount(const char* text) {
 int main(int argc, char** argv) {
   uint32_t count = 20000;
   uint32_t warmup = 1000;
+  bool aim = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--count" && i + 1 < argc) {
       count = ParseCount(argv[++i]);
     } else if (arg == "--warmup" && i + 1 < argc) {
       warmup = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--no-aim") {
+      aim = false;
     } else {
-      std::fprintf(stderr, "usage: zurping [--count N] [--warmup N]\n");
+      std::fprintf(stderr, "usage: zurping [--count N] [--warmup N] [--no-aim]\n");
       return arg == "--help" ? 0 : 2;
     }
   }
@@ -224,5 +230,8 @@ int main(int argc, char** argv) {
   std::printf("raw_pipe_rtt_us=%.2f\n", raw_us);
   std::printf("post_vs_raw_ratio=%.2f\n", raw_us > 0 ? rtt / raw_us : 0.0);
   std::printf("rtt_us=%.2f msgs_per_s=%.0f\n", rtt, msgs_per_s);
-  return 0;
+  // Aim: a post round trip is a pipe round trip plus the mailbox's queue,
+  // at least 0.7 of the raw pipe's round trips per second.
+  if (aim && rtt > 0) zurtest::bench::CheckRatio("post round trips / raw pipe round trips", raw_us / rtt, 0.7);
+  return zurtest::bench::ExitCode();
 }

@@ -88,20 +88,25 @@ struct Probe {
   std::atomic<uint64_t> bad{0};
   std::mutex m;
   std::condition_variable cv;
-  uint64_t want = 0;
+  std::atomic<uint64_t> want{0};
 
-  // The observer's part: one event of sequence number seq arrived.
+  // The observer's part: one event of sequence number seq arrived. Only the
+  // arrival that completes the batch takes the waiter's lock, so observers
+  // called side by side on several threads do not queue on it.
   void arrived(uint32_t seq) {
     latencyUs[seq % kMaxSamples] =
         std::chrono::duration<double, std::micro>(Clock::now() - posted[seq % kMaxSamples]).count();
     const uint64_t now = seen.fetch_add(1, std::memory_order_acq_rel) + 1;
-    std::lock_guard lock(m);
-    if (now >= want) cv.notify_one();
+    if (now == want.load(std::memory_order_acquire)) {
+      std::lock_guard lock(m);
+      cv.notify_one();
+    }
   }
-  // Waits until `total` events arrived in all (bounded); false on a loss.
+  // Before a batch is posted: the total count that ends it.
+  void expect(uint64_t total) { want.store(total, std::memory_order_release); }
+  // Waits until the `total` expected arrived in all (bounded); false on a loss.
   bool await(uint64_t total) {
     std::unique_lock lock(m);
-    want = total;
     return cv.wait_for(lock, std::chrono::seconds(30), [&] { return seen.load() >= total; });
   }
 };
@@ -213,6 +218,7 @@ void Run(benchmark::State& state, int perIteration, Post&& post) {
   p.bad.store(0);
   uint64_t total = 0;
   for (auto _ : state) {
+    p.expect(total + static_cast<uint64_t>(perIteration));
     for (int i = 0; i < perIteration; ++i) post(static_cast<uint32_t>(total++));
     if (!p.await(total)) {
       state.SkipWithError("events lost");

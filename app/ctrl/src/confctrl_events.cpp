@@ -55,7 +55,7 @@ uint32_t CConfCtrl::PostEntityList(const MtApiEvent& ev) {
     mtc::ctrl::CtrlWarn("event %u: %u terminals announced, %u delivered\n", unsigned(ev.dwEventId), unsigned(count),
                         unsigned(n));
   }
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("uint64_t", ListBox("TMTEntityInfo_Api", ev.pData1, n, sizeof(TMTEntityInfo_Api)));
   info->set("uint32_t", Item("uint32_t", &n, sizeof n));
   Post(ev.dwEventId, std::move(info), nullptr);
@@ -83,7 +83,7 @@ uint32_t CConfCtrl::OnRtcStreamList_Ntf(const MtApiEvent& ev) {
         int(ev.dwEventId), int(s.bIsMix), int(s.bIsAudio), int(s.bIsAss), int(s.tMtid.dwMcuId), int(s.tMtid.dwTerId),
         int(strnlen(s.achStreamid, sizeof s.achStreamid)), s.achStreamid);
   }
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("u32", Item("u32", &n, sizeof n));
   info->set("u64", ListBox("TRtcStreamInfo_Api", ev.pData2, n, sizeof(TRtcStreamInfo_Api)));
   Post(ev.dwEventId, std::move(info), nullptr);
@@ -96,7 +96,7 @@ uint32_t CConfCtrl::PostEntityRecord(const MtApiEvent& ev) {
   auto rec = std::make_unique<TMTEntityInfo_Api>();
   std::memset(rec.get(), 0, sizeof *rec);
   if (ev.pData1 != nullptr) std::memcpy(rec.get(), ev.pData1, std::min<size_t>(ev.dwLen1, sizeof *rec));
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TMTEntityInfo_Api", Item("TMTEntityInfo_Api", rec.get(), sizeof *rec));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
   return 1;
@@ -122,7 +122,7 @@ uint32_t CConfCtrl::PostPrgsPage(const MtApiEvent& ev, const char* listKey, size
     (void)buf.Take(list.data(), list.size());
     (void)buf.Take(&req, sizeof req);
   }
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("u32", Item("u32", &value, sizeof value));
   info->set(listKey, Item(listKey, list.data(), list.size()));
   info->set("TVodGetPrgsReq_Api", Item("TVodGetPrgsReq_Api", &req, sizeof req));
@@ -146,7 +146,7 @@ uint32_t CConfCtrl::OnVodPlay_Ntf(const MtApiEvent& ev) {
   // terminator: an empty one has no character).
   int8_t first = 0;
   if (ev.pData2 != nullptr && ev.dwLen2 > 0) std::memcpy(&first, ev.pData2, 1);
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("u32", Item("u32", &value, sizeof value));
   info->set("s8", Item("s8", &first, sizeof first));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
@@ -159,7 +159,7 @@ uint32_t CConfCtrl::OnVodChangeProcess_Ntf(const MtApiEvent& ev) {
   const EventBufReader buf(ev);
   const uint32_t second = buf.ValueAt(4);
   const uint32_t first = buf.ValueAt(0);
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("u32", Item("u32", &second, sizeof second));
   info->set("u32#2", Item("u32", &first, sizeof first));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());

@@ -35,7 +35,7 @@ size_t KeptTextLength(const char (&text)[kTextChars + 1]) { return XmlUtf8CutLen
 
 uint32_t CDcsCtrl::PostAnswer(const MtApiEvent& ev, const char* result, size_t resultSize, const char* record,
                               size_t recordSize) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set(result, ReadBox(ev, false, resultSize, result));
   const bool delivered = ev.pData2 != nullptr && ev.dwLen2 > 0;
   if (Read<int32_t>(ev, false) != 0 && delivered) info->set(record, ReadBox(ev, true, recordSize, record));
@@ -78,7 +78,7 @@ uint32_t CDcsCtrl::OnDcsReleaseConf_Ntf(const MtApiEvent& ev) {
     std::memcpy(text, ev.pData1, std::min<size_t>(ev.dwLen1, sizeof text));
     std::memcpy(result.achConfe164, text, dcsev::KeptTextLength(text));
   }
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set(dcsev::kResultKey, Item(dcsev::kResultKey, &result, sizeof result));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
   return 1;
@@ -99,7 +99,7 @@ uint32_t CDcsCtrl::OnDcsElementOperBegin_Ntf(const MtApiEvent& ev) {
   std::memcpy(begin.achTabid, tab, dcsev::KeptTextLength(tab));
   begin.dwMsgSequence = Read<uint32_t>(ev, true);
   begin.bSuccess = 0;
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set(dcsev::kCacheElementKey, Item(dcsev::kCacheElementKey, &begin, sizeof begin));
   Post(ev.dwEventId, std::move(info), m_serialQueue);
   return 1;

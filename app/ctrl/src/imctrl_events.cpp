@@ -54,7 +54,7 @@ uint32_t CImCtrl::HandleMsg(const MtApiEvent& ev) {
 
 uint32_t CImCtrl::PostByErrId(const MtApiEvent& ev, const char* keyNonZero, size_t sizeNonZero, const char* keyZero,
                               size_t sizeZero, const std::shared_ptr<DispatchQueue>& queue) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   mtc::platform::Box head = ReadBox(ev, false, sizeof(TImComm_Api), "TImComm_Api");
   TImComm_Api comm;
   (void)head.get(&comm);
@@ -92,7 +92,7 @@ uint32_t CImCtrl::OnImGetFriendConferenceRsp(const MtApiEvent& ev) {
 
 // 5155: the platform's answer decides the record the API delivered.
 uint32_t CImCtrl::OnImQueryAccountInfoRsp(const MtApiEvent& ev) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   mtc::platform::Box head = ReadBox(ev, false, sizeof(TRestErrorInfo_Api), "TRestErrorInfo_Api");
   TRestErrorInfo_Api rest;
   (void)head.get(&rest);
@@ -111,7 +111,7 @@ uint32_t CImCtrl::OnImQueryAccountInfoRsp(const MtApiEvent& ev) {
 // 5083: the transfer's head and the received file's whole path, zero-filled
 // to the API's buffer size; never read past what was delivered.
 uint32_t CImCtrl::OnImFileShareCompleteNtf(const MtApiEvent& ev) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TImComm_Api", ReadBox(ev, false, sizeof(TImComm_Api), "TImComm_Api"));
   char path[imev::kFileShareBytes];
   std::memset(path, 0, sizeof path);

@@ -82,7 +82,7 @@ constexpr char kPublicTemplatesTrace[] = "CMeetingCtrl::OnRestGetPublicTemplateL
 
 uint32_t CMeetingCtrl::PostTextResult(const MtApiEvent& ev, const char* key, size_t width, size_t readable,
                                       std::shared_ptr<mtc::platform::DispatchQueue> queue) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TRestErrorInfo_Api", ReadBox(ev, false, sizeof(TRestErrorInfo_Api), "TRestErrorInfo_Api"));
   char carrier[mgev::kCarrierMost];
   std::memset(carrier, 0, sizeof carrier);
@@ -133,7 +133,7 @@ uint32_t CMeetingCtrl::OnRestUpdateBookConference_Rsp(const MtApiEvent& ev) {
 // follows it reads 0 (a delivered total is kept). No byte past the delivered
 // length is read; only rooms shorter than their part are a short payload.
 uint32_t CMeetingCtrl::OnRestQueryFreeRooms_Rsp(const MtApiEvent& ev) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TMgErrKeyPair_Api", ReadBox(ev, false, sizeof(TMgErrKeyPair_Api), "TMgErrKeyPair_Api"));
   std::vector<uint8_t> list(mgev::kRoomListBytes, 0);
   const size_t delivered = ev.pData2 != nullptr ? ev.dwLen2 : 0;
@@ -148,7 +148,7 @@ uint32_t CMeetingCtrl::OnRestQueryFreeRooms_Rsp(const MtApiEvent& ev) {
 // record from the second payload; any other type (0 when the request failed)
 // posts the notification alone and reads no second payload.
 uint32_t CMeetingCtrl::OnRestGetNotifyById_Rsp(const MtApiEvent& ev) {
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   mtc::platform::Box head = ReadBox(ev, false, sizeof(TGetNotifyById_Api), "TGetNotifyById_Api");
   uint32_t messageType = 0;
   constexpr size_t kTypeAt =
@@ -165,7 +165,7 @@ uint32_t CMeetingCtrl::OnRestGetNotifyById_Rsp(const MtApiEvent& ev) {
 // 4094: the public templates, between two trace lines.
 uint32_t CMeetingCtrl::OnRestGetPublicTemplateList_Rsp(const MtApiEvent& ev) {
   mtc::ctrl::CtrlPrint("%s\n", mgev::kPublicTemplatesTrace);
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TRestErrorInfo_Api", ReadBox(ev, false, sizeof(TRestErrorInfo_Api), "TRestErrorInfo_Api"));
   info->set("TMTPubTemplateList_Api", ReadBox(ev, true, sizeof(TMTPubTemplateList_Api), "TMTPubTemplateList_Api"));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());

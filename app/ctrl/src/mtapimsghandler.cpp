@@ -63,16 +63,27 @@ uint32_t CMtApiMsgHandler::HandleMsg(const MtApiEvent& ev) {
 
 uint32_t CMtApiMsgHandler::DefaultHandleMsg(const MtApiEvent&) { return 1; }
 
-std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewConcurrentQueue() {
-  return DispatchQueue::concurrent(mtc::ctrl::kConcurrentQueueLabel);
+namespace {
+// A concurrent queue is only its label over the pool: each is made once and
+// shared by every event (never destroyed: pool workers post until the
+// process ends).
+const std::shared_ptr<DispatchQueue>& KeptConcurrentQueue(const char* label) {
+  return *new std::shared_ptr<DispatchQueue>(DispatchQueue::concurrent(label));
+}
+}  // namespace
+
+const std::shared_ptr<DispatchQueue>& CMtApiMsgHandler::NewConcurrentQueue() {
+  static const std::shared_ptr<DispatchQueue>& queue = KeptConcurrentQueue(mtc::ctrl::kConcurrentQueueLabel);
+  return queue;
 }
 
 std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewSerialQueue() {
   return DispatchQueue::serial(mtc::ctrl::kSerialQueueLabel);
 }
 
-std::shared_ptr<DispatchQueue> CMtApiMsgHandler::NewConfCtrlConcurrentQueue() {
-  return DispatchQueue::concurrent(mtc::ctrl::kConfCtrlConcurrentQueueLabel);
+const std::shared_ptr<DispatchQueue>& CMtApiMsgHandler::NewConfCtrlConcurrentQueue() {
+  static const std::shared_ptr<DispatchQueue>& queue = KeptConcurrentQueue(mtc::ctrl::kConfCtrlConcurrentQueueLabel);
+  return queue;
 }
 
 void CMtApiMsgHandler::NoteShortPayload(const MtApiEvent& ev, bool second, size_t need) const {
@@ -127,7 +138,7 @@ Box CMtApiMsgHandler::Item(const char* key, const void* data, size_t size) {
 namespace {
 
 void PostNow(uint32_t event, std::shared_ptr<const UserInfo> info) {
-  NotificationCenter::defaultCenter().post(std::to_string(static_cast<int32_t>(event)), std::move(info));
+  NotificationCenter::defaultCenter().post(event, std::move(info));
 }
 
 }  // namespace
@@ -192,7 +203,7 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
   if (row.variant == EventVariant::kDrop) return DefaultHandleMsg(ev);
   std::shared_ptr<const UserInfo> info;  // none without items
   if (row.variant == EventVariant::kPost && row.count > 0) {
-    auto own = std::make_shared<UserInfo>();
+    auto own = UserInfo::make();
     for (uint8_t i = 0; i < row.count; ++i) {
       const mtc::ctrl::EventItem& item = row.items[i];
       Box box;
@@ -209,34 +220,35 @@ uint32_t CMtApiMsgHandler::PostRow(const MtApiEvent& ev, const mtc::ctrl::EventR
     }
     info = std::move(own);
   }
-  std::shared_ptr<DispatchQueue> queue;
   switch (row.queue) {
     case QueueKind::kConcurrent:
-      queue = NewConcurrentQueue();
+      Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
       break;
-    case QueueKind::kSerial:
-      queue = TableSerialQueue(row.serial);
+    case QueueKind::kSerial: {
+      std::shared_ptr<DispatchQueue> queue = TableSerialQueue(row.serial);
       if (!queue) queue = NewSerialQueue();  // an adapter without its queue yet: still serial per event
+      Post(ev.dwEventId, std::move(info), queue);
       break;
+    }
     case QueueKind::kSerialNew:
-      queue = NewSerialQueue();
+      Post(ev.dwEventId, std::move(info), NewSerialQueue());
       break;
     case QueueKind::kConfCtrlConcurrent:
-      queue = NewConfCtrlConcurrentQueue();
+      Post(ev.dwEventId, std::move(info), NewConfCtrlConcurrentQueue());
       break;
     case QueueKind::kSync:
+      Post(ev.dwEventId, std::move(info), nullptr);
       break;
   }
-  Post(ev.dwEventId, std::move(info), queue);
   return 1;
 }
 
 void RegisterEventObserver(uint32_t event, const void* observer,
                            std::function<void(const mtc::platform::Notification&)> fn) {
   // The center replaces an (observer, name) registration in place.
-  NotificationCenter::defaultCenter().addObserver(observer, std::to_string(static_cast<int32_t>(event)), std::move(fn));
+  NotificationCenter::defaultCenter().addObserver(observer, event, std::move(fn));
 }
 
 void UnregisterEventObserver(uint32_t event, const void* observer) {
-  NotificationCenter::defaultCenter().removeObserver(observer, std::to_string(static_cast<int32_t>(event)));
+  NotificationCenter::defaultCenter().removeObserver(observer, event);
 }

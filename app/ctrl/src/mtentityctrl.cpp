@@ -236,7 +236,7 @@ void CMtEntityCtrl::DispatchMsg(const MtApiEvent& ev) {
 uint32_t CMtEntityCtrl::OnSessionLogin(const MtApiEvent& ev) {
   const auto ret = Read<TMtcLoginRet_Api>(ev, false);
   AddStep("session " + std::to_string(ev.dwSessionId) + " login", ret.dwResult == 1, ret.dwResult);
-  auto info = std::make_shared<mtc::platform::UserInfo>();
+  auto info = mtc::platform::UserInfo::make();
   info->set("TMtcLoginRet_Api", Item("TMtcLoginRet_Api", &ret, sizeof ret));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());
   return 1;

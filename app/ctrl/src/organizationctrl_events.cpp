@@ -34,7 +34,7 @@ uint32_t COrganizationCtrl::OnRestGetDepartmentAllUserRsp(const MtApiEvent& ev) 
   std::memset(&dept, 0, sizeof dept);
   mtc::ctrl::EventBufReader buf(ev);
   if (buf.Take(&rest, sizeof rest)) buf.Take(&dept, sizeof dept);
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TRestErrorInfo_Api", Item("TRestErrorInfo_Api", &rest, sizeof rest));
   info->set("TMTWbParse_Quor_Department_Api", Item("TMTWbParse_Quor_Department_Api", &dept, sizeof dept));
   // The user list is large: boxed straight from the API's record, once.
@@ -55,7 +55,7 @@ uint32_t COrganizationCtrl::OnRestGetGroupRsp(const MtApiEvent& ev) {
     const size_t bound = std::min<size_t>(ev.dwLen2, orgev::kGroupTextBytes - 1);
     std::memcpy(text, src, strnlen(src, bound));
   }
-  auto info = std::make_shared<UserInfo>();
+  auto info = UserInfo::make();
   info->set("TRestErrorInfo_Api", ReadBox(ev, false, sizeof(TRestErrorInfo_Api), "TRestErrorInfo_Api"));
   info->set(orgev::kGroupTextKey, Item(orgev::kGroupTextKey, text, sizeof text));
   Post(ev.dwEventId, std::move(info), NewConcurrentQueue());

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "mtc/platform/box.h"
@@ -215,14 +217,21 @@ bool Holds(const uint8_t* p, size_t n, std::string_view what) {
 std::atomic<bool> g_freedWithPassword{false};
 std::atomic<int> g_freedBlocks{0};
 
-// A released record's bytes are wiped before its memory goes back to the
-// allocator (looked at in the program's operator delete).
+// A released record's bytes are wiped before its memory goes back: a record
+// larger than a shared small block goes to the allocator (looked at in the
+// program's operator delete); a small one goes back to the shared blocks,
+// whose memory stays in the process (looked at in place).
+struct LargeLoginRecord {
+  LoginRecord login;
+  char extra[4000];
+};
+
 TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
-  LoginRecord rec{};
-  std::strcpy(rec.user, "alice");
-  std::strcpy(rec.password, kPassword);
-  rec.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}");
+  LargeLoginRecord rec{};
+  std::strcpy(rec.login.user, "alice");
+  std::strcpy(rec.login.password, kPassword);
+  rec.login.port = 5222;
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[4000c]");
   ASSERT_TRUE(Holds(box.data(), box.size(), kPassword));
   Box shared = box;
   g_freedWithPassword = false;
@@ -237,6 +246,26 @@ TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
   g_beforeFree = nullptr;
   EXPECT_EQ(g_freedBlocks.load(), 1);
   EXPECT_FALSE(g_freedWithPassword.load());
+  std::memset(rec.login.password, 0, sizeof rec.login.password);
+}
+
+TEST(PlatformBox, AReleasedSmallRecordIsWipedInItsSharedBlock) {
+  LoginRecord rec{};
+  std::strcpy(rec.user, "alice");
+  std::strcpy(rec.password, kPassword);
+  rec.port = 5222;
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}");
+  const uint8_t* bytes = box.data();
+  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
+  g_freedBlocks = 0;
+  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
+  Box shared = box;
+  box = Box();
+  EXPECT_TRUE(Holds(bytes, sizeof rec, kPassword));  // still held
+  shared = Box();
+  g_beforeFree = nullptr;
+  EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared block, not the allocator's
+  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
   std::memset(rec.password, 0, sizeof rec.password);
 }
 
@@ -263,6 +292,41 @@ TEST(PlatformBox, TheKeptLargeBufferHoldsNothingOfTheReleasedRecord) {
   EXPECT_EQ(std::count(rest, rest + restSize, 0), static_cast<std::ptrdiff_t>(restSize));
   n = Box();
   Box::releaseSpare();
+}
+
+// Small boxes and dictionaries made on some threads and released on others
+// (as the adapters post and the pool delivers): no block is ever held by two
+// at once, so every value reads back as it was written until it is let go.
+TEST(PlatformBox, SmallBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  constexpr size_t kKept = 96;
+  std::mutex handOffLock;
+  std::vector<std::shared_ptr<UserInfo>> handedOff;  // released by the next thread that comes
+  std::atomic<int> wrong{0};
+  auto work = [&](uint32_t id) {
+    std::vector<std::pair<uint64_t, std::shared_ptr<UserInfo>>> kept;
+    for (int i = 0; i < kRounds; ++i) {
+      const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+      auto info = UserInfo::make();
+      info->set("v", Box::of(value, "Q"));
+      kept.emplace_back(value, info);
+      if (kept.size() == kKept) {
+        for (const auto& [v, held] : kept) {
+          uint64_t read = 0;
+          if (!held->find("v")->get(&read) || read != v) wrong.fetch_add(1);
+        }
+        std::lock_guard lock(handOffLock);
+        for (auto& [v, held] : kept) handedOff.push_back(std::move(held));
+        if (handedOff.size() > 4 * kKept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kKept);
+        kept.clear();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

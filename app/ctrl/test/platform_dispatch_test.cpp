@@ -131,8 +131,9 @@ TEST(PlatformDispatch, AQueuePerEventIsCheapAndNoQueueHasAThread) {
 
 TEST(PlatformDispatch, ABlockSubmittedWhileTheWorkersGoIdleIsNeverLeftWaiting) {
   ASSERT_FALSE(DispatchQueue::isManual());
-  // One block at a time, waited for: each finds the workers spinning, on
-  // their way to sleep or asleep; from one thread and from four at once.
+  // One block at a time, waited for: each finds the workers running, on
+  // their way to sleep, on the lookout or asleep; from one thread and from
+  // four at once.
   auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
   for (int round = 0; round < 2000; ++round) {
     Latch done(1);
@@ -149,6 +150,26 @@ TEST(PlatformDispatch, ABlockSubmittedWhileTheWorkersGoIdleIsNeverLeftWaiting) {
     }
     for (auto& t : submitters) t.join();
     ASSERT_TRUE(done.wait(std::chrono::seconds(30))) << "round " << round;
+  }
+}
+
+TEST(PlatformDispatch, ABlockWaitingForTheBlocksItSubmittedIsNotLeftAlone) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // A running block submits a few more and waits for them: the backlog is
+  // short, so no worker is woken for it at once, and only another worker
+  // (the one on the lookout, or one woken for want of a lookout) can run
+  // them. Repeated, so each round meets the other workers in another state.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 200; ++round) {
+    Latch done(1);
+    q->async([&] {
+      auto inner = std::make_shared<Latch>(3);
+      for (int k = 0; k < 3; ++k) {
+        DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([inner] { inner->countDown(); });
+      }
+      if (inner->wait(std::chrono::seconds(30))) done.countDown();
+    });
+    ASSERT_TRUE(done.wait(std::chrono::seconds(60))) << "round " << round;
   }
 }
 

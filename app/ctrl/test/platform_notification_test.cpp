@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -167,6 +168,56 @@ TEST(PlatformNotification, TheDefaultCenterIsOneObject) {
   NotificationCenter::defaultCenter().removeObserver(&obs);
   NotificationCenter::defaultCenter().post("platform.default");
   EXPECT_EQ(seen, 1);
+}
+
+// A number and its decimal name are one notification, whichever form
+// registers, posts or removes; a text that only looks like a number is a
+// name of its own.
+TEST(PlatformNotification, ANumberAndItsDecimalNameAreOneNotification) {
+  struct Case {
+    const char* name;
+    bool isNumber;
+    uint32_t number;
+  };
+  const Case cases[] = {
+      {"2160", true, 2160},        {"0", true, 0},         {"-1", true, 0xFFFFFFFFu},
+      {"2147483647", true, 2147483647u}, {"-2147483648", true, 0x80000000u},
+      {"02160", false, 0},         {"+2160", false, 0},    {"-0", false, 0},
+      {"2160 ", false, 0},         {"", false, 0},         {"2147483648", false, 0},
+      {"12345678901", false, 0},   {"21a0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t number = 0;
+    ASSERT_EQ(NotificationCenter::numberOf(c.name, &number), c.isNumber);
+    if (!c.isNumber) continue;
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(NotificationCenter::nameOf(number), c.name);
+  }
+
+  NotificationCenter center;
+  std::vector<std::string> calls;
+  int byName = 0, byNumber = 0, lookalike = 0;
+  center.addObserver(&byName, "2160", [&](const Notification& n) { calls.push_back("name:" + n.name); });
+  center.addObserver(&byNumber, 2160u, [&](const Notification& n) { calls.push_back("number:" + n.name); });
+  center.addObserver(&lookalike, "02160", [&](const Notification& n) { calls.push_back("lookalike:" + n.name); });
+  EXPECT_EQ(center.observerCount(2160u), 2u);
+  EXPECT_EQ(center.observerCount("2160"), 2u);
+  center.post(2160u, InfoWith("int", 1));
+  center.post("2160");
+  center.post("02160");
+  EXPECT_EQ(calls, (std::vector<std::string>{"name:2160", "number:2160", "name:2160", "number:2160",
+                                             "lookalike:02160"}));
+  calls.clear();
+  center.removeObserver(&byName, 2160u);
+  center.removeObserver(&byNumber, "2160");
+  center.post(2160u);
+  EXPECT_TRUE(calls.empty());
+  center.removeObserver(&lookalike);  // every name and number
+  EXPECT_EQ(center.observerCount("02160"), 0u);
+  // A number nobody observes: nothing runs, nothing fails.
+  center.post(4029u, InfoWith("int", 2));
+  EXPECT_TRUE(calls.empty());
 }
 
 }  // namespace

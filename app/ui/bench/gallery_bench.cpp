@@ -14,7 +14,7 @@
 //   each newest frame acquired by hand and drawn with QPainter::drawImage (a
 //   QImage over the slot) into the rectangle its tile paints it in, into one
 //   1280 x 720 raster image, smooth scaling. Items: images drawn.
-//   Target: the gallery's rate is at least 0.5 of its floor's.
+//   Target: the gallery's rate is at least 0.7 of its floor's.
 // - BM_Gallery9At30fps / BM_Grid16At30fps: a thread writes 1280 x 720
 //   frames into every ring at 30 frames a second for 3 s; the main thread
 //   renders the gallery into the raster image on every doorbell. Counter
@@ -66,8 +66,8 @@ constexpr int kFrameHeight = 720;
 constexpr int kFramesPerSecond = 30;
 constexpr int kRealTimeFrames = 90;
 
-const zurtest::bench::RateAim kGallery9Aim("BM_Gallery9", "BM_DrawImageFloor9", 0.5);
-const zurtest::bench::RateAim kGrid16Aim("BM_Grid16", "BM_DrawImageFloor16", 0.5);
+const zurtest::bench::RateAim kGallery9Aim("BM_Gallery9", "BM_DrawImageFloor9", 0.7);
+const zurtest::bench::RateAim kGrid16Aim("BM_Grid16", "BM_DrawImageFloor16", 0.7);
 const zurtest::bench::CounterAim kGallery9PaintedAim("BM_Gallery9At30fps", "painted_share", 0.95);
 const zurtest::bench::CounterAim kGrid16PaintedAim("BM_Grid16At30fps", "painted_share", 0.95);
 

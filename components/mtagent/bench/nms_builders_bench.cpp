@@ -29,6 +29,7 @@
 
 #include "nms/nms_events.h"
 #include "nms/nms_report_codec.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -493,5 +494,10 @@ void BM_WebrtcDirectJsoncpp(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_WebrtcDirectJsoncpp);
+
+// Aims: the builders write the same text as the libraries they wrap, so each
+// reaches at least 0.7 of the direct writer's rate.
+const zurtest::bench::RateAim kPfmInfoAim("BM_PfmInfoBuilder", "BM_PfmInfoDirectJsoncpp", 0.7);
+const zurtest::bench::RateAim kWebrtcAim("BM_WebrtcBuilder", "BM_WebrtcDirectRapidjson", 0.7);
 
 }  // namespace

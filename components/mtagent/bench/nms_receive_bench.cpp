@@ -20,6 +20,7 @@
 #include "mtlog/mtlog.h"
 #include "zur/app.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -175,5 +176,8 @@ void BM_PlainRecvJsoncpp(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_PlainRecvJsoncpp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Aim: the receive path reaches at least 0.7 of the plain recv loop's rate.
+const zurtest::bench::RateAim kReceiveAim("BM_AdapterReceive", "BM_PlainRecvJsoncpp", 0.7);
 
 }  // namespace

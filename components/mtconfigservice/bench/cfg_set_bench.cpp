@@ -28,6 +28,7 @@
 #include "structcfg.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -149,5 +150,10 @@ void BM_Sqlite3ToolReplaces(benchmark::State& state) {
   std::filesystem::remove_all(base, ec);
 }
 BENCHMARK(BM_Sqlite3ToolReplaces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Aim: at least 0.6 of the sqlite3 tool's rate. Each change crosses the bus
+// three times and waits for its notification, besides the same synchronous
+// write the tool makes.
+const zurtest::bench::RateAim kCfgSetAim("BM_CfgSetCommandsThroughTheBus", "BM_Sqlite3ToolReplaces", 0.6);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "dcsadp_entity.h"
 #include "dcsadp_json.h"
 #include "structdcs.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -133,5 +134,9 @@ void BM_BaselineDecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BaselineDecode);
+
+// Aims: the codec reaches at least 0.7 of the plain chain's rate both ways.
+const zurtest::bench::RateAim kEncodeAim("BM_EntityEncode", "BM_BaselineEncode", 0.7);
+const zurtest::bench::RateAim kDecodeAim("BM_EntityDecode", "BM_BaselineDecode", 0.7);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "websocketapi/websocketapi.h"
+#include "zurtest/bench_aim.h"
 
 extern char** environ;
 
@@ -317,5 +318,9 @@ void BM_BareLibwebsocketsRoundTrip(benchmark::State& state) {
   lws_context_destroy(context);
 }
 BENCHMARK(BM_BareLibwebsocketsRoundTrip)->UseRealTime();
+
+// Aim: a round trip through websocketapi (a hop to the socket task and one
+// back) reaches at least 0.6 of the bare client's rate.
+const zurtest::bench::RateAim kRoundTripAim("BM_WebSocketApiRoundTrip", "BM_BareLibwebsocketsRoundTrip", 0.6);
 
 }  // namespace

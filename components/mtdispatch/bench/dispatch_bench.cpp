@@ -23,6 +23,7 @@
 #include "structbase.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -170,5 +171,11 @@ void BM_EnvelopeDecodeEncode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EnvelopeDecodeEncode);
+
+// Aim: a delivery through the bus is two platform posts (the sender's to
+// `dispatch`, dispatch's to the subscriber) where the baseline makes one, so
+// its floor is half the baseline's rate: at least 0.45 of it to one
+// subscriber.
+const zurtest::bench::RateAim kBusAim("BM_BusNotifyToSubscribers/1", "BM_PlatformPostBaseline", 0.45);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -169,3 +170,8 @@ BENCHMARK(BM_MtMsg_Encode)->Arg(0)->Arg(1);
 BENCHMARK(BM_MtMsg_Decode)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainFull_SerializeParse)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainEnvelopeOnly_SerializeParse)->Arg(0)->Arg(1);
+
+// Aims: the message object does what plain protobuf does for a sender and a
+// receiver (PlainFull), at least 0.7 of its rate for both envelopes.
+const zurtest::bench::RateAim kSmallAim("BM_MtMsg_EncodeDecode/0", "BM_PlainFull_SerializeParse/0", 0.7);
+const zurtest::bench::RateAim kLargeAim("BM_MtMsg_EncodeDecode/1", "BM_PlainFull_SerializeParse/1", 0.7);

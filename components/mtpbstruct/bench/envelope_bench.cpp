@@ -20,6 +20,7 @@
 #include "message.pb.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbstruct/mtpbstruct.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -188,5 +189,11 @@ void BM_CreateByTypeName(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreateByTypeName);
+
+// Aims: at least 0.7 of the plain serialize and parse of the same bytes. The
+// plain cases leave the bodies alone (an envelope built beforehand, bodies
+// not parsed), so these hold the body work to the envelope's own cost.
+const zurtest::bench::RateAim kEncodeAim("BM_EnvelopeEncode", "BM_PlainSerialize", 0.7);
+const zurtest::bench::RateAim kDecodeAim("BM_EnvelopeDecode", "BM_PlainParse", 0.7);
 
 }  // namespace

@@ -5,8 +5,8 @@
 //
 //   taskset -c 12-14 build/bin/mtrest_org_download_bench --benchmark_repetitions=5
 // Compare the users/s (items_per_second) of the two: the download's goal is
-// at least 0.3 of jsoncpp's rate (the 1 ms pause after each of its 200 pages
-// is part of the download).
+// at least 0.3 of jsoncpp's rate (after each of its 200 pages the task
+// yields its processor, which is part of the download).
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>

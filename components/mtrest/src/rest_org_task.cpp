@@ -54,7 +54,6 @@ namespace {
 constexpr char kTaskName[] = "MicroblogDataProc";
 constexpr uint8_t kTaskPriority = 80;
 constexpr auto kTaskIdleWait = std::chrono::milliseconds(200);
-constexpr auto kTaskPagePause = std::chrono::milliseconds(1);
 
 std::mutex& g_taskMutex = *new std::mutex;
 std::condition_variable& g_taskWake = *new std::condition_variable;  // a new entry, the stop
@@ -123,10 +122,13 @@ const TTaskAnswers* TaskAnswersOf(const std::string& replyMsg) {
   return nullptr;
 }
 
-// The pause after a department page; false when the task is to stop.
+// After a department page: the task yields its processor to what waits
+// for it (the bus taking the pages, their receivers) instead of sleeping;
+// a bus that cannot take a page yet holds the post itself. False when the
+// task is to stop.
 bool TaskPause() {
-  std::unique_lock<std::mutex> lock(g_taskMutex);
-  return !g_taskWake.wait_for(lock, kTaskPagePause, [] { return g_taskStopping.load(); });
+  std::this_thread::yield();
+  return !g_taskStopping.load();
 }
 
 void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, const TRestRouteEntry* route,

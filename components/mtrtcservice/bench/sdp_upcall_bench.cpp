@@ -22,6 +22,7 @@
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -156,5 +157,10 @@ void BM_SetAnswerPeerToPeer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sdp.value().size()));
 }
 BENCHMARK(BM_SetAnswerPeerToPeer)->Unit(benchmark::kMicrosecond);
+
+// Aim: the up-call crosses the bus twice (adapter binding to the service,
+// conference control to the bridge) where the peer-to-peer answer crosses it
+// once, so its floor is half that rate: at least 0.45 of it.
+const zurtest::bench::RateAim kUpCallAim("BM_SdpUpCallToSetAnswer", "BM_SetAnswerPeerToPeer", 0.45);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -87,5 +88,8 @@ void BM_DcsOperNtfBridgeAgainstDirect(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
 }
 BENCHMARK(BM_DcsOperNtfBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Aim: the ratio of the two rates is at least 0.5 (a second bus pass).
+const zurtest::bench::CounterAim kBridgeAim("BM_DcsOperNtfBridgeAgainstDirect", "ratio", 0.5);
 
 }  // namespace

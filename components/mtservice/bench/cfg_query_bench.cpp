@@ -27,6 +27,7 @@
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
 #include "structcommon.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -98,5 +99,8 @@ void BM_CfgQueriesFromADesktopSession(benchmark::State& state) { CfgQueryBenchRu
 void BM_CfgQueriesAgainstAFakePeer(benchmark::State& state) { CfgQueryBenchRun(state, false); }
 BENCHMARK(BM_CfgQueriesFromADesktopSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CfgQueriesAgainstAFakePeer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Aim: the service answers at least 0.7 of the fake peer's rate.
+const zurtest::bench::RateAim kQueriesAim("BM_CfgQueriesFromADesktopSession", "BM_CfgQueriesAgainstAFakePeer", 0.7);
 
 }  // namespace

@@ -3,8 +3,15 @@
 // each through the configuration module (data store, announcement), the
 // configuration service (database, notification) and the module again, until
 // the session holds the change's Ev_MT_BLL_SetMTUCfg_Ntf; the next change
-// waits for it. Compare the time per iteration (1,000 changes) with
-// mtconfigservice_cfg_set_bench's BM_CfgSetCommandsThroughTheBus.
+// waits for it.
+//
+// Floor: BM_CfgSetToTheServiceAlone, in the same harness, a fake component
+// that changes the setting as a component does (the data store first, then
+// Ev_MT_SetMTUCfg_Cmd to the configuration service) and waits for the
+// service's Ev_MT_SetMTUCfg_Ntf: the database write and the bus passes that
+// every change pays. Aim: the desktop's change (the access gateway and the
+// configuration module besides: six bus messages more per change) takes at
+// most 1.1 times the floor's, that is a rate of at least 0.9 of it.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +19,15 @@
 #include <optional>
 
 #include "mtaccess/mtaccess.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
 #include "mtapitest/api_session.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -56,5 +66,32 @@ void BM_CfgSetFromADesktopSession(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCfgBenchChanges);
 }
 BENCHMARK(BM_CfgSetFromADesktopSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CfgSetToTheServiceAlone(benchmark::State& state) {
+  mtservicetest::ServiceFixture fx(mtservicetest::ServiceOptions{.cfgsrv = true});
+  mtbustest::FakePeer component = fx.Bus().Fake("cfgcomponent");
+  component.Subscribe({ev::Ev_MT_SetMTUCfg_Ntf});
+  fx.Bus().RunUntilIdle();
+
+  uint32_t mtu = 1000;
+  for (auto _ : state) {
+    for (int i = 0; i < kCfgBenchChanges; ++i) {
+      const mt::TU32 value = mtpbtest::U32(++mtu);
+      if (mtDscSetData("emMt_Cfg_MTU", &value) != 0) {
+        state.SkipWithError("the data store did not take the value");
+        break;
+      }
+      component.Send(ev::Ev_MT_SetMTUCfg_Cmd, value);
+      if (!component.Await(ev::Ev_MT_SetMTUCfg_Ntf).Found()) {
+        state.SkipWithError("a change was not announced");
+        break;
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCfgBenchChanges);
+}
+BENCHMARK(BM_CfgSetToTheServiceAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const zurtest::bench::RateAim kCfgSetAim("BM_CfgSetFromADesktopSession", "BM_CfgSetToTheServiceAlone", 0.9);
 
 }  // namespace

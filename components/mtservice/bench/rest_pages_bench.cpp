@@ -22,6 +22,7 @@
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
 #include "structim.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -115,5 +116,8 @@ void BM_RestPagesBridgeAgainstDirect(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
 }
 BENCHMARK(BM_RestPagesBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Aim: the ratio of the two rates is at least 0.45 (a second bus pass).
+const zurtest::bench::CounterAim kPagesAim("BM_RestPagesBridgeAgainstDirect", "ratio", 0.45);
 
 }  // namespace

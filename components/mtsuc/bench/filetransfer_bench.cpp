@@ -167,6 +167,10 @@ void BM_PlainTcpCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTcpCopy)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Aim: without the pause the transfer reaches at least 0.7 of the plain copy's
+// rate (with it, the pause sets the rate by design).
+const zurtest::bench::RateAim kTransferAim("BM_FileTransfer/pause:0", "BM_PlainTcpCopy", 0.7);
+
 }  // namespace
 
 int main(int argc, char** argv) {

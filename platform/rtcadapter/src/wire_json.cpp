@@ -50,10 +50,17 @@ void RtcEncodeHeader(const TMsgHeader& header, Json::Value& root) {
 }
 
 std::string RtcWriteCompact(const Json::Value& root) {
-  std::ostringstream os;
-  WireNewCompactWriter()->write(root, &os);
+  // Every message is written (a keep-alive every few seconds per call, the
+  // transactions in between): the writer and its stream are made once per
+  // thread and only emptied for the next message. A writer keeps nothing of
+  // one message for the next.
+  thread_local const std::unique_ptr<Json::StreamWriter> writer = WireNewCompactWriter();
+  thread_local std::ostringstream os;
+  os.str(std::string());
+  os.clear();
+  writer->write(root, &os);
   os << '\n';
-  return std::move(os).str();
+  return os.str();
 }
 
 void RtcBuildMessage(const TMsgHeader& header, const std::function<void(Json::Value& data)>& encodeData,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zrtsecbiz/zrtsecbiz.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -60,5 +61,8 @@ void BM_EvpSm4Cbc(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kCipherBenchBytes);
 }
 BENCHMARK(BM_EvpSm4Cbc);
+
+// Aim: at least 0.7 of the direct EVP calls' rate.
+const zurtest::bench::RateAim kCipherAim("BM_ZrtSecCipherSm4Cbc", "BM_EvpSm4Cbc", 0.7);
 
 }  // namespace

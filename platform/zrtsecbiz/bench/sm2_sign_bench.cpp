@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sec_internal.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -67,5 +68,8 @@ void BM_BaselineSm2SignVerify(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BaselineSm2SignVerify);
+
+// Aim: at least 0.7 of the direct EVP calls' rate.
+const zurtest::bench::RateAim kSignAim("BM_LibrarySm2SignVerify", "BM_BaselineSm2SignVerify", 0.7);
 
 }  // namespace

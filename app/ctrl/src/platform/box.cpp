@@ -5,6 +5,8 @@
 #include <atomic>
 #include <new>
 
+#include "smallblocks.h"
+
 namespace mtc::platform {
 
 // One allocation: this header, the bytes, then the encoding's characters.
@@ -54,7 +56,7 @@ void* TakeMemory(size_t header, size_t size, size_t* capacity) {
     }
   }
   *capacity = size;
-  return ::operator new(header + size);
+  return detail::SmallBlockTake(header + size);  // a small box: one of the shared blocks
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ Box::~Box() {
     FreeSpare(g_spare.exchange(s, std::memory_order_acq_rel));
     return;
   }
-  ::operator delete(static_cast<void*>(rep_));
+  detail::SmallBlockGive(rep_);
 }
 
 const uint8_t* Box::data() const { return rep_ != nullptr && rep_->size > 0 ? rep_->bytes() : nullptr; }

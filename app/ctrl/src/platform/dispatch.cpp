@@ -1,10 +1,12 @@
 #include "mtc/platform/dispatch.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,8 +22,12 @@ using Block = DispatchQueue::Block;
 // Blocks a serial queue runs before it lets the pool's other work in.
 constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
-// Times an idle worker yields before it sleeps.
-constexpr int kSpins = 8;
+// Blocks that may wait per running worker before another one is woken: the
+// running workers take a short backlog themselves, faster than a wake-up.
+constexpr size_t kBacklogPerWorker = 64;
+// How long the idle worker on the lookout sleeps before it takes a block that
+// the running workers left waiting (one of them may be waiting for it).
+constexpr auto kLookout = std::chrono::milliseconds(1);
 
 // The processors this process may run on (taskset, a container's cpuset),
 // not the machine's: more workers than those only take turns.
@@ -64,6 +70,18 @@ std::atomic<std::thread::id> g_mainThread{};
 class Pool {
  public:
   Pool() {
+    // The lock is held for a push or a pop only, by the submitters and
+    // every worker: a taker that finds it held spins a little before it
+    // sleeps, so that a release rarely has to wake anyone (glibc's adaptive
+    // kind; the mutex is not in use yet).
+    pthread_mutexattr_t attr;
+    if (pthread_mutexattr_init(&attr) == 0) {
+      if (pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP) == 0) {
+        pthread_mutex_destroy(mutex_.native_handle());
+        pthread_mutex_init(mutex_.native_handle(), &attr);
+      }
+      pthread_mutexattr_destroy(&attr);
+    }
     // At least two, so that a block waiting for another never stalls the
     // pool on a single processor.
     const unsigned n = std::clamp(UsableProcessors(), 2u, kMaxWorkers);
@@ -89,9 +107,9 @@ class Pool {
     // Destroyed here, outside the lock: a block's captures may submit.
   }
 
-  // Wakes a worker only when one is idle and none is already on its way: a
-  // burst of submissions costs one wake-up, not one per block (the woken
-  // worker wakes the next while blocks are left).
+  // Wakes a worker only when one is idle, none is already on its way, and the
+  // running workers will not come for the block soon: a burst of submissions
+  // costs a wake-up per backlog, not one per block (see wakeOneLocked).
   void submit(Block block) {
     bool wake = false;
     {
@@ -106,10 +124,14 @@ class Pool {
   size_t size() const { return workers_.size(); }
 
  private:
-  // A worker that is spinning (about to look again) or already woken takes
-  // the block without a wake-up.
+  // A worker already woken takes the block without a second wake-up. While
+  // workers run blocks and one idle worker is on the lookout, a short backlog
+  // waits for a running worker to come back for it; the lookout takes it
+  // after kLookout if none came (a running block may be waiting for it).
+  // Without a lookout, or past the backlog, an idle worker is woken.
   bool wakeOneLocked() {
-    if (idle_ == 0 || waking_ || spinning_ > 0) return false;
+    if (idle_ == 0 || waking_) return false;
+    if (running_ > 0 && lookout_ && blocks_.size() <= running_ * kBacklogPerWorker) return false;
     waking_ = true;
     return true;
   }
@@ -118,34 +140,33 @@ class Pool {
     t_worker = true;
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (!stop_ && blocks_.empty()) {
-        // Before sleeping, give the processor away a few times: a submitter
-        // in the middle of a burst then goes on without waking anyone, and
-        // on a busy processor the blocks run in batches rather than one
-        // wake-up and two task switches each.
-        ++spinning_;
-        for (int i = 0; i < kSpins && !stop_ && blocks_.empty(); ++i) {
-          lock.unlock();
-          std::this_thread::yield();
-          lock.lock();
-        }
-        --spinning_;
-      }
+      // An idle worker sleeps on the condition: it neither spins nor takes
+      // the lock again until a submission (or the stop) wakes it. While
+      // blocks run, one of the idle workers is the lookout, whose sleep ends
+      // after kLookout; none sleeps timed while no block runs.
       while (!stop_ && blocks_.empty()) {
         ++idle_;
-        cv_.wait(lock);
+        if (running_ > 0 && !lookout_) {
+          lookout_ = true;
+          cv_.wait_for(lock, kLookout);
+          lookout_ = false;
+        } else {
+          cv_.wait(lock);
+        }
         --idle_;
         waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
       }
       if (stop_) return;
       Block block = std::move(blocks_.front());
       blocks_.pop_front();
+      ++running_;
       const bool wake = !blocks_.empty() && wakeOneLocked();
       lock.unlock();
       if (wake) cv_.notify_one();
       block();
       block = nullptr;  // its captures go before the lock is taken again
       lock.lock();
+      --running_;
     }
   }
 
@@ -153,8 +174,9 @@ class Pool {
   std::condition_variable cv_;
   std::deque<Block> blocks_;
   bool stop_ = false;
-  unsigned idle_ = 0;      // workers waiting for blocks
-  unsigned spinning_ = 0;  // workers looking again before they wait
+  unsigned idle_ = 0;     // workers waiting for blocks
+  size_t running_ = 0;    // workers running a block
+  bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
   bool waking_ = false;   // one of them was woken and has not run yet
   std::vector<std::thread> workers_;
 };

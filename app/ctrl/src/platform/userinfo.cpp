@@ -1,6 +1,10 @@
 #include "mtc/platform/userinfo.h"
 
+#include "smallblocks.h"
+
 namespace mtc::platform {
+
+std::shared_ptr<UserInfo> UserInfo::make() { return std::allocate_shared<UserInfo>(detail::SmallBlockAllocator<UserInfo>()); }
 
 bool UserInfo::set(std::string key, Box value) {
   if (find(key) != nullptr) return false;

@@ -84,10 +84,10 @@ struct EventItem {
 };
 enum class EventVariant : uint8_t { kPost, kNone, kDrop };
 enum class QueueKind : uint8_t {
-  kConcurrent,          // kConcurrentQueueLabel, new per event
+  kConcurrent,          // kConcurrentQueueLabel (one queue for all events)
   kSerial,              // the adapter's serial queue (TableSerialQueue(serial))
   kSerialNew,           // kSerialQueueLabel, new per event
-  kConfCtrlConcurrent,  // kConfCtrlConcurrentQueueLabel, new per event
+  kConfCtrlConcurrent,  // kConfCtrlConcurrentQueueLabel (one queue for all events)
   kSync,                // posted on the delivering thread
 };
 struct EventRow {
@@ -134,11 +134,14 @@ class CMtApiMsgHandler {
   // Takes the event and drops it: 1.
   virtual uint32_t DefaultHandleMsg(const MtApiEvent& ev);
 
-  // New queues of the notifications (released by the caller after its
-  // dispatch; the dispatch keeps them alive until the block has run).
-  static std::shared_ptr<mtc::platform::DispatchQueue> NewConcurrentQueue();
+  // The queues of the notifications. A concurrent queue is only its label
+  // over the pool: each label's queue is made once and shared by every
+  // event. A serial queue is new per call (one strand per event; released
+  // by the caller after its dispatch, which keeps it alive until the block
+  // has run).
+  static const std::shared_ptr<mtc::platform::DispatchQueue>& NewConcurrentQueue();
   static std::shared_ptr<mtc::platform::DispatchQueue> NewSerialQueue();
-  static std::shared_ptr<mtc::platform::DispatchQueue> NewConfCtrlConcurrentQueue();
+  static const std::shared_ptr<mtc::platform::DispatchQueue>& NewConfCtrlConcurrentQueue();
 
  protected:
   // A member handler as a MsgHandler.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,11 @@ namespace mtc::platform {
 class UserInfo {
  public:
   using Entry = std::pair<std::string, Box>;
+
+  // A new empty dictionary to post. Made on one thread and released on
+  // another (the worker that delivered it): its memory comes from blocks
+  // shared by all threads, not from the general allocator.
+  static std::shared_ptr<UserInfo> make();
   using const_iterator = const Entry*;
 
   // Adds key -> value; false (and nothing changed) when the key is there.

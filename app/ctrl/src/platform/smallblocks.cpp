@@ -1,0 +1,120 @@
+#include "smallblocks.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace mtc::platform::detail {
+
+namespace smallblocks {
+
+// Enough for the notifications of a large burst waiting in the pool at once.
+constexpr uint32_t kBlocks = 8192;
+constexpr uint32_t kNone = UINT32_MAX;
+
+// The free blocks as a stack of indices. The head's upper half counts every
+// change, so that a head popped and pushed back between a reader's load and
+// its exchange is not taken for the one it read.
+struct Blocks {
+  struct alignas(std::max_align_t) Block {
+    unsigned char bytes[kSmallBlockSize];
+  };
+  std::unique_ptr<Block[]> blocks{new Block[kBlocks]};
+  std::unique_ptr<std::atomic<uint32_t>[]> next{new std::atomic<uint32_t>[kBlocks]};
+  alignas(64) std::atomic<uint64_t> head;
+
+  Blocks() {
+    for (uint32_t i = 0; i < kBlocks; ++i) next[i].store(i + 1 < kBlocks ? i + 1 : kNone, std::memory_order_relaxed);
+    head.store(0, std::memory_order_release);
+  }
+
+  // All free blocks at once (none: kNone): the caller owns the chain.
+  uint32_t takeAll() {
+    uint64_t h = head.load(std::memory_order_acquire);
+    for (;;) {
+      if (static_cast<uint32_t>(h) == kNone) return kNone;
+      const uint64_t changed = (((h >> 32) + 1) << 32) | kNone;
+      if (head.compare_exchange_weak(h, changed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        return static_cast<uint32_t>(h);
+      }
+    }
+  }
+
+  bool owns(const void* p) const {
+    const auto* b = static_cast<const unsigned char*>(p);
+    const auto* first = blocks[0].bytes;
+    return b >= first && b < first + sizeof(Block) * kBlocks;
+  }
+
+  uint32_t indexOf(void* p) const {
+    return static_cast<uint32_t>((static_cast<unsigned char*>(p) - blocks[0].bytes) /
+                                 static_cast<ptrdiff_t>(sizeof(Block)));
+  }
+
+  void give(uint32_t index) {
+    uint64_t h = head.load(std::memory_order_relaxed);
+    for (;;) {
+      next[index].store(static_cast<uint32_t>(h), std::memory_order_relaxed);
+      const uint64_t changed = (((h >> 32) + 1) << 32) | index;
+      if (head.compare_exchange_weak(h, changed, std::memory_order_release, std::memory_order_relaxed)) return;
+    }
+  }
+};
+
+// Never destroyed: blocks are given back until the process ends.
+Blocks& blocks() {
+  static Blocks* b = new Blocks;
+  return *b;
+}
+
+}  // namespace smallblocks
+
+using smallblocks::Blocks;
+using smallblocks::blocks;
+using smallblocks::kNone;
+
+namespace smallblocks {
+
+// The chain a thread took from the shared list: it takes from it without
+// touching the shared head, which the threads that give blocks back write.
+// What is left when the thread ends goes back.
+struct Taken {
+  uint32_t first = kNone;
+  ~Taken() {
+    Blocks& b = blocks();
+    while (first != kNone) {
+      const uint32_t index = first;
+      first = b.next[index].load(std::memory_order_relaxed);
+      b.give(index);
+    }
+  }
+};
+thread_local Taken t_taken;
+
+}  // namespace smallblocks
+
+void* SmallBlockTake(size_t size) {
+  if (size <= kSmallBlockSize) {
+    Blocks& b = blocks();
+    smallblocks::Taken& taken = smallblocks::t_taken;
+    if (taken.first == kNone) taken.first = b.takeAll();
+    if (taken.first != kNone) {
+      const uint32_t index = taken.first;
+      taken.first = b.next[index].load(std::memory_order_relaxed);
+      return b.blocks[index].bytes;
+    }
+  }
+  return ::operator new(size);
+}
+
+void SmallBlockGive(void* p) noexcept {
+  if (p == nullptr) return;
+  Blocks& b = blocks();
+  if (b.owns(p)) {
+    b.give(b.indexOf(p));
+  } else {
+    ::operator delete(p);
+  }
+}
+
+}  // namespace mtc::platform::detail
