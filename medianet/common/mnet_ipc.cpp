@@ -172,7 +172,9 @@ s32 mnet_ipc_table_add(void** table, u32* count, u32 size, void* obj) {
   for (u32 i = 0; i < *count; ++i) {
     if (table[i] == obj) return MNET_EMISMATCH;
   }
-  table[(*count)++] = obj;
+  table[*count] = obj;
+  // The count is read by the library's listings on other threads.
+  __atomic_store_n(count, *count + 1, __ATOMIC_RELEASE);
   return MNET_OK;
 }
 
@@ -181,7 +183,7 @@ s32 mnet_ipc_table_remove(void** table, u32* count, u32 size, void* obj) {
   for (u32 i = 0; i < *count; ++i) {
     if (table[i] != obj) continue;
     for (u32 j = i + 1; j < *count; ++j) table[j - 1] = table[j];
-    --(*count);
+    __atomic_store_n(count, *count - 1, __ATOMIC_RELEASE);
     if (*count < size) table[*count] = nullptr;
     return MNET_OK;
   }

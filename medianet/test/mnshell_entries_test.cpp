@@ -404,10 +404,11 @@ TEST(MnshellEntries, ListingsAndHookCommandsWhileEntriesComeAndGo) {
                                "pdinfo 0",     "mnak_type 0 1", "mnar 0 1 1", "mnpq 0 1",         "mndc 0"};
   sh.OpenDebugMode();
   size_t rounds = 0;
-  while (!done.load()) {
+  // At least one round, also when the churn ends first on a slow machine.
+  do {
     for (const char* line : lines) sh.Run(line);
     ++rounds;
-  }
+  } while (!done.load());
   churn.join();
   EXPECT_GT(rounds, 0u);
   sh.Run("mnhu");

@@ -362,7 +362,7 @@ s32 mnet_pace_dump_taskinfo(pace_recv_task_pool_t* pool) {
     pace_task* t = pool->tasks[i];
     if (t == nullptr) continue;
     mnet_printf("%s: running:%d media_num:%d\n", t->name, (int)__atomic_load_n(&t->running, __ATOMIC_ACQUIRE),
-                (int)t->media_count);
+                (int)__atomic_load_n(&t->media_count, __ATOMIC_ACQUIRE));
   }
   mnet_printf("\n");
   return MNET_OK;

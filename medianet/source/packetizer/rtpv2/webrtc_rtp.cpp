@@ -538,7 +538,8 @@ s32 webrtc_rtp_ins::CreateRtpStack() {
 
 s32 webrtc_rtp_ins::DestroyRtpStack() {
   if (rtp_rtcp == nullptr) return 0;
-  rtp_rtcp = nullptr;
+  // The engine's process thread reads it while it sends this stack's RTCP.
+  __atomic_store_n(&rtp_rtcp, nullptr, __ATOMIC_RELEASE);
   const s32 h = packetizer->cfg.channel_id;
   // The channel may go with the reference dropped below: unbind it first so
   // that nothing reaches this record or the channel through stale pointers.

@@ -325,7 +325,10 @@ s32 send_packet(webrtc_rtp_ins* ins, const int8_t* data, s32 len, u32 flags) {
 
   if (!pk->cfg.strip) {
     if (rtcp) {
-      const u32 ssrc = ins->rtp_rtcp ? ins->rtp_rtcp->SSRC() : ins->SendParam.ssrc;
+      // Called from the module's own process step: the module lives while it runs, but the
+      // receive side may unbind it from this record meanwhile.
+      webrtc::ModuleRtpRtcpImpl* module = __atomic_load_n(&ins->rtp_rtcp, __ATOMIC_ACQUIRE);
+      const u32 ssrc = module != nullptr ? module->SSRC() : ins->SendParam.ssrc;
       packetizer_add_rtcp_app(pk, pkt, ssrc, ins->IsAudio ? kAudioCapability : kVideoCapability, 0);
       if (entry->fb_epid != 0) packetizer_add_epid(pkt, entry->fb_epid, TRUE, ssrc);
     } else if (entry->data_epid != 0) {
