@@ -27,6 +27,47 @@ s32 finish(mnet_entry_t* e, MNET_HANDLE h, s32 rc, bool locked) {
 s32 media_stop_send_if(mnet_media_t* m) { return m ? media_stop_send(m) : MNET_OK; }
 s32 media_start_send_if(mnet_media_t* m) { return m ? media_start_send(m) : MNET_OK; }
 
+// One step of starting or stopping an entry's send side, the step that
+// undoes it, and what the warning names when it fails.
+struct SendStep {
+  s32 (*run)(mnet_entry_t*);
+  s32 (*undo)(mnet_entry_t*);
+  const char* what;
+};
+
+s32 start_media(mnet_entry_t* e) { return media_start_send_if(e->send_media); }
+s32 stop_media(mnet_entry_t* e) { return media_stop_send_if(e->send_media); }
+s32 start_packetizer(mnet_entry_t* e) { return packetizer_start_send(e->send_packetizer); }
+s32 stop_packetizer(mnet_entry_t* e) { return packetizer_stop_send(e->send_packetizer); }
+s32 start_rtp_channel(mnet_entry_t* e) { return netchannel_start_send(&e->send_channels[0]); }
+s32 stop_rtp_channel(mnet_entry_t* e) { return netchannel_stop_send(&e->send_channels[0]); }
+s32 start_rtcp_channel(mnet_entry_t* e) { return netchannel_start_send(&e->send_channels[1]); }
+s32 stop_rtcp_channel(mnet_entry_t* e) { return netchannel_stop_send(&e->send_channels[1]); }
+
+// Media, packetizer, then the RTP and RTCP channels; a stop goes the same
+// way. A step that fails undoes the ones already made, last first, so a
+// side is never left half started or half stopped.
+constexpr SendStep kStartSend[] = {{start_media, stop_media, "start media send"},
+                                   {start_packetizer, stop_packetizer, "start packetizer send"},
+                                   {start_rtp_channel, stop_rtp_channel, "start netadapter send"},
+                                   {start_rtcp_channel, stop_rtcp_channel, "start netadapter send"}};
+constexpr SendStep kStopSend[] = {{stop_media, start_media, "stop media send"},
+                                  {stop_packetizer, start_packetizer, "stop packetizer send"},
+                                  {stop_rtp_channel, start_rtp_channel, "stop netchannel send"},
+                                  {stop_rtcp_channel, start_rtcp_channel, "stop netchannel send"}};
+
+template <size_t N>
+s32 run_send_steps(mnet_entry_t* e, MNET_HANDLE handle, const SendStep (&steps)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    const s32 rc = steps[i].run(e);
+    if (rc == MNET_OK) continue;
+    for (size_t j = i; j-- > 0;) steps[j].undo(e);
+    MNET_LOG_W(e, handle, "%s failed with %d\n", steps[i].what, rc);
+    return rc;
+  }
+  return MNET_OK;
+}
+
 }  // namespace mnet_ctrl
 
 mnet_core_channel_t* mnet_get_netchannel(mnet_entry_t* entry, s32 type) {
@@ -98,22 +139,7 @@ s32 mnet_start_send(MNET_HANDLE handle) {
   mnet_entry_wrlock(e);
   if (e->send_started == 1) return finish(e, handle, MNET_OK, true);
   e->send_started = 1;
-  s32 rc = media_start_send_if(e->send_media);
-  if (rc != MNET_OK) {
-    MNET_LOG_W(e, handle, "start media send failed with %d\n", rc);
-  } else if ((rc = packetizer_start_send(e->send_packetizer)) != MNET_OK) {
-    media_stop_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "start packetizer send failed with %d\n", rc);
-  } else if ((rc = netchannel_start_send(&e->send_channels[0])) != MNET_OK) {
-    packetizer_stop_send(e->send_packetizer);
-    media_stop_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "start netadapter send failed with %d\n", rc);
-  } else if ((rc = netchannel_start_send(&e->send_channels[1])) != MNET_OK) {
-    netchannel_stop_send(&e->send_channels[0]);
-    packetizer_stop_send(e->send_packetizer);
-    media_stop_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "start netadapter send failed with %d\n", rc);
-  }
+  const s32 rc = run_send_steps(e, handle, kStartSend);
   if (rc != MNET_OK) e->send_started = 0;
   return finish(e, handle, rc, true);
 }
@@ -129,22 +155,7 @@ s32 mnet_stop_send(MNET_HANDLE handle) {
   mnet_entry_wrlock(e);
   if (e->send_started != 1) return finish(e, handle, MNET_OK, true);
   e->send_started = 0;
-  s32 rc = media_stop_send_if(e->send_media);
-  if (rc != MNET_OK) {
-    MNET_LOG_W(e, handle, "stop media send failed with %d\n", rc);
-  } else if ((rc = packetizer_stop_send(e->send_packetizer)) != MNET_OK) {
-    media_start_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "stop packetizer send failed with %d\n", rc);
-  } else if ((rc = netchannel_stop_send(&e->send_channels[0])) != MNET_OK) {
-    packetizer_start_send(e->send_packetizer);
-    media_start_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "stop netchannel send failed with %d\n", rc);
-  } else if ((rc = netchannel_stop_send(&e->send_channels[1])) != MNET_OK) {
-    netchannel_start_send(&e->send_channels[0]);
-    packetizer_start_send(e->send_packetizer);
-    media_start_send_if(e->send_media);
-    MNET_LOG_W(e, handle, "stop netchannel send failed with %d\n", rc);
-  }
+  const s32 rc = run_send_steps(e, handle, kStopSend);
   if (rc != MNET_OK) e->send_started = 1;
   return finish(e, handle, rc, true);
 }
