@@ -794,6 +794,12 @@ class MnsendVbrPolicy : public testing::Test {
     ASSERT_NE(entry_, nullptr);
     FakeReceivers::Count() = 0;
     FakeReceivers::Lossy() = 0;
+    // The passes are the test's alone: the entry leaves its send task (which would run the same
+    // timers on the driven clock between two of them) until the end.
+    if (__atomic_exchange_n(&entry_->in_send_task, 0u, __ATOMIC_ACQ_REL)) {
+      ASSERT_EQ(mnet_send_del_entry(mnet_send_task_pool(), entry_), MNET_OK);
+      left_send_task_ = true;
+    }
     mnet_entry_wrlock(entry_);
     saved_ = entry_->send_packetizer->ops.get_send_receivers;
     entry_->send_packetizer->ops.get_send_receivers = &FakeReceivers::Get;
@@ -802,6 +808,9 @@ class MnsendVbrPolicy : public testing::Test {
   }
   void TearDown() override {
     mnet_policy_set_vbr_protect(0);
+    if (entry_ && left_send_task_ && mnet_send_add_entry(mnet_send_task_pool(), entry_) == MNET_OK) {
+      __atomic_store_n(&entry_->in_send_task, 1u, __ATOMIC_RELEASE);
+    }
     if (entry_) {
       mnet_entry_wrlock(entry_);
       entry_->send_packetizer->ops.get_send_receivers = saved_;
@@ -835,6 +844,7 @@ class MnsendVbrPolicy : public testing::Test {
   std::unique_ptr<Instance> inst_;
   std::unique_ptr<DrivenClock> clock_;
   mnet_entry_t* entry_ = nullptr;
+  bool left_send_task_ = false;
   s32 (*saved_)(mnet_packetizer_t*, u32*, mnet_send_receiver_t*) = nullptr;
 };
 
