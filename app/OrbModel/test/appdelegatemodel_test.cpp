@@ -39,6 +39,7 @@
 #include "orbmodel_fixture.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/run_program.h"
 
 namespace {
 
@@ -654,28 +655,7 @@ TEST_F(AppDelegateModelTest, TheSupportAddressIsASetting) {
 // Runs the crash peer with the command (the fixture's folders in its
 // environment) and waits for its end, at most 30 s; its wait status.
 int RunCrashPeer(const std::string& command) {
-  std::string bin = ORB_CRASH_PEER_BIN;
-  std::string arg = command;
-  char* argv[] = {bin.data(), arg.data(), nullptr};
-  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, devnull, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(devnull);
-  if (rc != 0) return -1;
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) ::kill(pid, SIGKILL);
-    ::close(pidfd);
-  }
-  int status = -1;
-  (void)::waitpid(pid, &status, 0);
-  return status;
+  return zurtest::RunDiscardingOutput({ORB_CRASH_PEER_BIN, command}, 30000);
 }
 
 TEST_F(AppDelegateModelTest, ASegvOfTheLastRunIsReportedOnceAtTheNextStart) {

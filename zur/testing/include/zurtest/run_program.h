@@ -2,7 +2,10 @@
 // Test support: runs a program to its end with its output in a log file.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,27 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::st
   }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+// Runs argv (looked up on PATH) with its output discarded and waits for its
+// end, at most timeoutMs (then it is killed); its wait status, or -1 when it
+// did not start.
+inline int RunDiscardingOutput(const std::vector<std::string>& argv, int timeoutMs) {
+  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = -1;
+  const int error = SpawnProgram(argv, devnull, &pid);
+  if (devnull >= 0) ::close(devnull);
+  if (error != 0) return -1;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) ::kill(pid, SIGKILL);
+    ::close(pidfd);
+  }
+  int status = -1;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 }  // namespace zurtest
