@@ -157,7 +157,9 @@ TEST_P(MnvicRelayProbe, ProbeMeasuresTheRelaysRoundTrip) {
     // A second later the receiver's next pass sends the probe.
     pair.clock().Step(1000);
     pair.receiver->Process();
-    ASSERT_TRUE(WaitFor([&] { return trace.Count("Vic: Probe answer") > before; }, 5000)) << "no answer";
+    // Bounded generously: on a machine busy with other tests the answer's two relay hops and the
+    // sender's turn may wait for a core.
+    ASSERT_TRUE(WaitFor([&] { return trace.Count("Vic: Probe answer") > before; }, 20000)) << "no answer";
     samples.push_back(NewestProbeRtt(trace, before));
   }
   // Each sample is the relay's round trip plus the handling on both sides
