@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/mnet_log.h"
+#include "source/media/zrt_impl/zrt_rs_fec.h"
 
 namespace zrt_xor_fec {
 
@@ -77,7 +78,7 @@ void XorMany(u8* dst, const u8* const* src, u32 n, u32 len) {
     std::memset(dst, 0, len);
     return;
   }
-  if (HasAvx512()) {
+  if (HasAvx512() && zrt_fec_vector_paths_on()) {
     XorManyVec(dst, src, n, len);
     return;
   }
