@@ -9,6 +9,8 @@
 
 #include "common/mnet_types.h"
 
+namespace zrt {
+
 // ---- the frame record ------------------------------------------------------------
 // One media frame as the sender takes it and the receiver hands it out.
 struct FRAMEHDR {
@@ -193,3 +195,5 @@ struct TSndNetParam {
   TNetSession m_tLocalNet;
   TNetSession m_tRemoteNet[ZRT_MAX_REMOTES];
 };
+
+}  // namespace zrt

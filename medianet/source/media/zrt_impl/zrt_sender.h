@@ -19,6 +19,8 @@ struct TRtpPack;
 class CZrtRtp;
 class CZrtRtcp;
 
+namespace zrt {
+
 // ---- records ---------------------------------------------------------------------------------
 struct TFecParam {
   u32 m_bEnable;
@@ -173,7 +175,7 @@ class CZrtNetSnd {
   // ---- H.264 (also used directly by the tests) ----
   u16 ParseH264Head(PFRAMEHDR ptFrame);
   u32 GetNaluNum() const;
-  const TZrtNalu* GetNalu(u32 index) const;
+  BOOL32 GetNalu(u32 index, TZrtNalu* out) const;
   u16 RebuildFecH264Pack(PFRAMEHDR ptFrame, u8* pDst, u32* pdwLen);
 
   // ---- H.261 / H.263 ----
@@ -200,66 +202,72 @@ class CZrtNetSnd {
   u16 SendH264(PFRAMEHDR ptFrame);
   u16 SendOneH264Pack(PFRAMEHDR ptFrame, u8* unit, u32 index);
   u16 SendFecFrame(PFRAMEHDR ptFrame);
-  u16 AddFecUnit(const u8* bytes, u32 len, BOOL32 bLast);
+  u16 AddFecUnit(const u8* bytes, u32 len, BOOL32 bLast, BOOL32 bMidFrame);
   u16 CompleteFecGroup(BOOL32 bMidFrame);
   u16 SendFecPack(u32 entry, BOOL32 bMark, u32 length);
   void ClearFecGroup();
   void DumpFrame(PFRAMEHDR ptFrame);
   void CloseDump();
+  u8 WirePT(u8 type) const;
+  void RsSetSndInfo(u32 dwNetBand, u8 ucFrameRate);
+  void Log(u32 mask, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
-  TZrtH261HeaderList* m_ptH261HeaderList;
-  TZrtH263HeaderList* m_ptH263HeaderList;
-  u32* m_pdwH264NaluList;  // count + 128 lengths (+ spare), 772 bytes
-  u32 m_dwHDNaluNum;
-  u32 m_adwHDNaluLen[768];
-  u32 m_b263TransOrder;
-  u32 m_b263DeterminateOrder;
-  u32 m_b261TransOrder;
-  u32 m_b261DeterminateOrder;
-  CZrtRtp* m_pcRtp;
-  CZrtRtcp* m_pcRtcp;
-  TRtpPack* m_ptLastRelay;
-  u32 m_dwFrameId;
-  u32 m_dwTimeStamp;
-  u32 m_dwSSRC;
-  u32 m_dwNetBand;
-  u8 m_byFrameRate;
-  u32 m_dwSyncType;
-  u8 m_byMediaType;
-  u32 m_dwMaxFrameSize;
-  u8 m_abyExBuf[ZRT_EX_HEADER_LEN];
-  s32 m_nPackNumPerFrame;
-  s32 m_nBytesPerTwoFrames;
-  TSndStatus m_tSndStatus;
-  TSndStatistics m_tStats;
-  FRAMEHDR m_tTestFrame;
-  u32 m_bRepeatSend;
-  u16 m_wBufTimeSpan;
-  u8 m_byActivePT;
-  u8 m_bySndOption;
-  u8* m_pbyPackBuf;   // 1460 bytes
-  u8* m_pbyPackBuf2;  // 4536 bytes, used from byte 3076
-  u8 m_byLastEbit;
-  u32 m_bVideo;
-  u8 m_byNonLoopRemotes;
-  u32 m_dwKbit;
-  u32 m_dwScNaluNum;
-  TZrtNalu m_atScNalu[ZRT_H264_MAX_SC_NALU];
-  void* m_pRtcpUser1;
-  void* m_pRtcpUser2;
-  u32 m_bStartCode;
-  TZrtSndFec* m_ptFec;
-  u32 m_bReverseG7221c;
-  u8* m_pbySwapBuf;
-  s32 m_nSwapBufSize;
-  u32 m_bH264HD;
-  u32 m_bH264BigFragment;
-  FILE* m_pDumpVid;
-  FILE* m_pDumpLen;
-  u32 m_bDumpStarted;
-  s32 m_nDumpLeft;
-  u32 m_dwSliceErrCount;
-  u32 m_dwDebugFlags;
-  u32 m_dwRedCount;
-  u32 m_dwRedDistance;
+  TZrtH261HeaderList* m_ptH261HeaderList{};
+  TZrtH263HeaderList* m_ptH263HeaderList{};
+  u32* m_pdwH264NaluList{};  // count + 128 lengths (+ spare), 772 bytes
+  u32 m_dwHDNaluNum{};
+  u32 m_adwHDNaluLen[768]{};
+  u32 m_b263TransOrder{};
+  u32 m_b263DeterminateOrder{};
+  u32 m_b261TransOrder{};
+  u32 m_b261DeterminateOrder{};
+  CZrtRtp* m_pcRtp{};
+  CZrtRtcp* m_pcRtcp{};
+  TRtpPack* m_ptLastRelay{};
+  u32 m_dwFrameId{};
+  u32 m_dwTimeStamp{};
+  u32 m_dwSSRC{};
+  u32 m_dwNetBand{};
+  u8 m_byFrameRate{};
+  u32 m_dwSyncType{};
+  u8 m_byMediaType{};
+  u32 m_dwMaxFrameSize{};
+  u8 m_abyExBuf[ZRT_EX_HEADER_LEN]{};
+  s32 m_nPackNumPerFrame{};
+  s32 m_nBytesPerTwoFrames{};
+  TSndStatus m_tSndStatus{};
+  TSndStatistics m_tStats{};
+  FRAMEHDR m_tTestFrame{};
+  u32 m_bRepeatSend{};
+  u16 m_wBufTimeSpan{};
+  u8 m_byActivePT{};
+  u8 m_bySndOption{};
+  u8* m_pbyPackBuf{};   // 1460 bytes
+  u8* m_pbyPackBuf2{};  // 4536 bytes, used from byte 3076
+  u8 m_byLastEbit{};
+  u32 m_bVideo{};
+  u8 m_byNonLoopRemotes{};
+  u32 m_dwKbit{};
+  u32 m_dwScNaluNum{};
+  TZrtNalu m_atScNalu[ZRT_H264_MAX_SC_NALU]{};
+  void* m_pRtcpUser1{};
+  void* m_pRtcpUser2{};
+  u32 m_bStartCode{};
+  TZrtSndFec* m_ptFec{};
+  u32 m_bReverseG7221c{};
+  u8* m_pbySwapBuf{};
+  s32 m_nSwapBufSize{};
+  u32 m_bH264HD{};
+  u32 m_bH264BigFragment{};
+  FILE* m_pDumpVid{};
+  FILE* m_pDumpLen{};
+  u32 m_bDumpStarted{};
+  s32 m_nDumpLeft{};
+  u32 m_dwSliceErrCount{};
+  u32 m_dwDebugFlags{};
+  u32 m_dwRedCount{};
+  u32 m_dwRedDistance{};
+  u32 m_dwRLBUnitNum{};
 };
+
+}  // namespace zrt
