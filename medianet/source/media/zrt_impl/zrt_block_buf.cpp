@@ -5,6 +5,8 @@
 
 #include "common/mnet_log.h"
 
+namespace zrt {
+
 namespace zrt_block_buf {
 constexpr u32 kHeadSize = static_cast<u32>(sizeof(TBlockNode));
 constexpr u32 kAlign = static_cast<u32>(alignof(TBlockNode));
@@ -184,3 +186,5 @@ u32 CListBuffMgr::ReadBuff(const TBlockNode* chain, u8* destination) const {
   }
   return sum;
 }
+
+}  // namespace zrt

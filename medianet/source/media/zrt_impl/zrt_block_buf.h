@@ -14,6 +14,8 @@
 
 #include "common/mnet_types.h"
 
+namespace zrt {
+
 // The largest chain AllocBuff hands out.
 #define ZRT_BLOCK_MAX_CHAIN_BYTES 524288u
 
@@ -74,3 +76,5 @@ class CListBuffMgr {
   u32 m_dwAllocSize = 0;
   u32 m_dwTotalBlockNum = 0;
 };
+
+}  // namespace zrt

@@ -17,6 +17,8 @@
 #include "source/common/mnet_codec_header.h"
 #include "source/media/zrt_impl/zrt_frame.h"
 
+namespace zrt {
+
 struct TRtpPack;
 
 // What the H.264 checks learn of the stream.
@@ -96,3 +98,5 @@ class CZrtPayloadCheck {
   const u32* m_pdwDebugFlag = nullptr;
   u32* m_pdwDropPackNum = nullptr;
 };
+
+}  // namespace zrt

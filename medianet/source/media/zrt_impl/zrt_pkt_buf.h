@@ -11,6 +11,8 @@
 #include "common/mnet_types.h"
 #include "source/media/zrt_impl/zrt_block_buf.h"
 
+namespace zrt {
+
 // Bytes of a slot's header copy.
 #define ZRT_SLOT_HEADER_COPY 16
 // The smallest and the largest slot counts.
@@ -46,3 +48,5 @@ struct TRSCursor {
 // Target slot count for a span in ms: span / 20 for audio, span x 50 / 40
 // for video, rounded up to 64 x 2^k (65536 when none up to 32768 fits).
 s32 zrt_pkt_buf_slots_for_span(u32 span_ms, BOOL32 audio);
+
+}  // namespace zrt

@@ -27,10 +27,14 @@
 #include "source/media/zrt_impl/zrt_frame.h"
 #include "source/media/zrt_impl/zrt_payload_check.h"
 #include "source/media/zrt_impl/zrt_pkt_buf.h"
+#include "source/media/zrt_impl/zrt_rs_fec.h"
+
+namespace zrt {
 
 struct TRtpPack;
 class CZrtRtp;
 class CZrtRtcp;
+struct TZrtNetAddr;
 
 // The frame callback: the header and the data it points to are the
 // receiver's and are reused for the next frame.
@@ -311,6 +315,14 @@ class CZrtNetRcv {
   u32 m_bSaving = 0;
   u32 m_dwFramesToSave = 0;
 
+  // ---- RS FEC receive filter -----------------------------------------------------------------
+  CRsRcvFec* m_pCRsRcvFec = nullptr;
+  static void RsOutputCb(const u8* datagram, u16 length, void* context, const u8* src_addr);
+  static void RsResendCb(void* receiver, u16 seq, u32 round);
+  static void RequestInfoCb(void* context, u32* received, u32* lost);
+
   // ---- relay ------------------------------------------------------------------------------------------
   void* m_pRelayCell = nullptr;
 };
+
+}  // namespace zrt
