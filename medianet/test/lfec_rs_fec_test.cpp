@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <isa-l/erasure_code.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
