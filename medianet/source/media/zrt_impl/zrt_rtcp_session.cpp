@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "common/mnet_log.h"
 #include "core/mnet_entry.h"
