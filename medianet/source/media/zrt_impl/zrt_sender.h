@@ -14,10 +14,8 @@
 
 #include "common/mnet_types.h"
 #include "source/media/zrt_impl/zrt_frame.h"
-
-struct TRtpPack;
-class CZrtRtp;
-class CZrtRtcp;
+#include "source/media/zrt_impl/zrt_rtcp_session.h"
+#include "source/media/zrt_impl/zrt_rtp_session.h"
 
 namespace zrt {
 
