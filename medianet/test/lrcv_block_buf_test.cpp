@@ -13,6 +13,8 @@
 
 namespace lrcv_block_buf_test {
 
+using namespace zrt;
+
 std::vector<u8> Pattern(size_t n, u8 seed) {
   std::vector<u8> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<u8>(seed + i * 7);
@@ -97,6 +99,7 @@ TEST(LrcvBlockBuf, RefusesBadRequestsAndExhaustionWithoutTouchingTheList) {
 TEST(LrcvBlockBuf, FreeCountIsClampedWhenAForeignBlockComesBack) {
   using namespace lrcv_block_buf_test;
   mnettest::LogCapture log("lrcv_block_buf");
+  mnet_log_set_print_dst(MNET_LOG_DST_WEBRTC);
   CListBuffMgr store;
   ASSERT_TRUE(store.Create(64, 3));
   const std::vector<u8> src = Pattern(192, 1);
@@ -109,9 +112,11 @@ TEST(LrcvBlockBuf, FreeCountIsClampedWhenAForeignBlockComesBack) {
   EXPECT_EQ(store.FreeBuff(&foreign), 1u);
   EXPECT_EQ(store.GetFreeBlockNum(), 3u);
   EXPECT_NE(log.Take().find("CListBuffMgr::FreeBuff Total Block num=3, but Free Block num=4"), std::string::npos);
+  mnet_log_set_print_dst(MNET_LOG_PRINT_DEFAULT_DST);
 }
 
 TEST(LrcvBlockBuf, CreateReusesAFittingAllocationAndReBuildRecutsIt) {
+  using namespace lrcv_block_buf_test;
   CListBuffMgr store;
   ASSERT_TRUE(store.Create(512, 100));
   const u32 first = store.GetAllocatedSize();

@@ -228,6 +228,10 @@ s32 CZrtNetRcv::InsertPacket(TRtpPack* pack) {
       if (index != 1) return -1;
       m_dwMpeg4PackSize = static_cast<u32>(size);
     }
+    // Until a first packet has told the fragment size, a later packet of a
+    // frame has no known place in it: storing it at the start would corrupt
+    // the frame, so it is refused (and counts as lost).
+    if (m_dwMpeg4PackSize == 0 && index > 1) return -1;
     const s32 target = ((slot + count - index) % slots + slots) % slots;
     TPackSlot* t = &m_atPackets[target];
     if (t->m_ptData == nullptr) {
