@@ -1,6 +1,6 @@
 // The legacy receiver's packet intake fed any RTP datagrams, as the legacy
-// media hands a receive channel's datagrams over: the RTP header is split
-// into its packet record, then the intake runs the payload-type routing, the
+// media hands a receive channel's datagrams over: the receiver's RTP session
+// splits each into its packet record, then the intake runs the payload-type routing, the
 // codec payload header checks (H.264 parameter sets included), the receive
 // packet buffer and the frame assembly of every codec, FEC groups included.
 // Nothing may read or write past a datagram or a buffer, and every frame
@@ -59,37 +59,6 @@ void OnFrame(zrt::PFRAMEHDR frame, uintptr_t context) {
   for (u32 i = 0; i < frame->m_dwDataSize; ++i) sink->sum += p[i];
 }
 
-// The RTP header split as the legacy RTP session splits it; false drops the
-// datagram.
-bool Split(u8* d, s32 len, zrt::TRtpPack* pack) {
-  if (len < 12 || (d[0] >> 6) != 2) return false;
-  const s32 cc = d[0] & 0x0F;
-  s32 head = 12 + 4 * cc;
-  if (head > len) return false;
-  *pack = zrt::TRtpPack{};
-  pack->m_byPadFlag = (d[0] >> 5) & 1;
-  pack->m_byExtence = (d[0] >> 4) & 1;
-  pack->m_byMark = d[1] >> 7;
-  pack->m_byPayload = d[1] & 0x7F;
-  pack->m_wSequence = static_cast<u16>(d[2] << 8 | d[3]);
-  pack->m_dwTimeStamp = static_cast<u32>(d[4]) << 24 | static_cast<u32>(d[5]) << 16 | static_cast<u32>(d[6]) << 8 | d[7];
-  pack->m_dwSSRC = static_cast<u32>(d[8]) << 24 | static_cast<u32>(d[9]) << 16 | static_cast<u32>(d[10]) << 8 | d[11];
-  s32 size = len - head;
-  u8* payload = d + head;
-  if (pack->m_byExtence) {
-    if (size < 8) return false;
-    const s32 words = payload[2] << 8 | payload[3];
-    pack->m_nExSize = words;
-    pack->m_pExtData = payload + 4;
-    size -= (words + 1) * 4;
-    payload += (words + 1) * 4;
-  }
-  if (size < 0 || size > ZRT_RTP_RECV_PAYLOAD_MAX) return false;
-  pack->m_pPackData = payload;
-  pack->m_nRealSize = size;
-  return true;
-}
-
 }  // namespace lrcv_intake_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (len > 0) std::memcpy(copy, data + at, len);
     at += len;
     f::g_now += f::kSteps[flag & 3];
-    zrt::TRtpPack pack;
-    if (f::Split(copy, static_cast<s32>(len), &pack)) rcv.DealNetData(&pack);
+    const zrt::TZrtNetAddr src{0x0100007Fu, 0x3930u};
+    rcv.GetRtp()->DealData(copy, static_cast<s32>(len), &src, TRUE);
     std::free(copy);
   }
   zrt::TRcvStatistics stats{};
