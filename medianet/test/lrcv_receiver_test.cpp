@@ -768,3 +768,21 @@ TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame
     unsetenv("XDG_CONFIG_HOME");
   }
 }
+
+TEST(LrcvReceiver, DatagramsFedToTheRtpSessionReachTheFrameCallback) {
+  using namespace lrcv_receiver_test;
+  Rig rig(8192);
+  const TZrtNetAddr src{0x0100007Fu, 0x3930u};
+  for (u16 k = 0; k < 3; ++k) {
+    Bytes d = {0x80, 8, 0, static_cast<u8>(k), 0, 0, static_cast<u8>(k), 0xA0, 0, 0, 0x12, 0x34};
+    for (u8 i = 0; i < 160; ++i) d.push_back(static_cast<u8>(k + i));
+    rig.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, TRUE);
+  }
+  ASSERT_EQ(rig.frames.size(), 2u);  // the third packet's timestamp ends the second
+  EXPECT_EQ(rig.frames[0].hdr.m_byMediaType, 8);
+  EXPECT_EQ(rig.frames[0].hdr.m_byAudioMode, 5);
+  EXPECT_EQ(rig.frames[1].data.size(), 160u);
+  EXPECT_EQ(rig.frames[1].data[0], 1);
+  EXPECT_EQ(rig.frames[1].hdr.m_dwSSRC, 0x1234u);
+  EXPECT_EQ(rig.Stats().m_dwRcvPackNum, 3u);
+}

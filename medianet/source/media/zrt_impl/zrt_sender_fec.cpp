@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/mnet_log.h"
 #include "source/common/mnet_bits.h"
 #include "source/media/zrt_impl/zrt_rs_fec.h"
 #include "source/media/zrt_impl/zrt_rtcp_session.h"
@@ -42,12 +43,6 @@ void clear_group(TZrtSndFec* fec) {
 }
 
 u32 round4(u32 v) { return (v + 3u) & ~3u; }
-
-// The RTP session's RS FEC sender.
-CRsSndFec* rs_sender(CZrtRtp* rtp) {
-  (void)rtp;
-  return nullptr;
-}
 
 }  // namespace zrt_sender_fec
 
@@ -454,40 +449,165 @@ u16 CZrtNetSnd::SetRedundantSend(s32 count, s32 distance) {
 
 // ---- RS FEC sender ---------------------------------------------------------------------------
 
+namespace zrt_sender_fec {
+
+struct rs_start_call {
+  CRsSndFec* rs;
+  u8 data_num;
+  u32 band;
+  u8 rate;
+  void* context;
+  ZrtRsRateCb cb;
+  u8 ret;
+};
+void run_rs_start(void* arg) {
+  auto* c = static_cast<rs_start_call*>(arg);
+  c->ret = c->rs->RsCreate(c->data_num, c->band, c->rate, c->context, c->cb);
+}
+void run_rs_stop(void* arg) { static_cast<CRsSndFec*>(arg)->m_bActive = 0; }
+struct rs_info_call {
+  CRsSndFec* rs;
+  u32 band;
+  u8 rate;
+  BOOL32 done;
+};
+void run_rs_info(void* arg) {
+  auto* c = static_cast<rs_info_call*>(arg);
+  if (!c->rs->m_bActive) return;
+  c->rs->RsSetSndInfo(c->band, c->rate);
+  c->done = 1;
+}
+
+// The hooks the RTCP session calls under the RTP session's lock.
+void hook_update_band(void* context, u32 seconds) {
+  auto* snd = static_cast<CZrtNetSnd*>(context);
+  if (snd->GetRtp() != nullptr) RsUpdateBand(snd->GetRtp()->m_pCRsSndFec, seconds);
+}
+void hook_report_block(void* context, const TZrtReportBlock* block, u32 nowMiddle) {
+  static_cast<CZrtNetSnd*>(context)->RsDealReportBlock(block, nowMiddle);
+}
+
+}  // namespace zrt_sender_fec
+
+const u32* RsUpdateBand(CRsSndFec* rs, u32 seconds) {
+  static const u32 kNone[4] = {0, 0, 0, 0};
+  if (rs == nullptr) return kNone;
+  if (seconds == 0) seconds = 1;
+  const u32 now[4] = {rs->m_dwRealBytes, rs->m_dwNoIpBytes, rs->m_dwRepeatBytes, rs->m_dwRedundantBytes};
+  for (int i = 0; i < 4; ++i) rs->m_adwBand[i] = (now[i] - rs->m_adwSnapshot[i]) / seconds;
+  const u64 sum = static_cast<u64>(rs->m_adwBand[0]) + rs->m_adwBand[2] + rs->m_adwBand[3];
+  if (sum > rs->m_dwInitBand && (rs->m_dwDebug & 0x200u))
+    mnet_printf("[RsUpdateBand] Real:%d + Repeate:%d + Redun:%d = %d > Init:%d\n", static_cast<s32>(rs->m_adwBand[0]),
+                static_cast<s32>(rs->m_adwBand[2]), static_cast<s32>(rs->m_adwBand[3]), static_cast<s32>(sum),
+                static_cast<s32>(rs->m_dwInitBand));
+  for (int i = 0; i < 4; ++i) rs->m_adwSnapshot[i] = now[i];
+  return rs->m_adwBand;
+}
+
+void RsUpdateLostTimeIncN(CRsSndFec* rs) {
+  if (rs == nullptr) return;
+  rs->RsUpdateLostTimeIncN();
+  if (rs->m_dwDebug & 0x200u) mnet_printf("[RsUpdateLostTimeIncN] wN = %d\n", static_cast<s32>(rs->m_tLostTime.wN));
+}
+
+void CZrtNetSnd::RsDealReportBlock(const TZrtReportBlock* block, u32 nowMiddle) {
+  if (m_pcRtp == nullptr || block == nullptr) return;
+  CRsSndFec* rs = m_pcRtp->m_pCRsSndFec;
+  if (rs == nullptr || !rs->m_bActive || block->m_dwSSRC != m_dwSSRC) return;
+  const BOOL32 dbg = m_pcRtcp != nullptr && (m_pcRtcp->GetDebugFlags() & 0x200u) != 0;
+  // 1. round trip in ms from LSR and DLSR (16.16 seconds)
+  const u32 d = nowMiddle - block->m_dwLSR - block->m_dwDLSR + 256u;
+  const u32 rt = (d >> 16) * 1000u + (((d & 0xFFFFu) * 1000u) >> 16);
+  const u32 fraction = block->m_dwLost >> 24;
+  if (dbg) {
+    mnet_printf("Time Back %dms \n", static_cast<s32>(rt));
+    mnet_printf(" lost packs %d %d\n", static_cast<s32>(fraction), static_cast<s32>(block->m_dwLost & 0xFFFFFFu));
+  }
+  const u32 n = rs->byDataNum;
+  if (fraction == 0 && rt <= 64) {
+    // 2. a good report
+    ++rs->m_dwGoodReports;
+    if (rs->m_dwGoodReports % 240 == 0) {
+      rs->m_tLostTime.wN = 1;
+      mnet_printf("Reset m_tLostTime.wN = 1 \n");
+    }
+    if (rs->m_bBandLimited && rs->m_pfnRate != nullptr) {
+      const u32 share = static_cast<u32>(static_cast<u64>(rs->m_dwSavedBand) * n / (n + 2));
+      rs->m_pfnRate(rs->m_pContext, static_cast<u32>(0.9 * 8.0 * share));
+      rs->m_dwDecreaseBand = rs->m_dwInitBand > rs->m_dwSavedBand ? rs->m_dwInitBand - rs->m_dwSavedBand : 0;
+      mnet_printf("dwRcvBand %d , Dec Band %d \n", static_cast<s32>(rs->m_dwSavedBand),
+                  static_cast<s32>(rs->m_dwDecreaseBand));
+      rs->m_bBandLimited = 0;
+    }
+  } else {
+    // 3. a bad report
+    rs->m_dwGoodReports = 0;
+    if (rs->dwRcvBand > rs->m_dwInitBand) {
+      mnet_printf("dwRcvBand = %d > init %d \n", static_cast<s32>(rs->dwRcvBand), static_cast<s32>(rs->m_dwInitBand));
+      return;
+    }
+    if (rt > 256 && rt < 10000 && !rs->m_bBandLimited) {
+      rs->m_dwSavedBand = rs->dwRcvBand;
+      rs->m_bBandLimited = 1;
+      if (rs->m_pfnRate != nullptr) {
+        rs->m_pfnRate(rs->m_pContext, 0);
+        mnet_printf("dwRcvBand %d , Dowing 0\n", static_cast<s32>(rs->dwRcvBand));
+      }
+      return;
+    }
+    if (rs->m_bBandLimited) return;
+  }
+  // 4. the block size follows the loss and round-trip filter
+  const u32 next = rs->RsUpdateLostTime(fraction, rt, m_dwSSRC);
+  if (next == 0 || next == n) return;
+  // A share below zero (more repeated traffic than the band left) asks for
+  // no rate rather than a wrapped one.
+  const s64 room = static_cast<s64>(rs->m_dwInitBand) - rs->m_dwDecreaseBand - rs->m_adwBand[2];
+  const u64 e = room > 0 ? static_cast<u64>(room) * next / (next + 2) : 0;
+  if (rs->m_pfnRate != nullptr) rs->m_pfnRate(rs->m_pContext, static_cast<u32>(0.9 * 8.0 * static_cast<double>(e)));
+  rs->RequestDataNum(static_cast<u8>(next));
+  const double shown =
+      rs->m_adwBand[0] != 0 ? 8.0 * static_cast<double>(e) / rs->m_adwBand[0] * rs->m_adwBand[1] : 0.0;
+  if (next < n) {
+    mnet_printf("byDataNum ,dec change codecrate = %f \n", shown);
+  } else {
+    RsUpdateLostTimeIncN(rs);
+    mnet_printf("inc change codecrate = %f\n", shown);
+  }
+}
+
 u16 CZrtNetSnd::RsFecSndStart(void* context, void (*rateCallback)(void*, u32), u8 byDataNum) {
-  if (m_pcRtp == nullptr) {
+  if (m_pcRtp == nullptr || m_pcRtp->m_pCRsSndFec == nullptr) {
     Log(0, "RsFecSndStart Error \n");
     return ZRT_ERR_RSFEC;
   }
   if (m_pcRtcp == nullptr) return ZRT_ERR_NOT_CREATED;
-  CRsSndFec* rs = zrt_sender_fec::rs_sender(m_pcRtp);
-  if (rs == nullptr) {
-    Log(0, "RsFecSndStart Error \n");
+  zrt_sender_fec::rs_start_call c{m_pcRtp->m_pCRsSndFec, byDataNum, m_dwNetBand / 8, m_byFrameRate, context,
+                                  rateCallback, 0};
+  m_pcRtp->RunLocked(zrt_sender_fec::run_rs_start, &c);
+  if (c.ret != 0) {
+    Log(0, "m_pCRsSndFec.RsCreate Error %d \n", static_cast<s32>(c.ret));
     return ZRT_ERR_RSFEC;
   }
-  const u8 ret = rs->RsCreate(byDataNum, m_dwNetBand / 8, m_byFrameRate, context, rateCallback);
-  if (ret != 0) {
-    Log(0, "m_pCRsSndFec.RsCreate Error %d \n", static_cast<s32>(ret));
-    return ZRT_ERR_RSFEC;
-  }
-  m_pcRtp->m_bRsOn = 1;
+  static const TZrtRsAdaptHooks kHooksTemplate = {zrt_sender_fec::hook_update_band,
+                                                  zrt_sender_fec::hook_report_block, nullptr};
+  TZrtRsAdaptHooks hooks = kHooksTemplate;
+  hooks.context = this;
+  m_pcRtcp->SetRsAdaptHooks(&hooks);
   return 0;
 }
 
 u16 CZrtNetSnd::RsFecSndStop() {
   if (CheckSessions() != 0) return ZRT_ERR_NOT_CREATED;
-  CRsSndFec* rs = zrt_sender_fec::rs_sender(m_pcRtp);
-  if (rs != nullptr) rs->m_bActive = 0;
-  m_pcRtp->m_bRsOn = 0;
+  if (m_pcRtp->m_pCRsSndFec != nullptr) m_pcRtp->RunLocked(zrt_sender_fec::run_rs_stop, m_pcRtp->m_pCRsSndFec);
   return 0;
 }
 
 void CZrtNetSnd::RsSetSndInfo(u32 dwNetBand, u8 ucFrameRate) {
-  if (m_pcRtp == nullptr) return;
-  CRsSndFec* rs = zrt_sender_fec::rs_sender(m_pcRtp);
-  if (rs == nullptr || !rs->m_bActive) return;
-  rs->RsSetSndInfo(dwNetBand / 8, ucFrameRate);
-  Log(0, "RsSetSndInfo:%d,%d\n", static_cast<s32>(dwNetBand / 8), static_cast<s32>(ucFrameRate));
+  if (m_pcRtp == nullptr || m_pcRtp->m_pCRsSndFec == nullptr) return;
+  zrt_sender_fec::rs_info_call c{m_pcRtp->m_pCRsSndFec, dwNetBand / 8, ucFrameRate, 0};
+  m_pcRtp->RunLocked(zrt_sender_fec::run_rs_info, &c);
+  if (c.done) Log(0, "RsSetSndInfo:%d,%d\n", static_cast<s32>(dwNetBand / 8), static_cast<s32>(ucFrameRate));
 }
 
 }  // namespace zrt
