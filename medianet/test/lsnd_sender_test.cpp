@@ -495,6 +495,42 @@ TEST_F(LsndSender, H264UnitSizesAndLayouts) {
   EXPECT_TRUE(wire_.Take().empty());
 }
 
+TEST_F(LsndSender, FramesOfMorePacketsThanTheQueueHoldsGoOutWhole) {
+  Make(106);
+  // 500 units behind start codes: more packets than the 400-unit queue.
+  Bytes many;
+  std::vector<Bytes> units;
+  for (int i = 0; i < 500; ++i) {
+    units.push_back(Pattern(20 + i % 7, 0x41));
+    many.insert(many.end(), {0, 0, 0, 1});
+    many.insert(many.end(), units.back().begin(), units.back().end());
+  }
+  FRAMEHDR f = Frame(106, many);
+  ASSERT_EQ(snd_.Send(&f, 1), 0);
+  std::vector<Pkt> out = wire_.Take();
+  EXPECT_EQ(JoinH264(out), units);
+  for (size_t k = 1; k < out.size(); ++k) ASSERT_EQ(static_cast<u16>(out[k].seq - out[k - 1].seq), 1);
+  EXPECT_EQ(Stats().m_dwSendErrNum, 0u);
+
+  // The largest frame in XOR FEC units of 404 bytes: 1298 units and their
+  // parity blocks.
+  CZrtNetSnd s;
+  Wire w;
+  ASSERT_EQ(s.Create(524288, 1000000, 25, 97, 77), 0);
+  w.Attach(s);
+  zrt::TFecParam p{1, 0, 0, 404, 5, 1};
+  ASSERT_EQ(s.SetFecParam(&p), 0);
+  Bytes big = Pattern(524288, 0x33);
+  f = Frame(97, big);
+  ASSERT_EQ(s.Send(&f, 1), 0);
+  out = w.Take();
+  const size_t units_n = (524288 + 12 + 403) / 404;
+  EXPECT_EQ(out.size(), units_n + (units_n - 1) / 5);  // data units, and a parity block per full group
+  zrt::TSndStatistics st{};
+  s.GetSndStatistics(&st);
+  EXPECT_EQ(st.m_dwSendErrNum, 0u);
+}
+
 TEST_F(LsndSender, H264RebuildAndInspection) {
   Make(106);
   const std::vector<Bytes> aus = mncore_stream_util::MakeH264Stream(352, 288, 2, 30);
@@ -919,6 +955,74 @@ TEST_F(LsndSender, RepeatSendBufferSizes) {
   v.GetAdvancedSndInfo(info);
   EXPECT_EQ(info.m_dwRedundantCount, 1u);
   EXPECT_EQ(info.m_dwRedundantDistance, 5u);
+}
+
+std::vector<u32>& Rates() {
+  static std::vector<u32> rates;
+  return rates;
+}
+void RecordRate(void*, u32 rate) { Rates().push_back(rate); }
+
+// A report block about `ssrc` whose round trip comes out as `rt_ms` at
+// `now` (16.16 seconds; the 256 the sender adds is taken off here).
+zrt::TZrtReportBlock Block(u32 ssrc, u32 fraction, u32 rt_ms, u32 now) {
+  zrt::TZrtReportBlock b{};
+  b.m_dwSSRC = ssrc;
+  b.m_dwLost = fraction << 24 | 3u;
+  b.m_dwDLSR = 0x10000u;  // one second held by the peer
+  const u32 d = static_cast<u32>((static_cast<u64>(rt_ms) << 16) / 1000) + 1;
+  b.m_dwLSR = now - b.m_dwDLSR - d + 256u;
+  return b;
+}
+
+TEST_F(LsndSender, RsFecSenderFollowsReceiverReports) {
+  Make(97);
+  EXPECT_EQ(snd_.RsFecSndStart(nullptr, &RecordRate, 2), ZRT_ERR_RSFEC);  // data number below 3
+  ASSERT_EQ(snd_.RsFecSndStart(nullptr, &RecordRate, 10), 0);
+  CRsSndFec* rs = snd_.GetRtp()->m_pCRsSndFec;
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(rs->m_bActive, 1u);
+  EXPECT_EQ(rs->m_dwInitBand, 125000u);
+  rs->dwRcvBand = 50000;
+  Rates().clear();
+  const u32 now = 0x12345678u;
+
+  // A block about another stream changes nothing.
+  zrt::TZrtReportBlock b = Block(0x999u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_TRUE(Rates().empty());
+  // Loss with a round trip of 300 ms: the band is limited, the rate 0.
+  b = Block(0x11223344u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  ASSERT_EQ(Rates().size(), 1u);
+  EXPECT_EQ(Rates()[0], 0u);
+  EXPECT_EQ(rs->m_bBandLimited, 1u);
+  EXPECT_EQ(rs->m_dwSavedBand, 50000u);
+  // Further bad reports while limited change nothing.
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_EQ(Rates().size(), 1u);
+  // A clean report with 50 ms restores 0.9 x 8 x (saved x n / (n + 2)).
+  b = Block(0x11223344u, 0, 50, now);
+  snd_.RsDealReportBlock(&b, now);
+  ASSERT_GE(Rates().size(), 2u);
+  EXPECT_EQ(Rates()[1], static_cast<u32>(0.9 * 8.0 * (50000u * 10u / 12u)));
+  EXPECT_EQ(rs->m_bBandLimited, 0u);
+  EXPECT_EQ(rs->m_dwDecreaseBand, 75000u);
+
+  // Band figures over five seconds.
+  rs->m_dwRealBytes += 50000;
+  rs->m_dwRepeatBytes += 5000;
+  const u32* band = zrt::RsUpdateBand(rs, 5);
+  EXPECT_EQ(band[0], 10000u);
+  EXPECT_EQ(band[2], 1000u);
+  EXPECT_EQ(zrt::RsUpdateBand(rs, 5)[0], 0u);
+
+  ASSERT_EQ(snd_.RsFecSndStop(), 0);
+  EXPECT_EQ(rs->m_bActive, 0u);
+  Rates().clear();
+  b = Block(0x11223344u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_TRUE(Rates().empty());
 }
 
 TEST_F(LsndSender, RelayedPacketsKeepOrSkipNumbers) {
