@@ -355,6 +355,11 @@ u16 CZrtNetSnd::AddTimeStamp(u8 type, u32 size, BOOL32 bReal) {
 // ---- the packet funnel ------------------------------------------------------------------------
 
 u16 CZrtNetSnd::WritePack(TRtpPack* pack, BOOL32 bSendNow) {
+  // A frame of more packets than the send queue holds goes out in parts:
+  // the queue is drained before it would overflow (a completed RS block
+  // queues its two repair packets with the packet), so no packet of a large
+  // frame is refused for want of room.
+  if (!bSendNow && m_pcRtp->QueueCount() >= ZRT_RTP_QUEUE_UNITS - 2) DrainQueue();
   // The encryption step of this stack is empty and always succeeds.
   return m_pcRtp->Write(pack, bSendNow, 0);
 }
