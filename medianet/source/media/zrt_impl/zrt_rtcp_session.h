@@ -21,6 +21,8 @@
 #include "source/media/zrt_impl/zrt_codes.h"
 #include "source/media/zrt_impl/zrt_rtp_session.h"
 
+namespace zrt {
+
 #define ZRT_RTCP_BUF_SIZE 1460
 #define ZRT_RTCP_MAX_SOURCES 128
 #define ZRT_RTCP_MAX_BLOCKS 31
@@ -96,6 +98,17 @@ struct TZrtRtcpCb {
 // The receiver's cumulative counts for a probe ack.
 typedef void (*ZrtRequestInfoCallBack)(void* context, u32* received, u32* lost);
 
+// The sender's RS rate adaptation, called while the partner's RS FEC runs:
+// at every report with the interval in seconds, and for every received
+// report block about the session's own stream with the middle 32 bits of
+// the report clock at arrival. The peer's receive rate (rate item) is
+// stored into the RS sender by the session itself.
+struct TZrtRsAdaptHooks {
+  void (*update_band)(void* context, u32 seconds);
+  void (*report_block)(void* context, const TZrtReportBlock* block, u32 nowMiddle);
+  void* context;
+};
+
 // Forwards to DealRtcp when `session` (a CZrtRtcp) is given.
 void RtcpCallBackProc(u8* data, s32 len, void* session, const TZrtNetAddr* src);
 
@@ -124,6 +137,9 @@ class CZrtRtcp {
   void SetRtcpCallback(ZrtRtcpCallBack cb, void* context) {
     m_tRtcpCb.m_pRtcpCallback = cb;
     m_tRtcpCb.m_pContext = context;
+  }
+  void SetRsAdaptHooks(const TZrtRsAdaptHooks* hooks) {
+    m_tRsHooks = hooks != nullptr ? *hooks : TZrtRsAdaptHooks{};
   }
   void SetRequestInfoCallback(ZrtRequestInfoCallBack cb, void* context) {
     m_pReqInfoCb = cb;
@@ -169,9 +185,10 @@ class CZrtRtcp {
   void DealPacket(u8* body, s32 len, u32 pt, u32 count, u32 nowMiddle);
   void DealReport(u8* body, s32 len, u32 pt, u32 count, u32 nowMiddle);
   void DealSdes(u8* body, s32 len, u32 count);
-  void DealRSQItem(u8* item, s32 bodyLen);
-  void DealNack(u8* body, s32 len, u32 lengthField);
-  void ParsePacketRequest(u8* item, s32 bodyLen, u32 chunkSSRC);
+  void DealRSQItem(const u8* item, s32 bodyLen);
+  void DealNack(const u8* body, s32 len, u32 lengthField);
+  void ParsePacketRequest(const u8* item, s32 avail, u32 chunkSSRC);
+  bool RsOn() const;
   u16 SendLocked(const u8* data, s32 len, u32 kind);
 
   TZrtNetSender* m_ptNetSender;
@@ -208,4 +225,7 @@ class CZrtRtcp {
   void* m_pReqInfoCtx;
   u64 m_qwLastArrivalUs;
   u64 m_qwLastAckUs;
+  TZrtRsAdaptHooks m_tRsHooks;
 };
+
+}  // namespace zrt

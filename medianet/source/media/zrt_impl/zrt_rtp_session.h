@@ -24,12 +24,18 @@
 #include "common/mnet_os.h"
 #include "common/mnet_types.h"
 #include "source/media/zrt_impl/zrt_codes.h"
+#include "source/media/zrt_impl/zrt_pace_mgr.h"
 
 struct mnet_media_t;
+class CRsSndFec;
+class CRsRcvFec;
+
+// The legacy stack lives in namespace zrt: the binding's public header
+// has records of the same names.
+namespace zrt {
+
 struct TAdvancedSndInfo;
 class CZrtRtcp;
-class CZrtRsFecSnd;
-class CZrtRsFecRcv;
 
 // ---- limits -------------------------------------------------------------------------------------
 #define ZRT_RTP_HDR_LEN 12
@@ -101,6 +107,11 @@ struct TZrtNetSender {
 // no callback, or a callback that answered non-zero.
 u16 ZrtNetSend(const TZrtNetSender* holder, const u8* data, s32 len, u32 kind);
 
+// The OS tick count the stack's statistics use: 100 per second of the
+// library clock.
+#define ZRT_TICKS_PER_SEC 100u
+u32 ZrtTickGet();
+
 // ---- the send queue: a ring of fixed units (4-byte length + data) -----------------------------
 class CZrtUnitQueue {
  public:
@@ -138,6 +149,10 @@ struct TZrtRlbSlot {
   s32 m_nLen;
 };
 
+#define ZRT_RSQ_ITEM_LEN 30     // item length byte of a resend request
+#define ZRT_RSQ_PACKET_LEN 40   // the whole SDES packet
+#define ZRT_NACK_PACKET_LEN 16
+
 // Resend request item (SDES item type 7) as it travels: 32 bytes after the
 // chunk SSRC, multi-byte fields in network byte order.
 struct TZrtRsqItem {
@@ -173,15 +188,15 @@ typedef void (*ZrtRtpCallBack)(TRtpPack* pack, void* context);
 typedef void (*ZrtRtpRawHook)(u8* data, s32 len);
 
 // The entry the RS receive filter hands kept or rebuilt datagrams back
-// through; `context` is the CZrtRtp. A source address of all zero marks the
-// datagram internal.
+// through; `context` is the CZrtRtp. A missing or all-zero source marks
+// the datagram internal. The bytes are parsed in place.
 void RtpCallBackProc(u8* data, s32 len, void* context, const TZrtNetAddr* src);
 
 // ---- the session --------------------------------------------------------------------------------
-class CZrtRtp {
+class CZrtRtp : public CZrtPacedSession {
  public:
   CZrtRtp();
-  virtual ~CZrtRtp();
+  ~CZrtRtp() override;
   CZrtRtp(const CZrtRtp&) = delete;
   CZrtRtp& operator=(const CZrtRtp&) = delete;
 
@@ -236,9 +251,9 @@ class CZrtRtp {
   u16 Send(s32 budget, s32* sent);
   u16 SendPackets(s32 count);
   // One pacing step at `nowMs` (the paced-send manager's task).
-  void PacedSend(u32 nowMs);
+  void PacedSend(u32 nowMs) override;
   u32 GetAvgPackLen() const;
-  bool IsPaced() const { return m_bPaced != 0; }
+  bool IsPaced() const { return m_tPace.m_bPaced != 0; }
   s32 QueueCount() const { return m_cQueue.Count(); }
 
   // ---- resend loop buffer ----
@@ -266,12 +281,19 @@ class CZrtRtp {
   u64 GetSentBytes() const { return m_qwSentBytes; }
   const TZrtNetSender* GetNetSender() const { return m_ptNetSender; }
 
-  // The RS objects (kept by the session, driven by the sender and the
-  // receiver) and their switches.
-  CZrtRsFecSnd* m_pCRsSndFec;
+  // The RS objects, made with the session and driven by its owner: the
+  // sender's RsCreate on m_pCRsSndFec and m_bRsOn switch RS repair on
+  // (RsSendOn: both set and the RS sender active); the
+  // receiver arms m_pCRsRcvFec with RsCreate and sets m_bRsRcvActive, after
+  // which every datagram that is not internal goes through the filter.
+  CRsSndFec* m_pCRsSndFec;
   u32 m_bRsOn;
-  CZrtRsFecRcv* m_pCRsRcvFec;
+  CRsRcvFec* m_pCRsRcvFec;
   u32 m_bRsRcvActive;
+  bool RsSendOn() const;
+  // Runs fn(arg) under the session lock (the RTCP partner's RS adaptation
+  // touches the RS sender that Write drives).
+  void RunLocked(void (*fn)(void*), void* arg);
 
  private:
   u16 CheckPackLen(const TRtpPack* pack, s32* headLen) const;
@@ -317,11 +339,10 @@ class CZrtRtp {
   u64 m_qwRecvBytes;
   u64 m_qwRecvBytesAtAck;
   // pacing
-  u32 m_bPaced;
-  u32 m_dwLastStepMs;
-  s32 m_nRateUnit;
-  s32 m_nBudget;
+  TZrtPaceState m_tPace;
   // redundancy
   s32 m_nRedStep;
   s32 m_nRedCount;
 };
+
+}  // namespace zrt

@@ -14,10 +14,9 @@
 
 #include "common/mnet_types.h"
 #include "source/media/zrt_impl/zrt_frame.h"
-
-struct TRtpPack;
-class CZrtRtp;
-class CZrtRtcp;
+#include "source/media/zrt_impl/zrt_rtcp_session.h"
+#include "source/media/zrt_impl/zrt_rs_fec.h"
+#include "source/media/zrt_impl/zrt_rtp_session.h"
 
 namespace zrt {
 
@@ -101,6 +100,12 @@ struct TH264NalInfo {
 // calls it.
 void InspectH264Nal(const u8* unit, s32 length, TH264NalInfo* result);
 
+// The RS sender's band figures over the last `seconds`: real, no-IP,
+// repeated and redundant bytes per second (the record inside the sender).
+const u32* RsUpdateBand(CRsSndFec* rs, u32 seconds);
+// wN + 1.
+void RsUpdateLostTimeIncN(CRsSndFec* rs);
+
 // The XOR FEC group of the sender (defined with the sender's sources).
 struct TZrtSndFec;
 
@@ -171,6 +176,10 @@ class CZrtNetSnd {
   u16 SetRedundantSend(s32 count, s32 distance);
   u16 RsFecSndStart(void* context, void (*rateCallback)(void*, u32), u8 byDataNum);
   u16 RsFecSndStop();
+  // One report block about this stream while the RS FEC sender runs: the
+  // round trip and loss steer the encoder's rate and the block size (the
+  // RTCP session calls it under the RTP session's lock).
+  void RsDealReportBlock(const TZrtReportBlock* block, u32 nowMiddle);
 
   // ---- H.264 (also used directly by the tests) ----
   u16 ParseH264Head(PFRAMEHDR ptFrame);
