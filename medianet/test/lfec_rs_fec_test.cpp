@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <isa-l/erasure_code.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -87,7 +88,19 @@ TEST(LfecRsField, MultiplyAndDivideAreInverse) {
   }
 }
 
+// Runs body with the vector paths on and then off.
+template <typename F>
+void BothPaths(F body) {
+  for (BOOL32 on : {1, 0}) {
+    SCOPED_TRACE(on ? "vector paths" : "portable paths");
+    const BOOL32 before = zrt_fec_vector_paths(on);
+    body();
+    zrt_fec_vector_paths(before);
+  }
+}
+
 TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
+  BothPaths([] {
   using namespace lfec_rs_golden;
   for (int n = kMinUnits; n <= kMaxUnits; ++n) {
     std::vector<Bytes> units(static_cast<size_t>(n), Bytes(kLen));
@@ -104,9 +117,11 @@ TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
     EXPECT_EQ(pr, p) << n;
     EXPECT_EQ(qr, q) << n;
   }
+  });
 }
 
 TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
+  BothPaths([] {
   std::mt19937 rng(7);
   for (int n = 2; n <= 40; ++n) {
     for (u32 len : {1u, 63u, 1200u, 1477u}) {
@@ -137,6 +152,7 @@ TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
       ASSERT_EQ(acc, tq) << n << " " << len;
     }
   }
+  });
 }
 
 TEST(LfecRsSender, BlockOfFourGivesParityPacketsOfTheLongestPlusTwelve) {
@@ -175,6 +191,7 @@ TEST(LfecRsSender, RefusesBlockSizesOutsideThreeToForty) {
 // Every block of the stream loses up to two packets (a table of patterns,
 // P and Q both received); the filter rebuilds each byte for byte.
 TEST(LfecRsRepair, TwoErasuresPerBlockAreRebuilt) {
+  BothPaths([] {
   for (u8 n : {3, 4, 7, 16, 40}) {
     Sender s(n);
     const int blocks = 6;
@@ -208,6 +225,7 @@ TEST(LfecRsRepair, TwoErasuresPerBlockAreRebuilt) {
     EXPECT_EQ(r.filter.m_dwRecovered, lost.size());
     EXPECT_EQ(r.filter.m_dwFailedBlocks, 0u);
   }
+  });
 }
 
 // One block of four, packets lost as the table says, P and/or Q received.

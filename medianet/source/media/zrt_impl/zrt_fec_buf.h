@@ -39,9 +39,9 @@ struct TFecPackSlot {
 };
 
 // Frame delivery: the frame and the receiver's context.
-typedef void (*ZrtFecFrameCb)(FRAMEHDR* frame, void* context);
+typedef void (*ZrtFecFrameCb)(zrt::FRAMEHDR* frame, void* context);
 // The frame-save hook: the frame and its first and last slot.
-typedef void (*ZrtFecSaveCb)(FRAMEHDR* frame, s32 first, s32 last, void* context);
+typedef void (*ZrtFecSaveCb)(zrt::FRAMEHDR* frame, s32 first, s32 last, void* context);
 
 struct TZrtFecBufCfg {
   u8 byPayloadType = 107;  // printed in the messages
@@ -113,5 +113,5 @@ class CZrtFecBuf {
   u32* m_pdwFrameID = &m_dwOwnFrameID;
   u32 m_dwDropPackNum = 0;
   BOOL32 m_bRcvStart = 0;
-  FRAMEHDR m_tFrame{};
+  zrt::FRAMEHDR m_tFrame{};
 };

@@ -67,3 +67,9 @@ class CZrtFecRepair {
   u8* m_pbyBufs = nullptr;  // 24 buffers of ZRT_FEC_ENTRY_BUF bytes
   u32 m_dwDebug = 0;
 };
+
+// The legacy stack's own code (namespace zrt) reaches the check by this
+// name as well.
+namespace zrt {
+using ::CheckFec;
+}  // namespace zrt
