@@ -786,3 +786,95 @@ TEST(LrcvReceiver, DatagramsFedToTheRtpSessionReachTheFrameCallback) {
   EXPECT_EQ(rig.frames[1].hdr.m_dwSSRC, 0x1234u);
   EXPECT_EQ(rig.Stats().m_dwRcvPackNum, 3u);
 }
+
+// ---- H.263 and H.263+ ---------------------------------------------------------------------------
+
+namespace lrcv_receiver_test {
+// A QCIF picture header (ITU-T H.263 5.1): PSC, TR, PTYPE with the coding
+// type, PQUANT, CPM 0 and PEI 0, then filler bits of the picture.
+Bytes QcifPicture(bool intra, size_t n) {
+  Bits b;
+  b.U(0x20, 22);  // picture start code 0000 0000 0000 0000 1000 00
+  b.U(5, 8);      // TR
+  b.U(2, 2);      // 1 0
+  b.U(0, 3);      // split, document camera, freeze release
+  b.U(2, 3);      // source format QCIF
+  b.Bit(intra ? 0 : 1);
+  b.U(0, 4);      // UMV, SAC, AP, PB
+  b.U(8, 5);      // PQUANT
+  b.Bit(0);       // CPM
+  b.Bit(0);       // PEI
+  Bytes out = b.Done();
+  while (out.size() < n) out.push_back(static_cast<u8>(0x55 + out.size()));
+  out.resize(n);
+  return out;
+}
+// RFC 2190 header word: F, P, SBIT 29..27, EBIT 26..24, the rest as given.
+Bytes H263Header(u32 f, u32 p, u32 sbit, u32 ebit, size_t len) {
+  const u32 w = f << 31 | p << 30 | sbit << 27 | ebit << 24 | 2u << 21;  // SRC QCIF
+  Bytes h = {static_cast<u8>(w >> 24), static_cast<u8>(w >> 16), static_cast<u8>(w >> 8), static_cast<u8>(w)};
+  h.resize(len, 0);
+  return h;
+}
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+}  // namespace lrcv_receiver_test
+
+TEST(LrcvReceiver, H263FrameKeepsItsPacketTableAndPictureInfo) {
+  using namespace lrcv_receiver_test;
+  Rig rig;
+  rig.keep_front = ZRT_H263_HEAD_AREA;
+  const Bytes pic = QcifPicture(true, 700);
+  const Bytes part1(pic.begin(), pic.begin() + 400), part2(pic.begin() + 400, pic.end());
+  std::vector<Pkt> ps;
+  ps.push_back(Make(34, 40, 18000, Cat(H263Header(0, 0, 0, 0, 4), part1)));
+  ps.push_back(Make(34, 41, 18000, Cat(H263Header(1, 0, 0, 0, 8), part2), true));
+  // A frame whose last packet has a 12-byte header (P = 1) is not delivered.
+  ps.push_back(Make(34, 42, 21600, Cat(H263Header(0, 0, 0, 0, 4), QcifPicture(false, 300))));
+  ps.push_back(Make(34, 43, 21600, Cat(H263Header(1, 1, 0, 0, 12), Bytes(50, 7)), true));
+  ps.push_back(Make(34, 44, 25200, Cat(H263Header(0, 0, 0, 0, 4), QcifPicture(false, 200)), true));
+  rig.Feed(ps);
+  ASSERT_GE(rig.frames.size(), 1u);
+  const Frame& f = rig.frames[0];
+  EXPECT_EQ(f.hdr.m_byMediaType, 34);
+  EXPECT_EQ(f.data, pic);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_bKeyFrame, 1);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoWidth, 176);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoHeight, 144);
+  EXPECT_EQ(f.hdr.m_dwTimeStamp, 200u);
+  TZrtH263HeaderList list;
+  ASSERT_EQ(f.before.size(), ZRT_H263_HEAD_AREA);
+  memcpy(&list, f.before.data(), sizeof(list));
+  ASSERT_EQ(list.m_nNum, 2u);
+  EXPECT_EQ(list.m_tzrtH263Header[0].m_dwMode, 0u);
+  EXPECT_EQ(list.m_tzrtH263Header[1].m_dwMode, 1u);
+  EXPECT_EQ(list.m_tzrtH263Header[1].m_dwPos, 400u);
+  EXPECT_EQ(list.m_tzrtH263Header[1].m_dwLen, 300u);
+  for (const Frame& g : rig.frames) EXPECT_NE(g.hdr.m_dwTimeStamp, 21600u / 90u);
+}
+
+TEST(LrcvReceiver, H263PlusStartPacketGetsItsTwoZeroBytesBack) {
+  using namespace lrcv_receiver_test;
+  Rig rig;
+  rig.keep_front = ZRT_H263_HEAD_AREA;
+  // RFC 2429 leaves the picture start code's two zero bytes out (P = 1).
+  const Bytes pic = QcifPicture(true, 502);
+  const Bytes body(pic.begin() + 2, pic.end());
+  std::vector<Pkt> ps;
+  ps.push_back(Make(101, 70, 9000, Cat({0x04, 0x00}, body), true));
+  const Bytes next = QcifPicture(false, 100);
+  ps.push_back(Make(101, 71, 12600, Cat({0x04, 0x00}, Bytes(next.begin() + 2, next.end())), true));
+  rig.Feed(ps);
+  ASSERT_GE(rig.frames.size(), 1u);
+  const Frame& f = rig.frames[0];
+  EXPECT_EQ(f.hdr.m_byMediaType, 101);
+  EXPECT_EQ(f.data, pic);
+  TZrtH263HeaderList list;
+  memcpy(&list, f.before.data(), sizeof(list));
+  ASSERT_EQ(list.m_nNum, 1u);
+  EXPECT_EQ(list.m_tzrtH263Header[0].m_dwMode, 3u);
+  EXPECT_EQ(list.m_tzrtH263Header[0].m_dwLen, 502u);
+  EXPECT_EQ(list.m_tzrtH263Header[0].m_dwHeader1, 0x0400u);
+}

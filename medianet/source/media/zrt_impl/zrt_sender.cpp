@@ -104,6 +104,7 @@ void CZrtNetSnd::FreeBuffer() {
   m_dwSliceErrCount = 0;
   m_dwRedCount = 0;
   m_dwRedDistance = 0;
+  m_dwRLBUnitNum = 0;
   zrt_snd_fec_free(m_ptFec);
   m_tSndStatus.m_byFecMode = ZRT_SND_FEC_MODE_NONE;
   m_tSndStatus.m_dwFecPackLen = ZRT_SND_FEC_DEFAULT_LEN;
@@ -726,7 +727,7 @@ u16 CZrtNetSnd::GetAdvancedSndInfo(TAdvancedSndInfo& tInfo) {
   tInfo.m_bPaced = 0;
   tInfo.m_dwRLBUnitNum = m_pcRtp != nullptr ? m_dwRLBUnitNum : 0;
   tInfo.m_dwDebugFlags = m_dwDebugFlags;
-  tInfo.m_dwSSRC = m_pcRtp != nullptr ? m_dwSSRC : 0;
+  tInfo.m_dwSSRC = m_pcRtp != nullptr ? GetSSRC() : 0;
   return 0;
 }
 
