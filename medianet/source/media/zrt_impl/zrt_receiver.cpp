@@ -267,8 +267,10 @@ u16 CZrtNetRcv::RemoveNetRcvLocalParam() {
 }
 
 u16 CZrtNetRcv::SetActivePT(u8 remote_pt, u8 real_pt) {
+  Lock();
   m_byRmtActivePT = remote_pt;
   m_byRealPT = real_pt;
+  Unlock();
   return 0;
 }
 
@@ -343,8 +345,10 @@ u16 CZrtNetRcv::SetRcvH264DependInMarker(u32 depend) {
 }
 
 u16 CZrtNetRcv::SetH264HDFlag(BOOL32 hd) {
+  Lock();
   m_bHDFlag = hd ? 1u : 0u;
   m_cFecBuf.SetHDFlag(m_bHDFlag);
+  Unlock();
   return 0;
 }
 
@@ -359,8 +363,10 @@ u16 CZrtNetRcv::ResetCAFlag(BOOL32 flag) {
 }
 
 u16 CZrtNetRcv::ResetRtpCalllback(PRCVRTPPROC callback, uintptr_t context) {
+  Lock();
   m_pRtpCallBack = callback;
   m_dwRtpContext = context;
+  Unlock();
   return 0;
 }
 
@@ -391,8 +397,10 @@ void CZrtNetRcv::RsResendCb(void* receiver, u16 seq, u32 round) {
 void CZrtNetRcv::RequestInfoCb(void* context, u32* received, u32* lost) {
   auto* self = static_cast<CZrtNetRcv*>(context);
   if (self == nullptr) return;
+  self->Lock();
   if (received != nullptr) *received = self->m_tRcvStatistics.m_dwRcvPackNum;
   if (lost != nullptr) *lost = self->m_tRcvStatistics.m_dwLostPackNum;
+  self->Unlock();
 }
 
 u16 CZrtNetRcv::RsFecRcvStart() {
@@ -425,18 +433,22 @@ bool CZrtNetRcv::FecFilterActive() const { return m_pcRtp != nullptr && m_pcRtp-
 u16 CZrtNetRcv::StartRcv() {
   ResetRcvStatis();
   mnet_printf("[CZrtNetRcv::StartRcv] this:0x%x\n", static_cast<u32>(reinterpret_cast<uintptr_t>(this)));
+  Lock();
   if (m_pcRtp != nullptr && m_pCRsRcvFec != nullptr) m_pCRsRcvFec->RsResetBuf();
   m_bRcvStart = 1;
   m_tRcvStatus.m_bRcvStart = 1;
   m_cFecBuf.SetStarted(1);
+  Unlock();
   return 0;
 }
 
 u16 CZrtNetRcv::StopRcv() {
   mnet_printf("[CZrtNetRcv::StopRcv] this:0x%x\n", static_cast<u32>(reinterpret_cast<uintptr_t>(this)));
+  Lock();
   m_bRcvStart = 0;
   m_tRcvStatus.m_bRcvStart = 0;
   m_cFecBuf.SetStarted(0);
+  Unlock();
   ResetRcvStatis();
   return 0;
 }
@@ -448,15 +460,18 @@ u16 CZrtNetRcv::DealRtcpTimer() {
 
 u16 CZrtNetRcv::GetStatus(TRcvStatus* status) {
   if (status == nullptr) return ZRT_ERR_PARAM;
+  Lock();
   m_tRcvStatus.m_bReverseG7221c = m_bReverseG7221c;
   m_tRcvStatus.m_bH264DependInMarker = m_bH264DependInMarker;
   m_tRcvStatus.m_dwFecGroupCount = m_cFecRepair.m_tStat.m_dwFecGroupNum;
   *status = m_tRcvStatus;
+  Unlock();
   return 0;
 }
 
 u16 CZrtNetRcv::GetStatistics(TRcvStatistics* statistics) {
   if (statistics == nullptr) return ZRT_ERR_PARAM;
+  Lock();
   *statistics = m_tRcvStatistics;
   const TFecRepairStat& r = m_cFecRepair.m_tStat;
   statistics->m_dwFecLostPackNum += r.m_dwFecLostPackNum;
@@ -464,6 +479,7 @@ u16 CZrtNetRcv::GetStatistics(TRcvStatistics* statistics) {
   statistics->m_dwFecRecoverOkNum += r.m_dwFecRecoverOkNum;
   statistics->m_dwFecRecoverFailNum += r.m_dwFecRecoverFailNum;
   statistics->m_dwDropPackNum += m_cFecBuf.DropPackNum();
+  Unlock();
   return 0;
 }
 
@@ -475,12 +491,15 @@ u16 CZrtNetRcv::GetMaxFrameSize(u32* size) {
 
 u16 CZrtNetRcv::GetLocalMediaType(u8* pt) {
   if (pt == nullptr) return ZRT_ERR_PARAM;
+  Lock();
   *pt = m_byLastPT;
+  Unlock();
   return 0;
 }
 
 u16 CZrtNetRcv::GetAdvancedRcvInfo(TAdvancedRcvInfo* info) {
   if (info == nullptr) return ZRT_ERR_PARAM;
+  Lock();
   info->m_bRepeatSnd = m_bRepeatSnd;
   info->m_tRSParam = m_tRSParam;
   info->m_bKeyPresent = 0;
@@ -496,6 +515,7 @@ u16 CZrtNetRcv::GetAdvancedRcvInfo(TAdvancedRcvInfo* info) {
   info->m_dwBlockNum = m_cPackBlocks.GetBlockNum();
   info->m_dwDebugFlag = m_dwDebugFlag;
   info->m_dwSSRC = m_dwLastSSRC;
+  Unlock();
   return 0;
 }
 
@@ -507,6 +527,15 @@ void CZrtNetRcv::RcvCallBack(TRtpPack* pack, uintptr_t context) {
 
 void CZrtNetRcv::DealNetData(TRtpPack* pack) {
   if (pack == nullptr) return;
+  if (m_pRtpCallBack != nullptr && m_bRcvStart) m_pRtpCallBack(pack, m_dwRtpContext);
+  // The whole intake runs under the receiver's lock: the stream memory and
+  // codec state it reads are also reset by start, stop and the setters.
+  Lock();
+  DealNetDataLocked(pack);
+  Unlock();
+}
+
+void CZrtNetRcv::DealNetDataLocked(TRtpPack* pack) {
   ++m_tRcvStatistics.m_dwRcvPackNum;
   if (!m_bRcvStart) {
     if (Debug(ZRT_RCV_DBG_DROP)) {
@@ -516,8 +545,6 @@ void CZrtNetRcv::DealNetData(TRtpPack* pack) {
     }
     ++m_tRcvStatistics.m_dwDropPackNum;
     AdvanceFrameID();
-  } else if (m_pRtpCallBack != nullptr) {
-    m_pRtpCallBack(pack, m_dwRtpContext);
   }
   if (StaticDispatch(pack)) return;
   if (DynamicDispatch(pack)) return;
@@ -592,11 +619,7 @@ bool CZrtNetRcv::DynamicDispatch(TRtpPack* pack) {
   }
 }
 
-void CZrtNetRcv::LockedDeal(TRtpPack* pack) {
-  Lock();
-  DealPacket(pack);
-  Unlock();
-}
+void CZrtNetRcv::LockedDeal(TRtpPack* pack) { DealPacket(pack); }
 
 #define ZRT_RCV_STEP_FAIL(fmt, ...)                                                                 \
   do {                                                                                              \

@@ -13,8 +13,10 @@
 //
 // Threads: the intake runs on the thread that feeds the RTP session; the
 // RTCP timer on the legacy media's RTCP thread; set-up on the caller's. The
-// receiver's lock is taken around each insertion into the packet buffer and
-// by the setters that say so; the frame callback runs under it.
+// receiver's lock (not recursive) is held for the whole intake of a packet
+// (checks, packet buffer, frame assembly) and by start, stop, the setters
+// and the queries; the frame callback runs under it and must not call back
+// into the receiver. The raw-packet callback runs before the lock is taken.
 
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +219,7 @@ class CZrtNetRcv {
   void DealFec(TRtpPack* pack);
   void DealDataPayload(TRtpPack* pack);
   void LockedDeal(TRtpPack* pack);
+  void DealNetDataLocked(TRtpPack* pack);
   void ResetRcvStatis();
   u16 CreateCommon(u32 max_frame_size, uintptr_t context, u32 ssrc, bool frame_form);
   bool Debug(u32 bits) const { return (m_dwDebugFlag & bits) != 0; }
