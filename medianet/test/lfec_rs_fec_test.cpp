@@ -256,6 +256,62 @@ TEST(LfecRsRepair, LossPatternsAgainstParityReceived) {
   }
 }
 
+// A long stream, blocks of 10, through seeded loss of about 5 % in bursts
+// of at most 2 (P and Q lost too): every block whose losses its parity
+// covers is rebuilt byte for byte, to the end of the stream (the windows
+// keep moving), and nothing else is made up.
+TEST(LfecRsRepair, LongStreamWithBurstLossKeepsRepairing) {
+  const u8 n = 10;
+  Sender s(n);
+  const int total = 3000;
+  for (int i = 0; i < total; ++i) {
+    s.Send(Datagram(static_cast<u16>(40000 + i), static_cast<u32>(i / 4) * 3600, 0xD00D, 97, i % 4 == 3,
+                    static_cast<u16>(60 + (i * 37) % 1300), static_cast<u32>(i)));
+  }
+  ASSERT_EQ(s.pq.size(), static_cast<size_t>(total / n));
+  // The wire order: each block's packets, then its P and Q.
+  std::vector<const Bytes*> wire;
+  for (int b = 0; b < total / n; ++b) {
+    for (int i = 0; i < n; ++i) wire.push_back(&s.data[static_cast<size_t>(b * n + i)]);
+    wire.push_back(&s.pq[b].first);
+    wire.push_back(&s.pq[b].second);
+  }
+  std::mt19937 rng(2024);
+  std::vector<bool> dropped(wire.size(), false);
+  for (size_t i = 0; i < wire.size();) {
+    if (rng() % 40 == 0) {  // a burst starts: 1 or 2 packets
+      const size_t len = 1 + rng() % 2;
+      for (size_t k = 0; k < len && i + k < wire.size(); ++k) dropped[i + k] = true;
+      i += len + 1;  // bursts are separated by a received packet
+    } else {
+      ++i;
+    }
+  }
+  Receiver r(256);
+  std::map<u16, Bytes> want;
+  size_t lost_data = 0;
+  for (int b = 0; b < total / n; ++b) {
+    const size_t base = static_cast<size_t>(b) * (n + 2);
+    int lost = 0;
+    for (int i = 0; i < n + 2; ++i) lost += dropped[base + i] ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+      if (!dropped[base + i]) continue;
+      ++lost_data;
+      if (lost <= 2) want[static_cast<u16>(40000 + b * n + i)] = s.data[static_cast<size_t>(b * n + i)];
+    }
+  }
+  ASSERT_GT(lost_data, 50u);
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (!dropped[i]) r.Feed(*wire[i]);
+  }
+  EXPECT_EQ(r.rebuilt.size(), want.size());
+  for (const auto& [seq, d] : want) {
+    ASSERT_EQ(r.rebuilt.count(seq), 1u) << seq;
+    EXPECT_EQ(r.rebuilt[seq], d) << seq;
+  }
+  for (const auto& [seq, d] : r.rebuilt) EXPECT_EQ(want.count(seq), 1u) << seq;
+}
+
 TEST(LfecRsFilter, RepeatedParityAndANewStream) {
   Sender s(4);
   for (int i = 0; i < 4; ++i) s.Send(Datagram(static_cast<u16>(10 + i), 1, 0x77, 97, false, 120, i));
