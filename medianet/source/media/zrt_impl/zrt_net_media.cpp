@@ -332,8 +332,11 @@ s32 zrt_media_recv(mnet_media_t* media, mnet_pkt_t* pkt, u32 flags) {
     MNET_LOG_E(media->entry, h, "Abnormal, Send-channel receive RTP packet %ld\n", (long)MNET_ENOTINITED);
     return MNET_ENOTINITED;
   }
+  // Datagrams from the network are not internal: an armed RS receive filter
+  // must see them (P/Q packets would otherwise reach the receiver as a new
+  // stream and reset its buffer); without a filter the flag changes nothing.
   if (ins->receiver != nullptr && ins->receiver->GetRtp() != nullptr) {
-    ins->receiver->GetRtp()->DealData(pkt->media.data, pkt->media.datalen, &src, 1);
+    ins->receiver->GetRtp()->DealData(pkt->media.data, pkt->media.datalen, &src, 0);
   }
   return MNET_OK;
 }
