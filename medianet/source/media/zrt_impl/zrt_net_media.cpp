@@ -540,7 +540,8 @@ s32 match_recv_media_impl(zrt_media_ins_t* ins) {
   const s32 h = zrt_net_media::handle_of(m);
   if (m->entry == nullptr) return MNET_OK;
   const u32 pt = __atomic_load_n(&m->entry->recv_ptype, __ATOMIC_RELAXED) & 0xFFu;
-  if (pt == m->cfg.media_type) return MNET_OK;
+  // No payload type received yet (128 and above): nothing to follow.
+  if (pt >= 128 || pt == m->cfg.media_type) return MNET_OK;
   if (zrt_media_ptype_supported(pt) && zrt_net_media::same_family(pt, m->cfg.send_ptype)) {
     m->cfg.media_type = pt;
     return MNET_OK;
