@@ -878,3 +878,31 @@ TEST(LrcvReceiver, H263PlusStartPacketGetsItsTwoZeroBytesBack) {
   EXPECT_EQ(list.m_tzrtH263Header[0].m_dwLen, 502u);
   EXPECT_EQ(list.m_tzrtH263Header[0].m_dwHeader1, 0x0400u);
 }
+
+TEST(LrcvReceiver, AMissingPacketIsAskedForOncePerResendRound) {
+  using namespace lrcv_receiver_test;
+  PrintCapture log;
+  Rig rig(ZRT_RCV_MAX_FRAME_SIZE, /*start=*/false);
+  ASSERT_EQ(rig.rcv.ResetRSFlag(TRSParam{40, 80, 120, 0}, TRUE, 1), 0);
+  ASSERT_EQ(rig.rcv.StartRcv(), 0);
+  rig.rcv.SetDebugFlag(ZRT_RCV_DBG_RESEND);
+  log.Take();
+  // H.261 frames of two packets every 3600 ticks (25 frames/s); packet 3
+  // never comes.
+  std::vector<Pkt> ps;
+  for (u16 seq = 1; seq <= 16; ++seq) {
+    if (seq == 3) continue;
+    Bytes payload = {0, 0x10, 0, 0};
+    payload.resize(104, static_cast<u8>(seq));
+    ps.push_back(Make(31, seq, (seq - 1) / 2 * 3600u, payload, seq % 2 == 0));
+  }
+  rig.Feed(ps);
+  const std::string text = log.Take();
+  for (int round = 0; round < 3; ++round) {
+    const std::string line = "[PayLoad: 31] Acquire Resend SN:3, " + std::to_string(round) + " times\n";
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << line;
+  }
+  EXPECT_EQ(text.find("Acquire Resend SN:4"), std::string::npos);
+}
