@@ -344,7 +344,8 @@ TEST(LfecFecRepair, RefusedGroupsReachNothing) {
   // A header announcing more than 20 data units.
   Bytes big = packets.back();
   big[4] = 30;
-  auto slots = Slots({big}, 9, {});
+  const std::vector<Bytes> one = {big};
+  auto slots = Slots(one, 9, {});
   Buf b;
   CZrtFecRepair repair;
   EXPECT_EQ(repair.CompagesFecAndCB(slots.data(), 1, 0, &b.buf), ZRT_FEC_REFUSED);

@@ -88,7 +88,19 @@ TEST(LfecRsField, MultiplyAndDivideAreInverse) {
   }
 }
 
+// Runs body with the vector paths on and then off.
+template <typename F>
+void BothPaths(F body) {
+  for (BOOL32 on : {1, 0}) {
+    SCOPED_TRACE(on ? "vector paths" : "portable paths");
+    const BOOL32 before = zrt_fec_vector_paths(on);
+    body();
+    zrt_fec_vector_paths(before);
+  }
+}
+
 TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
+  BothPaths([] {
   using namespace lfec_rs_golden;
   for (int n = kMinUnits; n <= kMaxUnits; ++n) {
     std::vector<Bytes> units(static_cast<size_t>(n), Bytes(kLen));
@@ -105,9 +117,11 @@ TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
     EXPECT_EQ(pr, p) << n;
     EXPECT_EQ(qr, q) << n;
   }
+  });
 }
 
 TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
+  BothPaths([] {
   std::mt19937 rng(7);
   for (int n = 2; n <= 40; ++n) {
     for (u32 len : {1u, 63u, 1200u, 1477u}) {
@@ -138,6 +152,7 @@ TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
       ASSERT_EQ(acc, tq) << n << " " << len;
     }
   }
+  });
 }
 
 TEST(LfecRsSender, BlockOfFourGivesParityPacketsOfTheLongestPlusTwelve) {
@@ -176,6 +191,7 @@ TEST(LfecRsSender, RefusesBlockSizesOutsideThreeToForty) {
 // Every block of the stream loses up to two packets (a table of patterns,
 // P and Q both received); the filter rebuilds each byte for byte.
 TEST(LfecRsRepair, TwoErasuresPerBlockAreRebuilt) {
+  BothPaths([] {
   for (u8 n : {3, 4, 7, 16, 40}) {
     Sender s(n);
     const int blocks = 6;
@@ -209,6 +225,7 @@ TEST(LfecRsRepair, TwoErasuresPerBlockAreRebuilt) {
     EXPECT_EQ(r.filter.m_dwRecovered, lost.size());
     EXPECT_EQ(r.filter.m_dwFailedBlocks, 0u);
   }
+  });
 }
 
 // One block of four, packets lost as the table says, P and/or Q received.
@@ -237,6 +254,62 @@ TEST(LfecRsRepair, LossPatternsAgainstParityReceived) {
     EXPECT_EQ(r.filter.m_dwFailedBlocks, c.failed);
     EXPECT_EQ(r.filter.m_dwNotRecovered, c.not_recovered);
   }
+}
+
+// A long stream, blocks of 10, through seeded loss of about 5 % in bursts
+// of at most 2 (P and Q lost too): every block whose losses its parity
+// covers is rebuilt byte for byte, to the end of the stream (the windows
+// keep moving), and nothing else is made up.
+TEST(LfecRsRepair, LongStreamWithBurstLossKeepsRepairing) {
+  const u8 n = 10;
+  Sender s(n);
+  const int total = 3000;
+  for (int i = 0; i < total; ++i) {
+    s.Send(Datagram(static_cast<u16>(40000 + i), static_cast<u32>(i / 4) * 3600, 0xD00D, 97, i % 4 == 3,
+                    static_cast<u16>(60 + (i * 37) % 1300), static_cast<u32>(i)));
+  }
+  ASSERT_EQ(s.pq.size(), static_cast<size_t>(total / n));
+  // The wire order: each block's packets, then its P and Q.
+  std::vector<const Bytes*> wire;
+  for (int b = 0; b < total / n; ++b) {
+    for (int i = 0; i < n; ++i) wire.push_back(&s.data[static_cast<size_t>(b * n + i)]);
+    wire.push_back(&s.pq[b].first);
+    wire.push_back(&s.pq[b].second);
+  }
+  std::mt19937 rng(2024);
+  std::vector<bool> dropped(wire.size(), false);
+  for (size_t i = 0; i < wire.size();) {
+    if (rng() % 40 == 0) {  // a burst starts: 1 or 2 packets
+      const size_t len = 1 + rng() % 2;
+      for (size_t k = 0; k < len && i + k < wire.size(); ++k) dropped[i + k] = true;
+      i += len + 1;  // bursts are separated by a received packet
+    } else {
+      ++i;
+    }
+  }
+  Receiver r(256);
+  std::map<u16, Bytes> want;
+  size_t lost_data = 0;
+  for (int b = 0; b < total / n; ++b) {
+    const size_t base = static_cast<size_t>(b) * (n + 2);
+    int lost = 0;
+    for (int i = 0; i < n + 2; ++i) lost += dropped[base + i] ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+      if (!dropped[base + i]) continue;
+      ++lost_data;
+      if (lost <= 2) want[static_cast<u16>(40000 + b * n + i)] = s.data[static_cast<size_t>(b * n + i)];
+    }
+  }
+  ASSERT_GT(lost_data, 50u);
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (!dropped[i]) r.Feed(*wire[i]);
+  }
+  EXPECT_EQ(r.rebuilt.size(), want.size());
+  for (const auto& [seq, d] : want) {
+    ASSERT_EQ(r.rebuilt.count(seq), 1u) << seq;
+    EXPECT_EQ(r.rebuilt[seq], d) << seq;
+  }
+  for (const auto& [seq, d] : r.rebuilt) EXPECT_EQ(want.count(seq), 1u) << seq;
 }
 
 TEST(LfecRsFilter, RepeatedParityAndANewStream) {

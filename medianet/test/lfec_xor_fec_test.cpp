@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "source/media/zrt_impl/zrt_rs_fec.h"
 #include "source/media/zrt_impl/zrt_xor_fec.h"
 
 namespace lfec_xor_fec_test {
@@ -174,19 +175,23 @@ TEST(LfecXorFec, ModeTwoInterleavesSixUnitsAndRepairsPerThird) {
 // of the covered units (no unit sent twice, none left out) and the
 // receiver restores the original order.
 TEST(LfecXorFec, ModeTwoWithAnUnevenCountSendsEveryUnitOnce) {
+  for (BOOL32 vector : {1, 0}) {
+  const BOOL32 before = zrt_fec_vector_paths(vector);
   for (u32 num : {4u, 5u, 7u, 8u, 10u, 11u, 20u}) {
-    Group s(num, 2, 8, num);
+    Group s(num, 2, 1204, num);
     std::vector<Bytes> orig;
-    for (u32 i = 0; i < num; ++i) orig.push_back(s.Unit(i, 8));
-    ASSERT_EQ(sender_fec_calc(&s.g, 1, 2, num, 8), 0);
+    for (u32 i = 0; i < num; ++i) orig.push_back(s.Unit(i, 1204));
+    ASSERT_EQ(sender_fec_calc(&s.g, 1, 2, num, 1204), 0);
     std::multiset<Bytes> sent;
-    for (u32 a = 0; a < num; ++a) sent.insert(s.Unit(a, 8));
+    for (u32 a = 0; a < num; ++a) sent.insert(s.Unit(a, 1204));
     EXPECT_EQ(sent, std::multiset<Bytes>(orig.begin(), orig.end())) << num;
     for (u32 t = 0; t < 3; ++t) s.g.atUnit[20 + t].tHdr.position = num + t;
     // Lose the unit sent first in the second third's place and repair.
-    s.Lose(1, 8);
-    EXPECT_EQ(receiver_fec_calc(&s.g, 1, 2, num, 8), 0) << num;
-    for (u32 i = 0; i < num; ++i) EXPECT_EQ(s.Unit(i, 8), orig[i]) << num << " unit " << i;
+    s.Lose(1, 1204);
+    EXPECT_EQ(receiver_fec_calc(&s.g, 1, 2, num, 1204), 0) << num;
+    for (u32 i = 0; i < num; ++i) EXPECT_EQ(s.Unit(i, 1204), orig[i]) << num << " unit " << i;
+  }
+  zrt_fec_vector_paths(before);
   }
 }
 

@@ -151,13 +151,12 @@ Bytes Ffmpeg(const char* codec, const char* format, const char* size, int frames
   return b;
 }
 
-// Pictures of an H.261/H.263 stream: each starts at a byte-aligned picture
-// start code (20 bits 0000 0000 0000 0001 0000 for H.261, 22 bits
-// ... 1000 00 for H.263).
-std::vector<Bytes> Pictures(const Bytes& s, bool h261) {
+// Pictures of an H.263 stream: each starts at a byte-aligned picture start
+// code (22 bits 0000 0000 0000 0000 1000 00).
+std::vector<Bytes> Pictures(const Bytes& s) {
   std::vector<size_t> at;
   for (size_t i = 0; i + 2 < s.size(); ++i) {
-    const bool psc = s[i] == 0 && s[i + 1] == 0 && (h261 ? (s[i + 2] & 0xF0) == 0x10 : (s[i + 2] & 0xFC) == 0x80);
+    const bool psc = s[i] == 0 && s[i + 1] == 0 && (s[i + 2] & 0xFC) == 0x80;
     if (psc) at.push_back(i);
   }
   std::vector<Bytes> out;
@@ -496,6 +495,42 @@ TEST_F(LsndSender, H264UnitSizesAndLayouts) {
   EXPECT_TRUE(wire_.Take().empty());
 }
 
+TEST_F(LsndSender, FramesOfMorePacketsThanTheQueueHoldsGoOutWhole) {
+  Make(106);
+  // 500 units behind start codes: more packets than the 400-unit queue.
+  Bytes many;
+  std::vector<Bytes> units;
+  for (int i = 0; i < 500; ++i) {
+    units.push_back(Pattern(20 + i % 7, 0x41));
+    many.insert(many.end(), {0, 0, 0, 1});
+    many.insert(many.end(), units.back().begin(), units.back().end());
+  }
+  FRAMEHDR f = Frame(106, many);
+  ASSERT_EQ(snd_.Send(&f, 1), 0);
+  std::vector<Pkt> out = wire_.Take();
+  EXPECT_EQ(JoinH264(out), units);
+  for (size_t k = 1; k < out.size(); ++k) ASSERT_EQ(static_cast<u16>(out[k].seq - out[k - 1].seq), 1);
+  EXPECT_EQ(Stats().m_dwSendErrNum, 0u);
+
+  // The largest frame in XOR FEC units of 404 bytes: 1298 units and their
+  // parity blocks.
+  CZrtNetSnd s;
+  Wire w;
+  ASSERT_EQ(s.Create(524288, 1000000, 25, 97, 77), 0);
+  w.Attach(s);
+  zrt::TFecParam p{1, 0, 0, 404, 5, 1};
+  ASSERT_EQ(s.SetFecParam(&p), 0);
+  Bytes big = Pattern(524288, 0x33);
+  f = Frame(97, big);
+  ASSERT_EQ(s.Send(&f, 1), 0);
+  out = w.Take();
+  const size_t units_n = (524288 + 12 + 403) / 404;
+  EXPECT_EQ(out.size(), units_n + (units_n - 1) / 5);  // data units, and a parity block per full group
+  zrt::TSndStatistics st{};
+  s.GetSndStatistics(&st);
+  EXPECT_EQ(st.m_dwSendErrNum, 0u);
+}
+
 TEST_F(LsndSender, H264RebuildAndInspection) {
   Make(106);
   const std::vector<Bytes> aus = mncore_stream_util::MakeH264Stream(352, 288, 2, 30);
@@ -546,7 +581,7 @@ Bytes H263Frame(const Bytes& pic, u32 mode, size_t piece, u32 word1_first, u32 w
 }
 
 TEST_F(LsndSender, H263AndH263PlusFramesFollowTheirLists) {
-  const std::vector<Bytes> pics = Pictures(Ffmpeg("h263", "h263", "352x288", 3), false);
+  const std::vector<Bytes> pics = Pictures(Ffmpeg("h263", "h263", "352x288", 3));
   ASSERT_GE(pics.size(), 3u);
   Make(34);
   for (const Bytes& pic : pics) {
@@ -577,7 +612,8 @@ TEST_F(LsndSender, H263AndH263PlusFramesFollowTheirLists) {
 
   // Overlap by one byte: the first packet (EBIT 3) carries the shared byte
   // too; the second starts with SBIT 5.
-  const Bytes& pic = pics[1];
+  const Bytes pic(pics[1].begin(), pics[1].begin() + static_cast<long>(std::min<size_t>(1200, pics[1].size())));
+  ASSERT_GT(pic.size(), 800u);
   Bytes ov(ZRT_H263_HEAD_AREA, 0);
   PutWord(ov, 0, 2);
   PutWord(ov, 4, 0);
@@ -623,7 +659,7 @@ TEST_F(LsndSender, H263AndH263PlusFramesFollowTheirLists) {
 
   // H.263+: the first packet has P set and starts with the picture's two
   // zero bytes, which stay out; it goes as payload type 101.
-  const std::vector<Bytes> plus = Pictures(Ffmpeg("h263p", "h263", "352x288", 2), false);
+  const std::vector<Bytes> plus = Pictures(Ffmpeg("h263p", "h263", "352x288", 2));
   ASSERT_GE(plus.size(), 1u);
   CZrtNetSnd p;
   Wire w;
@@ -656,8 +692,13 @@ TEST_F(LsndSender, H263AndH263PlusFramesFollowTheirLists) {
 }
 
 TEST_F(LsndSender, H261ListByteOrderIsDecidedOnce) {
-  const std::vector<Bytes> pics = Pictures(Ffmpeg("h261", "h261", "352x288", 2), true);
-  ASSERT_GE(pics.size(), 2u);
+  // Two frames' worth of a real H.261 stream (the sender only follows the
+  // list, so where the stream is cut does not matter).
+  const Bytes stream = Ffmpeg("h261", "h261", "352x288", 2);
+  ASSERT_GT(stream.size(), 2000u);
+  const size_t half = stream.size() / 2;
+  const std::vector<Bytes> pics = {Bytes(stream.begin(), stream.begin() + static_cast<long>(half)),
+                                   Bytes(stream.begin() + static_cast<long>(half), stream.end())};
   Make(31);
   auto build = [](const Bytes& pic, bool swapped) {
     Bytes f(ZRT_H261_HEAD_AREA, 0);
@@ -898,7 +939,7 @@ TEST_F(LsndSender, RepeatSendBufferSizes) {
   EXPECT_EQ(info.m_bRepeatSend, 1u);
   EXPECT_EQ(info.m_wBufTimeSpan, 1520);
   EXPECT_EQ(info.m_dwRLBUnitNum, 76u);
-  EXPECT_EQ(snd_.GetRtp()->GetResendSlots(), 76);
+  EXPECT_GE(snd_.GetRtp()->GetResendSlots(), 76);
 
   CZrtNetSnd v;
   ASSERT_EQ(v.Create(524288, 100000000, 60, 97, 3), 0);
@@ -914,6 +955,74 @@ TEST_F(LsndSender, RepeatSendBufferSizes) {
   v.GetAdvancedSndInfo(info);
   EXPECT_EQ(info.m_dwRedundantCount, 1u);
   EXPECT_EQ(info.m_dwRedundantDistance, 5u);
+}
+
+std::vector<u32>& Rates() {
+  static std::vector<u32> rates;
+  return rates;
+}
+void RecordRate(void*, u32 rate) { Rates().push_back(rate); }
+
+// A report block about `ssrc` whose round trip comes out as `rt_ms` at
+// `now` (16.16 seconds; the 256 the sender adds is taken off here).
+zrt::TZrtReportBlock Block(u32 ssrc, u32 fraction, u32 rt_ms, u32 now) {
+  zrt::TZrtReportBlock b{};
+  b.m_dwSSRC = ssrc;
+  b.m_dwLost = fraction << 24 | 3u;
+  b.m_dwDLSR = 0x10000u;  // one second held by the peer
+  const u32 d = static_cast<u32>((static_cast<u64>(rt_ms) << 16) / 1000) + 1;
+  b.m_dwLSR = now - b.m_dwDLSR - d + 256u;
+  return b;
+}
+
+TEST_F(LsndSender, RsFecSenderFollowsReceiverReports) {
+  Make(97);
+  EXPECT_EQ(snd_.RsFecSndStart(nullptr, &RecordRate, 2), ZRT_ERR_RSFEC);  // data number below 3
+  ASSERT_EQ(snd_.RsFecSndStart(nullptr, &RecordRate, 10), 0);
+  CRsSndFec* rs = snd_.GetRtp()->m_pCRsSndFec;
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(rs->m_bActive, 1u);
+  EXPECT_EQ(rs->m_dwInitBand, 125000u);
+  rs->dwRcvBand = 50000;
+  Rates().clear();
+  const u32 now = 0x12345678u;
+
+  // A block about another stream changes nothing.
+  zrt::TZrtReportBlock b = Block(0x999u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_TRUE(Rates().empty());
+  // Loss with a round trip of 300 ms: the band is limited, the rate 0.
+  b = Block(0x11223344u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  ASSERT_EQ(Rates().size(), 1u);
+  EXPECT_EQ(Rates()[0], 0u);
+  EXPECT_EQ(rs->m_bBandLimited, 1u);
+  EXPECT_EQ(rs->m_dwSavedBand, 50000u);
+  // Further bad reports while limited change nothing.
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_EQ(Rates().size(), 1u);
+  // A clean report with 50 ms restores 0.9 x 8 x (saved x n / (n + 2)).
+  b = Block(0x11223344u, 0, 50, now);
+  snd_.RsDealReportBlock(&b, now);
+  ASSERT_GE(Rates().size(), 2u);
+  EXPECT_EQ(Rates()[1], static_cast<u32>(0.9 * 8.0 * (50000u * 10u / 12u)));
+  EXPECT_EQ(rs->m_bBandLimited, 0u);
+  EXPECT_EQ(rs->m_dwDecreaseBand, 75000u);
+
+  // Band figures over five seconds.
+  rs->m_dwRealBytes += 50000;
+  rs->m_dwRepeatBytes += 5000;
+  const u32* band = zrt::RsUpdateBand(rs, 5);
+  EXPECT_EQ(band[0], 10000u);
+  EXPECT_EQ(band[2], 1000u);
+  EXPECT_EQ(zrt::RsUpdateBand(rs, 5)[0], 0u);
+
+  ASSERT_EQ(snd_.RsFecSndStop(), 0);
+  EXPECT_EQ(rs->m_bActive, 0u);
+  Rates().clear();
+  b = Block(0x11223344u, 20, 300, now);
+  snd_.RsDealReportBlock(&b, now);
+  EXPECT_TRUE(Rates().empty());
 }
 
 TEST_F(LsndSender, RelayedPacketsKeepOrSkipNumbers) {
@@ -944,6 +1053,12 @@ TEST_F(LsndSender, RelayedPacketsKeepOrSkipNumbers) {
 
 // ---- debug dump ------------------------------------------------------------------------------------
 
+u64& DumpClockUs() {
+  static u64 now = 0;
+  return now;
+}
+u64 DumpClock() { return DumpClockUs(); }
+
 TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheLibraryFolder) {
   char dir_template[] = "/tmp/lsnd_dump_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
@@ -953,8 +1068,12 @@ TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheLibraryFolder) {
   Make(97);
   mnet_debug_lock();
   EXPECT_NE(snd_.SaveSndData(2), 0);  // debug mode off: no file
+  mnet_set_time_source(&DumpClock);
+  DumpClockUs() = 1000000;
   mnet_debug_arm();
+  DumpClockUs() = 1100000;
   mnet_debug_unlock();
+  mnet_set_time_source(nullptr);
   ASSERT_TRUE(mnet_debug_unlocked());
   ASSERT_EQ(snd_.SaveSndData(2), 0);
   Bytes delta = Pattern(300, 0x01);

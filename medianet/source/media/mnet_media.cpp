@@ -10,6 +10,7 @@
 
 #include "source/media/dyn_media.h"
 #include "source/media/webrtc_media_wrapper.h"
+#include "source/media/zrt_impl/zrt_net_media.h"
 
 namespace mnet_media {
 
@@ -99,8 +100,12 @@ s32 mnet_init_media() {
     rc = webrtc_media_init();
     if (rc != MNET_OK) mnet_printf("init webrtc media failed with %d\n", rc);
   }
-  // The legacy implementation is not part of this library build; the
-  // registry serves the engine payload types and the dynamic switcher.
+  // The legacy implementation registers last, so the registry offers every
+  // media to it first.
+  if (rc == MNET_OK) {
+    rc = zrt_media_init();
+    if (rc != MNET_OK) mnet_printf("init zrt media failed with %d\n", rc);
+  }
   if (rc == MNET_OK) {
     reg.ready = true;
   } else {

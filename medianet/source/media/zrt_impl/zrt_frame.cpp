@@ -79,21 +79,4 @@ void zrt_build_ex_header(u8 out[ZRT_EX_HEADER_LEN], const TZrtExHeader* header) 
   out[11] = static_cast<u8>(header->m_wHeight);
 }
 
-BOOL32 zrt_parse_ex_header(TZrtExHeader* header, const u8* ext, s32 words) {
-  if (header == nullptr || ext == nullptr || words < 1 || words > 3) return 0;
-  std::memset(header, 0, sizeof(*header));
-  header->m_byPackNum = ext[0];
-  header->m_byPackIdx = ext[1];
-  header->m_byMode = ext[2];
-  header->m_byFrameRate = ext[3];
-  if (words >= 2)
-    header->m_dwFrameCount = (static_cast<u32>(ext[4]) << 24) | (static_cast<u32>(ext[5]) << 16) |
-                             (static_cast<u32>(ext[6]) << 8) | ext[7];
-  if (words >= 3) {
-    header->m_wWidth = static_cast<u16>((ext[8] << 8) | ext[9]);
-    header->m_wHeight = static_cast<u16>((ext[10] << 8) | ext[11]);
-  }
-  return 1;
-}
-
 }  // namespace zrt

@@ -173,9 +173,6 @@ struct TZrtExHeader {
 };
 // Writes the 12 extension bytes (all of them; the caller sends 4 or 12).
 void zrt_build_ex_header(u8 out[ZRT_EX_HEADER_LEN], const TZrtExHeader* header);
-// Reads words x 4 extension bytes (1 word: the first four fields; 3 words:
-// all). 0 for null arguments or a word count other than 1..3, else 1.
-BOOL32 zrt_parse_ex_header(TZrtExHeader* header, const u8* ext, s32 words);
 // Fragments of an extended-fragment frame: ceil(size / 1434), 1 for 0.
 inline u32 zrt_ex_pack_count(u32 size) { return size == 0 ? 1u : (size + ZRT_EX_FRAG_LEN - 1) / ZRT_EX_FRAG_LEN; }
 

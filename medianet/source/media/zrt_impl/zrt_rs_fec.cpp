@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,8 @@ const Field& F() {
   static const Field field;
   return field;
 }
+
+std::atomic<BOOL32> g_vector_on{1};
 
 __attribute__((target("avx512f,avx512bw,gfni"))) void MulAddVec(u8* dst, const u8* src, u8 c, u32 len,
                                                                   const Field& f) {
@@ -205,7 +208,7 @@ u8 zrt_gf_div(u8 a, u8 b) {
 void zrt_gf_mul_add(u8* dst, const u8* src, u8 c, u32 len) {
   const zrt_rs_fec::Field& f = zrt_rs_fec::F();
   if (c == 0 || len == 0) return;
-  if (f.vector) {
+  if (f.vector && zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed)) {
     zrt_rs_fec::MulAddVec(dst, src, c, len, f);
     return;
   }
@@ -217,7 +220,7 @@ void zrt_rs_pq_encode(const u8* const* units, u32 n, u32 len, u8* p, u8* q) {
   const zrt_rs_fec::Field& f = zrt_rs_fec::F();
   if (n == 0 || len == 0) return;
   if (n > 255) n = 255;
-  if (f.vector) {
+  if (f.vector && zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed)) {
     zrt_rs_fec::EncodeVec(units, n, len, p, q, f);
     return;
   }
@@ -245,6 +248,9 @@ void zrt_rs_pq_encode_ref(const u8* const* units, u32 n, u32 len, u8* p, u8* q) 
     q[k] = vq;
   }
 }
+
+BOOL32 zrt_fec_vector_paths(BOOL32 on) { return zrt_rs_fec::g_vector_on.exchange(on ? 1 : 0); }
+BOOL32 zrt_fec_vector_paths_on() { return zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed); }
 
 BOOL32 zrt_rs_pack_info(TRsPackInfo* info, const u8* datagram, u16 length) {
   if (info == nullptr || datagram == nullptr || length < 12) return 0;

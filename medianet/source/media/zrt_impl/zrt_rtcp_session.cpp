@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "common/mnet_log.h"
 #include "core/mnet_entry.h"
@@ -651,7 +652,9 @@ u16 CZrtRtcp::SendFeedback(const u8* item) {
   if (item == nullptr) return ZRT_ERR_PARAM;
   const u8 subtype = item[1] >= 2 ? item[3] : 0;
   if (subtype != ZRT_PKTREQ_REQUEST && subtype != ZRT_PKTREQ_ACK) return ZRT_OK;
-  const s32 total = 12 + item[1];
+  // Padded to whole words, so that the peer's compound walk (which takes
+  // the rounded-up length field) finds the whole packet.
+  const s32 total = (12 + item[1] + 3) & ~3;
   Lock();
   u8* p = m_pbyFeedbackBuf;
   std::memset(p, 0, static_cast<size_t>(total));

@@ -133,6 +133,7 @@ void CZrtUnitQueue::Clear() {
 
 CZrtRtp::CZrtRtp()
     : m_pCRsSndFec(new (std::nothrow) CRsSndFec()),
+      m_bRsOn(0),
       m_pCRsRcvFec(new (std::nothrow) CRsRcvFec()),
       m_bRsRcvActive(0),
       m_dwRecvBytesSinceReport(0),
@@ -182,7 +183,9 @@ void CZrtRtp::Unlock() const {
   if (m_pLock != nullptr) mnet_os_sem_post(m_pLock);
 }
 
-bool CZrtRtp::RsSendOn() const { return m_pCRsSndFec != nullptr && m_pCRsSndFec->m_bActive != 0; }
+bool CZrtRtp::RsSendOn() const {
+  return m_bRsOn != 0 && m_pCRsSndFec != nullptr && m_pCRsSndFec->m_bActive != 0;
+}
 
 void CZrtRtp::FreeBuf() {
   // The manager's lock comes before the session's.

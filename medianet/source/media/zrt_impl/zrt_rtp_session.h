@@ -282,10 +282,12 @@ class CZrtRtp : public CZrtPacedSession {
   const TZrtNetSender* GetNetSender() const { return m_ptNetSender; }
 
   // The RS objects, made with the session and driven by its owner: the
-  // sender's RsCreate on m_pCRsSndFec switches RS repair on (RsSendOn); the
+  // sender's RsCreate on m_pCRsSndFec and m_bRsOn switch RS repair on
+  // (RsSendOn: both set and the RS sender active); the
   // receiver arms m_pCRsRcvFec with RsCreate and sets m_bRsRcvActive, after
   // which every datagram that is not internal goes through the filter.
   CRsSndFec* m_pCRsSndFec;
+  u32 m_bRsOn;
   CRsRcvFec* m_pCRsRcvFec;
   u32 m_bRsRcvActive;
   bool RsSendOn() const;

@@ -104,6 +104,7 @@ void CZrtNetSnd::FreeBuffer() {
   m_dwSliceErrCount = 0;
   m_dwRedCount = 0;
   m_dwRedDistance = 0;
+  m_dwRLBUnitNum = 0;
   zrt_snd_fec_free(m_ptFec);
   m_tSndStatus.m_byFecMode = ZRT_SND_FEC_MODE_NONE;
   m_tSndStatus.m_dwFecPackLen = ZRT_SND_FEC_DEFAULT_LEN;
@@ -355,6 +356,11 @@ u16 CZrtNetSnd::AddTimeStamp(u8 type, u32 size, BOOL32 bReal) {
 // ---- the packet funnel ------------------------------------------------------------------------
 
 u16 CZrtNetSnd::WritePack(TRtpPack* pack, BOOL32 bSendNow) {
+  // A frame of more packets than the send queue holds goes out in parts:
+  // the queue is drained before it would overflow (a completed RS block
+  // queues its two repair packets with the packet), so no packet of a large
+  // frame is refused for want of room.
+  if (!bSendNow && m_pcRtp->QueueCount() >= ZRT_RTP_QUEUE_UNITS - 2) DrainQueue();
   // The encryption step of this stack is empty and always succeeds.
   return m_pcRtp->Write(pack, bSendNow, 0);
 }
@@ -721,7 +727,7 @@ u16 CZrtNetSnd::GetAdvancedSndInfo(TAdvancedSndInfo& tInfo) {
   tInfo.m_bPaced = 0;
   tInfo.m_dwRLBUnitNum = m_pcRtp != nullptr ? m_dwRLBUnitNum : 0;
   tInfo.m_dwDebugFlags = m_dwDebugFlags;
-  tInfo.m_dwSSRC = m_pcRtp != nullptr ? m_dwSSRC : 0;
+  tInfo.m_dwSSRC = m_pcRtp != nullptr ? GetSSRC() : 0;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 // No lock of its own: one thread at a time calls it (the media layer's send
 // path); the RTP session serialises its own state.
 
+#include <atomic>
 #include <cstdio>
 
 #include "common/mnet_types.h"
@@ -156,7 +157,7 @@ class CZrtNetSnd {
   u32 GetSliceErrorCount() const { return m_dwSliceErrCount; }
   CZrtRtp* GetRtp() const { return m_pcRtp; }
   CZrtRtcp* GetRtcp() const { return m_pcRtcp; }
-  u32 GetSSRC() const { return m_dwSSRC; }
+  u32 GetSSRC() const { return m_dwSSRC.load(std::memory_order_relaxed); }
   u32 GetTimeStamp() const { return m_dwTimeStamp; }
   u32 GetPackNumPerFrame() const { return static_cast<u32>(m_nPackNumPerFrame); }
   u32 GetBytesPerTwoFrames() const { return static_cast<u32>(m_nBytesPerTwoFrames); }
@@ -177,8 +178,10 @@ class CZrtNetSnd {
   u16 RsFecSndStart(void* context, void (*rateCallback)(void*, u32), u8 byDataNum);
   u16 RsFecSndStop();
   // One report block about this stream while the RS FEC sender runs: the
-  // round trip and loss steer the encoder's rate and the block size (the
-  // RTCP session calls it under the RTP session's lock).
+  // round trip and loss steer the encoder's rate and the block size. The
+  // RTCP session calls it under the RTP session's lock, so the rate
+  // callback runs under that lock too and must not call back into the
+  // sender; its rate is in bits per second.
   void RsDealReportBlock(const TZrtReportBlock* block, u32 nowMiddle);
 
   // ---- H.264 (also used directly by the tests) ----
@@ -235,7 +238,7 @@ class CZrtNetSnd {
   TRtpPack* m_ptLastRelay{};
   u32 m_dwFrameId{};
   u32 m_dwTimeStamp{};
-  u32 m_dwSSRC{};
+  std::atomic<u32> m_dwSSRC{0};  // read by the RS adaptation on the receive task
   u32 m_dwNetBand{};
   u8 m_byFrameRate{};
   u32 m_dwSyncType{};

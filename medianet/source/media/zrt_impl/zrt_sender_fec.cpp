@@ -513,7 +513,7 @@ void RsUpdateLostTimeIncN(CRsSndFec* rs) {
 void CZrtNetSnd::RsDealReportBlock(const TZrtReportBlock* block, u32 nowMiddle) {
   if (m_pcRtp == nullptr || block == nullptr) return;
   CRsSndFec* rs = m_pcRtp->m_pCRsSndFec;
-  if (rs == nullptr || !rs->m_bActive || block->m_dwSSRC != m_dwSSRC) return;
+  if (rs == nullptr || !rs->m_bActive || block->m_dwSSRC != GetSSRC()) return;
   const BOOL32 dbg = m_pcRtcp != nullptr && (m_pcRtcp->GetDebugFlags() & 0x200u) != 0;
   // 1. round trip in ms from LSR and DLSR (16.16 seconds)
   const u32 d = nowMiddle - block->m_dwLSR - block->m_dwDLSR + 256u;
@@ -558,7 +558,7 @@ void CZrtNetSnd::RsDealReportBlock(const TZrtReportBlock* block, u32 nowMiddle) 
     if (rs->m_bBandLimited) return;
   }
   // 4. the block size follows the loss and round-trip filter
-  const u32 next = rs->RsUpdateLostTime(fraction, rt, m_dwSSRC);
+  const u32 next = rs->RsUpdateLostTime(fraction, rt, GetSSRC());
   if (next == 0 || next == n) return;
   // A share below zero (more repeated traffic than the band left) asks for
   // no rate rather than a wrapped one.

@@ -1,11 +1,14 @@
 // The XOR FEC calculations of the legacy RTP stack.
 #include "source/media/zrt_impl/zrt_xor_fec.h"
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "common/mnet_log.h"
+#include "source/media/zrt_impl/zrt_rs_fec.h"
 
 namespace zrt_xor_fec {
 
@@ -46,18 +49,66 @@ void Interleave(TFecGroup* group, u32 k, BOOL32 undo) {
   }
 }
 
-// dst = XOR of units first..first+count-1 except skip (pass count+first to
-// skip none); dst starts from the parity when given.
+BOOL32 HasAvx512() {
+  static const BOOL32 has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 1 : 0;
+  }();
+  return has;
+}
+
+// dst = XOR of the n sources, 64 bytes at a time across all of them.
+__attribute__((target("avx512f,avx512bw"))) void XorManyVec(u8* dst, const u8* const* src, u32 n, u32 len) {
+  u32 k = 0;
+  for (; k + 64 <= len; k += 64) {
+    __m512i v = _mm512_loadu_si512(src[0] + k);
+    for (u32 i = 1; i < n; ++i) v = _mm512_xor_si512(v, _mm512_loadu_si512(src[i] + k));
+    _mm512_storeu_si512(dst + k, v);
+  }
+  if (k < len) {
+    const __mmask64 mask = ~0ull >> (64u - (len - k));
+    __m512i v = _mm512_maskz_loadu_epi8(mask, src[0] + k);
+    for (u32 i = 1; i < n; ++i) v = _mm512_xor_si512(v, _mm512_maskz_loadu_epi8(mask, src[i] + k));
+    _mm512_mask_storeu_epi8(dst + k, mask, v);
+  }
+}
+
+void XorMany(u8* dst, const u8* const* src, u32 n, u32 len) {
+  if (n == 0) {
+    std::memset(dst, 0, len);
+    return;
+  }
+  if (HasAvx512() && zrt_fec_vector_paths_on()) {
+    XorManyVec(dst, src, n, len);
+    return;
+  }
+  u32 k = 0;
+  for (; k + 32 <= len; k += 32) {
+    uint64_t v[4];
+    std::memcpy(v, src[0] + k, 32);
+    for (u32 i = 1; i < n; ++i) {
+      uint64_t w[4];
+      std::memcpy(w, src[i] + k, 32);
+      for (int j = 0; j < 4; ++j) v[j] ^= w[j];
+    }
+    std::memcpy(dst + k, v, 32);
+  }
+  for (; k < len; ++k) {
+    u8 v = src[0][k];
+    for (u32 i = 1; i < n; ++i) v ^= src[i][k];
+    dst[k] = v;
+  }
+}
+
+// dst = start (when given) XOR units first..first+count-1 except skip.
 void Combine(TFecGroup* group, u8* dst, const u8* start, u32 first, u32 count, u32 skip, u32 length) {
-  if (start != nullptr) {
-    std::memmove(dst, start, length);
-  } else {
-    std::memset(dst, 0, length);
-  }
+  const u8* src[ZRT_FEC_ENTRIES + 1];
+  u32 n = 0;
+  if (start != nullptr) src[n++] = start;
   for (u32 i = first; i < first + count; ++i) {
-    if (i == skip) continue;
-    zrt_xor_into(dst, group->atUnit[i].pbyPayload, length);
+    if (i != skip) src[n++] = group->atUnit[i].pbyPayload;
   }
+  XorMany(dst, src, n, length);
 }
 
 // Scans units first..first+count-1: -1 when a unit is invalid or a second
