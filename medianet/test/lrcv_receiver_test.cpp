@@ -906,3 +906,96 @@ TEST(LrcvReceiver, AMissingPacketIsAskedForOncePerResendRound) {
   }
   EXPECT_EQ(text.find("Acquire Resend SN:4"), std::string::npos);
 }
+
+// ---- FEC groups (payload 107) ------------------------------------------------------------------
+
+namespace lrcv_receiver_test {
+void Put32(Bytes& b, u32 v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<u8>(v >> s));
+}
+// The 8-byte FEC header: one header word, parity flag, version 1, mode,
+// position, length of what follows; then the group size.
+Bytes FecHeader(u32 parity, u32 pos, u32 len, u32 group) {
+  Bytes h;
+  Put32(h, 1u << 30 | parity << 29 | 1u << 27 | pos << 16 | (len & 0xFFFu));
+  Put32(h, group << 24);
+  return h;
+}
+}  // namespace lrcv_receiver_test
+
+TEST(LrcvReceiver, FecGroupWithALostDataUnitIsRepairedAndItsFrameDelivered) {
+  using namespace lrcv_receiver_test;
+  Rig rig;
+  // One MPEG-4 key frame of 60 bytes behind its 12-byte frame header.
+  Bytes frame = {0x80 | 97, 0, 0, 60, 0x01, 0x60, 0x01, 0x20, 0, 25, 0, 0};
+  const Bytes body = Fill(60, 9);
+  frame.insert(frame.end(), body.begin(), body.end());
+  // Three data units of 24 frame bytes, each behind its 12-byte unit header.
+  std::vector<Bytes> units;
+  for (u32 k = 0; k < 3; ++k) {
+    Bytes u = {0, static_cast<u8>(k == 2 ? 0x80 : 0), 0, 36};
+    Put32(u, 40);
+    Put32(u, 0);
+    u.insert(u.end(), frame.begin() + 24 * k, frame.begin() + 24 * (k + 1));
+    units.push_back(u);
+  }
+  Bytes parity(36, 0);
+  for (const Bytes& u : units) {
+    for (size_t i = 0; i < u.size(); ++i) parity[i] ^= u[i];
+  }
+  std::vector<Pkt> ps;
+  for (u32 k = 0; k < 3; ++k) {
+    if (k == 1) continue;  // lost
+    ps.push_back(Make(107, static_cast<u16>(500 + k), 0, Cat(FecHeader(0, k, 36, 4), units[k])));
+  }
+  ps.push_back(Make(107, 503, 0, Cat(FecHeader(1, 3, 36, 4), parity), true));
+  rig.Feed(ps);
+  ASSERT_EQ(rig.frames.size(), 1u);
+  const Frame& f = rig.frames[0];
+  EXPECT_EQ(f.hdr.m_byMediaType, 97);
+  EXPECT_EQ(f.data, body);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_bKeyFrame, 1);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoWidth, 352);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoHeight, 288);
+  const TRcvStatistics s = rig.Stats();
+  EXPECT_EQ(s.m_dwFecGroupNum, 1u);
+  EXPECT_EQ(s.m_dwFecNeedRecoverNum, 1u);
+  EXPECT_EQ(s.m_dwFecRecoverOkNum, 1u);
+}
+
+TEST(LrcvReceiver, AddressesBindOnceAndTheRelayIsOnePerProcess) {
+  using namespace lrcv_receiver_test;
+  PrintCapture log;
+  Rig a, b;
+  TLocalNetParam param{};
+  param.m_tLocalNet.m_dwRTPAddr = 0x0100007Fu;
+  param.m_tLocalNet.m_wRTPPort = 0x3930;
+  param.m_tLocalNet.m_dwRTCPAddr = 0x0100007Fu;
+  param.m_tLocalNet.m_wRTCPPort = 0x3931;
+  param.m_dwRtcpBackAddr = 0x0200007Fu;
+  param.m_wRtcpBackPort = 0x3932;
+  EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
+  EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
+  TRcvStatus st{};
+  ASSERT_EQ(a.rcv.GetStatus(&st), 0);
+  EXPECT_EQ(st.m_tRcvAddr.m_tLocalNet.m_wRTPPort, 0x3930);
+  EXPECT_EQ(st.m_bRcvStart, 1u);
+  EXPECT_EQ(a.rcv.RemoveNetRcvLocalParam(), 0);
+  ASSERT_EQ(a.rcv.GetStatus(&st), 0);
+  EXPECT_EQ(st.m_tRcvAddr.m_tLocalNet.m_wRTPPort, 0);
+
+  log.Take();
+  EXPECT_EQ(a.rcv.RelayRtpStart(0x0100007Fu, 0x4000), 0);
+  EXPECT_EQ(b.rcv.RelayRtpStart(0x0100007Fu, 0x4001), 0);
+  EXPECT_NE(log.Take().find("Debug has Started. Please stop first!\n"), std::string::npos);
+  // Datagrams still reach the intake with the relay hook in place.
+  Bytes d = {0x80, 8, 0, 1, 0, 0, 0, 160, 0, 0, 0x12, 0x34};
+  d.resize(172, 1);
+  const TZrtNetAddr src{0x0100007Fu, 0x3930u};
+  a.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, TRUE);
+  EXPECT_EQ(a.Stats().m_dwRcvPackNum, 1u);
+  EXPECT_EQ(a.rcv.RelayRtpStop(), 0);
+  EXPECT_EQ(b.rcv.RelayRtpStart(0x0100007Fu, 0x4001), 0);
+  EXPECT_EQ(log.Take().find("Debug has Started"), std::string::npos);
+  EXPECT_EQ(b.rcv.RelayRtpStop(), 0);
+}
