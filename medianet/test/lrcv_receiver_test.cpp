@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mnet_log_capture_fixture.h"
@@ -998,4 +1000,37 @@ TEST(LrcvReceiver, AddressesBindOnceAndTheRelayIsOnePerProcess) {
   EXPECT_EQ(b.rcv.RelayRtpStart(0x0100007Fu, 0x4001), 0);
   EXPECT_EQ(log.Take().find("Debug has Started"), std::string::npos);
   EXPECT_EQ(b.rcv.RelayRtpStop(), 0);
+}
+
+TEST(LrcvReceiver, IntakeRunsBesideStartStopAndQueriesOnAnotherThread) {
+  using namespace lrcv_receiver_test;
+  Rig rig(8192);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    const TZrtNetAddr src{0x0100007Fu, 0x3930u};
+    for (u32 k = 0; k < 3000; ++k) {
+      Bytes d = {0x80, 0, static_cast<u8>(k >> 8), static_cast<u8>(k), static_cast<u8>(k >> 16),
+                 static_cast<u8>(k >> 8), static_cast<u8>(k), 0, 0, 0, 0x12, 0x34};
+      d.resize(12 + 160, static_cast<u8>(k));
+      rig.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, TRUE);
+    }
+    done = true;
+  });
+  u32 rounds = 0;
+  while (!done.load() || rounds < 50) {
+    TRcvStatistics s{};
+    rig.rcv.GetStatistics(&s);
+    EXPECT_LE(s.m_dwRcvPackNum, 3000u);
+    TRcvStatus st{};
+    rig.rcv.GetStatus(&st);
+    if (rounds % 3 == 0) rig.rcv.StopRcv();
+    if (rounds % 3 == 1) rig.rcv.StartRcv();
+    rig.rcv.SetReverseG7221c(rounds & 1);
+    rig.rcv.DealRtcpTimer();
+    ++rounds;
+  }
+  feeder.join();
+  rig.rcv.StartRcv();
+  // Frames were delivered while started, each from a whole packet.
+  for (const Frame& f : rig.frames) EXPECT_EQ(f.data.size(), 160u);
 }
