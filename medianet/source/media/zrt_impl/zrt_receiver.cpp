@@ -136,7 +136,7 @@ u16 CZrtNetRcv::Create(u32 max_frame_size, PFRAMEPROC callback, uintptr_t contex
   return CreateCommon(max_frame_size, context, ssrc, true);
 }
 
-u16 CZrtNetRcv::Create(u32 max_frame_size, PRCVRTPPROC callback, uintptr_t context, u32 ssrc) {
+u16 CZrtNetRcv::Create(u32 max_frame_size, PRTPCALLBACK callback, uintptr_t context, u32 ssrc) {
   if (max_frame_size == 0 || max_frame_size > ZRT_RCV_MAX_FRAME_SIZE || callback == nullptr) {
     return ZRT_ERR_RCV_PARAM;
   }
@@ -151,7 +151,7 @@ u16 CZrtNetRcv::CreateCommon(u32 max_frame_size, uintptr_t context, u32 ssrc, bo
     return code;
   };
   PFRAMEPROC frame_cb = m_pFrameCallBackHandler;
-  PRCVRTPPROC rtp_cb = m_pRtpCallBack;
+  PRTPCALLBACK rtp_cb = m_pRtpCallBack;
   m_pcRtp = new (std::nothrow) CZrtRtp();
   if (m_pcRtp == nullptr) return fail(ZRT_ERR_RCV_NOMEM);
   if (frame_form && m_dwDebugFlag != 0) m_pcRtp->SetDebugFlags(0xFFFFFFFFu);
@@ -362,7 +362,7 @@ u16 CZrtNetRcv::ResetCAFlag(BOOL32 flag) {
   return 0;
 }
 
-u16 CZrtNetRcv::ResetRtpCalllback(PRCVRTPPROC callback, uintptr_t context) {
+u16 CZrtNetRcv::ResetRtpCalllback(PRTPCALLBACK callback, uintptr_t context) {
   Lock();
   m_pRtpCallBack = callback;
   m_dwRtpContext = context;
