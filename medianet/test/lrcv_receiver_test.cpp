@@ -381,6 +381,13 @@ TEST(LrcvReceiver, CreateSizesTheBufferForTheStreamKindAndRefusesBadArguments) {
   EXPECT_EQ(bad.Create(524289, &Rig::OnFrame, 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.Create(1000, static_cast<PFRAMEPROC>(nullptr), 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.DealRtcpTimer(), ZRT_ERR_RCV_SESSION);
+  EXPECT_EQ(bad.RsFecRcvStart(), ZRT_ERR_RSFEC);
+  EXPECT_EQ(bad.RsFecRcvStop(), ZRT_ERR_RSFEC);
+  // The RS FEC receive filter is the RTP session's, armed by the receiver.
+  EXPECT_EQ(video.rcv.RsFecRcvStart(), 0);
+  EXPECT_EQ(video.rcv.GetRtp()->m_bRsRcvActive, 1u);
+  EXPECT_EQ(video.rcv.RsFecRcvStop(), 0);
+  EXPECT_EQ(video.rcv.GetRtp()->m_bRsRcvActive, 0u);
   TLocalNetParam param{};
   EXPECT_EQ(bad.SetNetRcvLocalParam(0, param), ZRT_ERR_RCV_SESSION);
 }
@@ -787,6 +794,18 @@ TEST(LrcvReceiver, DatagramsFedToTheRtpSessionReachTheFrameCallback) {
   EXPECT_EQ(rig.frames[1].data[0], 1);
   EXPECT_EQ(rig.frames[1].hdr.m_dwSSRC, 0x1234u);
   EXPECT_EQ(rig.Stats().m_dwRcvPackNum, 3u);
+
+  // With the RS FEC receive filter armed, network datagrams pass through it.
+  Rig rs(8192);
+  ASSERT_EQ(rs.rcv.RsFecRcvStart(), 0);
+  for (u16 k = 0; k < 3; ++k) {
+    Bytes d = {0x80, 8, 0, static_cast<u8>(k), 0, 0, static_cast<u8>(k), 0xA0, 0, 0, 0x12, 0x34};
+    for (u8 i = 0; i < 160; ++i) d.push_back(static_cast<u8>(k + i));
+    rs.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, FALSE);
+  }
+  EXPECT_EQ(rs.Stats().m_dwRcvPackNum, 3u);
+  ASSERT_EQ(rs.frames.size(), 2u);
+  EXPECT_EQ(rs.frames[1].data, rig.frames[1].data);
 }
 
 // ---- H.263 and H.263+ ---------------------------------------------------------------------------

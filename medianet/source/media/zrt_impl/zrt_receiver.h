@@ -319,7 +319,6 @@ class CZrtNetRcv {
   u32 m_dwFramesToSave = 0;
 
   // ---- RS FEC receive filter -----------------------------------------------------------------
-  CRsRcvFec* m_pCRsRcvFec = nullptr;
   static void RsOutputCb(const u8* datagram, u16 length, void* context, const u8* src_addr);
   static void RsResendCb(void* receiver, u16 seq, u32 round);
   static void RequestInfoCb(void* context, u32* received, u32* lost);
