@@ -332,8 +332,11 @@ s32 zrt_media_recv(mnet_media_t* media, mnet_pkt_t* pkt, u32 flags) {
     MNET_LOG_E(media->entry, h, "Abnormal, Send-channel receive RTP packet %ld\n", (long)MNET_ENOTINITED);
     return MNET_ENOTINITED;
   }
+  // Datagrams from the network are not internal: an armed RS receive filter
+  // must see them (P/Q packets would otherwise reach the receiver as a new
+  // stream and reset its buffer); without a filter the flag changes nothing.
   if (ins->receiver != nullptr && ins->receiver->GetRtp() != nullptr) {
-    ins->receiver->GetRtp()->DealData(pkt->media.data, pkt->media.datalen, &src, 1);
+    ins->receiver->GetRtp()->DealData(pkt->media.data, pkt->media.datalen, &src, 0);
   }
   return MNET_OK;
 }
@@ -537,7 +540,8 @@ s32 match_recv_media_impl(zrt_media_ins_t* ins) {
   const s32 h = zrt_net_media::handle_of(m);
   if (m->entry == nullptr) return MNET_OK;
   const u32 pt = __atomic_load_n(&m->entry->recv_ptype, __ATOMIC_RELAXED) & 0xFFu;
-  if (pt == m->cfg.media_type) return MNET_OK;
+  // No payload type received yet (128 and above): nothing to follow.
+  if (pt >= 128 || pt == m->cfg.media_type) return MNET_OK;
   if (zrt_media_ptype_supported(pt) && zrt_net_media::same_family(pt, m->cfg.send_ptype)) {
     m->cfg.media_type = pt;
     return MNET_OK;

@@ -183,9 +183,7 @@ void CZrtRtp::Unlock() const {
   if (m_pLock != nullptr) mnet_os_sem_post(m_pLock);
 }
 
-bool CZrtRtp::RsSendOn() const {
-  return m_bRsOn != 0 && m_pCRsSndFec != nullptr && m_pCRsSndFec->m_bActive != 0;
-}
+bool CZrtRtp::RsSendOn() const { return m_pCRsSndFec != nullptr && m_pCRsSndFec->m_bActive != 0; }
 
 void CZrtRtp::FreeBuf() {
   // The manager's lock comes before the session's.

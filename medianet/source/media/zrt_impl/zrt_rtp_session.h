@@ -282,8 +282,8 @@ class CZrtRtp : public CZrtPacedSession {
   const TZrtNetSender* GetNetSender() const { return m_ptNetSender; }
 
   // The RS objects, made with the session and driven by its owner: the
-  // sender's RsCreate on m_pCRsSndFec and m_bRsOn switch RS repair on
-  // (RsSendOn: both set and the RS sender active); the
+  // sender's RsCreate on m_pCRsSndFec switches RS repair on (RsSendOn:
+  // while the RS sender is active; m_bRsOn is the owner's note of it); the
   // receiver arms m_pCRsRcvFec with RsCreate and sets m_bRsRcvActive, after
   // which every datagram that is not internal goes through the filter.
   CRsSndFec* m_pCRsSndFec;
