@@ -8,7 +8,8 @@
 //
 // Input: a mode byte (bit 0 audio receiver; bits 1-2 the active payload
 // mapping: none, 255 -> 106, 96 -> 106, 96 -> 97; bit 3 resend on; bit 4 HD
-// flag; bit 5 stays stopped; bit 6 all debug bits), then records: a flag
+// flag; bit 5 stays stopped; bit 6 all debug bits; bit 7 the RS FEC receive
+// filter on, datagrams then arriving from the network side), then records: a flag
 // byte (bits 0-1 clock step of 10 ms, 40 ms, 300 ms or 2 s), a 2-byte
 // big-endian length and that many bytes (cut short at the input's end, and
 // to 1500 bytes). Each datagram lies in a buffer of its own exact length.
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rcv.SetActivePT(kMap[(mode >> 1) & 3][0], kMap[(mode >> 1) & 3][1]);
   if (mode & 8) rcv.ResetRSFlag(zrt::TRSParam{40, 80, 120, 0}, TRUE, 1);
   rcv.SetH264HDFlag((mode >> 4) & 1);
+  const bool rs = (mode & 0x80) != 0;
+  if (rs) rcv.RsFecRcvStart();
   if ((mode & 0x20) == 0) rcv.StartRcv();
   size_t at = 1;
   while (at + 3 <= size) {
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += len;
     f::g_now += f::kSteps[flag & 3];
     const zrt::TZrtNetAddr src{0x0100007Fu, 0x3930u};
-    rcv.GetRtp()->DealData(copy, static_cast<s32>(len), &src, TRUE);
+    rcv.GetRtp()->DealData(copy, static_cast<s32>(len), &src, rs ? FALSE : TRUE);
     std::free(copy);
   }
   zrt::TRcvStatistics stats{};

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mnet_log_capture_fixture.h"
@@ -379,6 +381,13 @@ TEST(LrcvReceiver, CreateSizesTheBufferForTheStreamKindAndRefusesBadArguments) {
   EXPECT_EQ(bad.Create(524289, &Rig::OnFrame, 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.Create(1000, static_cast<PFRAMEPROC>(nullptr), 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.DealRtcpTimer(), ZRT_ERR_RCV_SESSION);
+  EXPECT_EQ(bad.RsFecRcvStart(), ZRT_ERR_RSFEC);
+  EXPECT_EQ(bad.RsFecRcvStop(), ZRT_ERR_RSFEC);
+  // The RS FEC receive filter is the RTP session's, armed by the receiver.
+  EXPECT_EQ(video.rcv.RsFecRcvStart(), 0);
+  EXPECT_EQ(video.rcv.GetRtp()->m_bRsRcvActive, 1u);
+  EXPECT_EQ(video.rcv.RsFecRcvStop(), 0);
+  EXPECT_EQ(video.rcv.GetRtp()->m_bRsRcvActive, 0u);
   TLocalNetParam param{};
   EXPECT_EQ(bad.SetNetRcvLocalParam(0, param), ZRT_ERR_RCV_SESSION);
 }
@@ -785,6 +794,18 @@ TEST(LrcvReceiver, DatagramsFedToTheRtpSessionReachTheFrameCallback) {
   EXPECT_EQ(rig.frames[1].data[0], 1);
   EXPECT_EQ(rig.frames[1].hdr.m_dwSSRC, 0x1234u);
   EXPECT_EQ(rig.Stats().m_dwRcvPackNum, 3u);
+
+  // With the RS FEC receive filter armed, network datagrams pass through it.
+  Rig rs(8192);
+  ASSERT_EQ(rs.rcv.RsFecRcvStart(), 0);
+  for (u16 k = 0; k < 3; ++k) {
+    Bytes d = {0x80, 8, 0, static_cast<u8>(k), 0, 0, static_cast<u8>(k), 0xA0, 0, 0, 0x12, 0x34};
+    for (u8 i = 0; i < 160; ++i) d.push_back(static_cast<u8>(k + i));
+    rs.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, FALSE);
+  }
+  EXPECT_EQ(rs.Stats().m_dwRcvPackNum, 3u);
+  ASSERT_EQ(rs.frames.size(), 2u);
+  EXPECT_EQ(rs.frames[1].data, rig.frames[1].data);
 }
 
 // ---- H.263 and H.263+ ---------------------------------------------------------------------------
@@ -877,4 +898,158 @@ TEST(LrcvReceiver, H263PlusStartPacketGetsItsTwoZeroBytesBack) {
   EXPECT_EQ(list.m_tzrtH263Header[0].m_dwMode, 3u);
   EXPECT_EQ(list.m_tzrtH263Header[0].m_dwLen, 502u);
   EXPECT_EQ(list.m_tzrtH263Header[0].m_dwHeader1, 0x0400u);
+}
+
+TEST(LrcvReceiver, AMissingPacketIsAskedForOncePerResendRound) {
+  using namespace lrcv_receiver_test;
+  PrintCapture log;
+  Rig rig(ZRT_RCV_MAX_FRAME_SIZE, /*start=*/false);
+  ASSERT_EQ(rig.rcv.ResetRSFlag(TRSParam{40, 80, 120, 0}, TRUE, 1), 0);
+  ASSERT_EQ(rig.rcv.StartRcv(), 0);
+  rig.rcv.SetDebugFlag(ZRT_RCV_DBG_RESEND);
+  log.Take();
+  // H.261 frames of two packets every 3600 ticks (25 frames/s); packet 3
+  // never comes.
+  std::vector<Pkt> ps;
+  for (u16 seq = 1; seq <= 16; ++seq) {
+    if (seq == 3) continue;
+    Bytes payload = {0, 0x10, 0, 0};
+    payload.resize(104, static_cast<u8>(seq));
+    ps.push_back(Make(31, seq, (seq - 1) / 2 * 3600u, payload, seq % 2 == 0));
+  }
+  rig.Feed(ps);
+  const std::string text = log.Take();
+  for (int round = 0; round < 3; ++round) {
+    const std::string line = "[PayLoad: 31] Acquire Resend SN:3, " + std::to_string(round) + " times\n";
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << line;
+  }
+  EXPECT_EQ(text.find("Acquire Resend SN:4"), std::string::npos);
+}
+
+// ---- FEC groups (payload 107) ------------------------------------------------------------------
+
+namespace lrcv_receiver_test {
+void Put32(Bytes& b, u32 v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<u8>(v >> s));
+}
+// The 8-byte FEC header: one header word, parity flag, version 1, mode,
+// position, length of what follows; then the group size.
+Bytes FecHeader(u32 parity, u32 pos, u32 len, u32 group) {
+  Bytes h;
+  Put32(h, 1u << 30 | parity << 29 | 1u << 27 | pos << 16 | (len & 0xFFFu));
+  Put32(h, group << 24);
+  return h;
+}
+}  // namespace lrcv_receiver_test
+
+TEST(LrcvReceiver, FecGroupWithALostDataUnitIsRepairedAndItsFrameDelivered) {
+  using namespace lrcv_receiver_test;
+  Rig rig;
+  // One MPEG-4 key frame of 60 bytes behind its 12-byte frame header.
+  Bytes frame = {0x80 | 97, 0, 0, 60, 0x01, 0x60, 0x01, 0x20, 0, 25, 0, 0};
+  const Bytes body = Fill(60, 9);
+  frame.insert(frame.end(), body.begin(), body.end());
+  // Three data units of 24 frame bytes, each behind its 12-byte unit header.
+  std::vector<Bytes> units;
+  for (u32 k = 0; k < 3; ++k) {
+    Bytes u = {0, static_cast<u8>(k == 2 ? 0x80 : 0), 0, 36};
+    Put32(u, 40);
+    Put32(u, 0);
+    u.insert(u.end(), frame.begin() + 24 * k, frame.begin() + 24 * (k + 1));
+    units.push_back(u);
+  }
+  Bytes parity(36, 0);
+  for (const Bytes& u : units) {
+    for (size_t i = 0; i < u.size(); ++i) parity[i] ^= u[i];
+  }
+  std::vector<Pkt> ps;
+  for (u32 k = 0; k < 3; ++k) {
+    if (k == 1) continue;  // lost
+    ps.push_back(Make(107, static_cast<u16>(500 + k), 0, Cat(FecHeader(0, k, 36, 4), units[k])));
+  }
+  ps.push_back(Make(107, 503, 0, Cat(FecHeader(1, 3, 36, 4), parity), true));
+  rig.Feed(ps);
+  ASSERT_EQ(rig.frames.size(), 1u);
+  const Frame& f = rig.frames[0];
+  EXPECT_EQ(f.hdr.m_byMediaType, 97);
+  EXPECT_EQ(f.data, body);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_bKeyFrame, 1);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoWidth, 352);
+  EXPECT_EQ(f.hdr.m_tVideoParam.m_wVideoHeight, 288);
+  const TRcvStatistics s = rig.Stats();
+  EXPECT_EQ(s.m_dwFecGroupNum, 1u);
+  EXPECT_EQ(s.m_dwFecNeedRecoverNum, 1u);
+  EXPECT_EQ(s.m_dwFecRecoverOkNum, 1u);
+}
+
+TEST(LrcvReceiver, AddressesBindOnceAndTheRelayIsOnePerProcess) {
+  using namespace lrcv_receiver_test;
+  PrintCapture log;
+  Rig a, b;
+  TLocalNetParam param{};
+  param.m_tLocalNet.m_dwRTPAddr = 0x0100007Fu;
+  param.m_tLocalNet.m_wRTPPort = 0x3930;
+  param.m_tLocalNet.m_dwRTCPAddr = 0x0100007Fu;
+  param.m_tLocalNet.m_wRTCPPort = 0x3931;
+  param.m_dwRtcpBackAddr = 0x0200007Fu;
+  param.m_wRtcpBackPort = 0x3932;
+  EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
+  EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
+  TRcvStatus st{};
+  ASSERT_EQ(a.rcv.GetStatus(&st), 0);
+  EXPECT_EQ(st.m_tRcvAddr.m_tLocalNet.m_wRTPPort, 0x3930);
+  EXPECT_EQ(st.m_bRcvStart, 1u);
+  EXPECT_EQ(a.rcv.RemoveNetRcvLocalParam(), 0);
+  ASSERT_EQ(a.rcv.GetStatus(&st), 0);
+  EXPECT_EQ(st.m_tRcvAddr.m_tLocalNet.m_wRTPPort, 0);
+
+  log.Take();
+  EXPECT_EQ(a.rcv.RelayRtpStart(0x0100007Fu, 0x4000), 0);
+  EXPECT_EQ(b.rcv.RelayRtpStart(0x0100007Fu, 0x4001), 0);
+  EXPECT_NE(log.Take().find("Debug has Started. Please stop first!\n"), std::string::npos);
+  // Datagrams still reach the intake with the relay hook in place.
+  Bytes d = {0x80, 8, 0, 1, 0, 0, 0, 160, 0, 0, 0x12, 0x34};
+  d.resize(172, 1);
+  const TZrtNetAddr src{0x0100007Fu, 0x3930u};
+  a.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, TRUE);
+  EXPECT_EQ(a.Stats().m_dwRcvPackNum, 1u);
+  EXPECT_EQ(a.rcv.RelayRtpStop(), 0);
+  EXPECT_EQ(b.rcv.RelayRtpStart(0x0100007Fu, 0x4001), 0);
+  EXPECT_EQ(log.Take().find("Debug has Started"), std::string::npos);
+  EXPECT_EQ(b.rcv.RelayRtpStop(), 0);
+}
+
+TEST(LrcvReceiver, IntakeRunsBesideStartStopAndQueriesOnAnotherThread) {
+  using namespace lrcv_receiver_test;
+  Rig rig(8192);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    const TZrtNetAddr src{0x0100007Fu, 0x3930u};
+    for (u32 k = 0; k < 3000; ++k) {
+      Bytes d = {0x80, 0, static_cast<u8>(k >> 8), static_cast<u8>(k), static_cast<u8>(k >> 16),
+                 static_cast<u8>(k >> 8), static_cast<u8>(k), 0, 0, 0, 0x12, 0x34};
+      d.resize(12 + 160, static_cast<u8>(k));
+      rig.rcv.GetRtp()->DealData(d.data(), static_cast<s32>(d.size()), &src, TRUE);
+    }
+    done = true;
+  });
+  u32 rounds = 0;
+  while (!done.load() || rounds < 50) {
+    TRcvStatistics s{};
+    rig.rcv.GetStatistics(&s);
+    EXPECT_LE(s.m_dwRcvPackNum, 3000u);
+    TRcvStatus st{};
+    rig.rcv.GetStatus(&st);
+    if (rounds % 3 == 0) rig.rcv.StopRcv();
+    if (rounds % 3 == 1) rig.rcv.StartRcv();
+    rig.rcv.SetReverseG7221c(rounds & 1);
+    rig.rcv.DealRtcpTimer();
+    ++rounds;
+  }
+  feeder.join();
+  rig.rcv.StartRcv();
+  // Frames were delivered while started, each from a whole packet.
+  for (const Frame& f : rig.frames) EXPECT_EQ(f.data.size(), 160u);
 }

@@ -9,8 +9,6 @@ namespace zrt {
 
 namespace zrt_payload_check {
 
-inline u16 be16(const u8* p) { return static_cast<u16>((p[0] << 8) | p[1]); }
-
 // Skips one scaling list of size entries (ITU-T H.264 7.3.2.1.1.1).
 void SkipScalingList(bitreader_t* reader, s32 size) {
   s32 last = 8;

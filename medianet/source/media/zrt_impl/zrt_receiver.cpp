@@ -63,8 +63,6 @@ void CZrtNetRcv::Unlock() {
 }
 
 void CZrtNetRcv::FreeAll() {
-  delete m_pCRsRcvFec;
-  m_pCRsRcvFec = nullptr;
   if (m_pcRtp != nullptr) {
     m_pcRtp->SetRawHook(nullptr);
     m_pcRtp->SetCallBack(nullptr, nullptr);
@@ -136,7 +134,7 @@ u16 CZrtNetRcv::Create(u32 max_frame_size, PFRAMEPROC callback, uintptr_t contex
   return CreateCommon(max_frame_size, context, ssrc, true);
 }
 
-u16 CZrtNetRcv::Create(u32 max_frame_size, PRCVRTPPROC callback, uintptr_t context, u32 ssrc) {
+u16 CZrtNetRcv::Create(u32 max_frame_size, PRTPCALLBACK callback, uintptr_t context, u32 ssrc) {
   if (max_frame_size == 0 || max_frame_size > ZRT_RCV_MAX_FRAME_SIZE || callback == nullptr) {
     return ZRT_ERR_RCV_PARAM;
   }
@@ -151,7 +149,7 @@ u16 CZrtNetRcv::CreateCommon(u32 max_frame_size, uintptr_t context, u32 ssrc, bo
     return code;
   };
   PFRAMEPROC frame_cb = m_pFrameCallBackHandler;
-  PRCVRTPPROC rtp_cb = m_pRtpCallBack;
+  PRTPCALLBACK rtp_cb = m_pRtpCallBack;
   m_pcRtp = new (std::nothrow) CZrtRtp();
   if (m_pcRtp == nullptr) return fail(ZRT_ERR_RCV_NOMEM);
   if (frame_form && m_dwDebugFlag != 0) m_pcRtp->SetDebugFlags(0xFFFFFFFFu);
@@ -362,7 +360,7 @@ u16 CZrtNetRcv::ResetCAFlag(BOOL32 flag) {
   return 0;
 }
 
-u16 CZrtNetRcv::ResetRtpCalllback(PRCVRTPPROC callback, uintptr_t context) {
+u16 CZrtNetRcv::ResetRtpCalllback(PRTPCALLBACK callback, uintptr_t context) {
   Lock();
   m_pRtpCallBack = callback;
   m_dwRtpContext = context;
@@ -410,9 +408,11 @@ u16 CZrtNetRcv::RsFecRcvStart() {
                 static_cast<u32>(reinterpret_cast<uintptr_t>(m_atPackets)));
     return ZRT_ERR_RSFEC;
   }
-  if (m_pCRsRcvFec == nullptr) m_pCRsRcvFec = new (std::nothrow) CRsRcvFec();
-  if (m_pCRsRcvFec == nullptr) return ZRT_ERR_RSFEC;
-  const u8 e = m_pCRsRcvFec->RsCreate(static_cast<u32>(m_nSlotNum), static_cast<u32>(m_nSlotNum) / 10u, m_pcRtp,
+  // The filter is the RTP session's: armed here, it sees every datagram
+  // that is not internal before the session parses it.
+  CRsRcvFec* filter = m_pcRtp->m_pCRsRcvFec;
+  if (filter == nullptr) return ZRT_ERR_RSFEC;
+  const u8 e = filter->RsCreate(static_cast<u32>(m_nSlotNum), static_cast<u32>(m_nSlotNum) / 10u, m_pcRtp,
                                      this, &RsOutputCb, &RsResendCb);
   if (e != 0) {
     mnet_printf("m_pCRsRcvFec.RsCreate Error %d", e);
@@ -434,7 +434,7 @@ u16 CZrtNetRcv::StartRcv() {
   ResetRcvStatis();
   mnet_printf("[CZrtNetRcv::StartRcv] this:0x%x\n", static_cast<u32>(reinterpret_cast<uintptr_t>(this)));
   Lock();
-  if (m_pcRtp != nullptr && m_pCRsRcvFec != nullptr) m_pCRsRcvFec->RsResetBuf();
+  if (m_pcRtp != nullptr && m_pcRtp->m_pCRsRcvFec != nullptr) m_pcRtp->m_pCRsRcvFec->RsResetBuf();
   m_bRcvStart = 1;
   m_tRcvStatus.m_bRcvStart = 1;
   m_cFecBuf.SetStarted(1);

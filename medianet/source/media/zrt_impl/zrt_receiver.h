@@ -42,7 +42,7 @@ struct TZrtNetAddr;
 // receiver's and are reused for the next frame.
 typedef void (*PFRAMEPROC)(PFRAMEHDR frame, uintptr_t context);
 // The raw-packet callback: every packet the RTP session hands up, unchanged.
-typedef void (*PRCVRTPPROC)(TRtpPack* pack, uintptr_t context);
+typedef void (*PRTPCALLBACK)(TRtpPack* pack, uintptr_t context);
 
 // The largest frame a receiver takes, and the head room of its frame
 // buffer (the H.263 packet table and a little more fit in front of a frame).
@@ -136,7 +136,7 @@ class CZrtNetRcv {
   // 16201 no lock, or the sessions' codes.
   u16 Create(u32 max_frame_size, PFRAMEPROC callback, uintptr_t context, u32 ssrc);
   // The same with the raw-packet callback (no frame callback).
-  u16 Create(u32 max_frame_size, PRCVRTPPROC callback, uintptr_t context, u32 ssrc);
+  u16 Create(u32 max_frame_size, PRTPCALLBACK callback, uintptr_t context, u32 ssrc);
   // Releases everything Create built and restores the defaults (the debug
   // mask and the HD flag stay).
   void FreeAll();
@@ -150,7 +150,7 @@ class CZrtNetRcv {
   u16 SetH264HDFlag(BOOL32 hd);
   u16 SetDecryptKey(const u8* key, u16 length, u8 mode);
   u16 ResetCAFlag(BOOL32 flag);
-  u16 ResetRtpCalllback(PRCVRTPPROC callback, uintptr_t context);
+  u16 ResetRtpCalllback(PRTPCALLBACK callback, uintptr_t context);
   u16 RsFecRcvStart();
   u16 RsFecRcvStop();
   u16 StartRcv();
@@ -245,7 +245,7 @@ class CZrtNetRcv {
   CZrtRtcp* m_pcRtcp = nullptr;
   PFRAMEPROC m_pFrameCallBackHandler = nullptr;
   uintptr_t m_dwContext = 0;
-  PRCVRTPPROC m_pRtpCallBack = nullptr;
+  PRTPCALLBACK m_pRtpCallBack = nullptr;
   uintptr_t m_dwRtpContext = 0;
 
   // ---- parameters -------------------------------------------------------------------------
@@ -319,7 +319,6 @@ class CZrtNetRcv {
   u32 m_dwFramesToSave = 0;
 
   // ---- RS FEC receive filter -----------------------------------------------------------------
-  CRsRcvFec* m_pCRsRcvFec = nullptr;
   static void RsOutputCb(const u8* datagram, u16 length, void* context, const u8* src_addr);
   static void RsResendCb(void* receiver, u16 seq, u32 round);
   static void RequestInfoCb(void* context, u32* received, u32* lost);
