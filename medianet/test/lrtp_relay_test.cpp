@@ -330,21 +330,6 @@ struct Case {
   u64 seed;
 };
 
-// The RS receive filter of the receiving session, armed the way the
-// receiver arms it: rebuilt datagrams go back into the session, losses
-// become resend requests.
-void RsOutput(const u8* d, u16 n, void* ctx, const u8*) {
-  Bytes copy(d, d + n);
-  zrt::RtpCallBackProc(copy.data(), n, ctx, nullptr);
-}
-struct RsResendCtx {
-  zrt::CZrtRtcp* rtcp;
-};
-void RsResend(void* ctx, u16 seq, u32 round) {
-  auto* c = static_cast<RsResendCtx*>(ctx);
-  (void)zrt::ZrtSendResendRequest(c->rtcp, nullptr, 0, 0, seq, static_cast<s32>(round), 34, 0);
-}
-
 class LrtpRelay : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
@@ -384,7 +369,6 @@ TEST_P(LrtpRelay, FramesComeOutByteEqual) {
   zrt::CZrtNetRcv* v = rcv.ins()->receiver;
   ASSERT_NE(s, nullptr);
   ASSERT_NE(v, nullptr);
-  RsResendCtx rs_ctx{v->GetRtcp()};
   // Resend requests both ways in every case: the FEC cases must also hold
   // when a loss exceeds what the parity repairs.
   ASSERT_EQ(media_set_nack(snd.media(), TRUE, 1), 0);
@@ -393,9 +377,7 @@ TEST_P(LrtpRelay, FramesComeOutByteEqual) {
     ASSERT_EQ(s->EnableFEC(1), 0);
   } else if (c.protect == Protect::kRsFec) {
     ASSERT_EQ(s->RsFecSndStart(nullptr, nullptr, 5), 0);
-    zrt::CZrtRtp* rtp = v->GetRtp();
-    ASSERT_EQ(rtp->m_pCRsRcvFec->RsCreate(512, 64, rtp, &rs_ctx, &RsOutput, &RsResend), 0);
-    rtp->m_bRsRcvActive = 1;
+    ASSERT_EQ(v->RsFecRcvStart(), 0);
   }
 
   // 36 frames are compared; 4 more push the last groups and requests out.

@@ -362,7 +362,7 @@ TEST_F(EngineMedia, SendPayloadTypeSwitches) {
   EXPECT_NE(log_.Take().find("switch send media impl: h=171 pt(old=0 new=106)"), std::string::npos);
   // A type no implementation serves keeps the instance and the type.
   void* now = a->impl_data;
-  EXPECT_EQ(MNET_ENOTSUPP, media_set_send_ptype(a, 8, 8, 0));
+  EXPECT_EQ(MNET_ENOTSUPP, media_set_send_ptype(a, 5, 5, 0));
   EXPECT_EQ(now, a->impl_data);
   EXPECT_NE(log_.Take().find("create new instance fail -6"), std::string::npos);
 }
@@ -424,6 +424,28 @@ TEST_F(EngineMedia, DynamicReceiveMediaSwitchesOnTheFirstPull) {
   EXPECT_EQ(2u, m->cfg.nack_mode);
   media_dump(m);
   EXPECT_NE(log_.Take().find("impl_type=webrtc"), std::string::npos);
+}
+
+// A packet of a legacy payload type pushed into a dynamic receive media
+// moves it to the legacy implementation, which takes the packet.
+TEST_F(EngineMedia, DynamicReceiveMediaSwitchesToTheLegacyMediaOnAPacket) {
+  mnet_packetizer_t* rx = Packetizer(192, 34, false);
+  mnet_entry_t* e = rx->owner;
+  mnet_media_t* m = Media(192, 255, false, e);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(MNET_OK, media_start_recv(m));
+  mnet_pkt_t* p = mnet_entry_alloc_pkt(e, 100);
+  ASSERT_NE(p, nullptr);
+  e->recv_ptype = 5;  // a type no implementation serves: nothing to switch to
+  EXPECT_EQ(MNET_ENOTSUPP, media_recv(m, p, 0));
+  log_.Take();
+  e->recv_ptype = 34;
+  media_recv(m, p, 0);
+  EXPECT_NE(log_.Take().find("create media instance: zrt "), std::string::npos);
+  EXPECT_EQ(34u, m->cfg.media_type);
+  media_dump(m);
+  EXPECT_EQ(log_.Take().find("type=dynamic"), std::string::npos);
+  mnet_free_pkt(p);
 }
 
 TEST_F(EngineMedia, DynamicSendMediaSwitchesOnTheFirstFrame) {

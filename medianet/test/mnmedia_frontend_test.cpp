@@ -30,7 +30,8 @@ TEST_F(MediaFrontEnd, RegistryPicksByPayloadType) {
       {255, true, "create media instance: dynamic"},
       {106, true, "create media instance: webrtc"},
       {0, true, "create media instance: webrtc"},
-      {96, false, nullptr},  // a legacy type: no implementation in this build
+      {96, true, "create media instance: zrt "},  // a legacy type
+      {5, false, nullptr},                                 // a type nobody serves
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pt);

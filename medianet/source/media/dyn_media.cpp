@@ -6,6 +6,7 @@
 // once for the triggering frame.
 
 #include "source/media/dyn_media.h"
+#include "source/media/zrt_impl/zrt_net_media.h"
 
 #include <cstdlib>
 
@@ -122,11 +123,18 @@ s32 app_recv(mnet_media_t* m, mnet_frame_t** out, u32 flags) {
 }
 
 // Packets pushed into a media can only switch it to the legacy
-// implementation, which this library build does not register: no packet
-// has a payload type this switcher could serve.
-s32 recv(mnet_media_t* m, mnet_pkt_t* pkt, u32) {
+// implementation: the entry's receive payload type must be one it serves.
+s32 recv(mnet_media_t* m, mnet_pkt_t* pkt, u32 flags) {
   if (m == nullptr || pkt == nullptr) return traced(MNET_EINVAL);
-  return traced(MNET_ENOTSUPP);
+  const u32 pt = entry_recv_ptype(m);
+  if (pt == MNET_MEDIA_PTYPE_UNKNOWN || pt >= 128 || !(zrt_media_video_ptype(pt) || zrt_media_audio_ptype(pt))) {
+    return traced(MNET_ENOTSUPP);
+  }
+  m->cfg.media_type = pt;
+  s32 rc = switch_unlocked(m);
+  if (rc != MNET_OK) return traced(rc);
+  if (m->ops.recv == nullptr || m->ops.recv == &recv) return traced(MNET_ENOTSUPP);
+  return m->ops.recv(m, pkt, flags);
 }
 
 s32 set_nack(mnet_media_t*, BOOL32, u32) { return MNET_OK; }

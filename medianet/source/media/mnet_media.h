@@ -4,6 +4,9 @@
 // and statistics, checks arguments and direction, takes the media's lock and
 // hands every operation to the implementation that the registry chose for
 // the media's payload type:
+//   "zrt_media_impl" the legacy media over the legacy RTP stack (video 31,
+//                   33, 34, 97, 101, 107; audio 2, 4, 8, 15, 18, 96, 99,
+//                   102, 103),
 //   "WEBRTC_MEDIA"  the engine media over the engine channels (video 106,
 //                   108; audio 0, 9, 11, 13, 98, 100, 109, 120, 127),
 //   "DYN_MEDIA"     the dynamic switcher, standing in while the payload type

@@ -304,11 +304,12 @@ void CZrtRtcp::UpdateSeq(TZrtRtcpSource* src, u16 seq, u32 tick, u32 timestamp) 
     }
   }
   ++s->received;
+  // Transit times and their difference wrap as the 32-bit clocks do.
   const s32 transit = static_cast<s32>(tick - timestamp);
-  s32 d = transit - s->transit;
+  const s32 d = static_cast<s32>(static_cast<u32>(transit) - static_cast<u32>(s->transit));
   s->transit = transit;
-  if (d < 0) d = -d;
-  s->jitter += static_cast<u32>(d) - ((s->jitter + 8) >> 4);
+  const u32 magnitude = d < 0 ? 0u - static_cast<u32>(d) : static_cast<u32>(d);
+  s->jitter += magnitude - ((s->jitter + 8) >> 4);
 }
 
 u16 CZrtRtcp::UpdateRecv(u32 ssrc, u32 tick, u32 timestamp, u16 seq) {
