@@ -393,5 +393,45 @@ TEST_F(MlistListTest, DoubleClickJoins) {
   EXPECT_EQ(list->meetingListModel()->realMeetingE164(), "1239990001");
 }
 
+// The calling window cancelled before the idle room's meeting is asked for:
+// the room is not opened, and of two joins only the latest opens its room.
+TEST_F(MlistListTest, ACancelledDoubleClickOpensNoRoom) {
+  OpenTab();
+  ThreeKinds();
+  auto* calling = orbui::OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  auto* callingPage = orbui::OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  ClearPosted();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室甲"))), Qt::LeftButton);
+  drain();
+  ASSERT_TRUE(calling->isVisible());
+  advance(1000);
+  callingPage->cancelButtonClicked();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  advance(5000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  // Cancelled again, then another room at once: only that one opens.
+  main->showCentredAndActivate();
+  drain();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室甲"))), Qt::LeftButton);
+  drain();
+  advance(1000);
+  callingPage->cancelButtonClicked();
+  main->showCentredAndActivate();
+  drain();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室乙"))), Qt::LeftButton);
+  drain();
+  ASSERT_TRUE(calling->isVisible());
+  advance(1000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  advance(1000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 1u);
+  advance(5000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 1u);
+  callingPage->closeMeetingCallingView();
+  main->showCentredAndActivate();
+  drain();
+}
+
 }  // namespace
 }  // namespace mlisttest

@@ -385,15 +385,19 @@ void MeetingListViewController::doubleClicked() {
     return;
   }
   showMeetingCallingViewWithMeetingName(QString::fromStdString(data->nameText()), data->isEnableAudience());
+  const uint64_t join = ++joinCount_;
   switch (data->meetingListType()) {
     case orb::kMeetingListOngoing:
       meetingListModel_->joinMeeting(data, 0, true);
       return;
     case orb::kMeetingListVirtual: {
-      // The room's meeting is asked for two seconds later.
+      // The room's meeting is asked for two seconds later: not when the
+      // calling window was cancelled meanwhile (no call was placed yet, its
+      // hang-up stops nothing) nor when another join came since.
       const std::string roomId = data->virtualConfIdText();
       std::weak_ptr<orb::MeetingListModel> model = meetingListModel_;
-      uitimer::after(meetinglistvc::kVirtualMeetingDelayMs, this, [model, roomId] {
+      uitimer::after(meetinglistvc::kVirtualMeetingDelayMs, this, [this, model, roomId, join] {
+        if (join != joinCount_ || orb::OrbModel::getCallingViewClosed()) return;
         if (std::shared_ptr<orb::MeetingListModel> m = model.lock()) m->createVirtualMeeting(roomId);
       });
       return;
