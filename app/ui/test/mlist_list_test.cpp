@@ -260,6 +260,31 @@ TEST_F(MlistListTest, TheCurrentMeetingGoesToTheTop) {
   detail->setE164(std::string());
 }
 
+// A meeting started after the last query: the list is asked again and shows
+// it first, instead of staying empty while the user is in it.
+TEST_F(MlistListTest, TheCurrentMeetingIsListedWhenTheListLacksIt) {
+  OpenTab();
+  AnswerList({}, {});
+  ASSERT_TRUE(list->meetingListIdleView->isVisible());
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  detail->setE164(std::string("1003"));
+  orb::OrbModel::setIsInMeeting(true);
+  ClearPosted();
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  // While that load runs, another start asks nothing more.
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  AnswerList({{"Alpha", "1001"}, {"Gamma", "1003"}}, {});
+  EXPECT_FALSE(list->meetingListIdleView->isVisible());
+  EXPECT_EQ(RowName(0), QStringLiteral("Gamma"));
+  EXPECT_EQ(RowName(1), QStringLiteral("Alpha"));
+  orb::OrbModel::setIsInMeeting(false);
+  detail->setE164(std::string());
+}
+
 TEST_F(MlistListTest, EditionLayout) {
   struct Row {
     int32_t customer;
