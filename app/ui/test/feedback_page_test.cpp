@@ -242,12 +242,13 @@ TEST_F(FeedbackPageTest, LogsGoAlongAndARefusalKeepsTheText) {
   // The stack's log folder, as the shell sets it: the archive sent is made
   // there, where the service takes it.
   CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
-  ASSERT_EQ(config->SetMtBasePath((folder + QStringLiteral("/stack/")).toStdString().c_str(), 1), 0u);
+  ASSERT_EQ(config->SetMtBasePath((folder + QStringLiteral("/stack")).toStdString().c_str(), 1), 0u);
   ASSERT_EQ(MtInitSysPaths(), 1);
   char buf[128] = {};
   ASSERT_EQ(config->GetMtSysDirPath(3, buf, sizeof buf, 1), 1u);
-  const QString stackLogs = QDir::cleanPath(QString::fromUtf8(buf));
-  ASSERT_TRUE(stackLogs.startsWith(folder + QStringLiteral("/stack/"))) << stackLogs.toStdString();
+  QString stackLogs = QString::fromUtf8(buf);
+  while (stackLogs.endsWith(QLatin1Char('/'))) stackLogs.chop(1);
+  ASSERT_TRUE(stackLogs.startsWith(folder + QStringLiteral("/stack"))) << stackLogs.toStdString();
   ASSERT_TRUE(QDir().mkpath(stackLogs));
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/RtcLog")));
   QFile log(folder + QStringLiteral("/RtcLog/rtc.log"));

@@ -138,7 +138,11 @@ class FeedbackModelTest : public SettingsModelTest {
   }
   std::string Zip(const char* name) const { return folder_ + "/" + name; }
   // The archive sent: in the stack's log folder, where the service takes it.
-  std::string LogZip() const { return logDir_ + "/Log.zip"; }
+  std::string LogZip() const {
+    std::string dir = logDir_;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir + "/Log.zip";
+  }
 
   std::shared_ptr<orb::FeedbackModel> model_;
   Collected<bool> results_;
