@@ -121,13 +121,16 @@ def serve(peer, config, stop):
         log("xmpp_peer did not start")
         return 1
     peer.call({"cmd": "init"})
+    # Transfers go peer to peer on loopback, where the demo runs.
+    peer.call({"cmd": "p2p_addresses", "addresses": "127.0.0.1"})
     for cmd, key in (("temp_path", "temp_path"), ("save_path", "pic_path")):
         if config.get(key):
             peer.call({"cmd": cmd, "path": config[key]})
     login = {"cmd": "login", "user": config["user"], "password": config["password"],
              "domain": config.get("domain", "localhost"), "host": config.get("host", "127.0.0.1"),
              "port": int(config["port"]), "resource": config.get("resource", "echo"), "tls": True,
-             "pic_path": config.get("pic_path", "")}
+             # Offered files reach it (a picture is taken, see below).
+             "file_share": 1, "pic_path": config.get("pic_path", "")}
     answer = peer.call(login)
     login.clear()
     if not answer.get("ok", False) or answer.get("result", 1) != 0:
