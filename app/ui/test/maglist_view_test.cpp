@@ -91,6 +91,21 @@ class MagListViewTest : public maglist_fixture::MagListFixture {
     }
     return out;
   }
+  // The list asked again and answered with these booked meetings (the
+  // login as it stands).
+  void Reload(const std::vector<MeetingsEntry>& booked) {
+    page->queryMeetingAgendaList();
+    drain();
+    FeedText(4054, orbagendatest::kRestOk, "2027-01-31");
+    drain();
+    FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+    FeedEmpty(4171);
+    drain();
+    FeedMeetingsPage(*orbagendatest::MeetingsPage(booked, -1, uint32_t(booked.size())));
+    FeedEmpty(4171);
+    drain();
+    ClearPosted();
+  }
   QString Toast() {
     auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
     return toast->isShowMessage() ? toast->messageText() : QString();
@@ -425,7 +440,7 @@ TEST_F(MagListViewTest, TheMenuKeepsItsBookingOverAReload) {
   drain();
   ASSERT_NE(page->moreMenu(), nullptr);
   // A new booking comes first: "b" moves down, "c" takes its row.
-  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe), Meeting("c", At(4000), At(5000), 1, kMe),
+  Reload({Meeting("a", At(3600), At(7200), 1, kMe), Meeting("c", At(4000), At(5000), 1, kMe),
                 Meeting("b", At(5400), At(9000), 1, kMe)});
   ASSERT_NE(RowOf("bk-b"), rowOfB);
   ASSERT_EQ(RowOf("bk-c"), rowOfB);
@@ -436,7 +451,7 @@ TEST_F(MagListViewTest, TheMenuKeepsItsBookingOverAReload) {
 
   page->moreButtonClickedByIndex(RowOf("bk-b"));
   drain();
-  LoadList({}, {Meeting("c", At(4000), At(5000), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
+  Reload({Meeting("c", At(4000), At(5000), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
   ASSERT_TRUE(triggerAction("cancelMeeting"));
   EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？\n“周会b”"));
@@ -445,7 +460,7 @@ TEST_F(MagListViewTest, TheMenuKeepsItsBookingOverAReload) {
   // The booking left the list under the menu: the entry does nothing.
   page->moreButtonClickedByIndex(RowOf("bk-b"));
   drain();
-  LoadList({}, {Meeting("c", At(4000), At(5000), 1, kMe)});
+  Reload({Meeting("c", At(4000), At(5000), 1, kMe)});
   const int shown = NDAlertViewController::shownCount();
   ASSERT_NE(page->moreMenu(), nullptr);
   ASSERT_TRUE(triggerAction("cancelMeeting"));
