@@ -12,8 +12,11 @@ command line):
 
 It starts xmpp_peer (our XMPP client driven by JSON lines), logs in with
 TLS, comes online and from then on answers every text message it gets
-with "echo: " and the text, to the sender. Pictures and files offered to
-it are declined; chat rooms it is invited to are declined. Once in
+with "echo: " and the text, to the sender. A picture offered to it is
+taken into its picture folder, as a desktop client takes a chat picture, so
+that the sender's transfer completes; other files are declined, as a
+desktop client declines documents. Chat rooms it is invited to are
+declined. Once in
 service it prints "READY" on stdout; it logs to stderr. It ends on SIGTERM
 or SIGINT (xmpp_peer is asked to quit and waited for), or when xmpp_peer
 ends (exit status 1).
@@ -30,6 +33,8 @@ import threading
 import time
 
 STATE_SERVICE = 3
+# The kind of an offered file that is a picture (0 file, 1 image, 2 folder).
+KIND_IMAGE = 1
 # The longest an echo may be (the client's content field holds 4096 bytes).
 ECHO_LIMIT = 4000
 LOGIN_WITHIN = 60.0
@@ -116,13 +121,16 @@ def serve(peer, config, stop):
         log("xmpp_peer did not start")
         return 1
     peer.call({"cmd": "init"})
+    # Transfers go peer to peer on loopback, where the demo runs.
+    peer.call({"cmd": "p2p_addresses", "addresses": "127.0.0.1"})
     for cmd, key in (("temp_path", "temp_path"), ("save_path", "pic_path")):
         if config.get(key):
             peer.call({"cmd": cmd, "path": config[key]})
     login = {"cmd": "login", "user": config["user"], "password": config["password"],
              "domain": config.get("domain", "localhost"), "host": config.get("host", "127.0.0.1"),
              "port": int(config["port"]), "resource": config.get("resource", "echo"), "tls": True,
-             "pic_path": config.get("pic_path", "")}
+             # Offered files reach it (a picture is taken, see below).
+             "file_share": 1, "pic_path": config.get("pic_path", "")}
     answer = peer.call(login)
     login.clear()
     if not answer.get("ok", False) or answer.get("result", 1) != 0:
@@ -167,7 +175,12 @@ def serve(peer, config, stop):
             peer.call({"cmd": "send", "to": sender, "content": echo_text(content), "header": config["user"],
                        "chat_type": 0})
         elif kind == "ON_FILE_OFFER" and not event.get("sender"):
-            peer.call({"cmd": "decline_file", "handle": event.get("handle")})
+            if event.get("kind") == KIND_IMAGE:
+                # Into the save folder (pic_path) under the library's own
+                # name for it: nothing of the offer names the place.
+                peer.call({"cmd": "accept_file", "handle": event.get("handle")})
+            else:
+                peer.call({"cmd": "decline_file", "handle": event.get("handle")})
         elif kind == "ON_SUBSCRIBE_REQUEST" and event.get("jid"):
             peer.call({"cmd": "accept", "jid": bare(event["jid"]), "accept": True})
     return 0

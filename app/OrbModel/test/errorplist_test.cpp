@@ -63,8 +63,8 @@ TEST_F(ErrorTextTest, LookupsFallBackWhereTheListHasAFallback) {
   EXPECT_EQ(ErrorPlistUtil::loginErrorID(22002), login->at("22002"));
   EXPECT_EQ(ErrorPlistUtil::loginErrorID(123456789), login->at("21000"));
   EXPECT_EQ(ErrorPlistUtil::loginErrorID(21000), login->at("21000"));
-  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(20403), meeting->at("20403"));
-  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(1), meeting->at("30000"));
+  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(20404), meeting->at("20404"));
+  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(777), meeting->at("30000"));
   EXPECT_EQ(ErrorPlistUtil::meetingErrorID(99999), meeting->at("99999"));
   EXPECT_EQ(ErrorPlistUtil::meetingAgendaErrorID(24001), agenda->at("24001"));
   EXPECT_FALSE(ErrorPlistUtil::meetingAgendaErrorID(1).has_value());
@@ -73,6 +73,32 @@ TEST_F(ErrorTextTest, LookupsFallBackWhereTheListHasAFallback) {
   EXPECT_FALSE(ErrorPlistUtil::localErrorForKey("NoSuchKey").has_value());
   // Ids beyond 32 bits are looked up in full.
   EXPECT_EQ(ErrorPlistUtil::loginErrorID(4294967296ull + 22002), login->at("21000"));
+}
+
+// Every result the meeting list hands its view has a text of its own, never
+// the general fall-back: the join and creation results (1 to 20), a call
+// that ended before or while joining (its hang-up reason plus 1000), the
+// calling time-outs (1020, 1040), a refused creation (1022) and the
+// platform's "no such id" (20404).
+TEST_F(ErrorTextTest, EveryMeetingResultHasItsOwnText) {
+  auto meeting = ErrorPlistUtil::plistData("MeetingError");
+  ASSERT_TRUE(meeting.has_value());
+  std::vector<uint64_t> codes;
+  for (uint64_t c = 1; c <= 20; ++c) codes.push_back(c);
+  for (uint64_t reason = 0; reason <= 68; ++reason) {
+    if (reason == 6 || (reason > 8 && reason < 20) || reason == 58) continue;  // no hang-up reason
+    codes.push_back(1000 + reason);
+  }
+  for (uint64_t c : {1020, 1022, 1040, 20404}) codes.push_back(c);
+  const std::string fallback = meeting->at("30000");
+  for (uint64_t code : codes) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(meeting->count(std::to_string(code)), 1u);
+    EXPECT_NE(ErrorPlistUtil::meetingErrorID(code), fallback);
+  }
+  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(20404), "会议或会议室不存在");
+  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(9), "会议不存在或已结束");
+  EXPECT_EQ(ErrorPlistUtil::meetingErrorID(13), "会议密码错误");
 }
 
 // Missing, broken and refused lists give nothing, the fallbacks too.

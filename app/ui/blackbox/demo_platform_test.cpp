@@ -170,6 +170,17 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   Json::Value cmd;
   cmd["cmd"] = "init";
   alice.Call(cmd);
+  const std::filesystem::path own =
+      std::filesystem::path(::testing::TempDir()) / ("demo-alice-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(own / "temp");
+  Json::Value p2p;
+  p2p["cmd"] = "p2p_addresses";
+  p2p["addresses"] = "127.0.0.1";
+  alice.Call(p2p);
+  Json::Value temp;
+  temp["cmd"] = "temp_path";
+  temp["path"] = (own / "temp").string();
+  alice.Call(temp);
   Json::Value login;
   login["cmd"] = "login";
   login["user"] = "alice";
@@ -177,6 +188,7 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   login["port"] = profile["services"]["xmpp_port"].asInt();
   login["resource"] = "demo-test";
   login["tls"] = true;
+  login["file_share"] = 1;
   ASSERT_EQ(alice.Call(login)["result"].asUInt(), 0u);
   ASSERT_TRUE(alice.Wait([](const Json::Value& v) {
     return v.get("event", "").asString() == "ON_XMPP_STATE" && v["state"].asUInt() == 3;
@@ -200,6 +212,36 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   ASSERT_TRUE(echo) << "no echo from bob";
   EXPECT_EQ((*echo)["content"].asString(), "echo: 你好 bob 42");
   EXPECT_EQ((*echo)["from"].asString().rfind("bob@localhost/", 0), 0u) << *echo;
+
+  // A picture offered to bob is taken, as a desktop client takes a chat
+  // picture: the sender's transfer completes. A document is declined.
+  const std::string picture = (own / "shot.png").string();
+  const std::string document = (own / "notes.txt").string();
+  std::ofstream(picture, std::ios::binary) << std::string(4096, '\x5a');
+  std::ofstream(document, std::ios::binary) << "some notes\n";
+  auto offerTo = [&](const std::string& path, int kind) {
+    Json::Value offer;
+    offer["cmd"] = "send_file";
+    offer["to"] = (*echo)["from"].asString();
+    offer["kind"] = kind;
+    offer["path"] = path;
+    offer["width"] = kind == 1 ? 64 : 0;
+    offer["height"] = kind == 1 ? 64 : 0;
+    return alice.Call(offer)["handle"];
+  };
+  const Json::Value pictureHandle = offerTo(picture, 1);
+  ASSERT_FALSE(pictureHandle.isNull());
+  EXPECT_TRUE(alice.Wait([&](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_FILE_COMPLETE" && v["handle"] == pictureHandle;
+  }, 60s)) << "bob's echo did not take the picture";
+  const Json::Value documentHandle = offerTo(document, 0);
+  ASSERT_FALSE(documentHandle.isNull());
+  EXPECT_TRUE(alice.Wait([&](const Json::Value& v) {
+    const std::string event = v.get("event", "").asString();
+    return (event == "ON_FILE_CANCEL" || event == "ON_FILE_FAILURE") && v["handle"] == documentHandle;
+  }, 60s)) << "bob's echo did not decline the document";
+  std::error_code ec;
+  std::filesystem::remove_all(own, ec);
 }
 
 TEST_F(DemoPlatform, EndsWithItsParent) {

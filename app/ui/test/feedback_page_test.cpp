@@ -22,6 +22,9 @@
 #include "gui_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structrest.h"
+#include "mtc/ctrl/configctrl.h"
+#include "mtc/ctrl/mtentityctrl.h"
+#include "mtcommon/mthelpers.h"
 #include "mtmsg/msgnames.h"
 #include "orb/configfile.h"
 #include "orb/netutil.h"
@@ -215,9 +218,38 @@ TEST_F(FeedbackPageTest, SuccessEmptiesTheTextAndTheBoxIsCheckedAgainNextTime) {
   EXPECT_EQ(page->uploadButton->property("imageName").toString(), QStringLiteral("勾选框_已勾选"));
 }
 
+// No answer comes: after the time-out the overlay goes and the page says the
+// feedback failed; the text stays, and a late answer changes nothing.
+TEST_F(FeedbackPageTest, ASubmissionWithoutAnAnswerFailsAfterItsTimeOut) {
+  ASSERT_TRUE(click(QStringLiteral("uploadButton")));
+  ASSERT_FALSE(page->isUploadLogs());
+  Type(QStringLiteral("没有回应"));
+  ASSERT_NO_FATAL_FAILURE(SubmitAndTakeRequest("content: '没有回应' upload_log: false"));
+  advance(FeedbackViewController::kAnswerTimeoutMs - 1);
+  EXPECT_TRUE(page->isWaiting());
+  advance(1);
+  EXPECT_FALSE(page->isWaiting());
+  ASSERT_TRUE(page->lastMessage().has_value());
+  EXPECT_EQ(page->lastMessage()->text, QStringLiteral("反馈提交失败，请稍后再试"));
+  ASSERT_NO_FATAL_FAILURE(Answer(true));
+  EXPECT_EQ(Text(), QStringLiteral("没有回应"));
+  EXPECT_EQ(page->lastMessage()->text, QStringLiteral("反馈提交失败，请稍后再试"));
+}
+
 TEST_F(FeedbackPageTest, LogsGoAlongAndARefusalKeepsTheText) {
   // A log of the media side to pack.
   const QString folder = QString::fromStdString(orb::ConfigFileController::configFilePathInApplicationSupport());
+  // The stack's log folder, as the shell sets it: the archive sent is made
+  // there, where the service takes it.
+  CConfigCtrl* config = MtEntityPtr()->GetConfigCtrl();
+  ASSERT_EQ(config->SetMtBasePath((folder + QStringLiteral("/stack")).toStdString().c_str(), 1), 0u);
+  ASSERT_EQ(MtInitSysPaths(), 1);
+  char buf[128] = {};
+  ASSERT_EQ(config->GetMtSysDirPath(3, buf, sizeof buf, 1), 1u);
+  QString stackLogs = QString::fromUtf8(buf);
+  while (stackLogs.endsWith(QLatin1Char('/'))) stackLogs.chop(1);
+  ASSERT_TRUE(stackLogs.startsWith(folder + QStringLiteral("/stack"))) << stackLogs.toStdString();
+  ASSERT_TRUE(QDir().mkpath(stackLogs));
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/RtcLog")));
   QFile log(folder + QStringLiteral("/RtcLog/rtc.log"));
   ASSERT_TRUE(log.open(QIODevice::WriteOnly));
@@ -226,8 +258,10 @@ TEST_F(FeedbackPageTest, LogsGoAlongAndARefusalKeepsTheText) {
   EXPECT_TRUE(page->isUploadLogs());
   Type(QStringLiteral("声音有回声"));
   ASSERT_NO_FATAL_FAILURE(SubmitAndTakeRequest("content: '声音有回声' upload_log: true file_path: '" +
-                                               folder.toStdString() + "/Log.zip'"));
-  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Log.zip")));
+                                               stackLogs.toStdString() + "/Log.zip'"));
+  EXPECT_TRUE(QFile::exists(stackLogs + QStringLiteral("/Log.zip")));
+  (void)config->SetMtBasePath(nullptr, 1);
+  (void)MtInitSysPaths();
   ASSERT_NO_FATAL_FAILURE(Answer(false));
   EXPECT_FALSE(page->waitingView->isVisible());
   EXPECT_EQ(Text(), QStringLiteral("声音有回声"));

@@ -91,6 +91,21 @@ class MagListViewTest : public maglist_fixture::MagListFixture {
     }
     return out;
   }
+  // The list asked again and answered with these booked meetings (the
+  // login as it stands).
+  void Reload(const std::vector<MeetingsEntry>& booked) {
+    page->queryMeetingAgendaList();
+    drain();
+    FeedText(4054, orbagendatest::kRestOk, "2027-01-31");
+    drain();
+    FeedMeetingsPage(*orbagendatest::MeetingsPage({}, 0, 0));
+    FeedEmpty(4171);
+    drain();
+    FeedMeetingsPage(*orbagendatest::MeetingsPage(booked, -1, uint32_t(booked.size())));
+    FeedEmpty(4171);
+    drain();
+    ClearPosted();
+  }
   QString Toast() {
     auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
     return toast->isShowMessage() ? toast->messageText() : QString();
@@ -397,7 +412,7 @@ TEST_F(MagListViewTest, CancelAsksThenDeletesTheBooking) {
   NDAlertViewController::setNextAnswer(NDAlertViewController::kCancel);
   page->cancelMeeting(RowOf("bk-a"));
   drain();
-  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？"));
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？\n“周会a”"));
   EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req), 0u);
 
   // Through the menu: "取消会议" deletes the booking by its meeting id.
@@ -413,6 +428,44 @@ TEST_F(MagListViewTest, CancelAsksThenDeletesTheBooking) {
   alert->confirmButtonClicked();
   drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-a\""}}));
+}
+
+// The list reloads under the open menu and the booking moves to another row
+// (or leaves the list): the entries act on the booking the menu was opened
+// for, never on what now stands in its row.
+TEST_F(MagListViewTest, TheMenuKeepsItsBookingOverAReload) {
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
+  const int rowOfB = RowOf("bk-b");
+  page->moreButtonClickedByIndex(rowOfB);
+  drain();
+  ASSERT_NE(page->moreMenu(), nullptr);
+  // A new booking comes first: "b" moves down, "c" takes its row.
+  Reload({Meeting("a", At(3600), At(7200), 1, kMe), Meeting("c", At(4000), At(5000), 1, kMe),
+                Meeting("b", At(5400), At(9000), 1, kMe)});
+  ASSERT_NE(RowOf("bk-b"), rowOfB);
+  ASSERT_EQ(RowOf("bk-c"), rowOfB);
+  ASSERT_NE(page->moreMenu(), nullptr);  // still open over the new rows
+  ASSERT_TRUE(triggerAction("shareMeeting"));
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("会议名称 周会b\n")))
+      << QGuiApplication::clipboard()->text().toStdString();
+
+  page->moreButtonClickedByIndex(RowOf("bk-b"));
+  drain();
+  Reload({Meeting("c", At(4000), At(5000), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  ASSERT_TRUE(triggerAction("cancelMeeting"));
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？\n“周会b”"));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-b\""}}));
+
+  // The booking left the list under the menu: the entry does nothing.
+  page->moreButtonClickedByIndex(RowOf("bk-b"));
+  drain();
+  Reload({Meeting("c", At(4000), At(5000), 1, kMe)});
+  const int shown = NDAlertViewController::shownCount();
+  ASSERT_NE(page->moreMenu(), nullptr);
+  ASSERT_TRUE(triggerAction("cancelMeeting"));
+  EXPECT_EQ(NDAlertViewController::shownCount(), shown);
+  ExpectNothingPosted();
 }
 
 TEST_F(MagListViewTest, ACancelledBookingLeavesTheListOnTheDetailsPagesAnswer) {

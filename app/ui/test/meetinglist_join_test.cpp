@@ -46,6 +46,7 @@
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
+#include "settings/loginsettingwindowcontroller.h"
 #include "toast_fixture.h"
 
 namespace orbuitest {
@@ -390,6 +391,31 @@ TEST_F(MeetingListJoinTest, StartFramesTheMeetingWindowEveryTime) {
   }
   std::lock_guard<std::mutex> g(rtc->lock);
   EXPECT_EQ(rtc->cameraStops, 2);
+}
+
+// A call that ends while the user is in the settings window: the main
+// window comes back behind it, and the settings window keeps the front.
+TEST_F(MeetingListJoinTest, AnEndedCallLeavesTheSettingsWindowInFront) {
+  list->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990001"), false);
+  drain();
+  ASSERT_FALSE(main->isVisible());
+  orbui::LoginSettingWindowController* settings = orbui::LoginSettingWindowController::frontSettingWindow();
+  ASSERT_NE(settings, nullptr);
+  drain();
+  ASSERT_TRUE(settings->isVisible());
+  ReportState(orb::MeetingListModel::kStateCancelled);
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>()->isVisible());
+  EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == settings->windowHandle(); }));
+  settings->close();
+  drain();
+  // Without the settings window the main window takes the front.
+  list->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990001"), false);
+  drain();
+  ReportState(orb::MeetingListModel::kStateCancelled);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main->windowHandle(); }));
 }
 
 TEST_F(MeetingListJoinTest, LinkJoinCallsTwoSecondsLater) {

@@ -260,6 +260,31 @@ TEST_F(MlistListTest, TheCurrentMeetingGoesToTheTop) {
   detail->setE164(std::string());
 }
 
+// A meeting started after the last query: the list is asked again and shows
+// it first, instead of staying empty while the user is in it.
+TEST_F(MlistListTest, TheCurrentMeetingIsListedWhenTheListLacksIt) {
+  OpenTab();
+  AnswerList({}, {});
+  ASSERT_TRUE(list->meetingListIdleView->isVisible());
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  detail->setE164(std::string("1003"));
+  orb::OrbModel::setIsInMeeting(true);
+  ClearPosted();
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  // While that load runs, another start asks nothing more.
+  list->updateMeetingListByMeetingStart();
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceList_Req), 1u);
+  AnswerList({{"Alpha", "1001"}, {"Gamma", "1003"}}, {});
+  EXPECT_FALSE(list->meetingListIdleView->isVisible());
+  EXPECT_EQ(RowName(0), QStringLiteral("Gamma"));
+  EXPECT_EQ(RowName(1), QStringLiteral("Alpha"));
+  orb::OrbModel::setIsInMeeting(false);
+  detail->setE164(std::string());
+}
+
 TEST_F(MlistListTest, EditionLayout) {
   struct Row {
     int32_t customer;
@@ -391,6 +416,46 @@ TEST_F(MlistListTest, DoubleClickJoins) {
   EXPECT_TRUE(calling->isVisible());
   EXPECT_EQ(callingPage->meetingNameLabel->text(), QStringLiteral("正在呼叫“周会A”"));
   EXPECT_EQ(list->meetingListModel()->realMeetingE164(), "1239990001");
+}
+
+// The calling window cancelled before the idle room's meeting is asked for:
+// the room is not opened, and of two joins only the latest opens its room.
+TEST_F(MlistListTest, ACancelledDoubleClickOpensNoRoom) {
+  OpenTab();
+  ThreeKinds();
+  auto* calling = orbui::OrbMacWindowController::shareInstance<orbui::MeetingCallingWidonwController>();
+  auto* callingPage = orbui::OrbViewController::shareInstance<orbui::MeetingCallingViewController>();
+  ClearPosted();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室甲"))), Qt::LeftButton);
+  drain();
+  ASSERT_TRUE(calling->isVisible());
+  advance(1000);
+  callingPage->cancelButtonClicked();
+  drain();
+  EXPECT_FALSE(calling->isVisible());
+  advance(5000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  // Cancelled again, then another room at once: only that one opens.
+  main->showCentredAndActivate();
+  drain();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室甲"))), Qt::LeftButton);
+  drain();
+  advance(1000);
+  callingPage->cancelButtonClicked();
+  main->showCentredAndActivate();
+  drain();
+  QTest::mouseDClick(Row(RowNamed(QStringLiteral("会议室乙"))), Qt::LeftButton);
+  drain();
+  ASSERT_TRUE(calling->isVisible());
+  advance(1000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
+  advance(1000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 1u);
+  advance(5000);
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 1u);
+  callingPage->closeMeetingCallingView();
+  main->showCentredAndActivate();
+  drain();
 }
 
 }  // namespace

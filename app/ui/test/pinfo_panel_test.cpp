@@ -167,7 +167,9 @@ class PinfoPanelTest : public GuiTestOn<PinfoModelBase> {
     PasteIntoLineEdit(field, text);
     drain();
   }
-  void Answer(uint32_t errorId, uint32_t number = 9) {
+  // A success answer names its update by the context id the request held:
+  // the panel's model numbers its updates from 1.
+  void Answer(uint32_t errorId, uint32_t number = 1) {
     PostRestNumber(6092, Rest(errorId), number);
     drain();
   }
@@ -461,7 +463,7 @@ TEST_F(PinfoPanelTest, SaveSendsTheEditsAndSuccessShowsThem) {
       ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
       {{"mt.TMTAccountManagerSystem", std::string("username: '") + kLoginE164 + "' password: '" + kPinfoXmppPwd +
                                           "' mobilenum: '13800001111' extnum: '7001' seat: '5550' name: 'Alice_B' "
-                                          "email: 'alice@mail.test'"}},
+                                          "email: 'alice@mail.test' contextid: 1"}},
       1));
   ExpectNothingPosted();
   const auto sent = panel->personModel()->personalData();
@@ -474,7 +476,7 @@ TEST_F(PinfoPanelTest, SaveSendsTheEditsAndSuccessShowsThem) {
   ASSERT_TRUE(clickWidget(panel->leftButton));
   drain();
   ExpectNothingPosted();
-  Answer(1000, 31);
+  Answer(1000);
   ClearPosted();  // the new terminal name
   EXPECT_FALSE(panel->isModifying());
   EXPECT_EQ(panel->nameTextField->text(), QStringLiteral("Alice_B"));

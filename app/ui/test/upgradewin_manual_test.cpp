@@ -46,11 +46,34 @@ TEST_F(UpgradeWinManualTest, ResultCodesShowTheirTexts) {
     EXPECT_EQ(page->shown(), Shown::kResult);
     EXPECT_EQ(ResultText(), QString::fromUtf8(c.text));
   }
-  // Any other code keeps the text; each finished check clears the About mark.
-  FeedCheckResult(7);
-  EXPECT_EQ(ResultText(), QStringLiteral("安装失败，请重新下载安装包"));
+  // Any other code is a check that failed (the stack's error 120000004):
+  // the server cannot be reached. Each finished check clears the About mark.
+  FeedCheckResult(120000004);
+  EXPECT_EQ(ResultText(), QStringLiteral("无法连接到服务器，请稍后再试。"));
   EXPECT_EQ(AboutReports().size(), 5u);
   for (const auto& report : AboutReports()) EXPECT_EQ(report, std::make_pair(quint64(0), false));
+}
+
+// A check that gets no answer: after its time-out the window says the server
+// cannot be reached and the check is cancelled; an answer in time stops it.
+TEST_F(UpgradeWinManualTest, ACheckWithoutAnAnswerEndsAfterItsTimeOut) {
+  OpenManualCheck();
+  FeedCheckResult(0);  // still checking
+  advance(orbui::UpgradeViewController::kManualCheckTimeoutMs - 1);
+  EXPECT_EQ(ResultText(), QStringLiteral("正在检查最新版本，请稍候..."));
+  ExpectNothingPosted();
+  advance(1);
+  EXPECT_EQ(ResultText(), QStringLiteral("无法连接到服务器，请稍后再试。"));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CancelCheckUpgrade_Cmd));
+  ASSERT_EQ(AboutReports().size(), 1u);
+  // Checked again, answered in time: nothing more after the time-out.
+  ASSERT_TRUE(click("cancelButton"));
+  ClearPosted();
+  OpenManualCheck();
+  FeedVersion("v8.0.0.3.4", false, 1u << 20, kPackage);
+  advance(orbui::UpgradeViewController::kManualCheckTimeoutMs);
+  EXPECT_EQ(ResultText(), QStringLiteral("当前软件已经是最新版本！"));
+  ExpectNothingPosted();
 }
 
 TEST_F(UpgradeWinManualTest, NoNewerVersionShowsNewest) {

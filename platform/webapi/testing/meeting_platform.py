@@ -370,7 +370,11 @@ class MeetingPlatform:
             "poll": {"mode": 0, "num": 0, "keep_time": 0, "members": []},
             "recorder": {"publish_mode": 0, "recorder_mode": 0, "anonymous": 0, "dual_stream": 0, "vrs_id": ""},
             "dcs": {"mode": 0},
-            "members": [],
+            # The participants of the meeting's detail: whom it invites.
+            "members": [{"name": str(m.get("name", "")), "account": str(m.get("account", "")),
+                         "account_type": enum_value(m.get("accountType"), default=1),
+                         "protocol": enum_value(m.get("protocol"))}
+                        for m in invited if isinstance(m, dict)],
             "rooms": [],
         }
 
@@ -643,6 +647,9 @@ class MeetingPlatform:
             changed = self.conference_record(dict(params), b["conf_id"], b["meeting_id"], start, duration)
             for k in ("name", "password", "brief"):
                 if k not in params:
+                    changed[k] = b[k]
+            if "inviteMembers" not in params:
+                for k in ("invite_members", "members", "invited_mt_num"):
                     changed[k] = b[k]
             changed.update({k: v for k, v in b.items() if k.startswith("_")})
             self.bookings[b["conf_id"]] = changed

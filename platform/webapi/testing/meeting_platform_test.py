@@ -247,6 +247,8 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
                         parser_keys("rest_meeting_conf.cpp", "OnGetConferenceInfoByIDRsp"), "meeting detail",
                         allowed_missing={"id", "region_name"})  # a room's keys: no rooms here
         self.assertEqual(self.ok("GET", "/api/v1/mc/meetings/" + number)["meeting_id"], meeting_id)
+        # Its participants are the members it invites.
+        self.assertEqual([(m["name"], m["account"]) for m in detail["members"]], [("Bob", "bob")])
         self.assertEqual(self.ok("GET", f"/api/v1/mc/meetings/{meeting_id}/link")["conf_link"],
                          f"https://meet.example/j/{meeting_id}")
         info = self.ok("GET", "/api/v1/mc/booked_confs/" + number)
@@ -261,6 +263,7 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         info = self.ok("GET", "/api/v1/mc/booked_confs/" + meeting_id)
         self.assertEqual((info["name"], info["start_time"], info["password"]),
                          ("Weekly II", "2027-01-20T10:00:00+00:00", "b-pass-7"))
+        self.assertEqual([m["name"] for m in self.ok("GET", "/api/v1/mc/meetings/" + meeting_id)["members"]], ["Bob"])
         # Started now: the conference is the booking's number; its creator is
         # called in.
         started = self.ok("POST", "/api/v1/mc/confs",

@@ -22,6 +22,7 @@
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/historymodel.h"
 #include "orb/configfile.h"
+#include "orb/modelqueue.h"
 #include "orb/netutil.h"
 #include "orb/timeutil.h"
 
@@ -193,6 +194,9 @@ void ChatModel::transferReplaceShown(int64_t index, const ChatData& chat) {
 
 void ChatModel::removeTransferAt(int64_t index) {
   if (index < 0 || static_cast<size_t>(index) >= st_.transferPicArray.size()) return;
+  if (const std::optional<uint64_t> session = cf::SessionOf(st_.transferPicArray[static_cast<size_t>(index)])) {
+    dropPictureStall(*session);
+  }
   if (const auto& id = st_.transferPicArray[static_cast<size_t>(index)].fileContextId) {
     endedTransfers_.push_back(static_cast<uint32_t>(*id));
     if (endedTransfers_.size() > kEndedTransfers) endedTransfers_.pop_front();
@@ -635,6 +639,77 @@ void ChatModel::imSendFileResponse(const Note& note) {
     entry.fileName = std::string();
   }
   write([&](State& s) { s.transferPicArray.push_back(std::move(entry)); });
+  if (req.dwFiletype == cf::kFileTypePicture) {
+    PictureStall stall;
+    stall.destination = dest;
+    stall.path = path;
+    stall.size = req.dwFilesize;
+    stall.contextId = req.dwContextid;
+    if (auto retry = pictureRetries_.find(req.dwContextid); retry != pictureRetries_.end()) {
+      stall.attempt = retry->second;
+      pictureRetries_.erase(retry);
+    }
+    dropPictureStall(session);
+    pictureStalls_[session] = std::move(stall);
+    armPictureStall(session);
+  }
+}
+
+// ---- a sent picture's stalled transfer
+
+void ChatModel::armPictureStall(uint64_t session) {
+  auto it = pictureStalls_.find(session);
+  if (it == pictureStalls_.end()) return;
+  if (it->second.timer) it->second.timer->cancel();
+  const uint64_t generation = ++pictureStallGeneration_;
+  it->second.generation = generation;
+  std::weak_ptr<ChatModel> weak = weakChat();
+  it->second.timer = MainTimer::once(Clock::Ms(kPictureStallMs), [weak, session, generation] {
+    if (auto self = weak.lock()) {
+      self->onQueue([session, generation](ChatModel& m) { m.pictureStalled(session, generation); });
+    }
+  });
+}
+
+void ChatModel::dropPictureStall(uint64_t session) {
+  auto it = pictureStalls_.find(session);
+  if (it == pictureStalls_.end()) return;
+  if (it->second.timer) it->second.timer->cancel();
+  pictureStalls_.erase(it);
+}
+
+void ChatModel::pictureStalled(uint64_t session, uint64_t generation) {
+  auto it = pictureStalls_.find(session);
+  if (it == pictureStalls_.end() || it->second.generation != generation) return;
+  const PictureStall stall = it->second;
+  const int64_t at = transferIndexBySession(session, false);
+  if (at < 0) {
+    dropPictureStall(session);
+    return;
+  }
+  cf::logLine(cf::format("imFileShare: the picture of %u made no progress in %lld ms (attempt %d)", stall.contextId,
+                         static_cast<long long>(kPictureStallMs), stall.attempt));
+  CImCtrl* im = cf::imCtrl();
+  if (im != nullptr) (void)im->ImCancelFileReq(OrbModel::getImHandle(), session);
+  if (stall.attempt < kPictureSendAttempts && im != nullptr) {
+    // Sent once more: the message stays on its way; the new request's answer
+    // opens the next attempt's entry.
+    dropPictureStall(session);
+    write([&](State& s) { s.transferPicArray.erase(s.transferPicArray.begin() + at); });
+    if (pictureRetries_.size() >= kEndedTransfers) pictureRetries_.erase(pictureRetries_.begin());
+    pictureRetries_[stall.contextId] = stall.attempt + 1;
+    TImFileShareReq_Api req;
+    std::memset(static_cast<void*>(&req), 0, sizeof req);
+    cf::copyField(req.achDestno, stall.destination);
+    cf::copyField(req.achFilepath, stall.path);
+    req.dwFiletype = cf::kFileTypePicture;
+    req.dwFilesize = stall.size;
+    req.dwContextid = stall.contextId;
+    req.bOverwrite = 1;
+    (void)im->ImSendFileReq(OrbModel::getImHandle(), &req);
+    return;
+  }
+  failTransferAt(at, 0);
 }
 
 void ChatModel::imAcceptFileResponse(const Note& note) {
@@ -683,6 +758,7 @@ void ChatModel::imFileShareProgress(const Note& note) {
   const float kb = static_cast<float>(progress.dwTrasferrate) / 1024.0f;
   const std::string rate = cf::format("%.1f", static_cast<double>(kb));
   const ChatFileData file = st_.transferPicArray[static_cast<size_t>(at)];
+  armPictureStall(comm.qwParam);  // it moves: the stall's watch starts again
   if (transferOnScreen(file)) {
     const int64_t index = transferShownIndex(cf::ContextOf(file));
     if (index < 0) return;
@@ -778,15 +854,19 @@ void ChatModel::imFileShareFailure(const Note& note) {
   cf::logLine(cf::format("imFileShareFailure faile id %d", static_cast<int>(comm.dwErrID)));
   const int64_t at = transferIndexBySession(comm.qwParam, false);
   if (at < 0) return;
+  failTransferAt(at, comm.dwErrID);
+}
+
+void ChatModel::failTransferAt(int64_t at, uint32_t errId) {
   const ChatFileData file = st_.transferPicArray[static_cast<size_t>(at)];
   const uint32_t contextId = cf::ContextOf(file);
   const bool sent = cf::Is(file.fileDirection, "Send");
   const int32_t listState = sent ? 3 : 10;
   const int64_t index = transferOnScreen(file) ? transferShownIndex(contextId) : -1;
   const ChatData chat = endTransfer(
-      at, index, [&](ChatData& c, bool shown) { c.nSendResult = shown && comm.dwErrID == 1015 && !sent ? 15 : 3; },
+      at, index, [&](ChatData& c, bool shown) { c.nSendResult = shown && errId == 1015 && !sent ? 15 : 3; },
       [&](int64_t, const ChatData&) {
-        if (comm.dwErrID != 1011 && st_.p2pContactData) updateChatBlock_.raise();
+        if (errId != 1011 && st_.p2pContactData) updateChatBlock_.raise();
       });
   updateTransferConversation(file, chat, listState);
 }

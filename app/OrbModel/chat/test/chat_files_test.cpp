@@ -281,6 +281,23 @@ class ChatFilesTest : public orbchattest::ChatModelTest {
     DrainAll();
   }
 
+  // The chat model's own server-time requests (every 10 s) are taken, so
+  // that the next check sees the transfer requests alone.
+  void SkipServerTime() {
+    for (std::vector<std::string> names = PostedNames();
+         !names.empty() && names.front() == ev::Ev_MT_BLL_ImGetServerTime_Req; names = PostedNames()) {
+      if (!ExpectPosted(ev::Ev_MT_BLL_ImGetServerTime_Req)) return;
+    }
+  }
+  bool TakeFileRequest(std::string_view name, const std::vector<mtbustest::Body>& bodies = {}) {
+    SkipServerTime();
+    return ExpectPosted(name, bodies);
+  }
+  void ExpectNoFileRequest() {
+    SkipServerTime();
+    ExpectNothingPosted();
+  }
+
   std::shared_ptr<orb::HistoryModel> history;
   orb::Reachability reach_ = orb::Reachability::kReachableViaWiFi;
   int updates_ = 0;
@@ -513,6 +530,67 @@ TEST_F(ChatFilesTest, TwoTransfersAnEventTouchesOnlyItsOwn) {
   // An event of a session nobody follows is ignored.
   Failed(4242, 1);
   EXPECT_EQ(model->transferPicArray().size(), 1u);
+}
+
+// A sent picture whose transfer stalls (the peer never takes it): while it
+// moves it is watched afresh; once it stalls it is cancelled and sent once
+// more, and when that attempt stalls too the message is failed. A late event
+// of a given-up session changes nothing.
+TEST_F(ChatFilesTest, AStalledPictureIsSentOnceMoreThenFails) {
+  OpenBob();
+  Show({Entry(kBob, 7, "p.png", "Picture", "Send", 1)});
+  Store(Entry(kBob, 7, "p.png", "Picture", "Send", 1));
+  Listed(kBob, "[picture]");
+  const std::string path = P2pFolder() + "/" + kMonth + "/p.png";
+  PictureSent(6001, 7, path);
+  ClearPosted();
+  Advance(orb::ChatModel::kPictureStallMs - 1000);
+  Progress(6001, 10, 2048);  // it moves
+  Advance(orb::ChatModel::kPictureStallMs - 1);
+  DrainAll();
+  ExpectNoFileRequest();
+  EXPECT_EQ(ShownEntry(7)->nSendResult, 1);
+  Advance(1);
+  DrainAll();
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImCancelFile_Req));
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImSendFile_Req,
+                           {Handle(), {"mt.TImFileShareReq", "destno: '" + std::string(kBob) + "' filepath: '" + path +
+                                                                 "' filetype: 2 filesize: 1000 contextid: 7 overwrite: true"}}));
+  ExpectNoFileRequest();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  EXPECT_EQ(ShownEntry(7)->nSendResult, 1);
+  // The second attempt stalls as well: the message fails.
+  PictureSent(6002, 7, path);
+  ClearPosted();
+  Advance(orb::ChatModel::kPictureStallMs);
+  DrainAll();
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImCancelFile_Req));
+  ExpectNoFileRequest();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  EXPECT_EQ(ShownEntry(7)->nSendResult, 3);
+  EXPECT_EQ(StoredEntry(kBob, 7)->nSendResult, 3);
+  EXPECT_EQ(ListState(kBob), 3);
+  Completed(6001, path);
+  Progress(6002, 50, 2048);
+  EXPECT_EQ(ShownEntry(7)->nSendResult, 3);
+  Advance(orb::ChatModel::kPictureStallMs);
+  DrainAll();
+  ExpectNoFileRequest();
+}
+
+// A picture that completes in time is left alone by the watch.
+TEST_F(ChatFilesTest, APictureThatCompletesIsNotWatchedAnyMore) {
+  OpenBob();
+  Show({Entry(kBob, 8, "q.png", "Picture", "Send", 1)});
+  Store(Entry(kBob, 8, "q.png", "Picture", "Send", 1));
+  const std::string path = P2pFolder() + "/" + kMonth + "/q.png";
+  PictureSent(6101, 8, path);
+  Completed(6101, path);
+  ClearPosted();
+  Advance(orb::ChatModel::kPictureStallMs * 3);
+  DrainAll();
+  ExpectNoFileRequest();
+  EXPECT_EQ(ShownEntry(8)->nSendResult, 2);
 }
 
 // ---------------------------------------------------------------- received pictures

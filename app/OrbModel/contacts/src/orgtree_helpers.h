@@ -93,14 +93,27 @@ inline std::string RecordParentName(const OrganizationData::Record& r) {
   return {};
 }
 
-// The department key of a department or a department's user: the user
-// domain's id followed by the department number ("Default" for any other
-// record).
+// A department's key in memory: the user domain's id and the department
+// number with a separator between them that no id holds, so that ids of any
+// length never meet ("ab1" with 23 is not "ab12" with 3) and no key of a
+// department equals a domain's or a group's id.
+inline constexpr char kDepartmentKeySeparator = '\x1f';
+inline std::string DepartmentKey(std::string_view userDomainNiid, std::string_view departmentId) {
+  std::string key(userDomainNiid);
+  key += kDepartmentKeySeparator;
+  key += departmentId;
+  return key;
+}
+inline std::string DepartmentKey(std::string_view userDomainNiid, uint64_t departmentId) {
+  return DepartmentKey(userDomainNiid, std::to_string(departmentId));
+}
+
+// The department key of a department or a department's user ("Default" for
+// any other record).
 inline std::string DepartmentKey(const OrganizationData::Record& r) {
-  if (auto p = RecordAs<DepartmentDataPtr>(r))
-    return p->userDomainNiid.value_or(std::string()) + std::to_string(p->departmentId);
+  if (auto p = RecordAs<DepartmentDataPtr>(r)) return DepartmentKey(p->userDomainNiid.value_or(std::string()), p->departmentId);
   if (auto u = RecordAs<OrganizationUserDataPtr>(r))
-    return u->userDomainNiid.value_or(std::string()) + std::to_string(u->departmentId);
+    return DepartmentKey(u->userDomainNiid.value_or(std::string()), u->departmentId);
   return "Default";
 }
 

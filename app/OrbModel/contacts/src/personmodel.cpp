@@ -129,6 +129,9 @@ void PersonModel::sendUpdate(std::shared_ptr<const ContactData> edited) {
   pmPut(r->achBrief, edited->brief, 220);
   pmPut(r->achName, edited->name, 64);
   pmPut(r->achEmail, edited->email, 50);
+  // The platform echoes the context id in a success answer: it tells this
+  // update's answer from a late answer to an update that already timed out.
+  r->dwContextid = static_cast<uint32_t>(request);
   if (CRmtContactCtrl* rmt = contactsinternal::rmtCtrl()) rmt->RestUpdateAccountInfoReq(r.get(), kPersonSession);
   WipeBytes(r.get(), sizeof *r);
 
@@ -159,17 +162,26 @@ int32_t PersonModel::resultCodeForErrorId(uint32_t errorId) {
 
 void PersonModel::restUpdateAccountInfoResponse(const mtc::platform::Notification& note) {
   ConsoleLog("restUpdateAccountInfoResponse");
-  writeIsReceived(false);
-  if (answerTimer_) {
-    answerTimer_->cancel();
-    answerTimer_.reset();
-  }
   TRestErrorInfo_Api rest;
   (void)contactsinternal::readRecord(note, "TRestErrorInfo_Api", &rest);
   uint32_t number = 0;
   (void)contactsinternal::readRecord(note, "uint32_t", &number);
   ConsoleLog("restUpdateAccountInfoResponse: errorId==" + std::to_string(static_cast<int32_t>(rest.dwErrorid)));
-  if (rest.dwErrorid != contactsinternal::kRestSuccess) {
+  // An answer after the time limit belongs to an update already reported as
+  // failed: it is dropped, whether the model is idle or waits for a newer one
+  // (a success answer names its update; an error answer carries no number).
+  const bool success = rest.dwErrorid == contactsinternal::kRestSuccess;
+  const bool ours = isReceived() && (!success || number == static_cast<uint32_t>(request_));
+  if (!ours) {
+    ConsoleLog("restUpdateAccountInfoResponse: late answer dropped");
+    return;
+  }
+  writeIsReceived(false);
+  if (answerTimer_) {
+    answerTimer_->cancel();
+    answerTimer_.reset();
+  }
+  if (!success) {
     finish(resultCodeForErrorId(rest.dwErrorid), false);
     return;
   }

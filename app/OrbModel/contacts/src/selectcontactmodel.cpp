@@ -126,10 +126,14 @@ std::vector<SelectedContactDataPtr> SelectContactModel::selectedContactArray() c
 }
 ChatroomDataCPtr SelectContactModel::chatroomData() const { return snapshot().chatroomData; }
 
+std::string SelectContactModel::departmentKey(std::string_view userDomainNiid, uint64_t departmentId) {
+  return orgtree::DepartmentKey(userDomainNiid, departmentId);
+}
+
 std::optional<std::string> SelectContactModel::getDepartmentNameWithUserDomainNiid(const std::string& userDomainNiid,
                                                                                    uint64_t departmentId) const {
   std::lock_guard<std::mutex> guard(snapshotLock_);
-  auto it = departmentNames_.find(userDomainNiid + std::to_string(departmentId));
+  auto it = departmentNames_.find(orgtree::DepartmentKey(userDomainNiid, departmentId));
   if (it == departmentNames_.end()) return std::nullopt;
   return it->second;
 }

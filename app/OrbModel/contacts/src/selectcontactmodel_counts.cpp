@@ -103,7 +103,7 @@ void SelectContactModel::selectedContactArrayDeleteWithOrganizationDepartmentDat
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  for (const std::string& id : ids) pk_.selectedDepartmentCountDictionary.erase(domain + id);
+  for (const std::string& id : ids) pk_.selectedDepartmentCountDictionary.erase(orgtree::DepartmentKey(domain, id));
   pk_.departmentIdArray.clear();
 }
 
@@ -179,7 +179,7 @@ void SelectContactModel::takeDepartmentUsers(const DepartmentData& department,
     total += tally;
   }
   updateParentDepartmentSelectedCount(total, domain, std::to_string(department.parentDepartmentId));
-  pk_.selectedDepartmentCountDictionary[domain + top] = total;
+  pk_.selectedDepartmentCountDictionary[orgtree::DepartmentKey(domain, top)] = total;
   raiseSelectedContactUpdate(true, limitReached);
 }
 
@@ -233,7 +233,7 @@ void SelectContactModel::takePublicGroupUsers(const PublicGroupData& group,
 
 void SelectContactModel::updateDepartmentSelectedCount(int64_t delta, const std::string& userDomainNiid,
                                                        const std::string& departmentId) {
-  pk_.selectedDepartmentCountDictionary[userDomainNiid + departmentId] += delta;
+  pk_.selectedDepartmentCountDictionary[orgtree::DepartmentKey(userDomainNiid, departmentId)] += delta;
 }
 
 bool SelectContactModel::updateAllDepartmentSelectedCount(int64_t delta, const std::string& userDomainNiid,
@@ -247,12 +247,12 @@ bool SelectContactModel::addAlongDepartmentPath(int64_t delta, const std::string
                                                 const std::string& top, const std::string& low,
                                                 std::set<std::string>& seen) {
   if (seen.size() >= selectcontactcounts_local::kMaxPathDepth || !seen.insert(top).second) return false;
-  auto it = pk_.departmentIdDictionary.find(userDomainNiid + top);
+  auto it = pk_.departmentIdDictionary.find(orgtree::DepartmentKey(userDomainNiid, top));
   if (it == pk_.departmentIdDictionary.end()) return false;
   const std::set<std::string> children = it->second;
   for (const std::string& child : children) {
     if (child == low || addAlongDepartmentPath(delta, userDomainNiid, child, low, seen)) {
-      pk_.selectedDepartmentCountDictionary[userDomainNiid + top] += delta;
+      pk_.selectedDepartmentCountDictionary[orgtree::DepartmentKey(userDomainNiid, top)] += delta;
       return true;
     }
   }

@@ -209,7 +209,7 @@ void SelectContactModel::selectAllDepartmentInOperation(std::vector<UserDomainDa
         [found = std::move(found), domains = std::move(domains), index, generation](SelectContactModel& m) mutable {
           if (generation != m.orgGeneration_) return;
           const std::string niid = domains[index]->niid.value_or(std::string());
-          const std::string rootKey = niid + "0";
+          const std::string rootKey = orgtree::DepartmentKey(niid, uint64_t{0});
           if (m.pk_.departmentIdDictionary.count(rootKey) == 0) {
             // The walks append to the scratch list: what its users put there
             // stays as it was.
@@ -217,7 +217,7 @@ void SelectContactModel::selectAllDepartmentInOperation(std::vector<UserDomainDa
             std::set<std::string> top;
             for (const DepartmentData& d : found) {
               top.insert(std::to_string(d.departmentId));
-              if (m.pk_.departmentIdDictionary.count(niid + std::to_string(d.departmentId)) == 0)
+              if (m.pk_.departmentIdDictionary.count(orgtree::DepartmentKey(niid, d.departmentId)) == 0)
                 m.selectAllSubDepartmentsByParentDepartmentId(d.departmentId, niid);
             }
             m.pk_.departmentIdDictionary[rootKey] = std::move(top);
@@ -240,7 +240,7 @@ void SelectContactModel::selectAllSubDepartmentsByParentDepartmentId(uint64_t de
 // once.
 void SelectContactModel::walkSubDepartments(uint64_t departmentId, const std::string& userDomainNiid,
                                             std::set<std::string>& seen) {
-  const std::string key = userDomainNiid + std::to_string(departmentId);
+  const std::string key = orgtree::DepartmentKey(userDomainNiid, departmentId);
   auto cached = pk_.departmentIdDictionary.find(key);
   std::vector<uint64_t> children;
   if (cached != pk_.departmentIdDictionary.end()) {
@@ -256,7 +256,7 @@ void SelectContactModel::walkSubDepartments(uint64_t departmentId, const std::st
     if (auto stored = DepartmentEntityController::selectDepartmentByParentId(departmentId, userDomainNiid)) {
       for (const DepartmentData& d : *stored) {
         ids.insert(std::to_string(d.departmentId));
-        pk_.departmentNameDictionary[userDomainNiid + std::to_string(d.departmentId)] = d.name.value_or(std::string());
+        pk_.departmentNameDictionary[orgtree::DepartmentKey(userDomainNiid, d.departmentId)] = d.name.value_or(std::string());
         children.push_back(d.departmentId);
       }
     }

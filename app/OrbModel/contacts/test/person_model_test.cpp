@@ -66,7 +66,9 @@ class PersonModelTest : public ContactsTest {
     c->brief = "about me";
     return c;
   }
-  void Answer(uint32_t errorId, uint32_t number = 9) {
+  // A success answer echoes its update's context id: the updates of one
+  // model are numbered from 1.
+  void Answer(uint32_t errorId, uint32_t number = 1) {
     PostRestNumber(6092, Rest(errorId), number);
     DrainAll();
   }
@@ -96,7 +98,7 @@ TEST_F(PersonModelTest, AnUpdateSendsTheEditedFieldsWithTheAccountsPassword) {
                            {{"mt.TMTAccountManagerSystem",
                              std::string("username: '") + kLoginE164 + "' password: '" + kXmppPwd +
                                  "' mobilenum: '13800001111' extnum: '7001' seat: '5550' brief: 'about me' "
-                                 "name: 'Alice B' email: 'alice@mail.test'"}},
+                                 "name: 'Alice B' email: 'alice@mail.test' contextid: 1"}},
                            1));
   ExpectNothingPosted();
 }
@@ -154,8 +156,8 @@ TEST_F(PersonModelTest, ANewNameBecomesTheLoginNameAndTheTerminalName) {
   person_->updateSelfInformation(Edited("Alice New", "7002", "13900002222"));
   DrainAll();
   ClearPosted();
-  Answer(1000, 31);
-  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{31, true}}));
+  Answer(1000);
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{1, true}}));
   EXPECT_FALSE(person_->isReceived());
   auto login = orb::OrbModel::getLoginUserContactData();
   EXPECT_EQ(login->name, "Alice New");
@@ -170,8 +172,8 @@ TEST_F(PersonModelTest, TheSameNameLeavesTheTerminalNameButCopiesTheNumbers) {
   person_->updateSelfInformation(Edited(kLoginName, "7003", "13700003333"));
   DrainAll();
   ClearPosted();
-  Answer(1000, 4);
-  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{4, true}}));
+  Answer(1000);
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{1, true}}));
   auto login = orb::OrbModel::getLoginUserContactData();
   EXPECT_EQ(login->name, kLoginName);
   EXPECT_EQ(login->extNum, "7003");
@@ -224,6 +226,35 @@ TEST_F(PersonModelTest, AnUpdateWithoutAnAnswerFailsAfterThirtySeconds) {
   Advance(orb::PersonModel::kAnswerLimitMs);
   DrainAll();
   EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{111, false}, {2, true}}));
+}
+
+// The answer to an update that timed out comes late: it is dropped, both
+// while idle and while a newer update waits, and the newer one's own answer
+// is the one applied.
+TEST_F(PersonModelTest, ALateAnswerAfterTheLimitIsDropped) {
+  const std::string ext = orb::OrbModel::getLoginUserContactData()->extNum.value_or("");
+  person_->updateSelfInformation(Edited("Late Name", "7101"));
+  DrainAll();
+  Advance(orb::PersonModel::kAnswerLimitMs);
+  DrainAll();
+  ASSERT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{111, false}}));
+  Answer(1000, 1);  // idle: nobody waits for it
+  EXPECT_EQ(Results().size(), 1u);
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->extNum.value_or(""), ext);
+  ClearPosted();
+  person_->updateSelfInformation(Edited("Current Name", "7202"));
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
+                           {{"mt.TMTAccountManagerSystem", "name: 'Current Name' contextid: 2"}}, 1));
+  Answer(1000, 1);  // the first update's answer again, while the second waits
+  EXPECT_TRUE(person_->isReceived());
+  EXPECT_EQ(Results().size(), 1u);
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->name, kLoginName);
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->extNum.value_or(""), ext);
+  Answer(1000, 2);
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, bool>>{{111, false}, {2, true}}));
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->name, "Current Name");
+  EXPECT_EQ(orb::OrbModel::getLoginUserContactData()->extNum, "7202");
 }
 
 TEST_F(PersonModelTest, NoBlockRunsAfterTheModelIsGone) {

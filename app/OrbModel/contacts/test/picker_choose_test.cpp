@@ -28,10 +28,10 @@ class PickerChooseTest : public pickertest::PickerTest {
     SeedDirectory();
     // The department tree of d1: 0 > {1, 7, 12}, 1 > {2, 3}, 2 > {5}.
     EditPicker([](SelectContactModel::PickerState& s) {
-      s.departmentIdDictionary["d10"] = {"1", "7", "12"};
-      s.departmentIdDictionary["d11"] = {"2", "3"};
-      s.departmentIdDictionary["d12"] = {"5"};
-      s.departmentIdDictionary["d20"] = {"1"};
+      s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 0)] = {"1", "7", "12"};
+      s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 1)] = {"2", "3"};
+      s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 2)] = {"5"};
+      s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d2", 0)] = {"1"};
       s.publicGroupNiidDictionary[kGroup] = {kSubGroup};
     });
   }
@@ -188,10 +188,10 @@ TEST_F(PickerChooseTest, ChoosingAUserFillsTheEntryAndTheCounts) {
   EXPECT_EQ(e->contactData->e164, SeededUser("kim").e164);
   EXPECT_EQ(s.selectedContactDictionary.at("niid-kim"), e);
   // Kim of d1/5 counts for 5, 2, 1 and the root; Rita for her group only.
-  EXPECT_EQ(DeptCount("d15"), 1);
-  EXPECT_EQ(DeptCount("d12"), 1);
-  EXPECT_EQ(DeptCount("d11"), 1);
-  EXPECT_EQ(DeptCount("d10"), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 5)), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 2)), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 1)), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 1);
   EXPECT_EQ(GroupCount(kSubGroup), 1);
   EXPECT_EQ(GroupCount(kGroup), 0);
   EXPECT_FALSE(rec->of("selectedUpdate")[0].onMain);
@@ -257,8 +257,8 @@ TEST_F(PickerChooseTest, RemovingAUserLowersItsCounts) {
   State().currentDataArray[0]->user()->isSelected = true;
   Remove(0);
   EXPECT_FALSE(State().currentDataArray[0]->user()->isSelected);
-  EXPECT_EQ(DeptCount("d15"), 0);
-  EXPECT_EQ(DeptCount("d10"), 0);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 5)), 0);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 0);
 }
 
 TEST_F(PickerChooseTest, RemovingADepartmentTakesItsUsersAndItsCount) {
@@ -269,15 +269,15 @@ TEST_F(PickerChooseTest, RemovingADepartmentTakesItsUsersAndItsCount) {
   ShowPickerRows({platform, UserRowOf(SeededUser("lin")), UserRowOf(SeededUser("abby")), UserRowOf(x1), UserRowOf(x2),
                   UserRowOf(SeededUser("kim")), UserRowOf(SeededUser("sam"))});
   for (int64_t i = 1; i <= 6; ++i) Add(i);
-  ASSERT_EQ(DeptCount("d12"), 5);
-  ASSERT_EQ(DeptCount("d11"), 5);
-  ASSERT_EQ(DeptCount("d10"), 6);
+  ASSERT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 2)), 5);
+  ASSERT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 1)), 5);
+  ASSERT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 6);
   EXPECT_EQ(platform->department()->selectedUserCount, 5u);
   rec->clear();
   Remove(0);
-  EXPECT_EQ(DeptCount("d11"), 0);
-  EXPECT_EQ(DeptCount("d10"), 1);
-  EXPECT_EQ(DeptCount("d17"), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 1)), 0);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 7)), 1);
   EXPECT_EQ(EntryNames(picker->selectedContactArray()), (std::vector<std::string>{"Sam"}));
   EXPECT_EQ(State().selectedContactDictionary.size(), 1u);
   EXPECT_FALSE(platform->department()->isSelected);
@@ -312,8 +312,8 @@ TEST_F(PickerChooseTest, RemovingAnEntryLowersItsCount) {
   DrainAll();
   EXPECT_EQ(EntryNames(picker->selectedContactArray()), (std::vector<std::string>{"Filler 0", "Pat"}));
   EXPECT_FALSE(State().selectedContactDictionary.count("niid-sam"));
-  EXPECT_EQ(DeptCount("d17"), 0);
-  EXPECT_EQ(DeptCount("d10"), 0);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 7)), 0);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 0);
   // The marks of the shown rows follow at once.
   EXPECT_FALSE(picker->currentDataArray()[0]->user()->isSelected);
   EXPECT_TRUE(picker->currentDataArray()[1]->user()->isSelected);
@@ -372,10 +372,10 @@ TEST_F(PickerChooseTest, PrefillCountsOrganizationUsersWhereTheyBelong) {
     EXPECT_EQ(s.selectedContactDictionary.size(), 2u);
     EXPECT_TRUE(s.selectedContactDictionary.count("niid-sam"));
     EXPECT_TRUE(s.selectedContactDictionary.count("niid-pgu1"));
-    EXPECT_EQ(DeptCount("d17"), 1);
-    EXPECT_EQ(DeptCount("d10"), 1);
+    EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 7)), 1);
+    EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 0)), 1);
     EXPECT_EQ(GroupCount(kGroup), 1);
-    EXPECT_EQ(s.selectedDepartmentCountDictionary.count("0"), 0u);
+    EXPECT_EQ(s.selectedDepartmentCountDictionary.count(orb::SelectContactModel::departmentKey("", 0)), 0u);
   }
   EXPECT_EQ(rec->count("selectedUpdate"), 2u);  // the two clears only
 }
@@ -389,7 +389,7 @@ TEST_F(PickerChooseTest, PrefillTakesAUserOnce) {
   picker->setSelectedContactViewBySelectedArray({Entry(c, true, a), Entry(c, true, a)});
   DrainAll();
   EXPECT_EQ(picker->selectedContactArray().size(), 1u);
-  EXPECT_EQ(DeptCount("d17"), 1);
+  EXPECT_EQ(DeptCount(orb::SelectContactModel::departmentKey("d1", 7)), 1);
 }
 
 // ---- the roster lists

@@ -30,16 +30,16 @@ class PickerCountsTest : public pickertest::PickerTest {
   // Domain kN: root 0 > 3 > 7 > 8, and 0 > 12; groups g1 > g2 > g3.
   void Tree() {
     EditPicker([](SelectContactModel::PickerState& s) {
-      s.departmentIdDictionary[std::string(kN) + "0"] = {"3", "12"};
-      s.departmentIdDictionary[std::string(kN) + "3"] = {"7"};
-      s.departmentIdDictionary[std::string(kN) + "7"] = {"8"};
+      s.departmentIdDictionary[SelectContactModel::departmentKey(kN, 0)] = {"3", "12"};
+      s.departmentIdDictionary[SelectContactModel::departmentKey(kN, 3)] = {"7"};
+      s.departmentIdDictionary[SelectContactModel::departmentKey(kN, 7)] = {"8"};
       s.publicGroupNiidDictionary["g1"] = {"g2"};
       s.publicGroupNiidDictionary["g2"] = {"g3"};
     });
   }
   int64_t C(const std::string& domain, const std::string& id) {
     const auto& counts = State().selectedDepartmentCountDictionary;
-    auto it = counts.find(domain + id);
+    auto it = counts.find(SelectContactModel::departmentKey(domain, std::stoull(id)));
     return it == counts.end() ? -999 : it->second;
   }
   int64_t G(const std::string& group) {
@@ -105,10 +105,20 @@ TEST_F(PickerCountsTest, PathWalkAddsFromTopToTheLowOnesParent) {
   EXPECT_EQ(C(kN, "0"), 7);
 }
 
+// "ab1" with 23 and "ab12" with 3: two departments, two counts.
+TEST_F(PickerCountsTest, CountsOfDomainsOfAnyLengthStayApart) {
+  OnPicker([](SelectContactModel& m) {
+    m.updateDepartmentSelectedCount(1, "ab1", "23");
+    m.updateDepartmentSelectedCount(5, "ab12", "3");
+  });
+  EXPECT_EQ(C("ab1", "23"), 1);
+  EXPECT_EQ(C("ab12", "3"), 5);
+}
+
 TEST_F(PickerCountsTest, ACycleInTheChildSetsEndsTheWalk) {
   EditPicker([](SelectContactModel::PickerState& s) {
-    s.departmentIdDictionary[std::string(kN) + "0"] = {"3"};
-    s.departmentIdDictionary[std::string(kN) + "3"] = {"0"};
+    s.departmentIdDictionary[SelectContactModel::departmentKey(kN, 0)] = {"3"};
+    s.departmentIdDictionary[SelectContactModel::departmentKey(kN, 3)] = {"0"};
     s.publicGroupNiidDictionary["a"] = {"b"};
     s.publicGroupNiidDictionary["b"] = {"a"};
   });
@@ -337,8 +347,8 @@ TEST_F(PickerCountsTest, RefreshShowsCountsAndFullSelection) {
   auto group = PGroup("g1", "", 2);
   auto user = std::make_shared<orb::OrganizationUserData>(DirUser("kim", "Kim", 2, kN, 7));
   EditPicker([](SelectContactModel::PickerState& s) {
-    s.selectedDepartmentCountDictionary[std::string(kN) + "7"] = 4;
-    s.selectedDepartmentCountDictionary[std::string(kN) + "3"] = 4;
+    s.selectedDepartmentCountDictionary[SelectContactModel::departmentKey(kN, 7)] = 4;
+    s.selectedDepartmentCountDictionary[SelectContactModel::departmentKey(kN, 3)] = 4;
     s.selectedPublicGroupCountDictionary["g1"] = 2;
   });
   OnPicker([&](SelectContactModel& m) {

@@ -208,7 +208,7 @@ TEST_F(PickerModesTest, SelfEntrySources) {
 
 TEST_F(PickerModesTest, AgendaModeKeepsKnownAndUnknownParticipants) {
   SeedDirectory();
-  EditPicker([](SelectContactModel::PickerState& s) { s.departmentIdDictionary["d10"] = {"1", "7", "12"}; });
+  EditPicker([](SelectContactModel::PickerState& s) { s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 0)] = {"1", "7", "12"}; });
   createAgenda->setParticipants({Participant(kLoginNiid, "Alice"), Participant("", "A without niid"),
                                  Participant("niid-sam", "Sam as invited"), Participant("niid-gone", "C")});
   picker->initForMeetingAgendaWithType(7, createAgenda);
@@ -233,8 +233,8 @@ TEST_F(PickerModesTest, AgendaModeKeepsKnownAndUnknownParticipants) {
   const auto& s = State();
   EXPECT_EQ(s.selectedContactDictionary.size(), 1u);
   EXPECT_TRUE(s.selectedContactDictionary.count("niid-sam"));
-  EXPECT_EQ(s.selectedDepartmentCountDictionary.at("d17"), 1);
-  EXPECT_EQ(s.selectedDepartmentCountDictionary.at("d10"), 1);
+  EXPECT_EQ(s.selectedDepartmentCountDictionary.at(orb::SelectContactModel::departmentKey("d1", 7)), 1);
+  EXPECT_EQ(s.selectedDepartmentCountDictionary.at(orb::SelectContactModel::departmentKey("d1", 0)), 1);
   EXPECT_EQ(picker->maxSelectContactCount(), 192u);
   EXPECT_EQ(rec->flags("selectedUpdate"), (std::vector<FlagPair>{{false, false}}));
 }
@@ -254,7 +254,7 @@ TEST_F(PickerModesTest, CreateMeetingModesStartWithSelf) {
 
 TEST_F(PickerModesTest, CreateMeetingModeTakesBackWhatItHandedOver) {
   SeedDirectory();
-  EditPicker([](SelectContactModel::PickerState& s) { s.departmentIdDictionary["d10"] = {"1", "7", "12"}; });
+  EditPicker([](SelectContactModel::PickerState& s) { s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 0)] = {"1", "7", "12"}; });
   ShowPickerRows({UserRowOf(SeededUser("sam")), UserRowOf(SeededUser("pgu1"))});
   picker->initForCreateMeetingWithType(1, createMeeting);
   picker->addSelectedOrganizationDataByIndex(0, false);
@@ -272,7 +272,7 @@ TEST_F(PickerModesTest, CreateMeetingModeTakesBackWhatItHandedOver) {
   EXPECT_EQ(EntryNames(picker->selectedContactArray()), (std::vector<std::string>{kLoginName, "Sam", "Pat"}));
   const auto& s = State();
   EXPECT_EQ(s.selectedContactDictionary.size(), 2u);
-  EXPECT_EQ(s.selectedDepartmentCountDictionary.at("d17"), 1);
+  EXPECT_EQ(s.selectedDepartmentCountDictionary.at(orb::SelectContactModel::departmentKey("d1", 7)), 1);
   EXPECT_EQ(s.selectedPublicGroupCountDictionary.at(kGroup), 1);
   // The picker holds its own copies of what the meeting keeps.
   const auto kept = createMeeting->createMeetingSelectedMemberArray();
@@ -334,12 +334,12 @@ TEST_F(PickerModesTest, ClearModelShowsTheClosedTopLevel) {
   EditPicker([&](SelectContactModel::PickerState& s) {
     s.currentDataArray = {group, groupUser, domain, dep, depUser};
     s.organizationDictionary[kDomain] = {dep};
-    s.departmentIdDictionary["d10"] = {"1"};
-    s.departmentNameDictionary["d11"] = "R&D";
+    s.departmentIdDictionary[orb::SelectContactModel::departmentKey("d1", 0)] = {"1"};
+    s.departmentNameDictionary[orb::SelectContactModel::departmentKey("d1", 1)] = "R&D";
     s.existMemberJidSet = {"x"};
     s.maxSelectContactCount = 100;
     s.selectRow = 3;
-    s.selectedDepartmentCountDictionary["d11"] = 1;
+    s.selectedDepartmentCountDictionary[orb::SelectContactModel::departmentKey("d1", 1)] = 1;
     s.selectedPublicGroupCountDictionary[kGroup] = 1;
     s.departmentIdArray = {"1"};
     s.publicGroupNiidArray = {kGroup};
@@ -374,7 +374,7 @@ TEST_F(PickerModesTest, ClearModelShowsTheClosedTopLevel) {
   EXPECT_EQ(s.selectRow, 0);
   // The tree cache and the maps stay for the next opening.
   EXPECT_EQ(s.organizationDictionary.count(kDomain), 1u);
-  EXPECT_EQ(s.departmentIdDictionary.count("d10"), 1u);
+  EXPECT_EQ(s.departmentIdDictionary.count(orb::SelectContactModel::departmentKey("d1", 0)), 1u);
   EXPECT_EQ(picker->getDepartmentNameWithUserDomainNiid(kDomain, 1).value_or(""), "R&D");
   ASSERT_EQ(rec->all().size(), 2u);
   EXPECT_EQ(rec->all()[0].block, "contactsUpdate");

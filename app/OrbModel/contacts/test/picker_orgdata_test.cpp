@@ -89,11 +89,11 @@ TEST_F(PickerOrgDataTest, ChildSetsAndNamesAreBuiltDomainByDomain) {
   LoadTop();
   const auto& st = State();
   using Ids = std::set<std::string>;
-  EXPECT_EQ(st.departmentIdDictionary.at("D0"), (Ids{"1", "2", "3"}));
-  EXPECT_EQ(st.departmentIdDictionary.at("D1"), (Ids{"11", "12"}));
-  EXPECT_EQ(st.departmentIdDictionary.at("D11"), (Ids{"111"}));
-  EXPECT_EQ(st.departmentIdDictionary.at("D12"), (Ids{"121"}));
-  EXPECT_TRUE(st.departmentIdDictionary.at("D111").empty());
+  EXPECT_EQ(st.departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 0)), (Ids{"1", "2", "3"}));
+  EXPECT_EQ(st.departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 1)), (Ids{"11", "12"}));
+  EXPECT_EQ(st.departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 11)), (Ids{"111"}));
+  EXPECT_EQ(st.departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 12)), (Ids{"121"}));
+  EXPECT_TRUE(st.departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 111)).empty());
   EXPECT_TRUE(st.departmentIdArray.empty());  // the build's walks leave the scratch list alone
   EXPECT_EQ(picker->getDepartmentNameWithUserDomainNiid("D", 111), std::optional<std::string>("d111"));
   EXPECT_EQ(picker->getDepartmentNameWithUserDomainNiid("D", 12), std::optional<std::string>("d12"));
@@ -101,13 +101,18 @@ TEST_F(PickerOrgDataTest, ChildSetsAndNamesAreBuiltDomainByDomain) {
   EXPECT_FALSE(picker->getDepartmentNameWithUserDomainNiid("D", 1).has_value());
 }
 
-TEST_F(PickerOrgDataTest, DepartmentKeyIsTheDomainFollowedByTheNumber) {
+// Domain ids and department numbers of any length: "d1" with 12 and "d11"
+// with 2 are two departments, each with its own name.
+TEST_F(PickerOrgDataTest, DepartmentKeysOfDomainsOfAnyLengthStayApart) {
   StoreDomain(Domain("d1", "Dom", "", 1));
-  StoreDepartments({Department("d1", 1, 0, "One", 2), Department("d1", 12, 1, "Twelve", 3)});
-  SetCache({}, {"d1"});
+  StoreDomain(Domain("d11", "Dom Eleven", "", 2));
+  StoreDepartments({Department("d1", 1, 0, "One", 2), Department("d1", 12, 1, "Twelve", 3),
+                    Department("d11", 1, 0, "Uno", 4), Department("d11", 2, 1, "Two", 5)});
+  SetCache({}, {"d1", "d11"});
   LoadTop();
-  EXPECT_EQ(State().departmentNameDictionary.count("d112"), 1u);
+  EXPECT_EQ(State().departmentNameDictionary.count(orb::SelectContactModel::departmentKey("d1", 12)), 1u);
   EXPECT_EQ(picker->getDepartmentNameWithUserDomainNiid("d1", 12), std::optional<std::string>("Twelve"));
+  EXPECT_EQ(picker->getDepartmentNameWithUserDomainNiid("d11", 2), std::optional<std::string>("Two"));
   EXPECT_FALSE(picker->getDepartmentNameWithUserDomainNiid("d1", 99).has_value());
 }
 
@@ -147,7 +152,7 @@ TEST_F(PickerOrgDataTest, DepartmentShowsItsUsersBeforeItsSubDepartmentsOneLevel
   EXPECT_EQ(depths[static_cast<size_t>(at)], 1u);
   EXPECT_EQ(depths[static_cast<size_t>(at) + 1], 2u);
   EXPECT_EQ(depths[static_cast<size_t>(at) + 2], 2u);
-  EXPECT_EQ(Names(State().organizationDictionary.at("D1")), (Rows{"4:u1", "4:u2", "3:d11", "3:d12"}));
+  EXPECT_EQ(Names(State().organizationDictionary.at(orb::SelectContactModel::departmentKey("D", 1))), (Rows{"4:u1", "4:u2", "3:d11", "3:d12"}));
 }
 
 TEST_F(PickerOrgDataTest, PublicGroupShowsItsUsersThenItsSubGroups) {
@@ -194,7 +199,7 @@ TEST_F(PickerOrgDataTest, DepartmentWalkListsEveryDescendantFirstTimeAndFromTheC
   SeedDirectory();
   const std::vector<std::string> all{"11", "111", "12", "121"};
   EXPECT_EQ(Walk(1, "D"), all);  // from the store
-  EXPECT_EQ(State().departmentIdDictionary.at("D1"), (std::set<std::string>{"11", "12"}));
+  EXPECT_EQ(State().departmentIdDictionary.at(orb::SelectContactModel::departmentKey("D", 1)), (std::set<std::string>{"11", "12"}));
   ClearScratch();
   EmptyTheStore();
   EXPECT_EQ(Walk(1, "D"), all);  // from the child sets

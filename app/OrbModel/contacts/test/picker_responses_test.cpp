@@ -365,7 +365,7 @@ TEST_F(PickerResponsesTest, PushedPresenceUpdatesCacheSearchAndSelection) {
   const std::string jid = cached->jid.value_or("");
   EditPicker([&](SelectContactModel::PickerState& s) {
     auto row = orb::OrganizationData::make(cached, false);
-    s.organizationDictionary["d11"] = {orb::OrganizationData::make(other, false), row};
+    s.organizationDictionary[orb::SelectContactModel::departmentKey("d1", 1)] = {orb::OrganizationData::make(other, false), row};
     s.currentDataArray = {row};
     s.searchedContactsArray = {{orb::OrganizationData::make(hit, false), nullptr}};
     auto entry = Entry(std::make_shared<orb::ContactData>(), true, chosen);
@@ -395,7 +395,7 @@ TEST_F(PickerResponsesTest, PushedPresenceUpdatesCacheSearchAndSelection) {
 TEST_F(PickerResponsesTest, PushedPresenceOfSomebodyNotShownRedrawsNothing) {
   const auto cached = OrgUser("kim", 6);
   EditPicker([&](SelectContactModel::PickerState& s) {
-    s.organizationDictionary["d11"] = {orb::OrganizationData::make(cached, false)};
+    s.organizationDictionary[orb::SelectContactModel::departmentKey("d1", 1)] = {orb::OrganizationData::make(cached, false)};
     // A platform entry of the same JID is not this push's kind.
     auto contact = std::make_shared<orb::ContactData>();
     contact->jid = cached->jid;

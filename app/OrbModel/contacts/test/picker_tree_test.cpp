@@ -41,7 +41,7 @@ TEST_F(PickerTreeBrowseTest, ReExpandedDepartmentRestoresItsOpenSubTreesWithoutT
                           "4:u4", "3:d12", "3:d2", "3:d3"}));
   Collapse("d1");
   EXPECT_EQ(PickerShown(), (Rows{"0:G", "0:H", "2:D", "2:DA", "2:DB", "3:d1", "3:d2", "3:d3"}));
-  EXPECT_EQ(Names(State().organizationDictionary.at("D1")),
+  EXPECT_EQ(Names(State().organizationDictionary.at(orb::SelectContactModel::departmentKey("D", 1))),
             (Rows{"4:u1", "4:u2", "3:d11", "4:u3", "3:d111", "4:u4", "3:d12"}));
   EmptyTheStore();
   rec_->clear();

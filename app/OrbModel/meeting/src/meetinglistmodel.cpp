@@ -3,6 +3,7 @@
 // platform's requests and pages: meetinglistmodel_platform.cpp).
 #include "orb/meeting/meetinglistmodel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "meetingtext.h"
@@ -293,6 +294,18 @@ void MeetingListModel::addMeetingDataAndSort(MeetingDataPtr data) {
     if (order == 0 && entry.e164() == data->e164()) return;  // already listed
   }
   list.insert(list.begin() + std::ptrdiff_t(at), std::move(data));
+}
+
+int64_t MeetingListModel::moveMeetingDataToTop(std::string_view e164) {
+  std::lock_guard<std::mutex> guard(meetingListCondition_);
+  for (size_t i = 0; i < meetingListArray_.size(); ++i) {
+    const std::optional<std::string> own = meetingListArray_[i]->e164();
+    if (!own || *own != e164) continue;
+    std::rotate(meetingListArray_.begin(), meetingListArray_.begin() + std::ptrdiff_t(i),
+                meetingListArray_.begin() + std::ptrdiff_t(i) + 1);
+    return int64_t(i);
+  }
+  return -1;
 }
 
 void MeetingListModel::addMeetingBitRate(int64_t rate, std::optional<std::string_view> e164) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,30 @@ TEST_F(MeetingListTest, TheCurrentMeetingGoesFirst) {
   list->addMeetingData(Entry(0, "aaa", "1000"));    // after the current meeting
   list->addMeetingData(Entry(1, "Booked", "5001"));
   EXPECT_EQ(Order(), (V{"2:Room:9001", "0:aaa:1000", "0:alpha:1001", "1:Booked:5001"}));
+}
+
+// The current meeting moves to the top in one step, while a page of the
+// list lands from another thread: nothing is lost or listed twice.
+TEST_F(MeetingListTest, TheMoveToTheTopKeepsAPageLandingMeanwhile) {
+  list->addMeetingData(Entry(0, "alpha", "1001"));
+  list->addMeetingData(Entry(0, "beta", "1002"));
+  list->addMeetingData(Entry(0, "gamma", "1003"));
+  EXPECT_EQ(list->moveMeetingDataToTop("1003"), 2);
+  EXPECT_EQ(Order(), (V{"0:gamma:1003", "0:alpha:1001", "0:beta:1002"}));
+  EXPECT_EQ(list->moveMeetingDataToTop("1003"), 0);
+  EXPECT_EQ(list->moveMeetingDataToTop("7777"), -1);
+  std::thread page([this] {
+    for (int i = 0; i < 200; ++i) list->addMeetingData(Entry(2, "room" + std::to_string(i), std::to_string(9000 + i)));
+  });
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_GE(list->moveMeetingDataToTop(i % 2 ? "1001" : "1002"), 0);
+  }
+  page.join();
+  const auto all = list->meetingListArray();
+  ASSERT_EQ(all.size(), 203u);
+  std::set<std::string> numbers;
+  for (const auto& d : all) numbers.insert(d->e164Text());
+  EXPECT_EQ(numbers.size(), 203u);
 }
 
 TEST_F(MeetingListTest, LookUps) {

@@ -174,9 +174,19 @@ void FeedbackModel::sendFeedback(const std::string& text, bool isUploadLogs) {
     const std::string folder = ConfigFileController::configFilePathInApplicationSupport();
     const std::string mtLog = ConfigFileController::dataFilePathInApplicationSupport("MtLog.zip");
     const std::string rtcLog = folder + "/RtcLog.zip";
-    const std::string log = folder + "/Log.zip";
+    // The service uploads only a file inside the stack's log folder: the
+    // archive sent is made there (an earlier one goes first, so that the
+    // stack's archive does not hold it).
+    const std::string stackLogs = feedback_local::stackLogDirectory();
+    if (stackLogs.empty()) {
+      ConsoleLog("terminalFeedback: no log folder");
+      report(false);
+      return;
+    }
+    const std::string log = stackLogs + "/Log.zip";
+    feedback_local::removeStale(log);
     // Whether these two were made does not matter here: Log.zip holds those that were.
-    (void)feedback_local::zipFolderContents(feedback_local::stackLogDirectory(), mtLog);
+    (void)feedback_local::zipFolderContents(stackLogs, mtLog);
     (void)feedback_local::zipFolderContents(folder + "/RtcLog", rtcLog);
     if (!feedback_local::zipFilesInFolder(folder, {"MtLog.zip", "RtcLog.zip"}, log)) {
       ConsoleLog("terminalFeedback: createZipFileAtPath fail");

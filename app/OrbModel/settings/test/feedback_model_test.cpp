@@ -137,6 +137,12 @@ class FeedbackModelTest : public SettingsModelTest {
     Drain();
   }
   std::string Zip(const char* name) const { return folder_ + "/" + name; }
+  // The archive sent: in the stack's log folder, where the service takes it.
+  std::string LogZip() const {
+    std::string dir = logDir_;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir + "/Log.zip";
+  }
 
   std::shared_ptr<orb::FeedbackModel> model_;
   Collected<bool> results_;
@@ -152,7 +158,8 @@ TEST_F(FeedbackModelTest, WithoutLogsTheTextGoesAloneAndNoArchiveIsMade) {
   EXPECT_FALSE(sent[0].upload_log());
   EXPECT_EQ(sent[0].file_path(), "");
   ExpectNothingPosted();
-  for (const char* name : {"MtLog.zip", "RtcLog.zip", "Log.zip"}) EXPECT_FALSE(fs::exists(Zip(name))) << name;
+  for (const char* name : {"MtLog.zip", "RtcLog.zip"}) EXPECT_FALSE(fs::exists(Zip(name))) << name;
+  EXPECT_FALSE(fs::exists(LogZip()));
   EXPECT_TRUE(results_.values().empty());
 }
 
@@ -196,16 +203,17 @@ TEST_F(FeedbackModelTest, WithLogsTheThreeArchivesAreMadeOnTheQueueAndLogZipIsSe
 
   model_->createTerminalFeedback("日志在附件", true);
   // Nothing is made on the caller's thread.
-  EXPECT_FALSE(fs::exists(Zip("Log.zip")));
+  EXPECT_FALSE(fs::exists(LogZip()));
   ASSERT_TRUE(model_->waitIdle());
   const auto sent = TakeFeedback();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0].upload_log());
-  EXPECT_EQ(sent[0].file_path(), Zip("Log.zip"));
+  EXPECT_EQ(sent[0].file_path(), LogZip());
   EXPECT_EQ(sent[0].content(), "日志在附件");
 
-  for (const char* name : {"MtLog.zip", "RtcLog.zip", "Log.zip"}) EXPECT_EQ(ModeOf(Zip(name)), 0600u) << name;
-  const Entries outer = ReadZip(ReadFile(Zip("Log.zip")));
+  for (const char* name : {"MtLog.zip", "RtcLog.zip"}) EXPECT_EQ(ModeOf(Zip(name)), 0600u) << name;
+  EXPECT_EQ(ModeOf(LogZip()), 0600u);
+  const Entries outer = ReadZip(ReadFile(LogZip()));
   ASSERT_EQ(outer.size(), 2u);
   ASSERT_TRUE(outer.count("MtLog.zip"));
   ASSERT_TRUE(outer.count("RtcLog.zip"));
@@ -238,9 +246,9 @@ TEST_F(FeedbackModelTest, WithoutRtcLogsLogZipHoldsTheStackLogsAloneAndAnOldRtcA
   Send("没有媒体日志", true);
   const auto sent = TakeFeedback();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].file_path(), Zip("Log.zip"));
+  EXPECT_EQ(sent[0].file_path(), LogZip());
   EXPECT_FALSE(fs::exists(Zip("RtcLog.zip")));
-  const Entries outer = ReadZip(ReadFile(Zip("Log.zip")));
+  const Entries outer = ReadZip(ReadFile(LogZip()));
   EXPECT_EQ(outer.size(), 1u);
   EXPECT_TRUE(outer.count("MtLog.zip"));
 }
@@ -248,28 +256,29 @@ TEST_F(FeedbackModelTest, WithoutRtcLogsLogZipHoldsTheStackLogsAloneAndAnOldRtcA
 TEST_F(FeedbackModelTest, NoLogZipSendsNothingAndAnswersNo) {
   WriteFile(logDir_ + "/mtstack.log", "stack line\n");
   // A folder where Log.zip would go.
-  WriteFile(Zip("Log.zip") + "/keep", "x");
+  WriteFile(LogZip() + "/keep", "x");
   Send("附带日志", true);
   EXPECT_TRUE(TakeFeedback().empty());
   ExpectNothingPosted();
   EXPECT_EQ(results_.values(), (std::vector<bool>{false}));
   EXPECT_EQ(CountLog("terminalFeedback: createZipFileAtPath fail"), 1u);
-  EXPECT_TRUE(fs::is_directory(Zip("Log.zip")));
+  EXPECT_TRUE(fs::is_directory(LogZip()));
 }
 
-TEST_F(FeedbackModelTest, AnArchivePathTheRecordWouldCutIsNotSent) {
-  // <C> deep enough that "<C>/Log.zip" passes 256 bytes.
-  const std::string deep = Home() + "/" + std::string(150, 'd') + "/" + std::string(100, 'e');
-  const char* old = std::getenv("XDG_DATA_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", deep.c_str(), 1);
+// A second feedback: the archive of the first is not packed into the new
+// one's stack archive, and the new Log.zip replaces it.
+TEST_F(FeedbackModelTest, AnEarlierArchiveInTheLogFolderIsNotPackedAgain) {
   WriteFile(logDir_ + "/mtstack.log", "stack line\n");
-  Send("路径太长", true);
-  setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  EXPECT_TRUE(TakeFeedback().empty());
-  ExpectNothingPosted();
-  EXPECT_EQ(results_.values(), (std::vector<bool>{false}));
-  EXPECT_EQ(CountLog("terminalFeedback: the archive's path is longer than 256 bytes"), 1u);
+  Send("第一次", true);
+  ASSERT_EQ(TakeFeedback().size(), 1u);
+  ASSERT_TRUE(fs::exists(LogZip()));
+  Send("第二次", true);
+  const auto sent = TakeFeedback();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].file_path(), LogZip());
+  const Entries inner = ReadZip(ReadZip(ReadFile(LogZip())).at("MtLog.zip"));
+  EXPECT_TRUE(inner.count("mtstack.log"));
+  EXPECT_EQ(inner.count("Log.zip"), 0u);
 }
 
 TEST_F(FeedbackModelTest, TheAnswerIsLoggedAndReported) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "meetingpresenters/agendatimes.h"
 
@@ -11,6 +13,32 @@ namespace agendalist_local {
 
 constexpr const char* kManualEnd = "手动结束";
 constexpr const char* kEarlyStartTip = "最早可提前30分钟召开会议";
+
+// The day number (days since 1970-01-01) of the "yyyy-MM-dd" a text begins
+// with; nullopt when it does not begin so.
+std::optional<int64_t> civilDay(std::string_view text) {
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](size_t at, size_t length) -> std::optional<int64_t> {
+    int64_t n = 0;
+    for (size_t i = at; i < at + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      n = n * 10 + (text[i] - '0');
+    }
+    return n;
+  };
+  const auto year = number(0, 4);
+  const auto month = number(5, 2);
+  const auto day = number(8, 2);
+  if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  // Days from the civil date (proleptic Gregorian calendar).
+  const int64_t y = *year - (*month <= 2 ? 1 : 0);
+  const int64_t era = y / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = (*month + 9) % 12;
+  const int64_t doy = (153 * mp + 2) / 5 + *day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
 
 }  // namespace agendalist_local
 
@@ -44,9 +72,18 @@ AgendaListGeometry agendaListGeometry(bool empty, double totalHeight) {
 
 // ---- time texts
 
-AgendaTimeText agendaRowTimeText(std::string_view startHourMinute, std::string_view endHourMinute) {
+AgendaTimeText agendaRowTimeText(std::string_view startHourMinute, std::string_view endHourMinute,
+                                 int endDaysLater) {
   AgendaTimeText t;
-  if (!endHourMinute.empty()) {
+  if (!endHourMinute.empty() && endDaysLater > 0) {
+    t.text = std::string(startHourMinute) + "-";
+    if (endDaysLater == 1) {
+      t.text += "次日" + std::string(endHourMinute);
+    } else {
+      t.text += std::string(endHourMinute) + "(+" + std::to_string(endDaysLater) + "天)";
+    }
+    t.width = kAgendaTimeWidthNextDay;
+  } else if (!endHourMinute.empty()) {
     t.text = std::string(startHourMinute) + "-" + std::string(endHourMinute);
     t.width = kAgendaTimeWidthWithEnd;
   } else {
@@ -54,6 +91,13 @@ AgendaTimeText agendaRowTimeText(std::string_view startHourMinute, std::string_v
     t.width = kAgendaTimeWidthManualEnd;
   }
   return t;
+}
+
+int agendaEndDaysLater(std::string_view startTime, std::string_view endTime) {
+  const std::optional<int64_t> from = agendalist_local::civilDay(startTime);
+  const std::optional<int64_t> to = agendalist_local::civilDay(endTime);
+  if (!from || !to || *to <= *from) return 0;
+  return static_cast<int>(std::min<int64_t>(*to - *from, 9999));
 }
 
 std::string agendaShareTimeText(std::string_view startMonthDayTime, std::string_view endMonthDayTime) {

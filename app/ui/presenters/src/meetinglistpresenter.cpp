@@ -46,7 +46,11 @@ MeetingListRow meetingListRowOf(const MeetingListRowInput& input) {
       break;
     case 1:
       row.imageName = "预约会议";
-      row.detail = input.e164 + "  " + input.startTime + "-" + (input.isAutoEnd ? input.endTime : "手动结束");
+      // An end before the start on the clock is on the next day: marked so.
+      row.detail = input.e164 + "  " + input.startTime + "-" +
+                   (!input.isAutoEnd                     ? std::string("手动结束")
+                    : input.endTime < input.startTime ? "次日" + input.endTime
+                                                        : input.endTime);
       break;
     case 0:
       row.imageName = "正在召开会议";

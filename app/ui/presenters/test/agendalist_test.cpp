@@ -58,6 +58,33 @@ TEST(AgendaListTexts, RowTimeAndWidth) {
   EXPECT_EQ(manual.width, 100);
 }
 
+// An end on a later day is marked, whatever the month or year it falls in.
+TEST(AgendaListTexts, AnEndOnALaterDayIsMarked) {
+  const struct {
+    const char* start;
+    const char* end;
+    int days;
+    const char* text;
+  } kCases[] = {
+      {"2027-01-05T23:00:00+08:00", "2027-01-06T01:00:00+08:00", 1, "23:00-次日01:00"},
+      {"2027-01-31T22:00:00+08:00", "2027-02-01T00:30:00+08:00", 1, "22:00-次日00:30"},
+      {"2027-12-31T23:30:00+08:00", "2028-01-01T00:15:00+08:00", 1, "23:30-次日00:15"},
+      {"2028-02-28T20:00:00+08:00", "2028-03-01T08:00:00+08:00", 2, "20:00-08:00(+2天)"},
+      {"2027-01-05T09:00:00+08:00", "2027-01-05T10:30:00+08:00", 0, "09:00-10:30"},
+      {"2027-01-06T09:00:00+08:00", "2027-01-05T10:30:00+08:00", 0, "09:00-10:30"},
+      {"2027-01-05T09:00:00+08:00", "2027/01/06T10:30:00+08:00", 0, "09:00-10:30"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.end);
+    EXPECT_EQ(mp::agendaEndDaysLater(c.start, c.end), c.days);
+    const std::string start(c.start);
+    const std::string end(c.end);
+    const mp::AgendaTimeText t = mp::agendaRowTimeText(start.substr(11, 5), end.substr(11, 5), c.days);
+    EXPECT_EQ(t.text, c.text);
+    EXPECT_EQ(t.width, c.days > 0 ? 116 : 84);
+  }
+}
+
 TEST(AgendaListTexts, CopiedTimeAndText) {
   EXPECT_EQ(mp::agendaShareTimeText("05-07 09:00", "05-07 10:30"), "05-07 09:00-05-07 10:30");
   EXPECT_EQ(mp::agendaShareTimeText("05-07 09:00", ""), "05-07 09:00-手动结束");

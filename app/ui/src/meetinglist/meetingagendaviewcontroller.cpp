@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -326,7 +327,8 @@ MeetingAgendaTableCellView* MeetingAgendaViewController::makeCellForRow(int row)
   cell->showHeaderPart(false);
   const std::string startHm = orb::TimeUtil::getHourAndMinuteFormatWithMeetingAgenda(agenda.startTimeText());
   const std::string endHm = orb::TimeUtil::getHourAndMinuteFormatWithMeetingAgenda(agenda.endTimeText());
-  const mp::AgendaTimeText time = mp::agendaRowTimeText(startHm, endHm);
+  const mp::AgendaTimeText time =
+      mp::agendaRowTimeText(startHm, endHm, mp::agendaEndDaysLater(agenda.startTimeText(), agenda.endTimeText()));
   cell->meetingAgendaTimeLabel->setText(QString::fromStdString(time.text));
   cell->meetingAgendaTimeLabelWidthConstraint = time.width;
   setMeetingTextColour(cell->meetingAgendaTimeLabel,
@@ -480,12 +482,6 @@ std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::actionRecor
   return agenda;
 }
 
-std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::onlineActionRecord(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = actionRecord(index);
-  if (!agenda || refuseWithoutNetwork()) return nullptr;
-  return agenda;
-}
-
 bool MeetingAgendaViewController::refuseWithoutNetwork() {
   if (orb::NetworkStatesUtil::isEnableNetwork()) return false;
   masterViewController()->showMessageWithString(QStringLiteral("网络异常，请检查网络设置。"));
@@ -533,26 +529,31 @@ void MeetingAgendaViewController::moreButtonClickedByIndex(int index) {
   const auto entries = meetingpresenters::agendaMenuEntries(agenda->isVideoMeeting(), isOrganizer(*agenda),
                                                             agenda->status(), orb::OrbModel::getPlatformVersion());
   QPointer<MeetingAgendaViewController> page(this);
+  // The entries act on this booking, whatever row it has when one fires.
+  const std::string meetingId = agenda->meetingIDText();
+  const std::string startTime = agenda->startTimeText();
   for (const meetingpresenters::AgendaMenuEntry& entry : entries) {
     QAction* action = menu->addAction(QString::fromUtf8(entry.title));
     action->setObjectName(QString::fromLatin1(entry.objectName));
-    action->setData(index);
+    action->setData(QString::fromStdString(meetingId));
     const meetingpresenters::AgendaMenuAction which = entry.action;
-    connect(action, &QAction::triggered, this, [page, menu, which, index] {
+    connect(action, &QAction::triggered, this, [page, menu, which, meetingId, startTime] {
       if (menu) menu->close();
       if (!page) return;
+      std::shared_ptr<orb::MeetingAgendaData> record = page->recordWithKey(meetingId, startTime);
+      if (!record) return;  // the booking left the list under the open menu
       switch (which) {
         case meetingpresenters::AgendaMenuAction::kCheckAgendaInformation:
-          page->checkAgendaInformation(index);
+          page->checkAgendaInformationOf(std::move(record));
           break;
         case meetingpresenters::AgendaMenuAction::kShareMeeting:
-          page->shareMeeting(index);
+          page->shareMeetingOf(std::move(record));
           break;
         case meetingpresenters::AgendaMenuAction::kEditMeeting:
-          page->editMeeting(index);
+          page->editMeetingOf(std::move(record));
           break;
         case meetingpresenters::AgendaMenuAction::kCancelMeeting:
-          page->cancelMeeting(index);
+          page->cancelMeetingOf(std::move(record));
           break;
       }
     });
@@ -563,15 +564,28 @@ void MeetingAgendaViewController::moreButtonClickedByIndex(int index) {
   menu->popup(at);
 }
 
-void MeetingAgendaViewController::checkAgendaInformation(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
-  if (!agenda) return;
+std::shared_ptr<orb::MeetingAgendaData> MeetingAgendaViewController::recordWithKey(
+    const std::string& meetingId, const std::string& startTime) const {
+  if (listEmpty_ || meetingId.empty()) return nullptr;
+  for (const std::shared_ptr<orb::MeetingAgendaData>& agenda : listArray_) {
+    if (!agenda || agenda->isMeetingTimeGroupHeader()) continue;
+    if (agenda->meetingIDText() == meetingId && agenda->startTimeText() == startTime) return agenda;
+  }
+  return nullptr;
+}
+
+void MeetingAgendaViewController::checkAgendaInformation(int index) { checkAgendaInformationOf(actionRecord(index)); }
+void MeetingAgendaViewController::shareMeeting(int index) { shareMeetingOf(actionRecord(index)); }
+void MeetingAgendaViewController::editMeeting(int index) { editMeetingOf(actionRecord(index)); }
+void MeetingAgendaViewController::cancelMeeting(int index) { cancelMeetingOf(actionRecord(index)); }
+
+void MeetingAgendaViewController::checkAgendaInformationOf(std::shared_ptr<orb::MeetingAgendaData> agenda) {
+  if (!agenda || refuseWithoutNetwork()) return;
   shareInstance<AgendaDetailViewController>()->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
-void MeetingAgendaViewController::shareMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
-  if (!agenda) return;
+void MeetingAgendaViewController::shareMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda) {
+  if (!agenda || refuseWithoutNetwork()) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear(QClipboard::Clipboard);
   const std::string text =
@@ -581,9 +595,8 @@ void MeetingAgendaViewController::shareMeeting(int index) {
   showMessageAtWindowOrigin(QStringLiteral("会议信息已复制成功"));
 }
 
-void MeetingAgendaViewController::editMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
-  if (!agenda) return;
+void MeetingAgendaViewController::editMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda) {
+  if (!agenda || refuseWithoutNetwork()) return;
   // When the details arrive and the user organizes the meeting, the details
   // page opens the scheduling form at once.
   AgendaDetailViewController* detail = shareInstance<AgendaDetailViewController>();
@@ -591,14 +604,17 @@ void MeetingAgendaViewController::editMeeting(int index) {
   detail->initWithAgendaMeetingIdByNewInterface(*agenda);
 }
 
-void MeetingAgendaViewController::cancelMeeting(int index) {
-  std::shared_ptr<orb::MeetingAgendaData> agenda = onlineActionRecord(index);
-  if (!agenda) return;
+void MeetingAgendaViewController::cancelMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda) {
+  if (!agenda || refuseWithoutNetwork()) return;
   NDAlertViewController* alert = shareInstance<NDAlertViewController>();
   alert->showInView(masterViewController(), true);
   QPointer<MeetingAgendaViewController> page(this);
   const std::string meetingId = agenda->meetingIDText();
-  alert->initWithAlertTitleString(QStringLiteral("确定要取消预约会议吗？"), QStringLiteral("取消会议"),
+  // The prompt names the booking it cancels (its subject cut to the panel).
+  const QFontMetrics metrics(alert->alertTitleLabel()->font());
+  const QString subject = metrics.elidedText(QString::fromStdString(agenda->subjectText()), Qt::ElideMiddle,
+                                             NDAlertViewController::kPanelWidth - 48);
+  alert->initWithAlertTitleString(QStringLiteral("确定要取消预约会议吗？\n“%1”").arg(subject), QStringLiteral("取消会议"),
                                   QStringLiteral("再想想"), [page, meetingId] {
                                     if (page) page->meetingAgendaModel_->deleteMeetingAgendaWithAgendaId(meetingId);
                                   });

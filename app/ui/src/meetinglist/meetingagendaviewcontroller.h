@@ -129,9 +129,16 @@ class MeetingAgendaViewController : public OrbMacViewController {
   // The record of a row action: null for an empty list, an index out of
   // range or a header.
   std::shared_ptr<orb::MeetingAgendaData> actionRecord(int index) const;
-  // The record of a row action that needs the network: null as above, and
-  // null (the user told) while the network is down.
-  std::shared_ptr<orb::MeetingAgendaData> onlineActionRecord(int index);
+  // The booking a menu was opened for: found again by its meeting id and
+  // start when the entry fires (the list may have been reloaded under the
+  // open menu); null when the list has it no more.
+  std::shared_ptr<orb::MeetingAgendaData> recordWithKey(const std::string& meetingId,
+                                                        const std::string& startTime) const;
+  // The four menu actions on a record (null: nothing happens).
+  void checkAgendaInformationOf(std::shared_ptr<orb::MeetingAgendaData> agenda);
+  void shareMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda);
+  void editMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda);
+  void cancelMeetingOf(std::shared_ptr<orb::MeetingAgendaData> agenda);
   bool refuseWithoutNetwork();
   bool isOrganizer(const orb::MeetingAgendaData& agenda) const;
   // "Now" for the rows: the platform's time, never before the moment the

@@ -37,6 +37,7 @@
 #include "meetinglist/meetinginformationviewcontroller.h"
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetinglist/meetingmediasetting.h"
+#include "settings/loginsettingviewcontroller.h"
 #include "meetinglist/meetingpalette.h"
 #include "meetinglist/pageonmain.h"
 #include "meetingpresenters/meetinglistpresenter.h"
@@ -137,6 +138,17 @@ void stopCamera() {
 QString meetingErrorText(int64_t code) {
   const std::optional<std::string> text = orb::ErrorPlistUtil::meetingErrorID(static_cast<uint64_t>(code));
   return text ? QString::fromStdString(*text) : QString();
+}
+
+// The window of the settings page when it is on screen (the page hosted by
+// a window of its own, not by the in-meeting panel); nullptr otherwise.
+QWidget* visibleSettingsWindow() {
+  auto* page = OrbViewController::registeredInstance<LoginSettingViewController>();
+  if (page == nullptr) return nullptr;
+  QWidget* window = page->window();
+  if (window == page || window == nullptr || !window->isVisible()) return nullptr;
+  if (window == OrbMacWindowController::shareInstance<MeetingWindowController>()->window()) return nullptr;
+  return window;
 }
 
 }  // namespace meetinglistvc
@@ -385,15 +397,19 @@ void MeetingListViewController::doubleClicked() {
     return;
   }
   showMeetingCallingViewWithMeetingName(QString::fromStdString(data->nameText()), data->isEnableAudience());
+  const uint64_t join = ++joinCount_;
   switch (data->meetingListType()) {
     case orb::kMeetingListOngoing:
       meetingListModel_->joinMeeting(data, 0, true);
       return;
     case orb::kMeetingListVirtual: {
-      // The room's meeting is asked for two seconds later.
+      // The room's meeting is asked for two seconds later: not when the
+      // calling window was cancelled meanwhile (no call was placed yet, its
+      // hang-up stops nothing) nor when another join came since.
       const std::string roomId = data->virtualConfIdText();
       std::weak_ptr<orb::MeetingListModel> model = meetingListModel_;
-      uitimer::after(meetinglistvc::kVirtualMeetingDelayMs, this, [model, roomId] {
+      uitimer::after(meetinglistvc::kVirtualMeetingDelayMs, this, [this, model, roomId, join] {
+        if (join != joinCount_ || orb::OrbModel::getCallingViewClosed()) return;
         if (std::shared_ptr<orb::MeetingListModel> m = model.lock()) m->createVirtualMeeting(roomId);
       });
       return;
@@ -516,7 +532,15 @@ void MeetingListViewController::meetingStateChange(int32_t state, int32_t meetin
       shareInstance<MeetingCallingViewController>()->closeMeetingCallingView();
       shareInstance<MeetingCalledViewController>()->closeMeetingCalledView();
       shareInstance<MeetingViewController>()->closeMeetingView();
-      OrbMacWindowController::shareInstance<MasterWindowController>()->showWindow();
+      if (QWidget* settings = meetinglistvc::visibleSettingsWindow()) {
+        // The user is in the settings window: the main window comes back
+        // behind it, the settings window keeps the front and the focus.
+        OrbMacWindowController::shareInstance<MasterWindowController>()->show();
+        settings->raise();
+        settings->activateWindow();
+      } else {
+        OrbMacWindowController::shareInstance<MasterWindowController>()->showWindow();
+      }
       shareInstance<MeetingAgendaViewController>()->queryMeetingAgendaList();
       return;
     }
@@ -609,23 +633,19 @@ void MeetingListViewController::joinPasswordMeetingSuccess() {
 void MeetingListViewController::updateMeetingListByMeetingStart() {
   if (!orb::OrbModel::getIsInMeeting()) return;
   const std::string current = meetingListModel_->meetingDetailData()->e164Text();
-  const std::vector<orb::MeetingDataPtr> list = meetingListModel_->meetingListArray();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->e164Text() != current) continue;
-    if (i > 0) {
-      // The model keeps the current meeting first from now on; the entry
-      // moves to the top of the list shown.
-      orb::MeetingDataPtr entry = list[i];
-      meetingListModel_->removeAllMeetings();
-      meetingListModel_->addMeetingData(entry);
-      for (size_t j = 0; j < list.size(); ++j) {
-        if (j != i) meetingListModel_->addMeetingData(list[j]);
-      }
-      meetingListTableView->reloadData();
-      meetingListTableView->scrollRowToVisible(0);
-      return;
-    }
-    break;
+  // The move happens inside the model, under its list lock: a page of the
+  // list landing meanwhile is neither lost nor listed twice.
+  const int64_t was = current.empty() ? -1 : meetingListModel_->moveMeetingDataToTop(current);
+  if (was > 0) {
+    meetingListTableView->reloadData();
+    meetingListTableView->scrollRowToVisible(0);
+    return;
+  }
+  if (was < 0 && !current.empty() && !getIsRefreshingMeetingArray()) {
+    // A meeting the list does not hold yet (started after the last query):
+    // the list is asked again, and the ordered insert puts it first. A load
+    // under way does the same by itself.
+    queryMeetingList();
   }
   shareInstance<MeetingInformationViewController>()->updateBackToMeetingButton();
 }

@@ -243,6 +243,9 @@ class MeetingListViewController : public OrbMacViewController,
   UiTimer refreshAnimation_;
   int refreshAngle_ = 0;
   std::shared_ptr<orb::MeetingData> selectedMeetingData_;
+  // Counts the double-click joins: a room's delayed opening goes only for
+  // the latest one.
+  uint64_t joinCount_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

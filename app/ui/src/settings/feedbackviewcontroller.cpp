@@ -217,11 +217,20 @@ void FeedbackViewController::onClickSubmit() {
   waitingView->raise();
   if (QMovie* movie = waitingImageView->movie()) movie->start();
   orb::OrbModel::saveLog("FeedbackViewController onClickSubmit isUploadLogs = " + std::to_string(isUploadLogs_));
-  // The model packs the logs on its own queue; the overlay shows meanwhile.
+  // The model packs the logs on its own queue; the overlay shows meanwhile,
+  // never longer than the answer's time-out.
   feedbackModel_->createTerminalFeedback(feedbackTextField->toPlainText().toStdString(), isUploadLogs_);
+  answerTimer_.startOnce(kAnswerTimeoutMs, this, [this] {
+    if (!isWaiting()) return;
+    orb::OrbModel::saveLog("FeedbackViewController: no answer in time");
+    showFeedbackResult(false);
+  });
 }
 
 void FeedbackViewController::showFeedbackResult(bool success) {
+  // An answer after the time-out: the user was told already.
+  if (!isWaiting()) return;
+  answerTimer_.stop();
   if (QMovie* movie = waitingImageView->movie()) movie->stop();
   waitingView->hide();
   if (!success) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/uitimer.h"
 #include "base/orbviewcontroller.h"
 
 class QKeyEvent;
@@ -65,6 +66,9 @@ class FeedbackViewController : public OrbMacViewController {
 
  public:
   static constexpr int kMaxFeedbackLength = 200;
+  // A submission without an answer in this time has failed (the page says
+  // so; a later answer is dropped).
+  static constexpr int kAnswerTimeoutMs = 60000;
 
   explicit FeedbackViewController(QWidget* parent = nullptr);
   ~FeedbackViewController() override;
@@ -117,6 +121,7 @@ class FeedbackViewController : public OrbMacViewController {
   bool isUploadLogs_ = true;
   bool editing_ = false;
   std::optional<Message> lastMessage_;
+  UiTimer answerTimer_;
 };
 
 }  // namespace orbui

@@ -148,6 +148,7 @@ UpgradeViewController::UpgradeViewController(QWidget* parent)
       versionInfo_(std::make_unique<orb::VersionInfo>()),
       autoCheckUpgradeTimer_(std::make_unique<UiTimer>()),
       installTimer_(std::make_unique<UiTimer>()),
+      manualCheckTimer_(std::make_unique<UiTimer>()),
       alive_(std::make_shared<bool>(true)) {
   setObjectName(QStringLiteral("UpgradeViewController"));
 }
@@ -338,6 +339,7 @@ void UpgradeViewController::orderFrontUpgradeWindowWithAppearType(int type) {
 }
 
 void UpgradeViewController::closeWindow() {
+  manualCheckTimer_->stop();
   if (auto* window = OrbMacWindowController::registeredInstance<UpgradeWindowController>()) window->hide();
 }
 
@@ -356,6 +358,13 @@ bool UpgradeViewController::checkUpgrade() {
     isDownloading_ = false;
     upgradeModel_->cancelUpdate();
     upgradeModel_->checkUpdate();
+    manualCheckTimer_->startOnce(kManualCheckTimeoutMs, this, [this] {
+      if (!isManualUpgrade_ || !isUpgrading_ || shown_ != Shown::kResult) return;
+      upgradeLog("checkUpgrade: no result in time");
+      upgradeModel_->cancelUpdate();
+      showUpgradeResult(orb::UpgradeModel::kServerUnreachable);
+      tellAboutPage(0, false);
+    });
     return false;
   }
   if (const std::optional<std::string> file = checkInstallFileInDownloadDirectory()) {
@@ -391,11 +400,15 @@ std::optional<std::string> UpgradeViewController::checkInstallFileInDownloadDire
 
 void UpgradeViewController::checkUpdateResult(uint32_t code) {
   autoCheckUpgradeTimer_->stop();
-  if (isManualUpgrade_) showUpgradeResult(code);
+  if (code != orb::UpgradeModel::kChecking) manualCheckTimer_->stop();
+  // A code the window has no text for is a check that failed (an error of
+  // the stack or the server): it says so rather than "checking" forever.
+  if (isManualUpgrade_) showUpgradeResult(upgradeResultText(code) != nullptr ? code : orb::UpgradeModel::kServerUnreachable);
   if (code != orb::UpgradeModel::kChecking) tellAboutPage(0, false);
 }
 
 void UpgradeViewController::getUpgradeVersionInfo(bool hasNewVersion, const orb::VersionInfo& info) {
+  manualCheckTimer_->stop();
   tellAboutPage(0, hasNewVersion);
   if (hasNewVersion) {
     if (!isManualUpgrade_ && isHasCacheFile_) {

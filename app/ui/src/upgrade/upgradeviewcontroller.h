@@ -58,6 +58,9 @@ class UpgradeViewController : public OrbMacViewController {
   static constexpr unsigned kAutoCheckLimit = 20;
   // The install watchdog (restarted at each progress report).
   static constexpr int kInstallWatchdogMs = 30000;
+  // A manual check that gets no result within this time has failed: the
+  // window says the server cannot be reached.
+  static constexpr int kManualCheckTimeoutMs = 30000;
 
   // The panels of the window.
   enum class Shown { kNone, kVersionInfo, kDownloadProgress, kInstallAlert, kInstallProgress, kResult, kKeptPackage };
@@ -183,6 +186,7 @@ class UpgradeViewController : public OrbMacViewController {
   std::unique_ptr<orb::VersionInfo> versionInfo_;
   std::unique_ptr<UiTimer> autoCheckUpgradeTimer_;
   std::unique_ptr<UiTimer> installTimer_;
+  std::unique_ptr<UiTimer> manualCheckTimer_;
   std::shared_ptr<bool> alive_;
   bool isManualUpgrade_ = false;
   bool isUpgrading_ = false;

@@ -34,6 +34,9 @@ namespace orbui {
 namespace dmvc_saving_local {
 
 const QString kSavedTitle = QStringLiteral("电子白板已保存");
+// Save-all when some files, or all of them, could not be written.
+const QString kPartlySavedTitle = QStringLiteral("部分电子白板保存失败");
+const QString kNotSavedTitle = QStringLiteral("电子白板保存失败");
 
 void saveLogLine(const QString& text) { orb::OrbModel::saveLog(text.toStdString()); }
 
@@ -81,8 +84,8 @@ QWidget* mainWindow() {
   return meetingWindow();
 }
 
-void showSavedNotice(const QString& path, QWidget* reference) {
-  SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(kSavedTitle, path);
+void showSavedNotice(const QString& path, QWidget* reference, const QString& title = kSavedTitle) {
+  SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(title, path);
   SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(reference, false);
 }
 
@@ -329,9 +332,9 @@ void DataMeetingViewController::saveAllWhiteBoardImageWithIsInMeetingView(bool i
           meeting->isQuitDataMeeting = false;
         }
 
-        // "Saved" only when something was: every write failing is not a save.
-        if (attempted > 0 && written == 0) return;
-        showSavedNotice(folder, reference);
+        // "Saved" only when every file was written; a failed file is said.
+        const QString title = written == attempted ? kSavedTitle : written == 0 ? kNotSavedTitle : kPartlySavedTitle;
+        showSavedNotice(folder, reference, title);
       });
 }
 

@@ -194,9 +194,14 @@ uint32_t IMtMeetingCtrl::OnCreateTerminalFeedback_Rsp(CMtMsg* msg, uint32_t, uin
   CreateTerFeedbackResult_Api rst{};
   rst.bSuccess = ok->value() ? 1 : 0;
   if (!rst.bSuccess) {
-    const auto* code = msg->GetBody<mt::TU32>(1);
-    if (!code) return 0;
-    rst.dwErrorCode = code->value();
+    // A refusal carries the platform's code; a failed transfer (an HTTP
+    // error) the error record with the HTTP code. Either is a failure the
+    // asker must learn of, with no code at all too.
+    if (const auto* code = msg->GetBody<mt::TU32>(1)) {
+      rst.dwErrorCode = code->value();
+    } else if (const auto* error = msg->GetBody<mt::TRestErrorInfo>(1)) {
+      rst.dwErrorCode = error->errorid();
+    }
   }
   (void)PostMsgToObserver(4157, &rst, nullptr, sizeof rst, 0);
   return 1;

@@ -427,7 +427,12 @@ TEST_F(MgRsltTest, ConferenceResults) {
        [](const ObjEvent& e) { SecondZero(e, 67728); }},
       {ev::Ev_MT_BLL_CreateTerminalFeedback_Rsp, {Bool(true)}, 4157,
        [](const ObjEvent& e) { ASSERT_EQ(e.len1, 8u); EXPECT_EQ(U32At(e.data1, 0), 1u); EXPECT_EQ(U32At(e.data1, 4), 0u); }},
-      {ev::Ev_MT_BLL_CreateTerminalFeedback_Rsp, {Bool(false)}, 0},
+      // A failure is always reported: without a code, and with the HTTP
+      // code of a failed transfer's error record.
+      {ev::Ev_MT_BLL_CreateTerminalFeedback_Rsp, {Bool(false)}, 4157,
+       [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); EXPECT_EQ(U32At(e.data1, 4), 0u); }},
+      {ev::Ev_MT_BLL_CreateTerminalFeedback_Rsp, {Bool(false), Err(404)}, 4157,
+       [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); EXPECT_EQ(U32At(e.data1, 4), 404u); }},
       {ev::Ev_MT_BLL_CreateTerminalFeedback_Rsp, {Bool(false), U32(3)}, 4157,
        [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); EXPECT_EQ(U32At(e.data1, 4), 3u); }},
       {ev::Ev_MT_BLL_RestEndAliConfRst_Ntf, {Bool(false), U32(3)}, 4156,

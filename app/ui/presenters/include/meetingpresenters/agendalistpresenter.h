@@ -45,13 +45,21 @@ AgendaListGeometry agendaListGeometry(bool empty, double totalHeight);
 // ---- time texts
 inline constexpr int kAgendaTimeWidthWithEnd = 84;
 inline constexpr int kAgendaTimeWidthManualEnd = 100;
+inline constexpr int kAgendaTimeWidthNextDay = 116;
 struct AgendaTimeText {
   std::string text;
   int width = kAgendaTimeWidthWithEnd;
 };
 // The row's time: "HH:mm-HH:mm" (84 wide) or "HH:mm-手动结束" (100 wide) when
 // the meeting has no end. The parts are the "HH:mm" of the two times.
-AgendaTimeText agendaRowTimeText(std::string_view startHourMinute, std::string_view endHourMinute);
+// An end on a later day than the start is marked: "HH:mm-次日HH:mm" one day
+// later, "HH:mm-HH:mm(+N天)" N days later (116 wide).
+AgendaTimeText agendaRowTimeText(std::string_view startHourMinute, std::string_view endHourMinute,
+                                 int endDaysLater = 0);
+// The days from the start's date to the end's, read from the "yyyy-MM-dd"
+// that the platform's time texts begin with (each in its own wall time);
+// 0 when either date cannot be read or the end lies before the start.
+int agendaEndDaysLater(std::string_view startTime, std::string_view endTime);
 // The copied time from the "MM-dd HH:mm" texts of start and end:
 // "start-end", or "start-手动结束" when the end is empty.
 std::string agendaShareTimeText(std::string_view startMonthDayTime, std::string_view endMonthDayTime);

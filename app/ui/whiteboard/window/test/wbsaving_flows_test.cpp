@@ -319,7 +319,8 @@ TEST_F(WbSavingFlowsTest, SaveAllWritesBoardsWithPicturesSkipsEmptyOnesThenLeave
 }
 
 // A file that cannot be written: logged, its board stays unsaved, the others
-// are saved, the leave still goes out. Every file failing shows no notice.
+// are saved, the leave still goes out. The notice says that files failed,
+// some or all of them.
 TEST_F(WbSavingFlowsTest, SaveAllWithFilesThatCannotBeWritten) {
   JoinWithBoards({Board("T1", 1), Board("T2", 2)});
   DrawLine("T1", "L1");
@@ -336,6 +337,9 @@ TEST_F(WbSavingFlowsTest, SaveAllWithFilesThatCannotBeWritten) {
   EXPECT_FALSE(Saved("T2"));
   EXPECT_EQ(QuitRequests(), (std::vector<uint32_t>{1}));
   EXPECT_TRUE(notice()->isVisible());
+  EXPECT_EQ(orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->titleString,
+            QStringLiteral("部分电子白板保存失败"));
+  EXPECT_EQ(noticeDetail(), folder);
   notice()->hide();
 
   // The chosen "folder" is a file: nothing can be written.
@@ -351,7 +355,9 @@ TEST_F(WbSavingFlowsTest, SaveAllWithFilesThatCannotBeWritten) {
   EXPECT_FALSE(Saved("T1"));
   EXPECT_FALSE(Saved("T2"));
   EXPECT_EQ(QuitRequests(), (std::vector<uint32_t>{1}));
-  EXPECT_FALSE(notice()->isVisible());
+  EXPECT_TRUE(notice()->isVisible());
+  EXPECT_EQ(orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->titleString,
+            QStringLiteral("电子白板保存失败"));
   log.Stop();
   EXPECT_NE(log.Text().find("saveAllWhiteBoardImage:fail " +
                             QDir(folder).filePath(QStringLiteral("白板2") + kStamp + ".png").toStdString()),

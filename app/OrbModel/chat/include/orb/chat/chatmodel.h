@@ -109,6 +109,12 @@ using ChatFileSessions = std::map<uint32_t, uint64_t>;
 
 class ChatModel : public UserInformationModel {
  public:
+  // A one-to-one picture being sent whose transfer shows no progress for
+  // this long is given up and sent once more; the second attempt that
+  // stalls too leaves the message failed (the user may send it again).
+  static constexpr int64_t kPictureStallMs = 30'000;
+  static constexpr int kPictureSendAttempts = 2;
+
   using Note = mtc::platform::Notification;
 
   // What the model needs of the desktop (null: the default).
@@ -514,6 +520,26 @@ class ChatModel : public UserInformationModel {
   bool transferEnded(uint32_t contextId) const;
   static constexpr size_t kEndedTransfers = 64;
   std::deque<uint32_t> endedTransfers_;
+  // The watch over a sent picture's transfer, by its session (queue only):
+  // what its request held, which attempt it is, the timer of its stall.
+  struct PictureStall {
+    std::string destination;
+    std::string path;
+    uint32_t size = 0;
+    uint32_t contextId = 0;
+    int attempt = 1;
+    uint64_t generation = 0;
+    std::shared_ptr<MainTimer> timer;
+  };
+  std::map<uint64_t, PictureStall> pictureStalls_;
+  // The attempt a re-sent picture's next request answer opens, by context id.
+  std::map<uint32_t, int> pictureRetries_;
+  uint64_t pictureStallGeneration_ = 0;
+  void armPictureStall(uint64_t session);
+  void dropPictureStall(uint64_t session);
+  void pictureStalled(uint64_t session, uint64_t generation);
+  // Ends the transfer at `at` as failed with the stack's error id.
+  void failTransferAt(int64_t at, uint32_t errId);
   // The transfer's state into its conversation of the list.
   void updateTransferConversation(const ChatFileData& file, const ChatData& chat, int32_t state);
   // Moves <pictures>/<sourceName> to <pictures>/<month of the entry>/<its name>.

@@ -42,6 +42,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mtc/platform/notification.h"
@@ -136,6 +137,10 @@ class SelectContactModel : public ContactsModel {
   std::vector<SelectedContactDataPtr> selectedContactArray() const;
   ChatroomDataCPtr chatroomData() const;
   // The department's name from the model's cache ("%s%lu"), or nothing.
+  // The key a department has in the picker's and the tree's dictionaries:
+  // the user domain's id and the department number, kept apart so that ids
+  // of any length never make the same key.
+  static std::string departmentKey(std::string_view userDomainNiid, uint64_t departmentId);
   std::optional<std::string> getDepartmentNameWithUserDomainNiid(const std::string& userDomainNiid,
                                                                  uint64_t departmentId) const;
 

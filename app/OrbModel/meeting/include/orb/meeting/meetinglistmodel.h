@@ -144,6 +144,10 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void clearSearchResultArray();
   // The ordered insert under the list lock.
   void addMeetingData(MeetingDataPtr data);
+  // Moves the first entry with that number to the top, in one step under
+  // the list lock (a page of the list may be landing meanwhile). Its index
+  // before the move; -1 when no entry has the number.
+  int64_t moveMeetingDataToTop(std::string_view e164);
   // The rate of the first entry with that number (none: nothing).
   void addMeetingBitRate(int64_t rate, std::optional<std::string_view> e164);
   // A room is shown when it is not exclusive or has exclusive users.
