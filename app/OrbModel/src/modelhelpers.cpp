@@ -4,6 +4,7 @@
 #include <json/json.h>
 #include <unicode/utf8.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,11 +19,20 @@
 
 namespace orb {
 
+namespace modelhelpers_console {
+std::atomic<bool> g_echo{true};
+}  // namespace modelhelpers_console
+
+void SetConsoleLogEcho(bool echo) { modelhelpers_console::g_echo.store(echo); }
+bool ConsoleLogEcho() { return modelhelpers_console::g_echo.load(); }
+
 void ConsoleLog(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  (void)std::fwrite(line.data(), 1, line.size(), stderr);
-  OrbModel::saveLog(text);
+  if (modelhelpers_console::g_echo.load()) {
+    std::string line(text);
+    line += '\n';
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  OrbModel::saveConsoleLog(text);
 }
 
 const char* FieldKindName(FieldKind kind) {
