@@ -32,7 +32,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_loading_gif  # noqa: E402
 
-STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disable", "-select", "-selected", "-在线", "-离线")
+STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disabled", "-disable", "-select", "-selected", "-在线", "-离线")
 SUPER = 4  # supersampling per axis
 
 # The theme the button icons come from, and each button's icon by name.
@@ -65,13 +65,14 @@ THEME_ICONS = {
     "截图-关闭": "window-close",
     "截图-完成": "object-select",
     "登录中": "content-loading",
+    "视频设置-未检测到摄像头": "camera-disabled",
 }
 # The screenshot tool's shapes, drawn here.
 SHAPES = {"截图-方形": "shape-rect", "截图-圆形": "shape-circle", "截图-箭头": "shape-arrow"}
 # The icons' ink by state; "聊天-发送失败" is red whatever its state.
 INK = {"": (0.33, 0.33, 0.36), "-normal": (0.33, 0.33, 0.36), "-hover": (0.12, 0.58, 0.85),
        "-down": (0.06, 0.40, 0.66), "-pressed": (0.06, 0.40, 0.66), "-press": (0.06, 0.40, 0.66),
-       "-disable": (0.72, 0.72, 0.72)}
+       "-disable": (0.72, 0.72, 0.72), "-disabled": (0.72, 0.72, 0.72)}
 RED = (0.90, 0.22, 0.21)
 
 
@@ -98,7 +99,7 @@ def state_colour(rgb, state):
         return tuple(min(1.0, c * 0.7 + 0.3) for c in rgb)
     if state in ("-down", "-pressed", "-press"):
         return tuple(c * 0.7 for c in rgb)
-    if state in ("-disable", "-离线"):
+    if state in ("-disable", "-disabled", "-离线"):
         grey = 0.3 * r + 0.59 * g + 0.11 * b
         return (grey * 0.6 + 0.3,) * 3
     return rgb
@@ -119,6 +120,8 @@ def size_of(name):
         return (160, 80)
     if "logo" in stem or stem == "Vudederorar":
         return (80, 80)
+    if stem.startswith("视频设置-未检测到摄像头"):
+        return (64, 64)
     if "加载失败" in stem:
         return (120, 90)
     if stem.startswith("暂无"):
@@ -145,7 +148,7 @@ def kind_of(name):
     if stem.startswith("消息提示"):
         return "badge"
     if "三角" in stem:
-        return "triangle-down" if ("down" in name or "-下" in stem) else "triangle-right"
+        return "triangle-down" if ("down" in name or "-下" in stem or "下拉" in stem) else "triangle-right"
     if "logo" in stem or stem == "Vudederorar":
         return "logo"
     if "已勾选框" in stem or stem.endswith("_已勾选"):
@@ -275,7 +278,10 @@ def draw(name):
                 x0 = side + 6 + i * (w - side - 12) / 3
                 c.fill(rounded_rect(x0, h * 0.38, x0 + (w - side - 12) / 3 - 6, h * 0.62, 3), blue)
     elif kind == "theme":
-        theme_picture(c, THEME_ICONS[stem], RED if stem == "聊天-发送失败" else INK.get(state, INK[""]))
+        ink = RED if stem == "聊天-发送失败" else INK.get(state, INK[""])
+        if stem.startswith("视频设置-"):
+            ink = INK["-disable"]
+        theme_picture(c, THEME_ICONS[stem], ink)
     elif kind.startswith("shape-"):
         ink = INK.get(state, INK[""])
         if kind == "shape-rect":

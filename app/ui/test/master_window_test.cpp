@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "geometry_faults.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "golden.h"
@@ -388,6 +389,44 @@ TEST_F(MasterWindowTest, TabsShowTheirPages) {
   page->meetingButtonClicked();
   drain();
   EXPECT_FALSE(OrbViewController::shareInstance<orbui::MeetingInformationViewController>()->meetingInfoView->isVisible());
+}
+
+TEST_F(MasterWindowTest, AtItsSmallestSizeEveryTabFitsWithNothingOverlapping) {
+  Open();
+  // Asked for less, the window keeps the size its views are laid out for.
+  window->resize(480, 300);
+  drain();
+  EXPECT_EQ(window->minimumSize(), QSize(MasterViewController::kWidth, MasterViewController::kHeight));
+  EXPECT_EQ(window->size(), QSize(MasterViewController::kWidth, MasterViewController::kHeight));
+  for (const char* tab : {"homepageButton", "meetingButton", "historyButton", "contactsButton"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(click(QString::fromLatin1(tab)));
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+  }
+}
+
+TEST_F(MasterWindowTest, ThePersonalInformationPopoverDrawsItsOwnBackground) {
+  Open();
+  page->portraitButtonClicked();
+  drain();
+  QWidget* popover = page->findChild<QWidget*>(QStringLiteral("PersonalInfoViewController"));
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(popover->isVisible());
+  // The page drawn whole: the popover's edge rows are its own white, not
+  // the page beneath showing through.
+  const QImage shot = grabWidget(page);
+  const QRect box = popover->geometry();
+  int notWhite = 0;
+  for (int x = box.left() + 4; x < box.right() - 4; ++x) {
+    for (int y : {box.top() + 2, box.bottom() - 2}) {
+      const QRgb p = shot.pixel(x, y);
+      if (qRed(p) < 245 || qGreen(p) < 245 || qBlue(p) < 245) ++notWhite;
+    }
+  }
+  EXPECT_EQ(notWhite, 0) << "of " << 2 * (box.width() - 8) << " edge pixels";
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(popover)), "");
+  page->portraitButtonClicked();
+  drain();
 }
 
 TEST_F(MasterWindowTest, CurrentMeetingCard) {

@@ -4,6 +4,8 @@
 // ring), the share's label and zoom, and the lock button's look.
 #include <gtest/gtest.h>
 
+#include "geometry_faults.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -209,6 +211,10 @@ TEST_F(VideoAreaTest, TheLayoutMenuOpensUnderItsButtonAndItsCurrentEntryOnlyClos
   EXPECT_EQ(view->selectViewStyleView->x(), view->viewStyleChangeButton->x() - 37);
   EXPECT_FALSE(view->selectSpeakerImage->isHidden());
   EXPECT_TRUE(view->selectGalleryImage->isHidden());
+  // Its two entries apart, each inside the menu, the menu on a background.
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(view->selectViewStyleView)), "");
+  EXPECT_FALSE(view->galleryViewButton->geometry().intersects(view->speakerViewButton->geometry()));
+  EXPECT_TRUE(view->selectViewStyleView->autoFillBackground());
   view->changeSpeakerStyleButtonClicked();
   EXPECT_TRUE(view->selectViewStyleView->isHidden());
   EXPECT_TRUE(model->meetingDetailData()->isSpeakerViewStyle());
