@@ -14,6 +14,7 @@
 #include "modeltext.h"
 #include "mtc/platform/dispatch.h"
 #include "mtapi/mtapi_structs.h"
+#include "mtlog/mtlog.h"
 #include "orb/orbmodel.h"
 #include "orb/pinyin.h"
 
@@ -23,7 +24,11 @@ namespace modelhelpers_console {
 std::atomic<bool> g_echo{true};
 }  // namespace modelhelpers_console
 
-void SetConsoleLogEcho(bool echo) { modelhelpers_console::g_echo.store(echo); }
+void SetConsoleLogEcho(bool echo) {
+  modelhelpers_console::g_echo.store(echo);
+  // The stack's own terminal lines follow: its log files keep them.
+  mtLogTerminalEnable(echo ? 1 : 0);
+}
 bool ConsoleLogEcho() { return modelhelpers_console::g_echo.load(); }
 
 void ConsoleLog(std::string_view text) {

@@ -272,6 +272,11 @@ void OrbMeetingRoad::ExpectAQuietTerminalAndLeanLogs() {
   for (const char* noise : {"system model:", "需要重写", "image:", " addr:"}) {
     EXPECT_EQ(terminal.find(noise), std::string::npos) << "\"" << noise << "\" on orb's terminal:\n" << terminal;
   }
+  // Nor the stack's log lines and prints (each starts with its time stamp).
+  std::istringstream terminalLines(terminal);
+  for (std::string line; std::getline(terminalLines, line);) {
+    EXPECT_FALSE(!line.empty() && line[0] >= '0' && line[0] <= '9') << "a log line on orb's terminal: " << line;
+  }
   // Each log line is one event: no meeting-window line twice in a row in a
   // log file (the console and the application log are one file here), and
   // every file of the profile within its bound.
@@ -307,7 +312,6 @@ void OrbMeetingRoad::ExpectAQuietTerminalAndLeanLogs() {
   }
   // A meeting of a few minutes leaves a profile of well under 4 MB.
   EXPECT_LT(total, uintmax_t(4) << 20) << sizes;
-  std::cerr << "profile after the road (" << total << " bytes):\n" << sizes;
 }
 
 Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeconds) {

@@ -341,6 +341,11 @@ int lcprintfon() {
   return 0;
 }
 
+void mtLogTerminalEnable(int on) {
+  s_bPrintOff.store(on == 0);
+  mtlog_internal::SetConsoleOn(on != 0);
+}
+
 int lcprintfoff() {
   s_bPrintOff.store(true);
   ZurPrintf(1, 0, "[lcprintfoff] hide printf log!!!\n");

@@ -25,9 +25,10 @@ namespace orb {
 // log and, while the echo is on, to standard error as well.
 void ConsoleLog(std::string_view text);
 // Whether console-log lines are echoed on standard error (on by default, as
-// for the headless programs and tools). The desktop program turns it off:
-// its terminal carries only its own messages to the user, and the console
-// log is the application log.
+// for the headless programs and tools), and with them the stack's own
+// terminal lines (its console prints and WARN lines). The desktop program
+// turns it off: its terminal carries only its own messages to the user, and
+// the console log is the application log.
 void SetConsoleLogEcho(bool echo);
 bool ConsoleLogEcho();
 

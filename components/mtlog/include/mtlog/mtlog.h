@@ -72,6 +72,11 @@ void mtLogTimeStamp(char* buffer, int size);
 // Shell commands of the API: console prints and mtLogError back on / off.
 int lcprintfon();
 int lcprintfoff();
+// Whether the log writes to the process's terminal at all: the console
+// prints above and the log lines the console gets (WARN and up). On by
+// default; a program whose terminal belongs to its user (the desktop
+// client) turns it off, and its lines then go to the log files only.
+void mtLogTerminalEnable(int on);
 
 namespace MTLOG {
 
