@@ -204,6 +204,18 @@ TEST_F(VideoAreaTest, GalleryPagesOfNineMembersAndTheFallBack) {
   EXPECT_EQ(view->speakerViewCurrentPage, 0);
 }
 
+TEST_F(VideoAreaTest, AtItsDefaultAndMinimumSizeTheWindowsControlsFitWithNothingOverlapping) {
+  SetMembers(3);
+  SetPlayed({PlayedStream(3, "terminal 3"), PlayedStream(2, "terminal 2")});
+  Reload();
+  for (const QSize size : {QSize(orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight), window->minimumSize()}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    advance(100);
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(window)), "");
+  }
+}
+
 TEST_F(VideoAreaTest, TheLayoutMenuOpensUnderItsButtonAndItsCurrentEntryOnlyClosesIt) {
   view->viewStyleChangeButtonClicked();
   ASSERT_FALSE(view->selectViewStyleView->isHidden());
