@@ -412,18 +412,18 @@ TEST_F(MasterWindowTest, ThePersonalInformationPopoverDrawsItsOwnBackground) {
   QWidget* popover = page->findChild<QWidget*>(QStringLiteral("PersonalInfoViewController"));
   ASSERT_NE(popover, nullptr);
   ASSERT_TRUE(popover->isVisible());
-  // The page drawn whole: the popover's edge rows are its own white, not
-  // the page beneath showing through.
+  // The page drawn whole: nothing of the home page beneath (its blue
+  // action tiles) shows through the popover.
   const QImage shot = grabWidget(page);
   const QRect box = popover->geometry();
-  int notWhite = 0;
-  for (int x = box.left() + 4; x < box.right() - 4; ++x) {
-    for (int y : {box.top() + 2, box.bottom() - 2}) {
+  int through = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
       const QRgb p = shot.pixel(x, y);
-      if (qRed(p) < 245 || qGreen(p) < 245 || qBlue(p) < 245) ++notWhite;
+      if (qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) > 110 && qGreen(p) < 180) ++through;
     }
   }
-  EXPECT_EQ(notWhite, 0) << "of " << 2 * (box.width() - 8) << " edge pixels";
+  EXPECT_EQ(through, 0) << "pixels of the page's tiles inside the popover " << box.x() << "," << box.y();
   EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(popover)), "");
   page->portraitButtonClicked();
   drain();
