@@ -6,6 +6,8 @@
 // during a meeting, and the golden picture of the home page.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -403,6 +405,19 @@ TEST_F(MasterWindowTest, AtItsSmallestSizeEveryTabFitsWithNothingOverlapping) {
     ASSERT_TRUE(click(QString::fromLatin1(tab)));
     EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
   }
+  // The messages tab's server banner in each of its states: one text at a time.
+  auto* history = OrbViewController::shareInstance<orbui::HistoryViewController>();
+  ASSERT_TRUE(click(QStringLiteral("historyButton")));
+  const std::function<void()> states[] = {[history] { history->showDisconnectServerView(true, false); },
+                                          [history] { history->showConnectingView(); },
+                                          [history] { history->showDisconnectServerView(true, true); }};
+  for (const auto& state : states) {
+    state();
+    drain();
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+  }
+  history->showDisconnectServerView(false, false);
+  drain();
 }
 
 TEST_F(MasterWindowTest, ThePersonalInformationPopoverDrawsItsOwnBackground) {
