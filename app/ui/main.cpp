@@ -8,9 +8,13 @@
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "base/stopsignals.h"
+#include "orb/modelhelpers.h"
 #include "shell/appdelegate.h"
 
 int main(int argc, char** argv) {
+  // The terminal carries orb's own messages to the user only: the console
+  // log goes to the application log.
+  orb::SetConsoleLogEcho(false);
   // The platform plugin is Qt's choice (xcb on X) unless QT_QPA_PLATFORM says.
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -11,11 +11,14 @@ go) and "chatimages.qrc", the Qt resource that lists them under the prefix
 animated images made by gen_loading_gif.py, listed with ".gif" as their
 alias (":/chatimages/登录中.gif", for QMovie).
 
-The artwork is the project's own placeholder: plain shapes whose size and
-kind follow the name (portraits, badges, triangles, check boxes, buttons),
-the colour taken from the name without its state, the state ("-normal",
-"-hover", "-down", "-disable", "-在线", "-离线") lighter, darker or grey.
-Pure Python (zlib), the same bytes on every run.
+The artwork: the portraits, badges, triangles, check boxes, the screenshot
+tool's shapes and the empty-list pictures are drawn here (the project's own);
+every button's picture is an icon of the Adwaita icon theme (Debian's
+adwaita-icon-theme, CC-BY-SA-3.0 or LGPL-3, see LICENSES.md beside the
+output), chosen by the icon's name in THEME_ICONS and recoloured for the
+state ("-normal", "-hover", "-down", "-disable"). A button name with neither
+an icon nor a drawing of its own stops the run: no name goes without its
+picture. Pure Python (zlib), the same bytes on every run.
 """
 
 import argparse
@@ -29,8 +32,48 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_loading_gif  # noqa: E402
 
-STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disable", "-select", "-selected", "-在线", "-离线")
+STATES = ("-normal", "-hover", "-down", "-pressed", "-press", "-disabled", "-disable", "-select", "-selected", "-在线", "-离线")
 SUPER = 4  # supersampling per axis
+
+# The theme the button icons come from, and each button's icon by name.
+THEME_DIR = "/usr/share/icons/Adwaita"
+THEME_SIZES = (16, 24, 32, 48, 64, 96)
+THEME_ICONS = {
+    "聊天-图片": "insert-image",
+    "聊天-截图": "applets-screenshooter",
+    "聊天-截图-下拉": "pan-down",
+    "聊天-创建群组": "contact-new",
+    "聊天-历史消息": "document-open-recent",
+    "聊天-视频": "camera-video",
+    "聊天发消息": "document-send",
+    "聊天群组-改名": "document-edit",
+    "创建群组": "system-users",
+    "消息管理器入口": "view-list",
+    "临时讨论组-解散": "edit-delete",
+    "固定讨论组-解散": "edit-delete",
+    "搜索框删除": "edit-clear",
+    "日历": "x-office-calendar",
+    "聊天-发送失败": "dialog-error",
+    "弹框面板-关闭": "window-close",
+    "组织架构-刷新": "view-refresh",
+    "通讯录发消息": "chat-message-new",
+    "通讯录呼叫": "call-start",
+    "截图-画笔": "document-edit",
+    "截图-文本": "insert-text",
+    "截图-撤回": "edit-undo",
+    "截图-保存": "document-save",
+    "截图-关闭": "window-close",
+    "截图-完成": "object-select",
+    "登录中": "content-loading",
+    "视频设置-未检测到摄像头": "camera-disabled",
+}
+# The screenshot tool's shapes, drawn here.
+SHAPES = {"截图-方形": "shape-rect", "截图-圆形": "shape-circle", "截图-箭头": "shape-arrow"}
+# The icons' ink by state; "聊天-发送失败" is red whatever its state.
+INK = {"": (0.33, 0.33, 0.36), "-normal": (0.33, 0.33, 0.36), "-hover": (0.12, 0.58, 0.85),
+       "-down": (0.06, 0.40, 0.66), "-pressed": (0.06, 0.40, 0.66), "-press": (0.06, 0.40, 0.66),
+       "-disable": (0.72, 0.72, 0.72), "-disabled": (0.72, 0.72, 0.72)}
+RED = (0.90, 0.22, 0.21)
 
 
 def file_stem(name):
@@ -56,7 +99,7 @@ def state_colour(rgb, state):
         return tuple(min(1.0, c * 0.7 + 0.3) for c in rgb)
     if state in ("-down", "-pressed", "-press"):
         return tuple(c * 0.7 for c in rgb)
-    if state in ("-disable", "-离线"):
+    if state in ("-disable", "-disabled", "-离线"):
         grey = 0.3 * r + 0.59 * g + 0.11 * b
         return (grey * 0.6 + 0.3,) * 3
     return rgb
@@ -73,6 +116,12 @@ def size_of(name):
         return (10, 10)
     if "勾选框" in stem:
         return (14, 14)
+    if stem.startswith("Clarivo"):
+        return (160, 80)
+    if "logo" in stem or stem == "Vudederorar":
+        return (80, 80)
+    if stem.startswith("视频设置-未检测到摄像头"):
+        return (64, 64)
     if "加载失败" in stem:
         return (120, 90)
     if stem.startswith("暂无"):
@@ -90,13 +139,19 @@ def size_of(name):
 
 def kind_of(name):
     stem, _ = split_state(name)
+    if stem in SHAPES:
+        return SHAPES[stem]
+    if stem in THEME_ICONS:
+        return "theme"
     if "头像" in stem or stem == "临时讨论组":
         return "portrait"
     if stem.startswith("消息提示"):
         return "badge"
     if "三角" in stem:
-        return "triangle-down" if ("down" in name or "-下" in stem) else "triangle-right"
-    if "已勾选框" in stem:
+        return "triangle-down" if ("down" in name or "-下" in stem or "下拉" in stem) else "triangle-right"
+    if "logo" in stem or stem == "Vudederorar":
+        return "logo"
+    if "已勾选框" in stem or stem.endswith("_已勾选"):
         return "check-on"
     if "部分勾选框" in stem:
         return "check-part"
@@ -189,8 +244,8 @@ def draw(name):
                (x - w / 2) ** 2 + (y - h / 2) ** 2 <= (w / 2) ** 2, white)
     elif kind == "badge":
         red = (0.93, 0.25, 0.25)
+        # The count is written over it.
         c.fill(rounded_rect(0, 0, w, h, h / 2), red)
-        c.fill(circle(w / 2, h / 2, h * 0.15), white)
     elif kind == "triangle-right":
         c.fill(triangle((w * 0.30, h * 0.15), (w * 0.80, h * 0.50), (w * 0.30, h * 0.85)), colour)
     elif kind == "triangle-down":
@@ -208,14 +263,122 @@ def draw(name):
             else:
                 c.fill(triangle((w * 0.22, h * 0.50), (w * 0.42, h * 0.72), (w * 0.42, h * 0.56)), white)
                 c.fill(triangle((w * 0.36, h * 0.66), (w * 0.80, h * 0.28), (w * 0.42, h * 0.74)), white)
+    elif kind == "logo":
+        # The application's mark: a blue disc circled by a ring, the ring's
+        # gap at the upper right; the wide variant sets it at the left.
+        side = min(w, h)
+        cx, cy, r = side / 2, h / 2, side * 0.46
+        blue, light = (0.12, 0.50, 0.85), (0.55, 0.78, 0.96)
+        c.fill(circle(cx, cy, r * 0.55), blue)
+        c.fill(lambda x, y: r * 0.78 <= ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 <= r and
+               not (x > cx and y < cy and (x - cx) > (cy - y) * 0.5), light)
+        c.fill(circle(cx + r * 0.62, cy - r * 0.62, r * 0.13), blue)
+        if w > h:
+            for i in range(3):
+                x0 = side + 6 + i * (w - side - 12) / 3
+                c.fill(rounded_rect(x0, h * 0.38, x0 + (w - side - 12) / 3 - 6, h * 0.62, 3), blue)
+    elif kind == "theme":
+        ink = RED if stem == "聊天-发送失败" else INK.get(state, INK[""])
+        if stem.startswith("视频设置-"):
+            ink = INK["-disable"]
+        theme_picture(c, THEME_ICONS[stem], ink)
+    elif kind.startswith("shape-"):
+        ink = INK.get(state, INK[""])
+        if kind == "shape-rect":
+            outer, inner = rounded_rect(w * 0.15, h * 0.22, w * 0.85, h * 0.78, 1.5), \
+                rounded_rect(w * 0.15 + 1.6, h * 0.22 + 1.6, w * 0.85 - 1.6, h * 0.78 - 1.6, 0.5)
+            c.fill(lambda x, y: outer(x, y) and not inner(x, y), ink)
+        elif kind == "shape-circle":
+            r = min(w, h) * 0.34
+            c.fill(lambda x, y: r - 1.6 <= ((x - w / 2) ** 2 + (y - h / 2) ** 2) ** 0.5 <= r, ink)
+        else:
+            # A diagonal shaft with its head at the top right.
+            c.fill(lambda x, y: abs((x - w * 0.2) - (h * 0.8 - y)) <= 1.3 and w * 0.2 <= x <= w * 0.72, ink)
+            c.fill(triangle((w * 0.82, h * 0.18), (w * 0.50, h * 0.26), (w * 0.74, h * 0.50)), ink)
     elif kind == "broken":
         c.fill(rounded_rect(0, 0, w, h, 4), (0.90, 0.90, 0.90))
         c.fill(triangle((w * 0.2, h * 0.8), (w * 0.45, h * 0.35), (w * 0.65, h * 0.8)), (0.70, 0.70, 0.70))
         c.fill(circle(w * 0.72, h * 0.30, h * 0.09), (0.70, 0.70, 0.70))
     else:
-        c.fill(rounded_rect(1, 1, w - 1, h - 1, min(w, h) * 0.22), colour)
-        c.fill(circle(w / 2, h / 2, min(w, h) * 0.18), white)
+        raise SystemExit("no picture for %r: give it a theme icon (THEME_ICONS) or a drawing" % name)
     return c.png()
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGBA PNG (no interlace): (w, h, rows of (r, g, b, a) 0..255)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit("%s: not a PNG" % path)
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        tag = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour != 6 or interlace != 0:
+                raise SystemExit("%s: not 8-bit RGBA" % path)
+        elif tag == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = w * 4
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(w)])
+        prev = line
+    return w, h, rows
+
+
+def theme_icon_path(icon, size):
+    """The theme's symbolic picture of the icon at the smallest size not under `size`."""
+    for s in [s for s in THEME_SIZES if s >= size] + list(reversed(THEME_SIZES)):
+        for folder in ("actions", "ui", "devices", "legacy", "mimetypes", "status", "apps", "places"):
+            path = os.path.join(THEME_DIR, "%dx%d" % (s, s), folder, icon + "-symbolic.symbolic.png")
+            if os.path.exists(path):
+                return path
+    raise SystemExit("no icon %r in %s (install adwaita-icon-theme)" % (icon, THEME_DIR))
+
+
+def theme_picture(c, icon, rgb):
+    """The icon's coverage, scaled to the canvas (area average), painted in rgb."""
+    side = min(c.w, c.h)
+    sw, sh, rows = read_png(theme_icon_path(icon, side))
+    ox, oy = (c.w - side) // 2, (c.h - side) // 2
+    for y in range(side):
+        for x in range(side):
+            x0, x1 = x * sw / side, (x + 1) * sw / side
+            y0, y1 = y * sh / side, (y + 1) * sh / side
+            total = area = 0.0
+            for yy in range(int(y0), min(sh, int(y1 + 0.999))):
+                for xx in range(int(x0), min(sw, int(x1 + 0.999))):
+                    wx = min(x1, xx + 1) - max(x0, xx)
+                    wy = min(y1, yy + 1) - max(y0, yy)
+                    if wx <= 0 or wy <= 0:
+                        continue
+                    total += rows[yy][xx][3] / 255.0 * wx * wy
+                    area += wx * wy
+            alpha = total / area if area else 0.0
+            if alpha > 0:
+                c.px[(oy + y) * c.w + ox + x] = (rgb[0], rgb[1], rgb[2], alpha)
 
 
 def read_names(path):

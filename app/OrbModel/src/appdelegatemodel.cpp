@@ -409,7 +409,6 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   // The data store's re-initialisation marks it usable again.
   observe(kEvReInitDss, &AppDelegateModel::reInitDssNotify);
 
-  imageSlide();
   // A crash of the last run, now that the stack can take its record.
   reportPendingCrash();
 }
@@ -483,7 +482,6 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
     return;
   }
   logText(FormatText("crash mail count:%lu", 0UL));
-  if (isSignal) imageSlide();
   std::string stack;
   for (size_t i = 0; i < callStack.size(); ++i) {
     if (i != 0) stack += "\n";
@@ -494,7 +492,7 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
   const std::string report = "\n\n\n=============异常崩溃报告=============\n当前版本:\n" + current +
                              "\n崩溃发生的时间:\n " + TimeUtil::getCurrentPreciseSystemTime() + "\n系统版本:\n" +
                              MacSystemUtil::systemVersion() + "\n\n崩溃类型:\n" + name + "\n崩溃原因:\n" + reason +
-                             "\n\n\n\n堆栈信息:\n" + stack;
+                             "\n\n\n\n堆栈信息:\n" + stack + loadedImagesSection(isSignal);
   logText(report);
   if (reason.rfind("Could not load NIB", 0) == 0) {
     logText("Could not load NIB ,ndfd()");
@@ -655,6 +653,17 @@ std::vector<std::string> AppDelegateModel::imageSlide(const std::vector<LoadedIm
 }
 
 void AppDelegateModel::imageSlide() { (void)imageSlide(loadedImages()); }
+
+std::string AppDelegateModel::loadedImagesSection(bool isSignal) {
+  // A signal's stack is addresses: the report carries the loaded images and
+  // their load addresses that resolve them. It is the only place they go.
+  if (!isSignal) return {};
+  std::string section = "\n\n已加载的映像:";
+  for (const LoadedImage& image : loadedImages()) {
+    section += FormatText("\nimage:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
+  }
+  return section;
+}
 
 // ---- log packages -------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <json/json.h>
 #include <unicode/utf8.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,16 +14,30 @@
 #include "modeltext.h"
 #include "mtc/platform/dispatch.h"
 #include "mtapi/mtapi_structs.h"
+#include "mtlog/mtlog.h"
 #include "orb/orbmodel.h"
 #include "orb/pinyin.h"
 
 namespace orb {
 
+namespace modelhelpers_console {
+std::atomic<bool> g_echo{true};
+}  // namespace modelhelpers_console
+
+void SetConsoleLogEcho(bool echo) {
+  modelhelpers_console::g_echo.store(echo);
+  // The stack's own terminal lines follow: its log files keep them.
+  mtLogTerminalEnable(echo ? 1 : 0);
+}
+bool ConsoleLogEcho() { return modelhelpers_console::g_echo.load(); }
+
 void ConsoleLog(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  (void)std::fwrite(line.data(), 1, line.size(), stderr);
-  OrbModel::saveLog(text);
+  if (modelhelpers_console::g_echo.load()) {
+    std::string line(text);
+    line += '\n';
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  OrbModel::saveConsoleLog(text);
 }
 
 const char* FieldKindName(FieldKind kind) {

@@ -125,9 +125,25 @@ std::shared_ptr<const TMTUserInfoFromAps_Api> heldApsInfo() {
 }  // namespace
 
 
+namespace orbmodel_savelog {
+// The console-log line this thread wrote last, until its next log line.
+thread_local std::string t_consoleLine;
+thread_local bool t_consoleLinePending = false;
+}  // namespace orbmodel_savelog
+
 void OrbModel::saveLog(std::string_view text) {
+  if (orbmodel_savelog::t_consoleLinePending) {
+    orbmodel_savelog::t_consoleLinePending = false;
+    if (orbmodel_savelog::t_consoleLine == text) return;  // already in the file
+  }
   const std::string line(text);
   mtLogInfo("OrbModel", __LINE__, "MDL_MTAPI_BS", "%s", line.c_str());
+}
+
+void OrbModel::saveConsoleLog(std::string_view text) {
+  saveLog(text);
+  orbmodel_savelog::t_consoleLine.assign(text.data(), text.size());
+  orbmodel_savelog::t_consoleLinePending = true;
 }
 
 // ---- objects

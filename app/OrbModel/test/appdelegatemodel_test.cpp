@@ -234,11 +234,13 @@ TEST_P(AppStartTest, TheStepsGoThroughTheOwnerInOrder) {
   const std::string text = log.Text();
   size_t at = 0;
   for (const char* line : {"startService start", "MtEntityPtr()->MtStart start", "getLocalIPValue strart",
-                           "getLocalIPValue end", "StartMtService", "image:"}) {
+                           "getLocalIPValue end", "StartMtService"}) {
     const size_t pos = text.find(line, at);
     EXPECT_NE(pos, std::string::npos) << line;
     if (pos != std::string::npos) at = pos;
   }
+  // The loaded images are listed in a crash report only, not at every start.
+  EXPECT_EQ(text.find("image:"), std::string::npos) << text;
   EXPECT_EQ(log.Errors(), "");
 }
 
@@ -616,6 +618,11 @@ TEST_F(AppDelegateModelTest, OnlyTheFirstCrashIsReportedTheSecondLogsTheThirdIsS
   (void)Drain();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Agent_Report_Exception_Log_Cmd));
   const std::string first = ReadFile(DocumentDir() + "/Crash/CrashFile.txt");
+  // A signal's report lists the loaded images, this program first, with their load addresses.
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  EXPECT_NE(first.find(std::string("\n\n已加载的映像:\nimage:") + self + " addr:"), std::string::npos) << first;
+  EXPECT_NE(first.find("libc.so"), std::string::npos) << first;
   for (const char* name : {"second", "third"}) {
     mtlogtest::DebugLogCapture log(::testing::TempDir() + "app_crash2_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                    [this] { bus_.RunUntilIdle(); });

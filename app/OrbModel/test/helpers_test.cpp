@@ -18,6 +18,7 @@
 #include "orb/logindata.h"
 #include "orb/modeldata.h"
 #include "orb/modelhelpers.h"
+#include "orb/orbmodel.h"
 #include "orb/pinyin.h"
 #include "orb/secretbuffer.h"
 #include "zurtest/temp_dir.h"
@@ -54,6 +55,47 @@ class HelperConsoleLog {
   zurtest::TempDir dir_{"orbhelpers"};
   mtlogtest::DebugLogCapture log_;
 };
+
+// Counts the lines of a log's text that end with `text`.
+size_t LinesEndingWith(const std::string& log, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = log.find(text + "\n"); at != std::string::npos; at = log.find(text + "\n", at + 1)) ++count;
+  return count;
+}
+
+TEST(ConsoleLogLines, OneLinePerEventAndTheTerminalQuietWithoutTheEcho) {
+  HelperConsoleLog log;
+  testing::internal::CaptureStderr();
+  orb::SetConsoleLogEcho(false);
+  // The console-and-application-log pair of one event: one line.
+  orb::ConsoleLog("helper event one");
+  orb::OrbModel::saveLog("helper event one");
+  // Two events of the same text written by saveLog alone: two lines.
+  orb::OrbModel::saveLog("helper event two");
+  orb::OrbModel::saveLog("helper event two");
+  // A pair broken by another line: the later saveLog is an event of its own.
+  orb::ConsoleLog("helper event three");
+  orb::OrbModel::saveLog("helper between");
+  orb::OrbModel::saveLog("helper event three");
+  // Two events, each a pair.
+  orb::ConsoleLog("helper event four");
+  orb::OrbModel::saveLog("helper event four");
+  orb::ConsoleLog("helper event four");
+  orb::OrbModel::saveLog("helper event four");
+  const std::string quiet = testing::internal::GetCapturedStderr();
+  orb::SetConsoleLogEcho(true);
+  testing::internal::CaptureStderr();
+  orb::ConsoleLog("helper echoed");
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  const std::string text = log.Stop();
+  EXPECT_EQ(quiet, "") << "without the echo the console log stays off the terminal";
+  EXPECT_EQ(echoed, "helper echoed\n");
+  EXPECT_EQ(LinesEndingWith(text, "helper event one"), 1u) << text;
+  EXPECT_EQ(LinesEndingWith(text, "helper event two"), 2u) << text;
+  EXPECT_EQ(LinesEndingWith(text, "helper event three"), 2u) << text;
+  EXPECT_EQ(LinesEndingWith(text, "helper event four"), 2u) << text;
+  EXPECT_EQ(LinesEndingWith(text, "helper echoed"), 1u) << text;
+}
 
 TEST(FieldTables, ListTheDeclaredFieldsInOrder) {
   std::vector<std::string> names;

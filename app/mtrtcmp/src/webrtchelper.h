@@ -635,9 +635,10 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   std::atomic<bool> isStartRtcLog{false};
   std::atomic<bool> isSaveRtcLogToNDLog{false};
-  // On from the start: the library's lines have always reached the
-  // component log (mtrtcmtlogstop keeps them in the file alone).
-  std::atomic<bool> isSaveRtcLogToMtLog{true};
+  // Off from the start: the library's lines have a file of their own
+  // (rtcframework.log), one line per event; mtrtcmtlogstart copies them into
+  // the component log as well while someone looks.
+  std::atomic<bool> isSaveRtcLogToMtLog{false};
   // network capture, under diagCondition
   std::mutex diagCondition;
   bool isNetCaptureStarted = false;

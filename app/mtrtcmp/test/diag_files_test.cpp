@@ -186,8 +186,8 @@ TEST_F(DiagFiles, FrameworkLogRefusesALinkAtItsName) {
 
 TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
   BridgeLog log;
-  EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);  // the library's lines reach the component log from the start
-  engine_->isSaveRtcLogToMtLog = false;
+  // The library's lines are in their own file only, until the copy is asked for.
+  EXPECT_FALSE(engine_->isSaveRtcLogToMtLog);
   engine_->writeRtcLogLine("framework line one");
   engine_->isSaveRtcLogToMtLog = true;
   engine_->writeRtcLogLine("framework line two");

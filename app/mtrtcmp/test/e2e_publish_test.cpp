@@ -186,6 +186,10 @@ TEST_F(E2ePublishTest, CpuOveruseTurnsTheHighLayerOffWhileTheLowLayerGoesOn) {
   ASSERT_TRUE(rtcf::CpuAdaptationEnabled());
   const E2eScopedFieldTrial overuse("WebRTC-PixelLimitResource", "Enabled-230400");
   BridgeLog log;
+  auto engine = bridge_.Engine();
+  ASSERT_TRUE(engine);
+  // The library's lines copied into the component log, where the test reads them.
+  engine->isSaveRtcLogToMtLog = true;
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   E2ePublished pub;
@@ -193,8 +197,6 @@ TEST_F(E2ePublishTest, CpuOveruseTurnsTheHighLayerOffWhileTheLowLayerGoesOn) {
   ASSERT_TRUE(E2eOk(E2eWaitFrames(peer, {{"0", 10}})));
 
   ASSERT_TRUE(log.WaitFor("Reducing simulcast layer count from 3 to 2", 60s)) << "the picture was not lowered";
-  auto engine = bridge_.Engine();
-  ASSERT_TRUE(engine);
   bool cpu = false;
   for (const auto& s : E2eBridgeStats(*engine, mtrtcmp::EmPub)) {
     if (!s.inbound && s.kind == "video" && s.qualityLimitationReason == "cpu") cpu = true;

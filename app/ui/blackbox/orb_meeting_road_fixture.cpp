@@ -262,6 +262,56 @@ void OrbMeetingRoad::LeaveAndQuit(bool chair) {
   const std::string imSecret = profile_["services"]["xmpp_accounts"]["alice"].asString();
   ASSERT_FALSE(imSecret.empty());
   EXPECT_EQ(FilesHolding(DemoHome(), imSecret), std::vector<std::string>{}) << "alice's IM password";
+  ExpectAQuietTerminalAndLeanLogs();
+}
+
+void OrbMeetingRoad::ExpectAQuietTerminalAndLeanLogs() {
+  // The terminal holds orb's own messages to the user only: no platform
+  // facts, no notes for the developer, no list of loaded libraries.
+  const std::string terminal = orb_.Log();
+  for (const char* noise : {"system model:", "需要重写", "image:", " addr:"}) {
+    EXPECT_EQ(terminal.find(noise), std::string::npos) << "\"" << noise << "\" on orb's terminal:\n" << terminal;
+  }
+  // Nor the stack's log lines and prints (each starts with its time stamp).
+  std::istringstream terminalLines(terminal);
+  for (std::string line; std::getline(terminalLines, line);) {
+    EXPECT_FALSE(!line.empty() && line[0] >= '0' && line[0] <= '9') << "a log line on orb's terminal: " << line;
+  }
+  // Each log line is one event: no meeting-window line twice in a row in a
+  // log file (the console and the application log are one file here), and
+  // every file of the profile within its bound.
+  std::string sizes;
+  uintmax_t total = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(DemoHome(), error)) {
+    if (!entry.is_regular_file(error)) continue;
+    const uintmax_t size = entry.file_size(error);
+    total += size;
+    sizes += entry.path().string() + " " + std::to_string(size) + "\n";
+    const std::string name = entry.path().filename().string();
+    if (name.find(".log") == std::string::npos && name.find(".txt") == std::string::npos) continue;
+    std::istringstream lines(ReadFile(entry.path().string()));
+    std::string line, last;
+    int doubled = 0;
+    while (std::getline(lines, line)) {
+      // The message after the stamp, level and module ("... - <text>").
+      const size_t at = line.find(" - ");
+      const std::string text = at == std::string::npos ? line : line.substr(at + 3);
+      if (text == last && text.find("MeetingViewController ") != std::string::npos) ++doubled;
+      last = text;
+    }
+    EXPECT_EQ(doubled, 0) << entry.path() << " holds meeting lines twice";
+    // The media library's lines ("(<file>.cc:<line>): ...") are in
+    // rtcframework.log alone, not in the bridge's log too.
+    if (name == "mtrtcmp.txt") {
+      const std::string text = ReadFile(entry.path().string());
+      const size_t at = text.find(".cc:");
+      EXPECT_EQ(at, std::string::npos) << "a library line in the bridge's log: "
+                                       << text.substr(at == std::string::npos ? 0 : text.rfind('\n', at) + 1, 160);
+    }
+  }
+  // A meeting of a few minutes leaves a profile of well under 4 MB.
+  EXPECT_LT(total, uintmax_t(4) << 20) << sizes;
 }
 
 Json::Value OrbMeetingRoad::Showing(const Json::Value& match, double timeoutSeconds) {

@@ -72,6 +72,9 @@ class OrbMeetingRoad : public ::testing::Test {
   static Driver::Match ParticipantButtonMatch(bool chair);
   // "离开会议" (the chair's prompt or a participant's), the room sees bye, quit, exit 0, no secret in a file.
   void LeaveAndQuit(bool chair);
+  // After the quit: orb's terminal carried only its messages to the user,
+  // and the profile's logs hold one line per event within their bounds.
+  void ExpectAQuietTerminalAndLeanLogs();
 
   // ---- the road's steps (orb_meeting_road_test.cpp)
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/ndalertviewcontroller.h"
+#include "geometry_faults.h"
 #include "golden.h"
 #include "keyring_fixture.h"
 #include "login/hotkeyregistrar.h"
@@ -91,6 +92,17 @@ TEST_F(LoginPageTest, TheWindowIsTitledAndHoldsThePage) {
     EXPECT_NE(page()->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
   }
   EXPECT_TRUE(page()->usernameTextField->hasFocus()) << "the account field has the first focus";
+}
+
+TEST_F(LoginPageTest, AtItsSizeTheFormsControlsFitWithNothingOverlapping) {
+  window()->showWindow();
+  drain();
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(window())), "");
+  // With the typed fields' clear buttons shown too.
+  page()->usernameTextField->setText(QStringLiteral("alice"));
+  page()->passwordTextField->setText(QStringLiteral("secret"));
+  drain();
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(window())), "");
 }
 
 // The account field's cap is 40 characters and the password's 32, for

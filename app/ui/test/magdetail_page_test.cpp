@@ -23,6 +23,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
+#include "geometry_faults.h"
 #include "golden.h"
 #include "magdetail_fixture.h"
 #include "master/masterviewcontroller.h"
@@ -451,6 +452,19 @@ TEST_F(MagDetailPageTest, CancelAndItsAnswers) {
 }
 
 // ---- the rows
+
+TEST_F(MagDetailPageTest, TheCopyButtonStandsAfterALongMeetingNumberNotOverIt) {
+  Booking b;
+  b.confId = "888812345678";
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart - 3600));
+  orbui::AgendaDetailTableCellView* number = Cell(0);
+  ASSERT_EQ(number->detailLabel->text(), QStringLiteral("888812345678"));
+  ASSERT_TRUE(number->numberCopyButton->isVisibleTo(number));
+  const int textRight = number->detailLabel->x() +
+                        number->detailLabel->fontMetrics().horizontalAdvance(number->detailLabel->text());
+  EXPECT_GT(number->numberCopyButton->x(), textRight);
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(number)), "");
+}
 
 TEST_F(MagDetailPageTest, RowsOfAVideoMeeting) {
   Booking b;

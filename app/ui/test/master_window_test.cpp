@@ -6,6 +6,8 @@
 // during a meeting, and the golden picture of the home page.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "geometry_faults.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "golden.h"
@@ -388,6 +391,57 @@ TEST_F(MasterWindowTest, TabsShowTheirPages) {
   page->meetingButtonClicked();
   drain();
   EXPECT_FALSE(OrbViewController::shareInstance<orbui::MeetingInformationViewController>()->meetingInfoView->isVisible());
+}
+
+TEST_F(MasterWindowTest, AtItsSmallestSizeEveryTabFitsWithNothingOverlapping) {
+  Open();
+  // Asked for less, the window keeps the size its views are laid out for.
+  window->resize(480, 300);
+  drain();
+  EXPECT_EQ(window->minimumSize(), QSize(MasterViewController::kWidth, MasterViewController::kHeight));
+  EXPECT_EQ(window->size(), QSize(MasterViewController::kWidth, MasterViewController::kHeight));
+  for (const char* tab : {"homepageButton", "meetingButton", "historyButton", "contactsButton"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(click(QString::fromLatin1(tab)));
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+  }
+  // The messages tab's server banner in each of its states: one text at a time.
+  auto* history = OrbViewController::shareInstance<orbui::HistoryViewController>();
+  ASSERT_TRUE(click(QStringLiteral("historyButton")));
+  const std::function<void()> states[] = {[history] { history->showDisconnectServerView(true, false); },
+                                          [history] { history->showConnectingView(); },
+                                          [history] { history->showDisconnectServerView(true, true); }};
+  for (const auto& state : states) {
+    state();
+    drain();
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+  }
+  history->showDisconnectServerView(false, false);
+  drain();
+}
+
+TEST_F(MasterWindowTest, ThePersonalInformationPopoverDrawsItsOwnBackground) {
+  Open();
+  page->portraitButtonClicked();
+  drain();
+  QWidget* popover = page->findChild<QWidget*>(QStringLiteral("PersonalInfoViewController"));
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(popover->isVisible());
+  // The page drawn whole: nothing of the home page beneath (its blue
+  // action tiles) shows through the popover.
+  const QImage shot = grabWidget(page);
+  const QRect box = popover->geometry();
+  int through = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      if (qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) > 110 && qGreen(p) < 180) ++through;
+    }
+  }
+  EXPECT_EQ(through, 0) << "pixels of the page's tiles inside the popover " << box.x() << "," << box.y();
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(popover)), "");
+  page->portraitButtonClicked();
+  drain();
 }
 
 TEST_F(MasterWindowTest, CurrentMeetingCard) {

@@ -322,12 +322,25 @@ TEST_F(ShellSecondOrbTest, SigtermEndsARunningOrbAndItsBridgeWithZeroWithinTenSe
   const std::string out = runtimeDir() + "/second_orb.log";
   const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0600);
   ASSERT_GE(log, 0);
+  // Its own data folder: its application log is read there (its terminal
+  // carries only its messages to the user).
+  const std::string data = runtimeDir() + "/sigterm-data";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  const std::string appLog = data + "/orb/Config/log/mtlog.txt";
+  const auto AppLog = [&appLog] {
+    std::ifstream in(appLog);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
   pid_t pid = 0;
-  ASSERT_EQ(zurtest::SpawnProgram({OrbProgram()}, log, &pid), 0);
+  {
+    zurtest::ScopedEnv env({{"XDG_DATA_HOME", data}});
+    ASSERT_EQ(zurtest::SpawnProgram({OrbProgram()}, log, &pid), 0);
+  }
   ::close(log);
-  const bool started = waitFor([&] { return Output().find("StartMtService") != std::string::npos; }, 30'000);
+  const bool started = waitFor([&] { return AppLog().find("StartMtService") != std::string::npos; }, 30'000);
   if (!started) ::kill(pid, SIGKILL);
-  ASSERT_TRUE(started) << Output();
+  ASSERT_TRUE(started) << Output() << AppLog();
   const std::vector<int> children = ChildrenOf(pid);
   EXPECT_FALSE(children.empty()) << "the bridge runs as orb's child";
 
@@ -342,7 +355,8 @@ TEST_F(ShellSecondOrbTest, SigtermEndsARunningOrbAndItsBridgeWithZeroWithinTenSe
   ASSERT_TRUE(ended) << "orb still runs 10 s after SIGTERM\n" << Output();
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << Output();
-  EXPECT_NE(Output().find("applicationWillTerminate"), std::string::npos);
+  EXPECT_NE(AppLog().find("applicationWillTerminate"), std::string::npos) << AppLog();
+  EXPECT_EQ(Output().find("StartMtService"), std::string::npos) << "the console log on orb's terminal\n" << Output();
   for (const int child : children) {
     EXPECT_TRUE(waitFor([&] { return !Alive(child); }, 10'000)) << "orb's child " << child << " is left";
   }

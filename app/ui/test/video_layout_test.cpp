@@ -4,6 +4,8 @@
 // ring), the share's label and zoom, and the lock button's look.
 #include <gtest/gtest.h>
 
+#include "geometry_faults.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -202,6 +204,18 @@ TEST_F(VideoAreaTest, GalleryPagesOfNineMembersAndTheFallBack) {
   EXPECT_EQ(view->speakerViewCurrentPage, 0);
 }
 
+TEST_F(VideoAreaTest, AtItsDefaultAndMinimumSizeTheWindowsControlsFitWithNothingOverlapping) {
+  SetMembers(3);
+  SetPlayed({PlayedStream(3, "terminal 3"), PlayedStream(2, "terminal 2")});
+  Reload();
+  for (const QSize size : {QSize(orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight), window->minimumSize()}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    advance(100);
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(window)), "");
+  }
+}
+
 TEST_F(VideoAreaTest, TheLayoutMenuOpensUnderItsButtonAndItsCurrentEntryOnlyClosesIt) {
   view->viewStyleChangeButtonClicked();
   ASSERT_FALSE(view->selectViewStyleView->isHidden());
@@ -209,6 +223,10 @@ TEST_F(VideoAreaTest, TheLayoutMenuOpensUnderItsButtonAndItsCurrentEntryOnlyClos
   EXPECT_EQ(view->selectViewStyleView->x(), view->viewStyleChangeButton->x() - 37);
   EXPECT_FALSE(view->selectSpeakerImage->isHidden());
   EXPECT_TRUE(view->selectGalleryImage->isHidden());
+  // Its two entries apart, each inside the menu, the menu on a background.
+  EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(view->selectViewStyleView)), "");
+  EXPECT_FALSE(view->galleryViewButton->geometry().intersects(view->speakerViewButton->geometry()));
+  EXPECT_TRUE(view->selectViewStyleView->autoFillBackground());
   view->changeSpeakerStyleButtonClicked();
   EXPECT_TRUE(view->selectViewStyleView->isHidden());
   EXPECT_TRUE(model->meetingDetailData()->isSpeakerViewStyle());

@@ -193,6 +193,27 @@ namespace {
 constexpr uint32_t kFileFlushLimitMs = 2000;
 }  // namespace
 
+namespace log_client_console {
+
+std::atomic<bool> g_consoleOn{true};
+
+// The console appender that writes only while the terminal is the log's.
+class CTerminalAppender : public log4cplus::ConsoleAppender {
+ public:
+  CTerminalAppender() : log4cplus::ConsoleAppender(false, false) {}
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& event) override {
+    if (g_consoleOn.load(std::memory_order_relaxed)) log4cplus::ConsoleAppender::append(event);
+  }
+};
+
+}  // namespace log_client_console
+
+namespace mtlog_internal {
+void SetConsoleOn(bool on) { log_client_console::g_consoleOn.store(on); }
+}  // namespace mtlog_internal
+
 struct CLogClient::Impl {
   ZurSemHandle sem = nullptr;  // serialises Init, Log and Quit
   bool initialized = false;
@@ -240,7 +261,7 @@ bool CLogClient::Init(const TMtLogInitParam& param) {
   } else {
     filter->Clear();  // a new start begins with empty maps, as a new filter would
   }
-  m.console = log4cplus::SharedAppenderPtr(new log4cplus::ConsoleAppender(false, false));
+  m.console = log4cplus::SharedAppenderPtr(new log_client_console::CTerminalAppender());
   m.zur = log4cplus::SharedAppenderPtr(new mtlog_internal::CZurAppender());
   m.logcat = log4cplus::SharedAppenderPtr(new mtlog_internal::CLogCatAppender());
   log4cplus::Logger root = log4cplus::Logger::getRoot();

@@ -24,6 +24,9 @@ namespace {
 // Process-wide switches (atomics: written by the shell, read by every writer).
 std::atomic<bool> s_bFileLogEnable{false};
 std::atomic<bool> s_bPrintOff{false};
+// Whether the prints reach standard output (mtLogTerminalEnable); the
+// telnet output still gets them.
+std::atomic<bool> s_bTerminalOn{true};
 
 // The time-stamp counter: the second of the last stamp and its number.
 std::atomic<int> s_stampSecond{-1};
@@ -99,7 +102,7 @@ void PrintLine(char* line, size_t length, bool newline) {
   const size_t headLength = static_cast<size_t>(p - head);
   char* const start = text - headLength;
   std::memcpy(start, head, headLength);
-  (void)std::fwrite(start, 1, headLength + length, stdout);
+  if (s_bTerminalOn.load(std::memory_order_relaxed)) (void)std::fwrite(start, 1, headLength + length, stdout);
   if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "%s", start);
 }
 
@@ -312,7 +315,7 @@ void mtPrintfRaw(const char* format, ...) {
   va_start(args, format);
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (n <= 0) return;
+  if (n <= 0 || !s_bTerminalOn.load(std::memory_order_relaxed)) return;
   std::printf("achBuf =%s ", text);
   std::fflush(stdout);
 }
@@ -339,6 +342,11 @@ int lcprintfon() {
   ZurPrintf(1, 0, "[lcprintfon] show printf log!!!\n");
   ZurPrintf(1, 0, "s_bFileLogEnable=%d", s_bFileLogEnable.load() ? 1 : 0);
   return 0;
+}
+
+void mtLogTerminalEnable(int on) {
+  s_bTerminalOn.store(on != 0);
+  mtlog_internal::SetConsoleOn(on != 0);
 }
 
 int lcprintfoff() {

@@ -53,4 +53,7 @@ size_t MakeTimeStamp(const TZurLocalTime& now, char* out);
 // True while a shell command runs and value is one of its typed texts.
 bool IsShellText(intptr_t value);
 
+// Whether the console appender writes to the terminal (mtLogTerminalEnable).
+void SetConsoleOn(bool on);
+
 }  // namespace mtlog_internal

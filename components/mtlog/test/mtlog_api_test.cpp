@@ -115,6 +115,30 @@ TEST_F(ApiTest, PrintfOffSilencesErrorsAndPrintsButNotWarnings) {
   EXPECT_EQ(printed.find("println while off"), std::string::npos);
 }
 
+TEST_F(ApiTest, TerminalOffKeepsPrintsAndWarningsOffStandardOutputButInTheLogAndTheShell) {
+  std::string printed;
+  std::string terminal;
+  {
+    TelnetCapture telnet;
+    mtLogTerminalEnable(0);
+    testing::internal::CaptureStdout();
+    mtPrintfLn("println while the terminal is off");
+    mtLogWarn("MDL_API", "warn while the terminal is off");
+    mtLogError("MDL_API", "error while the terminal is off");
+    terminal = testing::internal::GetCapturedStdout();
+    mtLogTerminalEnable(1);
+    testing::internal::CaptureStdout();
+    mtPrintfLn("println while the terminal is on");
+    const std::string back = testing::internal::GetCapturedStdout();
+    EXPECT_NE(back.find("println while the terminal is on"), std::string::npos) << back;
+    printed = telnet.Take();
+  }
+  EXPECT_EQ(terminal, "");
+  // The log keeps every line; the shell keeps the prints.
+  EXPECT_EQ(Messages(), (Texts{"warn while the terminal is off", "error while the terminal is off"}));
+  EXPECT_NE(printed.find("println while the terminal is off"), std::string::npos) << printed;
+}
+
 TEST_F(ApiTest, MixinLogsUnderItsModule) {
   MTLOG::CMtLog log;
   log.m_strModule = "MDL_API";

@@ -186,6 +186,9 @@ class AppDelegateModel : public OrbModel {
   static std::vector<std::string> imageSlide(const std::vector<LoadedImage>& images);
   // The dynamic loader's list, in load order (the executable first).
   static std::vector<LoadedImage> loadedImages();
+  // The crash report's list of the loaded images (empty unless the crash is
+  // a signal's).
+  static std::string loadedImagesSection(bool isSignal);
 
   // ---- log packages
   // Writes a zip at zipPath (mode 0600, through a temporary file) holding

@@ -21,9 +21,16 @@ class Value;
 
 namespace orb {
 
-// A console-log line of the models: to standard error and, through
-// OrbModel::saveLog, to the stack log.
+// A console-log line of the models: through OrbModel::saveLog to the stack
+// log and, while the echo is on, to standard error as well.
 void ConsoleLog(std::string_view text);
+// Whether console-log lines are echoed on standard error (on by default, as
+// for the headless programs and tools), and with them the stack's own
+// terminal lines (its console prints and WARN lines). The desktop program
+// turns it off: its terminal carries only its own messages to the user, and
+// the console log is the application log.
+void SetConsoleLogEcho(bool echo);
+bool ConsoleLogEcho();
 
 // The caps of a portrait download.
 struct PortraitLimits {

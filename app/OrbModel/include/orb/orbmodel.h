@@ -57,6 +57,11 @@ class OrbModel {
 
   // ---- the stack log
   static void saveLog(std::string_view text);
+  // The stack-log line of a console-log line (orb::ConsoleLog). The console
+  // log and the application log are the same file here, so a saveLog of the
+  // same text that follows it at once on the same thread (the "console and
+  // application log" pair) adds no second line: one line per event.
+  static void saveConsoleLog(std::string_view text);
 
   // ---- process state: objects (snapshots; null is "none")
   static std::shared_ptr<const LoginData> getLoginData();

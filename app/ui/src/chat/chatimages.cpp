@@ -2,7 +2,10 @@
 // chatimages, made by tools/gen/gen_chat_images.py), each under its name.
 #include "chat/chatimages.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QIcon>
+#include <QLabel>
 #include <QPixmapCache>
 
 #include <mutex>
@@ -61,6 +64,18 @@ QPixmap chatImage(const QString& name) {
 bool hasChatImage(const QString& name) {
   chatimages_local::registerOnce();
   return chatimages_local::isImageName(name) && QFile::exists(chatimages_local::resourcePath(name));
+}
+
+void setNamedImage(QWidget* control, const QString& name) {
+  if (control == nullptr) return;
+  control->setProperty("imageName", name);
+  const QPixmap pixmap = chatImage(name);
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setIcon(QIcon(pixmap));
+    if (!pixmap.isNull()) button->setIconSize(pixmap.size());
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setPixmap(pixmap);
+  }
 }
 
 }  // namespace orbui

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QWidget;
+
 namespace orbui {
 
 // The image of that name (a null pixmap for a name the resources lack; the
@@ -15,5 +17,9 @@ namespace orbui {
 QPixmap chatImage(const QString& name);
 // Whether the resources hold an image of that name.
 bool hasChatImage(const QString& name);
+// Shows the image of that name on a button (its icon, at the picture's size)
+// or a label (its picture), and keeps the name in the control's "imageName"
+// property.
+void setNamedImage(QWidget* control, const QString& name);
 
 }  // namespace orbui

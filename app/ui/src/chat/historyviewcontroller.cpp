@@ -118,6 +118,7 @@ void HistoryViewController::loadView() {
   auto* banner = new QGridLayout(disconnectServerView);
   banner->setContentsMargins(0, 0, 0, 0);
   auto* disconnectedLabel = makeTextLabel(QStringLiteral("网络连接已断开"), disconnectServerView);
+  disconnectedLabel->setObjectName(QStringLiteral("disconnectedLabel"));
   disconnectedLabel->setAlignment(Qt::AlignCenter);
   connectingView = named(makeTextLabel(QStringLiteral("正在连接…"), disconnectServerView), "connectingView");
   static_cast<QLabel*>(connectingView)->setAlignment(Qt::AlignCenter);
@@ -494,6 +495,11 @@ void HistoryViewController::showConnectingView() {
 }
 
 void HistoryViewController::applyBannerLook() {
+  // The disconnected text gives way to the connecting or the login-failed
+  // text: never two texts drawn over each other.
+  if (auto* label = disconnectServerView->findChild<QWidget*>(QStringLiteral("disconnectedLabel"))) {
+    label->setVisible(connectingView->isHidden() && connectFailView->isHidden());
+  }
   disconnectServerView->setFixedHeight(disconnectServerViewHeight_);
   disconnectServerView->setVisible(disconnectServerViewHeight_ > 0);
   if (tableLayout_) tableLayout_->setContentsMargins(0, historyTableViewTop_, 0, 0);

@@ -1274,6 +1274,13 @@ void MasterViewController::updateShowTimeLabel() {
   const QDate date = now.date();
   showDateLabel->setText(QStringLiteral("%1月%2日").arg(date.month()).arg(date.day()));
   showWeekLabel->setText(QString::fromUtf8(mastervc::kWeekdays[date.dayOfWeek() % 7]));
+  // The weekday follows the date, whatever the date's width ("1月1日" to
+  // "12月31日").
+  showDateLabel->ensurePolished();
+  const QRect dateBox = showDateLabel->geometry();
+  const int dateWidth = showDateLabel->fontMetrics().horizontalAdvance(showDateLabel->text()) + 4;
+  showDateLabel->setGeometry(dateBox.x(), dateBox.y(), dateWidth, dateBox.height());
+  showWeekLabel->move(dateBox.x() + dateWidth + 8, dateBox.y());
   if (isClockTimerRunning() && showTimerInterval_ != 60) {
     startClockTimer(60);
     showTimerInterval_ = 60;

@@ -21,6 +21,9 @@ void MasterWindowController::windowDidLoad() {
   setMovableByWindowBackground(true);
   setZoomButtonHidden(this, true);
   setWindowTitle(QString::fromStdString(orb::NDVersionUtil::getAppName()));
+  // Its views are laid out for this size: the window grows, never shrinks
+  // below it (smaller, the sidebar's labels ran into each other).
+  setMinimumSize(MasterViewController::kWidth, MasterViewController::kHeight);
   resize(MasterViewController::kWidth, MasterViewController::kHeight);
 }
 

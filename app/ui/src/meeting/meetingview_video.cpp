@@ -627,6 +627,19 @@ void MeetingViewController::viewStyleChangeButtonClicked() {
   // Below the layout button, 37 to its left.
   const QPoint button = viewStyleChangeButton->mapTo(this, QPoint(0, 0));
   selectViewStyleView->setGeometry(button.x() - 37, meetingTopView->geometry().bottom() + 1, 148, 74);
+  // Its two entries one above the other, each with its mark at the right,
+  // on a background of its own.
+  const int row = selectViewStyleView->height() / 2;
+  const int width = selectViewStyleView->width();
+  galleryViewButton->setGeometry(0, 0, width, row);
+  speakerViewButton->setGeometry(0, row, width, row);
+  if (selectGalleryImage->parentWidget() != galleryViewButton) selectGalleryImage->setParent(galleryViewButton);
+  if (selectSpeakerImage->parentWidget() != speakerViewButton) selectSpeakerImage->setParent(speakerViewButton);
+  selectGalleryImage->setGeometry(width - 24, (row - 12) / 2, 12, 12);
+  selectSpeakerImage->setGeometry(width - 24, (row - 12) / 2, 12, 12);
+  selectGalleryImage->setText(QStringLiteral("✓"));
+  selectSpeakerImage->setText(QStringLiteral("✓"));
+  selectViewStyleView->setAutoFillBackground(true);
   selectViewStyleView->raise();
   const bool speaker = meetingModel_->meetingDetailData()->isSpeakerViewStyle();
   selectSpeakerImage->setVisible(speaker);

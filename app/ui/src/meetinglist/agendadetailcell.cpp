@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "meetinglist/meetingpalette.h"
@@ -88,7 +89,15 @@ void AgendaDetailTableCellView::setLinkTitle(QPushButton* button, const QString&
 void AgendaDetailTableCellView::layoutCell() {
   namespace l = agendadetailcell_local;
   titleLabel->setGeometry(l::kTitleLeft, l::kTop, l::kTitleWidth, 17);
-  detailLabel->setGeometry(l::kDetailLeft, l::kTop, l::kDetailWidth, l::px(detailLabelHeightConstraint));
+  // A copy button beside the detail (the meeting number) stands after the
+  // detail's text, never over it; the detail ends before the button.
+  int copyLeading = l::px(numberCopyButtonLeadingConstraint);
+  int detailWidth = l::kDetailWidth;
+  if (!numberCopyButton->isHidden() && !detailLabel->isHidden()) {
+    copyLeading = std::max(copyLeading, detailLabel->fontMetrics().horizontalAdvance(detailLabel->text()) + 8);
+    detailWidth = copyLeading - 4;
+  }
+  detailLabel->setGeometry(l::kDetailLeft, l::kTop, detailWidth, l::px(detailLabelHeightConstraint));
   // The folded participant line: the names clipped to fit, the count after them.
   const int countWidth = memberCountLabel->fontMetrics().horizontalAdvance(memberCountLabel->text()) + 2;
   memberCountLabel->setGeometry(l::kDetailLeft + l::kDetailWidth - countWidth, l::kTop, countWidth, 17);
@@ -103,7 +112,7 @@ void AgendaDetailTableCellView::layoutCell() {
   passwordLabel->setGeometry(l::kDetailLeft, l::kTop, l::px(passwordLabelWidthConstraint) + 2, 17);
   passwordSecureButton->setGeometry(l::kDetailLeft + secureWidth + 10, l::kTop, l::kRevealSize, 17);
   // The copy button's leading edge counts from the detail's left.
-  numberCopyButton->setGeometry(l::kDetailLeft + l::px(numberCopyButtonLeadingConstraint), l::kTop, 28, 17);
+  numberCopyButton->setGeometry(l::kDetailLeft + copyLeading, l::kTop, 28, 17);
   const int linkTop = l::kTop + l::px(detailLabelHeightConstraint) + 4;
   shareLinkButton->setGeometry(l::kDetailLeft, linkTop, 80, 17);
 }

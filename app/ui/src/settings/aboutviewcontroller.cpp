@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "chat/chatimages.h"
 #include "base/textlabel.h"
 #include "orb/configfile.h"
 #include "orb/modelhelpers.h"
@@ -195,7 +196,7 @@ void AboutViewController::initAboutView() {
   copyrightLabel->setText(holder);
   copyrightDetailLabel->setText(sentence);
   // 5.
-  logoImageView->setProperty("imageName", QString::fromUtf8(nimbara ? abl::kNimbaraLogo : abl::kGeneralLogo));
+  setNamedImage(logoImageView, QString::fromUtf8(nimbara ? abl::kNimbaraLogo : abl::kGeneralLogo));
   // 6.
   registrationNumberButton->setVisible(!nimbara);
   // 7.
@@ -209,7 +210,7 @@ void AboutViewController::initAboutView() {
                           static_cast<QWidget*>(mainpageButton), static_cast<QWidget*>(appVersionLabel)}) {
       view->hide();
     }
-    clarivoLogoImageView->setProperty("imageName", QString::fromUtf8(abl::kClarivoLogo));
+    setNamedImage(clarivoLogoImageView, QString::fromUtf8(abl::kClarivoLogo));
     clarivoLogoImageView->show();
     clarivoVersionLabel->setText(versionText_);
     clarivoVersionLabel->show();

@@ -99,11 +99,12 @@ void FeedbackViewController::loadView() {
   auto* title = named(makeTextLabel(this), "feedbackTitleLabel");
   title->setGeometry(30, 24, 300, 20);
   feedbackTextField = named(new FeedbackTextView(this), "feedbackTextField");
-  feedbackTextField->setGeometry(30, 54, 500, 220);
+  // Within the 503-point column, 30 points from each side.
+  feedbackTextField->setGeometry(30, 54, 443, 220);
   feedbackTextField->setAccessibleName(QStringLiteral("反馈内容"));
   remainingWordsLabel = named(makeTextLabel(this), "remainingWordsLabel");
   remainingWordsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  remainingWordsLabel->setGeometry(430, 278, 100, 18);
+  remainingWordsLabel->setGeometry(373, 278, 100, 18);
   remainingWordsLabel->setStyleSheet(QStringLiteral("color:rgb(153,153,153);font-size:12px;"));
   uploadButton = named(new QPushButton(this), "uploadButton");
   uploadButton->setGeometry(30, 306, 16, 16);
@@ -185,13 +186,10 @@ void FeedbackViewController::viewWillAppear() {
 
 void FeedbackViewController::setUploadImage() {
   uploadButton->setChecked(isUploadLogs_);
-  uploadButton->setProperty("imageName",
-                            QString::fromUtf8(isUploadLogs_ ? feedback_local::kChecked : feedback_local::kUnchecked));
-  uploadButton->setStyleSheet(isUploadLogs_
-                                  ? QStringLiteral("background:rgb(30,148,218);border:1px solid rgb(30,148,218);"
-                                                   "border-radius:2px;")
-                                  : QStringLiteral("background:white;border:1px solid rgb(191,191,191);"
-                                                   "border-radius:2px;"));
+  // The picture is the box with its mark.
+  setNamedImage(uploadButton,
+                QString::fromUtf8(isUploadLogs_ ? feedback_local::kChecked : feedback_local::kUnchecked));
+  uploadButton->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
 }
 
 void FeedbackViewController::onCheckUpload() {

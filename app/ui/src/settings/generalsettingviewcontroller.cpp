@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "chat/chatimages.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/textlabel.h"
 #include "mtc/platform/dispatch.h"
@@ -82,7 +83,7 @@ std::string loginAccount() {
 }
 
 void setSwitchImage(QPushButton* button, bool on) {
-  button->setProperty("imageName", QString::fromUtf8(on ? kOnImage : kOffImage));
+  setNamedImage(button, QString::fromUtf8(on ? kOnImage : kOffImage));
   button->setChecked(on);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/chatimages.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
 #include "meeting/rtcdevices.h"
@@ -88,30 +89,34 @@ void VideoSettingViewController::loadView() {
   titleLabel_->setGeometry(40, 30, 80, 28);
 
   cameraPopUpButton_ = named(new QComboBox(this), "cameraPopUpButton");
-  cameraPopUpButton_->setGeometry(120, 30, 400, 28);
+  cameraPopUpButton_->setGeometry(120, 30, 343, 28);
   cameraPopUpButton_->setAccessibleName(QStringLiteral("摄像头"));
   connect(cameraPopUpButton_, &QComboBox::activated, this, [this](int index) { cameraPopUpButtonClicked(index); });
 
   cameraPopUpButtonBottomView_ = named(new QWidget(this), "cameraPopUpButtonBottomView");
-  cameraPopUpButtonBottomView_->setGeometry(120, 58, 400, 1);
+  cameraPopUpButtonBottomView_->setGeometry(120, 58, 343, 1);
 
   arrowImageView_ = named(makeTextLabel(this), "arrowImageView");
-  arrowImageView_->setGeometry(500, 40, 10, 8);
+  arrowImageView_->setGeometry(443, 40, 10, 8);
+  // Drawn over the list's button: the clicks go to the button.
+  arrowImageView_->setScaledContents(true);
+  arrowImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   arrowImageView_->setAccessibleName(QStringLiteral("下拉"));
 
   videoView_ = named(new QWidget(this), "videoView");
-  videoView_->setGeometry(40, 80, 480, 270);
+  // The preview at 16:9 across the 503-point column, 40 points from each side.
+  videoView_->setGeometry(40, 80, 423, 238);
   videoView_->setAccessibleName(QStringLiteral("视频预览"));
 
   noCameraDeviceImageView_ = named(makeTextLabel(this), "noCameraDeviceImageView");
   noCameraDeviceImageView_->setGeometry(videoView_->geometry());
+  setNamedImage(noCameraDeviceImageView_, QString::fromUtf8(l::kNoCameraImage));
   noCameraDeviceImageView_->setAlignment(Qt::AlignCenter);
-  noCameraDeviceImageView_->setProperty("imageName", QString::fromUtf8(l::kNoCameraImage));
   noCameraDeviceImageView_->setAccessibleName(QString::fromUtf8(l::kNoDevice));
   noCameraDeviceImageView_->hide();
 
   mirrorButton_ = named(new QPushButton(QStringLiteral("镜像"), this), "mirrorButton");
-  mirrorButton_->setGeometry(40, 366, 120, 24);
+  mirrorButton_->setGeometry(40, 334, 120, 24);
   mirrorButton_->setFlat(true);
   mirrorButton_->setCheckable(true);
   mirrorButton_->setAccessibleName(QStringLiteral("视频镜像"));
@@ -234,14 +239,14 @@ void VideoSettingViewController::clearViewController() {
 void VideoSettingViewController::existCameraDevice() {
   cameraPopUpButton_->setEnabled(true);
   l::paintBackground(cameraPopUpButtonBottomView_, l::kLineEnabled);
-  arrowImageView_->setProperty("imageName", QString::fromUtf8(l::kArrowNormal));
+  setNamedImage(arrowImageView_, QString::fromUtf8(l::kArrowNormal));
   noCameraDeviceImageView_->hide();
 }
 
 void VideoSettingViewController::noCameraDevice() {
   cameraPopUpButton_->setEnabled(false);
   l::paintBackground(cameraPopUpButtonBottomView_, l::kLineDisabled);
-  arrowImageView_->setProperty("imageName", QString::fromUtf8(l::kArrowDisabled));
+  setNamedImage(arrowImageView_, QString::fromUtf8(l::kArrowDisabled));
   noCameraDeviceImageView_->show();
   noCameraDeviceImageView_->raise();
 }
@@ -364,7 +369,7 @@ void VideoSettingViewController::viewDidAppear() {
 }
 
 void VideoSettingViewController::applyMirrorImage() {
-  mirrorButton_->setProperty("imageName", QString::fromUtf8(isMirrored_ ? l::kTicked : l::kUnticked));
+  setNamedImage(mirrorButton_, QString::fromUtf8(isMirrored_ ? l::kTicked : l::kUnticked));
   mirrorButton_->setChecked(isMirrored_);
 }
 

@@ -29,6 +29,7 @@
 #include "orb/appdelegatemodel.h"
 #include "orb/configfile.h"
 #include "orb/meeting/meetingcallingmodel.h"
+#include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
 #include "orb/store/storehub.h"
 #include "orb/versionutil.h"
@@ -52,7 +53,15 @@ std::shared_ptr<ShellPorts> makeDefaultShellPorts();
 
 namespace appdelegate_impl {
 
-void ShellLog(const std::string& text) { shellLog(text); }
+void ShellLog(const std::string& text) {
+  // "orb: ..." is orb's own word to whoever started it: on its terminal too,
+  // whatever the console log does.
+  if (text.rfind("orb: ", 0) == 0 && !orb::ConsoleLogEcho()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
+  shellLog(text);
+}
 
 AppDelegate*& SharedSlot() {
   static AppDelegate* shared = nullptr;

@@ -72,6 +72,12 @@ void mtLogTimeStamp(char* buffer, int size);
 // Shell commands of the API: console prints and mtLogError back on / off.
 int lcprintfon();
 int lcprintfoff();
+// Whether the log writes to the process's terminal at all: the console
+// prints above (standard output; the telnet output still gets them) and the
+// log lines the console gets (WARN and up). On by default; a program whose
+// terminal belongs to its user (the desktop client) turns it off, and its
+// lines then go to the log files and the debug shell only.
+void mtLogTerminalEnable(int on);
 
 namespace MTLOG {
 
