@@ -141,6 +141,9 @@ void OrbModel::saveLog(std::string_view text) {
 }
 
 void OrbModel::saveConsoleLog(std::string_view text) {
+  // A console line is always a new event: only the application-log line
+  // that follows it with the same text is its copy.
+  orbmodel_savelog::t_consoleLinePending = false;
   saveLog(text);
   orbmodel_savelog::t_consoleLine.assign(text.data(), text.size());
   orbmodel_savelog::t_consoleLinePending = true;

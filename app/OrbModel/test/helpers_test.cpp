@@ -82,6 +82,9 @@ TEST(ConsoleLogLines, OneLinePerEventAndTheTerminalQuietWithoutTheEcho) {
   orb::OrbModel::saveLog("helper event four");
   orb::ConsoleLog("helper event four");
   orb::OrbModel::saveLog("helper event four");
+  // Two events of the same text written by ConsoleLog alone: two lines.
+  orb::ConsoleLog("helper event five");
+  orb::ConsoleLog("helper event five");
   const std::string quiet = testing::internal::GetCapturedStderr();
   orb::SetConsoleLogEcho(true);
   testing::internal::CaptureStderr();
@@ -94,6 +97,7 @@ TEST(ConsoleLogLines, OneLinePerEventAndTheTerminalQuietWithoutTheEcho) {
   EXPECT_EQ(LinesEndingWith(text, "helper event two"), 2u) << text;
   EXPECT_EQ(LinesEndingWith(text, "helper event three"), 2u) << text;
   EXPECT_EQ(LinesEndingWith(text, "helper event four"), 2u) << text;
+  EXPECT_EQ(LinesEndingWith(text, "helper event five"), 2u) << text;
   EXPECT_EQ(LinesEndingWith(text, "helper echoed"), 1u) << text;
 }
 
