@@ -227,48 +227,9 @@ s32 CZrtNetRcv::CompagesH263AndCB(s32 start, s32 end) {
     }
     if (k == end) break;
   }
-  FillVideoHeader(&m_tFrameHdr, &m_tRcvStatistics.m_dwFrameNum, &m_tRcvStatus.m_dwLastFrameID, m_byLastPT, buf,
-                  static_cast<u32>(w), ts, m_dwLastSSRC);
-  if (too_large) {
-    m_tFrameHdr.m_dwDataSize = 0;
-    if (Debug(ZRT_RCV_DBG_BLOCKS)) {
-      mnet_printf("[CompagesH263AndCB]-->the frame is larger than max frame size,discad it!\n");
-    }
-  }
-  BOOL32 key = 0;
-  u16 width = 0, height = 0;
-  if (!m_tCheck.GetH263PicInfo(buf, static_cast<s32>(m_tFrameHdr.m_dwDataSize), &key, &width, &height)) {
-    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("[CompagesH263AndCB] Exception, GetH263PicInfo Err   \n");
-    return 0;
-  }
-  m_tFrameHdr.m_tVideoParam.m_bKeyFrame = key;
-  m_tFrameHdr.m_tVideoParam.m_wVideoWidth = width;
-  m_tFrameHdr.m_tVideoParam.m_wVideoHeight = height;
-  if (key && m_bFrameLost) {
-    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("H263 KEY FRAME LOST PACK, not call back!\n");
-    return 0;
-  }
-  memcpy(buf - ZRT_H263_HEAD_AREA, &m_tCheck.m_tH263List, ZRT_H263_LIST_SIZE);
-  memset(buf - ZRT_H263_HEAD_AREA + ZRT_H263_LIST_SIZE, 0, ZRT_H263_HEAD_AREA - ZRT_H263_LIST_SIZE);
-  if (CanDeliver() && last_p == 0) {
-    if (Debug(ZRT_RCV_DBG_FRAME)) {
-      mnet_printf(
-          "[CompagesH263AndCB] FRAME Info:DstIP=%x, DstPort=%d,m_byMediaType=%d, m_dwTimeStamp=%u, m_dwFrameID=%d, "
-          "m_dwDataSize=%d, m_bKeyFrame=%d, m_wVideoWidth=%d, m_wVideoHeight=%d   \n",
-          m_tLocalParam.m_tLocalNet.m_dwRTPAddr, m_tLocalParam.m_tLocalNet.m_wRTPPort, m_tFrameHdr.m_byMediaType,
-          m_tFrameHdr.m_dwTimeStamp, static_cast<s32>(m_tFrameHdr.m_dwFrameID),
-          static_cast<s32>(m_tFrameHdr.m_dwDataSize), key, width, height);
-    }
-    m_tFrameHdr.m_dwTimeStamp /= 90;
-    DeliverFrame(true);
-  } else if (Debug(ZRT_RCV_DBG_FEC_FAIL)) {
-    mnet_printf(
-        "CompagesH263AndCB not callback. RcvStart=%d tH263Header.p=%d g_bInterRcvCallBack=%d, "
-        "m_pFrameCallBackHandler=%x\n",
-        m_bRcvStart, last_p, kInterRcvCallBack,
-        static_cast<u32>(reinterpret_cast<uintptr_t>(m_pFrameCallBackHandler)));
-  }
-  return 0;
+  const TH263FrameTexts texts{"CompagesH263AndCB", ZRT_RCV_DBG_BLOCKS, "GetH263PicInfo Err",
+                               "H263 KEY FRAME LOST PACK, not call back!\n"};
+  return FinishH263Frame(texts, buf, w, ts, too_large, last_p);
 }
 
 s32 CZrtNetRcv::CompagesH263PlusAndCB(s32 start, s32 end) {
@@ -302,40 +263,57 @@ s32 CZrtNetRcv::CompagesH263PlusAndCB(s32 start, s32 end) {
     }
     if (k == end) break;
   }
+  const TH263FrameTexts texts{"CompagesH263PlusAndCB", ZRT_RCV_DBG_FEC_FAIL, "CompagesH263PlusAndCB Err",
+                               "H263 PLUS KEY FRAME LOST PACK, not call back!\n"};
+  return FinishH263Frame(texts, buf, w, ts, too_large, -1);
+}
+
+// The common end of an H.263 and an H.263+ frame: its header, its picture
+// information and packet table, then the frame callback. last_p is the
+// last packet's P field for H.263 (a frame is delivered only after one of
+// 0), negative for H.263+.
+s32 CZrtNetRcv::FinishH263Frame(const TH263FrameTexts& texts, u8* buf, s64 w, u32 ts, bool too_large, s32 last_p) {
+  using namespace zrt_assemble;
   FillVideoHeader(&m_tFrameHdr, &m_tRcvStatistics.m_dwFrameNum, &m_tRcvStatus.m_dwLastFrameID, m_byLastPT, buf,
                   static_cast<u32>(w), ts, m_dwLastSSRC);
   if (too_large) {
     m_tFrameHdr.m_dwDataSize = 0;
-    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) {
-      mnet_printf("[CompagesH263PlusAndCB]-->the frame is larger than max frame size,discad it!\n");
+    if (Debug(texts.too_large_mask)) {
+      mnet_printf("[%s]-->the frame is larger than max frame size,discad it!\n", texts.who);
     }
   }
   BOOL32 key = 0;
   u16 width = 0, height = 0;
   if (!m_tCheck.GetH263PicInfo(buf, static_cast<s32>(m_tFrameHdr.m_dwDataSize), &key, &width, &height)) {
-    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("[CompagesH263PlusAndCB] Exception, CompagesH263PlusAndCB Err   \n");
+    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("[%s] Exception, %s   \n", texts.who, texts.pic_info_error);
     return 0;
   }
   m_tFrameHdr.m_tVideoParam.m_bKeyFrame = key;
   m_tFrameHdr.m_tVideoParam.m_wVideoWidth = width;
   m_tFrameHdr.m_tVideoParam.m_wVideoHeight = height;
   if (key && m_bFrameLost) {
-    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("H263 PLUS KEY FRAME LOST PACK, not call back!\n");
+    if (Debug(ZRT_RCV_DBG_FEC_FAIL)) mnet_printf("%s", texts.key_lost);
     return 0;
   }
   memcpy(buf - ZRT_H263_HEAD_AREA, &m_tCheck.m_tH263List, ZRT_H263_LIST_SIZE);
   memset(buf - ZRT_H263_HEAD_AREA + ZRT_H263_LIST_SIZE, 0, ZRT_H263_HEAD_AREA - ZRT_H263_LIST_SIZE);
-  if (CanDeliver()) {
+  if (CanDeliver() && last_p <= 0) {
     if (Debug(ZRT_RCV_DBG_FRAME)) {
       mnet_printf(
-          "[CompagesH263PlusAndCB] FRAME Info:DstIP=%x, DstPort=%d,m_byMediaType=%d, m_dwTimeStamp=%u, "
-          "m_dwFrameID=%d, m_dwDataSize=%d, m_bKeyFrame=%d, m_wVideoWidth=%d, m_wVideoHeight=%d   \n",
-          m_tLocalParam.m_tLocalNet.m_dwRTPAddr, m_tLocalParam.m_tLocalNet.m_wRTPPort, m_tFrameHdr.m_byMediaType,
-          m_tFrameHdr.m_dwTimeStamp, static_cast<s32>(m_tFrameHdr.m_dwFrameID),
+          "[%s] FRAME Info:DstIP=%x, DstPort=%d,m_byMediaType=%d, m_dwTimeStamp=%u, m_dwFrameID=%d, "
+          "m_dwDataSize=%d, m_bKeyFrame=%d, m_wVideoWidth=%d, m_wVideoHeight=%d   \n",
+          texts.who, m_tLocalParam.m_tLocalNet.m_dwRTPAddr, m_tLocalParam.m_tLocalNet.m_wRTPPort,
+          m_tFrameHdr.m_byMediaType, m_tFrameHdr.m_dwTimeStamp, static_cast<s32>(m_tFrameHdr.m_dwFrameID),
           static_cast<s32>(m_tFrameHdr.m_dwDataSize), key, width, height);
     }
     m_tFrameHdr.m_dwTimeStamp /= 90;
     DeliverFrame(true);
+  } else if (last_p >= 0 && Debug(ZRT_RCV_DBG_FEC_FAIL)) {
+    mnet_printf(
+        "CompagesH263AndCB not callback. RcvStart=%d tH263Header.p=%d g_bInterRcvCallBack=%d, "
+        "m_pFrameCallBackHandler=%x\n",
+        m_bRcvStart, last_p, kInterRcvCallBack,
+        static_cast<u32>(reinterpret_cast<uintptr_t>(m_pFrameCallBackHandler)));
   }
   return 0;
 }

@@ -198,6 +198,14 @@ class CZrtNetRcv {
   s32 CompagesH261AndCB(s32 start, s32 end);
   s32 CompagesH263AndCB(s32 start, s32 end);
   s32 CompagesH263PlusAndCB(s32 start, s32 end);
+  // What an H.263 or H.263+ frame's end prints as its own.
+  struct TH263FrameTexts {
+    const char* who;
+    u32 too_large_mask;
+    const char* pic_info_error;
+    const char* key_lost;
+  };
+  s32 FinishH263Frame(const TH263FrameTexts& texts, u8* buf, s64 w, u32 ts, bool too_large, s32 last_p);
   s32 CompagesH264AndCB(s32 start, s32 end);
   s32 CompagesMpeg4AndCB(s32 start, s32 end);
   s32 CallBackOneAudioFrame(s32 start, s32 end);

@@ -223,6 +223,7 @@ class CZrtNetSnd {
   u8 WirePT(u8 type) const;
   void RsSetSndInfo(u32 dwNetBand, u8 ucFrameRate);
   void Log(u32 mask, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void DecideListOrder(const char* who, const char* codec, u32 first, u32 most, u32* trans, u32* determinate);
 
   TZrtH261HeaderList* m_ptH261HeaderList{};
   TZrtH263HeaderList* m_ptH263HeaderList{};

@@ -247,6 +247,20 @@ u32 CZrtNetSnd::H263TransOrderU32(const u32* word) const {
   return m_b263TransOrder ? zrt_sender_h26x::swap_word(*word) : *word;
 }
 
+// The encoder writes its packet list in its own byte order: the first
+// list's count decides it once (a count of 2^24 or more is swapped).
+void CZrtNetSnd::DecideListOrder(const char* who, const char* codec, u32 first, u32 most, u32* trans,
+                                 u32* determinate) {
+  if (*determinate) return;
+  if (first >= 16777216u) *trans = 1;
+  if (*trans && zrt_sender_h26x::swap_word(first) > most)
+    Log(0, "[CZrtNetSnd::%s] m_nNum too big. m_b%sTransOrder:%d m_b%sDeterminateOrder:%d\n", who, codec,
+        static_cast<s32>(*trans), codec, static_cast<s32>(*determinate));
+  *determinate = 1;
+  Log(0, "[CZrtNetSnd::%s] m_b%sTransOrder:%d m_b%sDeterminateOrder:%d\n", who, codec, static_cast<s32>(*trans),
+      codec, static_cast<s32>(*determinate));
+}
+
 u16 CZrtNetSnd::ParasH261Head(PFRAMEHDR ptFrame) {
   using zrt_sender_h26x::read_word;
   if (m_ptH261HeaderList == nullptr) return ZRT_ERR_PARAM;
@@ -256,15 +270,7 @@ u16 CZrtNetSnd::ParasH261Head(PFRAMEHDR ptFrame) {
   if (size < ZRT_H261_HEAD_AREA) return ZRT_ERR_PARAM;
   const u8* data = ptFrame->m_pData;
   const u32 first = read_word(data);
-  if (!m_b261DeterminateOrder) {
-    if (first >= 16777216u) m_b261TransOrder = 1;
-    if (m_b261TransOrder && zrt_sender_h26x::swap_word(first) > 64)
-      Log(0, "[CZrtNetSnd::ParasH261Head] m_nNum too big. m_b261TransOrder:%d m_b261DeterminateOrder:%d\n",
-          static_cast<s32>(m_b261TransOrder), static_cast<s32>(m_b261DeterminateOrder));
-    m_b261DeterminateOrder = 1;
-    Log(0, "[CZrtNetSnd::ParasH261Head] m_b261TransOrder:%d m_b261DeterminateOrder:%d\n",
-        static_cast<s32>(m_b261TransOrder), static_cast<s32>(m_b261DeterminateOrder));
-  }
+  DecideListOrder("ParasH261Head", "261", first, 64, &m_b261TransOrder, &m_b261DeterminateOrder);
   const u32 num = H261TransOrderU32(&first);
   if (num == 0 || num > ZRT_H261_MAX_PACKS) {
     ++m_tStats.m_dwSendErrNum;
@@ -372,15 +378,7 @@ u16 CZrtNetSnd::ParasH263Head(PFRAMEHDR ptFrame) {
   if (size < ZRT_H263_HEAD_AREA) return ZRT_ERR_PARAM;
   const u8* data = ptFrame->m_pData;
   const u32 first = read_word(data);
-  if (!m_b263DeterminateOrder) {
-    if (first >= 16777216u) m_b263TransOrder = 1;
-    if (m_b263TransOrder && zrt_sender_h26x::swap_word(first) > 300)
-      Log(0, "[CZrtNetSnd::ParasH263Head] m_nNum too big. m_b263TransOrder:%d m_b263DeterminateOrder:%d\n",
-          static_cast<s32>(m_b263TransOrder), static_cast<s32>(m_b263DeterminateOrder));
-    m_b263DeterminateOrder = 1;
-    Log(0, "[CZrtNetSnd::ParasH263Head] m_b263TransOrder:%d m_b263DeterminateOrder:%d\n",
-        static_cast<s32>(m_b263TransOrder), static_cast<s32>(m_b263DeterminateOrder));
-  }
+  DecideListOrder("ParasH263Head", "263", first, 300, &m_b263TransOrder, &m_b263DeterminateOrder);
   const u32 num = H263TransOrderU32(&first);
   if (num == 0 || num > ZRT_H263_MAX_PACKS) {
     ++m_tStats.m_dwSendErrNum;
