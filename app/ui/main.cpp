@@ -7,6 +7,7 @@
 #include "base/mainqueueexecutor.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "base/qttranslations.h"
 #include "base/stopsignals.h"
 #include "shell/appdelegate.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs and menus in the window's language.
+  orbui::installQtTranslations();
   orbui::installMainQueueExecutor();
   orbui::installStopSignals(&app, [](int) { orbui::AppDelegate::sharedDelegate().stop(0); });
 
