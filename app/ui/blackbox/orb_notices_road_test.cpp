@@ -1,12 +1,14 @@
 // The in-meeting notices on a desktop with a window manager (openbox, click
 // to focus): a meeting of the user's own from the home page, on the demo's
-// plain room, and the floating notice that the microphone's first switch
-// off brings ("请申请发言") shows over the active meeting
-// window: the accessibility tree holds its text while it lasts and a
-// root-window shot of it sees its dark backdrop with the light text.
+// plain room, in which the room asks for requests to speak. The floating
+// notices of the floor show over the active meeting window: "请申请发言"
+// for the microphone and for the space bar, "正在申请发言" for the request.
+// The accessibility tree holds each text while it lasts and a root-window
+// shot of it sees its dark backdrop with the light text.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "orb_meeting_road_fixture.h"
@@ -31,6 +33,20 @@ class OrbNoticesRoad : public OrbMeetingRoad {
     return bar["name"].asString().find("与会方管理(") != std::string::npos;
   }
 
+  // `act` brings the notice `text`: its label shows (AT-SPI) and a shot of
+  // it sees it on the screen; then it goes by itself. A notice still up
+  // from before is let go first.
+  void ExpectNoticeOnScreen(const std::string& text, const std::function<void()>& act) {
+    EXPECT_TRUE(driver_.Gone({{"name", text}, {"role", "label"}}, 20)) << text << " stays up";
+    const std::string id = "notice" + std::to_string(++watches_);
+    ASSERT_TRUE(driver_.Watch(id, {{"name", text}, {"role", "label"}}));
+    act();
+    ASSERT_FALSE(HasFatalFailure());
+    const Json::Value notice = driver_.Seen(id, kMeetingRoadStep);
+    ASSERT_FALSE(notice.isNull()) << text << " never showed:\n" << Texts();
+    EXPECT_TRUE(DarkWithLightText(ShotOf(notice, DarkWithLightText, 3s))) << text << " is not on the screen: " << notice;
+  }
+
   // Whether a shot shows the notice: a dark backdrop carrying light text.
   static bool DarkWithLightText(const Shot& s) {
     if (s.empty()) return false;
@@ -45,9 +61,11 @@ class OrbNoticesRoad : public OrbMeetingRoad {
     }
     return dark * 2 > s.pixels.size() && light > 20;
   }
+
+  int watches_ = 0;
 };
 
-TEST_F(OrbNoticesRoad, TheMicrophonesNoticeShowsOverTheActiveMeetingWindow) {
+TEST_F(OrbNoticesRoad, TheFloorsNoticesShowOverTheActiveMeetingWindow) {
   ASSERT_TRUE(session_.StartWindowManager());
   ASSERT_TRUE(StartOrb());
   LogIn();
@@ -55,29 +73,27 @@ TEST_F(OrbNoticesRoad, TheMicrophonesNoticeShowsOverTheActiveMeetingWindow) {
   const bool chair = StartOwnMeeting();
   ASSERT_FALSE(HasFatalFailure());
 
-  // The microphone's switch answers with one notice or the other, as the
-  // room's floor stands when it is pressed: for a participant who may not
-  // speak yet "请申请发言", else, on the first switch off, the hint of the
-  // space bar.
-  ASSERT_TRUE(driver_.Watch("floor", {{"name", "请申请发言"}, {"role", "label"}}));
-  ASSERT_TRUE(driver_.Watch("space", {{"name", "按住空格键暂时开启麦克风"}, {"role", "label"}}));
-  ASSERT_TRUE(ClickTwoState("麦克风")) << Texts();
-  Json::Value notice;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kMeetingRoadStep));
-  while (notice.isNull() && std::chrono::steady_clock::now() < deadline) {
-    for (const char* id : {"floor", "space"}) {
-      Json::Value seen;
-      seen["cmd"] = "seen";
-      seen["id"] = id;
-      seen["timeout"] = 0.5;
-      const Json::Value answer = driver_.Call(seen);
-      if (answer["ok"].asBool() && notice.isNull()) notice = answer["seen"];
-    }
-  }
-  ASSERT_FALSE(notice.isNull()) << "no notice showed:\n" << Texts();
-  EXPECT_TRUE(DarkWithLightText(ShotOf(notice, DarkWithLightText, 3s))) << "the notice is not on the screen: " << notice;
+  // The room asks for requests to speak: the meeting's discussion mode 0,
+  // terminal 3 the speaker and the chair. The toolbar offers "申请发言".
+  Json::Value mode;
+  mode["speaker"] = "192,3";
+  mode["chair"] = "192,3";
+  mode["data"]["mixMod"] = 0;
+  ASSERT_TRUE(Play("simpleConfInfo_ind", mode));
+  ASSERT_FALSE(driver_.Wait({{"name", "申请发言"}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
 
-  LeaveAndQuit(chair);
+  // The microphone: "请申请发言".
+  ExpectNoticeOnScreen("请申请发言", [&] { ASSERT_TRUE(ClickTwoState("麦克风")) << Texts(); });
+  // The space bar on the focused meeting window: the same notice again.
+  ExpectNoticeOnScreen("请申请发言", [&] { ASSERT_TRUE(driver_.Key("space")); });
+  // The request to speak: "正在申请发言".
+  ExpectNoticeOnScreen("正在申请发言",
+                       [&] { ASSERT_TRUE(driver_.Click({{"name", "申请发言"}, {"role", "push button"}})); });
+
+  // The chair went to terminal 3.
+  (void)chair;
+  ASSERT_FALSE(driver_.Wait({{"contains", "与会方("}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
+  LeaveAndQuit(false);
 }
 
 }  // namespace orbnoticesroad
