@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 
 #include "base/mainqueueexecutor.h"
+#include "base/ndaccessibleapplication.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
 #include "base/qttranslations.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs and menus in the window's language.
   orbui::installQtTranslations();
+  // Open menus in the accessibility tree.
+  orbui::installAccessibleApplication();
   orbui::installMainQueueExecutor();
   orbui::installStopSignals(&app, [](int) { orbui::AppDelegate::sharedDelegate().stop(0); });
 

@@ -13,6 +13,7 @@ A match ("match" in every command that takes one):
     {"name": "登录",          the visible text, exactly
      "contains": "正在呼叫",  or a part of it
      "role": "push button",   an AT-SPI role name, or a list of them
+     "state": "focused",      an AT-SPI state the object has
      "showing": true,         only showing objects (default true)
      "window": true,          only top-level windows (the application's
                               children: frame, dialog, filler...)
@@ -374,6 +375,8 @@ class Driver:
         part = match.get("contains")
         showing = match.get("showing", True)
         windows_only = match.get("window", False)
+        # An AT-SPI state the object must have ("focused", "checked", ...).
+        state = match.get("state")
         roots = None
         if "in_window_of" in match:
             anchors = self.matches(match["in_window_of"])
@@ -388,6 +391,8 @@ class Driver:
                 objects = top_levels(app, showing) if windows_only else walk(app, showing)
             for acc in objects:
                 if roles and role_name(acc) not in roles:
+                    continue
+                if state is not None and state not in states_of(acc):
                     continue
                 if name is None and part is None:
                     found.append(acc)
