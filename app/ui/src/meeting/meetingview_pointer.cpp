@@ -408,6 +408,31 @@ int MeetingViewController::keyCodeOfQtKey(int qtKey) {
   return -1;
 }
 
+bool MeetingViewController::answerPromptKey(int qtKey) {
+  const bool confirm = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+  if (!confirm && qtKey != Qt::Key_Escape) return false;
+  // The prompt, its default button (the one that does what was asked, the
+  // chair's "离开会议" rather than ending the meeting for all) and its
+  // cancel button.
+  const struct {
+    QWidget* prompt;
+    QPushButton* byDefault;
+    QPushButton* cancel;
+  } prompts[] = {
+      {confirmEndMeetingAlertView, confirmExitButton, confirmEndCancelButton},
+      {managerEndMeetingAlertView, managerEndQuitButton, managerEndCancelButton},
+      {confirmShareScreenAlertView, confirmShareScreenButton, cancelShareScreenButton},
+  };
+  for (const auto& p : prompts) {
+    if (p.prompt == nullptr || !p.prompt->isVisible()) continue;
+    QPushButton* button = confirm ? p.byDefault : p.cancel;
+    if (button == nullptr || !button->isEnabled()) return false;
+    button->click();
+    return true;
+  }
+  return false;
+}
+
 void MeetingViewController::keyDown(QKeyEvent* event) {
   ++keyEventsSeen;
   if (event == nullptr) return;
