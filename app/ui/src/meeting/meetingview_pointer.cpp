@@ -28,6 +28,7 @@
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "meetingpresenters/pointerpresenter.h"
+#include "whiteboard/window/datameeingwindowcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 
 namespace orbui {
@@ -462,13 +463,17 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
   const auto isKey = [key](const QWidget* widget) { return key != nullptr && mvptr::windowOf(widget) == key; };
   auto* master = OrbViewController::registeredInstance<MasterViewController>();
   auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>();
+  auto* whiteboard = OrbMacWindowController::registeredInstance<DataMeeingWindowController>();
   meetingpresenters::SpaceDownInputs in;
   in.meetingOpen = !isMeetingViewClosed;
   in.audience = detail->isAudience();
   in.keyWindowIsOthers = (master != nullptr && master->window() != window() && isKey(master)) ||
                          (meetingExtendNsPanel != nullptr && meetingExtendNsPanel->isVisible() &&
                           key != nullptr && meetingExtendNsPanel->windowHandle() == key) ||
-                         (settings != nullptr && settings->window() != window() && isKey(settings));
+                         (settings != nullptr && settings->window() != window() && isKey(settings)) ||
+                         // The whiteboard takes its own keys: its space bar is the board's.
+                         (whiteboard != nullptr && whiteboard->isVisible() && key != nullptr &&
+                          whiteboard->windowHandle() == key);
   in.canTalk = isCanShowTemporaryMicrophoneWindow();
   in.muted = detail->isMute();
   in.sharing = detail->isSharing();
