@@ -2,7 +2,8 @@
 // chair's leave-or-end prompt) up, Escape cancels it and the meeting goes
 // on; Return or keypad Enter takes the default button, leaving the meeting
 // (the chair leaves, the meeting is not ended for all). The keys come to
-// the meeting window as the desktop sends them.
+// the meeting window as the desktop sends them. Escape on the statistics
+// closes them.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
 #include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
@@ -79,6 +81,23 @@ TEST_F(MeetingPromptKeysTest, WithoutAPromptReturnAndEscapeLeaveTheMeetingAlone)
   Press(Qt::Key_Return);
   Press(Qt::Key_Escape);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 0);
+  EXPECT_FALSE(view->isMeetingViewClosed);
+}
+
+TEST_F(MeetingPromptKeysTest, EscapeClosesTheStatistics) {
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(view->isQualityMonitorViewShow);
+  ASSERT_NE(view->meetingExtendNsPanel, nullptr);
+  ASSERT_TRUE(view->meetingExtendNsPanel->isVisible());
+  ASSERT_NE(view->meetingExtendNsPanel->windowHandle(), nullptr);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->meetingExtendNsPanel->windowHandle(), &event);
+  }
+  drain();
+  EXPECT_FALSE(view->isQualityMonitorViewShow);
+  EXPECT_FALSE(view->meetingExtendNsPanel->isVisible());
   EXPECT_FALSE(view->isMeetingViewClosed);
 }
 

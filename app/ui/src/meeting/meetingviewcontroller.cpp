@@ -98,6 +98,15 @@ class MeetingKeyMonitor : public QObject {
         view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
       return true;
     }
+    // Escape on the statistics (in the extension panel) closes them as
+    // their close button does.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        view_->meetingExtendNsPanel != nullptr &&
+        watched == static_cast<QObject*>(view_->meetingExtendNsPanel->windowHandle()) &&
+        view_->isQualityMonitorViewShow && view_->qualityMonitorViewController != nullptr) {
+      view_->qualityMonitorViewController->closeButtonClicked();
+      return true;
+    }
     if (event->type() == QEvent::KeyPress) view_->keyDown(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) view_->keyUp(static_cast<QKeyEvent*>(event));
     return false;
