@@ -2,7 +2,9 @@
 // to focus): a meeting of the user's own from the home page, on the demo's
 // plain room, in which the room asks for requests to speak. The floating
 // notices of the floor show over the active meeting window: "请申请发言"
-// for the microphone and for the space bar, "正在申请发言" for the request.
+// for the microphone and for the space bar, "正在申请发言" for the request;
+// moved to the audience, the request to speak goes to the room's chair,
+// whose refusal comes back at once: "管理方拒绝了您的发言申请".
 // The accessibility tree holds each text while it lasts and a root-window
 // shot of it sees its dark backdrop with the light text.
 #include <gtest/gtest.h>
@@ -35,14 +37,15 @@ class OrbNoticesRoad : public OrbMeetingRoad {
 
   // `act` brings the notice `text`: its label shows (AT-SPI) and a shot of
   // it sees it on the screen; then it goes by itself. A notice still up
-  // from before is let go first.
-  void ExpectNoticeOnScreen(const std::string& text, const std::function<void()>& act) {
+  // from before is let go first. It shows within `within` seconds.
+  void ExpectNoticeOnScreen(const std::string& text, const std::function<void()>& act,
+                            double within = kMeetingRoadStep) {
     EXPECT_TRUE(driver_.Gone({{"name", text}, {"role", "label"}}, 20)) << text << " stays up";
     const std::string id = "notice" + std::to_string(++watches_);
     ASSERT_TRUE(driver_.Watch(id, {{"name", text}, {"role", "label"}}));
     act();
     ASSERT_FALSE(HasFatalFailure());
-    const Json::Value notice = driver_.Seen(id, kMeetingRoadStep);
+    const Json::Value notice = driver_.Seen(id, within);
     ASSERT_FALSE(notice.isNull()) << text << " never showed:\n" << Texts();
     EXPECT_TRUE(DarkWithLightText(ShotOf(notice, DarkWithLightText, 3s))) << text << " is not on the screen: " << notice;
   }
@@ -89,6 +92,21 @@ TEST_F(OrbNoticesRoad, TheFloorsNoticesShowOverTheActiveMeetingWindow) {
   // The request to speak: "正在申请发言".
   ExpectNoticeOnScreen("正在申请发言",
                        [&] { ASSERT_TRUE(driver_.Click({{"name", "申请发言"}, {"role", "push button"}})); });
+
+  // The room moves the terminal to the audience: the audience's bar with its own "申请发言".
+  Json::Value audience;
+  audience["type"] = "Audience";
+  ASSERT_TRUE(Play("changeMeeting_cmd", audience));
+  // That bar has no microphone and no sharing.
+  ASSERT_TRUE(driver_.Gone({{"name", "共享"}}, kMeetingRoadStep)) << "no audience bar:\n" << Texts();
+  ASSERT_FALSE(driver_.Wait({{"name", "申请发言"}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
+  // Its request goes to the room as a request to join the meeting; the chair (terminal 3) refuses it
+  // at once, well before the request's own minute is out.
+  const size_t asked = SentMessages("changeMeeting_req").size();
+  ExpectNoticeOnScreen(
+      "管理方拒绝了您的发言申请",
+      [&] { ASSERT_TRUE(driver_.Click({{"name", "申请发言"}, {"role", "push button"}})); }, 30);
+  EXPECT_EQ(SentMessages("changeMeeting_req").size(), asked + 1) << "the request never reached the room";
 
   // The chair went to terminal 3.
   (void)chair;
