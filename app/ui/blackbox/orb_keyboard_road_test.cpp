@@ -8,6 +8,7 @@
 // the space bar held to talk unmutes the terminal toward the room.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -54,6 +55,42 @@ class OrbKeyboardRoad : public OrbMeetingRoad {
       const Json::Value& mute = sent["data"]["mtstatus"]["bmute"];
       return (*index)++ >= after && mute.isBool() && mute.asBool() == muted;
     };
+  }
+
+  // Every showing, enabled push button of orb's windows offers its press
+  // and every showing, enabled check box or two-state button its toggle
+  // (AT-SPI actions): those
+  // that do not are failures, named with `where`.
+  void ExpectEveryButtonActs(const std::string& where) {
+    Json::Value cmd;
+    cmd["cmd"] = "actions";
+    cmd["role"] = KeyboardRoles({"push button", "toggle button", "check box"});
+    const Json::Value answer = driver_.Call(cmd);
+    ASSERT_TRUE(answer["ok"].asBool()) << answer;
+    int buttons = 0;
+    for (const Json::Value& object : answer["objects"]) {
+      bool enabled = false;
+      bool checkable = false;
+      for (const Json::Value& state : object["states"]) {
+        enabled = enabled || state.asString() == "enabled";
+        checkable = checkable || state.asString() == "checkable";
+      }
+      if (!enabled) continue;
+      ++buttons;
+      // A two-state button's press is its toggle.
+      const bool checkBox = object["role"].asString() == "check box" || checkable;
+      bool acts = false;
+      for (const Json::Value& action : object["actions"]) {
+        std::string name = action.asString();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        acts = acts || name == "press" || name == "click" || (checkBox && name == "toggle");
+      }
+      EXPECT_TRUE(acts) << where << ": the " << object["role"].asString() << " \"" << object["name"].asString()
+                        << "\" of \"" << object["window"].asString() << "\" offers no "
+                        << (checkBox ? "toggle" : "press") << " action: " << object["actions"] << " "
+                        << object["states"];
+    }
+    EXPECT_GT(buttons, 0) << where << ": no enabled button showing:\n" << Texts();
   }
 
   // An XTest click of the pointer's first button at the middle of an object.
@@ -105,6 +142,57 @@ TEST_F(OrbKeyboardRoad, TheLoginFormByKeyboardOnly) {
   ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kMeetingRoadStep).isNull())
       << "no main window after 登录 by keyboard:\n"
       << Texts();
+}
+
+// Along the demo's roads every enabled button offers its action to a screen
+// reader: the login window, the wrong password's notice (in the tree with
+// its text), the main window's pages, the join dialog (which answers Escape
+// with "取消" and Return with "加入会议") and the meeting window.
+TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys) {
+  ASSERT_TRUE(session_.StartWindowManager());
+  ASSERT_TRUE(StartOrb());
+  ASSERT_FALSE(driver_.Wait({{"name", "QuorvanOrb通用版"}, {"window", "true"}}, kMeetingRoadStep).isNull());
+  const std::string user = profile_["account"]["user"].asString();
+  ASSERT_FALSE(driver_.Wait({{"name", user}, {"role", "text"}}).isNull());
+  ExpectEveryButtonActs("the login window");
+
+  // A wrong password: its notice is in the tree with its text.
+  ASSERT_TRUE(driver_.Type({{"role", "password text"}}, "not-" + password_));
+  ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}));
+  ASSERT_FALSE(driver_.Wait({{"name", "用户名或密码错误！"}, {"role", "label"}}, kMeetingRoadStep).isNull())
+      << "the wrong password's notice is not in the accessibility tree:\n"
+      << Texts();
+  ASSERT_TRUE(driver_.Type({{"role", "password text"}}, password_));
+  ASSERT_TRUE(driver_.Click({{"name", "登录"}, {"role", "push button"}}));
+  ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
+  ExpectEveryButtonActs("the home page");
+  for (const char* page : {"消息", "通讯录", "会议"}) {
+    if (Showing(KeyboardMatch({{"name", page}, {"role", "push button"}}), 1).isNull()) continue;
+    ASSERT_TRUE(driver_.Click({{"name", page}, {"role", "push button"}}));
+    ExpectEveryButtonActs(std::string("the page ") + page);
+  }
+  ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));
+
+  // The join dialog: Escape is its "取消".
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
+  ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
+  ASSERT_FALSE(Focused({{"name", "会议号"}, {"role", "text"}}, "the meeting number").isNull()) << Texts();
+  ASSERT_TRUE(driver_.Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "会议号"}, {"role", "text"}})) << "Escape left the join dialog up";
+
+  // With a number its "加入会议" offers its press, and Return (the focus on
+  // the camera switch, off the number field) joins. The meetings page is up.
+  ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
+  const std::string meeting = profile_["meeting"].asString();
+  ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
+  ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
+  ExpectEveryButtonActs("the join dialog");
+  ASSERT_TRUE(driver_.Key("Tab"));
+  ASSERT_TRUE(driver_.Key("Return"));
+  const Json::Value bar = driver_.Wait({{"contains", "与会方"}, {"role", "push button"}}, kMeetingRoadStep);
+  ASSERT_FALSE(bar.isNull()) << "Return in the join dialog joined no meeting:\n" << Texts();
+  ExpectEveryButtonActs("the meeting window");
+  LeaveAndQuit(bar["name"].asString().find("与会方管理(") != std::string::npos);
 }
 
 TEST_F(OrbKeyboardRoad, HoldToTalkWhileSharingAfterAClickOnTheToolbar) {
