@@ -146,7 +146,8 @@ TEST_F(OrbKeyboardRoad, TheLoginFormByKeyboardOnly) {
 
 // Along the demo's roads every enabled button offers its action to a screen
 // reader: the login window, the wrong password's notice (in the tree with
-// its text), the main window's pages, the join dialog (which answers Escape
+// its text), the main window's pages, the settings window (closed by
+// Escape), the join dialog (which answers Escape
 // with "取消" and Return with "加入会议") and the meeting window.
 TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys) {
   ASSERT_TRUE(session_.StartWindowManager());
@@ -171,6 +172,12 @@ TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys
     ASSERT_TRUE(driver_.Click({{"name", page}, {"role", "push button"}}));
     ExpectEveryButtonActs(std::string("the page ") + page);
   }
+  // The settings window, its first page; Escape closes it.
+  ASSERT_TRUE(driver_.Click({{"name", "设置"}, {"role", "push button"}}));
+  ASSERT_FALSE(driver_.Wait({{"name", "设置"}, {"window", "true"}}, kMeetingRoadStep).isNull()) << Texts();
+  ExpectEveryButtonActs("the settings window");
+  ASSERT_TRUE(driver_.Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "设置"}, {"window", "true"}})) << "Escape left the settings window up";
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));
 
   // The join dialog: Escape is its "取消".
