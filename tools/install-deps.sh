@@ -69,8 +69,10 @@ PACKAGES=(
   # desktop window: Qt 6 Widgets, D-Bus, Test and PDF (the whiteboard's
   # document pages), the X platform plugin, the
   # CJK font of the screenshots, and the session bus, accessibility bus,
-  # AT-SPI client, X input tool and keyring look-up of the black-box road
-  qt6-base-dev qt6-pdf-dev qt6-qpa-plugins libqt6test6 xauth fonts-wqy-microhei
+  # AT-SPI client, X input tool and keyring look-up of the black-box road;
+  # Qt's own Chinese texts (its dialogs and menus); the window manager of the
+  # roads where focus and stacking matter
+  qt6-base-dev qt6-translations-l10n openbox qt6-pdf-dev qt6-qpa-plugins libqt6test6 xauth fonts-wqy-microhei
   dbus-x11 at-spi2-core python3-pyatspi xdotool libsecret-tools
 )
 if [ "${1:-}" = fuzz ]; then

@@ -5,8 +5,10 @@
 #include <QStyleFactory>
 
 #include "base/mainqueueexecutor.h"
+#include "base/ndaccessibleapplication.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "base/qttranslations.h"
 #include "base/stopsignals.h"
 #include "orb/modelhelpers.h"
 #include "shell/appdelegate.h"
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs and menus in the window's language.
+  orbui::installQtTranslations();
+  // Open menus in the accessibility tree.
+  orbui::installAccessibleApplication();
   orbui::installMainQueueExecutor();
   orbui::installStopSignals(&app, [](int) { orbui::AppDelegate::sharedDelegate().stop(0); });
 

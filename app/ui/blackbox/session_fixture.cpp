@@ -266,6 +266,18 @@ bool Session::WaitName(const std::string& name) {
   return code == 0;
 }
 
+bool Session::StartWindowManager() {
+  // The start-up command runs once openbox manages the screen; its line
+  // reaches the same pipe.
+  if (!windowManager_.StartWhenLine({"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup",
+                                     "echo window-manager-ready"},
+                                    [](const std::string& line) { return line == "window-manager-ready"; })) {
+    ADD_FAILURE() << "openbox did not come up:\n" << windowManager_.Log();
+    return false;
+  }
+  return true;
+}
+
 bool Session::KeyringUp() const {
   std::string output;
   return RunToEnd({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",

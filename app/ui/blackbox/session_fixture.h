@@ -92,6 +92,11 @@ class Session {
   const std::string& DisplayName() const { return display_.name(); }
   // The keyring's bus name is owned (the Secret Service answers).
   bool KeyringUp() const;
+  // A window manager on the session's X server, as a desktop has one:
+  // openbox with its packaged configuration (click to focus, new windows
+  // focused), up once it runs its start-up command. For the roads where
+  // focus, stacking or the frames matter; false (with a failure) otherwise.
+  bool StartWindowManager();
 
  private:
   bool StartBus(zurtest::PeerProcess& bus, const std::string& type, const std::string& socket, std::string* address);
@@ -106,6 +111,7 @@ class Session {
   zurtest::PeerProcess sessionBus_;
   zurtest::PeerProcess a11y_;
   zurtest::PeerProcess keyring_;
+  zurtest::PeerProcess windowManager_;
   std::unique_ptr<pulsetest::PulseTestEnv> pulseEnv_;
   std::unique_ptr<pulsetest::PulseServer> pulse_;
 };

@@ -195,7 +195,8 @@ TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsT
   EXPECT_EQ(view->meetingSharingPanel->geometry(), QRect(0, 0, 1920, 1080));
   EXPECT_EQ(Sharing()->window(), view->meetingSharingPanel.data());
   EXPECT_TRUE(view->meetingSharingPanel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(view->meetingSharingPanel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  // Shown without taking the focus; a click on it takes the keyboard.
+  EXPECT_TRUE(view->meetingSharingPanel->testAttribute(Qt::WA_ShowWithoutActivating));
   // The pointer reaches the shared screen beside the toolbar's controls.
   EXPECT_FALSE(view->meetingSharingPanel->mask().isEmpty());
   EXPECT_FALSE(view->meetingSharingPanel->mask().contains(QPoint(960, 540)));

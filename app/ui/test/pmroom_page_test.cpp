@@ -540,6 +540,29 @@ TEST_F(PmroomPageTest, CloseAndCancelDropTheEdits) {
   }
 }
 
+// The keyboard answers as the page's buttons do, from the field that has
+// the focus: Escape is "取消" (the edits dropped), Return and Enter "确定".
+TEST_F(PmroomPageTest, EscapeCancelsAndReturnConfirmsFromTheFocusedField) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Retype(page->meetingNameTextField, QStringLiteral("Dropped"));
+  QTest::keyClick(page->meetingNameTextField, Qt::Key_Escape);
+  drain();
+  EXPECT_EQ(page->parentWidget(), nullptr) << "Escape left the page up";
+  ExpectNothingPosted();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(QTest::toString(key));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(page->meetingNameTextField->text(), QStringLiteral("Li的会议"));
+    Retype(page->meetingNameTextField, QStringLiteral("Weekly"));
+    QTest::keyClick(page->meetingNameTextField, key);
+    drain();
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyPersonalMeetingRoom_Req));
+    ExpectNothingPosted();
+    page->removeFromSuperview();
+    drain();
+  }
+}
+
 TEST_F(PmroomPageTest, TheCloseButtonFollowsThePointer) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const QPoint onClose = page->closeViewButton->mapTo(page, page->closeViewButton->rect().center());

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <ostream>
 #include <vector>
@@ -313,6 +314,48 @@ TEST_F(PwdPageSubmitTest, RefusedChangeKeepsTheFormAndAllowsAnother) {
   const auto login = orb::OrbModel::getLoginData();
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(std::string(login->password().reveal()), kPwdPageOld);
+}
+
+// The keyboard answers as the page's buttons do, from the field that has
+// the focus: Escape is "取消", Return and Enter "确定"; on the forced prompt
+// Return is "前往设置".
+TEST_F(PwdPageSubmitTest, ReturnConfirmsAndEscapeCancelsFromTheFocusedField) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  TypeInSlot(0, QStringLiteral("typed"));
+  QTest::keyClick(Shown(0), Qt::Key_Escape);
+  drain();
+  EXPECT_EQ(page->parentWidget(), nullptr) << "Escape left the form up";
+  EXPECT_FALSE(master->isModifyingPassword());
+
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(QTest::toString(key));
+    ClearPosted();
+    ASSERT_NO_FATAL_FAILURE(OpenForm());
+    TypeInSlot(0, QString::fromUtf8(kPwdPageOld));
+    TypeInSlot(1, QStringLiteral("New_pass2"));
+    TypeInSlot(2, QStringLiteral("New_pass2"));
+    QTest::keyClick(Shown(2), key);
+    ASSERT_TRUE(waitFor([this] { return !PostedNames().empty(); })) << "the key sent no change";
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdatePassword_Req,
+                             {{"mt.TModifyPwd", std::string("username: '") + kPwdPageE164 + "' oldpwd: '" +
+                                                    kPwdPageOld + "' newpwd: 'New_pass2'"}},
+                             1));
+    ExpectNothingPosted();
+    ASSERT_NO_FATAL_FAILURE(Answer(20001));
+    page->cancelButtonClick();
+    drain();
+  }
+
+  master->showModifyLoginPasswordAlertView();
+  drain();
+  ASSERT_TRUE(page->passwordAlertView->isVisible());
+  QTest::keyClick(page->passwordAlertView, Qt::Key_Escape);
+  drain();
+  EXPECT_TRUE(page->passwordAlertView->isVisible()) << "Escape is no answer to a forced change";
+  QTest::keyClick(page->passwordAlertView, Qt::Key_Return);
+  drain();
+  EXPECT_TRUE(page->modifyPasswordView->isVisible()) << "Return is 前往设置";
+  EXPECT_FALSE(page->passwordAlertView->isVisible());
 }
 
 TEST_F(PwdPageTest, MouseDownChecksTheConfirmationAndTogglesTheStrengthPanel) {

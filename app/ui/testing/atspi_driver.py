@@ -13,6 +13,7 @@ A match ("match" in every command that takes one):
     {"name": "登录",          the visible text, exactly
      "contains": "正在呼叫",  or a part of it
      "role": "push button",   an AT-SPI role name, or a list of them
+     "state": "focused",      an AT-SPI state the object has
      "showing": true,         only showing objects (default true)
      "window": true,          only top-level windows (the application's
                               children: frame, dialog, filler...)
@@ -46,6 +47,12 @@ Commands ("cmd"):
     texts    [app]                every showing object's role, name, text
     frames   [app]                the application's top-level windows:
                                   "role", "name", "showing", "extents"
+    actions  [role="push button"] [app]
+                                  every showing object of that role (a
+                                  role name or a list): "role", "name",
+                                  "states", "actions" (its AT-SPI action
+                                  names) and "window" (its top-level
+                                  window's name)
     apps     [name count] [timeout=20]
                                   the applications on the bus (with name and
                                   count: once that many of that name are)
@@ -374,6 +381,8 @@ class Driver:
         part = match.get("contains")
         showing = match.get("showing", True)
         windows_only = match.get("window", False)
+        # An AT-SPI state the object must have ("focused", "checked", ...).
+        state = match.get("state")
         roots = None
         if "in_window_of" in match:
             anchors = self.matches(match["in_window_of"])
@@ -388,6 +397,8 @@ class Driver:
                 objects = top_levels(app, showing) if windows_only else walk(app, showing)
             for acc in objects:
                 if roles and role_name(acc) not in roles:
+                    continue
+                if state is not None and state not in states_of(acc):
                     continue
                 if name is None and part is None:
                     found.append(acc)
@@ -514,6 +525,24 @@ class Driver:
                 out.append({"role": role_name(acc), "name": acc.name or "", "showing": is_showing(acc),
                             "extents": extents_of(acc)})
         return {"frames": out}
+
+    def cmd_actions(self, req):
+        roles = req.get("role", "push button")
+        if isinstance(roles, str):
+            roles = [roles]
+        out = []
+        for app in applications(req.get("app", self.app)):
+            for acc in walk(app, True):
+                if role_name(acc) not in roles:
+                    continue
+                try:
+                    action = acc.queryAction()
+                    names = [action.getName(i) for i in range(action.nActions)]
+                except Exception:  # noqa: BLE001 - no action interface
+                    names = []
+                out.append({"role": role_name(acc), "name": acc.name or "", "states": states_of(acc),
+                            "actions": names, "window": top_level_of(acc).name or ""})
+        return {"objects": out}
 
     def cmd_apps(self, req):
         """The applications' names; with "name" and "count", once that many

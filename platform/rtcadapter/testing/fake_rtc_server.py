@@ -153,6 +153,12 @@ peer under its own stream id.
     - applySpeaker_req: while this terminal holds the chair the server hands
       the application to it, applySpeaker_ind {label, streamid} (its own
       label and its published video stream);
+    - changeMeeting_req of an audience member (to move into the meeting)
+      goes to the meeting's chair, a room terminal, whose answer is
+      changeMeeting_rsp (--change-meeting-answer, default "denied": the
+      chair refuses); a granted one is followed by changeMeeting_cmd
+      "Speaking"; "play changeMeeting_cmd" [type] moves this terminal to
+      the audience ("Audience", the default) or back ("Speaking");
     - dropTerminal (a label) of a present room terminal: it leaves as
       "leave" sends it (left_reason 1);
     - confPassword_rsp {"confpwd"}: with a password set (--conf-password,
@@ -238,6 +244,7 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        fecc_msg [action argument timeout src
                                        dst], custom_msg [kind value],
                                        applySpeaker_ind [label], specSpeaker_ind,
+                                       changeMeeting_cmd [type],
                                        cancelSpeaker_ind, applyChair_ind
                                        [label], cancelChair_ind,
                                        confPassword_req,
@@ -566,6 +573,7 @@ class Fake:
         self.dual_mode = args.dual_mode  # who may share: 0 the speaker, 1 anyone (confinfo_ind "dualmod")
         self.chair_answer = args.chair_answer
         self.delay_answer = args.delay_answer
+        self.change_meeting_answer = args.change_meeting_answer  # the chair's answer to an audience member
         self.chair_info = args.chair_info
         self.conf_info_on_join = args.conf_info_on_join
         self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
@@ -1269,6 +1277,9 @@ class Fake:
     def body_applyChair_ind(self, req):
         return self.label_of(req, "label", self.first_room_label())
 
+    def body_changeMeeting_cmd(self, req):
+        return {"meeting_type": str(req.get("type", "Audience"))}
+
     def body_specSpeaker_ind(self, req):
         return None  # no body: the header alone
 
@@ -1495,6 +1506,18 @@ class Fake:
         mcu, mt = self.term_label
         await self.push("applySpeaker_ind", {"label": {"mcu": mcu, "mt": mt},
                                              "streamid": self.video_stream_of(self.term_label)})
+
+    async def on_changeMeeting_req(self, conn, msg):
+        """An audience member asks to move into the meeting: the chair's
+        answer, changeMeeting_rsp (--change-meeting-answer); once granted the
+        server moves it, changeMeeting_cmd "Speaking"."""
+        if not self.conference:
+            return
+        out = header_of(msg, "changeMeeting_rsp")
+        out["data"] = {"result": str(self.change_meeting_answer)}
+        await self.answer(conn, "changeMeeting_req", compact(out))
+        if out["data"]["result"] == "granted":
+            await self.push("changeMeeting_cmd", {"meeting_type": "Speaking"})
 
     async def on_delayConfTime_req(self, conn, msg):
         """A prolongation: delayConfTime_rsp (--delay-answer); once granted the
@@ -2099,6 +2122,8 @@ def add_arguments(parser):
                         help="the meeting's dualmod in confinfo_ind: 0 only the speaker shares, 1 anyone")
     parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
     parser.add_argument("--delay-answer", default="granted", help="the result of delayConfTime_rsp")
+    parser.add_argument("--change-meeting-answer", default="denied",
+                        help="the chair's answer to an audience member's changeMeeting_req (changeMeeting_rsp)")
     parser.add_argument("--chair-info", action="store_true",
                         help="a change of the chair is followed by simpleConfInfo_ind with the new chair")
     parser.add_argument("--conf-info-on-join", action="store_true",

@@ -477,6 +477,39 @@ void ModifyPasswordViewController::cancelButtonClick() {
 
 void ModifyPasswordViewController::closeViewButtonClicked() { cancelButtonClick(); }
 
+// The page's keys, from any of its controls: on the form Return and Enter
+// are "确定" (while it may send), Escape is "取消"; on the prompt of a
+// forced change Return and Enter are "前往设置" (its "退出登录" ends the
+// session, which no key does).
+void ModifyPasswordViewController::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  const bool confirm = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (mods == Qt::NoModifier && (confirm || key == Qt::Key_Escape)) {
+    if (modifyPasswordView->isVisible()) {
+      event->accept();
+      if (!confirm) {
+        cancelButtonClick();
+      } else if (cancelButton->hasFocus()) {
+        cancelButtonClick();
+      } else {
+        modifyPasswordConfirmButtonClick();
+      }
+      return;
+    }
+    if (passwordAlertView->isVisible() && confirm) {
+      event->accept();
+      if (logoutButton->hasFocus()) {
+        logoutButtonClicked();
+      } else {
+        alertConfirmButtonClick();
+      }
+      return;
+    }
+  }
+  OrbMacViewController::keyPressEvent(event);
+}
+
 // ---- focus
 
 void ModifyPasswordViewController::textFieldBecomeFirstResponder(int t) {

@@ -33,6 +33,7 @@
 #include "base/orbviewcontroller.h"
 
 class QEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPoint;
@@ -150,6 +151,8 @@ class ModifyPasswordViewController : public OrbMacViewController {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Return, Enter and Escape as the page's default and cancel buttons.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -558,6 +558,23 @@ void PersonalMeetingRoomSettingViewController::closeViewButtonClicked() { remove
 
 void PersonalMeetingRoomSettingViewController::cancelButtonClicked() { removeFromSuperview(); }
 
+// The page's keys, from any of its controls: Return and Enter are "确定"
+// ("取消" when that has the focus), Escape is "取消".
+void PersonalMeetingRoomSettingViewController::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool confirm = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && (confirm || key == Qt::Key_Escape)) {
+    event->accept();
+    if (confirm && !cancelButton->hasFocus() && !closeViewButton->hasFocus()) {
+      confirmButtonClicked();
+    } else {
+      cancelButtonClicked();
+    }
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
+}
+
 void PersonalMeetingRoomSettingViewController::removeFromSuperview() {
   passwordTextField->clearFocus();
   passwordSecureTextField->clearFocus();

@@ -121,6 +121,8 @@ class PersonalMeetingRoomSettingViewController : public OrbMacViewController {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // Return, Enter and Escape as the page's default and cancel buttons.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -44,7 +44,12 @@ class NDClickingButtonAccessible : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names;
-    if (widget()->isEnabled()) names << (button()->isCheckable() ? toggleAction() : pressAction());
+    // A push button is pressed; a two-state one is toggled as well (both
+    // are its click).
+    if (widget()->isEnabled()) {
+      names << pressAction();
+      if (button()->isCheckable()) names << toggleAction();
+    }
     names << QAccessibleWidget::actionNames();
     return names;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Buttons whose action listens to clicked: their accessible action (the
-// toggle of a two-state button, the press of the others) is a click, so a
+// Buttons whose action listens to clicked: their accessible actions (the
+// press of every button, and the toggle of a two-state one) are a click, so a
 // screen reader's action does what the pointer does: the check changes and
 // clicked is emitted, once, synchronously.
 //

@@ -1,6 +1,7 @@
 #include "base/ndalertviewcontroller.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,6 +83,31 @@ void NDAlertViewController::showInView(QWidget* host, bool wholeBounds) {
   placeInHost();
   show();
   raise();
+  // The keyboard is the alert's while it is up, as a dialog's: Return is its
+  // default button, Escape its cancel one (keyPressEvent).
+  confirmButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void NDAlertViewController::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      event->accept();
+      // A focused "取消" takes Return itself.
+      if (cancelButton_->hasFocus()) {
+        cancelButtonClicked();
+      } else {
+        confirmButtonClicked();
+      }
+      return;
+    }
+    if (key == Qt::Key_Escape) {
+      event->accept();
+      cancelButtonClicked();
+      return;
+    }
+  }
+  OrbViewController::keyPressEvent(event);
 }
 
 void NDAlertViewController::placeInHost() {

@@ -88,6 +88,8 @@ class NDAlertViewController : public OrbViewController {
   void freshUIByLanguage() override;
   void clearViewController() override;
   void resizeEvent(QResizeEvent* event) override;
+  // Return and Enter confirm, Escape cancels.
+  void keyPressEvent(QKeyEvent* event) override;
   // The host's resizes move the alert with it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

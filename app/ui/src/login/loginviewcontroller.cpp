@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include "base/ndcustomtextfield.h"
@@ -270,6 +271,13 @@ void LoginViewController::loadView() {
   noNetwork->setAlignment(Qt::AlignCenter);
 
   for (NDCustomTextField* field : {usernameTextField, passwordTextField}) field->installEventFilter(this);
+  // The keyboard walks the form in reading order: account, password, the
+  // two check boxes, "登录", "设置", and round again; the clear buttons
+  // are for the pointer (the keyboard clears a field by itself).
+  for (QPushButton* clear : {clearUsernameButton, clearPasswordButton}) clear->setFocusPolicy(Qt::NoFocus);
+  QWidget* const chain[] = {usernameTextField, passwordTextField, savePasswordButton,
+                            autoLoginButton,   loginButton,       settingButton};
+  for (size_t i = 0; i + 1 < std::size(chain); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
   connect(usernameTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(usernameTextField); });
   connect(passwordTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(passwordTextField); });
   // Text set by the program (the demo profile, the accessibility layer)
@@ -286,6 +294,27 @@ void LoginViewController::loadView() {
   connect(clearPasswordButton, &QPushButton::clicked, this, [this] { clearPasswordButtonClicked(); });
   connect(settingButton, &QPushButton::clicked, this, [this] { settingButtonClicked(); });
   for (QLabel* label : {savePasswordLabel, autoLoginLabel}) label->installEventFilter(this);
+}
+
+void LoginViewController::showEvent(QShowEvent* event) {
+  OrbMacViewController::showEvent(event);
+  // Whenever the page shows, its window's first focus is the account field
+  // (the page may have been made before it was put into its window, which
+  // loses an earlier focus).
+  usernameTextField->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginViewController::changeEvent(QEvent* event) {
+  OrbMacViewController::changeEvent(event);
+  if (event->type() != QEvent::EnabledChange || !isEnabled() || !isVisible()) return;
+  // The window was disabled while the service started (a disabled form
+  // holds no focus, and its window's activation found nothing to focus):
+  // enabled again, the focus comes back to the account field unless a
+  // control of the form holds it.
+  QWidget* focused = window()->focusWidget();
+  if (focused == nullptr || !focused->isVisible() || !focused->isEnabled() || !isAncestorOf(focused)) {
+    usernameTextField->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QSize LoginViewController::sizeHint() const { return QSize(kPageWidth, kPageHeight); }
@@ -810,12 +839,6 @@ bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-        // Tab moves between the two fields.
-        NDCustomTextField* next = watched == usernameTextField ? passwordTextField : usernameTextField;
-        next->setFocus(Qt::TabFocusReason);
-        return true;
-      }
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // The field keeps the focus; the key's release logs in (or cancels).
         static_cast<QWidget*>(watched)->setFocus(Qt::OtherFocusReason);

@@ -29,6 +29,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QWidget;
 
 namespace orb {
@@ -147,6 +148,8 @@ class LoginViewController : public OrbMacViewController {
   void viewDidLoad() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void applyLoginView(const LoginViewSnapshot& snapshot);

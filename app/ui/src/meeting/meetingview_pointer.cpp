@@ -28,6 +28,7 @@
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "meetingpresenters/pointerpresenter.h"
+#include "whiteboard/window/datameeingwindowcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 
 namespace orbui {
@@ -408,6 +409,31 @@ int MeetingViewController::keyCodeOfQtKey(int qtKey) {
   return -1;
 }
 
+bool MeetingViewController::answerPromptKey(int qtKey) {
+  const bool confirm = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+  if (!confirm && qtKey != Qt::Key_Escape) return false;
+  // The prompt, its default button (the one that does what was asked, the
+  // chair's "离开会议" rather than ending the meeting for all) and its
+  // cancel button.
+  const struct {
+    QWidget* prompt;
+    QPushButton* byDefault;
+    QPushButton* cancel;
+  } prompts[] = {
+      {confirmEndMeetingAlertView, confirmExitButton, confirmEndCancelButton},
+      {managerEndMeetingAlertView, managerEndQuitButton, managerEndCancelButton},
+      {confirmShareScreenAlertView, confirmShareScreenButton, cancelShareScreenButton},
+  };
+  for (const auto& p : prompts) {
+    if (p.prompt == nullptr || !p.prompt->isVisible()) continue;
+    QPushButton* button = confirm ? p.byDefault : p.cancel;
+    if (button == nullptr || !button->isEnabled()) return false;
+    button->click();
+    return true;
+  }
+  return false;
+}
+
 void MeetingViewController::keyDown(QKeyEvent* event) {
   ++keyEventsSeen;
   if (event == nullptr) return;
@@ -437,13 +463,17 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
   const auto isKey = [key](const QWidget* widget) { return key != nullptr && mvptr::windowOf(widget) == key; };
   auto* master = OrbViewController::registeredInstance<MasterViewController>();
   auto* settings = OrbViewController::registeredInstance<LoginSettingViewController>();
+  auto* whiteboard = OrbMacWindowController::registeredInstance<DataMeeingWindowController>();
   meetingpresenters::SpaceDownInputs in;
   in.meetingOpen = !isMeetingViewClosed;
   in.audience = detail->isAudience();
   in.keyWindowIsOthers = (master != nullptr && master->window() != window() && isKey(master)) ||
                          (meetingExtendNsPanel != nullptr && meetingExtendNsPanel->isVisible() &&
                           key != nullptr && meetingExtendNsPanel->windowHandle() == key) ||
-                         (settings != nullptr && settings->window() != window() && isKey(settings));
+                         (settings != nullptr && settings->window() != window() && isKey(settings)) ||
+                         // The whiteboard takes its own keys: its space bar is the board's.
+                         (whiteboard != nullptr && whiteboard->isVisible() && key != nullptr &&
+                          whiteboard->windowHandle() == key);
   in.canTalk = isCanShowTemporaryMicrophoneWindow();
   in.muted = detail->isMute();
   in.sharing = detail->isSharing();

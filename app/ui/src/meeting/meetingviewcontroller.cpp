@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -92,6 +93,20 @@ class MeetingKeyMonitor : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWindowType() || view_ == nullptr) return false;
+    // The meeting window's own keys answer a prompt that is up first.
+    if (event->type() == QEvent::KeyPress && watched == static_cast<QObject*>(view_->window()->windowHandle()) &&
+        view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
+      return true;
+    }
+    // Escape on the statistics (in the extension panel) closes them as
+    // their close button does.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        view_->meetingExtendNsPanel != nullptr &&
+        watched == static_cast<QObject*>(view_->meetingExtendNsPanel->windowHandle()) &&
+        view_->isQualityMonitorViewShow && view_->qualityMonitorViewController != nullptr) {
+      view_->qualityMonitorViewController->closeButtonClicked();
+      return true;
+    }
     if (event->type() == QEvent::KeyPress) view_->keyDown(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) view_->keyUp(static_cast<QKeyEvent*>(event));
     return false;

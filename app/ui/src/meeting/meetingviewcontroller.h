@@ -286,6 +286,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void openMouseOverflowEvent();
   void closeMouseOverflowEvent();
   void keyDown(QKeyEvent* event);
+  // A prompt of the view that is up (leave or end the meeting, share the
+  // screen) answers Return and keypad Enter with its default button and
+  // Escape with its cancel button; true when one did.
+  bool answerPromptKey(int qtKey);
   void keyUp(QKeyEvent* event);
   void saveWhiteBoardImageByCloseMeeting();
   void saveWhiteBoardImageWhenQuitDataMeeting();

@@ -1,5 +1,6 @@
 #include "meetinglist/joinmeetingviewcontroller.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -85,9 +86,10 @@ void JoinMeetingViewController::loadView() {
   connect(microphoneSwitchButton, &QPushButton::clicked, this, [this] { microphoneSwitchButtonClicked(); });
   connect(meetingE164TextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(); });
   connect(meetingE164TextField, &QLineEdit::editingFinished, this, [this] { textDidEndEditing(); });
-  connect(meetingE164TextField, &QLineEdit::returnPressed, this, [this] {
-    if (joinMeetingButton->isEnabled()) joinMeetingButtonClicked();
-  });
+  // A focused "加入会议", "取消" or close button takes Return itself; from
+  // anywhere else in the dialog Return and Enter reach keyPressEvent (the
+  // number field passes them on after its editing ends).
+  for (QPushButton* b : {joinMeetingButton, cancelButton, closeViewButton}) b->setAutoDefault(true);
 
   layoutPanel();
 }
@@ -129,6 +131,23 @@ bool JoinMeetingViewController::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return OrbMacViewController::eventFilter(watched, event);
+}
+
+// The dialog's keys: Return and Enter are "加入会议" (once a number is
+// typed), Escape is "取消".
+void JoinMeetingViewController::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if (joinMeetingButton->isEnabled()) joinMeetingButtonClicked();
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    cancelButtonClicked();
+    event->accept();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 void JoinMeetingViewController::mouseMoved(const QPoint& at) {

@@ -84,6 +84,7 @@ class JoinMeetingViewController : public OrbMacViewController {
   void loadView() override;
   void showEvent(QShowEvent* event) override;  // viewWillAppear
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

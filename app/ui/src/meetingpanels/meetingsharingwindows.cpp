@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QVariant>
@@ -63,9 +64,10 @@ const QColor kBorderColour(27, 131, 3);
 // screen's own visual the X server tells when it is covered (a window of an
 // alpha visual is composited apart and always counts as seen).
 void makeSharingWindow(QWidget* window, bool isBorder) {
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::X11BypassWindowManagerHint;
-  if (isBorder) flags |= Qt::WindowTransparentForInput;
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+  // The border never takes the focus; the toolbar's panel takes it when
+  // clicked (MeetingSharingNSPanel), never when it shows.
+  if (isBorder) flags |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
   window->setWindowFlags(flags);
   window->setAttribute(Qt::WA_TranslucentBackground, !isBorder);
   window->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -91,6 +93,8 @@ MeetingSharingNSPanel::MeetingSharingNSPanel() : MeetingPanelWindow() {
   // Until the toolbar tells what it shows, the panel takes the pointer
   // nowhere (one point: an empty mask would mean the whole screen).
   setMask(QRegion(0, 0, 1, 1));
+  // Its own show, to watch the clicks of its window (below).
+  installEventFilter(this);
 }
 
 int MeetingSharingNSPanel::windowLevel() const { return windowlevels::windowLevel(this); }
@@ -115,6 +119,21 @@ void MeetingSharingNSPanel::takePointerOnlyOverContent(QWidget* content) {
 }
 
 bool MeetingSharingNSPanel::eventFilter(QObject* watched, QEvent* event) {
+  // A click on the toolbar makes the panel the keyboard's window, as the
+  // desktop's non-activating panel becomes key when clicked: under a window
+  // manager that focuses on click (the panel is none of its windows) the
+  // space bar held to talk reaches the meeting only so. The clicks are
+  // seen on the panel's window, before its controls get them.
+  if (watched == this && event->type() == QEvent::Show) {
+    if (QWindow* handle = windowHandle()) {
+      handle->removeEventFilter(this);
+      handle->installEventFilter(this);
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched == static_cast<QObject*>(windowHandle()) &&
+      QGuiApplication::focusWindow() != windowHandle()) {
+    activateWindow();
+  }
   // After the event: the child (or the content itself) may be on its way out.
   if (watched == pointerContent_ && event->type() == QEvent::ChildRemoved) {
     const auto again = [this] {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "calling/meetingcallingviewcontroller.h"
@@ -83,6 +84,17 @@ LoginSettingWindowController* LoginSettingWindowController::frontSettingWindow()
   }
   window->showWindow();
   return window;
+}
+
+void LoginSettingWindowController::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the window as its close button does (a control that
+  // takes Escape itself, an open list, keeps it).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  OrbMacWindowController::keyPressEvent(event);
 }
 
 void LoginSettingWindowController::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include "base/orbmacwindowcontroller.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace orbui {
@@ -44,6 +45,7 @@ class LoginSettingWindowController : public OrbMacWindowController {
  protected:
   void windowDidLoad() override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace orbui
