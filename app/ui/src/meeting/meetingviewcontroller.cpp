@@ -609,6 +609,7 @@ void MeetingViewController::createBaseMeetingView() {
   resetActionsState();
   resetSharingState();
   resetFrameState();
+  if (recStatusViewController != nullptr) recStatusViewController->meetingOpened();
 }
 
 // ---------------------------------------------------------------- queries
