@@ -290,6 +290,8 @@ void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
     });
     return;
   }
+  // A refusal of a share that had not started is taken back and told.
+  if (!shareRequestAnswered(false)) return;
   // The notice is chosen from the state the report found, and shown once
   // the share has stopped: the stop closes the transient notice (and marks
   // the stop as the user's), which would take this one away unseen.
