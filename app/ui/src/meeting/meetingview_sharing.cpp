@@ -301,7 +301,7 @@ void MeetingViewController::undoFailedShare() {
   area.undoneShareStart = area.shareStart;
   if (detail->isSharing()) {
     // The share's windows go; the toolbar's stop gives the meeting window
-    // back and stops the stream (its "no" then comes without a notice).
+    // back and stops the stream (its "no" then shows no notice).
     if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
     if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
     if (meetingSharingViewController != nullptr) {
