@@ -13,6 +13,7 @@
 
 namespace orbbb {
 namespace orbmeetingroad {
+namespace orb_bridge_end_road_test {
 
 class OrbBridgeEndRoad : public OrbMeetingRoad {
  protected:
@@ -68,5 +69,6 @@ TEST_F(OrbBridgeEndRoad, ABridgeThatAbortsEndsTheMeetingWithAMessageAndTheUserJo
   LeaveAndQuit(false);
 }
 
+}  // namespace orb_bridge_end_road_test
 }  // namespace orbmeetingroad
 }  // namespace orbbb

@@ -13,6 +13,7 @@
 
 namespace orbbb {
 namespace orbmeetingroad {
+namespace orb_second_meeting_road_test {
 
 class OrbSecondMeetingRoad : public OrbMeetingRoad {
  protected:
@@ -54,5 +55,6 @@ TEST_F(OrbSecondMeetingRoad, TheSecondMeetingShowsTheOwnCameraAsTheFirstDid) {
   LeaveAndQuit(false);
 }
 
+}  // namespace orb_second_meeting_road_test
 }  // namespace orbmeetingroad
 }  // namespace orbbb
