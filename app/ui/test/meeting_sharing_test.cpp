@@ -378,9 +378,11 @@ struct FailedShareCase {
 // one "发送共享失败" (also after the user stopped an earlier share).
 TEST_F(MeetingSharingTest, AFailedShareIsTakenBackAtOnceAndSaysSo) {
   const FailedShareCase cases[] = {
+      {"never answered in a fresh meeting", ShareFailure::kUnanswered, false},
       {"refused", ShareFailure::kRefused, false},
       {"refused after a stopped share", ShareFailure::kRefused, true},
       {"never answered", ShareFailure::kUnanswered, false},
+      {"never answered after a stopped share", ShareFailure::kUnanswered, true},
       {"the capture does not start", ShareFailure::kCaptureFails, false},
       {"the capture does not start after a stopped share", ShareFailure::kCaptureFails, true},
   };
@@ -394,6 +396,7 @@ TEST_F(MeetingSharingTest, AFailedShareIsTakenBackAtOnceAndSaysSo) {
       drain();
       SendingReport(false);
       ASSERT_TRUE(view->isActiveStopSharing);
+      advance(1000);  // the earlier share's own check is over
     }
     view->changeGalleryStyleButtonClicked();
     drain();
@@ -443,6 +446,20 @@ TEST_F(MeetingSharingTest, AFailedShareIsTakenBackAtOnceAndSaysSo) {
     testing::internal::CaptureStderr();
     advance(16000);
     EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "发送共享失败"), 0);
+    if (c.failure == ShareFailure::kUnanswered) {
+      // A yes that comes after all starts no share: its stream is stopped, and its "no" shows nothing.
+      rtcDevices.calls.clear();
+      testing::internal::CaptureStderr();
+      SendingReport(true);
+      advance(1000);
+      SendingReport(false);
+      out = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(detail->isSharing());
+      EXPECT_FALSE(Border()->isVisible());
+      EXPECT_TRUE(rtcDevices.calls.empty()) << "no capture";
+      EXPECT_EQ(SharingCountIn(out, "setSendAssistantStream:0"), 1);
+      EXPECT_EQ(SharingCountIn(out, "showAlertView"), 0);
+    }
   }
   rtcDevices.commandSucceeds = true;
 }

@@ -263,6 +263,8 @@ void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
 void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (isSending) {
+    // A yes to a request given up as unanswered starts nothing.
+    if (!shareRequestAnswered(true)) return;
     int64_t delay = 0;
     const bool playingContent = meetingModel_->isRtcPlayAssistantStream();
     if (detail->isSpeakerViewStyle()) {

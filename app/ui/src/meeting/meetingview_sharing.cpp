@@ -150,6 +150,7 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
   // is a failed share.
   SharingAreaState& area = sharingArea();
   area.shareRequested = true;
+  area.requestGivenUp = false;
   const uint64_t request = ++area.shareRequest;
   area.galleryBeforeShare = !meetingModel_->meetingDetailData()->isSpeakerViewStyle();
   auto ask = [this, request] {
@@ -159,6 +160,7 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
       if (!state.shareRequested || state.shareRequest != request) return;
       meetingLog(QStringLiteral("confirmShareScreenButtonClicked the conference did not answer"));
       undoFailedShare();
+      state.requestGivenUp = true;
     });
   };
   if (isFullScreen) {
@@ -318,7 +320,16 @@ void MeetingViewController::undoFailedShare() {
 
 bool MeetingViewController::shareRequestAnswered(bool isSending) {
   SharingAreaState& area = sharingArea();
-  if (isSending) return true;
+  if (isSending) {
+    if (!area.requestGivenUp) return true;
+    // The user was told the share failed: the stream that came late stops.
+    area.requestGivenUp = false;
+    meetingLog(QStringLiteral("shareRequestAnswered a late yes, the stream stops"));
+    area.stopAnswerPending = true;
+    isActiveStopSharing = true;  // its "no" is ours, no notice
+    meetingModel_->setSendAssistantStream(0);
+    return false;
+  }
   // The "no" that answers the user's own stop (a request made meanwhile
   // still waits for its own answer, or for its time-out).
   if (area.stopAnswerPending) {
@@ -546,6 +557,7 @@ void MeetingViewController::resetSharingState() {
   area.desktopCaptureStarted = false;
   area.shareRequested = false;
   area.stopAnswerPending = false;
+  area.requestGivenUp = false;
   area.galleryBeforeShare = false;
   for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) list->stopTimeout();
 }

@@ -27,6 +27,8 @@ struct MeetingViewController::SharingAreaState {
   uint64_t shareRequest = 0;
   // The layout the request found (a share runs in the speaker layout).
   bool galleryBeforeShare = false;
+  // The request was given up unanswered: a late yes is taken back.
+  bool requestGivenUp = false;
   // The user's stop has its "no" from the conference still to come.
   bool stopAnswerPending = false;
   // The start of a share, and the last one taken back as failed.
