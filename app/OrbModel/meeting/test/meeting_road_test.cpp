@@ -420,6 +420,8 @@ TEST_F(MeetingRoad, ABridgeThatAbortsMidMeetingEndsItAsAFailureTheUserIsTold) {
   EXPECT_TRUE(Until([&] { return bridge.Starts() == starts + 1; })) << "no bridge after the abort";
   EXPECT_EQ(bridge.Ends(), 1u);
   meeting_->clearMeetingModel();
+  // The end of the call reaches none of the gone bridge's subscriptions.
+  stack_->ExpectNoErrorLines();
 }
 
 }  // namespace
