@@ -190,10 +190,12 @@ namespace {
 
 // The terminal service's hang-up command, as the desktop sends it: the RTC
 // service tells the server, the terminal service goes back to idle (with no
-// call up it does nothing).
+// call up it does nothing). The call lost its media with the bridge: the
+// reason says so (no media resource), so that the desktop tells the user
+// the meeting failed instead of taking the end for the user's own hang-up.
 void PostHangup() {
   mt::TU32 reason;
-  reason.set_value(mt::emDisconnect_Normal);
+  reason.set_value(mt::emDisconnect_Nomediaresource);
   const CMtMsg msg = MtMakeMsg(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {&reason});
   char buf[256];
   uint16_t len = sizeof buf;

@@ -205,7 +205,10 @@ struct RtcHelper::State final : RtcHelperInbox {
     node = to;
     ++generation;
     devices = RtcDeviceMirror();  // the bridge pushes its own when told
-    const int watched = ZurNodeDiscCBReg(to, kOrbRtcApp, 1);
+    // Added to the node's watchers: the bus's own watch on the bridge's
+    // subscriptions stays, so a bridge that ends is gone from them before the
+    // call's end is routed.
+    const int watched = ZurNodeDiscCBRegQ(to, kOrbRtcApp, 1);
     if (watched != 0 && watched != 7) {
       MT_LOG_WARN(rtchelper_detail::kHelperMdl, "[RtcHelper] the end of node %u is not watched (%d)", to, watched);
     }

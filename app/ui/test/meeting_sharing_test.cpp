@@ -346,7 +346,6 @@ TEST_F(MeetingSharingTest, ASecondAfterTheStartAShareThatDoesNotGoOutFails) {
       {"going out", false, true, true, 0},
       {"stopped going out", false, false, true, 1},
       {"a received share blocks it", true, true, true, 1},
-      {"the capture did not start", false, true, false, 1},
   };
   auto detail = model->meetingDetailData();
   for (const SharingCheckCase& c : cases) {
@@ -362,6 +361,106 @@ TEST_F(MeetingSharingTest, ASecondAfterTheStartAShareThatDoesNotGoOutFails) {
         << c.what;
     // The windows stay up: the conference's later report takes them down.
     EXPECT_TRUE(Border()->isVisible()) << c.what;
+  }
+  rtcDevices.commandSucceeds = true;
+}
+
+enum class ShareFailure { kRefused, kUnanswered, kCaptureFails };
+
+struct FailedShareCase {
+  const char* what;
+  ShareFailure failure;
+  bool afterAStoppedShare;  // the user stopped a share before this one
+};
+
+// A share that fails is taken back at once, whichever way it fails: no
+// border, no sharing toolbar, no capture left running, the gallery as it
+// was without the small-video column over it, the meeting window back and
+// one "发送共享失败" (also after the user stopped an earlier share).
+TEST_F(MeetingSharingTest, AFailedShareIsTakenBackAtOnceAndSaysSo) {
+  const FailedShareCase cases[] = {
+      {"never answered in a fresh meeting", ShareFailure::kUnanswered, false},
+      {"refused", ShareFailure::kRefused, false},
+      {"refused after a stopped share", ShareFailure::kRefused, true},
+      {"never answered", ShareFailure::kUnanswered, false},
+      {"never answered after a stopped share", ShareFailure::kUnanswered, true},
+      {"the capture does not start", ShareFailure::kCaptureFails, false},
+      {"the capture does not start after a stopped share", ShareFailure::kCaptureFails, true},
+  };
+  auto detail = model->meetingDetailData();
+  for (const FailedShareCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    rtcDevices.commandSucceeds = true;
+    if (c.afterAStoppedShare) {
+      StartSharing();
+      Sharing()->buttonClickedWithTag(MeetingSharingViewController::kTagStopShare);
+      drain();
+      SendingReport(false);
+      ASSERT_TRUE(view->isActiveStopSharing);
+      advance(1000);  // the earlier share's own check is over
+    }
+    view->changeGalleryStyleButtonClicked();
+    drain();
+    ASSERT_FALSE(detail->isSpeakerViewStyle());
+    ASSERT_NE(view->smallVideoListViewController, nullptr);
+    view->smallVideoListViewController->hide();
+    rtcDevices.calls.clear();
+    rtcDevices.commandSucceeds = c.failure != ShareFailure::kCaptureFails;
+    Tag(105);
+    testing::internal::CaptureStderr();
+    view->confirmShareScreenButton->click();
+    drain();
+    switch (c.failure) {
+      case ShareFailure::kRefused:
+        SendingReport(false);
+        break;
+      case ShareFailure::kUnanswered:
+        advance(14000);
+        EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "发送共享失败"), 0) << "still waiting";
+        testing::internal::CaptureStderr();
+        advance(1000);
+        break;
+      case ShareFailure::kCaptureFails:
+        SendingReport(true);
+        break;
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SharingCountIn(out, "showAlertView alertString = 发送共享失败"), 1);
+    EXPECT_EQ(SharingCountIn(out, "共享发送已停止"), 0);
+    EXPECT_FALSE(detail->isSharing());
+    EXPECT_FALSE(Border()->isVisible());
+    EXPECT_TRUE(view->meetingSharingPanel == nullptr || !view->meetingSharingPanel->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(detail->isSpeakerViewStyle()) << "the gallery as it was";
+    EXPECT_TRUE(view->smallVideoListViewController->isHidden()) << "no small-video column over the gallery";
+    EXPECT_FALSE(view->isDesktopCaptureStarted());
+    if (c.failure == ShareFailure::kCaptureFails) {
+      EXPECT_EQ(SharingCountIn(out, "setSendAssistantStream:0"), 1) << "the stream the conference started is stopped";
+      // The check a second later and the conference's "no" to the stop add nothing.
+      testing::internal::CaptureStderr();
+      advance(1000);
+      SendingReport(false);
+      out = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(SharingCountIn(out, "showAlertView"), 0);
+    }
+    // Nothing more comes of the failed request.
+    testing::internal::CaptureStderr();
+    advance(16000);
+    EXPECT_EQ(SharingCountIn(testing::internal::GetCapturedStderr(), "发送共享失败"), 0);
+    if (c.failure == ShareFailure::kUnanswered) {
+      // A yes that comes after all starts no share: its stream is stopped, and its "no" shows nothing.
+      rtcDevices.calls.clear();
+      testing::internal::CaptureStderr();
+      SendingReport(true);
+      advance(1000);
+      SendingReport(false);
+      out = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(detail->isSharing());
+      EXPECT_FALSE(Border()->isVisible());
+      EXPECT_TRUE(rtcDevices.calls.empty()) << "no capture";
+      EXPECT_EQ(SharingCountIn(out, "setSendAssistantStream:0"), 1);
+      EXPECT_EQ(SharingCountIn(out, "showAlertView"), 0);
+    }
   }
   rtcDevices.commandSucceeds = true;
 }

@@ -23,6 +23,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
+#include "mtrtcmphost/rtchelper.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
 #include "video_ring_fixture.h"
@@ -529,6 +530,45 @@ TEST_F(PanelGalleryTest, TheLoadingOverlayShowsUntilTheRemoteVideosFirstFrame) {
   remote->videoData()->setHasFrame(true);
   Reload();
   EXPECT_TRUE(tile->videoLoadingView->isHidden());
+}
+
+// The bridge sees a remote video's frames stop (the peer's media ended):
+// its tile shows the waiting look over the last picture and the speaker
+// line stops naming it; frames again take both back.
+TEST_F(PanelGalleryTest, AVideoWhoseFramesStopShowsTheWaitingLookAndLeavesTheSpeakerLine) {
+  SetMembers(2);
+  const orb::RtcStreamDataPtr remote = Remote(2, "terminal 2");
+  auto track = std::make_shared<mtrtcmphost::RtcTrack>();
+  track->trackId = "peer-2-video";
+  track->streamId = "remote-video-2";
+  remote->videoData()->setVideoTrack(track);
+  remote->videoData()->setHasFrame(true);  // as the model takes a track the bridge gives
+  SetPlayed({remote});
+  ToGallery();
+  {
+    // The streams the bridge plays now (the tile's).
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->setRtcPlayStreamsArray_ = {remote};
+  }
+  GallerySmallVideoViewController* tile = Tile(1);
+  ASSERT_EQ(tile->videoTile(), TileOf(remote));
+  ASSERT_TRUE(ShowFrames(TileOf(remote), "peer-2", 1));
+  ASSERT_TRUE(waitFor([&] { return tile->videoLoadingView->isHidden(); }));
+  view->updateSpeakerLabelName();
+  ASSERT_TRUE(waitFor([&] { return view->speakerLabel->text() == QStringLiteral("当前发言: terminal 2"); }))
+      << view->speakerLabel->text().toStdString();
+
+  mtrtcmphost::RtcHelper& helper = mtrtcmphost::RtcHelper::sharedInstance();
+  model->videoTrackHasFrame(helper, {{"peer-2-video", false}}, false);
+  EXPECT_TRUE(waitFor([&] { return !tile->videoLoadingView->isHidden(); })) << "the frozen picture has no mark";
+  EXPECT_TRUE(waitFor([&] { return view->speakerLabel->text() == QStringLiteral("当前发言: "); }))
+      << view->speakerLabel->text().toStdString();
+  EXPECT_TRUE(Tile(0)->videoLoadingView->isHidden()) << "never over the local tile";
+
+  model->videoTrackHasFrame(helper, {{"peer-2-video", true}}, false);
+  EXPECT_TRUE(waitFor([&] { return tile->videoLoadingView->isHidden(); }));
+  EXPECT_TRUE(waitFor([&] { return view->speakerLabel->text() == QStringLiteral("当前发言: terminal 2"); }))
+      << view->speakerLabel->text().toStdString();
 }
 
 TEST_F(PanelGalleryTest, TheVideoIsFittedIntoItsTileKeepingItsRatio) {

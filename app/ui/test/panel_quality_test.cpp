@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -368,6 +369,61 @@ TEST_F(PanelQualityTest, TheKernelsOwnFigures) {
   EXPECT_TRUE(mebibytes.match(quality->remainMemoryLabel->text()).hasMatch());
   EXPECT_GT(quality->orbConsumeMemoryLabel->text().toLongLong(), 0);
   EXPECT_GT(quality->totalMemoryLabel->text().toLongLong(), 0);
+}
+
+// The application is this process and the media bridge it started: its
+// load is theirs, measured over the same second as the machine's, also when
+// refreshes follow one another at once (each measures its own second).
+TEST_F(PanelQualityTest, TheApplicationsLoadIsItsProcessesOverTheSecond) {
+  class TwoProcesses : public orbui::qualityproc::Source {
+   public:
+    std::string read(orbui::qualityproc::File file) override {
+      switch (file) {
+        case orbui::qualityproc::File::kStat:
+          // two processors, 1000 ticks (500 a processor) from one to the other
+          return later ? "cpu  200 0 100 1550 150 0 0 0 0 0\ncpu0 1 2 3 4\ncpu1 1 2 3 4\n"
+                       : "cpu  100 0 50 800 50 0 0 0 0 0\ncpu0 1 2 3 4\ncpu1 1 2 3 4\n";
+        case orbui::qualityproc::File::kSelfStat:
+          // 20 ticks: 4 % of a processor
+          return later ? "4242 (orb) S 1 2 3 0 -1 0 0 0 0 0 40 30 0 0 20 0 8 0 100 123456 2560 0\n"
+                       : "4242 (orb) S 1 2 3 0 -1 0 0 0 0 0 30 20 0 0 20 0 8 0 100 123456 2560 0\n";
+        case orbui::qualityproc::File::kMeminfo:
+          return "MemTotal:       16318480 kB\nMemAvailable:    8159240 kB\n";
+      }
+      return {};
+    }
+    uint64_t pageSize() override { return 4096; }
+    std::vector<std::string> childStats() override {
+      // the bridge: 200 ticks, 40 % of a processor
+      return {later ? "4250 (mtrtcmp) S 4242 2 3 0 -1 0 0 0 0 0 250 50 0 0 20 0 30 0 150 523456 8000 0\n"
+                    : "4250 (mtrtcmp) S 4242 2 3 0 -1 0 0 0 0 0 100 0 0 0 20 0 30 0 150 523456 8000 0\n"};
+    }
+    bool later = false;
+  } processes;
+  orbui::qualityproc::setSourceForTesting(&processes);
+  OpenPanel();
+  Pass({}, 1);
+  Pass({}, 1);
+  processes.later = true;
+  advance(1000);
+  EXPECT_EQ(quality->orbCpuConsumptionLabel->text(), QStringLiteral("44.00%"));
+  EXPECT_EQ(quality->totalCpuConsumptionLabel->text(), QStringLiteral("15.00%"));
+  orbui::qualityproc::setSourceForTesting(&proc);
+}
+
+// The kernel's list of this process's children names a process it started.
+TEST_F(PanelQualityTest, TheKernelListsTheProcessesThisOneStarted) {
+  orbui::qualityproc::setSourceForTesting(nullptr);
+  QProcess child;
+  child.start(QStringLiteral("cat"), {});
+  ASSERT_TRUE(child.waitForStarted(20000));
+  const std::string pid = std::to_string(child.processId()) + " (";
+  bool listed = false;
+  for (const std::string& stat : orbui::qualityproc::childStats()) listed = listed || stat.rfind(pid, 0) == 0;
+  EXPECT_TRUE(listed);
+  child.closeWriteChannel();
+  EXPECT_TRUE(child.waitForFinished(20000));
+  orbui::qualityproc::setSourceForTesting(&proc);
 }
 
 TEST_F(PanelQualityTest, UnreadableProcTextsLeaveTheFiguresEmpty) {

@@ -380,5 +380,27 @@ TEST_F(PanelRecordTest, TheMeetingViewsCloseStopsTheCount) {
   EXPECT_FALSE(Strip()->isTicking());
 }
 
+// orb keeps one meeting window for the session: the meeting after a
+// recorded one (the same window and view, closed and opened again) shows no
+// recording and counts its own from nothing.
+TEST_F(PanelRecordTest, TheNextMeetingInTheSameWindowStartsTheStripAtNothing) {
+  StartRecording();
+  FeedRecordState(1, 0);
+  advance(3000);
+  ASSERT_EQ(Strip()->recTimeLabel->text(), QStringLiteral("00:00:03"));
+  view->closeMeetingView();
+  drain();
+  model->meetingDetailData()->setRecordCurrentProgress(0);
+  MeetingWindowFixture::OpenMeeting();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(Strip()->recordIsWorking());
+  EXPECT_EQ(Strip()->recTimeCount(), 0);
+  StartRecording();
+  FeedRecordState(1, 0);
+  advance(1000);
+  EXPECT_EQ(Strip()->recTimeLabel->text(), QStringLiteral("00:00:01"));
+  EXPECT_EQ(Strip()->recTimeCount(), 1);
+}
+
 }  // namespace panel_record_local
 }  // namespace orbuitest

@@ -25,7 +25,9 @@ roadtest::RoadOptions RoomRoadOptions(const RoomOptions& options) {
   roadtest::RoadOptions road;
   road.mediaPeer = false;  // the room's terminals bring their own peers
   road.bridge = options.media;
-  road.extra = {"--room-peer", kRoomB + peer, "--room-peer", kRoomC + peer, "--room-late", kRoomB};
+  // The room hangs under a main conference of 128 terminals (its range list).
+  road.extra = {"--room-peer", kRoomB + peer, "--room-peer", kRoomC + peer, "--room-late", kRoomB,
+                "--main-conf-size", "128"};
   return road;
 }
 

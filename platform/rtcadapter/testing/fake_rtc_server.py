@@ -119,7 +119,9 @@ peer under its own stream id.
       (--chair-answer, default "granted");
     - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
       "GetRangeTerlistRsp": the main conference's terminals [start, end]
-      (--main-conf-size, default 128, the first half online; "status" 1
+      (the meeting's own: this terminal and the room's, online while
+      present; with --main-conf-size N a main conference above it of N
+      terminals, the first half online; "status" 1
       online only, 2 offline only) as JSON, zlib-compressed, in Base64;
       "ConfStatusReq" gets "ConfStatusRsp": conf_mute, isbanmtcancelmute
       and watermark 0, audience_num the present terminals and this one;
@@ -818,6 +820,9 @@ class Fake:
     def remember_call(self, conn, msg):
         callid = msg.get("callid", "")
         self.calls[callid] = {"from": msg.get("from", ""), "to": msg.get("to", ""), "conn": conn.id, "cseq": 0}
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if isinstance(data.get("caller"), str) and data["caller"]:
+            self.calls[callid]["alias"] = data["caller"]
 
     async def on_setup(self, conn, msg):
         self.remember_call(conn, msg)
@@ -910,6 +915,9 @@ class Fake:
             return  # only recorded
         self.placed[callid] = True
         call = self.calls.get(callid)
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if call is not None and isinstance(data.get("callee"), str) and data["callee"]:
+            call["alias"] = data["callee"]  # the terminal answers under its own name
         if self.conference and call is not None:
             await self.assign_number(conn, {"callid": callid, "from": call["from"], "to": call["to"]})
 
@@ -1125,10 +1133,14 @@ class Fake:
         return None
 
     def own_entry(self):
-        """This terminal's entry in the server's terminal lists."""
+        """This terminal's entry in the server's terminal lists: listed under
+        the name it calls (or answers) the meeting with, as a server lists
+        it; its number when it gave none."""
         mcu, mt = self.term_label
         party = self.registered["party"] if self.registered else self.user
-        return {"label": {"mcu": mcu, "mt": mt}, "alias": user_part(party), "e164": user_part(party),
+        callid, _ = self.meeting()
+        alias = self.calls[callid].get("alias", "") if callid else ""
+        return {"label": {"mcu": mcu, "mt": mt}, "alias": alias or user_part(party), "e164": user_part(party),
                 "addr": {"ip": "127.0.0.1", "port": 0}, "ssrc": 0, "subtype": 0, "audio_joinconf": False}
 
     def meeting(self):
@@ -1590,22 +1602,39 @@ class Fake:
         out["data"] = {"type": kind, "value": text}
         await self.answer(conn, "custom_msg", compact(out))
 
+    def main_conf_terminals(self):
+        """The main conference's terminals in order, as (entry, online). With
+        --main-conf-size the meeting hangs under a main conference of that
+        many terminals, the first half online; without, the meeting is its
+        own main conference: this terminal and the room's terminals, online
+        while they are present."""
+        if self.main_conf_size > 0:
+            out = []
+            for i in range(self.main_conf_size):
+                mt = 100 + i
+                out.append(({"label": {"mcu": 1, "mt": mt}, "alias": f"main {mt}", "e164": f"{5000 + mt}",
+                             "ssrc": 7000 + mt, "addr": {"ip": f"10.1.{mt // 256}.{mt % 256}"}},
+                            i < (self.main_conf_size + 1) // 2))
+            return out
+        return [(self.own_entry(), True)] + [(t.entry(), t.present) for t in self.room.values()]
+
     def range_terlist(self, body):
         """The main conference's terminals [start, end] ("status" 1 online, 2
         offline, else both), as the server sends them: a JSON text, zlib
-        compressed, in Base64. The first half of the main conference is online."""
+        compressed, in Base64."""
+        terminals = self.main_conf_terminals()
+        last = len(terminals) - 1
         start = body.get("start", 0) if isinstance(body.get("start"), int) else 0
-        end = body.get("end", self.main_conf_size - 1) if isinstance(body.get("end"), int) else self.main_conf_size - 1
+        end = body.get("end", last) if isinstance(body.get("end"), int) else last
         want = body.get("status", 0)
         items = []
-        for i in range(max(start, 0), min(end, self.main_conf_size - 1) + 1):
-            online = i < (self.main_conf_size + 1) // 2
+        for i in range(max(start, 0), min(end, last) + 1):
+            entry, online = terminals[i]
             if (want == 1 and not online) or (want == 2 and online):
                 continue
-            mt = 100 + i
-            items.append({"label": {"mcu": 1, "mt": mt}, "displayname": f"main {mt}", "e164": f"{5000 + mt}",
-                          "status": 1 if online else 0, "ssrc": 7000 + mt, "mtcsrc": "",
-                          "addr": {"ip": f"10.1.{mt // 256}.{mt % 256}"}, "audio_joinconf": 0, "subtype": 0})
+            items.append({"label": entry["label"], "displayname": entry["alias"], "e164": entry["e164"],
+                          "status": 1 if online else 0, "ssrc": entry.get("ssrc", 0), "mtcsrc": "",
+                          "addr": {"ip": entry["addr"]["ip"]}, "audio_joinconf": 0, "subtype": 0})
         text = json.dumps({"bEnd": True, "terminfo": items}, separators=(",", ":"))
         return base64.b64encode(zlib.compress(text.encode())).decode()
 
@@ -2129,8 +2158,9 @@ def add_arguments(parser):
     parser.add_argument("--conf-info-on-join", action="store_true",
                         help="a terminal that joins hears simpleConfInfo_ind: the chair, the speaker, discussion")
     parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
-    parser.add_argument("--main-conf-size", type=int, default=128,
-                        help="terminals of the main conference (GetRangeTerlistRsp), the first half online")
+    parser.add_argument("--main-conf-size", type=int, default=0,
+                        help="terminals of a main conference above the meeting (GetRangeTerlistRsp), the first"
+                             " half online; 0 (default): the meeting is its own main conference")
     parser.add_argument("--user", default="1001", help="registration user of the digest")
     parser.add_argument("--password", default="secret", help="its password")
     parser.add_argument("--realm", default="rtc.fake")

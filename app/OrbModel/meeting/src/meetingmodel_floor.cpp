@@ -550,6 +550,11 @@ std::string MeetingModel::getFirstMembertNameWithNotMute() const {
   if (!speaker.empty()) return speaker;
   for (const RtcStreamDataPtr& entry : playedRtcStreamsArray()) {
     if (entry->isAssistant()) continue;
+    // A member whose video has stopped (the bridge sees no more frames)
+    // and who cannot be heard is no longer taken for the one speaking.
+    const RtcStreamVideoDataPtr video = entry->videoData();
+    const std::shared_ptr<RtcStreamAudioData> audio = entry->audioData();
+    if (video && !video->hasFrame() && !(audio && audio->canBeHeard())) continue;
     MeetingMemberDataPtr member = selectMeetingMemberByMcuId(entry->mcuId(), entry->terminalId());
     if (member && !member->isMute()) return member->nameText();
   }

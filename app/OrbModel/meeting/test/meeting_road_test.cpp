@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "framering/framering.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtapi/apistruct_structcfg.h"
@@ -370,6 +372,55 @@ TEST_F(MeetingRoad, JoinByNumberPlaysThePeersVideoIntoTheTilesRingAndTheHangUpCl
 #undef ORB_ROAD_APP_NAME
   std::erase_if(added, [&](const std::string& name) { return stackApps.count(name) != 0; });
   EXPECT_TRUE(added.empty()) << "threads left: " << added.size() << (added.empty() ? "" : ", first " + added[0]);
+  stack_->ExpectNoErrorLines();
+}
+
+// The media bridge aborts in the middle of the meeting (as when one of the
+// media library's checks fails): the call ends as a failed meeting, with the
+// result the window shows to the user, and not as the user's own hang-up;
+// the next bridge is up for the next call.
+TEST_F(MeetingRoad, ABridgeThatAbortsMidMeetingEndsItAsAFailureTheUserIsTold) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  orb::MeetingModel::Deps deps;
+  deps.videoViewFactory = views_;
+  deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
+  meeting_ = std::make_shared<orb::MeetingModel>(deps);
+  list_ = orb::MeetingListModel::create();
+  list_->initMeetingModel(meeting_, {});
+  std::mutex lock;
+  std::vector<std::pair<bool, int32_t>> joins;
+  list_->setJoinMeetingResultBlock([&](bool ok, int32_t code) {
+    std::lock_guard<std::mutex> g(lock);
+    joins.emplace_back(ok, code);
+  });
+  auto joinsSeen = [&] {
+    std::lock_guard<std::mutex> g(lock);
+    return joins;
+  };
+
+  list_->joinMeetingByE164(std::string(mtstacktest::kMeetingE164), 0, 0, false);
+  ASSERT_TRUE(stack_->AwaitNote("2033").has_value()) << stack_->Rtc().Log();
+  ASSERT_TRUE(Until([] { return orb::OrbModel::getIsInMeeting(); }));
+  ASSERT_TRUE(stack_->AwaitNote("2051").has_value()) << stack_->Rtc().Log();
+
+  mtrtcmphost::BridgeProcess& bridge = *stack_->BridgeProc();
+  const uint32_t starts = bridge.Starts();
+  const pid_t pid = bridge.Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGABRT), 0);
+
+  const std::optional<ApiNote> ended = stack_->AwaitNote("2028");
+  ASSERT_TRUE(ended.has_value()) << stack_->Rtc().Log();
+  int32_t reason = 0;
+  ASSERT_TRUE(ended->Get("EmMtCallDisReason_Api", &reason));
+  EXPECT_EQ(reason, static_cast<int32_t>(mt::emDisconnect_Nomediaresource)) << "not the user's hang-up";
+  ASSERT_TRUE(Until([&] { return !joinsSeen().empty() && !orb::OrbModel::getIsInMeeting(); }));
+  EXPECT_EQ(joinsSeen().front(), std::make_pair(false, int32_t{1022}));
+  EXPECT_TRUE(orb::OrbModel::getOngoingMeetingDetailData()->e164Text().empty());
+  EXPECT_TRUE(Until([&] { return bridge.Starts() == starts + 1; })) << "no bridge after the abort";
+  EXPECT_EQ(bridge.Ends(), 1u);
+  meeting_->clearMeetingModel();
+  // The end of the call reaches none of the gone bridge's subscriptions.
   stack_->ExpectNoErrorLines();
 }
 

@@ -460,6 +460,10 @@ void MeetingViewController::reloadRtcVideoViewBaseLocalCameraState() {
 }
 
 void MeetingViewController::reloadRtcVideoViewHasFrame() {
+  if (!meetingModel_->meetingDetailData()->isSpeakerViewStyle()) {
+    if (galleryStyleViewController != nullptr) galleryStyleViewController->reloadGalleryViewFrameState();
+    return;
+  }
   if (smallVideoListViewController != nullptr) {
     smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
   }

@@ -114,7 +114,15 @@ void MeetingViewController::setModelCallback() {
     });
   });
   model.setPlayedLocalStreamHeardChangedBlock([onMain] { onMain([](View& v) { v.reloadLoaclCanBeHeard(); }); });
-  model.setPlayedRtcStreamsHasFrameBlock([onMain] { onMain([](View&) {}); });
+  // A remote video whose frames stopped (or came back): its tile shows the
+  // waiting look over the last picture (or the video again), and the
+  // speaker line no longer names a member whose media stopped.
+  model.setPlayedRtcStreamsHasFrameBlock([onMain] {
+    onMain([](View& v) {
+      v.reloadRtcVideoViewHasFrame();
+      v.updateSpeakerLabelName();
+    });
+  });
   model.setPlayedRtcIsAssisantStreamBlock([onMain](bool isReceiving) {
     onMain([=](View& v) { v.handleAssistantStreamReceived(isReceiving); });
   });

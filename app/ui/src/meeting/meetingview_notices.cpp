@@ -263,6 +263,8 @@ void MeetingViewController::isJoinMeetingByAudience(bool isAudience) {
 void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (isSending) {
+    // A yes to a request given up as unanswered starts nothing.
+    if (!shareRequestAnswered(true)) return;
     int64_t delay = 0;
     const bool playingContent = meetingModel_->isRtcPlayAssistantStream();
     if (detail->isSpeakerViewStyle()) {
@@ -290,6 +292,8 @@ void MeetingViewController::sendingAssistantStreamChanged(bool isSending) {
     });
     return;
   }
+  // A refusal of a share that had not started is taken back and told.
+  if (!shareRequestAnswered(false)) return;
   // The notice is chosen from the state the report found, and shown once
   // the share has stopped: the stop closes the transient notice (and marks
   // the stop as the user's), which would take this one away unseen.

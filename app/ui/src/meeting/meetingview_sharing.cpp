@@ -51,6 +51,9 @@ constexpr int kRecBadgeSharingX = 70;
 constexpr int kRecBadgeSharingBottom = 108;
 // The border's width and colour.
 constexpr int kSharingBorderWidth = 4;
+// How long a request for the content stream waits for the conference's
+// answer before the share counts as failed.
+constexpr int64_t kShareAnswerLimitMs = 15000;
 // The permission alerts' answers.
 constexpr int kPrivacyAlertFirstButton = 1000;
 constexpr int kPrivacyAlertSecondButton = 1001;
@@ -71,6 +74,7 @@ using meetingview_sharing_local::kRecBadgeHeight;
 using meetingview_sharing_local::kRecBadgeSharingBottom;
 using meetingview_sharing_local::kRecBadgeSharingX;
 using meetingview_sharing_local::kRecBadgeWidth;
+using meetingview_sharing_local::kShareAnswerLimitMs;
 using meetingview_sharing_local::kSharingBorderWidth;
 using meetingview_sharing_local::privacySettingsCanOpen;
 using meetingview_sharing_local::sharingPageCount;
@@ -142,6 +146,23 @@ void MeetingViewController::cancelShareScreenButtonClicked() { confirmShareScree
 void MeetingViewController::confirmShareScreenButtonClicked() {
   confirmShareScreenAlertView->hide();
   if (meetingExtendNsPanel != nullptr) meetingExtendNsPanel->closeWindow();
+  // The request waits for the conference's answer; none within the limit
+  // is a failed share.
+  SharingAreaState& area = sharingArea();
+  area.shareRequested = true;
+  area.requestGivenUp = false;
+  const uint64_t request = ++area.shareRequest;
+  area.galleryBeforeShare = !meetingModel_->meetingDetailData()->isSpeakerViewStyle();
+  auto ask = [this, request] {
+    meetingModel_->setSendAssistantStream(1);
+    afterDelayInMeeting(kShareAnswerLimitMs, [this, request] {
+      SharingAreaState& state = sharingArea();
+      if (!state.shareRequested || state.shareRequest != request) return;
+      meetingLog(QStringLiteral("confirmShareScreenButtonClicked the conference did not answer"));
+      undoFailedShare();
+      state.requestGivenUp = true;
+    });
+  };
   if (isFullScreen) {
     // Full screen is left first; the stream is asked for a second later.
     if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) {
@@ -149,9 +170,9 @@ void MeetingViewController::confirmShareScreenButtonClicked() {
     } else if (QWidget* other = meetingWindow()) {
       other->showNormal();
     }
-    afterDelayInMeeting(1000, [this] { meetingModel_->setSendAssistantStream(1); });
+    afterDelayInMeeting(1000, ask);
   } else {
-    meetingModel_->setSendAssistantStream(1);
+    ask();
   }
   if (meetingModel_->meetingMemberArray().size() >= 2 && smallVideoListViewController != nullptr) {
     smallVideoListViewController->show();
@@ -171,6 +192,9 @@ void MeetingViewController::startSharingAction() {
     isMeetingMemberViewShow = false;
   }
   // 2.-4.
+  SharingAreaState& area = sharingArea();
+  area.shareRequested = false;
+  const uint64_t start = ++area.shareStart;
   detail->setIsSharing(true);
   isActiveStopSharing = false;
   if (win != nullptr) win->hide();
@@ -248,22 +272,74 @@ void MeetingViewController::startSharingAction() {
 
   // 11. the capture leaves the toolbar's panel out
   const uint64_t excluded = static_cast<uint64_t>(meetingSharingPanel->winId());
-  sharingArea().desktopCaptureStarted = rtcDevices().startDesktopCapturerWithExcludedWindowId(excluded);
-  if (!sharingArea().desktopCaptureStarted) {
+  area.desktopCaptureStarted = rtcDevices().startDesktopCapturerWithExcludedWindowId(excluded);
+  if (!area.desktopCaptureStarted) {
+    // Nothing to send: the share is taken back now, not left up with its
+    // border and toolbar until the check below.
     meetingLog(QStringLiteral("startSharingAction startDesktopCapturerWithExcludedWindowId:%1 failed").arg(excluded));
+    undoFailedShare();
+    return;
   }
   // 12.
   if (smallVideoListViewController != nullptr) {
     smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
   }
   // 13. a second later: is the share really going out?
-  afterDelayInMeeting(1000, [this] {
+  afterDelayInMeeting(1000, [this, start] {
+    if (sharingArea().undoneShareStart == start) return;  // taken back and told already
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
     if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() ||
         (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
       showAlertView(QStringLiteral("发送共享失败"));
     }
   });
+}
+
+void MeetingViewController::undoFailedShare() {
+  meetingLog(QStringLiteral("undoFailedShare"));
+  const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  SharingAreaState& area = sharingArea();
+  area.shareRequested = false;
+  area.undoneShareStart = area.shareStart;
+  if (detail->isSharing()) {
+    // The share's windows go; the toolbar's stop gives the meeting window
+    // back and stops the stream (its "no" then shows no notice).
+    if (meetingSharingWindowController != nullptr) meetingSharingWindowController->closeWindow();
+    if (meetingSharingPanel != nullptr) meetingSharingPanel->orderOut();
+    if (meetingSharingViewController != nullptr) {
+      meetingSharingViewController->stopSharingAction();
+    }
+    if (detail->isSharing()) stopShareButtonClicked();
+  }
+  // The layout the request found.
+  if (area.galleryBeforeShare && detail->isSpeakerViewStyle()) changeGalleryStyleButtonClicked();
+  if (!detail->isSpeakerViewStyle() && smallVideoListViewController != nullptr) smallVideoListViewController->hide();
+  if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(false);
+  showAlertView(QStringLiteral("发送共享失败"));
+}
+
+bool MeetingViewController::shareRequestAnswered(bool isSending) {
+  SharingAreaState& area = sharingArea();
+  if (isSending) {
+    if (!area.requestGivenUp) return true;
+    // The user was told the share failed: the stream that came late stops.
+    area.requestGivenUp = false;
+    meetingLog(QStringLiteral("shareRequestAnswered a late yes, the stream stops"));
+    area.stopAnswerPending = true;
+    isActiveStopSharing = true;  // its "no" is ours, no notice
+    meetingModel_->setSendAssistantStream(0);
+    return false;
+  }
+  // The "no" that answers the user's own stop (a request made meanwhile
+  // still waits for its own answer, or for its time-out).
+  if (area.stopAnswerPending) {
+    area.stopAnswerPending = false;
+    return true;
+  }
+  if (!area.shareRequested || meetingModel_->meetingDetailData()->isSharing()) return true;
+  meetingLog(QStringLiteral("shareRequestAnswered the conference refused the share"));
+  undoFailedShare();
+  return false;
 }
 
 void MeetingViewController::placeRecStatusViewOnSharingToolbar() {
@@ -321,6 +397,8 @@ void MeetingViewController::stopShareButtonClicked() {
   }
   rtcDevices().stopDesktopCapturer();
   sharingArea().desktopCaptureStarted = false;
+  sharingArea().shareRequested = false;
+  sharingArea().stopAnswerPending = true;
   meetingModel_->setSendAssistantStream(0);
   meetingLog(QStringLiteral("stopShareButtonClicked [self reloadRtcVideoView]"));
   reloadRtcVideoView();
@@ -477,6 +555,10 @@ void MeetingViewController::resetSharingState() {
   isActiveStopSharing = false;
   SharingAreaState& area = sharingArea();
   area.desktopCaptureStarted = false;
+  area.shareRequested = false;
+  area.stopAnswerPending = false;
+  area.requestGivenUp = false;
+  area.galleryBeforeShare = false;
   for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) list->stopTimeout();
 }
 

@@ -21,6 +21,19 @@ struct MeetingViewController::SharingAreaState {
   QPointer<MeetingExtendWindowController> cooperationWindow;
   QPointer<QWidget> privacyAlert;
   bool desktopCaptureStarted = false;
+  // A request for the content stream waits for the conference's answer
+  // (its number, so that a later time-out knows its own).
+  bool shareRequested = false;
+  uint64_t shareRequest = 0;
+  // The layout the request found (a share runs in the speaker layout).
+  bool galleryBeforeShare = false;
+  // The request was given up unanswered: a late yes is taken back.
+  bool requestGivenUp = false;
+  // The user's stop has its "no" from the conference still to come.
+  bool stopAnswerPending = false;
+  // The start of a share, and the last one taken back as failed.
+  uint64_t shareStart = 0;
+  uint64_t undoneShareStart = 0;
 
   meetingpresenters::ApprovalList& list(int32_t kind) {
     switch (static_cast<meetingpresenters::ApprovalKind>(kind)) {

@@ -624,6 +624,7 @@ void MeetingViewController::createBaseMeetingView() {
   resetActionsState();
   resetSharingState();
   resetFrameState();
+  if (recStatusViewController != nullptr) recStatusViewController->meetingOpened();
 }
 
 // ---------------------------------------------------------------- queries

@@ -258,6 +258,13 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void cancelShareScreenButtonClicked();
   void startSharingAction();
   void stopShareButtonClicked();
+  // A share that failed (refused, unanswered, or its capture did not start)
+  // is taken back at once: no border, no sharing toolbar, the layout it
+  // found, and the user told.
+  void undoFailedShare();
+  // The conference's answer to this terminal's request for its content
+  // stream: false when the answer was a refusal of a share not started.
+  bool shareRequestAnswered(bool isSending);
   void showProjectionScreenAuthorityAlert();
   void showCameraAuthorityAlert();
   void showMicrophoneAuthorityAlert();

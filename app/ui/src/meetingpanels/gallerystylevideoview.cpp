@@ -349,14 +349,15 @@ void GallerySmallVideoViewController::watchFirstFrame(VideoTile* tile) {
   });
 }
 
-void GallerySmallVideoViewController::showIsLoadingVideoView(bool show) {
+void GallerySmallVideoViewController::showIsLoadingVideoView(bool show, bool overShownFrames) {
   if (!show) {
     videoLoadingView->hide();
     return;
   }
-  // Only over a video that has not shown a frame yet.
+  // Only over a video that has not shown a frame yet, unless its frames
+  // stopped.
   VideoTile* tile = watchedTile_;
-  if (tile != nullptr && tile->shownCounter() > 0) return;
+  if (!overShownFrames && tile != nullptr && tile->shownCounter() > 0) return;
   videoLoadingView->show();
   videoLoadingView->raise();
 }

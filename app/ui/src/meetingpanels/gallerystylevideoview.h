@@ -90,9 +90,10 @@ class GallerySmallVideoViewController : public QWidget {
   void showStaticImageByIsAudio(bool isAudio, bool isPhoneType);
   // The picture of the local stream.
   void showStaticImageByisCameraOff(bool isCameraOff, bool is64BitMeeting);
-  // The loading overlay over a video that has no frame yet; it goes when
-  // the first frame reaches the screen.
-  void showIsLoadingVideoView(bool show);
+  // The waiting look (the dimmed overlay with its indicator): over a video
+  // that has not shown a frame yet, or, with overShownFrames, over the last
+  // picture of a video whose frames stopped. The next frame takes it away.
+  void showIsLoadingVideoView(bool show, bool overShownFrames = false);
   // The microphone mark, on the main queue: muted wins over heard.
   void setMemberCanBeHeard(bool canBeHeard, bool isMute, bool isLocal);
   void setMeetingMemberIsMute(bool isMute);

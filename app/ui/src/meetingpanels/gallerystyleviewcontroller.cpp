@@ -294,6 +294,29 @@ void GalleryStyleViewController::reloadGalleryViewMicrophoneState() {
   }
 }
 
+void GalleryStyleViewController::reloadGalleryViewFrameState() {
+  logCall("reloadGalleryViewFrameState");
+  loadViewIfNeeded();
+  const std::shared_ptr<orb::MeetingModel> model = meetingModel();
+  if (!model) return;
+  for (size_t k = 0; k < viewControllerArray_.size() && k < static_cast<size_t>(shownTiles_); ++k) {
+    GallerySmallVideoViewController* tile = viewControllerArray_[k];
+    const orb::RtcStreamDataPtr data = tile->data();
+    if (!data || model->isLocalTerMinalByMcuId(data->mcuId(), data->terminalId())) continue;
+    changeViewStaticImageWithViewController(tile, data, false);
+    // The bridge sees no more frames of a video that showed some: the
+    // waiting look goes over its last picture.
+    const orb::RtcStreamVideoDataPtr video = data->videoData();
+    const galleryp::GalleryRemotePicture picture = galleryp::galleryRemotePicture(
+        model->isPhoneTypeByRtcData(*data), is64BitRateMeeting_, video != nullptr, data->audioData() != nullptr,
+        video != nullptr && video->hasFrame());
+    if (picture.picture != galleryp::GalleryPicture::kPhone && picture.picture != galleryp::GalleryPicture::kAudio &&
+        picture.loading) {
+      tile->showIsLoadingVideoView(true, true);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the local picture
 
 void GalleryStyleViewController::setLocalViewStaticImageState() {

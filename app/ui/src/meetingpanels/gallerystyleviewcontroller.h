@@ -44,6 +44,10 @@ class GalleryStyleViewController : public MeetingPanel {
   void setIsFullScreenState(bool fullScreen, bool showMeetingMemberView);
   // Every tile's microphone mark.
   void reloadGalleryViewMicrophoneState();
+  // Every shown remote tile's picture again: a video whose frames stopped
+  // shows the waiting look over its last picture, one whose frames came
+  // back its video.
+  void reloadGalleryViewFrameState();
   // The camera-off or 64 kbit/s picture of the local user's tile again.
   void setLocalViewStaticImageState();
   // Stores whether the meeting runs at 64 kbit/s.

@@ -1,11 +1,15 @@
 // The quality monitor's reading of the kernel's figures: three fixed /proc
-// files, each read once from its start up to a bound (no command is run and
-// no other path is opened).
+// files and the stat files of this process's children, each read once from
+// its start up to a bound (no command is run and no other path is opened).
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 
@@ -49,7 +53,43 @@ std::string readBounded(const char* path) {
   return text;
 }
 
+// The decimal numbers of a text, in order ("12 345\n" -> 12, 345).
+void addNumbers(const std::string& text, std::set<int>& out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    while (p < end && (*p < '0' || *p > '9')) ++p;
+    int value = 0;
+    const auto [next, error] = std::from_chars(p, end, value);
+    if (error == std::errc() && value > 0) out.insert(value);
+    p = next > p ? next : p + 1;
+  }
+}
+
 }  // namespace qualityproc_local
+
+std::vector<std::string> childStats() {
+  if (Source* source = qualityproc_local::testSource()) return source->childStats();
+  std::set<int> children;
+  // Each thread's children file names the processes it started.
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(tasks)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      const std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
+      qualityproc_local::addNumbers(qualityproc_local::readBounded(path.c_str()), children);
+      if (children.size() >= kMaxChildren) break;
+    }
+    ::closedir(tasks);
+  }
+  std::vector<std::string> stats;
+  for (const int pid : children) {
+    if (stats.size() >= kMaxChildren) break;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::string text = qualityproc_local::readBounded(path.c_str());
+    if (!text.empty()) stats.push_back(std::move(text));
+  }
+  return stats;
+}
 
 std::string read(File file) {
   if (Source* source = qualityproc_local::testSource()) {

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <charconv>
+#include <map>
+#include <optional>
 
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -53,6 +56,25 @@ void setCloseImage(QPushButton* button, const QString& name) {
   if (button->property("imageName").toString() == name) return;
   button->setProperty("imageName", name);
   button->setIcon(QIcon(chatImage(name)));
+}
+
+// The CPU counters of the application's processes by process id (this
+// process under 0); empty when its own cannot be read.
+using AppTicks = std::map<int, meetingpresenters::ProcessTicks>;
+AppTicks applicationTicks() {
+  AppTicks ticks;
+  const std::optional<meetingpresenters::ProcessTicks> own =
+      meetingpresenters::parseProcSelfStat(qualityproc::read(qualityproc::File::kSelfStat));
+  if (!own) return ticks;
+  ticks.emplace(0, *own);
+  for (const std::string& stat : qualityproc::childStats()) {
+    int pid = 0;
+    const auto [end, error] = std::from_chars(stat.data(), stat.data() + stat.size(), pid);
+    (void)end;
+    if (error != std::errc() || pid <= 0) continue;
+    if (const auto child = meetingpresenters::parseProcSelfStat(stat)) ticks.emplace(pid, *child);
+  }
+  return ticks;
 }
 
 }  // namespace qualitymonitor_local
@@ -382,20 +404,30 @@ void QualityMonitorViewController::applyWindowHeight() {
 
 void QualityMonitorViewController::showMachineFigures() {
   namespace mp = meetingpresenters;
-  // The machine's load over the next second.
+  using qualitymonitor_local::applicationTicks;
+  // The machine's load and the application's (this process and the ones it
+  // started: the media bridge) over the same next second; a refresh that
+  // follows another at once measures a second of its own.
   const std::optional<mp::CpuTicks> before = mp::parseProcStat(qualityproc::read(qualityproc::File::kStat));
-  uitimer::after(qualitymonitor_local::kCpuDelayMs, this, [this, before] {
+  const qualitymonitor_local::AppTicks appBefore = applicationTicks();
+  uitimer::after(qualitymonitor_local::kCpuDelayMs, this, [this, before, appBefore] {
     const std::optional<mp::CpuTicks> now = mp::parseProcStat(qualityproc::read(qualityproc::File::kStat));
     if (!now) return;
     totalCpuConsumptionLabel->setText(QString::fromStdString(mp::percentText(mp::busyShare(before, *now))));
+    const qualitymonitor_local::AppTicks appNow = applicationTicks();
+    if (!before || appBefore.empty() || appNow.empty()) return;
+    double share = 0;
+    for (const auto& [pid, ticks] : appNow) {
+      const auto earlier = appBefore.find(pid);
+      if (earlier != appBefore.end()) share += mp::processShare(earlier->second, before, ticks, *now);
+    }
+    orbCpuConsumptionLabel->setText(QString::fromStdString(mp::percentText(share)));
   });
-  // The application's own, since the last refresh.
+  // Until the first second is measured: the process's own over its life.
   const std::optional<mp::ProcessTicks> own = mp::parseProcSelfStat(qualityproc::read(qualityproc::File::kSelfStat));
-  if (own && before) {
+  if (own && before && orbCpuConsumptionLabel->text().isEmpty()) {
     orbCpuConsumptionLabel->setText(
-        QString::fromStdString(mp::percentText(mp::processShare(lastProcess_, lastMachine_, *own, *before))));
-    lastProcess_ = own;
-    lastMachine_ = before;
+        QString::fromStdString(mp::percentText(mp::processShare(std::nullopt, std::nullopt, *own, *before))));
   }
   if (const std::optional<mp::MemoryInfo> memory = mp::parseMeminfo(qualityproc::read(qualityproc::File::kMeminfo))) {
     totalMemoryLabel->setText(QString::fromStdString(mp::mebibytesText(memory->totalKiB * 1024)));

@@ -42,10 +42,17 @@ class Source {
   virtual ~Source() = default;
   virtual std::string read(File file) = 0;
   virtual uint64_t pageSize() = 0;
+  // The stat lines of this process's children (none by default).
+  virtual std::vector<std::string> childStats() { return {}; }
 };
 // The file's first meetingpresenters::kProcReadLimit bytes ("" when it
 // cannot be read), from the test's source when one is set.
 std::string read(File file);
+// The /proc/<pid>/stat lines of this process's children (the media bridge
+// runs as one: the application's load is its processes' load), at most
+// kMaxChildren of them.
+inline constexpr size_t kMaxChildren = 32;
+std::vector<std::string> childStats();
 uint64_t pageSize();
 void setSourceForTesting(Source* source);
 }  // namespace qualityproc
@@ -154,8 +161,6 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   std::string mainSendAudioProtocal_;
   QWidget* documentView_ = nullptr;
   // The application's last load sample (its ticks and the machine's).
-  std::optional<meetingpresenters::ProcessTicks> lastProcess_;
-  std::optional<meetingpresenters::CpuTicks> lastMachine_;
 };
 
 // The quality monitor's own window class: it only loads its window (the

@@ -112,10 +112,15 @@ void RecStatusViewController::refreshRecordButton(bool recording) {
 
 void RecStatusViewController::adoptMeeting() {
   MeetingViewController* view = meetingView();
-  if (stateView_.data() == view) return;
+  // The meeting window stays for the session: a meeting is the window and
+  // its count of meetings opened and closed.
+  const uint64_t generation = view != nullptr ? view->meetingGeneration : 0;
+  if (stateView_.data() == view && stateGeneration_ == generation) return;
   // A strip left by a meeting that is over starts the next one idle.
-  const bool wasOwned = stateView_ != nullptr || strip_->recordIsWorking() || strip_->ticking();
+  const bool wasOwned = stateView_ != nullptr || strip_->recordIsWorking() || strip_->ticking() ||
+                        strip_->recTimeCount() != 0;
   stateView_ = view;
+  stateGeneration_ = generation;
   if (!wasOwned) return;
   strip_ = std::make_unique<meetingpresenters::RecordStrip>();
   recTimer_.stop();
@@ -254,9 +259,13 @@ void RecStatusViewController::setRecordIsWorking(bool working) {
   if (!working && !isViewInSuperview()) apply(strip_->hide());
 }
 
+void RecStatusViewController::meetingOpened() { adoptMeeting(); }
+
 bool RecStatusViewController::recordIsWorking() const {
   // The flag is the present meeting's only.
-  if (stateView_ == nullptr || stateView_.data() != meetingView()) return false;
+  if (stateView_ == nullptr || stateView_.data() != meetingView() ||
+      stateGeneration_ != stateView_->meetingGeneration)
+    return false;
   return strip_->recordIsWorking();
 }
 

@@ -52,6 +52,9 @@ class RecStatusViewController : public MeetingPanel {
   int64_t recTimeCount() const;
   // The meeting's recordType changed.
   void recordInfomationChange();
+  // A meeting opened in the meeting window: what the strip kept of the
+  // meeting before goes.
+  void meetingOpened();
 
   // ---- the buttons
   void recPauseButtonClicked();
@@ -98,6 +101,7 @@ class RecStatusViewController : public MeetingPanel {
   UiTimer recTimer_;
   QPointer<MeetingViewController> tickView_;
   QPointer<MeetingViewController> stateView_;
+  uint64_t stateGeneration_ = 0;
   QString lastNotice_;
 };
 

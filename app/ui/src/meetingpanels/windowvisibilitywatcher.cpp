@@ -116,6 +116,12 @@ void WindowVisibilityWatcher::visibilityMayHaveChanged() {
 }
 
 bool WindowVisibilityWatcher::eventFilter(QObject* watched, QEvent* event) {
+  // A window we hide is neither seen nor covered: its next show starts
+  // anew, so the moment between that show and its exposure is no "covered"
+  // report (a minimised window's hide comes from the desktop and counts).
+  if (window_ != nullptr && watched == window_.data() && event->type() == QEvent::Hide && !event->spontaneous()) {
+    forget();
+  }
   // Qt may make the window a new native window inside its own show (after
   // a change of flags such as staying on top), with no event of its own and
   // the widget's winId() left at the old one: the watch follows the handle
