@@ -81,6 +81,7 @@ WindowVisibilityWatcher::~WindowVisibilityWatcher() = default;
 void WindowVisibilityWatcher::forget() {
   seen_ = false;
   obscured_ = false;
+  awaitingExposure_ = false;
 }
 
 void WindowVisibilityWatcher::watch() {
@@ -110,17 +111,23 @@ void WindowVisibilityWatcher::visibilityMayHaveChanged() {
   // reports no exposure of its own making).
   if (handle == nullptr || !window_->isVisible()) return;
   const bool seen = handle->isExposed() && !obscured_;
+  if (awaitingExposure_) {
+    if (!handle->isExposed()) return;
+    awaitingExposure_ = false;
+  }
   if (seen == seen_) return;
   seen_ = seen;
   if (onChange_) onChange_(seen);
 }
 
 bool WindowVisibilityWatcher::eventFilter(QObject* watched, QEvent* event) {
-  // A window we hide is neither seen nor covered: its next show starts
-  // anew, so the moment between that show and its exposure is no "covered"
-  // report (a minimised window's hide comes from the desktop and counts).
+  // A window we hide (or Qt hides to change its flags) is not covered: the
+  // moment between its next show and that show's exposure is no "covered"
+  // report, and the exposure reports only a change from what was last
+  // reported (a minimised window's hide comes from the desktop and counts).
   if (window_ != nullptr && watched == window_.data() && event->type() == QEvent::Hide && !event->spontaneous()) {
-    forget();
+    obscured_ = false;
+    awaitingExposure_ = true;
   }
   // Qt may make the window a new native window inside its own show (after
   // a change of flags such as staying on top), with no event of its own and

@@ -48,6 +48,8 @@ class WindowVisibilityWatcher : public QObject {
   std::function<void(bool)> onChange_;
   bool seen_ = false;
   bool obscured_ = false;
+  // Shown again after a hide of our own: not exposed yet is not covered.
+  bool awaitingExposure_ = false;
   std::unique_ptr<windowvisibility_local::XVisibilityFilter> filter_;
 };
 
