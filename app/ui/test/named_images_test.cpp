@@ -17,7 +17,7 @@
 #include <string>
 
 #include "chat/chatimages.h"
-#include "gui_fixture.h"
+#include "settings_gui_fixture.h"
 #include "orb/orbmodel.h"
 #include "settings/loginsettingviewcontroller.h"
 #include "settings/loginsettingwindowcontroller.h"
@@ -49,17 +49,7 @@ std::set<QString> TableNames() {
   return names;
 }
 
-class NamedImagesTest : public GuiTest {
- protected:
-  void TearDown() override {
-    orb::OrbModel::setIsInFocusMode(false);
-    if (auto* window = orbui::OrbMacWindowController::registeredInstance<LoginSettingWindowController>()) {
-      window->close();
-    }
-    drain();
-    GuiTest::TearDown();
-  }
-};
+class NamedImagesTest : public SettingsWindowTest {};
 
 TEST_F(NamedImagesTest, EveryPictureOfTheTableDrawsSomething) {
   const std::set<QString> names = TableNames();

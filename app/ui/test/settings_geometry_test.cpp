@@ -8,7 +8,7 @@
 
 #include "geometry_faults.h"
 #include "golden.h"
-#include "gui_fixture.h"
+#include "settings_gui_fixture.h"
 #include "orb/orbmodel.h"
 #include "settings/loginsettingviewcontroller.h"
 #include "settings/loginsettingwindowcontroller.h"
@@ -19,17 +19,7 @@ namespace settings_geometry_test_local {
 using orbui::LoginSettingViewController;
 using orbui::LoginSettingWindowController;
 
-class SettingsGeometryTest : public GuiTest {
- protected:
-  void TearDown() override {
-    orb::OrbModel::setIsInFocusMode(false);
-    if (auto* window = orbui::OrbMacWindowController::registeredInstance<LoginSettingWindowController>()) {
-      window->close();
-    }
-    drain();
-    GuiTest::TearDown();
-  }
-};
+class SettingsGeometryTest : public SettingsWindowTest {};
 
 TEST_F(SettingsGeometryTest, EveryPageFitsItsColumnWithNothingOverlapping) {
   orb::OrbModel::setIsInFocusMode(false);

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "base/ndalertviewcontroller.h"
-#include "gui_fixture.h"
+#include "settings_gui_fixture.h"
 #include "orb/orbmodel.h"
 #include "settings/loginsettingviewcontroller.h"
 #include "settings/loginsettingwindowcontroller.h"
@@ -18,21 +18,7 @@ namespace setwin_keys_test {
 using orbui::LoginSettingViewController;
 using orbui::LoginSettingWindowController;
 
-class SetwinKeysTest : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    orb::OrbModel::setIsInFocusMode(false);
-  }
-  void TearDown() override {
-    if (auto* window = orbui::OrbMacWindowController::registeredInstance<LoginSettingWindowController>()) {
-      window->close();
-    }
-    drain();
-    GuiTest::TearDown();
-  }
-};
+class SetwinKeysTest : public SettingsWindowTest {};
 
 TEST_F(SetwinKeysTest, EscapeClosesTheWindow) {
   auto* view = orbui::OrbViewController::shareInstance<LoginSettingViewController>();
