@@ -27,13 +27,7 @@ class OrbBridgeEndRoad : public OrbMeetingRoad {
     byNumber["name"] = "会议号入会";
     byNumber["role"] = "push button";
     if (Showing(byNumber, 5).isNull()) ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
-    ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
-    const std::string meeting = profile_["meeting"].asString();
-    ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
-    ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
-    ASSERT_TRUE(driver_.Click(
-        {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
-    ASSERT_FALSE(ParticipantButton(false).isNull()) << "the meeting window again";
+    JoinByNumber("the meeting window again");
   }
 };
 

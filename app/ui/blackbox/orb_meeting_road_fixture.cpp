@@ -188,19 +188,25 @@ void OrbMeetingRoad::LogIn() {
       << "the main window after the login";
 }
 
-void OrbMeetingRoad::JoinTheMeeting() {
-  ASSERT_TRUE(StartOrb());
-  LogIn();
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
+void OrbMeetingRoad::JoinByNumber(const char* window) {
   ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
   const std::string meeting = profile_["meeting"].asString();
   ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
   ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
   ASSERT_TRUE(driver_.Click(
       {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
-  // The meeting window: its bar's participant button, and the room's terminals in the meeting.
-  ASSERT_FALSE(ParticipantButton(false).isNull()) << "the meeting window";
+  // The meeting window: its bar's participant button.
+  ASSERT_FALSE(ParticipantButton(false).isNull()) << window;
+}
+
+void OrbMeetingRoad::JoinTheMeeting() {
+  ASSERT_TRUE(StartOrb());
+  LogIn();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
+  JoinByNumber("the meeting window");
+  ASSERT_FALSE(HasFatalFailure());
+  // The room's terminals in the meeting.
   Json::Value wait;
   wait["cmd"] = "wait";
   wait["msgid"] = "terminallist_req";

@@ -65,6 +65,9 @@ class OrbMeetingRoad : public ::testing::Test {
   void LogIn();
   // Log in and join the demo's meeting by its number; the meeting window is up.
   void JoinTheMeeting();
+  // From the join dialog's "会议号入会": the demo meeting's number typed and
+  // joined, then the meeting window (`window` names it in a failure).
+  void JoinByNumber(const char* window);
   // The meeting window's participant button: "与会方(…)", or the chair's "与会方管理(…)".
   Json::Value ParticipantButton(bool chair, double timeoutSeconds = kMeetingRoadStep);
   // The toolbar's participant button by the part of its text that stays: its count

@@ -42,13 +42,8 @@ TEST_F(OrbSecondMeetingRoad, TheSecondMeetingShowsTheOwnCameraAsTheFirstDid) {
   ASSERT_FALSE(driver_.Wait({{"name", "确定要离开会议吗？"}, {"role", "label"}}).isNull());
   ASSERT_TRUE(driver_.Click(
       {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}));
-  ASSERT_TRUE(driver_.Click({{"name", "会议号入会"}, {"role", "push button"}}));
-  const std::string meeting = profile_["meeting"].asString();
-  ASSERT_TRUE(driver_.Type({{"name", "会议号"}, {"role", "text"}}, meeting));
-  ASSERT_FALSE(driver_.Wait({{"name", meeting}, {"role", "text"}}).isNull());
-  ASSERT_TRUE(driver_.Click(
-      {{"name", "加入会议"}, {"role", "push button"}, {"near_name", "会议号"}, {"near_role", "text"}}));
-  ASSERT_FALSE(ParticipantButton(false).isNull()) << "the meeting window again";
+  JoinByNumber("the meeting window again");
+  ASSERT_FALSE(HasFatalFailure());
   // The camera button still says on.
   EXPECT_FALSE(driver_.Wait({{"name", "摄像头"}, {"role", "label"}}).isNull());
   ExpectTheOwnPicture("the second meeting");

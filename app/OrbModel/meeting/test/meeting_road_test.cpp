@@ -223,18 +223,23 @@ class MeetingRoad : public ::testing::Test {
   std::shared_ptr<RingViewFactory> views_ = std::make_shared<RingViewFactory>();
   std::shared_ptr<orb::MeetingModel> meeting_;
   std::shared_ptr<orb::MeetingListModel> list_;
+
+  // The meeting model over the real bridge and the meeting list that drives it.
+  void MakeMeetingModels() {
+    orb::MeetingModel::Deps deps;
+    deps.videoViewFactory = views_;
+    deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
+    meeting_ = std::make_shared<orb::MeetingModel>(deps);
+    list_ = orb::MeetingListModel::create();
+    list_->initMeetingModel(meeting_, {});
+  }
 };
 
 TEST_F(MeetingRoad, JoinByNumberPlaysThePeersVideoIntoTheTilesRingAndTheHangUpClearsTheCall) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   const std::multiset<std::string> threadsBefore = zurtest::ThreadNames();
 
-  orb::MeetingModel::Deps deps;
-  deps.videoViewFactory = views_;
-  deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
-  meeting_ = std::make_shared<orb::MeetingModel>(deps);
-  list_ = orb::MeetingListModel::create();
-  list_->initMeetingModel(meeting_, {});
+  MakeMeetingModels();
   std::mutex lock;
   std::vector<int32_t> states;
   std::vector<std::pair<bool, int32_t>> joins;
@@ -381,12 +386,7 @@ TEST_F(MeetingRoad, JoinByNumberPlaysThePeersVideoIntoTheTilesRingAndTheHangUpCl
 // the next bridge is up for the next call.
 TEST_F(MeetingRoad, ABridgeThatAbortsMidMeetingEndsItAsAFailureTheUserIsTold) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-  orb::MeetingModel::Deps deps;
-  deps.videoViewFactory = views_;
-  deps.rtcHelper = &mtrtcmphost::RtcHelper::sharedInstance();
-  meeting_ = std::make_shared<orb::MeetingModel>(deps);
-  list_ = orb::MeetingListModel::create();
-  list_->initMeetingModel(meeting_, {});
+  MakeMeetingModels();
   std::mutex lock;
   std::vector<std::pair<bool, int32_t>> joins;
   list_->setJoinMeetingResultBlock([&](bool ok, int32_t code) {
