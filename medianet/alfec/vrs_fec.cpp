@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -28,7 +29,6 @@ struct Field {
 };
 
 Field g_field;
-std::once_flag g_field_once;
 
 // x mod 255 for the sums of two logarithms and the products of init.
 inline s32 Mod255(s32 x) {
@@ -73,8 +73,12 @@ void BuildField() {
   f.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
+// Built on first use. A function-local static costs one load on every later
+// call, where std::call_once goes through the thread library each time (it
+// is called once per row of every block).
 const Field& TheField() {
-  std::call_once(g_field_once, BuildField);
+  static const bool built = (BuildField(), true);
+  (void)built;
   return g_field;
 }
 
@@ -346,6 +350,23 @@ void BuildEncodingMatrix(u8* enc, s32 k, s32 m) {
   for (s32 i = 0; i < k; ++i) enc[i * k + i] = 1;
 }
 
+// Row r of G depends on k and r only (it is row r of V times the inverse of
+// V's top k rows), so the rows for k sources are computed once, for the
+// largest repair count, and every block with k sources copies the first
+// k + m of them: a block's set-up no longer inverts a matrix.
+const u8* SharedEncodingRows(s32 k) {
+  static std::mutex lock;
+  static std::unique_ptr<u8[]> rows[kMaxSymbols + 1];
+  std::lock_guard<std::mutex> hold(lock);
+  if (!rows[k]) {
+    std::unique_ptr<u8[]> r(new (std::nothrow) u8[static_cast<size_t>(kMaxSymbols) * static_cast<size_t>(k)]);
+    if (!r) return nullptr;
+    BuildEncodingMatrix(r.get(), k, kMaxSymbols - k);
+    rows[k] = std::move(r);
+  }
+  return rows[k].get();
+}
+
 }  // namespace vrs_fec_local
 
 namespace alfec_gf {
@@ -370,7 +391,9 @@ s32 vrs_fec::init(const fec_param_t* param) {
     enc_matrix_.reset(new (std::nothrow) u8[n * static_cast<size_t>(k_)]());
     if (!enc_matrix_) return -4;
   }
-  vfl::BuildEncodingMatrix(enc_matrix_.get(), k_, m_);
+  const u8* rows = vfl::SharedEncodingRows(k_);
+  if (!rows) return -4;
+  std::memcpy(enc_matrix_.get(), rows, n * static_cast<size_t>(k_));
   return 0;
 }
 

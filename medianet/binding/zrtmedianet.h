@@ -368,6 +368,8 @@ class CZrtMediaRcv {
   virtual u16 GetTOS(u8* tos) = 0;
   virtual u16 EnableKeepAlive(BOOL32 enable, TMnetNetParam param) = 0;
   virtual u16 RcvReserved7(u32, u32) = 0;
+  // Rebuilding of lost packets from the repair packets of a sender whose
+  // EnableFEC is on.
   virtual u16 EnableFEC(BOOL32 bEnableFec) = 0;
   virtual u16 EnableCrypt(BOOL32 bEnable, TMnetCryptCfg* cfg) = 0;
   virtual u16 RcvReserved8(u32, u32, u32) = 0;

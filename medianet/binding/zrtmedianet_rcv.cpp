@@ -460,6 +460,18 @@ u16 CZrtMediaRcvImpl::EnableQoe(BOOL32 bEnable, TMnetQoeCfg*, TMnetQoeCB*) {
   return rc != 0 ? t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB) : t.Exit(__LINE__, 0);
 }
 
+// The receive half of the FEC switch: the handle's packetizer rebuilds lost
+// packets from the sender's repair packets only while its decoder is on (the
+// send object's EnableFEC starts the repairs; without this they would be
+// dropped on arrival while the call reported success).
+u16 CZrtMediaRcvImpl::EnableFEC(BOOL32 bEnableFec) {
+  ZrtCallTrace t(this, "virtual u16 CZrtMediaRcvImpl::EnableFEC(BOOL32)", __LINE__, "[h=%d](bEnableFec=%d)\n",
+                 m_hHandle, bEnableFec);
+  if (m_hHandle == -1) return t.Exit(__LINE__, ZRT_MNET_ERR_RCV_PARAM);
+  const s32 rc = mnet_enable_recv_fec(m_hHandle, bEnableFec);
+  return rc != 0 ? t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB) : t.Exit(__LINE__, 0);
+}
+
 u16 CZrtMediaRcvImpl::SetH264Flag(u16 flag, BOOL32 open) {
   ZrtCallTrace t(this, "virtual u16 CZrtMediaRcvImpl::SetH264Flag(u16, BOOL32)", __LINE__,
                  "[h=%d](H264Flag:0x%x open:%d maxframesize:%d)\n", m_hHandle, flag, open, 1048576);
@@ -571,8 +583,6 @@ ZRCV_NOOP(u16, "virtual u16 CZrtMediaRcvImpl::SetH264BuildFrameFlag(CZrtMediaRcv
 ZRCV_NOOP(u16, "virtual u16 CZrtMediaRcvImpl::SetH264HDFlag(BOOL32)", SetH264HDFlag(BOOL32 bHdFlag), "(bHdFlag=%d)",
           bHdFlag)
 ZRCV_NOOP(u16, "virtual u16 CZrtMediaRcvImpl::SetRtpPublicAddr(TZurNetAddr)", SetRtpPublicAddr(sockaddr_storage), "")
-ZRCV_NOOP(u16, "virtual u16 CZrtMediaRcvImpl::EnableFEC(BOOL32)", EnableFEC(BOOL32 bEnableFec), "(bEnableFec=%d)",
-          bEnableFec)
 ZRCV_NOOP(u16, "u16 CZrtMediaRcvImpl::ResetCAFlag(BOOL32)", ResetCAFlag(BOOL32 flag), "(bConfuedAdjust=%d)", flag)
 ZRCV_NOOP(u16, "u16 CZrtMediaRcvImpl::SetECCallBack(void *, u32)", SetECCallBack(void*, u32), "")
 ZRCV_NOOP(double, "double CZrtMediaRcvImpl::GetLostRate()", GetLostRate(), "")

@@ -56,13 +56,15 @@ void visit(mnet_entry_t* cand, void* ctx) {
     w->result = MNET_ENOENT;
     return;
   }
-  const s32 rc = _mnet_set_recv_avsync(static_cast<MNET_HANDLE>(w->self->handle), static_cast<MNET_HANDLE>(cand->handle));
+  // The pace task holds the video entry's write lock.
+  const s32 rc = mnet_pair_recv_avsync(w->self, static_cast<MNET_HANDLE>(w->self->handle),
+                                       static_cast<MNET_HANDLE>(cand->handle));
   if (rc == MNET_OK) {
     w->self->avsync_paired = 1;
-    cand->avsync_paired = 1;
+    mnet_mark_recv_avsync(cand, w->self, 1);
   } else if (rc != MNET_EMISMATCH) {
     w->self->avsync_paired = 0;
-    cand->avsync_paired = 0;
+    mnet_mark_recv_avsync(cand, w->self, 0);
   }
   w->result = rc;
   w->done = true;
@@ -116,14 +118,15 @@ s32 mnet_auto_avsync_pair(mnet_entry_t* entry) {
       else if (!same_id(a, b))
         rc = MNET_EMISMATCH;
       else
-        rc = _mnet_set_recv_avsync(static_cast<MNET_HANDLE>(entry->handle), static_cast<MNET_HANDLE>(peer->handle));
+        rc = mnet_pair_recv_avsync(entry, static_cast<MNET_HANDLE>(entry->handle),
+                                   static_cast<MNET_HANDLE>(peer->handle));
       mnet_put_entry(peer);
     }
     if (rc == MNET_OK) {
       entry->avsync_paired = 1;
       return MNET_OK;
     }
-    _mnet_set_recv_avsync(static_cast<MNET_HANDLE>(entry->handle), -1);
+    mnet_pair_recv_avsync(entry, static_cast<MNET_HANDLE>(entry->handle), -1);
     entry->avsync_paired = 0;
   }
   Walk w;
@@ -137,10 +140,11 @@ s32 mnet_auto_avsync_unpair(mnet_entry_t* entry) {
   using namespace mnet_recv_task_links;
   if (!entry || !entry->avsync_paired || entry->avsync_peer == -1 || has_audio_media(entry)) return MNET_EINVAL;
   const MNET_HANDLE peer_handle = static_cast<MNET_HANDLE>(entry->avsync_peer);
-  _mnet_set_recv_avsync(static_cast<MNET_HANDLE>(entry->handle), -1);
+  // The pace task holds the entry's write lock.
+  mnet_pair_recv_avsync(entry, static_cast<MNET_HANDLE>(entry->handle), -1);
   entry->avsync_paired = 0;
   if (mnet_entry_t* peer = mnet_get_entry(peer_handle)) {
-    peer->avsync_paired = 0;
+    mnet_mark_recv_avsync(peer, entry, 0);
     mnet_put_entry(peer);
   }
   return MNET_OK;

@@ -18,6 +18,7 @@
 #include "core/mnet_api.h"
 #include "core/mnet_entry.h"
 #include "core/mnet_send.h"
+#include "core/mnet_task.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
@@ -711,7 +712,10 @@ s32 mnet_set_recv_postprocess_flag(MNET_HANDLE handle, u16 flags) {
 s32 mnet_enable_send_fec(MNET_HANDLE handle, BOOL32 enable) {
   const s32 rc = mnrc::with_entry(handle, mnrc::kWrite, [&](mnet_entry_t* e) -> s32 {
     if (!e->send_packetizer) return MNET_EINVAL;
-    return packetizer_enable_send_fec(e->send_packetizer, enable);
+    const s32 r = packetizer_enable_send_fec(e->send_packetizer, enable);
+    // The legacy media protects its own packets: its FEC follows the switch.
+    if (r != MNET_OK || !e->send_media) return r;
+    return media_set_fec(e->send_media, enable);
   });
   if (rc != MNET_ENOTSUPP) MNSEND_TRACE(handle, rc);
   return rc;
@@ -720,7 +724,9 @@ s32 mnet_enable_send_fec(MNET_HANDLE handle, BOOL32 enable) {
 s32 mnet_enable_recv_fec(MNET_HANDLE handle, BOOL32 enable) {
   const s32 rc = mnrc::with_entry(handle, mnrc::kWrite, [&](mnet_entry_t* e) -> s32 {
     if (!e->recv_packetizer) return MNET_EINVAL;
-    return packetizer_enable_recv_fec(e->recv_packetizer, enable);
+    const s32 r = packetizer_enable_recv_fec(e->recv_packetizer, enable);
+    if (r != MNET_OK || !e->recv_media) return r;
+    return media_set_fec(e->recv_media, enable);
   });
   MNSEND_TRACE(handle, rc);
   return rc;
@@ -790,42 +796,58 @@ s32 _mnet_get_recv_fec_state(MNET_HANDLE handle, mnet_recv_fec_status_t* out) {
 
 namespace mnet_recvcfg {
 
+// The entry lock, taken unless the caller already holds it for writing
+// (`held`): the pace tasks pair and unpair a video entry under its own write
+// lock, and the same thread must not take it again.
+void lock_entry(mnet_entry_t* e, const mnet_entry_t* held, bool write) {
+  if (e == held) return;
+  if (write)
+    mnet_entry_wrlock(e);
+  else
+    mnet_entry_rdlock(e);
+}
+void unlock_entry(mnet_entry_t* e, const mnet_entry_t* held) {
+  if (e != held) mnet_entry_unlock(e);
+}
+
 // Sets an entry's A/V sync partner under its write lock; the former one.
-s64 set_peer(mnet_entry_t* e, s64 peer) {
-  mnet_entry_wrlock(e);
+// Leaving a partner also ends an automatic pairing; a new partner leaves
+// the mark of the automatic pairing as it is (that pairing sets it).
+s64 set_peer(mnet_entry_t* e, const mnet_entry_t* held, s64 peer) {
+  lock_entry(e, held, true);
   const s64 old = e->avsync_peer;
   e->avsync_peer = peer;
-  e->avsync_paired = peer != MNET_INVALID_HANDLE ? 1u : 0u;
-  mnet_entry_unlock(e);
+  if (peer == MNET_INVALID_HANDLE) e->avsync_paired = 0;
+  unlock_entry(e, held);
   return old;
 }
 
 // Forgets the pairing of the entry `h` (when it still names `with`).
-void drop_peer(s64 h, s64 with) {
+void drop_peer(s64 h, s64 with, const mnet_entry_t* held) {
   if (h == MNET_INVALID_HANDLE) return;
   mnet_entry_t* e = mnet_get_entry(static_cast<MNET_HANDLE>(h));
   if (!e) return;
-  mnet_entry_wrlock(e);
+  lock_entry(e, held, true);
   if (e->avsync_peer == with) {
     e->avsync_peer = MNET_INVALID_HANDLE;
     e->avsync_paired = 0;
   }
-  mnet_entry_unlock(e);
+  unlock_entry(e, held);
   mnet_put_entry(e);
 }
 
-mnet_media_t* take_recv_media(mnet_entry_t* e) {
+mnet_media_t* take_recv_media(mnet_entry_t* e, const mnet_entry_t* held) {
   if (!e) return nullptr;
-  mnet_entry_rdlock(e);
+  lock_entry(e, held, false);
   mnet_media_t* m = e->recv_media;
   if (m) media_ref(m);
-  mnet_entry_unlock(e);
+  unlock_entry(e, held);
   return m;
 }
 
 }  // namespace mnet_recvcfg
 
-s32 _mnet_set_recv_avsync(MNET_HANDLE handle, MNET_HANDLE peer) {
+s32 mnet_pair_recv_avsync(mnet_entry_t* held, MNET_HANDLE handle, MNET_HANDLE peer) {
   if (handle == MNET_INVALID_HANDLE && peer == MNET_INVALID_HANDLE) {
     MNSEND_TRACE(handle, MNET_EINVAL);
     return MNET_EINVAL;
@@ -838,24 +860,24 @@ s32 _mnet_set_recv_avsync(MNET_HANDLE handle, MNET_HANDLE peer) {
     MNSEND_TRACE(handle, MNET_EINVAL);
     return MNET_EINVAL;
   }
-  mnet_media_t* ma = mnrc::take_recv_media(a);
-  mnet_media_t* mb = mnrc::take_recv_media(b);
+  mnet_media_t* ma = mnrc::take_recv_media(a, held);
+  mnet_media_t* mb = mnrc::take_recv_media(b, held);
   s32 rc = media_set_recv_avsync(ma, mb);
   const bool single = !a || !b;
   if (rc == MNET_ENOTINITED && single) rc = MNET_OK;
   if (rc == MNET_OK) {
     if (a && b) {
-      const s64 old_a = mnrc::set_peer(a, peer);
-      const s64 old_b = mnrc::set_peer(b, handle);
-      if (old_a != peer) mnrc::drop_peer(old_a, handle);
-      if (old_b != handle) mnrc::drop_peer(old_b, peer);
+      const s64 old_a = mnrc::set_peer(a, held, peer);
+      const s64 old_b = mnrc::set_peer(b, held, handle);
+      if (old_a != peer) mnrc::drop_peer(old_a, handle, held);
+      if (old_b != handle) mnrc::drop_peer(old_b, peer, held);
     } else if (b) {
       // Only the audio side: it leaves its partner.
-      const s64 old = mnrc::set_peer(b, MNET_INVALID_HANDLE);
-      mnrc::drop_peer(old, peer);
+      const s64 old = mnrc::set_peer(b, held, MNET_INVALID_HANDLE);
+      mnrc::drop_peer(old, peer, held);
     } else {
-      const s64 old = mnrc::set_peer(a, MNET_INVALID_HANDLE);
-      mnrc::drop_peer(old, handle);
+      const s64 old = mnrc::set_peer(a, held, MNET_INVALID_HANDLE);
+      mnrc::drop_peer(old, handle, held);
     }
   }
   if (ma) media_unref(ma);
@@ -865,6 +887,15 @@ s32 _mnet_set_recv_avsync(MNET_HANDLE handle, MNET_HANDLE peer) {
   if (rc != MNET_EMISMATCH) MNSEND_TRACE(handle, rc);
   return rc;
 }
+
+void mnet_mark_recv_avsync(mnet_entry_t* entry, const mnet_entry_t* held, u32 paired) {
+  if (!entry) return;
+  mnrc::lock_entry(entry, held, true);
+  entry->avsync_paired = paired;
+  mnrc::unlock_entry(entry, held);
+}
+
+s32 _mnet_set_recv_avsync(MNET_HANDLE handle, MNET_HANDLE peer) { return mnet_pair_recv_avsync(nullptr, handle, peer); }
 
 // ---- frame checks, TOS -------------------------------------------------------------------------
 

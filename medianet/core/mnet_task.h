@@ -121,6 +121,12 @@ s32 mnet_verify_csum(mnet_entry_t* entry, mnet_frame_t* frame);
 // that carries the same remote A/V sync id (called by the pace tasks).
 s32 mnet_auto_avsync_pair(mnet_entry_t* entry);
 s32 mnet_auto_avsync_unpair(mnet_entry_t* entry);
+// _mnet_set_recv_avsync for a caller that holds the write lock of `held`
+// (one of the two entries, or null): that lock is not taken again.
+s32 mnet_pair_recv_avsync(mnet_entry_t* held, MNET_HANDLE handle, MNET_HANDLE peer);
+// Sets or clears the mark of an automatic pairing under the entry's write
+// lock (not taken again when the caller holds it: `held`).
+void mnet_mark_recv_avsync(mnet_entry_t* entry, const mnet_entry_t* held, u32 paired);
 
 // ---- send tasks -----------------------------------------------------------------------
 struct send_task {

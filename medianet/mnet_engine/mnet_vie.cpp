@@ -71,6 +71,8 @@ int32_t VicAvSyncModule::ConfigureSync(int32_t voe_channel_id, VoiceSyncInterfac
     // The old pair gives its delays back before anything else changes.
     vie_channel_->SetVideoMinimumDelay(0);
     voe_sync_interface_->SetMinimumPlayoutDelay(voe_channel_id_, 0);
+    target_video_delay_ms_ = 0;
+    target_audio_delay_ms_ = 0;
   }
   voe_sync_interface_ = voe_sync_interface;
   voe_channel_id_ = voe_channel_id;
@@ -102,6 +104,13 @@ void VicAvSyncModule::ResetDelays() {
 int32_t VicAvSyncModule::VoiceChannel() const {
   CriticalSectionScoped cs(data_cs_.get());
   return voe_channel_id_;
+}
+
+void VicAvSyncModule::LastTargets(int32_t* video_delay_ms, int32_t* audio_delay_ms, uint32_t* changes) const {
+  CriticalSectionScoped cs(data_cs_.get());
+  if (video_delay_ms != nullptr) *video_delay_ms = target_video_delay_ms_;
+  if (audio_delay_ms != nullptr) *audio_delay_ms = target_audio_delay_ms_;
+  if (changes != nullptr) *changes = target_changes_;
 }
 
 bool VicAvSyncModule::Bound() const {
@@ -154,6 +163,9 @@ int32_t VicAvSyncModule::Process() {
     Trace::Add(kTraceStateInfo, kTraceVideo, trace_id, "AVS: Audio SetMinimumPlayoutDelay fail");
   }
   vie_channel_->SetVideoMinimumDelay(target_video_delay_ms);
+  target_video_delay_ms_ = target_video_delay_ms;
+  target_audio_delay_ms_ = target_audio_delay_ms;
+  ++target_changes_;
   return 0;
 }
 

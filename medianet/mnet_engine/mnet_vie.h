@@ -86,6 +86,9 @@ class VicAvSyncModule : public Module {
   // The bound voice channel, -1 when unbound.
   int32_t VoiceChannel() const;
   bool Bound() const;
+  // The minimum playout delays the module last set (0 while unbound or
+  // before a cycle acted) and how many cycles have set delays.
+  void LastTargets(int32_t* video_delay_ms, int32_t* audio_delay_ms, uint32_t* changes) const;
 
   int32_t TimeUntilNextProcess() override;
   int32_t Process() override;
@@ -99,6 +102,9 @@ class VicAvSyncModule : public Module {
   std::unique_ptr<AvSyncCalculator> sync_;
   SyncMeasurements audio_measurement_;
   SyncMeasurements video_measurement_;
+  int32_t target_video_delay_ms_ = 0;
+  int32_t target_audio_delay_ms_ = 0;
+  uint32_t target_changes_ = 0;
 };
 
 class MnetVic : public Module,

@@ -32,6 +32,12 @@ bool SendNonSpeech(const char* name) {
 
 bool ReceiveNonSpeech(const char* name) { return NameStartsWith(name, "cn") || NameStartsWith(name, "red"); }
 
+// Whether the module receives this payload at its type already.
+bool ReceivesPayload(ModuleRtpRtcpImpl* module, const VoiceCodec& codec) {
+  int8_t pt = -1;
+  return module->ReceivePayloadType(codec, &pt) == 0 && pt == codec.pltype;
+}
+
 bool SeqNewer(uint16_t a, uint16_t b) { return IsNewerSequenceNumber(a, b); }
 bool TimestampNewer(uint32_t a, uint32_t b) { return IsNewerTimestamp(a, b); }
 
@@ -595,6 +601,12 @@ void MnetVoc::StatusPass(int64_t now, bool health) {
                static_cast<unsigned long>(extract_all_), static_cast<unsigned long>(extract_normal_),
                static_cast<unsigned long>(extract_preemptive_), static_cast<unsigned long>(extract_accelerate_),
                static_cast<unsigned long>(extract_expand_), static_cast<unsigned long>(extract_merge_), all_normal);
+    extract_total_all_ += extract_all_;
+    extract_total_normal_ += extract_normal_;
+    extract_total_preemptive_ += extract_preemptive_;
+    extract_total_expand_ += extract_expand_;
+    extract_total_accelerate_ += extract_accelerate_;
+    extract_total_merge_ += extract_merge_;
     extract_all_ = extract_normal_ = extract_preemptive_ = extract_expand_ = extract_accelerate_ = extract_merge_ = 0;
     Trace::Add(level, kTraceVoice, id, "Audio JB status: render=%ld current=%ld buffer=%ld",
                static_cast<long>(delay_manager_->TargetLevel(static_cast<int>(level)) >> 8),
@@ -1087,10 +1099,15 @@ int32_t MnetVoc::SetReceiveCodec(const VoiceCodec* codec) {
   const int32_t id = TraceId();
   if (codec == nullptr) return -1;
   if (ReceiveNonSpeech(codec->plname)) {
-    rtp_rtcp_->DeRegisterReceivePayload(static_cast<int8_t>(codec->pltype));
+    if (ReceivesPayload(rtp_rtcp_.get(), *codec)) return 0;
+    // A type held by another payload gives way to this one; a free type
+    // has nothing to give up.
     if (rtp_rtcp_->RegisterReceivePayload(*codec) != 0) {
-      Trace::Add(kTraceError, kTraceVoice, id, "Register receive payload type %d failed", codec->pltype);
-      return -1;
+      rtp_rtcp_->DeRegisterReceivePayload(static_cast<int8_t>(codec->pltype));
+      if (rtp_rtcp_->RegisterReceivePayload(*codec) != 0) {
+        Trace::Add(kTraceError, kTraceVoice, id, "Register receive payload type %d failed", codec->pltype);
+        return -1;
+      }
     }
     Trace::Add(kTraceWarning, kTraceVoice, id, "Register receive payload type %d", codec->pltype);
     return 0;
@@ -1132,7 +1149,8 @@ int32_t MnetVoc::SetFECStatus(bool enable, int32_t red_payload_type) {
     decoder_database_->RegisterPayload(static_cast<uint8_t>(red_payload_type), kDecoderKindRed);
     rtp_rtcp_->SetSendREDPayloadType(static_cast<int8_t>(red_payload_type));
     red_codec_.pltype = red_payload_type;
-    rtp_rtcp_->RegisterReceivePayload(red_codec_);
+    // The receive set-up may have registered the type as RED already.
+    if (!ReceivesPayload(rtp_rtcp_.get(), red_codec_)) rtp_rtcp_->RegisterReceivePayload(red_codec_);
     red_payload_type_ = static_cast<uint8_t>(red_payload_type);
   } else {
     AudioCodecTable::Codec("RED", 8000, 1, &red_codec_);
@@ -1509,6 +1527,24 @@ int32_t MnetVoc::LostSequenceNumberCount() const {
 uint32_t MnetVoc::RttMs() const {
   CriticalSectionScoped lock(channel_cs_.get());
   return rtt_ms_;
+}
+
+MnetVoc::JitterFigures MnetVoc::GetJitterFigures() const {
+  CriticalSectionScoped lock(channel_cs_.get());
+  JitterFigures f;
+  f.target_level_q8 = delay_manager_->TargetLevel(0);
+  f.base_target_level = delay_manager_->BaseTargetLevel();
+  f.filtered_level_q8 = buffer_level_filter_->FilteredLevel();
+  f.buffered_packets = packet_buffer_->PacketCount();
+  f.packet_ms = delay_manager_->PacketAudioLengthMs();
+  f.peak_found = delay_manager_->PeakFound();
+  f.decisions = extract_total_all_ + extract_all_;
+  f.normal = extract_total_normal_ + extract_normal_;
+  f.merge = extract_total_merge_ + extract_merge_;
+  f.expand = extract_total_expand_ + extract_expand_;
+  f.accelerate = extract_total_accelerate_ + extract_accelerate_;
+  f.preemptive = extract_total_preemptive_ + extract_preemptive_;
+  return f;
 }
 
 }  // namespace webrtc

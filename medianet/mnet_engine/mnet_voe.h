@@ -209,6 +209,23 @@ class MnetVoc : public Module,
   int32_t LostSequenceNumberCount() const;
   uint32_t RttMs() const;
   const VoiceCodec& Codec() const { return codec_inst_; }
+  // The jitter control as it stands, and the playout decisions since the
+  // channel was made (the status line's counters restart every second).
+  struct JitterFigures {
+    int32_t target_level_q8 = 0;    // the delay manager's target, extra delay included (256 = one packet)
+    int32_t base_target_level = 0;  // its histogram quantile, packets
+    int32_t filtered_level_q8 = 0;  // the buffer level filter's value
+    int32_t buffered_packets = 0;
+    int32_t packet_ms = 0;          // audio per packet as the delay manager knows it; 0 before the first
+    bool peak_found = false;
+    uint64_t decisions = 0;  // periods that took a packet
+    uint64_t normal = 0;
+    uint64_t merge = 0;
+    uint64_t expand = 0;
+    uint64_t accelerate = 0;
+    uint64_t preemptive = 0;
+  };
+  JitterFigures GetJitterFigures() const;
 
  private:
   int32_t TraceId() const { return ViETraceId(engine_id_, channel_id_); }
@@ -274,6 +291,13 @@ class MnetVoc : public Module,
   uint32_t extract_expand_ = 0;
   uint32_t extract_accelerate_ = 0;
   uint32_t extract_merge_ = 0;
+  // The six counters above, summed over the status passes that cleared them.
+  uint64_t extract_total_all_ = 0;
+  uint64_t extract_total_normal_ = 0;
+  uint64_t extract_total_preemptive_ = 0;
+  uint64_t extract_total_expand_ = 0;
+  uint64_t extract_total_accelerate_ = 0;
+  uint64_t extract_total_merge_ = 0;
   bool nack_enabled_ = false;
   std::unique_ptr<Nack> nack_;
   int64_t last_nack_ms_ = 0;

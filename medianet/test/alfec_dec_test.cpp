@@ -17,6 +17,7 @@
 #include "source/packetizer/rtp_alfec.h"
 #include "test/alfec_enc_kit.h"
 #include "testing/lossy_relay.h"
+#include "udp_test_util.h"
 
 namespace alfec_dec_test {
 
@@ -87,6 +88,9 @@ TEST_F(AlfecDec, TwoLostSourcesComeBackExactlyInSequenceOrder) {
   EXPECT_EQ(Give(dec, b.sources[2], &rebuilt), 0);
   EXPECT_TRUE(rebuilt.empty());
   EXPECT_EQ(Give(dec, b.repairs[1], &rebuilt), -7);
+  EXPECT_TRUE(rebuilt.empty()) << "the last source may still be on its way";
+  // The next media packet passes the block: both come back before it.
+  EXPECT_EQ(Give(dec, Rtp(1004, 3004, kSsrc, 30), &rebuilt), 0);
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], b.sources[1]);
   EXPECT_EQ(rebuilt[1], b.sources[3]);
@@ -95,9 +99,10 @@ TEST_F(AlfecDec, TwoLostSourcesComeBackExactlyInSequenceOrder) {
   EXPECT_TRUE(blk.done);
   EXPECT_EQ(blk.start_src_sn, 1000);
   EXPECT_EQ(blk.end_src_sn, 1003);
-  // A late source of a done block is dropped, not cached.
-  EXPECT_EQ(Give(dec, b.sources[1], &rebuilt), 0);
-  EXPECT_EQ(dec.cached(), 0);
+  // A rebuilt source that comes after all is consumed (not delivered twice),
+  // and not cached.
+  EXPECT_EQ(Give(dec, b.sources[1], &rebuilt), -7);
+  EXPECT_EQ(dec.cached(), 1) << "only the next packet, for a block to come";
   EXPECT_EQ(rebuilt.size(), 2u);
 }
 
@@ -156,6 +161,7 @@ TEST_F(AlfecDec, ANewerBlockInTheSameSlotOverwritesAndTheOldOnesRepairsAreDroppe
   Give(dec, blocks[32].repairs[1], &rebuilt);
   Give(dec, blocks[32].sources[0], &rebuilt);
   Give(dec, blocks[32].sources[1], &rebuilt);
+  Give(dec, Rtp(10 + 4 * 33, 1, kSsrc, 30), &rebuilt);  // the stream passes the block
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], blocks[32].sources[2]);
 }
@@ -174,6 +180,7 @@ TEST_F(AlfecDec, SourcesTenSecondsAwayAreIsolated) {
   Give(dec, b.sources[1], &rebuilt);
   EXPECT_TRUE(rebuilt.empty());
   Give(dec, b.repairs[1], &rebuilt);
+  Give(dec, Rtp(304, 1, kSsrc, 30), &rebuilt);  // the stream passes the block
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], b.sources[2]);
   EXPECT_EQ(rebuilt[1], b.sources[3]);
@@ -293,8 +300,65 @@ TEST_F(AlfecDec, MalformedRepairPacketsAreRefused) {
   Give(dec, other, &rebuilt);
   EXPECT_EQ(dec.block(0).avail_fec_num, 1);
   Give(dec, b.repairs[2], &rebuilt);
+  Give(dec, Rtp(702, 1, kSsrc, 30), &rebuilt);  // the stream passes the block
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], b.sources[0]);
+}
+
+// Repairs that come before the sources they protect (they are sent beside
+// the paced media): the block waits while its missing sources are ahead of
+// the stream, so sources on their way are not rebuilt, and a real loss is
+// rebuilt once the stream passes it, or after the wait.
+TEST_F(AlfecDec, RepairsAheadOfTheirSourcesWaitForTheSourcesOnTheirWay) {
+  constexpr int kK = 8;
+  struct Case {
+    const char* name;
+    std::set<int> lost;   // sources that never come
+    bool next_packet;     // a media packet of the next block follows
+    u64 later_us;         // then a repeated repair this much later (0: none)
+    std::vector<int> rebuilt;
+  };
+  const std::vector<Case> cases = {
+      {"all sources come", {}, false, 0, {}},
+      {"a middle loss, the block's last source passes it", {3}, false, 0, {3}},
+      {"the last source lost, the next packet passes it", {1, 7}, true, 0, {1, 7}},
+      {"the last source lost, nothing newer: too soon", {7}, false, (ALFEC_DEC_HOLD_MS - 5) * 1000ull, {}},
+      {"the last source lost, nothing newer: after the wait", {7}, false, ALFEC_DEC_HOLD_MS * 1000ull, {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtp_alfec_encoder enc(1, true, &pool_);
+    rtp_alfec_decoder dec(2, &pool_);
+    Block b = MakeBlock(enc, 5000, kK, 50);  // m = 4
+    ASSERT_EQ(b.repairs.size(), 4u);
+    std::vector<Bytes> rebuilt;
+    for (const Bytes& r : b.repairs) EXPECT_EQ(Give(dec, r, &rebuilt), -7);
+    for (int i = 0; i < kK; ++i) {
+      if (c.lost.count(i)) continue;
+      EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), 0);
+    }
+    if (c.next_packet) EXPECT_EQ(Give(dec, Rtp(5000 + kK, 9, kSsrc, 30), &rebuilt), 0);
+    if (c.later_us) {
+      g_now_us += c.later_us;
+      EXPECT_EQ(Give(dec, b.repairs[0], &rebuilt), -7);
+    }
+    std::vector<Bytes> want;
+    for (int i : c.rebuilt) want.push_back(b.sources[i]);
+    EXPECT_EQ(rebuilt, want);
+    EXPECT_EQ(dec.rebuilt_count(), c.rebuilt.size());
+    EXPECT_EQ(dec.block(0).done, c.lost.empty() || !c.rebuilt.empty());
+    // A rebuilt source that turns up after all is not delivered twice; its
+    // retransmission still is (the resend is counted where it lands).
+    for (int i : c.rebuilt) {
+      EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), -7);
+      Bytes rtx = b.sources[i];
+      rtx[0] |= 0x10;
+      const Bytes ext = {0x10, 0x00, 0x00, 0x01, 100, 2, 0xAB, 0xCD};
+      rtx.insert(rtx.begin() + 12, ext.begin(), ext.end());
+      EXPECT_EQ(Give(dec, rtx, &rebuilt), 0);
+    }
+    EXPECT_EQ(dec.cached(), c.next_packet ? 1 : 0);
+  }
 }
 
 TEST(AlfecDecHash, BlockHashSteps) {
@@ -318,52 +382,11 @@ TEST(AlfecDecHash, BlockHashSteps) {
 }
 
 // ---- encoder to decoder across the seeded relay ---------------------------------------------
-class UdpPeer {
- public:
-  UdpPeer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int big = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    socklen_t len = sizeof(a);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~UdpPeer() { ::close(fd_); }
-  u16 port() const { return port_; }
-  void SendTo(u16 port, const Bytes& b) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-  }
-  Bytes Receive(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return {};
-    Bytes buf(2048);
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
-    buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return buf;
-  }
-
- private:
-  int fd_ = -1;
-  u16 port_ = 0;
-};
-
 TEST_F(AlfecDec, EveryLostMediaPacketIsRecoveredAcrossALossyRelay) {
-  UdpPeer a, b;
-  testing_lossy_relay::LossyRelay relay(20270102);
+  udp_test_util::RelayedPair path(20270102);
+  auto& [a, b, relay] = path;
   ASSERT_TRUE(relay.ok());
-  // 5% random loss, and bursts that last two packets on average.
-  testing_lossy_relay::Impairment imp;
-  imp.loss = 0.05;
-  imp.burst_start = 0.02;
-  imp.burst_continue = 0.5;
+  testing_lossy_relay::Impairment imp = udp_test_util::RandomAndBurstLoss();
   // The decoder starts on the first repair packet it sees: the first block
   // reaches it whole, every later packet runs the losses.
   imp.select = [](const uint8_t* d, size_t n) {
@@ -372,9 +395,7 @@ TEST_F(AlfecDec, EveryLostMediaPacketIsRecoveredAcrossALossyRelay) {
     if ((d[1] & 0x7F) == 124) return (u32{d[20]} << 24 | u32{d[21]} << 16 | u32{d[22]} << 8 | d[23]) != 0;
     return sn >= 40020;
   };
-  relay.Configure(testing_lossy_relay::kAtoB, imp);
-  relay.SetEndpoints(a.port(), b.port());
-  ASSERT_TRUE(relay.Start());
+  ASSERT_TRUE(path.Start(imp));
 
   rtp_alfec_encoder enc(1, false, &pool_);
   mnet_alfec_param_t p = kAlfecVideoDefaults;
@@ -412,20 +433,9 @@ TEST_F(AlfecDec, EveryLostMediaPacketIsRecoveredAcrossALossyRelay) {
     ASSERT_EQ(reps.size(), 10u);
     for (const Bytes& r : reps) a.SendTo(relay.port_a(), r);
     // Let the relay take the block in before the next one (bounded).
-    const size_t sent = sent_media.size() + static_cast<size_t>(blk + 1) * 10;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (relay.counters(testing_lossy_relay::kAtoB).received < sent && std::chrono::steady_clock::now() < until)
-      drain(5);
-    drain(0);
+    path.TakeIn(sent_media.size() + static_cast<size_t>(blk + 1) * 10, drain);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
-    if (c.received == sent_media.size() + kBlocks * 10 && received >= c.forwarded) break;
-    drain(50);
-  }
-  relay.Stop();
-  drain(0);
+  path.Finish(sent_media.size() + kBlocks * 10, received, drain);
   const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
   ASSERT_EQ(c.received, sent_media.size() + kBlocks * 10u);
   ASSERT_EQ(received, c.forwarded);

@@ -80,25 +80,35 @@ inline Bytes Rr(uint32_t sender, const std::vector<Block>& blocks) {
   return b;
 }
 
+// The common part of an RTCP feedback packet: format `fmt`, packet type
+// `pt`, `words` 32-bit words after the first, the sender's and the media's
+// SSRC; the rest zero.
+inline Bytes Feedback(uint8_t fmt, uint8_t pt, uint8_t words, uint32_t sender, uint32_t media) {
+  Bytes b(4u * (words + 1u), 0);
+  b[0] = static_cast<uint8_t>(0x80 | fmt);
+  b[1] = pt;
+  b[3] = words;
+  Put32(b, 4, sender);
+  Put32(b, 8, media);
+  return b;
+}
+
 // Payload-specific feedback: FMT 1 (PLI, 12 bytes) or 4 (FIR, 20 bytes).
 inline Bytes Psfb(uint8_t fmt, uint32_t sender, uint32_t media, uint32_t fir_ssrc = 0, uint8_t seq = 0) {
   if (fmt == 4) {
-    Bytes b(20, 0);
-    b[0] = 0x84;
-    b[1] = 206;
-    b[3] = 4;
-    Put32(b, 4, sender);
-    Put32(b, 8, media);
+    Bytes b = Feedback(4, 206, 4, sender, media);
     Put32(b, 12, fir_ssrc);
     b[16] = seq;
     return b;
   }
-  Bytes b(12, 0);
-  b[0] = static_cast<uint8_t>(0x80 | fmt);
-  b[1] = 206;
-  b[3] = 2;
-  Put32(b, 4, sender);
-  Put32(b, 8, media);
+  return Feedback(fmt, 206, 2, sender, media);
+}
+
+// A generic NACK for one packet of `media_ssrc`.
+inline Bytes Nack(uint32_t sender, uint32_t media_ssrc, uint16_t seq) {
+  Bytes b = Feedback(1, 205, 3, sender, media_ssrc);
+  b[12] = static_cast<uint8_t>(seq >> 8);
+  b[13] = static_cast<uint8_t>(seq);
   return b;
 }
 
@@ -168,7 +178,11 @@ class Rig {
   s32 Recv(const Bytes& bytes, u64 arrival_us = 1000000) {
     mnet_pkt_t* p = Packet(bytes, arrival_us);
     if (p == nullptr) return MNET_ENOMEM;
+    // The receive task holds the entry's lock for writing around the
+    // delivery; a stack rebuild releases and retakes it.
+    mnet_os_rwlock_wrlock(entry.lock);
     const s32 r = packetizer_recv(pz, p, 0);
+    mnet_os_rwlock_unlock(entry.lock);
     alfec_pkt_drop(p);
     return r;
   }

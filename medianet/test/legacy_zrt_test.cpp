@@ -443,6 +443,56 @@ TEST_F(LegacyZrt, ReceiveRefusals) {
   EXPECT_EQ(rig.Recv(Rtp(5, 1, 8)), MNET_ENOTINITED);
 }
 
+// The legacy video stack's XOR groups (107: every packet of a frame once
+// its FEC is on) and RS parity (127 with the stream's SSRC) are the
+// receive media's to repair from: they reach it and move nothing. On an
+// audio stream 107 stays dropped.
+TEST_F(LegacyZrt, FecPacketsOfTheLegacyVideoStreamReachTheMedia) {
+  Rig rig(34, false);
+  ASSERT_NE(rig.pz, nullptr);
+  ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
+  void* first = rig.pz->impl;
+  const Bytes media = Rtp(1, 0x55, 34, 400, true);
+  const Bytes xor_unit = Rtp(2, 0x55, 107, 600);
+  const Bytes rs_parity = Rtp(900, 0x55, 127, 620);
+  ASSERT_EQ(rig.Recv(media), 0);
+  ASSERT_EQ(rig.Recv(xor_unit), 0);
+  ASSERT_EQ(rig.Recv(rs_parity), 0);
+  ASSERT_EQ(rig.Recv(Rtp(3, 0x55, 34)), 0);
+  EXPECT_EQ(rig.pz->impl, first);
+  EXPECT_EQ(rig.Zrt()->recv_ptype, 34u);
+  EXPECT_EQ(rig.pz->cfg.media_type, 34u);
+  ASSERT_EQ(rig.delivered.size(), 4u);
+  EXPECT_EQ(rig.delivered[1], xor_unit);
+  EXPECT_EQ(rig.delivered[2], rs_parity);
+  EXPECT_EQ(log_.Take().find("switch recv rtp impl"), std::string::npos);
+
+  Rig audio(8, false);
+  ASSERT_NE(audio.pz, nullptr);
+  ASSERT_EQ(packetizer_start_recv(audio.pz), 0);
+  ASSERT_EQ(audio.Recv(Rtp(1, 0x66, 8)), 0);
+  ASSERT_EQ(audio.Recv(Rtp(2, 0x66, 107)), 0);
+  EXPECT_EQ(audio.delivered.size(), 1u);
+  EXPECT_TRUE(audio.IsZrt());
+}
+
+// RS parity (127) from another source is not the stream's: the receive
+// packetizer moves to the engine-channel implementation, whose stream check
+// builds its stack; the entry's lock is free again afterwards.
+TEST_F(LegacyZrt, ForeignRsParityMovesTheStreamToTheEngineChannel) {
+  Rig rig(34, false);
+  ASSERT_NE(rig.pz, nullptr);
+  ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
+  ASSERT_EQ(rig.Recv(Rtp(1, 0x55, 34, 400, true)), 0);
+  EXPECT_TRUE(rig.IsZrt());
+  (void)rig.Recv(Rtp(900, 0x99, 127, 620));
+  EXPECT_EQ(rig.pz->ops.recv, webrtc_rtp_recv);
+  EXPECT_EQ(rig.entry.recv_ptype, 127u);
+  ASSERT_EQ(mnet_os_rwlock_trywrlock(rig.entry.lock), 0);
+  EXPECT_EQ(mnet_os_rwlock_unlock(rig.entry.lock), 0);
+  EXPECT_NE(log_.Take().find("switch recv rtp impl: h=21 pt(old=34 new=127)"), std::string::npos);
+}
+
 TEST_F(LegacyZrt, LossCountingAcrossSequenceWraps) {
   struct Case {
     std::vector<u16> seqs;

@@ -130,7 +130,7 @@ Bytes Slice(size_t n, bool idr, u8 fill) {
 struct Pkt {
   Bytes payload;
   Bytes ext;
-  TRtpPack pack{};
+  zrt::TRtpPack pack{};
 };
 
 Pkt Make(u8 pt, u16 seq, u32 ts, Bytes payload, bool mark = false, Bytes ext = {}, u32 ssrc = 0x1234) {
@@ -159,7 +159,7 @@ struct PrintCapture {
 };
 
 struct Frame {
-  FRAMEHDR hdr;
+  zrt::FRAMEHDR hdr;
   Bytes data;
   Bytes before;  // the bytes in front of the data (packet tables)
 };
@@ -170,7 +170,7 @@ struct Rig {
     EXPECT_EQ(rcv.Create(max_frame, &Rig::OnFrame, reinterpret_cast<uintptr_t>(this), 0x5151), 0);
     if (start) EXPECT_EQ(rcv.StartRcv(), 0);
   }
-  static void OnFrame(PFRAMEHDR f, uintptr_t ctx) {
+  static void OnFrame(zrt::PFRAMEHDR f, uintptr_t ctx) {
     auto* self = reinterpret_cast<Rig*>(ctx);
     Frame out;
     out.hdr = *f;
@@ -189,8 +189,8 @@ struct Rig {
     EXPECT_EQ(rcv.GetStatistics(&s), 0);
     return s;
   }
-  TAdvancedRcvInfo Info() {
-    TAdvancedRcvInfo i{};
+  zrt::TAdvancedRcvInfo Info() {
+    zrt::TAdvancedRcvInfo i{};
     EXPECT_EQ(rcv.GetAdvancedRcvInfo(&i), 0);
     return i;
   }
@@ -363,13 +363,13 @@ TEST(LrcvPayloadCheck, EmulationPreventionBytesAreDroppedAfreshAfterEachOne) {
 TEST(LrcvReceiver, CreateSizesTheBufferForTheStreamKindAndRefusesBadArguments) {
   using namespace lrcv_receiver_test;
   Rig video;
-  TAdvancedRcvInfo v = video.Info();
+  zrt::TAdvancedRcvInfo v = video.Info();
   EXPECT_EQ(v.m_dwSlotNum, 512u);
   EXPECT_EQ(v.m_dwBlockSize, 512u);
   EXPECT_EQ(v.m_dwBlockNum, 1450u);
   EXPECT_EQ(v.m_tRSParam.m_wRejectTimeSpan, 300);
   Rig audio(8192);
-  TAdvancedRcvInfo a = audio.Info();
+  zrt::TAdvancedRcvInfo a = audio.Info();
   EXPECT_EQ(a.m_dwSlotNum, 64u);
   EXPECT_EQ(a.m_dwBlockSize, 256u);
   EXPECT_EQ(a.m_dwBlockNum, 64u);
@@ -379,7 +379,7 @@ TEST(LrcvReceiver, CreateSizesTheBufferForTheStreamKindAndRefusesBadArguments) {
   CZrtNetRcv bad;
   EXPECT_EQ(bad.Create(0, &Rig::OnFrame, 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.Create(524289, &Rig::OnFrame, 0, 1), ZRT_ERR_RCV_PARAM);
-  EXPECT_EQ(bad.Create(1000, static_cast<PFRAMEPROC>(nullptr), 0, 1), ZRT_ERR_RCV_PARAM);
+  EXPECT_EQ(bad.Create(1000, static_cast<zrt::PFRAMEPROC>(nullptr), 0, 1), ZRT_ERR_RCV_PARAM);
   EXPECT_EQ(bad.DealRtcpTimer(), ZRT_ERR_RCV_SESSION);
   EXPECT_EQ(bad.RsFecRcvStart(), ZRT_ERR_RSFEC);
   EXPECT_EQ(bad.RsFecRcvStop(), ZRT_ERR_RSFEC);
@@ -409,7 +409,7 @@ TEST(LrcvReceiver, ResendSpansAreRoundedOrderedAndTheRejectSpanClamped) {
   for (const Case& c : cases) {
     Rig rig(ZRT_RCV_MAX_FRAME_SIZE, /*start=*/false);
     ASSERT_EQ(rig.rcv.ResetRSFlag(c.in, TRUE, 1), 0);
-    const TAdvancedRcvInfo i = rig.Info();
+    const zrt::TAdvancedRcvInfo i = rig.Info();
     EXPECT_EQ(i.m_tRSParam.m_wFirstTimeSpan, c.want.m_wFirstTimeSpan);
     EXPECT_EQ(i.m_tRSParam.m_wSecondTimeSpan, c.want.m_wSecondTimeSpan);
     EXPECT_EQ(i.m_tRSParam.m_wThirdTimeSpan, c.want.m_wThirdTimeSpan);
@@ -997,7 +997,7 @@ TEST(LrcvReceiver, AddressesBindOnceAndTheRelayIsOnePerProcess) {
   param.m_wRtcpBackPort = 0x3932;
   EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
   EXPECT_EQ(a.rcv.SetNetRcvLocalParam(0, param), 0);
-  TRcvStatus st{};
+  zrt::TRcvStatus st{};
   ASSERT_EQ(a.rcv.GetStatus(&st), 0);
   EXPECT_EQ(st.m_tRcvAddr.m_tLocalNet.m_wRTPPort, 0x3930);
   EXPECT_EQ(st.m_bRcvStart, 1u);
@@ -1040,7 +1040,7 @@ TEST(LrcvReceiver, IntakeRunsBesideStartStopAndQueriesOnAnotherThread) {
     TRcvStatistics s{};
     rig.rcv.GetStatistics(&s);
     EXPECT_LE(s.m_dwRcvPackNum, 3000u);
-    TRcvStatus st{};
+    zrt::TRcvStatus st{};
     rig.rcv.GetStatus(&st);
     if (rounds % 3 == 0) rig.rcv.StopRcv();
     if (rounds % 3 == 1) rig.rcv.StartRcv();

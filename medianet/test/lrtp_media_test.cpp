@@ -7,17 +7,26 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "mnmedia_test_util.h"
 #include "source/media/mnet_media.h"
 #include "source/media/zrt_impl/zrt_net_media.h"
+#include "source/media/zrt_impl/zrt_receiver.h"
 #include "source/media/zrt_impl/zrt_rtcp_session.h"
 #include "source/media/zrt_impl/zrt_rtp_session.h"
 #include "source/media/zrt_impl/zrt_sender.h"
+#include "common/mnet_os.h"
 #include "source/packetizer/rtp_alfec.h"
+#include "thread_test_util.h"
 
 namespace lrtp_media_test {
 
@@ -136,6 +145,73 @@ TEST_F(LrtpMedia, SendChecksKindAndPayloadType) {
   EXPECT_EQ(out[0][1] & 0x7F, 18);
   EXPECT_EQ(out[0].size(), 12u + 160u);
   EXPECT_TRUE(video_out.Drain().empty());
+}
+
+// The FEC switch: a video sender carries its frames in XOR groups of
+// payload 107 with RS parity of payload 127 over its packets, and sends
+// plain packets again once it is off; a video receiver arms its session's
+// RS filter; an audio media stays as it is.
+TEST_F(LrtpMedia, FecSwitchTurnsTheStacksXorGroupsAndRsParityOnAndOff) {
+  mnmedia_test_util::Entry e(73);
+  Sink out;
+  mnet_media_t* snd = Legacy(97, true, &e, &out);
+  mnet_media_t* rcv = Legacy(97, false, &e);
+  mnet_media_t* audio = Legacy(8, true, &e);
+  ASSERT_NE(snd, nullptr);
+  ASSERT_NE(rcv, nullptr);
+  ASSERT_NE(audio, nullptr);
+  Bytes data(3000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 7);
+  auto send = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      mnet_frame_t f{};
+      f.media_type = 97;
+      f.data = data.data();
+      f.data_size = static_cast<u32>(data.size());
+      ASSERT_EQ(media_app_send(snd, &f, 0), 0) << i;
+    }
+  };
+  auto count = [](const std::vector<Bytes>& v, int pt) {
+    size_t n = 0;
+    for (const Bytes& b : v) n += !IsRtcp(b) && (b[1] & 0x7F) == pt ? 1 : 0;
+    return n;
+  };
+
+  ASSERT_EQ(media_set_fec(snd, TRUE), 0);
+  ASSERT_EQ(media_set_fec(snd, TRUE), 0);  // once on, again changes nothing
+  zrt::TSndStatus st{};
+  ASSERT_EQ(Ins(snd)->sender->GetSndStatus(&st), 0);
+  EXPECT_EQ(st.m_bFecEnable, 1u);
+  EXPECT_EQ(st.m_byFecMode, 2u);
+  EXPECT_TRUE(Ins(snd)->sender->GetRtp()->RsSendOn());
+  send(6);  // 24 units: the first group of 15 goes out when the 16th comes
+  std::vector<Bytes> got = out.Drain();
+  EXPECT_EQ(count(got, 97), 0u);
+  EXPECT_EQ(count(got, 107), 18u);  // 15 units and 3 parity blocks
+  EXPECT_GE(count(got, 127), 6u);   // P and Q for each block of 5
+  EXPECT_EQ(count(got, 127) % 2, 0u);
+
+  ASSERT_EQ(media_set_fec(snd, FALSE), 0);
+  ASSERT_EQ(Ins(snd)->sender->GetSndStatus(&st), 0);
+  EXPECT_EQ(st.m_bFecEnable, 0u);
+  EXPECT_FALSE(Ins(snd)->sender->GetRtp()->RsSendOn());
+  send(2);
+  got = out.Drain();
+  EXPECT_GT(count(got, 97), 0u);
+  EXPECT_EQ(count(got, 107), 0u);
+  EXPECT_EQ(count(got, 127), 0u);
+
+  EXPECT_FALSE((Ins(rcv)->receiver->GetRtp()->m_bRsRcvActive != 0));
+  ASSERT_EQ(media_set_fec(rcv, TRUE), 0);
+  EXPECT_TRUE((Ins(rcv)->receiver->GetRtp()->m_bRsRcvActive != 0));
+  ASSERT_EQ(media_set_fec(rcv, FALSE), 0);
+  EXPECT_FALSE((Ins(rcv)->receiver->GetRtp()->m_bRsRcvActive != 0));
+
+  ASSERT_EQ(media_set_fec(audio, TRUE), 0);
+  ASSERT_EQ(Ins(audio)->sender->GetSndStatus(&st), 0);
+  EXPECT_EQ(st.m_bFecEnable, 0u);
+  EXPECT_FALSE(Ins(audio)->sender->GetRtp()->RsSendOn());
+  EXPECT_EQ(media_set_fec(nullptr, TRUE), MNET_EINVAL);
 }
 
 TEST_F(LrtpMedia, PacketsAreRoutedToTheSessions) {
@@ -299,6 +375,98 @@ TEST_F(LrtpMedia, TheRtcpPassReportsStartedMediaEvenAfterStopSend) {
   zrt_media_rtcp_pass();
   EXPECT_EQ(reports(rcv_out), 0u);
   EXPECT_EQ(zrt_media_dump(s), 0);
+}
+
+// A stand-in for the packetizer above a media: its send path takes its lock
+// for reading; its writer holds the lock for writing while it feeds the
+// media, as the receive path does.
+struct GuardedSink {
+  mnet_os_rwlock_t* lock = mnet_os_rwlock_create();
+  std::atomic<u32> reports{0};
+  GuardedSink() = default;
+  GuardedSink(const GuardedSink&) = delete;
+  GuardedSink& operator=(const GuardedSink&) = delete;
+  ~GuardedSink() { mnet_os_rwlock_destroy(lock); }
+  static s32 Take(void* self, mnet_pkt_t* pkt, s32) {
+    auto* s = static_cast<GuardedSink*>(self);
+    mnet_os_rwlock_rdlock(s->lock);
+    const u8* d = pkt->pktz.data;
+    if (pkt->pktz.datalen >= 2 && d[1] >= 200 && d[1] <= 207) s->reports.fetch_add(1);
+    mnet_os_rwlock_unlock(s->lock);
+    return 0;
+  }
+};
+
+// The RTCP pass runs beside instance rebuilds, media made and destroyed, and
+// a packetizer writer feeding the media: nothing waits on another forever,
+// and the reports still go out. (Sending the reports under the list lock
+// closes a cycle: packetizer lock, media lock, list lock.)
+TEST_F(LrtpMedia, RtcpPassBesideRebuildsDestructionAndAPacketizerWriter) {
+  mnmedia_test_util::Entry e(79);
+  GuardedSink pktz;
+  mnet_media_t* r = Legacy(34, false, &e);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(media_set_sendto_cb(r, &GuardedSink::Take, &pktz), 0);
+  ASSERT_EQ(media_start_recv(r), 0);
+  const u32 served = zrt_media_count();
+  constexpr int kSteps = 300;
+  std::atomic<bool> stop{false};
+  std::atomic<int> steps{0}, passes{0}, writes{0};
+  thread_test_util::Finished finished;
+  auto done = [&] { finished.Done(); };
+  std::vector<std::thread> threads;
+  // Each step moves the received type between the legacy video and audio
+  // families, so the media's instance is rebuilt (a new one linked under the
+  // media's write lock, the old one freed); a started send media is made
+  // and destroyed beside it.
+  threads.emplace_back([&] {
+    mnet_frame_t* f = nullptr;
+    for (int i = 0; i < kSteps; ++i) {
+      __atomic_store_n(&e.rec.recv_ptype, i % 2 == 0 ? 8u : 34u, __ATOMIC_RELAXED);
+      (void)media_app_recv(r, &f, 0);
+      media_create_cfg_t cfg{97, 80, TRUE};
+      mnet_media_t* s = media_create_instance(&cfg);
+      if (s != nullptr) {
+        (void)media_set_sendto_cb(s, &GuardedSink::Take, &pktz);
+        (void)media_start_send(s);
+        (void)media_destroy_instance(s);
+      }
+      steps.fetch_add(1);
+    }
+    stop = true;
+    done();
+  });
+  threads.emplace_back([&] {
+    while (!stop || passes.load() == 0) {
+      zrt_media_rtcp_pass();
+      passes.fetch_add(1);
+    }
+    done();
+  });
+  threads.emplace_back([&] {
+    const Bytes rr = {0x80, 201, 0, 1, 0x0C, 0x0C, 0x0C, 0x0C};
+    while (!stop || writes.load() == 0) {
+      mnet_pkt_t* p = Packet(e, rr, true);
+      if (p == nullptr) continue;
+      mnet_os_rwlock_wrlock(pktz.lock);
+      (void)media_recv(r, p, 0);
+      mnet_os_rwlock_unlock(pktz.lock);
+      alfec_pkt_drop(p);
+      writes.fetch_add(1);
+    }
+    done();
+  });
+  finished.AwaitOrExit(3, std::chrono::seconds(90), [&] {
+    return std::to_string(steps.load()) + " steps, " + std::to_string(passes.load()) + " passes, " +
+             std::to_string(writes.load()) + " writes";
+  });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(steps.load(), kSteps);
+  EXPECT_GT(pktz.reports.load(), 0u);
+  EXPECT_TRUE(ServedHere(r));
+  EXPECT_EQ(r->cfg.media_type, 34u);
+  EXPECT_EQ(zrt_media_count(), served);
+  EXPECT_EQ(log_.Take().find("[ERROR"), std::string::npos);
 }
 
 }  // namespace lrtp_media_test

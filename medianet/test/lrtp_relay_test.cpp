@@ -41,6 +41,7 @@
 #include "source/media/zrt_impl/zrt_rtp_session.h"
 #include "source/media/zrt_impl/zrt_sender.h"
 #include "source/packetizer/rtp_alfec.h"
+#include "test/legacy_stream_util.h"
 #include "testing/lossy_relay.h"
 
 namespace lrtp_relay_test {
@@ -54,56 +55,9 @@ u16 SeqOf(const u8* d) { return static_cast<u16>((d[2] << 8) | d[3]); }
 
 // ---- streams --------------------------------------------------------------------------------
 
-Bytes Ffmpeg(const char* codec, const char* format, const char* size, int frames) {
-  char dir_template[] = "/tmp/lrtp_relay_XXXXXX";
-  if (mkdtemp(dir_template) == nullptr) return {};
-  const std::string out = std::string(dir_template) + "/s.bin";
-  const std::string cmd = std::string("ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=") + size +
-                          ":rate=25 -frames:v " + std::to_string(frames) + " -g 10 -c:v " + codec + " -f " + format +
-                          " -y " + out;
-  Bytes b;
-  if (mncore_stream_util::RunShell(cmd) == 0) b = mncore_stream_util::ReadFile(out);
-  mncore_stream_util::RunShell(std::string("rm -rf ") + dir_template);
-  return b;
-}
-
-// Pictures of an H.263 stream (each starts at a byte-aligned picture start
-// code), or MPEG-4 frames (cut before each VOP start code; the first keeps
-// the stream headers).
-std::vector<Bytes> Split(const Bytes& s, bool h263) {
-  std::vector<size_t> at;
-  for (size_t i = 0; i + 3 < s.size(); ++i) {
-    const bool start = h263 ? (s[i] == 0 && s[i + 1] == 0 && (s[i + 2] & 0xFC) == 0x80)
-                            : (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0xB6);
-    if (start) at.push_back(i);
-  }
-  std::vector<Bytes> out;
-  for (size_t k = 0; k < at.size(); ++k) {
-    const size_t from = (!h263 && k == 0) ? 0 : at[k];
-    out.emplace_back(s.begin() + static_cast<long>(from),
-                     s.begin() + static_cast<long>(k + 1 < at.size() ? at[k + 1] : s.size()));
-  }
-  return out;
-}
-
-// The legacy H.263 frame: the encoder's packet list in front (mode A
-// entries of `piece` bytes), then the picture.
-Bytes H263Frame(const Bytes& pic, size_t piece) {
-  Bytes f(ZRT_H263_HEAD_AREA, 0);
-  auto put = [&f](size_t at, u32 v) { std::memcpy(f.data() + at, &v, 4); };
-  u32 n = 0;
-  for (size_t pos = 0; pos < pic.size(); pos += piece, ++n) {
-    const size_t e = 4 + 20 * n;
-    put(e, 0);
-    put(e + 4, 2u << 21);  // mode A, source format CIF
-    put(e + 8, 0);
-    put(e + 12, static_cast<u32>(pos));
-    put(e + 16, static_cast<u32>(std::min(piece, pic.size() - pos)));
-  }
-  put(0, n);
-  f.insert(f.end(), pic.begin(), pic.end());
-  return f;
-}
+using legacy_stream_util::Ffmpeg;
+using legacy_stream_util::H263Frame;
+using legacy_stream_util::Split;
 
 // ---- one end ----------------------------------------------------------------------------------
 
@@ -341,7 +295,7 @@ class LrtpRelay : public ::testing::TestWithParam<Case> {
 TEST_P(LrtpRelay, FramesComeOutByteEqual) {
   const Case& c = GetParam();
   const bool h263 = c.pt == 34;
-  const Bytes stream = h263 ? Ffmpeg("h263", "h263", "352x288", 40) : Ffmpeg("mpeg4", "m4v", "640x480", 40);
+  const Bytes stream = h263 ? Ffmpeg("h263", "h263", "352x288", 40, 25, 10) : Ffmpeg("mpeg4", "m4v", "640x480", 40, 25, 10);
   const std::vector<Bytes> pics = Split(stream, h263);
   ASSERT_GE(pics.size(), 40u);
 

@@ -81,7 +81,7 @@ class Wire {
 struct End {
   CZrtRtp rtp;
   CZrtRtcp rtcp;
-  std::vector<TRtpPack> got;
+  std::vector<zrt::TRtpPack> got;
   std::vector<std::vector<u8>> payloads;
 
   End(Wire& w, int side, u32 ssrc, bool queue, bool sender) {
@@ -94,7 +94,7 @@ struct End {
     EXPECT_EQ(rtcp.SetNetSender(w.Media(side)), 0);
     rtp.SetCallBack(&End::OnPacket, this);
   }
-  static void OnPacket(TRtpPack* p, void* ctx) {
+  static void OnPacket(zrt::TRtpPack* p, void* ctx) {
     auto* self = static_cast<End*>(ctx);
     self->got.push_back(*p);
     self->payloads.emplace_back(p->m_pPackData, p->m_pPackData + p->m_nRealSize);
@@ -111,8 +111,8 @@ struct End {
   }
 };
 
-TRtpPack Pack(u8 pt, u32 ts, u8* data, s32 len, u8 mark = 0) {
-  TRtpPack p{};
+zrt::TRtpPack Pack(u8 pt, u32 ts, u8* data, s32 len, u8 mark = 0) {
+  zrt::TRtpPack p{};
   p.m_byPayload = pt;
   p.m_dwTimeStamp = ts;
   p.m_pPackData = data;
@@ -132,7 +132,7 @@ TEST(LrtpRtpWrite, NumbersFromZeroWrapsAndBuildsTheHeader) {
   End a(w, 0, 0x11223344, false, true);
   u8 payload[40];
   for (int i = 0; i < 40; ++i) payload[i] = static_cast<u8>(i);
-  TRtpPack p = Pack(34, 9000, payload, 40, 1);
+  zrt::TRtpPack p = Pack(34, 9000, payload, 40, 1);
   ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   a.rtp.SetSequence(65534);
   ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
@@ -168,7 +168,7 @@ TEST(LrtpRtpWrite, LengthAndExtensionLimitsAndMissingLinks) {
   };
   u8 ext[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   for (const Case& c : cases) {
-    TRtpPack p = Pack(97, 1, big, c.len);
+    zrt::TRtpPack p = Pack(97, 1, big, c.len);
     p.m_byExtence = c.ext;
     p.m_nExSize = c.words;
     p.m_pExtData = ext;
@@ -185,7 +185,7 @@ TEST(LrtpRtpWrite, LengthAndExtensionLimitsAndMissingLinks) {
   CZrtRtp lone;
   EXPECT_EQ(lone.Create(0, 0), ZRT_ERR_SSRC_ZERO);
   ASSERT_EQ(lone.Create(5, 0), 0);
-  TRtpPack p = Pack(97, 1, big, 10);
+  zrt::TRtpPack p = Pack(97, 1, big, 10);
   EXPECT_EQ(lone.Write(&p, 1, 0), ZRT_ERR_NOT_READY);  // no RTCP partner
   EXPECT_EQ(lone.SetRedundancy(-1, 2), ZRT_ERR_PARAM);
   EXPECT_EQ(lone.SetBroadcast(0, 0), ZRT_ERR_NETSENDER);
@@ -198,7 +198,7 @@ TEST(LrtpRtpWrite, InPlaceKeepNumberingUsesThePacketsOwnNumbers) {
   u8 buf[64] = {};
   u8* payload = buf + 16;
   std::memset(payload, 0x5A, 20);
-  TRtpPack p = Pack(31, 77, payload, 20);
+  zrt::TRtpPack p = Pack(31, 77, payload, 20);
   p.m_nPreBufLen = 16;
   p.m_wSequence = 4242;
   p.m_dwSSRC = 0xBEEF;
@@ -220,7 +220,7 @@ TEST(LrtpRtpWrite, ExitRefusalsAnswer0xFFFF) {
   Wire w;
   End a(w, 0, 9, false, true);
   u8 d[10] = {};
-  TRtpPack p = Pack(34, 1, d, 10);
+  zrt::TRtpPack p = Pack(34, 1, d, 10);
   w.Refuse(0, true);
   EXPECT_EQ(a.rtp.Write(&p, 1, 0), ZRT_ERR_NETSEND);
   w.Refuse(0, false);
@@ -239,7 +239,7 @@ TEST(LrtpRtpQueue, BudgetCountsAndFullQueue) {
   Wire w;
   End a(w, 0, 3, true, true);
   u8 d[100] = {};
-  TRtpPack p = Pack(34, 1, d, 100);
+  zrt::TRtpPack p = Pack(34, 1, d, 100);
   EXPECT_EQ(a.rtp.SendPackets(5), 0);  // empty queue
   for (int i = 0; i < 4; ++i) ASSERT_EQ(a.rtp.Write(&p, 0, 0), 0);
   EXPECT_TRUE(w.Take(0).empty());
@@ -269,7 +269,7 @@ TEST(LrtpRtpQueue, PacingWithoutAManagerStaysDirect) {
   EXPECT_EQ(a.rtp.SetSendManager(1, 2000000), ZRT_ERR_NETSEND);
   EXPECT_FALSE(a.rtp.IsPaced());
   u8 d[10] = {};
-  TRtpPack p = Pack(34, 1, d, 10);
+  zrt::TRtpPack p = Pack(34, 1, d, 10);
   ASSERT_EQ(a.rtp.Write(&p, 0, 0), 0);
   EXPECT_EQ(a.rtp.SendAll(), 0);
   EXPECT_EQ(w.Take(0).size(), 1u);
@@ -284,7 +284,7 @@ TEST(LrtpRtpReceive, ParsesWhatTheOtherEndWrote) {
   u8 d[300];
   for (int i = 0; i < 300; ++i) d[i] = static_cast<u8>(i * 7);
   u8 ext[8] = {9, 8, 7, 6, 5, 4, 3, 2};
-  TRtpPack p = Pack(97, 123456, d, 300, 1);
+  zrt::TRtpPack p = Pack(97, 123456, d, 300, 1);
   p.m_byExtence = 1;
   p.m_nExSize = 2;
   p.m_pExtData = ext;
@@ -295,7 +295,7 @@ TEST(LrtpRtpReceive, ParsesWhatTheOtherEndWrote) {
   TZrtNetAddr src{1, 2};
   b.rtp.DealData(buf.data(), static_cast<s32>(buf.size()), &src, 1);
   ASSERT_EQ(b.got.size(), 1u);
-  const TRtpPack& r = b.got[0];
+  const zrt::TRtpPack& r = b.got[0];
   EXPECT_EQ(r.m_byMark, 1);
   EXPECT_EQ(r.m_byExtence, 1);
   EXPECT_EQ(r.m_byPayload, 97);
@@ -364,7 +364,7 @@ TEST(LrtpResend, SlotSizingAndOverwrite) {
   u8 d[20] = {};
   for (int i = 0; i <= 70; ++i) {
     d[0] = static_cast<u8>(i);
-    TRtpPack p = Pack(34, 1000 + i, d, 20);
+    zrt::TRtpPack p = Pack(34, 1000 + i, d, 20);
     ASSERT_EQ(b.rtp.Write(&p, 1, 0), 0);
   }
   w.Take(1);
@@ -385,7 +385,7 @@ void Fill(Wire& w, End& a, int n, const std::vector<u32>& ts) {
   ASSERT_EQ(a.rtp.SetResendBuffer(256, 1), 0);
   u8 d[8] = {};
   for (int i = 0; i < n; ++i) {
-    TRtpPack p = Pack(34, ts[static_cast<size_t>(i)], d, 8);
+    zrt::TRtpPack p = Pack(34, ts[static_cast<size_t>(i)], d, 8);
     ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   }
   w.Take(0);
@@ -519,7 +519,7 @@ TEST(LrtpResend, RedundancyResendsEarlierPackets) {
   ASSERT_EQ(a.rtp.SetRedundancy(2, 3), 0);
   u8 d[8] = {};
   for (int i = 0; i < 8; ++i) {
-    TRtpPack p = Pack(8, static_cast<u32>(i), d, 8);
+    zrt::TRtpPack p = Pack(8, static_cast<u32>(i), d, 8);
     ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   }
   auto out = Seqs(w.Take(0));
@@ -537,7 +537,7 @@ TEST(LrtpResend, RsRepairPacketsFollowEachBlock) {
   u8 d[50];
   for (int i = 0; i < 6; ++i) {
     std::memset(d, i, sizeof d);
-    TRtpPack p = Pack(34, 10, d, 50 - i);
+    zrt::TRtpPack p = Pack(34, 10, d, 50 - i);
     ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   }
   auto out = w.Take(0);
@@ -563,7 +563,7 @@ TEST(LrtpRtcp, EmptyReceiverReportAndSenderReports) {
 
   End a(w, 0, 0xA0A0A0A0, false, true);
   u8 d[100] = {};
-  TRtpPack p = Pack(34, 4321, d, 100);
+  zrt::TRtpPack p = Pack(34, 4321, d, 100);
   ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   w.Take(0);
   ASSERT_EQ(a.rtcp.SendRtcp(), 0);
@@ -660,7 +660,7 @@ TEST(LrtpRtcp, RateItemSenderReportAndDlsr) {
   // b hears a's stream: 1000 bytes in the interval give 200 bytes/s.
   u8 d[500] = {};
   for (int i = 0; i < 4; ++i) {
-    TRtpPack p = Pack(34, 1, d, 238);
+    zrt::TRtpPack p = Pack(34, 1, d, 238);
     ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   }
   for (const auto& dg : w.Take(0)) b.Feed(dg);
@@ -704,7 +704,7 @@ TEST(LrtpRtcp, PacketRequestProbeIsAnsweredOnlyForKnownSources) {
   b.FeedRtcp(req[0]);
   EXPECT_TRUE(w.Take(1).empty());  // a is not known to b yet
   u8 d[10] = {};
-  TRtpPack p = Pack(34, 1, d, 10);
+  zrt::TRtpPack p = Pack(34, 1, d, 10);
   ASSERT_EQ(a.rtp.Write(&p, 1, 0), 0);
   b.Feed(w.Take(0)[0]);
   g_now_us = 5000000;

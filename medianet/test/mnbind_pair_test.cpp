@@ -24,6 +24,7 @@
 #include "mnsend_test_util.h"
 #include "testing/lossy_relay.h"
 #include "zurtest/run_program.h"
+#include "test/mnbind_stream_util.h"
 #include "zurtest/temp_dir.h"
 
 namespace mnbind_pair_test {
@@ -88,26 +89,7 @@ std::vector<Bytes> EncodeStream(const std::string& dir, std::string* why) {
   return frames;
 }
 
-// An access unit with every start code written in its four-byte form: the
-// receive path rebuilds frames from the NAL units it got, each behind
-// 00 00 00 01, so the units must arrive byte-equal while the start codes may
-// grow.
-Bytes FourByteStartCodes(const Bytes& au) {
-  Bytes out;
-  const u8* p = au.data();
-  u32 n = static_cast<u32>(au.size());
-  while (true) {
-    u32 start = 0, size = 0;
-    const s32 r = h26x_find_nal(p, n, &start, &size);
-    if (r < 0) break;
-    out.insert(out.end(), {0, 0, 0, 1});
-    out.insert(out.end(), p + start, p + start + size);
-    if (r == 1) break;
-    p += start + size;
-    n -= start + size;
-  }
-  return out;
-}
+using mnbind_stream_util::FourByteStartCodes;
 
 bool IsKeyFrame(const Bytes& au) {
   const u8* p = au.data();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,30 +68,40 @@ inline std::vector<Bytes> AccessUnits(const std::vector<Bytes>& nals) {
 }
 
 // `frames` access units of a width x height stream (key frame every
-// `keyint`), made in a fresh folder under /tmp; empty when x264 fails.
-inline std::vector<Bytes> MakeH264Stream(int width, int height, int frames, int keyint = 30) {
+// `keyint`, x264's own rate control unless `rate` gives its options). The
+// raw frames go to x264 through a pipe (a 720p run of 600
+// frames would be 830 MB on disk); only the encoded stream lands in a fresh
+// folder under /tmp. Empty when x264 fails.
+inline std::vector<Bytes> MakeH264Stream(int width, int height, int frames, int keyint = 30,
+                                        const std::string& rate = "") {
   char dir_template[] = "/tmp/mncore_stream_XXXXXX";
   if (!mkdtemp(dir_template)) return {};
   const std::string dir = dir_template;
-  {
-    std::ofstream raw(dir + "/in.yuv", std::ios::binary);
+  const std::string cmd = "x264 --quiet --preset ultrafast --tune zerolatency --threads 1 --bframes 0 --keyint " +
+                          std::to_string(keyint) + " " + rate + " --demuxer raw --input-res " + std::to_string(width) + "x" +
+                          std::to_string(height) + " --fps 30 -o " + dir + "/in.264 - 2>/dev/null";
+  bool written = false;
+  int status = -1;
+  // An x264 that stops early must fail the stream, not kill the test.
+  void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  if (FILE* x264 = popen(cmd.c_str(), "w")) {
     std::vector<char> plane(static_cast<size_t>(width) * height);
     std::vector<char> chroma(static_cast<size_t>(width) * height / 2);
-    for (int n = 0; n < frames; ++n) {
+    written = true;
+    for (int n = 0; n < frames && written; ++n) {
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           plane[static_cast<size_t>(y) * width + x] = static_cast<char>((x * 3 + y + n * 9) & 0xFF);
       for (size_t i = 0; i < chroma.size(); ++i) chroma[i] = static_cast<char>(96 + (n * 4) % 64 + (i % 7));
-      raw.write(plane.data(), static_cast<long>(plane.size()));
-      raw.write(chroma.data(), static_cast<long>(chroma.size()));
+      written = std::fwrite(plane.data(), 1, plane.size(), x264) == plane.size() &&
+                std::fwrite(chroma.data(), 1, chroma.size(), x264) == chroma.size();
     }
+    status = pclose(x264);
   }
-  const std::string cmd = "x264 --quiet --preset ultrafast --tune zerolatency --threads 1 --bframes 0 --keyint " +
-                          std::to_string(keyint) + " --input-res " + std::to_string(width) + "x" +
-                          std::to_string(height) + " --fps 30 -o " + dir + "/in.264 " + dir + "/in.yuv 2>/dev/null";
-  const int rc = RunShell(cmd);
+  std::signal(SIGPIPE, old_pipe);
   std::vector<Bytes> aus;
-  if (rc == 0) aus = AccessUnits(SplitNalUnits(ReadFile(dir + "/in.264")));
+  if (written && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    aus = AccessUnits(SplitNalUnits(ReadFile(dir + "/in.264")));
   RunShell("rm -rf " + dir);
   return aus;
 }

@@ -198,6 +198,34 @@ TEST_F(MnsecSrtp, WeUnprotectSrtpencOutputAndRefuseChangesAndReplays) {
   }
 }
 
+// A retransmission goes out again as late as the sender's history reaches:
+// thousands of packets after its first sending, the sender still protects
+// the copy (the same bytes as the first time) and a receiver that never got
+// the first one takes it, once.
+TEST_F(MnsecSrtp, RetransmissionFarBehindTheNewestIsProtectedAndTakenOnce) {
+  const std::vector<Bytes> plain = PlainStream(5200, 40000);
+  Side out(TRUE), in(FALSE);
+  ASSERT_TRUE(out.sp && out.key && in.sp && in.key);
+  constexpr size_t kLost = 7;
+  Bytes first_wire;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    Pkt p = MakePkt(plain[i]);
+    ASSERT_EQ(out.Protect(p.get()), 0) << i;
+    if (i == kLost) {
+      first_wire = View(p.get());
+      continue;  // lost on the way
+    }
+    ASSERT_EQ(in.Unprotect(p.get()), 0) << i;
+  }
+  Pkt again = MakePkt(plain[kLost]);
+  ASSERT_EQ(out.Protect(again.get()), 0);
+  EXPECT_EQ(View(again.get()), first_wire);
+  ASSERT_EQ(in.Unprotect(again.get()), 0);
+  EXPECT_EQ(View(again.get()), plain[kLost]);
+  Pkt twice = MakePkt(first_wire);
+  EXPECT_EQ(in.Unprotect(twice.get()), -15);
+}
+
 TEST_F(MnsecSrtp, RtcpRoundTripsAndChangedRtcpIsRefused) {
   Side send(TRUE), recv(FALSE);
   const Bytes sr = Hex("80c800060badcafe0000000100000002000000030000000400000005");

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mnet_api.h"
 #include "core/mnet_entry.h"
 #include "core/mnet_policy.h"
 #include "core/mnet_send.h"
+#include "core/mnet_task.h"
 #include "hook/mnet_hook.h"
 #include "mnsend_test_util.h"
 #include "source/adapter/netadapter_v1.h"
@@ -390,6 +392,76 @@ TEST(MnsendRecv, AvSyncPairing) {
   ASSERT_EQ(_mnet_set_recv_avsync(-1, other.handle()), 0);
   EXPECT_EQ(peer(other), MNET_INVALID_HANDLE);
   EXPECT_EQ(peer(video), MNET_INVALID_HANDLE);
+}
+
+// Whether another thread could take the lock for writing right now.
+bool LockFreeElsewhere(mnet_os_rwlock_t* lock) {
+  bool free = false;
+  std::thread([&] {
+    if (mnet_os_rwlock_trywrlock(lock) == 0) {
+      free = true;
+      mnet_os_rwlock_unlock(lock);
+    }
+  }).join();
+  return free;
+}
+
+// The pace tasks pair and unpair a video receiver automatically while they
+// hold its entry's write lock: the pairing must not take that lock again
+// (nor release it under them), and a pairing the application made itself
+// carries no automatic mark, so switching the automatic pairing off leaves
+// it in place.
+TEST(MnsendRecv, AvSyncPairingUnderThePaceTasksLock) {
+  Instance video(kNone, kVideo), video_src(kVideo, kNone);
+  Instance audio(kNone, kAudio), audio_src(kAudio, kNone);
+  ASSERT_TRUE(video.ok() && audio.ok() && video_src.ok() && audio_src.ok());
+  ASSERT_TRUE(Link(video_src.handle(), video.handle(), kVideo));
+  ASSERT_TRUE(Link(audio_src.handle(), audio.handle(), kAudio));
+  const s32 auto_before = mnet_get_auto_avsync();
+  ASSERT_EQ(mnet_set_auto_avsync(FALSE), 0);
+  auto peer = [](const Instance& i) { return i.entry()->avsync_peer; };
+  auto mark = [](const Instance& i) { return i.entry()->avsync_paired; };
+
+  // The video channel refuses until its start-up key-frame wait is over.
+  ASSERT_TRUE(WaitFor([&] { return _mnet_set_recv_avsync(video.handle(), audio.handle()) == 0; }));
+  EXPECT_EQ(mark(video), 0u);
+  EXPECT_EQ(mark(audio), 0u);
+  {
+    Instance::Held e = video.entry();
+    mnet_entry_wrlock(e.entry);
+    // Not paired automatically: the switched-off pairing leaves it.
+    EXPECT_EQ(mnet_auto_avsync_unpair(e.entry), MNET_EINVAL);
+    EXPECT_EQ(e->avsync_peer, audio.handle());
+    EXPECT_FALSE(LockFreeElsewhere(e->lock));
+    mnet_entry_unlock(e.entry);
+  }
+  EXPECT_EQ(peer(audio), video.handle());
+
+  {
+    Instance::Held e = video.entry();
+    mnet_entry_wrlock(e.entry);
+    // Paired again as the automatic pairing does it, with its mark.
+    ASSERT_EQ(mnet_pair_recv_avsync(e.entry, video.handle(), audio.handle()), 0);
+    e->avsync_paired = 1;
+    {
+      Instance::Held a = audio.entry();
+      mnet_mark_recv_avsync(a.entry, e.entry, 1);
+    }
+    EXPECT_FALSE(LockFreeElsewhere(e->lock));
+    // Switched off: the pace task unpairs it, still holding the lock.
+    EXPECT_EQ(mnet_auto_avsync_unpair(e.entry), MNET_OK);
+    EXPECT_FALSE(LockFreeElsewhere(e->lock));
+    EXPECT_EQ(e->avsync_peer, MNET_INVALID_HANDLE);
+    EXPECT_EQ(e->avsync_paired, 0u);
+    mnet_entry_unlock(e.entry);
+    EXPECT_TRUE(LockFreeElsewhere(e->lock));
+  }
+  EXPECT_EQ(peer(audio), MNET_INVALID_HANDLE);
+  EXPECT_EQ(mark(audio), 0u);
+  // The lock works as before: both sides can take it.
+  ASSERT_EQ(_mnet_set_recv_avsync(video.handle(), audio.handle()), 0);
+  EXPECT_EQ(peer(video), audio.handle());
+  ASSERT_EQ(mnet_set_auto_avsync(auto_before ? TRUE : FALSE), 0);
 }
 
 TEST(MnsendRecv, ReceiveRemotesHoldTheEntryAndRollBack) {

@@ -353,6 +353,18 @@ TEST_P(MnvicSyncConverge, DelaysBringTheStreamsIntoStep) {
     EXPECT_EQ(0, audio_max) << "video held back instead";
     EXPECT_GE(pair.receiver->CurrentVideoDelay(), 80);
   }
+  // The module tells what it set last, and how often it set delays.
+  int32_t video_target = -1, audio_target = -1;
+  uint32_t changes = 0;
+  pair.receiver->SyncModule()->LastTargets(&video_target, &audio_target, &changes);
+  EXPECT_EQ(static_cast<uint32_t>(trace.Count("AVS: Set delay current(")), changes);
+  EXPECT_EQ(voice.min_delays.back().second, audio_target);
+  if (!k.audio_held) EXPECT_GE(video_target, 80);
+  // Unbound, both are given back.
+  EXPECT_EQ(0, pair.receiver->BindVoiceChannel(-1, nullptr));
+  pair.receiver->SyncModule()->LastTargets(&video_target, &audio_target, &changes);
+  EXPECT_EQ(0, video_target);
+  EXPECT_EQ(0, audio_target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mnvic, MnvicSyncConverge,

@@ -147,6 +147,47 @@ TEST(MnvocPace, AbortEndsTheWait) {
   EXPECT_TRUE(list.empty());
 }
 
+// The jitter control's figures as the media layer reads them: the target
+// of a steady stream is one packet, and the playout decisions add up over
+// the whole run although the status line restarts its counters every
+// second.
+TEST(MnvocPlayout, JitterFiguresAddUpAcrossStatusPasses) {
+  rtpbase_trace::TraceCapture trace;
+  Pair pair;
+  uint64_t played = 0, expands = 0, normal = 0, merges = 0, preemptive = 0;
+  for (uint32_t k = 0; k < 200; ++k) {
+    pair.clock.AdvanceTimeMilliseconds(20);
+    const std::vector<Bytes> sent = pair.Send(k);
+    ASSERT_EQ(1u, sent.size());
+    if (k != 100 && k != 150) pair.Deliver(sent[0]);
+    played += Extract(pair.receiver.get()).size();
+    switch (pair.receiver->LastMode()) {
+      case webrtc::kModeExpand: ++expands; break;
+      case webrtc::kModeNormal: ++normal; break;
+      case webrtc::kModeMerge: ++merges; break;
+      case webrtc::kModePreemptiveExpand: ++preemptive; break;
+      default: break;
+    }
+    pair.receiver->Process();
+  }
+  EXPECT_GE(trace.Count("Audio extract status: all="), 3) << "the status passes ran";
+  const MnetVoc::JitterFigures f = pair.receiver->GetJitterFigures();
+  EXPECT_EQ(198u, played + static_cast<uint64_t>(f.buffered_packets));
+  EXPECT_EQ(played, f.decisions);
+  EXPECT_EQ(normal, f.normal);
+  EXPECT_EQ(merges, f.merge);
+  EXPECT_EQ(expands, f.expand);
+  EXPECT_EQ(preemptive, f.preemptive);
+  EXPECT_EQ(0u, f.accelerate);
+  EXPECT_GE(f.expand, 2u) << "each lost packet was concealed";
+  EXPECT_EQ(2u, f.merge) << "and the next one merged";
+  EXPECT_EQ(256, f.target_level_q8);
+  EXPECT_EQ(1, f.base_target_level);
+  EXPECT_EQ(20, f.packet_ms);
+  EXPECT_FALSE(f.peak_found);
+  EXPECT_EQ(pair.receiver->BufferedPacketCount(), f.buffered_packets);
+}
+
 // Numbers skipped by playout are remembered, at most the 19 nearest; a
 // late arrival of one leaves the set.
 struct GapCase {

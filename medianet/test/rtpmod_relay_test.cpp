@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/lossy_relay.h"
+#include "udp_test_util.h"
 
 namespace rtpmod_relay_test {
 
@@ -25,41 +26,9 @@ using testing_lossy_relay::Impairment;
 using testing_lossy_relay::LossyRelay;
 using SteadyClock = std::chrono::steady_clock;
 
-// A UDP socket on 127.0.0.1 with a kernel-chosen port.
-class Peer {
- public:
-  Peer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~Peer() { ::close(fd_); }
-  uint16_t port() const { return port_; }
-  void SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-  }
-  // Next datagram within timeout_ms, empty when none came.
-  std::vector<uint8_t> Receive(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return {};
-    std::vector<uint8_t> buf(2048);
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
-    buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return buf;
-  }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
+// A UDP socket on 127.0.0.1 with a kernel-chosen port and the default receive buffer.
+struct Peer : udp_test_util::LoopbackUdp {
+  Peer() : LoopbackUdp(0) {}
 };
 
 std::vector<uint8_t> Numbered(uint32_t n) {

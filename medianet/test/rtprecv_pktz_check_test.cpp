@@ -361,11 +361,55 @@ TEST_F(RecvCheckTest, StatisticsCountLossAndSkipOldPackets) {
   EXPECT_EQ(base + 2, pk->recv_data_statis.count);
   EXPECT_EQ(2, pk->recv_data_statis.lost);
   EXPECT_EQ(kStartUs + 80000, pk->recv_data_statis.last_time);
-  // The late 1 is delivered but not counted.
+  // The late 1 is received after all: counted, and no longer lost.
   ASSERT_EQ(0, Recv(pk, Rtp(0, 1, 640, 0x700), kStartUs + 90000));
-  EXPECT_EQ(base + 2, pk->recv_data_statis.count);
+  EXPECT_EQ(base + 3, pk->recv_data_statis.count);
+  EXPECT_EQ(1, pk->recv_data_statis.lost);
   EXPECT_EQ(2u, Ins(pk)->RecvParam.lastsn);
   EXPECT_EQ(kStartUs + 90000, pk->recv_data_statis.last_time);
+  // A second copy of it is not.
+  ASSERT_EQ(0, Recv(pk, Rtp(0, 1, 640, 0x700), kStartUs + 95000));
+  EXPECT_EQ(base + 3, pk->recv_data_statis.count);
+  EXPECT_EQ(1, pk->recv_data_statis.lost);
+}
+
+// Jitter reorders a stream: every packet comes once, some after a later
+// one. The statistics then count every packet received and none lost;
+// packets that never come stay lost, repeats and packets from before the
+// stream's first are not counted, and one too far back to tell (64 or
+// more behind the newest) is left as it was counted.
+TEST_F(RecvCheckTest, StatisticsCountReorderedPacketsOnce) {
+  struct Row {
+    const char* what;
+    std::vector<u16> order;  // sequence numbers as they arrive after the first, 1000
+    u64 counted;
+    s32 lost;
+  };
+  const Row rows[] = {
+      {"in order", {1001, 1002, 1003, 1004}, 4, 0},
+      {"pairs swapped", {1002, 1001, 1004, 1003, 1005}, 5, 0},
+      {"three back", {1004, 1001, 1002, 1003}, 4, 0},
+      {"one never comes", {1002, 1004, 1001}, 3, 1},
+      {"repeats", {1002, 1001, 1001, 1002, 1002}, 2, 0},
+      {"before the first", {999, 998, 1001}, 1, 0},
+      {"too far back", {1070, 1001}, 1, 69},
+      {"63 back", {1064, 1001}, 2, 62},
+  };
+  s32 h = 70;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mnet_packetizer_t* pk = Receiver(h++, 0);
+    ASSERT_NE(pk, nullptr);
+    ASSERT_EQ(0, Recv(pk, Rtp(0, 1000, 160000, 0x800), kStartUs));
+    const u64 base = pk->recv_data_statis.count;
+    const s32 lost = pk->recv_data_statis.lost;
+    for (size_t i = 0; i < r.order.size(); i++) {
+      const u16 sn = r.order[i];
+      ASSERT_EQ(0, Recv(pk, Rtp(0, sn, 160u * sn, 0x800), kStartUs + 20000 * (i + 1))) << sn;
+    }
+    EXPECT_EQ(base + r.counted, pk->recv_data_statis.count);
+    EXPECT_EQ(lost + r.lost, pk->recv_data_statis.lost);
+  }
 }
 
 }  // namespace rtprecv_pktz_check_test

@@ -20,6 +20,7 @@
 #include "rtprecv_pktz_util.h"
 #include "source/packetizer/rtp_alfec.h"
 #include "testing/lossy_relay.h"
+#include "udp_test_util.h"
 
 namespace rtprecv_pktz_fec_test {
 
@@ -28,45 +29,6 @@ using rtprecv_pktz_util::Rtp;
 
 u64 g_now_us = 0;
 u64 DrivenClock() { return g_now_us; }
-
-class Udp {
- public:
-  Udp() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int big = 4 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-    socklen_t len = sizeof(a);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Udp() { ::close(fd_); }
-  Udp(const Udp&) = delete;
-  Udp& operator=(const Udp&) = delete;
-  u16 port() const { return port_; }
-  void SendTo(u16 port, const Bytes& b) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-  }
-  Bytes Receive(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return {};
-    Bytes buf(2048);
-    const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
-    buf.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return buf;
-  }
-
- private:
-  int fd_ = -1;
-  u16 port_ = 0;
-};
 
 class RecvFecTest : public rtprecv_pktz_util::RecvTest {
  protected:
@@ -99,13 +61,10 @@ TEST_F(RecvFecTest, RepairPacketsRecoverLostSourcesAcrossTheRelay) {
   ASSERT_NE(nullptr, Ins(pk)->fec_decoder);
   pk->cfg.fec_enable = 1;
 
-  Udp a, b;
-  testing_lossy_relay::LossyRelay relay(20270102);
+  udp_test_util::RelayedPair path(20270102);
+  auto& [a, b, relay] = path;
   ASSERT_TRUE(relay.ok());
-  testing_lossy_relay::Impairment imp;
-  imp.loss = 0.05;
-  imp.burst_start = 0.02;
-  imp.burst_continue = 0.5;
+  testing_lossy_relay::Impairment imp = udp_test_util::RandomAndBurstLoss();
   // The first block arrives whole (the decoder starts on its repairs and
   // the stack is built on its first packet); repair packets of later
   // blocks run the losses as well.
@@ -116,9 +75,7 @@ TEST_F(RecvFecTest, RepairPacketsRecoverLostSourcesAcrossTheRelay) {
     if ((d[1] & 0x7F) == 124) return (u32{d[20]} << 24 | u32{d[21]} << 16 | u32{d[22]} << 8 | d[23]) != 0;
     return static_cast<u16>(d[2] << 8 | d[3]) >= kFirstSn + kPerBlock;
   };
-  relay.Configure(testing_lossy_relay::kAtoB, imp);
-  relay.SetEndpoints(a.port(), b.port());
-  ASSERT_TRUE(relay.Start());
+  ASSERT_TRUE(path.Start(imp));
 
   rtp_alfec_encoder enc(1, false, &enc_pool_);
   mnet_alfec_param_t param = kAlfecVideoDefaults;
@@ -158,19 +115,9 @@ TEST_F(RecvFecTest, RepairPacketsRecoverLostSourcesAcrossTheRelay) {
       alfec_pkt_drop(r);
     }
     // The relay takes each block in before the next one (bounded wait).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (relay.counters(testing_lossy_relay::kAtoB).received < datagrams && std::chrono::steady_clock::now() < until)
-      drain(5);
-    drain(0);
+    path.TakeIn(datagrams, drain);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
-    if (c.received == datagrams && received >= c.forwarded) break;
-    drain(50);
-  }
-  relay.Stop();
-  drain(0);
+  path.Finish(datagrams, received, drain);
   enc.stop();
 
   const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);

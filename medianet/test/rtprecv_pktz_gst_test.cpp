@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "rtprecv_pktz_util.h"
+#include "udp_test_util.h"
 
 extern char** environ;
 
@@ -29,40 +30,9 @@ namespace rtprecv_pktz_gst_test {
 
 using rtprecv_pktz_util::Bytes;
 
-// A UDP socket on 127.0.0.1 with a kernel-chosen port.
-class Socket {
- public:
-  Socket() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int big = 8 << 20;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-    socklen_t len = sizeof(a);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Socket() { ::close(fd_); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  u16 port() const { return port_; }
-  std::vector<Bytes> ReadAll() {
-    std::vector<Bytes> out;
-    for (;;) {
-      Bytes buf(2048);
-      const ssize_t n = ::recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
-      if (n < 0) break;
-      buf.resize(static_cast<size_t>(n));
-      out.push_back(std::move(buf));
-    }
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  u16 port_ = 0;
+// A UDP socket on 127.0.0.1 with a kernel-chosen port and an 8 MB receive buffer.
+struct Socket : udp_test_util::LoopbackUdp {
+  Socket() : LoopbackUdp(8 << 20) {}
 };
 
 // Runs a pipeline to its end (bounded); true when it exited with 0.
@@ -92,7 +62,7 @@ TEST_F(RecvGstTest, PcmuFromRtppcmupay) {
                           "mulawenc ! rtppcmupay pt=0 ssrc=305419896 min-ptime=20000000 max-ptime=20000000 ! "
                           "udpsink sync=false host=127.0.0.1 port=" +
                           std::to_string(sock.port())));
-  const std::vector<Bytes> packets = sock.ReadAll();
+  const std::vector<Bytes> packets = sock.Drain();
   ASSERT_EQ(150u, packets.size());
   mnet_packetizer_t* pk = Receiver(70, 0);
   ASSERT_NE(pk, nullptr);
@@ -120,7 +90,7 @@ TEST_F(RecvGstTest, H264FromRtph264pay) {
                           "x264enc tune=zerolatency key-int-max=10 ! rtph264pay pt=106 ssrc=286335522 mtu=1200 ! "
                           "udpsink sync=false host=127.0.0.1 port=" +
                           std::to_string(sock.port())));
-  const std::vector<Bytes> packets = sock.ReadAll();
+  const std::vector<Bytes> packets = sock.Drain();
   ASSERT_GE(packets.size(), 30u);
   mnet_packetizer_t* pk = Receiver(71, 106);
   ASSERT_NE(pk, nullptr);

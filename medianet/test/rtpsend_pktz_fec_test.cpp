@@ -151,6 +151,11 @@ TEST_F(RtpsendPktzFec, EachBlocksRepairsFollowTheMediaPacketThatClosedItAndRebui
     EXPECT_EQ(Receive(dec, sent[media_at[i]].bytes, &rebuilt), 0);
   }
   for (size_t j = 0; j < 5; ++j) EXPECT_EQ(Receive(dec, repairs[1][j * 40], &rebuilt), -7);
+  // The block's last source may still be on its way: the block waits for
+  // the stream to pass it, which the next media packet does.
+  EXPECT_TRUE(rebuilt.empty());
+  ASSERT_GT(SendMedia(rig, 520), 0);
+  EXPECT_EQ(Receive(dec, rig.sent().back().bytes, &rebuilt), 0);
   ASSERT_EQ(rebuilt.size(), lost.size());
   for (size_t i = 0; i < lost.size(); ++i) EXPECT_EQ(rebuilt[i], lost[i]) << i;
 }
@@ -174,6 +179,11 @@ TEST_F(RtpsendPktzFec, TheSendTimerSendsTheRepairsOfABlockLeftOpen) {
   EXPECT_EQ(Receive(dec, sent[3].bytes, &rebuilt), -7);
   EXPECT_EQ(Receive(dec, sent[1].bytes, &rebuilt), 0);
   EXPECT_EQ(Receive(dec, sent[4].bytes, &rebuilt), -7);
+  // The third source could still come; a packet after the wait lets the
+  // block go (here the last repair).
+  EXPECT_TRUE(rebuilt.empty());
+  g_now_us += ALFEC_DEC_HOLD_MS * 1000;
+  EXPECT_EQ(Receive(dec, sent[5].bytes, &rebuilt), -7);
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], sent[0].bytes);
   EXPECT_EQ(rebuilt[1], sent[2].bytes);
@@ -193,6 +203,73 @@ TEST_F(RtpsendPktzFec, RtcpAndRepairsOfAStoppedEncoderStayOutOfTheBlocks) {
   g_now_us += 200'000;
   ASSERT_EQ(packetizer_process_send_timers(rig.pk(), g_now_us / 1000), 0);
   EXPECT_EQ(rig.sent().size(), 4u);
+}
+
+// A retransmission as the RTP/RTCP module makes it: the original's fixed
+// header (same SSRC and sequence number) with the extension bit, a
+// two-byte-form extension whose first element is 100 with the
+// retransmission's own sequence number, then the original's payload; an
+// original without an extension grows by 8 bytes.
+Bytes RetransmissionOf(const Bytes& original, u16 rtx_sn) {
+  Bytes b(original.begin(), original.begin() + 12);
+  b[0] |= 0x10;
+  const Bytes ext = {0x10, 0x00, 0x00, 0x01, 100, 2, static_cast<u8>(rtx_sn >> 8), static_cast<u8>(rtx_sn)};
+  b.insert(b.end(), ext.begin(), ext.end());
+  b.insert(b.end(), original.begin() + 12, original.end());
+  return b;
+}
+
+// A media packet lost on the way and retransmitted, the retransmission
+// lost too, and the packet then rebuilt from the repairs: the rebuilt copy
+// is the media packet as it went out the first time, byte for byte, and not
+// the retransmission, which carries the same sequence number but 8 bytes
+// more and never joins a block, on either side.
+TEST_F(RtpsendPktzFec, ARebuiltPacketIsTheOriginalNotItsLongerRetransmission) {
+  SendRig rig(0, 405, 2048);
+  StartFec(rig, kTenPerBlock);
+  for (u16 sn = 600; sn < 613; ++sn) ASSERT_GT(SendMedia(rig, sn), 0);
+  const Bytes original = RtpPacket(0, 612, 160u * 612, kSsrc, 100 + (612 * 37) % 400);
+  const Bytes rtx = RetransmissionOf(original, 77);
+  ASSERT_EQ(rig.ins()->send_rtp_packet(rtx.data(), static_cast<s32>(rtx.size())), static_cast<s32>(rtx.size()));
+  for (u16 sn = 613; sn < 620; ++sn) ASSERT_GT(SendMedia(rig, sn), 0);
+
+  const std::vector<Sent> sent = rig.sent();
+  std::vector<Bytes> media;
+  std::vector<Bytes> repairs[2];
+  const Bytes* resent = nullptr;
+  for (const Sent& s : sent) {
+    if (IsRepair(s)) {
+      repairs[media.size() > 10 ? 1 : 0].push_back(s.bytes);
+    } else if (s.flags == MNET_PKT_FLAG_RETRANSMIT) {
+      resent = &s.bytes;
+    } else if (s.flags == MNET_PKT_FLAG_MEDIA_RTP) {
+      media.push_back(s.bytes);
+    }
+  }
+  ASSERT_EQ(media.size(), 20u);
+  ASSERT_NE(resent, nullptr);
+  ASSERT_EQ(repairs[1].size(), 245u) << "the retransmission left the second block whole";
+  const Bytes& sent_original = media[12];
+  ASSERT_EQ(Rd16(sent_original, 2), 612);
+  EXPECT_EQ(Rd16(*resent, 2), 612);
+  EXPECT_EQ(Rd32(*resent, 8), Rd32(sent_original, 8));
+  EXPECT_EQ(resent->size(), sent_original.size() + 8);
+
+  // The first block starts the receiver's decoder; of the second, 612 is
+  // lost and its retransmission arrives but is not what the block needs.
+  rtp_alfec_decoder dec(10, &rx_pool_);
+  std::vector<Bytes> rebuilt;
+  for (size_t i = 0; i < 10; ++i) Receive(dec, media[i], &rebuilt);
+  for (const Bytes& r : repairs[0]) Receive(dec, r, &rebuilt);
+  ASSERT_TRUE(dec.started());
+  rebuilt.clear();
+  for (size_t i = 10; i < 20; ++i)
+    if (i != 12) EXPECT_EQ(Receive(dec, media[i], &rebuilt), 0);
+  EXPECT_EQ(Receive(dec, *resent, &rebuilt), 0);
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_EQ(Receive(dec, repairs[1][0], &rebuilt), -7);
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(rebuilt[0], sent_original);
 }
 
 }  // namespace rtpsend_pktz_fec_test

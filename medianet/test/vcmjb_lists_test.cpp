@@ -236,4 +236,101 @@ TEST(VcmjbListsTest, RenderAdjustmentFromALatePacket) {
   EXPECT_TRUE(h.trace().Has("Video JB status: target jitter=190 adjusted=1"));
 }
 
+// A stream at 30 fps whose frames are two packets; in one frame of every ten
+// the second packet comes 90 ms after the first. Delivered that late by the
+// network it is jitter and raises the estimate; rebuilt that late by FEC
+// (its time is when the repair block completed) it is not, and the estimate
+// stays where the steady stream alone puts it.
+uint32_t EstimateAfterLateTails(bool late_tails, bool rebuilt) {
+  Harness h;
+  const int64_t t0 = h.clock().TimeInMilliseconds();
+  uint16_t sn = 100;
+  for (int i = 0; i < 90; ++i) {
+    const uint32_t ts = 3000u + 3000u * static_cast<uint32_t>(i);
+    const int64_t at = t0 + (100LL * i) / 3;
+    const bool late = late_tails && i % 10 == 5;
+    for (int k = 0; k < 2; ++k) {
+      TestPacket p;
+      p.sn = sn++;
+      p.ts = ts;
+      p.first = k == 0;
+      p.marker = k == 1;
+      p.kind = i == 0 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+      p.nalu = webrtc::kNaluWhole;
+      p.payload = {0x65, static_cast<uint8_t>(p.sn), static_cast<uint8_t>(k), 0x11};
+      webrtc::VideoPacket v = vcmjb_testing::ToVideoPacket(p, k == 1 && late ? at + 90 : at);
+      v.fecRecovered = k == 1 && late && rebuilt;
+      EXPECT_GE(h.Insert(v), 0);
+    }
+    h.Drain();
+  }
+  return h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+}
+
+TEST(VcmjbListsTest, APacketRebuiltLateByFecIsNotTakenAsJitter) {
+  const uint32_t steady = EstimateAfterLateTails(false, false);
+  const uint32_t late_on_the_wire = EstimateAfterLateTails(true, false);
+  const uint32_t late_by_fec = EstimateAfterLateTails(true, true);
+  EXPECT_GT(late_on_the_wire, steady + 40) << "a tail 90 ms late on the wire is jitter";
+  EXPECT_EQ(steady, late_by_fec) << "a tail rebuilt 90 ms late is not";
+}
+
+// A stream at 30 fps of three-packet frames with NACK on; in one frame of
+// every ten the middle packet is missing until 90 ms after the frame. Filled
+// by the network that late (a reordered packet) it teaches the buffer to
+// wait for late deliveries: the reorder allowance of the estimate grows past
+// the retry allowance. Filled by the FEC decoder that late (the time its
+// repair block completed) it teaches nothing: the estimate stays where the
+// steady stream puts it.
+uint32_t EstimateAfterLateMiddles(bool late_middles, bool rebuilt) {
+  Harness h(true);
+  const int64_t t0 = h.clock().TimeInMilliseconds();
+  uint16_t sn = 100;
+  std::vector<webrtc::VideoPacket> held;  // arrivals still to come, in time order
+  std::vector<TestPacket> held_packets;
+  held.reserve(8);
+  held_packets.reserve(8);
+  for (int i = 0; i < 90; ++i) {
+    const uint32_t ts = 3000u + 3000u * static_cast<uint32_t>(i);
+    const int64_t at = t0 + (100LL * i) / 3;
+    while (!held.empty() && held.front().arrivalMs <= at) {
+      EXPECT_GE(h.Insert(held.front()), 0);
+      held.erase(held.begin());
+      held_packets.erase(held_packets.begin());
+    }
+    const bool late = late_middles && i % 10 == 5;
+    for (int k = 0; k < 3; ++k) {
+      TestPacket p;
+      p.sn = static_cast<uint16_t>(sn + k);
+      p.ts = ts;
+      p.first = k == 0;
+      p.marker = k == 2;
+      p.kind = i == 0 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+      p.nalu = webrtc::kNaluWhole;
+      p.payload = {0x65, static_cast<uint8_t>(p.sn), static_cast<uint8_t>(k), 0x11};
+      if (late && k == 1) {
+        held_packets.push_back(p);
+        webrtc::VideoPacket v = vcmjb_testing::ToVideoPacket(held_packets.back(), at + 90);
+        v.fecRecovered = rebuilt;
+        held.push_back(v);
+        continue;
+      }
+      EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(p, at)), 0);
+    }
+    sn = static_cast<uint16_t>(sn + 3);
+    // Frames are taken only while nothing is missing, so the late packet
+    // still finds its number on the NACK list.
+    if (held.empty()) h.Drain();
+  }
+  return h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+}
+
+TEST(VcmjbListsTest, APacketRebuiltLateByFecDoesNotRaiseTheReorderAllowance) {
+  const uint32_t steady = EstimateAfterLateMiddles(false, false);
+  const uint32_t late_on_the_wire = EstimateAfterLateMiddles(true, false);
+  const uint32_t late_by_fec = EstimateAfterLateMiddles(true, true);
+  EXPECT_GT(late_on_the_wire, steady + 40) << "a packet the network delivers 90 ms late is waited for";
+  EXPECT_EQ(steady, late_by_fec) << "a packet rebuilt 90 ms late is not";
+}
+
 }  // namespace vcmjb_lists_test

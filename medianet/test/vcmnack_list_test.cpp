@@ -98,6 +98,19 @@ TEST_F(VcmNackList, GapEntersAndLateArrivalLeaves) {
   EXPECT_EQ(1210, list_.out_of_order_jitter_update_ms());
 }
 
+TEST_F(VcmNackList, PacketRebuiltByFecLeavesTheOutOfOrderDelay) {
+  Receiver rx(&list_);
+  rx.Packet(10, 1000);
+  ASSERT_TRUE(rx.Packet(13, 1010));
+  ASSERT_EQ((Numbers{11, 12}), Listed(list_));
+  ASSERT_TRUE(rx.Packet(12, 1040));  // delivered 30 ms after the gap
+  ASSERT_FLOAT_EQ(30.0f, list_.out_of_order_jitter_delay_ms());
+  ASSERT_TRUE(rx.Packet(11, 1090, 1));  // rebuilt 80 ms after the gap
+  EXPECT_TRUE(Listed(list_).empty()) << "the number is filled all the same";
+  EXPECT_FLOAT_EQ(30.0f, list_.out_of_order_jitter_delay_ms());
+  EXPECT_EQ(1040, list_.out_of_order_jitter_update_ms());
+}
+
 TEST_F(VcmNackList, OutOfOrderDelayDecaysWithoutArrivals) {
   Receiver rx(&list_);
   rx.Packet(1, 0);

@@ -46,6 +46,7 @@ struct Impairment {
   double loss = 0.0;            // chance that a packet is dropped on its own
   double burst_start = 0.0;     // chance that a burst of loss starts at a packet
   double burst_continue = 0.0;  // chance that a burst goes on for the next packet
+  int max_burst = 0;            // longest run of packets lost together (0: no bound)
   int delay_ms = 0;             // fixed one-way delay
   int jitter_ms = 0;            // extra delay, uniform in [0, jitter_ms]
   double reorder = 0.0;         // chance that a packet is held back behind the next one
@@ -67,6 +68,10 @@ struct Counters {
   uint64_t flipped = 0;
   // Copies of the dropped datagrams, in the order they were dropped.
   std::vector<std::vector<uint8_t>> dropped_packets;
+  // Copies of the datagrams with a bit inverted, as they were sent on, and
+  // which bit of each (bit i is 1 << (i % 8) of byte i / 8).
+  std::vector<std::vector<uint8_t>> flipped_packets;
+  std::vector<size_t> flipped_bits;
 };
 
 class LossyRelay {
@@ -168,17 +173,19 @@ class LossyRelay {
     const bool selected = !imp.select || imp.select(bytes.data(), bytes.size());
     if (selected) {
       bool drop = false;
+      const bool bounded = imp.max_burst > 0 && run_[dir] >= imp.max_burst;
       if (in_burst_[dir]) {
-        in_burst_[dir] = Chance(dir, imp.burst_continue);
+        in_burst_[dir] = !bounded && Chance(dir, imp.burst_continue);
         drop = in_burst_[dir];
         if (drop) ++c.burst_dropped;
       }
-      if (!drop && Chance(dir, imp.burst_start)) {
+      if (!drop && !bounded && Chance(dir, imp.burst_start)) {
         in_burst_[dir] = true;
         drop = true;
         ++c.burst_dropped;
       }
-      if (!drop) drop = Chance(dir, imp.loss);
+      if (!drop && !bounded) drop = Chance(dir, imp.loss);
+      run_[dir] = drop ? run_[dir] + 1 : 0;
       if (drop) {
         ++c.dropped;
         c.dropped_packets.push_back(std::move(bytes));
@@ -188,6 +195,8 @@ class LossyRelay {
         const size_t bit = std::uniform_int_distribution<size_t>(0, bytes.size() * 8 - 1)(rng_[dir]);
         bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
         ++c.flipped;
+        c.flipped_packets.push_back(bytes);
+        c.flipped_bits.push_back(bit);
       }
     }
     int delay = imp.delay_ms;
@@ -273,6 +282,7 @@ class LossyRelay {
   Impairment imp_[2];
   Counters counters_[2];
   bool in_burst_[2] = {false, false};
+  int run_[2] = {0, 0};  // packets lost in a row so far
   std::mt19937_64 rng_[2];
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> queue_;
   uint64_t next_order_ = 0;

@@ -398,6 +398,13 @@ s32 media_set_uep(mnet_media_t* media, BOOL32 enable) {
   return mnet_media::traced(rc);
 }
 
+s32 media_set_fec(mnet_media_t* media, BOOL32 enable) {
+  if (media == nullptr) return mnet_media::traced(MNET_EINVAL);
+  mnet_media::WriteLock w(media);
+  if (media->ops.set_fec == nullptr) return MNET_OK;
+  return mnet_media::traced(media->ops.set_fec(media, enable ? TRUE : FALSE));
+}
+
 s32 media_set_recv_avsync(mnet_media_t* video, mnet_media_t* audio) {
   if (video == nullptr && audio == nullptr) return mnet_media::traced(MNET_EINVAL);
   if (video != nullptr && (video->cfg.send || !mnet_is_video_ptype(video->cfg.media_type))) return mnet_media::traced(MNET_EINVAL);

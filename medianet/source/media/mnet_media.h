@@ -162,7 +162,10 @@ struct mnet_media_ops_t {
   s32 (*set_send_seq_number)(mnet_media_t* m, u16 seq);
   s32 (*set_send_sync_type)(mnet_media_t* m, u32 sync_type);
   s32 (*dump)(mnet_media_t* m);
-  void* reserved[MNET_MEDIA_OPS_SLOTS - 30];  // slots no implementation fills
+  // The implementation's own FEC (the legacy stack's XOR groups and RS
+  // parity), switched by the handle API's FEC calls; empty: nothing to do.
+  s32 (*set_fec)(mnet_media_t* m, BOOL32 enable);
+  void* reserved[MNET_MEDIA_OPS_SLOTS - 31];  // slots no implementation fills
 };
 
 // One record type serves as a registered implementation (name, list node,
@@ -237,6 +240,9 @@ s32 media_set_nack(mnet_media_t* media, BOOL32 enable, u32 mode);
 s32 media_set_red(mnet_media_t* media, BOOL32 enable, media_red_cfg_t* cfg);
 s32 media_set_red_count(mnet_media_t* media, u32 count);
 s32 media_set_uep(mnet_media_t* media, BOOL32 enable);
+// Switches the implementation's own FEC (W); 0 without the slot, whose
+// implementation protects nothing itself (the packetizer may).
+s32 media_set_fec(mnet_media_t* media, BOOL32 enable);
 s32 media_set_recv_avsync(mnet_media_t* video, mnet_media_t* audio);
 s32 media_set_recv_maxdelay(mnet_media_t* media, u8 policy, u32 soft, u32 hard);
 s32 media_set_recv_syncparam(mnet_media_t* media, const char* text);

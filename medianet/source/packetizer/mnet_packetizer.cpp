@@ -3,11 +3,13 @@
 // call checks its arguments (-3 at once, without a lock), takes the instance
 // lock in its mode, calls the slot when it is filled (else the slot's empty
 // result), applies its side effects, releases the lock and traces a failing
-// code unless the operation excepts it.
+// code unless the operation excepts it. A received packet for the media is
+// handed up after the lock is released (see the up-calls below).
 
 #include "source/packetizer/mnet_packetizer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -53,6 +55,51 @@ s32 run_lifecycle(mnet_packetizer_t* ins, lifecycle_slot slot, OnSuccess on_succ
   const s32 rc = op ? op(ins) : MNET_OK;
   if (rc == MNET_OK) on_success();
   return rc;
+}
+
+// ---- up-calls: received packets handed to the media without the instance lock ----
+//
+// The media sends through the packetizer with its own lock held, so the
+// packetizer must not hold its lock while it calls into the media. An
+// up-call reads the callback and counts itself under the instance lock,
+// runs without it, and counts itself out under `up_mutex`; whoever waits
+// for the count (a setter of the callback, the destruction) sees it drop
+// only after the up-call's last touch of the instance.
+
+std::mutex& up_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::condition_variable& up_cond() {
+  static std::condition_variable c;
+  return c;
+}
+
+struct UpCall {
+  data_flow_fn cb = nullptr;
+  void* ctx = nullptr;
+  u32 gen = 0;
+};
+
+// Under the instance lock, either mode. False without a callback.
+bool up_call_begin(mnet_packetizer_t* ins, UpCall* up) {
+  if (!ins->recvto_cb) return false;
+  up->cb = ins->recvto_cb;
+  up->ctx = ins->recvto_ctx;
+  up->gen = __atomic_load_n(&ins->up_gen, __ATOMIC_RELAXED) & 1u;
+  __atomic_add_fetch(&ins->up_calls[up->gen], 1u, __ATOMIC_ACQ_REL);
+  return true;
+}
+
+void up_call_end(mnet_packetizer_t* ins, const UpCall& up) {
+  std::lock_guard<std::mutex> hold(up_mutex());
+  if (__atomic_sub_fetch(&ins->up_calls[up.gen], 1u, __ATOMIC_ACQ_REL) == 0) up_cond().notify_all();
+}
+
+// Without the instance lock: until no up-call of the generation runs.
+void up_calls_wait(mnet_packetizer_t* ins, u32 gen) {
+  std::unique_lock<std::mutex> hold(up_mutex());
+  up_cond().wait(hold, [&] { return __atomic_load_n(&ins->up_calls[gen], __ATOMIC_ACQUIRE) == 0; });
 }
 
 }  // namespace mnet_packetizer
@@ -148,7 +195,10 @@ mnet_packetizer_t* packetizer_create_instance(mnet_packetizer_cfg_t* cfg) {
     return nullptr;
   }
   ins->lock = mnet_os_rwlock_create();
-  if (!ins->lock) {
+  ins->bwe_lock = mnet_os_mutex_create();
+  if (!ins->lock || !ins->bwe_lock) {
+    if (ins->lock) mnet_os_rwlock_destroy(ins->lock);
+    if (ins->bwe_lock) mnet_os_mutex_destroy(ins->bwe_lock);
     std::free(ins);
     PKTZ_TRACE(MNET_ENOMEM);
     return nullptr;
@@ -167,6 +217,7 @@ mnet_packetizer_t* packetizer_create_instance(mnet_packetizer_cfg_t* cfg) {
   std::memset(&ins->cfg.rtp_ext, 0, sizeof(ins->cfg.rtp_ext));
   if (packetizer_create_instance_impl(ins) != MNET_OK) {
     mnet_os_rwlock_destroy(ins->lock);
+    mnet_os_mutex_destroy(ins->bwe_lock);
     std::free(ins);
     return nullptr;
   }
@@ -213,6 +264,10 @@ s32 packetizer_destroy_instance(mnet_packetizer_t* ins) {
     PKTZ_TRACE(MNET_EBUSY);
     return MNET_EBUSY;
   }
+  // A packet still on its way up may have the media send through this
+  // instance: the implementation stays until it is back.
+  mnet_packetizer::up_calls_wait(ins, 0);
+  mnet_packetizer::up_calls_wait(ins, 1);
   mnet_os_rwlock_wrlock(ins->lock);
   if (ins->ops.destroy_instance) ins->ops.destroy_instance(ins);
   if (ins->sec_in) sec_destroy_instance(ins->sec_in);
@@ -221,6 +276,7 @@ s32 packetizer_destroy_instance(mnet_packetizer_t* ins) {
   ins->sec_out = nullptr;
   mnet_os_rwlock_unlock(ins->lock);
   mnet_os_rwlock_destroy(ins->lock);
+  mnet_os_mutex_destroy(ins->bwe_lock);
   std::free(ins);
   return MNET_OK;
 }
@@ -320,9 +376,14 @@ s32 packetizer_set_recvto_cb(mnet_packetizer_t* ins, data_flow_fn cb, void* ctx)
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
-  WriteHold hold(ins);
-  ins->recvto_cb = cb;
-  ins->recvto_ctx = ctx;
+  u32 before;
+  {
+    WriteHold hold(ins);
+    ins->recvto_cb = cb;
+    ins->recvto_ctx = ctx;
+    before = __atomic_fetch_add(&ins->up_gen, 1u, __ATOMIC_RELAXED) & 1u;
+  }
+  mnet_packetizer::up_calls_wait(ins, before);
   return MNET_OK;
 }
 
@@ -331,10 +392,16 @@ s32 packetizer_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   pkt->pktz.data = pkt->nadp.data;
   pkt->pktz.datalen = pkt->nadp.datalen;
   pkt->pktz.layer_ts = pkt->nadp.layer_ts;
-  ReadHold hold(ins);
-  if (ins->ops.recv) return ins->ops.recv(ins, pkt, flags);
-  if (ins->recvto_cb) return ins->recvto_cb(ins->recvto_ctx, pkt, static_cast<s32>(flags));
-  return MNET_ENOTINITED;
+  mnet_packetizer::UpCall up;
+  {
+    ReadHold hold(ins);
+    const s32 rc = ins->ops.recv ? ins->ops.recv(ins, pkt, flags) : MNET_PKTZ_HANDUP;
+    if (rc != MNET_PKTZ_HANDUP) return rc;
+    if (!mnet_packetizer::up_call_begin(ins, &up)) return MNET_ENOTINITED;
+  }
+  const s32 rc = up.cb(up.ctx, pkt, static_cast<s32>(flags));
+  mnet_packetizer::up_call_end(ins, up);
+  return rc;
 }
 
 s32 packetizer_app_send(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {

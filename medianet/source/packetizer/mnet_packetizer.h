@@ -25,6 +25,11 @@
 // Locks: one read-write lock per instance (data paths and getters read,
 // configuration writes; a reader may take it for reading again while a
 // writer waits); the registry mutex is always taken after an instance lock.
+// A media's lock is taken before an instance lock (the media sends through
+// the packetizer), never after: received packets go up to the media with
+// the instance lock released, each up-call counted in the instance, and
+// the receive-to setter and the destruction wait for the up-calls that
+// read the callback before them.
 
 #include "common/mnet_os.h"
 #include "common/mnet_pool.h"
@@ -45,6 +50,10 @@ struct mnet_network_status_t;  // the webrtc_rtp receive network status
 #define MNET_PKTZ_ESMALL (-13)
 #define MNET_PKTZ_ERATELIMIT (-14)
 #define MNET_PKTZ_EDROP (-15)
+// An implementation's receive operation returns this for a packet that goes
+// on to the media: the front end hands it to the receive-to callback once
+// the instance lock is released. packetizer_recv never returns it.
+#define MNET_PKTZ_HANDUP (-16)
 
 #define MNET_PKTZ_TYPE_RTP 1u
 #define MNET_PKTZ_MEDIA_UNKNOWN 255u  // payload type not known yet
@@ -282,7 +291,15 @@ struct mnet_packetizer_t {
   u32 bwe_delta;
   u32 bwe_cur;
   u32 bwe_range[2];  // min, max
+  // Guards the four notification fields above on their own: the
+  // notifications arrive on the RTCP receive path, which holds the
+  // instance lock for reading.
+  mnet_os_mutex_t* bwe_lock;
   void* impl;        // the owning implementation's per-instance record
+  // Up-calls to the receive-to callback in flight, in two generations: a
+  // change of the callback starts the other one and waits for its own.
+  u32 up_gen;
+  u32 up_calls[2];
 };
 
 // ---- what the implementations share -----------------------------------------------------------
@@ -333,8 +350,8 @@ mnet_packetizer_t* packetizer_create_instance(mnet_packetizer_cfg_t* cfg);
 // packetizer calls it again on a live instance, with the instance lock not
 // held by the calling thread.
 s32 packetizer_create_instance_impl(mnet_packetizer_t* ins);
-// -3 null; -8 while ref is non-zero; else destroys impl, sec_in, sec_out,
-// the lock and the record.
+// -3 null; -8 while ref is non-zero; else waits for the up-calls in flight,
+// then destroys impl, sec_in, sec_out, the lock and the record.
 s32 packetizer_destroy_instance(mnet_packetizer_t* ins);
 
 // ---- forwarding operations ---------------------------------------------------------------
@@ -349,8 +366,13 @@ s32 packetizer_stop_recv(mnet_packetizer_t* ins);
 // statistics and app_time.
 s32 packetizer_reset_recv(mnet_packetizer_t* ins);
 s32 packetizer_set_sendto_cb(mnet_packetizer_t* ins, data_flow_fn cb, void* ctx);
+// Returns once no up-call into the previous callback is running (so its
+// context may go); not to be called from inside such an up-call.
 s32 packetizer_set_recvto_cb(mnet_packetizer_t* ins, data_flow_fn cb, void* ctx);
-// The packetizer view becomes the adapter view with the arrival time.
+// The packetizer view becomes the adapter view with the arrival time. A
+// packet for the media (the implementation's MNET_PKTZ_HANDUP, or no
+// receive slot) goes to the receive-to callback without the instance lock;
+// the callback's result is returned.
 s32 packetizer_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags);
 // The packetizer view becomes the media view with the current time.
 s32 packetizer_app_send(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags);

@@ -29,6 +29,17 @@ struct WriteHold {
   ~WriteHold() { mnet_os_rwlock_unlock(lock); }
   mnet_os_rwlock_t* lock;
 };
+// The bandwidth notification's own lock (an instance made by
+// packetizer_create_instance always has one).
+struct BweHold {
+  explicit BweHold(mnet_packetizer_t* ins) : lock(ins->bwe_lock) {
+    if (lock) mnet_os_mutex_lock(lock);
+  }
+  ~BweHold() {
+    if (lock) mnet_os_mutex_unlock(lock);
+  }
+  mnet_os_mutex_t* lock;
+};
 
 // The two object slots of a direction: the RTP/RTCP object and the object
 // of the feedback that flows the other way.
@@ -443,8 +454,10 @@ BOOL32 packetizer_check_bwe_cb(mnet_packetizer_t* ins, u64 /*now*/, mnet_pkt_bwe
     PKTZC_TRACE(MNET_EINVAL);
     return FALSE;
   }
-  pktzc::WriteHold hold(ins);
-  if (!ins->cfg.bwe_enable || ins->bwe_pending != 1) return FALSE;
+  pktzc::ReadHold hold(ins);
+  if (!ins->cfg.bwe_enable) return FALSE;
+  pktzc::BweHold fields(ins);
+  if (ins->bwe_pending != 1) return FALSE;
   info->cbctx = ins->cfg.bwe_cbctx;
   info->cbfunc = ins->cfg.bwe_cbfunc;
   info->cur = ins->bwe_cur;
@@ -456,7 +469,10 @@ BOOL32 packetizer_check_bwe_cb(mnet_packetizer_t* ins, u64 /*now*/, mnet_pkt_bwe
 void packetizer_bwe_try_cb(void* ctx, const mnet_pkt_bwe_try_info_t* info) {
   auto* ins = static_cast<mnet_packetizer_t*>(ctx);
   if (!ins || !info) return;
-  pktzc::WriteHold hold(ins);
+  // The notification may come from inside the instance's own receive path
+  // (an RTCP report that starts a trial or decides a bitrate), which holds
+  // the instance lock: only the fields' own lock is taken.
+  pktzc::BweHold fields(ins);
   ins->bwe_pending = 1;
   ins->bwe_range[0] = info->minimum;
   ins->bwe_range[1] = info->maximum;

@@ -48,6 +48,7 @@ void print_stat(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
 #define ALFEC_CACHE_SLOTS 1024
 #define ALFEC_ENC_POOL_BLOCKS 256
 #define ALFEC_DEC_POOL_BLOCKS 8192
+#define ALFEC_DEC_HOLD_MS 20  // the longest a rebuildable block waits for sources on their way
 // The packet flag of a repair packet and the type tag of a rebuilt packet.
 #define ALFEC_PKT_FLAG_REPAIR 0x80u
 #define ALFEC_PKT_TYPE_REBUILT 13u
@@ -258,6 +259,12 @@ struct fec_pkt_block {
   u16 spans;
   u8 bml;
   u8 mask[8];
+  // Packet-clock time (ms) at which the block could first be rebuilt while
+  // some of its sources were still ahead of the stream; 0 while not held.
+  u64 held_ms;
+  // Span positions rebuilt by the decoder, kept after the block is done so
+  // that the packet itself, arriving after all, is not delivered twice.
+  u8 rebuilt[ALFEC_MAX_SOURCE_PKTS / 8];
   fec_repair_slot_t repairs[256];
   mnet_pkt_t* src_pkts[ALFEC_MAX_SOURCE_PKTS];
 };
@@ -302,8 +309,17 @@ class rtp_alfec_decoder {
   rtp_alfec_decoder(const rtp_alfec_decoder&) = delete;
   rtp_alfec_decoder& operator=(const rtp_alfec_decoder&) = delete;
 
-  // Every received RTP packet: -7 for a repair packet (consumed: not to be
+  // Every received RTP packet: -7 for a repair packet, and for a media
+  // packet that was already rebuilt and handed on (consumed: not to be
   // delivered), 0 otherwise; rebuilt packets are appended to `out`.
+  //
+  // Repairs may arrive before the sources they protect (they are not held
+  // back with the media on the sender's side). A block that could be
+  // rebuilt while some of its missing sources are still ahead of the
+  // newest source received is held: it is rebuilt once the stream has
+  // passed every missing source, after ALFEC_DEC_HOLD_MS on the packets'
+  // arrival clock, or when a newer block takes its slot; when its sources
+  // all come in it ends without decoding.
   s32 decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out);
   s32 start();
   s32 stop();
@@ -322,10 +338,12 @@ class rtp_alfec_decoder {
 
  private:
   s32 cache_repair_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out);
-  s32 cache_source_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out);
+  s32 cache_source_pkt(mnet_pkt_t* pkt, bool ahead, mnet_pkt_list_t* out);
   s32 find_block(u16 sn) const;
   s32 add_source_to_fec(fec_pkt_block* b, u16 sn, mnet_pkt_t* pkt);
-  void try_decode(fec_pkt_block* b, mnet_pkt_list_t* out);
+  void try_decode(fec_pkt_block* b, u64 now_ms, mnet_pkt_list_t* out);
+  bool sources_passed(const fec_pkt_block* b) const;
+  void decode_held(u64 now_ms, mnet_pkt_list_t* out);
   s32 recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out);
   void clear_fec_block(fec_pkt_block* b);
   void finish_block(fec_pkt_block* b);
@@ -339,7 +357,9 @@ class rtp_alfec_decoder {
   u16 codec_k_ = 0;
   u16 codec_m_ = 0;
   u32 ssrc_ = 0;
-  u16 highest_sn_ = 0;
+  u16 highest_sn_ = 0;       // the newest media sequence number received
+  bool highest_known_ = false;
+  u32 held_ = 0;             // blocks held back (held_ms != 0)
   u16 max_delay_ = 0;
   u16 overwrite_count_ = 0;
   u32 overtime_count_ = 0;

@@ -21,6 +21,31 @@ inline bool is_source(const fec_pkt_block* b, u32 i) { return b->bml == 0 || mas
 
 inline u64 pkt_ms(const mnet_pkt_t* p) { return alfec_pkt_time_us(p) / 1000; }
 
+inline bool bit(const u8* bits, u32 i) { return (bits[i / 8] >> (i % 8)) & 1; }
+inline void set_bit(u8* bits, u32 i) { bits[i / 8] = static_cast<u8>(bits[i / 8] | (1u << (i % 8))); }
+
+// Reads the packet's extension for the marks that keep it out of the
+// decoder's cache: 1 for a retransmission (element 100 with data) or a
+// redundant copy (element 99), 0 for a plain packet, -1 for an extension
+// that does not fit the packet.
+inline s32 tagged(const u8* d, s32 len) {
+  if (!(d[0] & 0x10)) return 0;
+  const s32 off = 12 + 4 * (d[0] & 0x0F);
+  if (off + 4 > len) return -1;
+  const s32 end = off + 4 + 4 * static_cast<s32>(rd16(d + off + 2));
+  if (end > len) return -1;
+  if (rd16(d + off) != ALFEC_EXT_PROFILE) return 0;
+  s32 p = off + 4;
+  while (p + 2 <= end) {
+    const u8 id = d[p];
+    const u8 elen = d[p + 1];
+    if (id == 99) return 1;
+    if (id == 100) return elen != 0 ? 1 : 0;
+    p += 2 + elen;
+  }
+  return 0;
+}
+
 }  // namespace rtp_alfec_decoder_impl
 
 namespace rd = rtp_alfec_decoder_impl;
@@ -142,6 +167,8 @@ s32 rtp_alfec_decoder::clear_all() {
   std::memset(static_cast<void*>(blocks_), 0, sizeof(fec_pkt_block) * ALFEC_BLOCK_SLOTS);
   block_count_ = ALFEC_BLOCK_SLOTS;
   for (u32 i = 0; i < ALFEC_BLOCK_SLOTS; i++) blocks_[i].id = i;
+  held_ = 0;
+  highest_known_ = false;
   max_delay_ = 0;
   overwrite_count_ = 0;
   overtime_count_ = 0;
@@ -225,16 +252,42 @@ s32 rtp_alfec_decoder::decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
   if (ssrc != ssrc_) {
     clear_all();
     ssrc_ = ssrc;
-    highest_sn_ = sn;
   }
   if (type_ == 0) type_ = kFecTypeVrs;
+  const u64 now_ms = rd::pkt_ms(pkt);
   if (repair) {
     cache_repair_pkt(pkt, out);
+    if (held_ > 0) decode_held(now_ms, out);
     return MNET_ECONSUMED;
   }
-  cache_source_pkt(pkt, out);
-  if (rd::newer(sn, highest_sn_)) highest_sn_ = sn;
-  return MNET_OK;
+  // Repairs number their own sequence space: only media moves the stream on.
+  const bool ahead = !highest_known_ || rd::newer(sn, highest_sn_);
+  if (ahead) {
+    highest_sn_ = sn;
+    highest_known_ = true;
+  }
+  const s32 r = cache_source_pkt(pkt, ahead, out);
+  if (held_ > 0) decode_held(now_ms, out);
+  return r == MNET_ECONSUMED ? MNET_ECONSUMED : MNET_OK;
+}
+
+bool rtp_alfec_decoder::sources_passed(const fec_pkt_block* b) const {
+  if (!highest_known_) return false;
+  // The newest source still missing decides: the stream at or beyond it
+  // means it was lost (or came in a form the block cannot take, such as a
+  // retransmission), not that it is on its way.
+  for (u32 i = b->spans; i-- > 0;) {
+    if (!rd::is_source(b, i) || b->src_pkts[i]) continue;
+    return !rd::newer(static_cast<u16>(b->start_src_sn + i), highest_sn_);
+  }
+  return true;
+}
+
+void rtp_alfec_decoder::decode_held(u64 now_ms, mnet_pkt_list_t* out) {
+  for (u32 i = 0; i < ALFEC_BLOCK_SLOTS && held_ > 0; i++) {
+    fec_pkt_block* b = &blocks_[i];
+    if (b->held_ms != 0 && !b->done) try_decode(b, now_ms, out);
+  }
 }
 
 bool rtp_alfec_decoder::in_window(const fec_pkt_block* b, const mnet_pkt_t* pkt, s32 block_index) const {
@@ -271,6 +324,8 @@ s32 rtp_alfec_decoder::cache_repair_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
       const u32 diff = info.stamp - b->stamp;
       if (!(diff != 0 && diff < 0x80000000u)) return MNET_OK;  // not newer than the live block
       overwrite_count_++;
+      // A block held for sources on their way gets no more time.
+      if (b->held_ms != 0) recover_packets(b, out);
     }
     clear_fec_block(b);
     b->done = false;
@@ -316,7 +371,7 @@ s32 rtp_alfec_decoder::cache_repair_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
   r.data = alfec_pkt_data(pkt) + info.coded_off;
   r.data_len = info.coded_len;
   b->avail_fec_num++;
-  try_decode(b, out);
+  try_decode(b, rd::pkt_ms(pkt), out);
   return MNET_OK;
 }
 
@@ -341,22 +396,29 @@ s32 rtp_alfec_decoder::add_source_to_fec(fec_pkt_block* b, u16 sn, mnet_pkt_t* p
   return MNET_OK;
 }
 
-s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
+s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, bool ahead, mnet_pkt_list_t* out) {
   const u8* d = alfec_pkt_data(pkt);
   const u16 sn = rd::rd16(d + 2);
   const u32 stamp = rd::rd32(d + 4);
+  const u64 now_ms = rd::pkt_ms(pkt);
   fec_src_slot_t& slot = cache_[sn % ALFEC_CACHE_SLOTS];
   s32 bi = slot.block_id;
   if (bi < 0 || bi >= static_cast<s32>(ALFEC_BLOCK_SLOTS)) {
-    bi = rd::newer(sn, highest_sn_) ? -1 : find_block(sn);
+    bi = ahead ? -1 : find_block(sn);
   } else if (static_cast<u16>(sn - blocks_[bi].start_src_sn) >= blocks_[bi].spans) {
     bi = find_block(sn);
   }
   if (bi >= 0) {
     fec_pkt_block* b = &blocks_[bi];
-    if (b->done) return MNET_OK;
+    if (b->done) {
+      // Already rebuilt and handed on: the packet itself is not delivered
+      // again (a retransmission still is, for the resend's accounting).
+      const u16 i = static_cast<u16>(sn - b->start_src_sn);
+      if (i < b->spans && rd::bit(b->rebuilt, i) && rd::tagged(d, alfec_pkt_len(pkt)) == 0) return MNET_ECONSUMED;
+      return MNET_OK;
+    }
     if (add_source_to_fec(b, sn, pkt) == MNET_OK) {
-      try_decode(b, out);
+      try_decode(b, now_ms, out);
       return MNET_OK;
     }
   }
@@ -386,7 +448,7 @@ s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
         slot.block_id = fb;
         num_--;
         b->avail_src_num++;
-        try_decode(b, out);
+        try_decode(b, now_ms, out);
       }
     }
   }
@@ -396,16 +458,21 @@ s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
 void rtp_alfec_decoder::finish_block(fec_pkt_block* b) {
   const u32 stamp = b->stamp;
   const u16 start = b->start_src_sn, end = b->end_src_sn, spans = b->spans;
+  u8 rebuilt[sizeof(b->rebuilt)];
+  std::memcpy(rebuilt, b->rebuilt, sizeof(rebuilt));
   clear_fec_block(b);
   b->stamp = stamp;
   b->start_src_sn = start;
   b->end_src_sn = end;
   b->spans = spans;
+  std::memcpy(b->rebuilt, rebuilt, sizeof(rebuilt));
   b->done = true;
 }
 
-void rtp_alfec_decoder::try_decode(fec_pkt_block* b, mnet_pkt_list_t* out) {
+void rtp_alfec_decoder::try_decode(fec_pkt_block* b, u64 now_ms, mnet_pkt_list_t* out) {
   if (b->avail_src_num < b->k) {
+    // Too few pieces to rebuild: the sources still to come finish the block.
+    if (b->avail_src_num + b->avail_fec_num < b->k) return;
     for (u32 i = 0; i < b->spans; i++) {
       if (b->src_pkts[i] || !rd::is_source(b, i)) continue;
       const u16 s = static_cast<u16>(b->start_src_sn + i);
@@ -420,7 +487,17 @@ void rtp_alfec_decoder::try_decode(fec_pkt_block* b, mnet_pkt_list_t* out) {
       }
     }
     if (b->avail_src_num + b->avail_fec_num < b->k) return;
-    if (b->avail_src_num < b->k) recover_packets(b, out);
+    if (b->avail_src_num < b->k) {
+      // Sources still ahead of the stream are most likely on their way:
+      // rebuilding them would be work thrown away when they arrive.
+      if (b->held_ms == 0) {
+        b->held_ms = now_ms != 0 ? now_ms : 1;
+        held_++;
+      }
+      const bool waited = now_ms >= b->held_ms && now_ms - b->held_ms >= ALFEC_DEC_HOLD_MS;
+      if (!waited && !sources_passed(b)) return;
+      recover_packets(b, out);
+    }
   }
   // Complete, rebuilt or given up: only the range stays, for late packets.
   finish_block(b);
@@ -502,6 +579,7 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
   for (s32 q = 0; q < nmiss; q++) {
     const u16 src = missing[q];
     const s32 l = (len_bytes[src][0] << 8) | len_bytes[src][1];
+    rd::set_bit(b->rebuilt, pos[src]);
     alfec_pkt_set_data(pk[q], l, 0);
     std::memset(alfec_pkt_data(pk[q]), 0, static_cast<size_t>(l));
     sdata[src] = {alfec_pkt_data(pk[q]), l, kFecSymbolLost};
@@ -572,6 +650,7 @@ void rtp_alfec_decoder::clear_fec_block(fec_pkt_block* b) {
   for (fec_repair_slot_t& r : b->repairs) {
     if (r.pkt) alfec_pkt_drop(r.pkt);
   }
+  if (b->held_ms != 0 && held_ > 0) held_--;
   const u32 id = b->id;
   std::memset(static_cast<void*>(b), 0, sizeof(*b));
   b->id = id;
@@ -581,25 +660,9 @@ s32 rtp_alfec_decoder::clone_and_drop_rtx(mnet_pkt_t* src, mnet_pkt_t** out) {
   const u8* d = alfec_pkt_data(src);
   const s32 len = alfec_pkt_len(src);
   if (len < 12 || len > ALFEC_MAX_DATA_SIZE) return MNET_EINVAL;
-  if (d[0] & 0x10) {
-    const s32 off = 12 + 4 * (d[0] & 0x0F);
-    if (off + 4 > len) return MNET_EINVAL;
-    const s32 end = off + 4 + 4 * static_cast<s32>(rd::rd16(d + off + 2));
-    if (end > len) return MNET_EINVAL;
-    if (rd::rd16(d + off) == ALFEC_EXT_PROFILE) {
-      s32 p = off + 4;
-      while (p + 2 <= end) {
-        const u8 id = d[p];
-        const u8 elen = d[p + 1];
-        if (id == 99) return MNET_ENOTSUPP;
-        if (id == 100) {
-          if (elen != 0) return MNET_ENOTSUPP;
-          break;
-        }
-        p += 2 + elen;
-      }
-    }
-  }
+  const s32 t = rd::tagged(d, len);
+  if (t < 0) return MNET_EINVAL;
+  if (t > 0) return MNET_ENOTSUPP;
   mnet_pkt_t* c = pool_ ? mnet_alloc_pkt(pool_, ALFEC_MAX_DATA_SIZE) : nullptr;
   if (!c) return MNET_ENOMEM;
   alfec_pkt_set_data(c, len, alfec_pkt_time_us(src));

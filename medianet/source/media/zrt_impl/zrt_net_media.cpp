@@ -25,11 +25,18 @@ using zrt::CZrtNetSnd;
 mnet_media_t g_impl;
 list_head g_list = {&g_list, &g_list};
 mnet_os_thread_t* g_rtcp_thread = nullptr;
+// Guards nothing but the wake-up of a thread that waits for the RTCP passes
+// to give an instance back (rtcp_users drops under it).
+mnet_os_mutex_t* g_pass_mutex = nullptr;
+mnet_os_cond_t* g_pass_cond = nullptr;
 u8 g_video_set[16];
 u8 g_audio_set[16];
 
 constexpr u32 kVideoTypes[] = {31, 33, 34, 97, 101, 107};
 constexpr u32 kAudioTypes[] = {2, 4, 8, 15, 18, 96, 99, 102, 103};
+// Data packets per RS block when the sender's RS parity starts; the sender
+// then adapts the block to the receivers' loss and round trip.
+constexpr u8 kRsStartUnits = 5;
 
 inline bool in_set(const u8* set, u32 pt) { return pt < 128 && (set[pt >> 3] & (1u << (pt & 7))) != 0; }
 inline void add_to_set(u8* set, u32 pt) { set[pt >> 3] = static_cast<u8>(set[pt >> 3] | (1u << (pt & 7))); }
@@ -64,6 +71,20 @@ void list_unlink(mnet_media_t* m) {
   }
   m->node.next = m->node.prev = &m->node;
   mnet_os_rwlock_unlock(g_impl.lock);
+}
+
+// An instance unlinked from the list may still be in the hands of an RTCP
+// pass that collected it before; it is freed only once every such pass has
+// given it back. The media lock the caller holds for writing (or null) is
+// released during the wait: a pass sends through the data path, whose own
+// locks are taken before a media's lock.
+void wait_for_rtcp_passes(zrt_media_ins_t* ins, mnet_os_rwlock_t* held_write) {
+  if (ins == nullptr || __atomic_load_n(&ins->rtcp_users, __ATOMIC_ACQUIRE) == 0) return;
+  if (held_write != nullptr) mnet_os_rwlock_unlock(held_write);
+  mnet_os_mutex_lock(g_pass_mutex);
+  while (__atomic_load_n(&ins->rtcp_users, __ATOMIC_ACQUIRE) != 0) (void)mnet_os_cond_wait(g_pass_cond, g_pass_mutex);
+  mnet_os_mutex_unlock(g_pass_mutex);
+  if (held_write != nullptr) mnet_os_rwlock_wrlock(held_write);
 }
 
 // The same family: both in the video set, or pt not video and other audio.
@@ -155,21 +176,48 @@ BOOL32 zrt_media_ptype_supported(u32 pt) {
 }
 
 void zrt_media_rtcp_pass() {
-  if (zrt_net_media::g_impl.lock == nullptr) return;
+  using zrt_net_media::g_list;
+  if (zrt_net_media::g_impl.lock == nullptr || zrt_net_media::g_pass_mutex == nullptr) return;
+  // The started instances are collected under the list lock, each with a
+  // use of its own; the reports go out after the list lock is released, so
+  // no list lock is held while the data path's locks are taken.
+  auto started = [](zrt_media_ins_t* ins, const mnet_media_t* m) {
+    if (ins == nullptr) return false;
+    if (m->cfg.send) return ins->sender != nullptr && __atomic_load_n(&ins->send_started, __ATOMIC_ACQUIRE) != 0;
+    return ins->receiver != nullptr && __atomic_load_n(&ins->recv_started, __ATOMIC_ACQUIRE) != 0;
+  };
   mnet_os_rwlock_rdlock(zrt_net_media::g_impl.lock);
-  for (list_head* n = zrt_net_media::g_list.next; n != &zrt_net_media::g_list; n = n->next) {
-    mnet_media_t* m = zrt_net_media::media_of_node(n);
-    zrt_media_ins_t* ins = ins_of(m);
-    if (ins == nullptr) continue;
-    if (m->cfg.send) {
-      if (ins->sender != nullptr && __atomic_load_n(&ins->send_started, __ATOMIC_ACQUIRE) != 0) {
-        (void)ins->sender->DealRtcpTimer();
-      }
-    } else if (ins->receiver != nullptr && __atomic_load_n(&ins->recv_started, __ATOMIC_ACQUIRE) != 0) {
-      (void)ins->receiver->DealRtcpTimer();
+  size_t n = 0;
+  for (list_head* p = g_list.next; p != &g_list; p = p->next) {
+    mnet_media_t* m = zrt_net_media::media_of_node(p);
+    n += started(ins_of(m), m) ? 1 : 0;
+  }
+  auto** due = n != 0 ? static_cast<zrt_media_ins_t**>(std::malloc(n * sizeof(zrt_media_ins_t*))) : nullptr;
+  size_t k = 0;
+  if (due != nullptr) {
+    for (list_head* p = g_list.next; p != &g_list && k < n; p = p->next) {
+      mnet_media_t* m = zrt_net_media::media_of_node(p);
+      zrt_media_ins_t* ins = ins_of(m);
+      if (!started(ins, m)) continue;
+      __atomic_add_fetch(&ins->rtcp_users, 1, __ATOMIC_ACQ_REL);
+      due[k++] = ins;
     }
   }
   mnet_os_rwlock_unlock(zrt_net_media::g_impl.lock);
+  for (size_t i = 0; i < k; ++i) {
+    zrt_media_ins_t* ins = due[i];
+    if (ins->sender != nullptr) {
+      (void)ins->sender->DealRtcpTimer();
+    } else {
+      (void)ins->receiver->DealRtcpTimer();
+    }
+    mnet_os_mutex_lock(zrt_net_media::g_pass_mutex);
+    if (__atomic_sub_fetch(&ins->rtcp_users, 1, __ATOMIC_ACQ_REL) == 0) {
+      (void)mnet_os_cond_broadcast(zrt_net_media::g_pass_cond);
+    }
+    mnet_os_mutex_unlock(zrt_net_media::g_pass_mutex);
+  }
+  std::free(due);
 }
 
 u32 zrt_media_count() {
@@ -224,6 +272,7 @@ s32 zrt_media_create_instance(mnet_media_t* media) {
 s32 zrt_media_destroy_instance(mnet_media_t* media) {
   if (media == nullptr) return traced(-1, MNET_EINVAL);
   zrt_net_media::list_unlink(media);
+  zrt_net_media::wait_for_rtcp_passes(ins_of(media), media->lock);
   zrt_net_media::free_instance(ins_of(media));
   media->impl_data = nullptr;
   MNET_LOG_I(media->entry, zrt_net_media::handle_of(media), "destroy media instance: zrt\n");
@@ -446,6 +495,26 @@ s32 zrt_media_set_red_count(mnet_media_t* media, u32 count) {
 
 s32 zrt_media_set_uep(mnet_media_t*, BOOL32) { return MNET_OK; }
 
+s32 zrt_media_set_fec(mnet_media_t* media, BOOL32 enable) {
+  zrt_media_ins_t* ins = media != nullptr ? ins_of(media) : nullptr;
+  if (ins == nullptr) return traced(-1, MNET_EINVAL);
+  const s32 on = enable ? 1 : 0;
+  if (media->cfg.audio || on == ins->fec_on) return MNET_OK;
+  u16 rc = 0;
+  if (ins->sender != nullptr) {
+    rc = ins->sender->EnableFEC(on);
+    if (rc == 0) {
+      rc = on ? ins->sender->RsFecSndStart(nullptr, nullptr, zrt_net_media::kRsStartUnits) : ins->sender->RsFecSndStop();
+    }
+    if (rc != 0 && on) (void)ins->sender->EnableFEC(0);
+  } else if (ins->receiver != nullptr) {
+    rc = on ? ins->receiver->RsFecRcvStart() : ins->receiver->RsFecRcvStop();
+  }
+  if (rc != 0) return traced(zrt_net_media::handle_of(media), MNET_ERROR);
+  ins->fec_on = on;
+  return MNET_OK;
+}
+
 s32 zrt_media_get_recv_statis(mnet_media_t* media, netmodules_statis_t* out) {
   zrt_media_ins_t* ins = media != nullptr ? ins_of(media) : nullptr;
   if (ins == nullptr || ins->receiver == nullptr || out == nullptr) return MNET_EINVAL;
@@ -529,6 +598,7 @@ s32 match_send_media_impl(zrt_media_ins_t* ins, u32 pt) {
     return rc;
   }
   if (ins->send_started) media_start_send(m);
+  zrt_net_media::wait_for_rtcp_passes(ins, nullptr);
   mnet_os_rwlock_wrlock(m->lock);
   zrt_net_media::free_instance(ins);
   return MNET_EMISMATCH;
@@ -574,6 +644,7 @@ s32 match_recv_media_impl(zrt_media_ins_t* ins) {
     media_set_nack(m, TRUE, mode);
   }
   media_set_uep(m, m->cfg.uep);
+  zrt_net_media::wait_for_rtcp_passes(ins, nullptr);
   mnet_os_rwlock_rdlock(m->lock);
   zrt_net_media::free_instance(ins);
   return MNET_EMISMATCH;
@@ -589,6 +660,17 @@ s32 zrt_media_init() {
     mnet_list_init(&r.node);
     r.lock = mnet_os_rwlock_create();
     if (r.lock == nullptr) return traced(-1, MNET_ENOMEM);
+  }
+  if (zrt_net_media::g_pass_mutex == nullptr) {
+    zrt_net_media::g_pass_mutex = mnet_os_mutex_create();
+    zrt_net_media::g_pass_cond = mnet_os_cond_create();
+    if (zrt_net_media::g_pass_mutex == nullptr || zrt_net_media::g_pass_cond == nullptr) {
+      if (zrt_net_media::g_pass_cond != nullptr) mnet_os_cond_destroy(zrt_net_media::g_pass_cond);
+      if (zrt_net_media::g_pass_mutex != nullptr) mnet_os_mutex_destroy(zrt_net_media::g_pass_mutex);
+      zrt_net_media::g_pass_mutex = nullptr;
+      zrt_net_media::g_pass_cond = nullptr;
+      return traced(-1, MNET_ENOMEM);
+    }
   }
   if (zrt_net_media::g_rtcp_thread == nullptr) {
     zrt_net_media::g_rtcp_thread = mnet_os_thread_create(&zrt_net_media::rtcp_task, nullptr, MNET_OS_DEFAULT_STACK);
@@ -616,6 +698,7 @@ s32 zrt_media_init() {
   o.set_red = zrt_media_set_red;
   o.set_red_count = zrt_media_set_red_count;
   o.set_uep = zrt_media_set_uep;
+  o.set_fec = zrt_media_set_fec;
   o.get_recv_statis = zrt_media_get_recv_statis;
   o.set_send_start_ts = zrt_media_set_send_start_ts;
   o.set_send_seq_number = zrt_media_set_send_seq_number;

@@ -13,7 +13,10 @@
 // The registry offers every media to this implementation first (it is
 // registered last). Lock order: the media's lock is released before the
 // list lock is taken for a switch; the RTCP thread takes the list lock for
-// reading only.
+// reading only, to collect the started instances (each with a use), and
+// sends their reports after releasing it. An instance unlinked from the
+// list is freed once no pass uses it; the media lock is released for that
+// wait.
 
 #include "common/mnet_types.h"
 #include "source/media/mnet_media.h"
@@ -36,6 +39,8 @@ struct zrt_media_ins_t {
   zrt::CZrtNetSnd* sender;
   u32 start_ts;
   u16 start_seq;
+  s32 fec_on;  // 1 while the stack's FEC is switched on through set_fec
+  s32 rtcp_users;  // RTCP passes sending this instance's report now (atomic)
 };
 
 // Registration (the media front end's start calls it): the list lock, the
@@ -74,6 +79,11 @@ s32 zrt_media_set_nack(mnet_media_t* media, BOOL32 enable, u32 mode);
 s32 zrt_media_set_red(mnet_media_t* media, BOOL32 enable, media_red_cfg_t* cfg);
 s32 zrt_media_set_red_count(mnet_media_t* media, u32 count);
 s32 zrt_media_set_uep(mnet_media_t* media, BOOL32 enable);
+// The stack's FEC on a video media: a sender sends XOR groups (107) with RS
+// parity (127) over its packets, a receiver arms its session's RS filter
+// (the XOR groups it repairs whenever they come). An audio media: 0, no
+// change. -1 when the stack refuses.
+s32 zrt_media_set_fec(mnet_media_t* media, BOOL32 enable);
 s32 zrt_media_get_recv_statis(mnet_media_t* media, netmodules_statis_t* out);
 s32 zrt_media_set_send_start_ts(mnet_media_t* media, u32 ts);
 s32 zrt_media_set_send_seq_number(mnet_media_t* media, u16 seq);

@@ -113,11 +113,22 @@ void count_received(mnet_packetizer_t* ins, zrt_rtp_ins* zi, const u8* d, s32 le
   zi->seq_valid = TRUE;
 }
 
+// The legacy video stack's own FEC packets of the stream being received:
+// its XOR groups (107, every packet of a frame once XOR FEC is on) and its
+// RS parity (127, carrying the stream's SSRC). They belong to the legacy
+// receive media, which repairs from them, so they are handed on as they
+// are instead of being dropped or moving the stream.
+bool fec_of_stream(const zrt_rtp_ins* zi, u32 p, u32 ssrc) {
+  if (!zrt_rtp_is_video_ptype(zi->recv_ptype)) return false;
+  return p == 107 || (p == 127 && ssrc == zi->remote_ssrc);
+}
+
 // Whether match_recv_rtp_impl would move the stream for this RTP packet
 // (its decision before the switch limiter).
 bool would_switch(const zrt_rtp_ins* zi, const u8* d) {
   const u32 p = d[1] & 0x7Fu;
   if (p == zi->recv_ptype || p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return false;
+  if (fec_of_stream(zi, p, zrt_rtp::rd32(d + 8))) return false;
   if (p == 127 && zrt_rtp::rd32(d + 8) == zi->remote_ssrc && zrt_rtp_is_video_ptype(zi->recv_ptype)) return false;
   return !(zrt_rtp_is_supported_ptype(p) && same_kind(p, zi->last_ptype));
 }
@@ -335,7 +346,8 @@ s32 zrt_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   if (rtcp && zi->send_enabled && mnet_is_audio_ptype(zi->send_ptype) && ins->cfg.sync_type == 1) {
     zrt_rtp_path::scan_received_report(zi, d, len);
   }
-  return ins->recvto_cb(ins->recvto_ctx, pkt, static_cast<s32>(flags));
+  // The front end hands it to the media once the instance lock is released.
+  return MNET_PKTZ_HANDUP;
 }
 
 // ---- key-frame request --------------------------------------------------------------------------
@@ -449,6 +461,7 @@ s32 match_recv_rtp_impl(zrt_rtp_ins* zi, mnet_pkt_t* pkt, u32 flags) {
   const u32 p = d[1] & 0x7Fu;
   const u32 ssrc = zrt_rtp::rd32(d + 8);
   if (p == zi->recv_ptype) return MNET_OK;
+  if (zrt_rtp_path::fec_of_stream(zi, p, ssrc)) return MNET_OK;
   if (p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return MNET_ECONSUMED;
   if (p == 127 && ssrc == zi->remote_ssrc && zrt_rtp_is_video_ptype(zi->recv_ptype)) return MNET_ECONSUMED;
   mnet_entry_t* owner = ins->owner;

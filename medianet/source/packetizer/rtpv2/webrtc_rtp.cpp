@@ -136,6 +136,17 @@ s32 EngineSetBweStatus(const ChannelRef& ch, bool on) {
   return e == nullptr ? -1 : e->SetBweStatus(ch.engine_channel(), on);
 }
 
+// The send-side loss state machine's bitrate decisions reach the
+// packetizer's notification the way a try does, the new bitrate as its
+// current value: the application's bitrate callback then follows the
+// decreases as well as the trials.
+void on_bitrate_changed(void* ctx, const webrtc::BitrateChangeInfo* change) {
+  if (change == nullptr) return;
+  mnet_pkt_bwe_try_info_t info{};
+  info.current = change->bitrate;
+  packetizer_bwe_try_cb(ctx, &info);
+}
+
 s32 enable_send_bwe(webrtc_rtp_ins* ins, bool on, u32 max, u32 min, u32 start) {
   mnet_packetizer_t* pk = ins->packetizer;
   const s32 h = pk->cfg.channel_id;
@@ -146,10 +157,16 @@ s32 enable_send_bwe(webrtc_rtp_ins* ins, bool on, u32 max, u32 min, u32 start) {
     if (on) {
       result = EngineSetBweSendBitrate(ch, max, min, start);
       if (result == 0) result = EngineSetBweStatus(ch, true);
-      if (result == 0 && ch.vic() != nullptr) ch.vic()->SetBwTryCB(&packetizer_bwe_try_cb, pk);
+      if (result == 0 && ch.vic() != nullptr) {
+        ch.vic()->SetBwTryCB(&packetizer_bwe_try_cb, pk);
+        ch.vic()->SetBitrateChangedCB(&on_bitrate_changed, pk);
+      }
     } else {
       result = EngineSetBweStatus(ch, false);
-      if (ch.vic() != nullptr) ch.vic()->SetBwTryCB(nullptr, nullptr);
+      if (ch.vic() != nullptr) {
+        ch.vic()->SetBwTryCB(nullptr, nullptr);
+        ch.vic()->SetBitrateChangedCB(nullptr, nullptr);
+      }
     }
     if (result != 0) return -1;
   }

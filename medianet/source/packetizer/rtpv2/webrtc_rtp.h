@@ -108,6 +108,9 @@ struct webrtc_rtp_recv_param_t {
   u32 pacts;            // audio timestamp step fixed in automatic mode, 0 default
   u64 last_fps_check;   // µs
   u32 freq;             // RTP clock rate, kHz
+  // Which of the 64 sequence numbers up to lastsn were counted received
+  // (bit i: lastsn - i); numbers before the stream's first count as seen.
+  u64 recv_window;
 };
 
 // The front end's bandwidth try handler as the record keeps it.
@@ -191,6 +194,10 @@ class webrtc_rtp_ins : public webrtc::MnetRtpIns {
   webrtc::ModuleRtpRtcpImpl* rtp_rtcp;  // non-null while the stack exists
   rtp_alfec_encoder* fec_encoder;
   rtp_alfec_decoder* fec_decoder;
+  // 1 while this direction's FEC coder works on SRTP-protected packets; a
+  // change drops what the coder holds, since it combines packets of one
+  // kind only.
+  u32 fec_over_srtp = 0;
   // The packet input that stands for a bound video channel.
   webrtc_rtp_vic_input vic_input;
 };
@@ -265,6 +272,11 @@ s32 match_send_rtp_impl(webrtc_rtp_ins* ins, u32 ptype, u32 nptype);
 s32 send_packet(webrtc_rtp_ins* ins, const int8_t* data, s32 len, u32 flags);
 // Tags repair packets and, when `now`, sends them; the list is emptied.
 s32 send_fec_packet(webrtc_rtp_ins* ins, mnet_pkt_list_t& list, bool now);
+// True for a crypt object that protects with SRTP. Under SRTP the ALFEC
+// encoder takes the protected media packets and the repair packets go out
+// unprotected; the receive side rebuilds protected packets and unprotects
+// them like any arrival.
+bool webrtc_rtp_is_srtp(const mnet_sec_t* sec);
 
 // ---- receive path (webrtc_rtp_recv.cpp) ------------------------------------------------
 s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags);

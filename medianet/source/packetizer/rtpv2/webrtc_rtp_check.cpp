@@ -156,6 +156,7 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
 
   rp.ssrc = hdr->ssrc;
   rp.lastsn = hdr->sequenceNumber;
+  rp.recv_window = ~0ull;
   rp.last_ts = hdr->timestamp;
   rp.last_marker = hdr->markerBit ? 1 : 0;
   rp.average_ts_per_frame = 0;
@@ -404,8 +405,25 @@ s32 update_recv_stats(webrtc_rtp_ins* ins, webrtc::RtpHeader* hdr, mnet_pkt_t* p
   }
   const u16 seq = hdr->sequenceNumber;
   if (rp.lastsn != 0 || rp.last_ts != 0) {
-    if (!webrtc::rtp_seq_newer(seq, rp.lastsn)) return MNET_OK;
-    st.lost += static_cast<s32>(static_cast<u16>(seq - rp.lastsn)) - 1;
+    if (!webrtc::rtp_seq_newer(seq, rp.lastsn)) {
+      // Older than the newest: a number counted lost when a later one came
+      // first, here after all (reordered on the way, or resent), is
+      // received and no longer lost; a repeat, or one too old to tell, is
+      // not counted.
+      const u16 back = static_cast<u16>(rp.lastsn - seq);
+      if (back != 0 && back < 64 && (rp.recv_window & (1ull << back)) == 0) {
+        rp.recv_window |= 1ull << back;
+        if (st.lost > 0) st.lost--;
+        st.count++;
+      }
+      return MNET_OK;
+    }
+    const u16 step = static_cast<u16>(seq - rp.lastsn);
+    st.lost += static_cast<s32>(step) - 1;
+    rp.recv_window = step >= 64 ? 0 : rp.recv_window << step;
+    rp.recv_window |= 1;
+  } else {
+    rp.recv_window = ~0ull;
   }
   st.count++;
   rp.lastsn = seq;

@@ -5,6 +5,15 @@
 // (repair packets end there, rebuilt packets come out of it), the payload
 // type check that may move the packetizer to another implementation, the
 // header parse and the stream checks, and then goes to the channel.
+//
+// Under SRTP a sender's repair packets combine the protected media packets
+// and are not protected themselves (webrtc_rtp_send.cpp): a repair is told
+// by its cleartext payload type and goes to the decoder as it came, the
+// decoder takes the protected bytes of every media packet that passed
+// authentication, and every packet it rebuilds is unprotected like an
+// arrival, so that authentication and the replay window decide what is
+// delivered. A repair that no decoder takes is dropped: unauthenticated
+// bytes go nowhere.
 
 #include <cstring>
 
@@ -65,6 +74,40 @@ void invert_region(u8* region, u32 len, u32 start, u32 count) {
 // which this instance no longer exists.
 s32 recv_one(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags, bool* switched);
 
+// An SRTP stream's repair packet, told by its cleartext payload type.
+bool is_clear_repair(const mnet_pkt_t* pkt) {
+  return pkt->pktz.data && pkt->pktz.datalen >= kRtpHeaderLen && (pkt->pktz.data[1] & 0x7Fu) == ALFEC_REPAIR_PT;
+}
+
+// A copy of a packet's bytes as they arrived, for the decoder once the
+// packet itself is unprotected; null when the pool is empty (the decoder
+// then misses this one source).
+mnet_pkt_t* copy_as_arrived(mnet_packetizer_t* pk, const mnet_pkt_t* pkt) {
+  mnet_mem_pool_t* pool = pk->owner ? pk->owner->recv_pkt_pool : nullptr;
+  const s32 n = pkt->pktz.datalen;
+  if (!pool || !pkt->pktz.data || n <= 0 || n > kMaxPacket) return nullptr;
+  mnet_pkt_t* c = mnet_alloc_pkt(pool, kMaxPacket);
+  if (!c) return nullptr;
+  c->ref = 1;
+  c->headroom = 0;
+  alfec_pkt_set_data(c, n, pkt->pktz.layer_ts);
+  std::memcpy(c->pktz.data, pkt->pktz.data, static_cast<size_t>(n));
+  c->flags = pkt->flags;
+  c->injected_at = pkt->injected_at;
+  std::memcpy(c->layer_fields_b, pkt->layer_fields_b, sizeof(c->layer_fields_b));
+  return c;
+}
+
+// A rebuilt packet of an SRTP stream through authentication and the replay
+// window: 0 to deliver it. A packet rebuilt from a forged or damaged repair
+// fails here; one whose original came already is dropped silently.
+s32 unprotect_rebuilt(mnet_packetizer_t* pk, mnet_pkt_t* pkt) {
+  const s32 r = sec_unprotect(pk->sec_in, pkt);
+  if (r != 0 && r != MNET_PKTZ_EDROP)
+    MNET_LOG_W(nullptr, -1, "h=%d rebuilt packet failed authentication ret = %d\n", pk->cfg.channel_id, r);
+  return r;
+}
+
 }  // namespace webrtc_rtp_recv_cpp
 
 s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
@@ -84,9 +127,26 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   const bool rtcp = webrtc::RtpHeaderReader::IsRtcp(pkt->pktz.data, pkt->pktz.datalen);
   if (rtcp) pkt->flags |= MNET_PKT_FLAG_RTCP_PKT;
 
-  if (pk->sec_in && (pkt->flags & MNET_PKT_FLAG_UNPROTECTED) == 0) {
+  const bool fec_on = pk->cfg.fec_enable && ins->fec_decoder;
+  // SRTP with repairs over the protected packets (see the top of the file).
+  // A packet handed in again after a move to this implementation is
+  // unprotected already: it is delivered, but the decoder, which works on
+  // protected packets under SRTP, does not take it.
+  const bool unprotected = (pkt->flags & MNET_PKT_FLAG_UNPROTECTED) != 0;
+  const bool srtp = !rtcp && webrtc_rtp_is_srtp(pk->sec_in);
+  const bool clear_repair = srtp && !unprotected && webrtc_rtp_recv_cpp::is_clear_repair(pkt);
+  if (!rtcp && fec_on && ins->fec_over_srtp != (srtp ? 1u : 0u)) {
+    // The decoder holds packets of the other kind.
+    ins->fec_decoder->clear_all();
+    ins->fec_over_srtp = srtp ? 1u : 0u;
+  }
+  mnet_pkt_t* as_arrived = nullptr;
+
+  if (pk->sec_in && !unprotected && !clear_repair) {
     if (!rtcp) {
+      if (srtp && fec_on) as_arrived = webrtc_rtp_recv_cpp::copy_as_arrived(pk, pkt);
       const s32 r = sec_unprotect(pk->sec_in, pkt);
+      if (r != 0) alfec_pkt_drop(as_arrived);
       if (r == MNET_PKTZ_EDROP) return r;
       if (r != 0) {
         MNET_LOG_W(nullptr, -1, "h=%d decrypt for rtp callback failed ret = %d\n", h, r);
@@ -115,7 +175,10 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   // RTP: the entry's hooks first.
   if (pk->owner) {
     const s32 r = hook_call(MNET_HOOK_RECV_PACKETIZER, pk->owner, pkt, MNET_HOOK_FILTER_PACKETIZER);
-    if (r == MNET_ECONSUMED) return r;
+    if (r == MNET_ECONSUMED) {
+      alfec_pkt_drop(as_arrived);
+      return r;
+    }
   }
 
   mnet_pkt_list_t rebuilt;
@@ -123,27 +186,41 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   s32 result = MNET_OK;
   bool switched = false;
   bool deliver = true;
-  if (pk->cfg.fec_enable && ins->fec_decoder) {
-    result = ins->fec_decoder->decode(pkt, &rebuilt);
+  if (fec_on) {
+    // Under SRTP the decoder works on the packets as they were protected.
+    mnet_pkt_t* coded = srtp && !clear_repair ? as_arrived : pkt;
+    if (srtp && unprotected) coded = nullptr;
+    if (coded) result = ins->fec_decoder->decode(coded, &rebuilt);
     if (result == MNET_ECONSUMED) {
-      // A repair packet: the decoder keeps what it needs of it.
+      // A repair packet (the decoder keeps what it needs of it), or a media
+      // packet the decoder already rebuilt and handed on.
       result = MNET_OK;
       deliver = false;
     }
   }
-  if (deliver) result = webrtc_rtp_recv_cpp::recv_one(pk, pkt, flags, &switched);
-
-  if (rebuilt.count == 0) return result;
+  alfec_pkt_drop(as_arrived);
+  if (clear_repair) deliver = false;
+  if (rebuilt.count == 0) {
+    if (deliver) result = webrtc_rtp_recv_cpp::recv_one(pk, pkt, flags, &switched);
+    return result;
+  }
+  // The rebuilt packets are older than a media packet that let them out (the
+  // stream had passed them): they go first, so the frame they finish is
+  // whole before the next one starts.
   const u32 error_bits = pk->cfg.simulate_fec_error;
   while (mnet_pkt_t* p = alfec_pkt_list_pop(&rebuilt)) {
     // Once the packetizer moved to another implementation the packets
-    // rebuilt by this instance's decoder have no stream to go to.
-    if (!switched) {
+    // rebuilt by this instance's decoder have no stream to go to. Under
+    // SRTP a rebuilt packet is delivered only once it is authenticated.
+    if (!switched && (!srtp || webrtc_rtp_recv_cpp::unprotect_rebuilt(pk, p) == 0)) {
       if (error_bits) simulate_fec_error(pk, p, error_bits);
       (void)webrtc_rtp_recv_cpp::recv_one(pk, p, flags, &switched);
     }
     alfec_pkt_drop(p);
   }
+  // A switch ends this instance; the packet goes nowhere then, as the packet
+  // that makes the switch itself does.
+  if (deliver && !switched) (void)webrtc_rtp_recv_cpp::recv_one(pk, pkt, flags, &switched);
   return MNET_OK;
 }
 

@@ -8,6 +8,15 @@
 // past the entry's send hooks and handed to the send callback, the media
 // packet before the repair packets the encoder made for it.
 //
+// Under SRTP the order of protection and FEC is the other way round: a media
+// packet is protected first and the encoder takes the protected packet, the
+// bytes that go on the wire, and its repair packets go out as the encoder
+// made them, not protected again. A repair combines ciphertexts and cleartext
+// headers, so it shows nothing the wire does not, and SRTP's packet index of
+// the media's SSRC sees the media sequence numbers only. The receiver rebuilds
+// protected packets and unprotects them like any arrival (see
+// webrtc_rtp_recv.cpp).
+//
 // About once a second the application path also puts a sender report with
 // the CNAME into the RTP header extension (element 101 of the two-byte form):
 // a receiver that sees no separate RTCP still learns the sender's NTP and RTP
@@ -201,41 +210,61 @@ void fec_encode_pkt(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, mnet_pkt_list_t* out) 
 
 void release_rest(mnet_pkt_list_t* list) { alfec_pkt_list_release(list); }
 
+// The protected copy of a packet at `send_us` in *out: 0, or the pool's
+// or the protection's code. The packet loses its reference either way.
+s32 protect_on_copy(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u64 send_us, mnet_pkt_t** out) {
+  mnet_packetizer_t* pk = ins->packetizer;
+  const s32 handle = ins->handle();
+  *out = nullptr;
+  mnet_pkt_t* copy = mnet_entry_alloc_pkt(pk->owner, kMaxPacket);
+  if (!copy) {
+    MNET_LOG_TRACE_RET(handle, MNET_ENOMEM);
+    alfec_pkt_drop(pkt);
+    return MNET_ENOMEM;
+  }
+  const s32 n = pkt->pktz.datalen;
+  copy->headroom = 0;
+  alfec_pkt_set_data(copy, n, send_us);
+  std::memcpy(copy->pktz.data, pkt->pktz.data, static_cast<size_t>(n));
+  copy->flags = pkt->flags;
+  copy->injected_at = MNET_PKT_TYPE_PACKETIZER;
+  mnet_pkt_set_frame_end(copy, mnet_pkt_frame_end(pkt));
+  const s32 r = is_rtcp_kind(pkt->flags) ? sec_protect_rtcp(pk->sec_out, copy) : sec_protect(pk->sec_out, copy);
+  alfec_pkt_drop(pkt);
+  if (r != MNET_OK) {
+    alfec_pkt_drop(copy);
+    MNET_LOG_TRACE_RET(handle, r);
+    return r;
+  }
+  *out = copy;
+  return MNET_OK;
+}
+
+// Whether a listed packet still needs the send crypt object: not when the
+// list's packets were protected before the encoder took them, and never an
+// SRTP stream's repair packet (it combines protected packets already).
+bool needs_protection(mnet_packetizer_t* pk, const mnet_pkt_t* pkt, bool protected_before) {
+  if (!pk->sec_out || protected_before) return false;
+  return !((pkt->flags & ALFEC_PKT_FLAG_REPAIR) && webrtc_rtp_is_srtp(pk->sec_out));
+}
+
 // Sends every listed packet in order at `send_us`: protected on a copy when
-// the packetizer has a send crypt object, past the entry's send hooks, to the
-// send callback. The last hook result (0 normally), or the failure that
-// ended the loop (the packets behind it are released).
-s32 _send_packets(webrtc_rtp_ins* ins, mnet_pkt_list_t* list, u64 send_us) {
+// it needs protection, past the entry's send hooks, to the send callback.
+// The last hook result (0 normally), or the failure that ended the loop
+// (the packets behind it are released).
+s32 _send_packets(webrtc_rtp_ins* ins, mnet_pkt_list_t* list, u64 send_us, bool protected_before) {
   mnet_packetizer_t* pk = ins->packetizer;
   mnet_entry_t* entry = pk->owner;
   const s32 handle = ins->handle();
   s32 result = MNET_OK;
   while (mnet_pkt_t* pkt = alfec_pkt_list_pop(list)) {
     mnet_pkt_t* out = pkt;
-    if (pk->sec_out) {
-      mnet_pkt_t* copy = mnet_entry_alloc_pkt(entry, kMaxPacket);
-      if (!copy) {
-        MNET_LOG_TRACE_RET(handle, MNET_ENOMEM);
-        alfec_pkt_drop(pkt);
-        release_rest(list);
-        return MNET_ENOMEM;
-      }
-      const s32 n = pkt->pktz.datalen;
-      copy->headroom = 0;
-      alfec_pkt_set_data(copy, n, send_us);
-      std::memcpy(copy->pktz.data, pkt->pktz.data, static_cast<size_t>(n));
-      copy->flags = pkt->flags;
-      copy->injected_at = MNET_PKT_TYPE_PACKETIZER;
-      mnet_pkt_set_frame_end(copy, mnet_pkt_frame_end(pkt));
-      const s32 r = is_rtcp_kind(pkt->flags) ? sec_protect_rtcp(pk->sec_out, copy) : sec_protect(pk->sec_out, copy);
-      alfec_pkt_drop(pkt);
+    if (needs_protection(pk, pkt, protected_before)) {
+      const s32 r = protect_on_copy(ins, pkt, send_us, &out);
       if (r != MNET_OK) {
-        alfec_pkt_drop(copy);
-        MNET_LOG_TRACE_RET(handle, r);
         release_rest(list);
         return r;
       }
-      out = copy;
     }
     out->pktz.layer_ts = send_us;
     sync_views(out);
@@ -274,7 +303,7 @@ s32 send_fec_packet(webrtc_rtp_ins* ins, mnet_pkt_list_t& list, bool now) {
     for (mnet_pkt_t* p = list.head; p; p = p->next)
       if (!is_rtcp_kind(p->flags)) packetizer_add_epid(p, entry->data_epid, FALSE, 0);
   }
-  if (now) return _send_packets(ins, &list, mnet_time_us());
+  if (now) return _send_packets(ins, &list, mnet_time_us(), false);
   return MNET_OK;
 }
 
@@ -347,17 +376,34 @@ s32 send_packet(webrtc_rtp_ins* ins, const int8_t* data, s32 len, u32 flags) {
 
   mnet_pkt_list_t repairs;
   alfec_pkt_list_init(&repairs);
-  // Retransmissions carry another SSRC and sequence space: the encoder would
-  // take them for a new stream and drop the block it has open.
-  if (!rtcp && !(flags & MNET_PKT_FLAG_RETRANSMIT)) fec_encode_pkt(ins, pkt, &repairs);
+  // Retransmissions stay out of the encoder: it took their packets the first
+  // time (or they carry another SSRC), and out of order they would end the
+  // block it has open.
+  const bool encode = !rtcp && !(flags & MNET_PKT_FLAG_RETRANSMIT) && ins->fec_encoder;
+  // Under SRTP the encoder takes the packet as it goes on the wire.
+  const bool protect_first = encode && webrtc_rtp_is_srtp(pk->sec_out);
+  if (encode && ins->fec_over_srtp != (protect_first ? 1u : 0u)) {
+    // The open block holds packets of the other kind.
+    ins->fec_encoder->clear_source_cache();
+    ins->fec_over_srtp = protect_first ? 1u : 0u;
+  }
+  if (protect_first) {
+    const s32 r = protect_on_copy(ins, pkt, now_us, &pkt);
+    if (r != MNET_OK) return r;
+  }
+  if (encode) fec_encode_pkt(ins, pkt, &repairs);
   send_fec_packet(ins, repairs, false);
 
   mnet_pkt_list_t all;
   alfec_pkt_list_init(&all);
   alfec_pkt_list_append(&all, pkt);
   while (mnet_pkt_t* r = alfec_pkt_list_pop(&repairs)) alfec_pkt_list_append(&all, r);
-  const s32 r = _send_packets(ins, &all, now_us);
+  const s32 r = _send_packets(ins, &all, now_us, protect_first);
   return r == MNET_OK ? len : r;
+}
+
+bool webrtc_rtp_is_srtp(const mnet_sec_t* sec) {
+  return sec && sec->pkt && sec->pkt->head.type == MNET_CRYPT_PKT_SRTP;
 }
 
 // ---- transport operations of the record -----------------------------------------------------

@@ -103,6 +103,10 @@ struct Session {
   }
 };
 
+// Packets behind the newest one that may still arrive (or be sent again)
+// once; the engine keeps 5000 sent video packets for retransmission.
+constexpr unsigned long kReplayWindow = 8192;
+
 struct State {
   bool send = false;
   Profile rtp;
@@ -128,8 +132,12 @@ s32 Ready(State* st, Session* ses, mnet_sec_key_t* key, bool rtcp) {
     pol.rtcp = st->rtcp.policy;
     pol.ssrc.type = st->send ? ssrc_any_outbound : ssrc_any_inbound;
     pol.key = bytes;
-    pol.window_size = 128;
-    // The sender may send a packet again (retransmission of the same bytes).
+    // The sender may send a packet again (retransmission of the same
+    // bytes), and a retransmission comes as late as the sender's history of
+    // sent packets reaches (thousands of packets of a video stream): both
+    // sides keep a replay window that long, or the sender could not protect
+    // the copy and the receiver would drop it as too old.
+    pol.window_size = kReplayWindow;
     pol.allow_repeat_tx = st->send ? 1 : 0;
     if (srtp_create(&ses->s, &pol) != srtp_err_status_ok) {
       ses->s = nullptr;

@@ -15,6 +15,7 @@ FrameBuffer::FrameBuffer(const FrameBuffer& rhs)
       _counted(rhs._counted),
       _session(rhs._traceId),
       _retransmittedPackets(rhs._retransmittedPackets),
+      _recoveredPackets(rhs._recoveredPackets),
       _firstArrivalMs(rhs._firstArrivalMs),
       _latestArrivalMs(rhs._latestArrivalMs),
       _latestNonRtxArrivalMs(rhs._latestNonRtxArrivalMs) {
@@ -94,6 +95,8 @@ InsertResult FrameBuffer::InsertPacket(const VideoPacket& packet, int64_t now_ms
   _latestArrivalMs = now_ms;
   if (retransmitted) {
     ++_retransmittedPackets;
+  } else if (packet.fecRecovered) {
+    ++_recoveredPackets;
   } else {
     _latestNonRtxArrivalMs = now_ms;
   }
@@ -149,6 +152,7 @@ void FrameBuffer::ClearFrame() {
   _counted = false;
   _payloadType = 0;
   _retransmittedPackets = 0;
+  _recoveredPackets = 0;
   _firstArrivalMs = -1;
   _latestArrivalMs = -1;
   _latestNonRtxArrivalMs = -1;

@@ -93,6 +93,9 @@ class FrameBuffer : public VCMEncodedFrame {
   int64_t LatestArrivalMs() const { return _latestArrivalMs; }
   int64_t LatestNonRtxArrivalMs() const { return _latestNonRtxArrivalMs; }
   uint16_t RetransmittedPackets() const { return _retransmittedPackets; }
+  // Packets the receiver rebuilt with its FEC: their arrival time is when the
+  // repair block completed, not when the network delivered them.
+  uint16_t RecoveredPackets() const { return _recoveredPackets; }
   void SetCounted() { _counted = true; }
   bool IsCounted() const { return _counted; }
   int32_t TraceId() const { return _traceId; }
@@ -104,6 +107,7 @@ class FrameBuffer : public VCMEncodedFrame {
   bool _counted = false;
   SessionInfo _session;
   uint16_t _retransmittedPackets = 0;
+  uint16_t _recoveredPackets = 0;
   int64_t _firstArrivalMs = -1;
   int64_t _latestArrivalMs = -1;
   int64_t _latestNonRtxArrivalMs = -1;

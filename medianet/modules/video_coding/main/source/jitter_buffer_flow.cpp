@@ -504,8 +504,14 @@ void JitterBuffer::ReportFrameToEstimator(FrameBuffer* frame, bool incomplete) {
                           "estimate was %u",
              frame->TimeStamp(), static_cast<int>(frame->SessionFrameKind()), frame->SizeBytes(),
              LowWord32(frame->LatestArrivalMs()), JitterEstimateMs(kTraceDebug, false));
-  const int64_t wall_clock = frame->RetransmittedPackets() > 0 ? frame->LatestNonRtxArrivalMs()
-                                                                : frame->LatestArrivalMs();
+  // The network's delay is measured by the packets it delivered on their
+  // first way: a retransmission arrives a round trip late, and a packet
+  // rebuilt by FEC when its repair block completed (up to the block's delay
+  // later). Either would be held by the estimator as jitter and raise the
+  // playout delay for as long as it keeps its largest sample.
+  const int64_t wall_clock = frame->RetransmittedPackets() > 0 || frame->RecoveredPackets() > 0
+                                 ? frame->LatestNonRtxArrivalMs()
+                                 : frame->LatestArrivalMs();
   if (wall_clock >= 0) FeedFrameDelay(wall_clock, frame->TimeStamp(), frame->SizeBytes(), incomplete);
 }
 

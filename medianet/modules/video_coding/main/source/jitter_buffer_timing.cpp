@@ -548,7 +548,9 @@ void JitterBuffer::LogPoolStatus() const {
 
 void JitterBuffer::SetPeerTagsRtx(bool tagged) {
   if (tagged && !peer_tags_rtx_) {
-    Trace::Add(kTraceError, kTraceVideoCoding, TraceId(), "JB Peer: RTX packet is tagged");
+    // A peer that tags its retransmissions is the normal case; it changes
+    // how their arrivals are timed, as the keyframe tag does.
+    Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Peer: RTX packet is tagged");
     peer_tags_rtx_ = true;
   }
 }

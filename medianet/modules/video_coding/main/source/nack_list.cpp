@@ -104,8 +104,14 @@ bool NackList::UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms, in
         rtx->AddAnsweredNack(nack_on(), seq_num, it->second);
       }
     }
+    // The delay learns how late the network delivers a missing number (a
+    // reordered packet or an answered request). A packet rebuilt by the FEC
+    // decoder comes when its repair block is complete, up to the block's
+    // longest wait later: taken as a late delivery it would raise the
+    // reorder allowance of the jitter estimate by several rounds, held by
+    // the slow decay for the rest of the stream.
     const int64_t waited = now_ms - it->second.created_ms;
-    if (waited <= nack_list_cc::kOutOfOrderWindowMs) {
+    if (fec_recovered != 1 && waited <= nack_list_cc::kOutOfOrderWindowMs) {
       const double d = static_cast<double>(waited);
       const double decayed = static_cast<double>(out_of_order_jitter_delay_ms_) * nack_list_cc::kOutOfOrderDecay;
       out_of_order_jitter_delay_ms_ = static_cast<float>(decayed > d ? decayed : d);
