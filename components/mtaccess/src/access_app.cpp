@@ -23,6 +23,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/keyahead.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -167,6 +168,8 @@ int MtAccessStart(void* startParam) {
       MtConnectKernelNode(kMdlAccess, "[MtAccessStart]Connect to kernel failed!", /*keepNode=*/false) != 1) {
     return 0;
   }
+  // The first handshake's key is under way before any session can ask.
+  MtAccessPrepareKeys();
   RegCommands();
   mtUtilsInit(mtPrintf);
   ZurNodeOpenApp(MT_ACCESS_APPID);  // the one way in for sessions of other processes
@@ -179,10 +182,17 @@ int MtAccessStart(void* startParam) {
   return 1;
 }
 
+void MtAccessPrepareKeys() {
+  if (!MtAccessIsBusiSec()) AccessHandshakeKeys().Start();
+}
+
+void MtAccessReleaseKeys() { AccessHandshakeKeys().Stop(); }
+
 int MtAccessStop() {
   if (g_bStarted.exchange(false)) {
     // Intended: the stop reports 1 whether or not the application ended in time.
     (void)MtComponentStopApp(kAccessRow, AccessApp(), "MtAccessStop");
+    AccessHandshakeKeys().Stop();  // a generation under way is abandoned
     MT_LOG_INFO(kMdlAccess, "[MtAccessStop]...\n");
   }
   return 1;

@@ -40,6 +40,16 @@ struct TSdkInfo {
   void Reset() { *this = TSdkInfo{}; }
 };
 
+namespace MTUTILS {
+class CRsaKeyAhead;
+}
+
+// The RSA key pairs of the handshakes, each generated ahead on a thread of
+// its own: MtAccessStart begins the first, each handshake takes the one
+// ready (or waits for the one under way) and the next begins at once, so no
+// two sessions share a key. MtAccessStop abandons a generation under way.
+MTUTILS::CRsaKeyAhead& AccessHandshakeKeys();
+
 class CConnectSdkMng {
  public:
   // Process-wide table, created on first use.

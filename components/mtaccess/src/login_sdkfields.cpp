@@ -10,6 +10,7 @@
 #include "access_sdk.h"
 #include "mtaccess/mtaccess.h"
 #include "mtlog/mtlog.h"
+#include "mtutils/keyahead.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
 
@@ -31,6 +32,11 @@ uint32_t CipherKeyLen(uint32_t encType) {
 
 }  // namespace
 
+MTUTILS::CRsaKeyAhead& AccessHandshakeKeys() {
+  static MTUTILS::CRsaKeyAhead keys;
+  return keys;
+}
+
 bool CConnectSdkMng::BuildHandShakeParam(TSdkInfo* slot, mt::THandShakeParam& param) {
   if (slot == nullptr) return false;
   uint8_t pub[kSdkPriKeyMax];
@@ -47,7 +53,9 @@ bool CConnectSdkMng::BuildHandShakeParam(TSdkInfo* slot, mt::THandShakeParam& pa
     slot->encType = kEncAes;
     slot->digest = kDigMd5;
     slot->pubpritype = kPubRsa;
-    made = GenRsaKeyPair(pub, &pubLen, pri, &priLen);
+    // Made ahead, off this task: the session's first answer does not wait
+    // for a prime search.
+    made = AccessHandshakeKeys().Take(pub, &pubLen, pri, &priLen);
   }
   if (made != 1) pubLen = priLen = 0;
   param.set_enc_type(static_cast<mt::EmEncryptArithmetic>(slot->encType));

@@ -159,8 +159,10 @@ demo platform's, tools/demo/orb_demo.py):
                      the answer a failure ("success" false) keeps only its
                      "msgtype" and "confE164" besides its own members, and
                      changes no state), "drop" (no answer),
-                     "close" (close the connection instead) or "raw:TEXT"
-                     (TEXT sent as it stands instead)
+                     "close" (close the connection instead), "raw:TEXT"
+                     (TEXT sent as it stands instead) or "late:MS" (the
+                     answer as it is, MS milliseconds later: a slow server;
+                     the connection's other frames are answered meanwhile)
     send CONN TEXT   sends TEXT and a line feed on the named connections
     notify CONN MSGTYPE [OVERLAY]
                      sends the server message MSGTYPE (a "DCS_MT_..._NTF" or
@@ -321,6 +323,7 @@ class Fake:
         self.count = 0
         self.refuse = False
         self.scripts = {}  # msgtype -> [(action, always)]
+        self.late_answers = set()  # the tasks of answers held back by "late:MS"
         self.tokens = {}  # token -> user name
         self.users = {}  # user name -> {"e164", "mttype"}
         self.confs = {}  # conf E.164 -> conference
@@ -452,6 +455,14 @@ class Fake:
         if isinstance(action, str) and action.startswith("raw:"):
             await self.send(conn, action[4:])
             return
+        if isinstance(action, str) and action.startswith("late:"):
+            LOG.info("script: %s answered %s ms late", msgtype, action[5:])
+            # The task is kept until it ends (the loop holds only a weak reference).
+            task = asyncio.get_running_loop().create_task(
+                self.answer_late(conn, answer, commit, int(action[5:]) / 1000.0))
+            self.late_answers.add(task)
+            task.add_done_callback(self.late_answers.discard)
+            return
         if isinstance(action, dict):
             if action.get("success") is False and answer.get("success") is not False:
                 # A refusal carries what a server's refusal carries.
@@ -461,15 +472,24 @@ class Fake:
                     answer.pop(key, None)
                 else:
                     answer[key] = value
+        await self.send_answer(conn, answer, commit)
+
+    def received_count(self, msgtype=None):
+        return self.frames if msgtype is None else self.frames_of.get(msgtype, 0)
+
+    async def answer_late(self, conn, answer, commit, seconds):
+        """An answer held back by a "late:MS" script: sent, with its notices, once the time is up."""
+        await asyncio.sleep(seconds)
+        await self.send_answer(conn, answer, commit)
+
+    async def send_answer(self, conn, answer, commit):
+        """The answer sent; unless it is a refusal, its change is committed first and its notices follow it."""
         notices = []
         if answer.get("success") is not False and commit is not None:
             notices = commit() or []
         await self.send(conn, write_json(answer))
         for target, notice in notices:
             await self.send(target, write_json(notice))
-
-    def received_count(self, msgtype=None):
-        return self.frames if msgtype is None else self.frames_of.get(msgtype, 0)
 
     def take_script(self, msgtype):
         rules = self.scripts.get(msgtype)
@@ -1346,6 +1366,10 @@ class Fake:
             if rest.endswith(" always"):
                 rest, always = rest[: -len(" always")], True
             if rest in ("drop", "close") or rest.startswith("raw:"):
+                action = rest
+            elif rest.startswith("late:"):
+                if not rest[5:].isdigit() or int(rest[5:]) > 120000:
+                    return "ERR late:MS takes 0 to 120000 milliseconds"
                 action = rest
             else:
                 try:

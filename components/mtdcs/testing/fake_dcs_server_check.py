@@ -309,6 +309,27 @@ class FakeDcsCheck(unittest.TestCase):
         self.assertEqual(control(self.server.control_port, "pictures"), (["0"], "OK"))
         self.assertNotIn("Traceback", self.log())
 
+    def test_a_late_answer_comes_after_the_answers_asked_for_later(self):
+        async def body():
+            alice, bob, board = await self.two_members()
+            port = self.server.control_port
+            for bad in ("late:", "late:x", "late:-5", "late:120001"):
+                self.assertTrue(control(port, f"script MT_DCS_GET_ALLWHITEBOARD_REQ {bad}")[1].startswith("ERR"))
+            self.assertEqual(control(port, "script MT_DCS_GET_ALLWHITEBOARD_REQ late:400")[1], "OK")
+            await alice.conf.send(json.dumps({"msgtype": "MT_DCS_GET_ALLWHITEBOARD_REQ", "confE164": CONF}))
+            # The connection answers what is asked meanwhile; the board list is not there yet.
+            users = await alice.in_conf("MT_DCS_GET_USERLIST_REQ")
+            self.assertTrue(users["success"], users)
+            self.assertNotIn("DCS_MT_GET_ALLWHITEBOARD_RSP", [got.get("msgtype") for got in alice.inbox])
+            late = await alice.notice("DCS_MT_GET_ALLWHITEBOARD_RSP")
+            self.assertEqual(late["whiteboardlist"], [board])
+            # The script was for one answer: the next comes at once.
+            self.assertEqual((await alice.in_conf("MT_DCS_GET_ALLWHITEBOARD_REQ"))["whiteboardlist"], [board])
+            await alice.close()
+            await bob.close()
+        run(body())
+        self.assertIn("answered 400 ms late", self.log())
+
     def test_wrong_password_and_unknown_user_are_refused(self):
         async def body():
             for account in ({"user": "bob", "password": ALICE["password"]}, {"user": "carol", "password": "x"}):

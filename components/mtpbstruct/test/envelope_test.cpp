@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <google/protobuf/message.h>
@@ -152,6 +154,48 @@ TEST(Envelope, PortRecordIsFoundUnderItsOwnPackage) {
   EXPECT_EQ(port->GetDescriptor()->file()->name(), "port.proto");
   EXPECT_EQ(port->GetDescriptor()->file()->package(), "mt.port");
   EXPECT_EQ(MtMsgCreateByTypeName("mt.TPort"), nullptr);
+}
+
+// Records made by name are looked up again and again (every body received):
+// a name asked for again, from another thread, or as a view into a longer
+// text, still gives the schema's own prototype, and a name that is not
+// registered stays unknown however often it is asked for.
+TEST(Envelope, NamesAskedAgainGiveTheSamePrototypeAndUnknownOnesStayUnknown) {
+  const std::string text = "mt.TMsgHeader|mt.TMessage|mt.port.TPort|mt.TPort|mt.TMsgHeade";
+  struct Case {
+    std::string_view name;
+    const pb::Message* prototype;
+  };
+  const std::string_view all(text);
+  const Case cases[] = {
+      {all.substr(0, 13), &mt::TMsgHeader::default_instance()},
+      {all.substr(14, 11), &mt::TMessage::default_instance()},
+      {all.substr(26, 13), nullptr},  // checked below by its package
+      {all.substr(40, 7), nullptr},   // the port record is not in package mt
+      {all.substr(48), nullptr},      // a cut name
+      {all.substr(0, 12), nullptr},   // the same cut, inside a registered name
+      {std::string_view(), nullptr},
+  };
+  auto lookUpAll = [&](std::vector<const pb::Message*>& out) {
+    for (int round = 0; round < 3; ++round) {
+      for (const Case& c : cases) out.push_back(MtMsgPrototypeByTypeName(c.name));
+    }
+  };
+  std::vector<const pb::Message*> here;
+  std::vector<const pb::Message*> there;
+  lookUpAll(here);
+  std::thread other([&] { lookUpAll(there); });
+  other.join();
+  ASSERT_EQ(here.size(), there.size());
+  const pb::Message* port = MtMsgPrototypeByTypeName("mt.port.TPort");
+  ASSERT_NE(port, nullptr);
+  for (size_t i = 0; i < here.size(); ++i) {
+    const Case& c = cases[i % std::size(cases)];
+    const pb::Message* expected = c.name == "mt.port.TPort" ? port : c.prototype;
+    EXPECT_EQ(here[i], expected) << "'" << c.name << "', round " << i / std::size(cases);
+    EXPECT_EQ(there[i], expected) << "'" << c.name << "' on another thread";
+  }
+  EXPECT_EQ(MtMsgCreateByTypeName(all.substr(0, 13))->GetDescriptor(), mt::TMsgHeader::descriptor());
 }
 
 TEST(Envelope, BufferOfExactlyTheEncodedSize) {

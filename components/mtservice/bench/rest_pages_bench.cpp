@@ -43,18 +43,17 @@ CMtMsg RestPagesPage(std::string_view name) {
   return msg;
 }
 
-// Sends the batches from `from`, runs the bus after each and checks that
-// `to` got every page; the seconds it took (negative on a loss).
-double RestPagesRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbustest::FakePeer& to,
-                     const CMtMsg& page) {
+// Sends one batch from `from`, runs the bus and checks that `to` got every
+// page; the seconds it took (negative on a loss).
+double RestPagesBatch(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbustest::FakePeer& to,
+                      const CMtMsg& page) {
   const auto start = RestPagesClock::now();
-  for (int b = 0; b < kRestPagesBatches; ++b) {
-    for (int i = 0; i < kRestPagesBatch; ++i) from.Send(page);
-    bus.RunUntilIdle();
-    if (to.Pending() != static_cast<size_t>(kRestPagesBatch)) return -1;
-    to.Clear();
-  }
-  return std::chrono::duration<double>(RestPagesClock::now() - start).count();
+  for (int i = 0; i < kRestPagesBatch; ++i) from.Send(page);
+  bus.RunUntilIdle();
+  const double seconds = std::chrono::duration<double>(RestPagesClock::now() - start).count();
+  if (to.Pending() != static_cast<size_t>(kRestPagesBatch)) return -1;
+  to.Clear();
+  return seconds;
 }
 
 void BM_RestPagesBridgeAgainstDirect(benchmark::State& state) {
@@ -95,15 +94,22 @@ void BM_RestPagesBridgeAgainstDirect(benchmark::State& state) {
 
   double bridgeSeconds = 0;
   double directSeconds = 0;
+  // The two roads take turns batch by batch: every handler step waits for a
+  // task's wake-up, whose cost follows the machine's load from one moment
+  // to the next, and roads timed seconds apart would differ by that too.
+  bool lost = false;
   for (auto _ : state) {
-    const double b = RestPagesRoad(fx.Bus(), rest, asker, viaBridge);
-    const double d = RestPagesRoad(fx.Bus(), sender, asker, direct);
-    if (b < 0 || d < 0) {
+    for (int b = 0; b < kRestPagesBatches && !lost; ++b) {
+      const double viaBridgeSeconds = RestPagesBatch(fx.Bus(), rest, asker, viaBridge);
+      const double directBatchSeconds = RestPagesBatch(fx.Bus(), sender, asker, direct);
+      lost = viaBridgeSeconds < 0 || directBatchSeconds < 0;
+      bridgeSeconds += viaBridgeSeconds;
+      directSeconds += directBatchSeconds;
+    }
+    if (lost) {
       state.SkipWithError("a page was lost");
       break;
     }
-    bridgeSeconds += b;
-    directSeconds += d;
   }
   const double perRoad = static_cast<double>(state.iterations()) * kRestPagesBatch * kRestPagesBatches;
   if (bridgeSeconds > 0 && directSeconds > 0) {

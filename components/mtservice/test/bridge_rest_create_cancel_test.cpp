@@ -3,7 +3,8 @@
 // the cancel, so the next call is not set idle and the cancelled asker gets
 // no late answer; a result that arrives during a call neither hands its
 // conference id to call control (the call's record and conference number
-// stay) nor ends the call: it is dropped with a log line.
+// stay) nor ends the call: its asker, when still waiting, gets it, else it
+// is dropped with a log line.
 
 #include <gtest/gtest.h>
 
@@ -85,16 +86,21 @@ TEST(BridgeRestCreateCancel, TimeoutDuringACallLeavesItAndAnswersNobody) {
 // A late result during a call, after a cancel or with a creation overtaken
 // by call control, success or failure: dropped and logged.
 TEST(BridgeRestCreateCancel, LateResultDuringACallChangesNeitherTheCallNorItsRecord) {
+  // A creation still waiting for its result is answered, whatever call
+  // control did meanwhile (the created conference may call in before the
+  // result, and call control accepts it); a cancelled one is not.
   struct Case {
     const char* name;
     bool cancelled;
+    mt::EmMtCallState during;
     uint32_t errorid;
   };
   const Case cases[] = {
-      {"success after a cancel", true, 1000},
-      {"failure after a cancel", true, 1001},
-      {"success while call control places a call", false, 1000},
-      {"failure while call control places a call", false, 1001},
+      {"success after a cancel", true, mt::emCallMCC, 1000},
+      {"failure after a cancel", true, mt::emCallMCC, 1001},
+      {"success while call control places a call", false, mt::emCallMCC, 1000},
+      {"failure while call control places a call", false, mt::emCallMCC, 1001},
+      {"success after the created conference called in", false, mt::emCallAccepted, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +108,7 @@ TEST(BridgeRestCreateCancel, LateResultDuringACallChangesNeitherTheCallNorItsRec
     auto req = RestCancelCreate(f);
     ASSERT_TRUE(req.Found());
     if (c.cancelled) RestCancelHangup(f);
-    f.call->EnterCallState(mt::emCallMCC);
+    f.call->EnterCallState(c.during);
     const mt::TString confBefore = f.call->m_tConfE164;
 
     svctest::ServiceLogCapture log(f.env.Fixture().Base() + "/rest_create_cancel_late.log");
@@ -111,18 +117,25 @@ TEST(BridgeRestCreateCancel, LateResultDuringACallChangesNeitherTheCallNorItsRec
     const mt::TString meetingId = mtpbtest::Str("meeting-late");
     f.env.rest.Reply(req, ev::Ev_MT_RestCreateConference_Rsp, {info, confId, meetingId});
     f.env.Bus().RunUntilIdle();
-    EXPECT_EQ(f.State(), mt::emCallMCC);
+    if (!c.cancelled) {
+      RestCreateEnv::ExpectAnswer(f.env.A(), ev::Ev_MT_BLL_RestCreateConference_Rsp, {info, confId, meetingId});
+    }
+    EXPECT_EQ(f.State(), c.during);
     EXPECT_EQ(f.call->m_tConfE164.value(), confBefore.value());
     f.records.ExpectNothingElse();  // the call history is not rewritten
     f.env.A().ExpectNothingElse();
     f.env.B().ExpectNothingElse();
+    // Answered once: the creation's wait is over, no time-out follows.
+    f.env.Bus().AdvanceBy(kRestCancelWait);
+    f.env.A().ExpectNothingElse();
+    EXPECT_EQ(f.State(), c.during);
     log.Stop();
     const std::string text = log.Text();
     EXPECT_NE(text.find("[CMtServiceRestHandler::OnRestCreateConferenceRsp] result errorid " +
                         std::to_string(c.errorid) + ", call state "),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("no creation waits, dropped"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no creation waits, dropped") != std::string::npos, c.cancelled) << text;
     EXPECT_EQ(text.find("[CMtCall::SetCreateJoinParam]"), std::string::npos) << text;
   }
 }

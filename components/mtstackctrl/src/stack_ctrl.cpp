@@ -205,6 +205,9 @@ std::atomic<const char*> g_failedStep{nullptr};
 // applications is of no use to anyone, so the start ends at the first of
 // them that fails rather than going on and reporting success.
 const char* BringUpComponents(void* startParam, const mt::TTerminalInfo* info) {
+  // The gateway's first hand-shake key takes a while to make: it is made
+  // beside the steps before the gateway.
+  MtAccessPrepareKeys();
   Step("StartMtSysCtrl", "InitDSS");
   const uint16_t dssPort = InitDataStore();
   MtSysCtrlSetPorts(dssPort, 0);  // the RPC server starts after the configuration service
@@ -291,6 +294,9 @@ int StopMtSysCtrl() {
   if (MtSecureStop() != 1) result = 0;
   Step("StopMtSysCtrl", "MtServiceStop");
   if (MtServiceStop() != 1) result = 0;
+  // The gateway itself stays, as ever; the thread making its next
+  // hand-shake key ends with the stack (begun again by the next start).
+  MtAccessReleaseKeys();
   if (result != 1) MT_LOG_ERROR(kMdl, "[StopMtSysCtrl] an application did not end in time!");
   // Last, so that the stops above are in the log too.
   Step("StopMtSysCtrl", "mtLogStop");

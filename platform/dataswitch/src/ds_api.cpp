@@ -199,7 +199,7 @@ uint64_t dsApiStatFlags() {
 // in the instance record while the caller holds its semaphore.
 uint32_t dsApiStatQuery(int32_t idx, TDSCommand* cmd, TDSStatis* out1, TDSStatis* out2) {
   if (!dsTakeInstSem(idx)) return 0;
-  CSockSwitch* inst = &g_dsInst[idx];
+  CSockSwitch* inst = &DsInstances()[idx];
   inst->statOutSrc = out1;
   inst->statOutDst = out2;
   const uint32_t result = dsSendCmdHeld(idx, cmd);

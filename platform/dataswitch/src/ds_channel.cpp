@@ -119,7 +119,7 @@ constexpr TDSChanTexts kDsPauseTexts = {
 uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataExt* ext,
                       TDSBindRtpDstInfo** pauseOut) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES) || cmd == nullptr) return 0;
-  CSockSwitch* inst = &g_dsInst[instIdx];
+  CSockSwitch* inst = &DsInstances()[instIdx];
   const TDSChanTexts& tx = pauseOut ? kDsPauseTexts : kDsSetCmdTexts;
   const int32_t sock = inst->chanCaller;
   const int32_t timeoutMs = g_dsCmdTimeoutMs;
@@ -219,7 +219,7 @@ uint32_t dsChanSendHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* 
   if (cmd->cmd == DSCMD_DESTORY && !pauseOut) {
     // The task has stopped (SetCmd waited for it); the callers' end is ours
     // to close, and the slot is free.
-    CSockSwitch* inst = &g_dsInst[instIdx];
+    CSockSwitch* inst = &DsInstances()[instIdx];
     dsCloseSock(&inst->chanCaller);
     inst->m_Id = -1;
   }

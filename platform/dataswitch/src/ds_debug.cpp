@@ -22,7 +22,7 @@ namespace {
 
 unsigned long long dsDbgU64(uint64_t v) { return static_cast<unsigned long long>(v); }
 
-bool dsDbgInstExists(int32_t idx) { return g_dsInst[idx].m_Id != -1; }
+bool dsDbgInstExists(int32_t idx) { return DsInstances()[idx].m_Id != -1; }
 
 // ---- pieces of the dump -------------------------------------------------------------
 
@@ -284,8 +284,8 @@ int dsDbgCmd_dsstep() {
     if (!dsDbgInstExists(static_cast<int32_t>(i))) continue;
     any = true;
     // The command channel is a local pair: no address, the pair's mark as port.
-    dsScreenPrint("ds step:%d ds ip:%x ds port:%d\n", static_cast<int>(g_dsInst[i].cmdStep), 0u,
-                  static_cast<int>(g_dsInst[i].InterUdpPort));
+    dsScreenPrint("ds step:%d ds ip:%x ds port:%d\n", static_cast<int>(DsInstances()[i].cmdStep), 0u,
+                  static_cast<int>(DsInstances()[i].InterUdpPort));
   }
   if (!any) dsScreenPrint("ds step:%d ds ip:%x ds port:%d\n", 0, 0u, 0);
   return 0;
@@ -366,7 +366,7 @@ int dsDbgCmd_dssock() {
   for (uint32_t i = 0; i < DS_MAX_INSTANCES; ++i) {
     if (!dsDbgInstExists(static_cast<int32_t>(i))) continue;
     const int taken = dsTakeInstSem(static_cast<int32_t>(i));
-    for (const TDSRcvGrp& g : g_dsInst[i].grps) {
+    for (const TDSRcvGrp& g : DsInstances()[i].grps) {
       if (g.inUse) dsPrintGrpSock(&g.sock);
     }
     if (taken) dsGiveInstSem(static_cast<int32_t>(i));
@@ -477,7 +477,7 @@ int dsDbgCmd_dshr(intptr_t enOrSkipArg, intptr_t intervalArg, intptr_t filterArg
     return 0;
   }
   for (uint32_t i = 0; i < DS_MAX_INSTANCES; ++i) {
-    g_dsInst[i].statIntervalMs = interval;
+    DsInstances()[i].statIntervalMs = interval;
     dsScreenPrint("[dshr]ds:%u, interval:%u\n", i + 1, interval);
   }
   return 0;
@@ -690,7 +690,7 @@ void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep) {
 
 void RcvRules(int32_t instIdx, int32_t number) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return;
-  CSockSwitch& inst = g_dsInst[instIdx];
+  CSockSwitch& inst = DsInstances()[instIdx];
   dsScreenPrint("\t=============================================\n");
   dsScreenPrint("\t=            Data Switch %-4d               =\n", static_cast<int>(number));
   dsScreenPrint("\t=============================================\n");
@@ -779,7 +779,7 @@ void dsDumpAllRules() {
       // The instance's task may change its containers: hold its semaphore
       // so that no command runs while it is printed.
       const int taken = dsTakeInstSem(i);
-      const CSockSwitch& inst = g_dsInst[i];
+      const CSockSwitch& inst = DsInstances()[i];
       // The command channel and the inter-instance pair are local socket
       // pairs: their descriptors stand where the ports were.
       dsScreenPrint("\nDS[%d] CmdChannel[%d/%d] InterChannel[%d/%d] InterUdpPort[%d]\n", i + 1, inst.chanTask,

@@ -314,7 +314,7 @@ void dsEpAttrUnpool(DsPool<T>& pool, TDSNetAddr* ep, T* TDSNetAddr::*ptr, uint32
 
 int dsNetAddrCopyPooled(int32_t instIdx, const TDSNetAddr* ep, TDSNetAddr* out) {
   if (ep == nullptr || out == nullptr || instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return 0;
-  CSockSwitch& in = g_dsInst[instIdx];
+  CSockSwitch& in = DsInstances()[instIdx];
   const TDSNetAddr e = *ep;  // ep and out may be the same record
   *out = TDSNetAddr{};
   out->id = e.id;
@@ -339,7 +339,7 @@ int dsNetAddrCopyPooled(int32_t instIdx, const TDSNetAddr* ep, TDSNetAddr* out) 
 
 void dsFreeNetAddrAttrsPooled(int32_t instIdx, TDSNetAddr* ep) {
   if (ep == nullptr || instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return;
-  CSockSwitch& in = g_dsInst[instIdx];
+  CSockSwitch& in = DsInstances()[instIdx];
   dsEpAttrUnpool(in.fixSsrcPool, ep, &TDSNetAddr::ptFixSsrcAttr, DS_EP_FIXSSRC);
   dsEpAttrUnpool(in.frameCbPool, ep, &TDSNetAddr::ptFrameCbAttr, DS_EP_FRAMECB);
   dsEpAttrUnpool(in.fixPtPool, ep, &TDSNetAddr::ptFixPtAttr, DS_EP_FIXPT);

@@ -20,7 +20,6 @@ uint32_t g_dsMaxTargets = DS_MAX_SWITCH_TARGETS;
 int32_t g_dsCmdTimeoutMs = 10000;
 volatile uint32_t g_dsInitialized = 0;
 volatile uint32_t g_dsSn = 0;
-CSockSwitch g_dsInst[DS_MAX_INSTANCES];
 ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES] = {};
 ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES] = {};
 
@@ -129,7 +128,7 @@ int dsInstStart(CSockSwitch* inst) {
 
   // A stop the last life of the slot gave and nobody took (a lost channel)
   // would end this life's destroy wait early.
-  ZurSemHandle stopSem = g_dsStopSem[inst - g_dsInst];
+  ZurSemHandle stopSem = g_dsStopSem[inst - DsInstances()];
   while (ZurSemTakeByTime(stopSem, 0) == 1) {
   }
 
@@ -186,7 +185,7 @@ int32_t dsCreate() {
   const int32_t no = dsAllocInstNo();
   if (no < 1 || no > static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
   const int32_t i = no - 1;
-  CSockSwitch* inst = &g_dsInst[i];
+  CSockSwitch* inst = &DsInstances()[i];
 
   ZurSemTake(g_dsInstSem[i]);
   inst->m_Id = i;
@@ -202,7 +201,7 @@ int32_t dsCreate() {
 
 bool dsInstLive(int32_t instIdx) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES) || !g_dsInitialized) return false;
-  const CSockSwitch& inst = g_dsInst[instIdx];
+  const CSockSwitch& inst = DsInstances()[instIdx];
   return inst.m_Id == instIdx && __atomic_load_n(&inst.running, __ATOMIC_ACQUIRE) &&
          !__atomic_load_n(&inst.exitFlag, __ATOMIC_ACQUIRE) && inst.chanCaller >= 0;
 }
@@ -210,7 +209,7 @@ bool dsInstLive(int32_t instIdx) {
 int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES) || msg == nullptr) return -1;
   std::shared_lock<std::shared_mutex> lock(g_dsInterLock[instIdx]);
-  const CSockSwitch& inst = g_dsInst[instIdx];
+  const CSockSwitch& inst = DsInstances()[instIdx];
   if (!__atomic_load_n(&inst.running, __ATOMIC_ACQUIRE) || inst.interPeer < 0) {
     errno = ENOTCONN;
     return -1;
@@ -219,7 +218,7 @@ int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags) {
 }
 
 void dsInstCloseInterPeer(CSockSwitch* inst) {
-  const auto idx = static_cast<size_t>(inst - g_dsInst);
+  const auto idx = static_cast<size_t>(inst - DsInstances());
   if (idx >= DS_MAX_INSTANCES) return;
   std::unique_lock<std::shared_mutex> lock(g_dsInterLock[idx]);
   dsCloseSock(&inst->interPeer);
@@ -250,17 +249,17 @@ uint32_t dsReleaseAllLocks() {
 
 uint32_t dsIsInstActive(int32_t DsId) {
   if (DsId < 1 || DsId > static_cast<int32_t>(DS_MAX_INSTANCES)) return 0;
-  return __atomic_load_n(&g_dsInst[DsId - 1].running, __ATOMIC_ACQUIRE) ? 1 : 0;
+  return __atomic_load_n(&DsInstances()[DsId - 1].running, __ATOMIC_ACQUIRE) ? 1 : 0;
 }
 
 uint64_t dsGetTotalRecvBytes() {
   uint64_t sum = 0;
-  for (auto& inst : g_dsInst) sum += __atomic_load_n(&inst.recvBytes, __ATOMIC_RELAXED);
+  for (auto& inst : DsInstances()) sum += __atomic_load_n(&inst.recvBytes, __ATOMIC_RELAXED);
   return sum;
 }
 
 uint64_t dsGetTotalSendBytes() {
   uint64_t sum = 0;
-  for (auto& inst : g_dsInst) sum += __atomic_load_n(&inst.sendBytes, __ATOMIC_RELAXED);
+  for (auto& inst : DsInstances()) sum += __atomic_load_n(&inst.sendBytes, __ATOMIC_RELAXED);
   return sum;
 }

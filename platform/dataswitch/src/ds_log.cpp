@@ -195,7 +195,7 @@ void dsInitModule() {
   g_dsPinholeFilterTable[102] = 1;
   dsLog(DS_LOG_SYS, "TDSCommand sizeof[%d]\n", static_cast<int>(sizeof(TDSCommand)));  // the log, not the terminal
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  for (auto& inst : g_dsInst) {
+  for (auto& inst : DsInstances()) {
     inst.recvBytes = 0;
     inst.sendBytes = 0;
   }

@@ -30,7 +30,7 @@ static void dsSendStatDrop(TDSStatRec* rec, uint16_t TDSStatis::*counter) {
 }
 
 static CSockSwitch* dsSendInst(int32_t instIdx) {
-  return instIdx >= 0 && instIdx < static_cast<int32_t>(DS_MAX_INSTANCES) ? &g_dsInst[instIdx] : nullptr;
+  return instIdx >= 0 && instIdx < static_cast<int32_t>(DS_MAX_INSTANCES) ? &DsInstances()[instIdx] : nullptr;
 }
 
 // The three places a copy's drops, errors and sends are counted in.

@@ -259,7 +259,7 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
   if (req->dst) dsNetAddrToCmd(req->dst, &cmd.Dst);
   const int32_t idx = static_cast<int32_t>(instIdx);
   if (!dsTakeInstSem(idx)) return 0;
-  CSockSwitch& inst = g_dsInst[instIdx];
+  CSockSwitch& inst = DsInstances()[instIdx];
   inst.statOutSrc = req->out1;
   inst.statOutDst = req->out2;
   inst.statSrcOnly = req->dst ? 0 : 1;

@@ -667,8 +667,12 @@ class CSockSwitch {
   // owner: statistics
 };
 
-// The 64 instances.
-extern CSockSwitch g_dsInst[DS_MAX_INSTANCES];
+// The 64 instances (2 MB), made when first asked for: as a plain global
+// array their constructors wrote all of it while the program was loading.
+inline CSockSwitch (&DsInstances())[DS_MAX_INSTANCES] {
+  static CSockSwitch instances[DS_MAX_INSTANCES];
+  return instances;
+}
 
 // The command record's layout is fixed: callers and tasks share it byte for byte.
 static_assert(sizeof(TDSCipherAttr) == 1208);

@@ -266,8 +266,8 @@ TEST_F(DsApi, StatisticsBuffersAreZeroedOnlyWhenTheQueryGoesOut) {
   ASSERT_EQ(SeenNow().size(), 1u);
   EXPECT_EQ(SeenNow()[0].cmd.DsId, ds());
   EXPECT_EQ(SeenNow()[0].cmd.ctrlFlags, DS_CTRL_NO_PRINT);
-  EXPECT_EQ(g_dsInst[ds() - 1].statOutSrc, nullptr);
-  EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
+  EXPECT_EQ(DsInstances()[ds() - 1].statOutSrc, nullptr);
+  EXPECT_EQ(DsInstances()[ds() - 1].statOutDst, nullptr);
 
   // With log bit 0x40 the task prints the result on the screen.
   SetLogMask(2 | 0x40);
@@ -452,14 +452,14 @@ TEST(DsApiLocal, ProcessWideCalls) {
 
   const uint64_t recv0 = dsGetTotalRecvBytes();
   const uint64_t send0 = dsGetTotalSendBytes();
-  g_dsInst[40].recvBytes += 7;
-  g_dsInst[63].recvBytes += 5;
-  g_dsInst[41].sendBytes += 3;
+  DsInstances()[40].recvBytes += 7;
+  DsInstances()[63].recvBytes += 5;
+  DsInstances()[41].sendBytes += 3;
   EXPECT_EQ(dsGetTotalRecvBytes(), recv0 + 12);
   EXPECT_EQ(dsGetTotalSendBytes(), send0 + 3);
-  g_dsInst[40].recvBytes -= 7;
-  g_dsInst[63].recvBytes -= 5;
-  g_dsInst[41].sendBytes -= 3;
+  DsInstances()[40].recvBytes -= 7;
+  DsInstances()[63].recvBytes -= 5;
+  DsInstances()[41].sendBytes -= 3;
 }
 
 }  // namespace ds_api_test

@@ -37,7 +37,7 @@ class BindHandlers : public ::testing::Test {
     if (!g_dsInitialized) dsDestroy(dsCreate());
     no_ = dsAllocInstNo();
     ASSERT_GT(no_, 0);
-    inst_ = &g_dsInst[no_ - 1];
+    inst_ = &DsInstances()[no_ - 1];
     inst_->m_Id = no_ - 1;
     ASSERT_NE(dsInstAllocTables(inst_), 0);
     made_ = true;

@@ -95,7 +95,7 @@ class DsChannelTask : public dskit::SwitchFixture {
   void SetUp() override {
     SwitchFixture::SetUp();
     ASSERT_TRUE(dsTakeInstSem(ds() - 1));  // no other caller meanwhile
-    fd_ = g_dsInst[ds() - 1].chanCaller;
+    fd_ = DsInstances()[ds() - 1].chanCaller;
   }
   void TearDown() override {
     dsGiveInstSem(ds() - 1);
@@ -185,7 +185,7 @@ TEST_F(DsChannelTask, ALostChannelEndsTheTaskAndFreesTheNumber) {
   // life of the slot finds the give and drains it): wait, bounded, for that.
   EXPECT_TRUE(dskit::WaitInstNumberFreed(ds()));
   EXPECT_FALSE(dsIsInstNo(ds()));
-  EXPECT_EQ(g_dsInst[idx].chanCaller, -1);
+  EXPECT_EQ(DsInstances()[idx].chanCaller, -1);
   EXPECT_EQ(dsFlush(ds()), 0u);
   print().Allow("is not running, cmd 45 refused");
   print().Allow("is not running, cmd 2 refused");  // TearDown's destroy of the number
@@ -222,13 +222,13 @@ class DsChannelCaller : public ::testing::Test {
   static constexpr int32_t kIdx = 63;
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv_), 0);
-    saved_ = g_dsInst[kIdx].chanCaller;
-    g_dsInst[kIdx].chanCaller = sv_[0];
+    saved_ = DsInstances()[kIdx].chanCaller;
+    DsInstances()[kIdx].chanCaller = sv_[0];
     savedTimeout_ = g_dsCmdTimeoutMs;
     SetLogMask(2);
   }
   void TearDown() override {
-    g_dsInst[kIdx].chanCaller = saved_;
+    DsInstances()[kIdx].chanCaller = saved_;
     g_dsCmdTimeoutMs = savedTimeout_;
     close(sv_[0]);
     if (sv_[1] >= 0) close(sv_[1]);
@@ -378,7 +378,7 @@ TEST_F(DsChannelCmd, ReleaseSocketClosesOnlyForeignSockets) {
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   ASSERT_NE(grp, 0xFFFFFFFFu);
-  const CSockSwitch& inst = g_dsInst[ds() - 1];
+  const CSockSwitch& inst = DsInstances()[ds() - 1];
   int32_t grpSock = -1;
   for (const TDSRcvGrp& g : inst.grps) {
     if (g.inUse && g.id == grp) grpSock = g.sock.sock4;
@@ -414,7 +414,7 @@ TEST_F(DsChannelCmd, CreateSocketFindsTheGroupsOrMakesOne) {
   const uint32_t grp = CreateRtpGroup(&local);
   ASSERT_NE(grp, 0xFFFFFFFFu);
   int32_t grpSock = -1;
-  for (const TDSRcvGrp& g : g_dsInst[ds() - 1].grps) {
+  for (const TDSRcvGrp& g : DsInstances()[ds() - 1].grps) {
     if (g.inUse && g.id == grp) grpSock = g.sock.sock4;
   }
   EXPECT_EQ(dsCreateSocket(ds(), &local), grpSock);

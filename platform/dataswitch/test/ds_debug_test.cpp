@@ -61,7 +61,7 @@ TEST(DsDebug, ChangedSsrcSequenceIncrease) {
 }
 
 TEST(DsDebug, DshrSettingsAndInterval) {
-  const uint64_t interval0 = g_dsInst[0].statIntervalMs;
+  const uint64_t interval0 = DsInstances()[0].statIntervalMs;
   EXPECT_EQ(Shell("dshr 10 500 1 5"),
             "[dshr]skip_statis: 0x00000002, enable: 1, filter: 1, param: 5\n[dshr]invalid interval:500\n");
   EXPECT_EQ(g_dsSkipStatis, 2u);
@@ -69,7 +69,7 @@ TEST(DsDebug, DshrSettingsAndInterval) {
   EXPECT_EQ(g_dsHrFilter, 1u);
   EXPECT_EQ(g_dsHrParam, 5u);
   EXPECT_EQ(g_dsGrpStatisOn, 0u);
-  EXPECT_EQ(g_dsInst[0].statIntervalMs, interval0);
+  EXPECT_EQ(DsInstances()[0].statIntervalMs, interval0);
 
   EXPECT_EQ(Shell("dshr -1 0 9 9"), "[dshr]skip_statis: 0x00000002, enable: 1, filter: 1, param: 5\n");
   EXPECT_EQ(g_dsHrFilter, 1u);
@@ -80,12 +80,12 @@ TEST(DsDebug, DshrSettingsAndInterval) {
   EXPECT_NE(out.find("[dshr]ds:1, interval:2000\n"), std::string::npos);
   EXPECT_NE(out.find("[dshr]ds:64, interval:2000\n"), std::string::npos);
   EXPECT_EQ(g_dsGrpStatisOn, 1u);
-  EXPECT_EQ(g_dsInst[63].statIntervalMs, 2000u);
+  EXPECT_EQ(DsInstances()[63].statIntervalMs, 2000u);
 
   Shell("dshr 2 1000 0 0");
   EXPECT_EQ(g_dsSkipStatis, 2u);
   EXPECT_EQ(g_dsGrpStatisOn, 0u);
-  for (auto& inst : g_dsInst) inst.statIntervalMs = interval0;
+  for (auto& inst : DsInstances()) inst.statIntervalMs = interval0;
 }
 
 TEST(DsDebug, PinholeFilterTable) {
@@ -326,7 +326,7 @@ class DsDumpTest : public ::testing::Test {
  protected:
   static constexpr int kIdx = 2;
   void SetUp() override {
-    CSockSwitch& inst = g_dsInst[kIdx];
+    CSockSwitch& inst = DsInstances()[kIdx];
     inst.m_Id = kIdx;
     inst.grps.clear();
     inst.grps.resize(3);
@@ -415,7 +415,7 @@ class DsDumpTest : public ::testing::Test {
     DsListAddTail(&inst.muteTimers, &timer_.link);
   }
   void TearDown() override {
-    CSockSwitch& inst = g_dsInst[kIdx];
+    CSockSwitch& inst = DsInstances()[kIdx];
     DsListInit(&inst.muteTimers);
     inst.grps.clear();
     inst.m_Id = -1;
@@ -483,13 +483,13 @@ TEST_F(DsDumpTest, DumpShowsEveryContainerAndNoKeyBytes) {
 
 TEST_F(DsDumpTest, GroupStatisticsAndSocketsOfGroupsInUse) {
   g_dsGrpStatisOn = 1;
-  g_dsInst[kIdx].grps[0].srcStat.pub.totalPkts = 5;
+  DsInstances()[kIdx].grps[0].srcStat.pub.totalPkts = 5;
   const std::string out = Shell("dsinfo");
   g_dsGrpStatisOn = 0;
   EXPECT_NE(out.find("grp srcStat: pkts=5"), std::string::npos);
   EXPECT_NE(out.find("grp dstStat: pkts=0"), std::string::npos);
 
-  TDSRcvGrp& g = g_dsInst[kIdx].grps[0];
+  TDSRcvGrp& g = DsInstances()[kIdx].grps[0];
   sockaddr_storage a = V4("127.0.0.1", 0);
   ASSERT_EQ(dsGrpSockOpen(&g.sock, &a), 1);
   const std::string socks = Shell("dssock");
@@ -557,8 +557,8 @@ TEST_F(DsDebugLive, DumpOfARunningInstance) {
   ASSERT_EQ(ZurShellRunLine("dsinfo", &result), 0);
   const std::string out = print().Joined();
   const int idx = ds() - 1;
-  EXPECT_NE(out.find("\nDS[" + std::to_string(ds()) + "] CmdChannel[" + std::to_string(g_dsInst[idx].chanTask) + "/" +
-                     std::to_string(g_dsInst[idx].chanCaller) + "] InterChannel["),
+  EXPECT_NE(out.find("\nDS[" + std::to_string(ds()) + "] CmdChannel[" + std::to_string(DsInstances()[idx].chanTask) + "/" +
+                     std::to_string(DsInstances()[idx].chanCaller) + "] InterChannel["),
             std::string::npos);
   EXPECT_EQ(Count(out, "DataSwitch is not Created!\n"), 63u);
   EXPECT_NE(out.find(dskit::AddrText(local) + " HoleMode Rtp["), std::string::npos);

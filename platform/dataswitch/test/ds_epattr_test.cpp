@@ -435,7 +435,7 @@ TEST(DsEpAttr, CommandFormHoldsTheAttributesInPlace) {
 }
 
 TEST(DsEpAttr, PooledCopyTakesAndReturnsInstanceBlocks) {
-  CSockSwitch& inst = g_dsInst[5];
+  CSockSwitch& inst = DsInstances()[5];
   Ep e;
   TDSMuteAttr mu{1, {}};
   TDSMediaAttr media{};

@@ -154,7 +154,7 @@ TEST(DsInstance, TheInterInstancePairStandsWhereThePortsWere) {
   SmallCapacityIfFirst();
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
-  CSockSwitch& inst = g_dsInst[ds - 1];
+  CSockSwitch& inst = DsInstances()[ds - 1];
   EXPECT_EQ(inst.InterUdpPort, 1);
   EXPECT_GE(inst.interSock, 0);
   EXPECT_GE(inst.interPeer, 0);
@@ -196,7 +196,7 @@ TEST(DsInstance, AFailedStartReleasesEverythingItMade) {
     EXPECT_TRUE(print.Contains(c.text)) << "step " << c.step << ":\n" << print.Joined();
     for (const std::string& sock : zurtest::SocketInodes())
       EXPECT_EQ(before.count(sock), 1u) << "step " << c.step << ": " << sock << " left open";
-    const CSockSwitch& inst = g_dsInst[0];
+    const CSockSwitch& inst = DsInstances()[0];
     EXPECT_EQ(inst.m_Id, -1);
     EXPECT_EQ(inst.running, 0);
     EXPECT_EQ(inst.chanTask, -1);
@@ -217,7 +217,7 @@ TEST(DsInstance, DestroyReturnsAfterTheTaskHasStopped) {
   PrintLog print;
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
-  CSockSwitch& inst = g_dsInst[ds - 1];
+  CSockSwitch& inst = DsInstances()[ds - 1];
   dsDestroy(ds);
   // Everything is released by the time the call returns.
   EXPECT_EQ(inst.running, 0);
@@ -251,7 +251,7 @@ TEST(DsInstance, ANewLifeOfTheSlotWaitsForItsOwnTaskOnly) {
   const int32_t idx = ds - 1;
   // A lost channel: the task stops by itself; its stop is given and nobody
   // waits for it.
-  shutdown(g_dsInst[idx].chanCaller, SHUT_WR);
+  shutdown(DsInstances()[idx].chanCaller, SHUT_WR);
   ASSERT_TRUE(dskit::WaitInstNumberFreed(ds));
   ASSERT_FALSE(dsIsInstNo(ds));
   const int32_t again = dsCreate();
@@ -287,7 +287,7 @@ TEST(DsInstance, CommandsToInstancesThatAreGoneAreRefused) {
     dsDestroy(bad);
   }
   EXPECT_EQ(g_cmds.load(), 0);
-  EXPECT_EQ(g_dsInst[ds - 1].m_Id, -1);
+  EXPECT_EQ(DsInstances()[ds - 1].m_Id, -1);
   EXPECT_TRUE(print.Contains("is not running, cmd 45 refused")) << print.Joined();
 }
 

@@ -203,8 +203,8 @@ TEST_F(DsLogTest, ModuleStart) {
   g_bSetInitParam = 0;
   g_dsPinholeFilterTable[5] = 1;
   g_dsPinholeFilterTable[102] = 0;
-  g_dsInst[3].recvBytes = 9;
-  g_dsInst[3].sendBytes = 9;
+  DsInstances()[3].recvBytes = 9;
+  DsInstances()[3].sendBytes = 9;
   testing::internal::CaptureStdout();
   dsInitModule();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -216,8 +216,8 @@ TEST_F(DsLogTest, ModuleStart) {
   EXPECT_EQ(out.find("TDSCommand"), std::string::npos) << out;
   EXPECT_EQ(g_dsPinholeFilterTable[5], 0);
   EXPECT_EQ(g_dsPinholeFilterTable[102], 1);
-  EXPECT_EQ(g_dsInst[3].recvBytes, 0u);
-  EXPECT_EQ(g_dsInst[3].sendBytes, 0u);
+  EXPECT_EQ(DsInstances()[3].recvBytes, 0u);
+  EXPECT_EQ(DsInstances()[3].sendBytes, 0u);
   EXPECT_NE(ReadFile(dir.path() + "/dataswitch.log").find("after the start"), std::string::npos);
   EXPECT_NE(ReadFile(dir.path() + "/dataswitch.log").find("TDSCommand sizeof[7176]\n"), std::string::npos);
   int result = -1;

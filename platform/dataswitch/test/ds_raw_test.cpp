@@ -127,7 +127,7 @@ TEST(RawHdr, RefusesMixedFamiliesAndEmptyPieces) {
 }
 
 TEST(RawSockets, StayClosedUnlessTheSettingAllowsThem) {
-  CSockSwitch& inst = g_dsInst[3];
+  CSockSwitch& inst = DsInstances()[3];
   dsSetRawSendEnable(0);
   dsOpenRawSockets(&inst);
   EXPECT_EQ(inst.rawSock4, -1);
@@ -149,11 +149,11 @@ class RawSend : public SendFixture {
     SendFixture::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "raw sockets need root (CAP_NET_RAW); CI runs as root";
     dsSetRawSendEnable(1);
-    dsOpenRawSockets(&g_dsInst[0]);
-    ASSERT_GE(g_dsInst[0].rawSock4, 0);
+    dsOpenRawSockets(&DsInstances()[0]);
+    ASSERT_GE(DsInstances()[0].rawSock4, 0);
   }
   void TearDown() override {
-    dsCloseRawSockets(&g_dsInst[0]);
+    dsCloseRawSockets(&DsInstances()[0]);
     dsSetRawSendEnable(0);
     SendFixture::TearDown();
   }
@@ -162,7 +162,7 @@ class RawSend : public SendFixture {
 TEST_F(RawSend, Ipv4CopyLeavesWithTheModAddress) {
   const auto mod = dskit::MakeAddr("127.0.0.2", 4321);
   dst.rule.mod = dskit::Ep(mod);
-  dst.rule.sendSock = g_dsInst[0].rawSock4;
+  dst.rule.sendSock = DsInstances()[0].rawSock4;
   dst.rule.bRawSend = 1;
   dskit::Rtp pktRtp = Media(77);
   pktRtp.payload = Bytes(61, 0x3C);
@@ -174,15 +174,15 @@ TEST_F(RawSend, Ipv4CopyLeavesWithTheModAddress) {
   EXPECT_EQ(got->data, pkt);
   EXPECT_TRUE(dskit::SameAddr(got->from, mod)) << dskit::AddrText(got->from);
   EXPECT_EQ(dst.info.stat.periodPkts, 1u);
-  EXPECT_EQ(g_dsInst[0].sendBytes, pkt.size() + 28);
+  EXPECT_EQ(DsInstances()[0].sendBytes, pkt.size() + 28);
 }
 
 TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
   if (!dskit::Ipv6LoopbackUsable()) GTEST_SKIP() << "no IPv6 loopback";
-  ASSERT_GE(g_dsInst[0].rawSock6, 0);
+  ASSERT_GE(DsInstances()[0].rawSock6, 0);
   UdpPeer rx6(AF_INET6);
   ASSERT_TRUE(rx6.ok());
-  Dest d(rx6.addr(), g_dsInst[0].rawSock6);
+  Dest d(rx6.addr(), DsInstances()[0].rawSock6);
   const auto mod = dskit::MakeAddr("::1", 4322);
   d.rule.mod = dskit::Ep(mod);
   d.rule.bRawSend = 1;
@@ -199,7 +199,7 @@ TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
 
 TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
   dst.rule.mod = dskit::Ep(dskit::MakeAddr("::1", 4323));
-  dst.rule.sendSock = g_dsInst[0].rawSock4;
+  dst.rule.sendSock = DsInstances()[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("socket family error!\n");
   dskit::Rtp inRtp = Media(79);
@@ -216,14 +216,14 @@ TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
 // if it were an IP datagram.
 TEST_F(RawSend, RawSocketWithoutASpecificModAddressSendsNothing) {
   dst.rule.mod = dskit::Ep(dskit::MakeAddr("0.0.0.0", 4324));
-  dst.rule.sendSock = g_dsInst[0].rawSock4;
+  dst.rule.sendSock = DsInstances()[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("SendRtpRtcpPacket raw send without a mod address!!\n");
   dskit::Rtp inRtp = Media(80);
   Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
   EXPECT_EQ(dst.info.stat.pub.totalErrors, 1u);
-  EXPECT_EQ(g_dsInst[0].sendBytes, 0u);
+  EXPECT_EQ(DsInstances()[0].sendBytes, 0u);
 }
 
 }  // namespace ds_raw_test

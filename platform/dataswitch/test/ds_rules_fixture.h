@@ -27,7 +27,7 @@ class RulesFixture : public ::testing::Test {
   void SetUp() override {
     g_dsLogMask = 2;
     print_ = std::make_unique<dskit::PrintLog>();
-    inst_ = &g_dsInst[kInstIdx];
+    inst_ = &DsInstances()[kInstIdx];
     inst_->m_Id = kInstIdx;
     ASSERT_EQ(dsInstAllocTables(inst_), 1);
     dsBuildMuteFrames(inst_);

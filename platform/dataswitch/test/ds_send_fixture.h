@@ -95,15 +95,15 @@ class SendFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     g_dsLogMask = 2;
-    g_dsInst[0].dstStat = TDSStatRec{};
-    g_dsInst[0].sendBytes = 0;
-    g_dsInst[0].m_Id = 0;  // the instance the rules send for
+    DsInstances()[0].dstStat = TDSStatRec{};
+    DsInstances()[0].sendBytes = 0;
+    DsInstances()[0].m_Id = 0;  // the instance the rules send for
     ASSERT_TRUE(tx.ok());
     ASSERT_TRUE(rx.ok());
   }
   void TearDown() override {
     g_dsLogMask = 2;
-    g_dsInst[0].m_Id = -1;
+    DsInstances()[0].m_Id = -1;
     const auto errors = print.ErrorLines();
     std::string text;
     for (const auto& e : errors) text += e;

@@ -38,8 +38,8 @@ TEST_F(SendPath, PlainRtpArrivesUnchangedAndIsCounted) {
   EXPECT_TRUE(dskit::SameAddr(got->from, tx.addr()));
   EXPECT_EQ(dst.info.stat.periodPkts, 1u);
   EXPECT_EQ(dst.info.stat.periodBytes, pkt.size());
-  EXPECT_EQ(g_dsInst[0].dstStat.periodPkts, 1u);
-  EXPECT_EQ(g_dsInst[0].sendBytes, pkt.size());
+  EXPECT_EQ(DsInstances()[0].dstStat.periodPkts, 1u);
+  EXPECT_EQ(DsInstances()[0].sendBytes, pkt.size());
   EXPECT_EQ(dst.rule.lastSentSsrc, 0xCAFEu);
   EXPECT_TRUE(dst.info.firstRecorded);
   EXPECT_EQ(dst.info.firstSsrc, 0xCAFEu);
@@ -57,8 +57,8 @@ TEST_F(SendPath, SilentDestinationDropIsCountedWithoutAnError) {
   EXPECT_EQ(dst.info.stat.pub.dropSub3, 1u);
   EXPECT_EQ(dst.info.stat.pub.totalDrops, 1u);
   EXPECT_EQ(dst.info.stat.pub.totalErrors, 0u);
-  EXPECT_EQ(g_dsInst[0].dstStat.pub.totalDrops, 1u);
-  EXPECT_EQ(g_dsInst[0].dstStat.pub.totalErrors, 0u);
+  EXPECT_EQ(DsInstances()[0].dstStat.pub.totalDrops, 1u);
+  EXPECT_EQ(DsInstances()[0].dstStat.pub.totalErrors, 0u);
   // The fence: once the silence ends the next packet is the first to arrive.
   dst.SetSilent(0);
   dskit::Rtp fenceRtp = Media(2);
@@ -81,7 +81,7 @@ TEST_F(SendPath, PortZeroDestinationErrorsForEveryPacket) {
   EXPECT_EQ(zero.info.stat.pub.totalErrors, 3u);
   EXPECT_EQ(zero.info.stat.pub.totalDrops, 0u);
   EXPECT_FALSE(zero.info.bAddrValid);
-  EXPECT_EQ(g_dsInst[0].sendBytes, 0u);
+  EXPECT_EQ(DsInstances()[0].sendBytes, 0u);
 }
 
 // Drops and errors that happen before anything is sent, one row each.
@@ -174,7 +174,7 @@ TEST_F(SendPath, DuplicateFilterDropsRepeatsPerSsrcAndSequenceZeroOnce) {
   EXPECT_EQ(dst.info.stat.pub.dropRed, 2u);
   EXPECT_EQ(dst.info.stat.pub.totalDrops, 2u);
   ASSERT_NE(dst.info.dup, nullptr);
-  g_dsInst[0].dupPool.Give(dst.info.dup);
+  DsInstances()[0].dupPool.Give(dst.info.dup);
   dst.info.dup = nullptr;
 }
 
@@ -359,10 +359,10 @@ TEST(SendDatamsg, RefusesAnInvalidSocketAndCountsSentBytes) {
   sockaddr_storage to = b.addr();
   msg.msg_name = &to;
   msg.msg_namelen = sizeof(sockaddr_in);
-  const uint64_t before = g_dsInst[1].sendBytes;
+  const uint64_t before = DsInstances()[1].sendBytes;
   EXPECT_EQ(SendDatamsg(1, a.fd(), &msg, 0, &n), 1);
   EXPECT_EQ(n, 1u);
-  EXPECT_EQ(g_dsInst[1].sendBytes, before + 1);
+  EXPECT_EQ(DsInstances()[1].sendBytes, before + 1);
   EXPECT_TRUE(b.Recv());
 }
 
@@ -398,7 +398,7 @@ class InterFrame : public SendFixture {
     int big = 1 << 20;
     setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof(big));
     setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
-    CSockSwitch& a = g_dsInst[kBound];
+    CSockSwitch& a = DsInstances()[kBound];
     a.m_Id = kBound;
     a.interPeer = pair[0];
     __atomic_store_n(&a.running, 1, __ATOMIC_RELEASE);
@@ -422,7 +422,7 @@ class InterFrame : public SendFixture {
     DsListAddTail(&g.rtpAny.list.rules, &a_.rule.link);
   }
   void TearDown() override {
-    CSockSwitch& a = g_dsInst[kBound];
+    CSockSwitch& a = DsInstances()[kBound];
     __atomic_store_n(&a.running, 0, __ATOMIC_RELEASE);
     a.interPeer = -1;
     a.m_Id = -1;
@@ -471,7 +471,7 @@ TEST_F(InterFrame, BoundDestinationHandsThePacketToTheBindSource) {
   EXPECT_TRUE(dskit::SameAddr(ep.addr, b.rule.src.addr));
   EXPECT_EQ(Bytes(frame.begin() + kDsInterHdrSize, frame.end()), pkt);
   // The receiving instance sends it along its bind source rule.
-  dsHandleForwardedPacket(&g_dsInst[kBound], frame.data(), static_cast<uint32_t>(frame.size()));
+  dsHandleForwardedPacket(&DsInstances()[kBound], frame.data(), static_cast<uint32_t>(frame.size()));
   auto got = rx.Recv();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->data, pkt);
@@ -487,13 +487,13 @@ TEST_F(InterFrame, TheLargestPacketTheBufferHoldsFitsAndOneMoreIsRefused) {
   inRtp.payload = Bytes(largest - 12, 0x11);
   Received in(inRtp.Build());
   ASSERT_EQ(in.pkt.len, largest);
-  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  EXPECT_EQ(SendInterUdpData(&DsInstances()[0], &b.rule, &in.pkt), 1);
   EXPECT_EQ(ReadFrame().size(), kDsRecvBufSize);
   in.pkt.len = largest + 1;  // would end past the buffer
-  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  EXPECT_EQ(SendInterUdpData(&DsInstances()[0], &b.rule, &in.pkt), 0);
   in.pkt.len = 100;
   in.pkt.data = in.buf.data() + kDsRtpHeadroom - 1;  // too little room in front
-  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  EXPECT_EQ(SendInterUdpData(&DsInstances()[0], &b.rule, &in.pkt), 0);
   EXPECT_EQ(print.Count("SendInterUdpData err reserve no set!\n"), 2u);
   EXPECT_TRUE(ReadFrame().empty());
 }
@@ -503,7 +503,7 @@ TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
   pktRtp.payload = Bytes(30, 0x43);
   const Bytes pkt = pktRtp.Build();
   Received in(pkt);
-  ASSERT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  ASSERT_EQ(SendInterUdpData(&DsInstances()[0], &b.rule, &in.pkt), 1);
   const Bytes frame = ReadFrame();
   ASSERT_EQ(frame.size(), pkt.size() + kDsInterHdrSize);
   auto with = [&](size_t at, uint32_t v) {
@@ -516,13 +516,13 @@ TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
       with(1240, 0xFFFFFFF0u), with(12, 5u), with(16, b.rule.dsBindRtpSId + 1),
       Bytes(frame.begin(), frame.begin() + kDsInterHdrSize - 1),
   };
-  for (Bytes& f : bad) dsHandleForwardedPacket(&g_dsInst[kBound], f.data(), static_cast<uint32_t>(f.size()));
+  for (Bytes& f : bad) dsHandleForwardedPacket(&DsInstances()[kBound], f.data(), static_cast<uint32_t>(f.size()));
   // A frame whose Mod does not match the bind source finds no rule.
   Bytes otherMod = frame;
   TDSEpHead mod{};
   mod.id = 99;
   memcpy(otherMod.data() + 632, &mod, sizeof(mod));
-  dsHandleForwardedPacket(&g_dsInst[kBound], otherMod.data(), static_cast<uint32_t>(otherMod.size()));
+  dsHandleForwardedPacket(&DsInstances()[kBound], otherMod.data(), static_cast<uint32_t>(otherMod.size()));
   EXPECT_TRUE(rx.ExpectNothing());
   EXPECT_EQ(a_.info.stat.periodPkts, 0u);
 }
@@ -544,7 +544,7 @@ TEST_F(SendPath, ForwardOneCountsTheSourceAndSendsUnlessTheSourceIsMuted) {
   int drop = -1;
   dskit::Rtp inRtp = Media(40);
   Received in(inRtp.Build());
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &in.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &dst.rule, &in.pkt, &srcStat, &drop), 1);
   EXPECT_EQ(drop, 0);
   EXPECT_EQ(srcStat.periodPkts, 1u);
   ASSERT_TRUE(rx.Recv());
@@ -553,7 +553,7 @@ TEST_F(SendPath, ForwardOneCountsTheSourceAndSendsUnlessTheSourceIsMuted) {
   dst.rule.src.ptMuteAttr = &mute;
   dst.rule.src.flags |= DS_EP_MUTE;
   g_dsLogMask = 2 | (1u << DS_LOG_DBG);
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &in.pkt, &srcStat, &drop), 0);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &dst.rule, &in.pkt, &srcStat, &drop), 0);
   EXPECT_TRUE(print.Contains("ForwardRtpRtcp rule drop a packet! src is mute grp info addr["));
   EXPECT_EQ(srcStat.periodPkts, 1u);
   EXPECT_TRUE(rx.ExpectNothing());
@@ -576,17 +576,17 @@ TEST_F(SendPath, ForwardOneWithholdsAFullIntraRequestTheSourceHeld) {
   int drop = -1;
   Received fir(dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}})}));
   ASSERT_EQ(fir.pkt.bFir, 1);
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &fir.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &dst.rule, &fir.pkt, &srcStat, &drop), 1);
   EXPECT_EQ(fir.pkt.bDropKfr, 1);
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &slot.rule, &fir.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &slot.rule, &fir.pkt, &srcStat, &drop), 1);
   EXPECT_EQ(drop, 0);
   EXPECT_EQ(kfr.cnt, 1u);
   EXPECT_EQ(srcStat.periodPkts, 0u);
   // A compound without the request goes out along both.
   const Bytes rr = dskit::RtcpRr(1, {dskit::ReportBlock{}});
   Received plain(rr);
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &plain.pkt, &srcStat, &drop), 1);
-  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &slot.rule, &plain.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &dst.rule, &plain.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&DsInstances()[0], &slot.rule, &plain.pkt, &srcStat, &drop), 1);
   for (int i = 0; i < 2; ++i) {
     auto a = rx.Recv();
     ASSERT_TRUE(a);

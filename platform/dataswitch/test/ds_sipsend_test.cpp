@@ -196,11 +196,11 @@ TEST_F(SipSend, SendFailureClearsTheAddressValidFlag) {
 TEST_F(SipSend, RawIpv4SendOf60BytesCarriesIpLength88AndUdpLength68) {
   if (geteuid() != 0) GTEST_SKIP() << "raw sockets need root (CAP_NET_RAW); CI runs as root";
   dsSetRawSendEnable(1);
-  dsOpenRawSockets(&g_dsInst[0]);
-  ASSERT_GE(g_dsInst[0].rawSock4, 0);
+  dsOpenRawSockets(&DsInstances()[0]);
+  ASSERT_GE(DsInstances()[0].rawSock4, 0);
   const int watch = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
   ASSERT_GE(watch, 0);
-  Target t(rx.addr(), g_dsInst[0].rawSock4);
+  Target t(rx.addr(), DsInstances()[0].rawSock4);
   t.rule.bRawSend = 1;
   t.rule.mod.addr = dskit::MakeAddr("127.0.0.3", 4400);
   Bytes pkt = SipPacket({dskit::SipElement(50, Bytes(44, 0x21))});
@@ -229,7 +229,7 @@ TEST_F(SipSend, RawIpv4SendOf60BytesCarriesIpLength88AndUdpLength68) {
   }
   EXPECT_TRUE(seen);
   close(watch);
-  dsCloseRawSockets(&g_dsInst[0]);
+  dsCloseRawSockets(&DsInstances()[0]);
   dsSetRawSendEnable(0);
 }
 

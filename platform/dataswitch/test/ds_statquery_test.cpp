@@ -545,7 +545,7 @@ std::mutex g_seenMu;
 uint32_t SeeQuery(int32_t instIdx, const TDSCommand* cmd, uint32_t result) {
   if (cmd->cmd == DSCMD_GET_RTP_RULE_STATIS) {
     std::lock_guard<std::mutex> lock(g_seenMu);
-    g_seen.push_back({cmd->cmd, g_dsInst[instIdx].statSrcOnly, cmd->ctrlFlags});
+    g_seen.push_back({cmd->cmd, DsInstances()[instIdx].statSrcOnly, cmd->ctrlFlags});
   }
   return result;
 }
@@ -583,9 +583,9 @@ TEST_F(DsStatQueryE2E, WhatTheRuleQuerySends) {
   EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_NO_PRINT);
   EXPECT_EQ(g_seen[1].srcOnly, 1);
   // Nothing is left behind in the instance record.
-  EXPECT_EQ(g_dsInst[ds() - 1].statOutSrc, nullptr);
-  EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
-  EXPECT_EQ(g_dsInst[ds() - 1].statSrcOnly, 0);
+  EXPECT_EQ(DsInstances()[ds() - 1].statOutSrc, nullptr);
+  EXPECT_EQ(DsInstances()[ds() - 1].statOutDst, nullptr);
+  EXPECT_EQ(DsInstances()[ds() - 1].statSrcOnly, 0);
 }
 
 TEST_F(DsStatQueryGroupOn, GroupRecordsCount) {

@@ -67,7 +67,7 @@ TEST(DsTask, DescriptorsAbove1024AreServed) {
   dskit::PrintLog print;
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
-  const CSockSwitch& inst = g_dsInst[ds - 1];
+  const CSockSwitch& inst = DsInstances()[ds - 1];
   EXPECT_GT(inst.chanTask, 1024);
   EXPECT_GT(inst.interSock, 1024);
 
@@ -172,7 +172,7 @@ TEST(DsTask, AudioMutePassesRunEveryFiveMillisecondsOfPlatformTime) {
       g_max_rest_count_timer = rest;
     }
   } guard{ds, savedRest};
-  const CSockSwitch& inst = g_dsInst[ds - 1];
+  const CSockSwitch& inst = DsInstances()[ds - 1];
   UdpPeer from, to;
   const sockaddr_storage local = dskit::Loopback4(dskit::PickUdpPort());
   const uint32_t grp = dsCreateRtpSwitch(ds, &local, 0);

@@ -85,8 +85,10 @@ Conference (scenario conference): as the server, and besides
     the peer's packets by their SSRC.
     The offered sections carry the server's header-extension numbering
     (SERVER_EXTMAP, as the adapter's probator section has it: one id per
-    extension across the BUNDLE group); the answer goes back to the peer in
-    its own numbering.
+    extension across the BUNDLE group); the media peer makes its offer in
+    that numbering (its packets go to the terminal as they are, so the ids
+    on the wire must be the ones the terminal was offered), and the answer
+    goes back to the peer in the numbering of its offer.
     The fake also calls the terminal (control command "call"): it sends the
     terminal that registered last a setup as the RTC server sends one, from
     a number or, into a named conference, from the conference with its id
@@ -1707,7 +1709,12 @@ class Fake:
                     owner = self.stream_owner(streamid)
                     track["sound"] = not (owner is not None and owner.mute)
                 tracks.append(track)
-        reply = await self.sub_peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False})
+        # The peer's packets reach the terminal as they are (no server in
+        # between rewrites them): the peer numbers its header extensions as
+        # the server's offer names them, so the numbers on the wire are the
+        # ones the terminal registered.
+        reply = await self.sub_peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False,
+                                          "extmap": SERVER_EXTMAP})
         if not reply.get("ok"):
             LOG.error("subscribe: the media peer made no offer: %s", reply.get("error"))
             return

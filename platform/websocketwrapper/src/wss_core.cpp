@@ -3,7 +3,9 @@
 
 #include "wss_core.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
@@ -59,18 +61,41 @@ std::string WssProxyFromEnvironment() {
   return proxy.empty() ? std::string(":0") : proxy;
 }
 
+// The first verification of a context without a CA file reads the
+// system's CA bundle (SSL_CERT_FILE, or the build's default) into its store,
+// then verifies as usual. Reading the bundle costs a good part of a start
+// while no connection may be made for a long time; the hashed directory
+// beside it is looked up per certificate anyway.
+int WssVerifyWithSystemTrust(X509_STORE_CTX* store_ctx, void* arg) {
+  WssContextCore* core = static_cast<WssContextCore*>(arg);
+  std::call_once(core->system_trust_once, [core] {
+    const char* env = std::getenv(X509_get_default_cert_file_env());
+    const char* file = env != nullptr ? env : X509_get_default_cert_file();
+    // No bundle is no error: the directory may hold every certificate.
+    if (X509_STORE_load_file(SSL_CTX_get_cert_store(core->client_ssl_ctx), file) != 1) ERR_clear_error();
+  });
+  return X509_verify_cert(store_ctx);
+}
+
 // The TLS context of the outgoing connections: the peer is always verified
 // (chain and dates here, the host by the library on each connection)
-// against the CA file or, without one, the system's trusted certificates.
+// against the CA file or, without one, the system's trusted certificates
+// (read at the first connection, see above).
 // Made here rather than by the library, which loses one such context (with
 // the whole system trust store) for every context that lives beside another.
-SSL_CTX* WssMakeClientSslCtx(const std::string& caFile, const std::string& certFile, const std::string& keyFile) {
+SSL_CTX* WssMakeClientSslCtx(WssContextCore* core, const std::string& caFile, const std::string& certFile,
+                             const std::string& keyFile) {
   SSL_CTX* ssl = SSL_CTX_new(TLS_client_method());
   if (ssl == nullptr) return nullptr;
   SSL_CTX_set_min_proto_version(ssl, TLS1_2_VERSION);
   SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
-  bool ok = caFile.empty() ? SSL_CTX_set_default_verify_paths(ssl) == 1
-                           : SSL_CTX_load_verify_locations(ssl, caFile.c_str(), nullptr) == 1;
+  bool ok = true;
+  if (caFile.empty()) {
+    ok = SSL_CTX_set_default_verify_dir(ssl) == 1;
+    SSL_CTX_set_cert_verify_callback(ssl, WssVerifyWithSystemTrust, core);
+  } else {
+    ok = SSL_CTX_load_verify_locations(ssl, caFile.c_str(), nullptr) == 1;
+  }
   if (!ok) WssLog(LLL_ERR, "CWSSContext: cannot load the CA file %s\n", caFile.c_str());
   if (ok && !certFile.empty()) {
     ok = SSL_CTX_use_certificate_chain_file(ssl, certFile.c_str()) == 1;
@@ -226,7 +251,7 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   // wss URLs need the client TLS context whatever the flag says.
   ci.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
   const bool clientCert = !server && info.bUseTls;
-  core->client_ssl_ctx = WssMakeClientSslCtx(core->ca_path, clientCert ? core->cert_path : std::string(),
+  core->client_ssl_ctx = WssMakeClientSslCtx(core, core->ca_path, clientCert ? core->cert_path : std::string(),
                                              clientCert ? core->key_path : std::string());
   if (core->client_ssl_ctx == nullptr) {
     if (stage != nullptr) *stage = 1;

@@ -174,6 +174,9 @@ struct WssContextCore {
   // Library context and its configuration (the strings outlive the context).
   lws_context* ctx = nullptr;
   SSL_CTX* client_ssl_ctx = nullptr;  // made here, freed after the library context
+  // The system's CA bundle is read into client_ssl_ctx's store at the first
+  // verification that needs it, not when the context is made.
+  std::once_flag system_trust_once;
   std::vector<lws_protocols> protocols;
   lws_retry_bo_t retry{};
   std::string proxy;

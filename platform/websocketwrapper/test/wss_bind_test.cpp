@@ -395,9 +395,12 @@ TEST_P(WssListenTest, ListensOnlyOnTheGivenAddress) {
   ASSERT_EQ(server.InitServer(&info), 0);
   const int port = server.getListenPort();
   ASSERT_GT(port, 0);
+  // This process's listeners only: another test's socket may have the same
+  // port number in the other address family.
+  const std::set<std::string> own = zurtest::SocketInodes();
   std::vector<zurtest::TcpListener> found;
   for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
-    if (l.port == port) found.push_back(l);
+    if (l.port == port && own.count(l.inode) != 0) found.push_back(l);
   }
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].v6, c.v6);

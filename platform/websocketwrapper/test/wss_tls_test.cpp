@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "wss_fixture.h"
+#include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 #include "zurtest/test_ca.h"
 
 namespace {
@@ -110,3 +115,35 @@ TEST(WssTlsSideBySideTest, TwoTlsServersAndTheirClientsAtOnce) {
 }
 
 }  // namespace
+
+namespace wss_tls_test_lazy_trust {
+
+using wsstest::Loopback;
+using wsstest::RecordingClient;
+
+// Without a CA file the system's bundle is read at the first connection,
+// not when the context is made: a bundle that appears after the context (a
+// test CA written to SSL_CERT_FILE) is the one the connection trusts; the
+// context made while no bundle was there still connects.
+TEST(WssTlsSystemTrustTest, TheBundleIsReadAtTheFirstConnectionNotAtTheContext) {
+  const zurtest::TestCa& testCa = zurtest::TestCa::Get();
+  ASSERT_TRUE(testCa.ok());
+  zurtest::TempDir dir("wss_trust");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string bundle = dir.path() + "/bundle.pem";
+  const std::string hashed = dir.path() + "/certs";
+  ASSERT_TRUE(std::filesystem::create_directory(hashed));
+  zurtest::ScopedEnv env({{"SSL_CERT_FILE", bundle}, {"SSL_CERT_DIR", hashed}});
+
+  Loopback loop(testCa.cert_file(), testCa.key_file(), "");
+  ASSERT_TRUE(loop.ok());
+  std::filesystem::copy_file(testCa.ca_file(), bundle);
+
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(loop.client_context(), loop.Url("wss"), ""));
+  ASSERT_TRUE(client.events.WaitForEvent("up")) << client.getConnectErr();
+  client.writeData("trusted late", 12);
+  EXPECT_TRUE(client.events.WaitForEvent("text:trusted late"));
+}
+
+}  // namespace wss_tls_test_lazy_trust

@@ -36,6 +36,13 @@ inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 [[nodiscard]] int MtAccessStart(void* startParam);
 // Always 1; ends the application when started.
 [[nodiscard]] int MtAccessStop();
+// Begins generating the first hand-shake's key pair on a thread of its own
+// (MtAccessStart does too, when not yet begun): called early in the stack's
+// start, the key is ready before the first session asks for it. Any thread.
+void MtAccessPrepareKeys();
+// Ends the key maker's thread (a generation under way is abandoned) for the
+// stack's stop; a later start or hand-shake begins again. Any thread.
+void MtAccessReleaseKeys();
 
 // A listening node for sessions of other processes. ip: dotted IPv4 text,
 // null or "" for the loopback address (the any address binds loopback too

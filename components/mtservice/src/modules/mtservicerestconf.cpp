@@ -11,6 +11,7 @@
 // end it.
 
 #include <string>
+#include <utility>
 
 #include "conf/mtcall.h"
 #include "modules/mtserviceresthandler.h"
@@ -77,6 +78,7 @@ bool CMtServiceRestHandler::StartCreation(CMtMsg& msg, const char* method) {
   m_cCreateConfMsg.SetReqPath(msg.GetReqPath());
   m_cCreateConfMsg.SetSessionId(msg.GetSessionId());
   SetTimer(kTimerCreateConf, kCreateConfWaitMs);
+  m_bCreationAsked = true;
   return true;
 }
 
@@ -174,6 +176,7 @@ uint32_t CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, 
 
 uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* method, bool forCallControl) {
   KillTimer(kTimerCreateConf);
+  const bool asked = std::exchange(m_bCreationAsked, false);  // the wait ends with any result
   if (msg == nullptr) return 1;
   const TBridgeRow* row = RowOf(msg->GetMsgId());
   if (row == nullptr) return 1;
@@ -185,11 +188,22 @@ uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* me
   CMtCall* call = RestConfCall();
   // A result is for a creation that waits, or for none at all (idle: the
   // time-out answered). During a call, placed after a cancelled creation or
-  // driven by call control, a late result neither hands its id on (the
-  // call's record would take it) nor ends the call: dropped.
+  // driven by call control, a result neither hands its id on (the call's
+  // record would take it) nor ends the call. Its asker still waiting (the
+  // conference may call in before its creation's result arrives, and call
+  // control then accepts it) gets the answer; else it is dropped.
   if (!RestConfCallIdle(call) && !call->IsCallState(mt::emCallRasConfCreating)) {
-    MT_LOG_WARN(kMdlMtService, "[CMtServiceRestHandler::%s] result errorid %u, call state %s, no creation waits, dropped\n",
-                method, result->errorid(), call->CallStateName());
+    const bool readable = result->errorid() != kRestErrorIdSuccess || !forCallControl ||
+                          msg->GetBody<mt::TString>(1) != nullptr;
+    if (asked && readable) {
+      MT_LOG_INFO(kMdlMtService, "[CMtServiceRestHandler::%s] result errorid %u, call state %s: the asker is answered, the call goes on\n",
+                  method, result->errorid(), call->CallStateName());
+      BridgePostRow(*row, *msg);
+      return 1;
+    }
+    MT_LOG_WARN(kMdlMtService, "[CMtServiceRestHandler::%s] result errorid %u, call state %s, %s, dropped\n", method,
+                result->errorid(), call->CallStateName(),
+                asked ? "a success without the conference id" : "no creation waits");
     return 1;
   }
   if (result->errorid() == kRestErrorIdSuccess && forCallControl) {
@@ -213,12 +227,14 @@ uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* me
 void CMtServiceRestHandler::EndCreationWait() {
   REST_CONF_LOG("[CMtServiceRestHandler::EndCreationWait] creation cancelled, the wait ends\n");
   KillTimer(kTimerCreateConf);
+  m_bCreationAsked = false;
   m_cCreateConfMsg.Clear();
 }
 
 int CMtServiceRestHandler::OnCreateConfOverTime(CMessage*) {
   REST_CONF_LOG("[CMtServiceRestHandler::OnCreateConfOverTime]...\n");
   KillTimer(kTimerCreateConf);
+  m_bCreationAsked = false;
   // The same answer whichever of the two requests is pending.
   AnswerCreationTimeout(ev::Ev_MT_BLL_RestCreateConference_Rsp, "OnCreateConfOverTime");
   return 1;

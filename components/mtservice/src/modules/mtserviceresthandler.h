@@ -122,6 +122,9 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   CMtMsg m_cCreateConfMsg;
   mt::TModifyPwd m_tModifyPwd;
   uint32_t m_bCreatConfIncludeSelf = 0;
+  // The asker of a creation waits for its answer: from the request until the
+  // result, the time-out or the cancel.
+  bool m_bCreationAsked = false;
 
  private:
   friend class CMtServiceModule<CMtServiceRestHandler>;

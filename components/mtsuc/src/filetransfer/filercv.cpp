@@ -28,6 +28,23 @@ constexpr uint32_t kFrameWaitMs = 10000;
 constexpr uint32_t kFrameRetries = 3;
 constexpr uint8_t kMismatchLimit = 4;
 constexpr uint64_t kReportEveryMs = 10000;
+
+// Writes all `n` bytes at `offset`; false with errno set when it could not.
+bool FtWriteAt(int fd, const void* data, size_t n, uint64_t offset) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
 constexpr const char* kDefaultRcvDir = "/opt/mcu/download";
 
 CFileRcvMgrApp& MgrApp() {
@@ -504,9 +521,10 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
     return;
   }
   const uint64_t offset = static_cast<uint64_t>(frame.serial) * kFtFrameSize;
-  bool ok = fseeko(u.hUpdateFile, static_cast<off_t>(offset), SEEK_SET) == 0;
-  ok = ok && (frame.dataLen == 0 || fwrite(frame.data, 1, frame.dataLen, u.hUpdateFile) == frame.dataLen);
-  ok = ok && fflush(u.hUpdateFile) == 0;
+  // One positioned write per frame, straight to the file (nothing of it
+  // waits in the stream's buffer): a seek, a write and a flush cost three
+  // calls into the kernel for the same bytes.
+  const bool ok = FtWriteAt(fileno(u.hUpdateFile), frame.data, frame.dataLen, offset);
   if (!ok) {
     const int err = errno;
     FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file<%s> failed!\n", u.tState.achFilePath);

@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +41,19 @@ CFileSendApp& SendApp() {
 const char* SendEventName(uint16_t event) {
   const char* n = ZurEventDesc(event);
   return n != nullptr ? n : "";
+}
+
+// Reads up to `n` bytes at `offset` (fewer only at the end of the file or on
+// an error, which ends the read as it would a short read).
+size_t FtReadAt(int fd, uint8_t* buf, size_t n, uint64_t offset) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, buf + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
 }
 
 // The pause before each frame is real time: it paces the network, not the
@@ -327,10 +342,9 @@ void CFileSendInst::ProcReqFrameCmd(const CMessage* msg) {
     const uint32_t serial = req.serial + i;
     const uint64_t offset = static_cast<uint64_t>(serial) * kFtFrameSize;
     m_tState.dwTransSize = static_cast<uint32_t>(offset > size ? size : offset);
-    size_t got = 0;
-    if (offset < size && fseeko(m_pFile, static_cast<off_t>(offset), SEEK_SET) == 0) {
-      got = fread(m_pTransBuf, 1, kFtFrameSize, m_pFile);
-    }
+    // One positioned read per frame (the stream's own position and buffer are
+    // never used): a seek and a read would be two calls into the kernel.
+    const size_t got = offset < size ? FtReadAt(fileno(m_pFile), m_pTransBuf, kFtFrameSize, offset) : 0;
     const bool last = offset + kFtFrameSize >= size;
     FramePause();
     const uint32_t n = ft::BuildFrame(m_abyBuf, m_achFileName, last, serial, m_pTransBuf, static_cast<uint32_t>(got));
