@@ -28,6 +28,7 @@
 #include "mtc/ctrl/commonctrl.h"
 #include "mtc/ctrl/configctrl.h"
 #include "mtc/ctrl/mtentityctrl.h"
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtrtcmphost/rtchelper.h"
@@ -322,7 +323,10 @@ void AppDelegateModel::initAppDelegateModel() {
   NDLogUtil::startWork();
   ZurRegCommand("ndcompiletime", ZUR_CMD_FN(&NdCompileTimeCommand), "ndcompiletime");
   ZurRegCommand("ndimage", ZUR_CMD_FN(&NdImageCommand), "ndimage");
-  (void)PinyinMatchUtil::initPinyinTable();
+  // The name tables load beside the start (a key asked for meanwhile waits
+  // for them): the first window does not wait for them.
+  mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.pinyinTables")->async(
+      [] { (void)PinyinMatchUtil::initPinyinTable(); });
   const std::string model = MacSystemUtil::getModelIdentifier();
   const std::string version = MacSystemUtil::systemVersion();
   logText(FormatText("system model:%s,version:%s", model.c_str(), version.c_str()));

@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "configpaths.h"
@@ -63,9 +67,47 @@ std::string Documents() { return Under(StateBase(), "/orb"); }
 std::string DocumentConfig() { return Under(StateBase(), "/orb/Config"); }
 std::string DocumentLog() { return Under(StateBase(), "/orb/Log"); }
 
+namespace {
+
+// The folders made (or found) under a base, by base and folder: the folder's
+// device and inode then. A folder asked for again is walked again only when
+// what is at its path is no longer that folder (removed, replaced, or
+// reached through a link to somewhere else).
+struct KnownFolder {
+  dev_t dev;
+  ino_t ino;
+};
+std::mutex& KnownFoldersLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::pair<std::string, std::string>, KnownFolder>& KnownFolders() {
+  static std::map<std::pair<std::string, std::string>, KnownFolder> folders;
+  return folders;
+}
+
+}  // namespace
+
 std::string Folder(const std::string& base, const std::string& folder) {
   if (base.empty() || folder.empty()) return {};
-  return MakePrivateFolders(base, folder) ? folder : std::string();
+  const auto key = std::make_pair(base, folder);
+  struct stat st {};
+  {
+    std::lock_guard<std::mutex> hold(KnownFoldersLock());
+    const auto it = KnownFolders().find(key);
+    if (it != KnownFolders().end()) {
+      if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == it->second.dev &&
+          st.st_ino == it->second.ino)
+        return folder;
+      KnownFolders().erase(it);
+    }
+  }
+  if (!MakePrivateFolders(base, folder)) return {};
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::lock_guard<std::mutex> hold(KnownFoldersLock());
+    KnownFolders()[key] = KnownFolder{st.st_dev, st.st_ino};
+  }
+  return folder;
 }
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -130,23 +172,118 @@ std::optional<PlistDictionary> ReadDictionary(const std::string& path, bool* exi
   return std::move(*value->dictionary());
 }
 
+// The settings files read, kept in memory by path with what the file was
+// when read (device, inode, size, change times). A read whose file is still
+// that file answers from memory; a file written since (ours are replaced
+// whole, so a new inode), touched, removed or replaced by something else is
+// read again. A file changed within kSettleNs of its reading could be changed
+// again without its times showing it: it is read again until it settles.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+struct KnownFile {
+  FileStamp stamp;
+  bool settled = false;  // read long enough after its last change
+  std::optional<PlistDictionary> dict;
+};
+constexpr int64_t kSettleNs = 1'000'000'000;
+
+std::mutex& KnownFilesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, KnownFile>& KnownFiles() {
+  static std::map<std::string, KnownFile> files;
+  return files;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Drops what is kept of the file (after writing it).
+void ForgetFile(const std::string& path) {
+  std::lock_guard<std::mutex> hold(KnownFilesLock());
+  KnownFiles().erase(path);
+}
+
+// Writes a settings file and forgets what was kept of it.
+bool WriteSettingsFile(const std::string& path, const PlistValue& value) {
+  const bool written = WritePlistFile(path, value);
+  ForgetFile(path);
+  return written;
+}
+
+// The key of the dictionary file at `path` (the caller holds the file's
+// lock): from memory while the file is unchanged. `exists` tells whether
+// anything was there.
+std::optional<PlistValue> ReadKnownKey(const std::string& path, const std::string& key, bool* exists,
+                                       bool* isDictionary) {
+  struct stat st {};
+  *exists = ::lstat(path.c_str(), &st) == 0;
+  *isDictionary = false;
+  if (!*exists || !S_ISREG(st.st_mode)) {
+    ForgetFile(path);
+    if (!*exists) return std::nullopt;
+    // Not a plain file (a link is not followed): read as before, nothing kept.
+    std::optional<PlistDictionary> dict = ReadDictionary(path, exists);
+    if (!dict) return std::nullopt;
+    *isDictionary = true;
+    if (auto it = dict->find(key); it != dict->end()) return std::move(it->second);
+    return std::nullopt;
+  }
+  const FileStamp stamp = StampOf(st);
+  auto answer = [&](const std::optional<PlistDictionary>& dict) -> std::optional<PlistValue> {
+    *isDictionary = dict.has_value();
+    if (!dict) return std::nullopt;
+    if (auto it = dict->find(key); it != dict->end()) return it->second;
+    return std::nullopt;
+  };
+  {
+    std::lock_guard<std::mutex> hold(KnownFilesLock());
+    const auto it = KnownFiles().find(path);
+    if (it != KnownFiles().end() && it->second.settled && it->second.stamp == stamp) return answer(it->second.dict);
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  KnownFile known;
+  known.stamp = stamp;
+  known.settled = Ns(now) - std::max(Ns(stamp.mtime), Ns(stamp.ctime)) > kSettleNs;
+  bool there = false;
+  known.dict = ReadDictionary(path, &there);
+  *exists = there;
+  std::optional<PlistValue> value = answer(known.dict);
+  std::lock_guard<std::mutex> hold(KnownFilesLock());
+  KnownFiles()[path] = std::move(known);
+  return value;
+}
+
 // The key readers: missing-file and absent-key messages under `op` (no
 // messages when `op` is null).
 std::optional<PlistValue> ReadKey(const std::string& path, const std::string& key, const char* op) {
   if (path.empty()) return std::nullopt;
   bool exists = false;
-  std::optional<PlistDictionary> dict;
+  bool isDictionary = false;
+  std::optional<PlistValue> value;
   {
     std::lock_guard<std::mutex> hold(FileLock(path));
-    dict = ReadDictionary(path, &exists);
+    value = ReadKnownKey(path, key, &exists, &isDictionary);
   }
   if (!exists) {
     if (op != nullptr) cp::Log(std::string(op) + " 本地配置文件不存在");
     return std::nullopt;
   }
-  if (dict) {
-    if (auto it = dict->find(key); it != dict->end()) return std::move(it->second);
-  }
+  if (value) return value;
   if (op != nullptr) cp::Log(std::string(op) + " 这个是新增的KEY");
   return std::nullopt;
 }
@@ -164,7 +301,7 @@ bool ModifyKey(const std::string& path, const std::string& key, const PlistValue
   }
   if (!dict) return false;
   (*dict)[key] = value;
-  return WritePlistFile(path, PlistValue(std::move(*dict)));
+  return WriteSettingsFile(path, PlistValue(std::move(*dict)));
 }
 
 // Writes `initial` when nothing is at `path`; true when it wrote.
@@ -172,7 +309,7 @@ bool CreateWithDefaults(const std::string& path, PlistDictionary initial) {
   if (path.empty()) return false;
   std::lock_guard<std::mutex> hold(FileLock(path));
   if (PathExists(path)) return false;
-  return WritePlistFile(path, PlistValue(std::move(initial)));
+  return WriteSettingsFile(path, PlistValue(std::move(initial)));
 }
 
 
@@ -443,7 +580,7 @@ void ConfigFileController::saveLoginUserInformationToSystemFile(const PlistDicti
   kept.erase("Password");
   kept.erase("password");
   users.insert(users.begin(), PlistValue(std::move(kept)));
-  (void)WritePlistFile(path, PlistValue(std::move(users)));
+  (void)cfi::WriteSettingsFile(path, PlistValue(std::move(users)));
 }
 
 std::optional<PlistArray> ConfigFileController::getSystemAllLoginUserArray() {
@@ -506,7 +643,7 @@ void ConfigFileController::saveOrganizationValueOnKey(const std::string& key, co
   if (exists && !dict) return;  // an unreadable file stays as it is
   if (!dict) dict.emplace();
   (*dict)[key] = value;
-  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+  (void)cfi::WriteSettingsFile(path, PlistValue(std::move(*dict)));
 }
 
 // ---- context ids ----
@@ -535,7 +672,7 @@ std::uint32_t ConfigFileController::readContextIDByKey(const std::string& key, c
   bool exists = false;
   auto dict = cfi::ReadDictionary(path, &exists);
   if (!exists) {
-    (void)WritePlistFile(path, PlistValue(PlistDictionary{{key, PlistValue(0)}}));
+    (void)cfi::WriteSettingsFile(path, PlistValue(PlistDictionary{{key, PlistValue(0)}}));
     return 0;
   }
   if (!dict) return 0;
@@ -552,7 +689,7 @@ void ConfigFileController::saveContextID(std::uint32_t counter, const std::strin
   auto dict = cfi::ReadDictionary(path, &exists);
   if (!dict) dict.emplace();
   (*dict)[key] = PlistValue(static_cast<std::int64_t>(counter));
-  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+  (void)cfi::WriteSettingsFile(path, PlistValue(std::move(*dict)));
 }
 
 // ---- dump files ----
@@ -592,7 +729,7 @@ void ConfigFileController::setUserDefault(const std::string& key, const PlistVal
   auto dict = cfi::ReadDictionary(path, &exists);
   if (!dict) dict.emplace();
   (*dict)[key] = value;
-  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+  (void)cfi::WriteSettingsFile(path, PlistValue(std::move(*dict)));
 }
 
 void ConfigFileController::removeUserDefault(const std::string& key) {
@@ -602,7 +739,7 @@ void ConfigFileController::removeUserDefault(const std::string& key) {
   bool exists = false;
   auto dict = cfi::ReadDictionary(path, &exists);
   if (!dict || dict->erase(key) == 0) return;
-  (void)WritePlistFile(path, PlistValue(std::move(*dict)));
+  (void)cfi::WriteSettingsFile(path, PlistValue(std::move(*dict)));
 }
 
 std::string ConfigFileController::getSqliteName() {

@@ -56,14 +56,17 @@ std::atomic<const Tables*> g_tables{nullptr};  // set once, then kept for the pr
 std::atomic<bool> g_loadTried{false};
 
 // The tables; a key asked for before the application loaded them loads them
-// first (once: the keys are stored with the records).
+// first (once: the keys are stored with the records), and one asked for while
+// another thread loads them waits for that load.
 const Tables* tables() {
   const Tables* t = g_tables.load(std::memory_order_acquire);
-  if (t == nullptr && !g_loadTried.load(std::memory_order_acquire)) {
+  if (t != nullptr) return t;
+  if (!g_loadTried.load(std::memory_order_acquire)) {
     (void)PinyinMatchUtil::initPinyinTable();
-    t = g_tables.load(std::memory_order_acquire);
+  } else {
+    std::lock_guard<std::mutex> loaded(g_loadMutex);
   }
-  return t;
+  return g_tables.load(std::memory_order_acquire);
 }
 
 std::string resourceFile(const char* name, const char* type, const std::string& fallback) {

@@ -13,6 +13,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "orb/utilconsole.h"
@@ -101,7 +106,10 @@ struct Made {
   std::unique_ptr<icu::TimeZone> zone;
   std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
   std::unique_ptr<icu::Calendar> calendar;
+  // Chat times read lately (text: its instant, or none when unreadable).
+  std::unordered_map<std::string, std::optional<UDate>> chatTimes;
 };
+constexpr size_t kChatTimesKept = 512;
 
 Made& MadeNow() {
   thread_local Made made;
@@ -110,6 +118,7 @@ Made& MadeNow() {
   if (!made.zone || !zone || !(*made.zone == *zone) || made.locale != locale) {
     made.formats.clear();
     made.calendar.reset();
+    made.chatTimes.clear();
     made.zone = std::move(zone);
     made.locale = locale;
   }
@@ -192,11 +201,19 @@ std::string Printf(const char* format, Args... args) {
 
 // The chat texts' input: a month-day form gets the year 2013, a form
 // without seconds gets ":00"; 19 characters read as type 4, others as 5.
+// The lists read the same few times on every refresh: each text is read
+// once per locale and time zone (the thread's formatters' lifetime).
 std::optional<UDate> ParseChatTime(std::string_view value) {
+  Made& made = MadeNow();
+  const std::string key(value);
+  if (auto found = made.chatTimes.find(key); found != made.chatTimes.end()) return found->second;
   icu::UnicodeString text = U(value);
   if (text.length() == 11 || text.length() == 18) text = icu::UnicodeString(u"2013-") + text;
   if (text.length() == 16) text += u":00";
-  return Parse(S(text), text.length() == 19 ? kPatterns[4] : kPatterns[5]);
+  const std::optional<UDate> date = Parse(S(text), text.length() == 19 ? kPatterns[4] : kPatterns[5]);
+  if (made.chatTimes.size() >= kChatTimesKept) made.chatTimes.clear();
+  made.chatTimes.emplace(key, date);
+  return date;
 }
 
 // The stored build values.
@@ -216,6 +233,61 @@ std::string SingleBlanks(std::string_view text) {
 
 std::optional<UDate> CompileDate(std::string_view recorded) {
   return Parse(SingleBlanks(recorded), "MMM d yyyy", {.enUs = true, .utc = true});
+}
+
+// The compiler's stamps read by hand (the launch reads them before any
+// other date, and the calendar's first use costs more than the window): a
+// number of 1 to `digits` digits up to `most`, or -1.
+int StampNumber(std::string_view text, size_t digits, int most) {
+  if (text.empty() || text.size() > digits) return -1;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= most ? value : -1;
+}
+
+std::vector<std::string_view> StampFields(std::string_view text, char separator) {
+  std::vector<std::string_view> fields;
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find(separator, from);
+    fields.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return fields;
+    from = at + 1;
+  }
+}
+
+// "16:58:27" -> "165827"; "" for anything else.
+std::string CompileTimeDigits(std::string_view recorded) {
+  const std::vector<std::string_view> f = StampFields(recorded, ':');
+  if (f.size() != 3) return {};
+  const int h = StampNumber(f[0], 2, 23);
+  const int m = StampNumber(f[1], 2, 59);
+  const int sec = StampNumber(f[2], 2, 59);
+  if (h < 0 || m < 0 || sec < 0) return {};
+  return Printf("%02d%02d%02d", h, m, sec);
+}
+
+// "Dec 21 2023" (or "Dec  1 2023", as the compiler pads the day) ->
+// "20231221"; "" for anything else.
+std::string CompileDateDigits(std::string_view recorded) {
+  static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+  const std::string single = SingleBlanks(recorded);
+  const std::vector<std::string_view> f = StampFields(single, ' ');
+  if (f.size() != 3 || f[0].size() != 3) return {};
+  int month = 0;
+  for (int i = 0; i < 12 && month == 0; ++i) {
+    bool same = true;
+    for (size_t k = 0; k < 3; ++k) same = same && char(std::tolower(static_cast<unsigned char>(f[0][k]))) == kMonths[i][k];
+    if (same) month = i + 1;
+  }
+  const int day = StampNumber(f[1], 2, 31);
+  const int year = f[2].size() == 4 ? StampNumber(f[2], 4, 9999) : -1;
+  if (month == 0 || day < 1 || year < 0) return {};
+  return Printf("%04d%02d%02d", year, month, day);
 }
 
 }  // namespace timetext
@@ -286,8 +358,7 @@ bool TimeUtil::isSameDayWithFirstTimeString(std::string_view first, std::string_
 std::string TimeUtil::setCompileTime() { return setCompileTime(__TIME__); }
 
 std::string TimeUtil::setCompileTime(std::string_view recorded) {
-  const std::optional<UDate> time = timetext::Parse(recorded, "HH:mm:ss", {.enUs = true, .utc = true});
-  const std::string text = time ? timetext::Format(*time, "HHmmss", {.enUs = true, .utc = true}) : std::string();
+  const std::string text = timetext::CompileTimeDigits(recorded);
   std::lock_guard lock(timetext::g_build_mu);
   timetext::g_compile_time = text;
   return text;
@@ -301,8 +372,7 @@ std::string TimeUtil::currentCompileTime() {
 std::string TimeUtil::setCompileDate() { return setCompileDate(__DATE__); }
 
 std::string TimeUtil::setCompileDate(std::string_view recorded) {
-  const std::optional<UDate> date = timetext::CompileDate(recorded);
-  const std::string text = date ? timetext::Format(*date, "yyyyMMdd", {.enUs = true, .utc = true}) : std::string();
+  const std::string text = timetext::CompileDateDigits(recorded);
   std::lock_guard lock(timetext::g_build_mu);
   timetext::g_compile_date = text;
   return text;

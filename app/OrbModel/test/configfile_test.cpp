@@ -1,7 +1,11 @@
 // The configuration files and paths under temporary XDG folders and HOME.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
 
 #include <string>
 #include <thread>
@@ -154,6 +158,68 @@ TEST_F(ConfigFileTest, AbsentKeysAndMissingFilesReadAsNothing) {
   EXPECT_EQ(ConfigFileController::fileSizeAtPath(home_ + "/missing"), 0u);
   EXPECT_EQ(ConfigFileController::fileSizeAtPath(C() + "/System/SystemSetting.plist"),
             Read(C() + "/System/SystemSetting.plist").size());
+}
+
+// Settings are answered from memory while their file is unchanged: a change
+// made through the settings, a file written or touched in place by someone
+// else, a removed file and a removed or replaced folder are each seen by
+// the next read.
+TEST_F(ConfigFileTest, SettingsReadFromMemorySeeEveryChange) {
+  const std::string path = C() + "/System/SystemSetting.plist";
+  ConfigFileController::createSystemSettingConfigFile();
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("MeetingPoll"), PlistValue(true));
+  ConfigFileController::modifySystemSettingPathValueOnKey("MeetingPoll", PlistValue(false));
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("MeetingPoll"), PlistValue(false));
+
+  // Written by someone else.
+  PlistDictionary other = FileDictionary(path);
+  other["MeetingPoll"] = PlistValue(true);
+  ASSERT_TRUE(orb::WritePlistFile(path, PlistValue(other)));
+  EXPECT_EQ(ConfigFileController::getLocalConfigValueWithKey("MeetingPoll"), PlistValue(true));
+
+  // Long unchanged (read from memory from now on), then changed in place to
+  // a text of the same size with its modification time put back: its change
+  // time still tells.
+  ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", PlistValue("aaaa"));
+  const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress"), PlistValue("aaaa"));
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress"), PlistValue("aaaa"));
+  std::string bytes = Read(path);
+  const size_t at = bytes.find("aaaa");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 4, "bbbb");
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress"), PlistValue("bbbb"));
+
+  // Removed: nothing, as before.
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  {
+    LogWatch log;
+    EXPECT_FALSE(ConfigFileController::getSystemSettingPathValueWithKey("ServerAddress").has_value());
+    EXPECT_TRUE(log.Has("getSystemSettingPathValueWithKey 本地配置文件不存在"));
+  }
+
+  // The folder removed: made again for the next file.
+  std::filesystem::remove_all(C() + "/System");
+  ConfigFileController::createSystemSettingConfigFile();
+  EXPECT_EQ(Mode(C() + "/System"), 0700u);
+  EXPECT_EQ(ConfigFileController::getSystemSettingPathValueWithKey("MeetingPoll"), PlistValue(true));
+
+  // The folder replaced by a link to somewhere else: not followed.
+  const std::string elsewhere = root_->path() + "/elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(::rename((C() + "/System").c_str(), (root_->path() + "/moved").c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (C() + "/System").c_str()), 0);
+  EXPECT_EQ(ConfigFileController::getSystemSettingPath(), "");
+  ConfigFileController::createSystemSettingConfigFile();
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(ConfigFileTest, ACorruptSettingsFileIsLeftAsItIs) {

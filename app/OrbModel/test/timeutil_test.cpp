@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orb/timeutil.h"
@@ -213,6 +214,17 @@ TEST_F(TimeUtilTest, CompileTimeAndDate) {
   EXPECT_EQ(TimeUtil::setCompileDate("Dec  1 2023"), "20231201");  // a one-digit day as the compiler writes it
   EXPECT_EQ(TimeUtil::setCompileDate("21.12.2023"), "");
   EXPECT_EQ(TimeUtil::setCompileTime("late"), "");
+  // Stamps that are no time or date of the day give nothing.
+  const std::pair<const char*, const char*> times[] = {
+      {"00:00:00", "000000"}, {"23:59:59", "235959"}, {"24:00:00", ""}, {"12:60:00", ""},
+      {"16:58", ""},          {"16:58:27:01", ""},   {"1a:58:27", ""}, {"", ""},
+  };
+  for (const auto& [recorded, digits] : times) EXPECT_EQ(TimeUtil::setCompileTime(recorded), digits) << recorded;
+  const std::pair<const char*, const char*> dates[] = {
+      {"Jan 1 2027", "20270101"}, {"sep 30 2024", "20240930"}, {"Dec 32 2023", ""}, {"Dec 0 2023", ""},
+      {"Foo 1 2023", ""},         {"Dec 1 23", ""},             {"Dec 1", ""},       {"", ""},
+  };
+  for (const auto& [recorded, digits] : dates) EXPECT_EQ(TimeUtil::setCompileDate(recorded), digits) << recorded;
 
   // The build's own record.
   const std::string time = TimeUtil::setCompileTime();
@@ -491,6 +503,27 @@ TEST_F(TimeUtilTest, AnyThreadMayCall) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_TRUE(wrong.empty()) << wrong.front();
+}
+
+TEST_F(TimeUtilTest, AChatTimeReadAgainFollowsTheTimeZoneAndLocale) {
+  // The lists read the same texts on every refresh: a text read again
+  // answers as the first time, and after a change of the time zone or of
+  // the locale it is read in the new one.
+  const char* text = "2024-03-16 01:30:00";
+  for (int time = 0; time < 3; ++time) {
+    EXPECT_EQ(TimeUtil::displayChatMessageTimeString(text, kNow), "1:30") << time;
+    EXPECT_EQ(TimeUtil::sendMessageTimeString(text, kNow), "1:30") << time;
+  }
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString("2024-03-16 99:30:00", kNow), "");
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString("2024-03-16 99:30:00", kNow), "");
+  // UTC+14: now is the 17th at midnight, the text the 16th at 1:30 there.
+  UseZone("Pacific/Kiritimati");
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString(text, kNow), "昨天 1:30");
+  UseZone("UTC");
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString(text, kNow), "1:30");
+  UseLocale("en_US");
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString(text, kNow), "1:30");
+  EXPECT_EQ(TimeUtil::displayChatMessageTimeString("03-16 01:30", kNow), "2013-3-16 1:30");
 }
 
 }  // namespace timeutil_test

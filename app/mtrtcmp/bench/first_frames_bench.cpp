@@ -17,15 +17,17 @@
 // same receiver, offer, answer and wait.
 //
 // Compare the two lines' times per iteration (manual time, milliseconds).
-// At the end the program prints the mean times and the ratio (the bare
-// pair's time over the bridge's) and exits with 1 when a case failed or the
-// ratio is below 0.8. Not run by CI: it needs a quiet machine to mean
-// anything (taskset -c 12,13 build/bin/mtrtcmp_first_frames_bench).
+// Aim: the bare pair's time over the bridge's is at least 0.8 (the bridge's
+// first frames come at most 1.25 times as late); the program exits with 1
+// when a case failed or the aim is missed. With a filter that runs the bare
+// pair alone it is the floor of the join benchmarks
+// (testing/bare_pair_floor.h), and no ratio is checked. Not run by CI: it
+// needs a quiet machine to mean anything (taskset -c 12,13
+// build/bin/mtrtcmp_first_frames_bench).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,7 @@
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -51,26 +54,9 @@ constexpr uint32_t kBand = 2048;
 constexpr int kIterations = 5;
 constexpr auto kLimit = 30s;
 const std::map<std::string, uint64_t> kFirstFrameOnEveryLayer = {{"0", 1}, {"1", 1}, {"2", 1}};
-// The bare pair's time over the bridge's: the bridge's first frames come at
-// most 1.25 times as late as the bare pair's.
-constexpr double kFirstFramesMinRatio = 0.8;
-
-// A case that failed: the program then exits with 1.
-bool g_benchFailed = false;
-
-void BenchFail(benchmark::State& state, const std::string& why) {
-  g_benchFailed = true;
-  state.SkipWithError(why.c_str());
-}
-
-// Seconds of the timed iterations of each case, for the ratio at the end.
-struct BenchTimes {
-  double seconds = 0;
-  int iterations = 0;
-  double Mean() const { return iterations > 0 ? seconds / iterations : 0; }
-};
-BenchTimes g_bridgeTimes;
-BenchTimes g_bareTimes;
+// A failed case ends its benchmark with the error (the program then exits
+// with 1).
+void BenchFail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
 
 void ProcessSetUp() {
   static const bool done = [] {
@@ -157,8 +143,6 @@ void BM_BridgeGetOfferToFirstFrames(benchmark::State& state) {
     }
     const double took = Seconds(Clock::now() - start);
     state.SetIterationTime(took);
-    g_bridgeTimes.seconds += took;
-    ++g_bridgeTimes.iterations;
 
     receiver.Close(MediaPeer::Side::kPublish);
     CMtMsg disconnected = BenchMsg(ev::Ev_Mtpa_CallDisconnected_Ntf);
@@ -266,37 +250,14 @@ void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
     }
     const double took = Seconds(Clock::now() - start);
     state.SetIterationTime(took);
-    g_bareTimes.seconds += took;
-    ++g_bareTimes.iterations;
   }
 }
 
 BENCHMARK(BM_BridgeGetOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePairOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
-int FirstFramesCheck() {
-  int status = g_benchFailed ? 1 : 0;
-  if (g_benchFailed) std::printf("a case failed\n");
-  if (g_bridgeTimes.iterations == 0 || g_bareTimes.iterations == 0) {
-    std::printf("no ratio: a case timed nothing\n");
-    return 1;
-  }
-  const double ratio = g_bareTimes.Mean() / g_bridgeTimes.Mean();
-  std::printf("first frames on every layer: bridge %.1f ms, bare pair %.1f ms, ratio %.3f (at least %.2f)\n",
-              g_bridgeTimes.Mean() * 1000, g_bareTimes.Mean() * 1000, ratio, kFirstFramesMinRatio);
-  if (ratio < kFirstFramesMinRatio) {
-    std::printf("below the target\n");
-    status = 1;
-  }
-  return status;
-}
+// The bare pair's time over the bridge's (the rates are the inverse times).
+const zurtest::bench::RateAim kBridgeFirstFramesAim("BM_BridgeGetOfferToFirstFrames", "BM_BarePairOfferToFirstFrames",
+                                                    0.8);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return FirstFramesCheck();
-}

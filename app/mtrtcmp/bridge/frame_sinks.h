@@ -4,7 +4,10 @@
 // bridge puts a frame sink on that track that converts each decoded I420
 // frame to ARGB, upright (the sender's rotation applied) and fitted into the
 // asked size, and writes it into the track's ring, which rings the doorbell. Resize moves the box (a larger one comes
-// with a new ring); Detach takes the sink off.
+// with a new ring); Detach takes the sink off. The rings of one track share
+// one sink on it, which keeps the track's latest frame: a ring that reaches
+// the desktop empty (a new one, or the larger one of a resize) gets that
+// frame at once, not at the track's next.
 //
 //   mtrtcmpbridge::FrameSinks frames(std::move(socket), std::move(doorbell),
 //                                    mtrtcmpbridge::EngineVideoTrack);

@@ -19,8 +19,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +65,24 @@ std::string& DgBaseDir() {
 }
 uint64_t g_dgLogMaxFileSize = WebRTCHelper::kRtcLogMaxFileSize;
 int g_dgLogMaxFiles = WebRTCHelper::kRtcLogMaxFiles;
+std::function<std::chrono::steady_clock::time_point()>& DgLogClock() {
+  static std::function<std::chrono::steady_clock::time_point()> clock;
+  return clock;
+}
+
+// The place a library line comes from, "(file.cc:123)" at its start; ""
+// for any other line.
+std::string DgLogPlace(const std::string& line) {
+  if (line.empty() || line[0] != '(') return {};
+  const size_t close = line.find("):", 1);
+  if (close == std::string::npos || close > 96) return {};
+  const size_t colon = line.rfind(':', close);
+  if (colon == std::string::npos || colon < 2 || colon + 1 >= close) return {};
+  for (size_t i = colon + 1; i < close; ++i) {
+    if (line[i] < '0' || line[i] > '9') return {};
+  }
+  return line.substr(0, close + 1);
+}
 
 // ---------------------------------------------------------------- the diagnostics' timers
 
@@ -255,12 +275,62 @@ bool DgDeleteRunDir(const std::string& path, uint64_t device, uint64_t inode) {
 
 }  // namespace
 
+// The library repeats some lines many times a second (a probe's result for
+// every feedback packet, a complaint for every packet received): of one
+// place's lines at most kRtcLogBurstLines go to the file in each
+// kRtcLogBurstWindow; the others are counted, and the count goes to the
+// file as one line when that place's next window starts, or when the log
+// ends.
 struct WebRTCHelper::RtcFileLog {
   log4cplus::Hierarchy hierarchy;
   log4cplus::Logger logger = hierarchy.getInstance("rtcframework");
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
-  void write(const std::string& line) { logger.forcedLog(log4cplus::INFO_LOG_LEVEL, line); }
-  ~RtcFileLog() { hierarchy.shutdown(); }
+  struct Place {
+    std::chrono::steady_clock::time_point start;
+    int written = 0;
+    uint64_t leftOut = 0;
+  };
+  std::mutex placesMutex;
+  std::map<std::string, Place> places;
+
+  static std::string LeftOutLine(const std::string& place, uint64_t count) {
+    return place + ": " + std::to_string(count) + " more lines from here left out";
+  }
+
+  void write(const std::string& line) {
+    const std::string place = DgLogPlace(line);
+    if (place.empty()) {
+      logger.forcedLog(log4cplus::INFO_LOG_LEVEL, line);
+      return;
+    }
+    std::string summary;
+    bool keep = false;
+    {
+      std::lock_guard<std::mutex> lock(placesMutex);
+      const std::chrono::steady_clock::time_point now = clock ? clock() : std::chrono::steady_clock::now();
+      Place& p = places[place];
+      if (p.written == 0 || now - p.start >= kRtcLogBurstWindow) {
+        if (p.leftOut > 0) summary = LeftOutLine(place, p.leftOut);
+        p = Place{now, 0, 0};
+      }
+      keep = p.written < kRtcLogBurstLines;
+      if (keep) {
+        ++p.written;
+      } else {
+        ++p.leftOut;
+      }
+    }
+    if (!summary.empty()) logger.forcedLog(log4cplus::INFO_LOG_LEVEL, summary);
+    if (keep) logger.forcedLog(log4cplus::INFO_LOG_LEVEL, line);
+  }
+
+  ~RtcFileLog() {
+    for (const auto& [place, p] : places) {
+      if (p.leftOut > 0) logger.forcedLog(log4cplus::INFO_LOG_LEVEL, LeftOutLine(place, p.leftOut));
+    }
+    hierarchy.shutdown();
+  }
 };
 
 // ---------------------------------------------------------------- settings
@@ -279,6 +349,11 @@ void WebRTCHelper::setRtcLogLimitsForTesting(uint64_t maxFileSize, int maxFiles)
   std::lock_guard<std::mutex> lock(DgSettingsMutex());
   g_dgLogMaxFileSize = maxFileSize;
   g_dgLogMaxFiles = maxFiles;
+}
+
+void WebRTCHelper::setRtcLogClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  DgLogClock() = std::move(clock);
 }
 
 void WebRTCHelper::setDiagnosticTimersForTesting(std::shared_ptr<DiagnosticTimers> timers) {
@@ -363,6 +438,10 @@ void WebRTCHelper::startRtcLog() {
                                           maxFiles > 1 ? maxFiles - 1 : 1, /*refuseLinks=*/true);
       if (appender) {
         auto fileLog = std::make_shared<RtcFileLog>();
+        {
+          std::lock_guard<std::mutex> settings(DgSettingsMutex());
+          fileLog->clock = DgLogClock();
+        }
         log4cplus::SharedAppenderPtr rolling(appender.release());
         rolling->setName("RtcFrameworkLog");
         rolling->setLayout(std::make_unique<log4cplus::PatternLayout>("%D{%Y-%m-%d %H:%M:%S.%q} %m%n"));

@@ -602,6 +602,14 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   static constexpr const char* kRtcLogFileName = "rtcframework.log";
   // Tests only: smaller limits for the file logger made afterwards.
   static void setRtcLogLimitsForTesting(uint64_t maxFileSize, int maxFiles);
+  // Of the library's lines from one place ("(file.cc:123): ..."), at most
+  // this many reach the file in each window; the others are counted in one
+  // line.
+  static constexpr int kRtcLogBurstLines = 20;
+  static constexpr std::chrono::seconds kRtcLogBurstWindow{10};
+  // Tests only: the clock of the file logger made afterwards (null: the
+  // steady clock).
+  static void setRtcLogClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
   void saveScreen();
   void saveScreenSent();
   void saveStaticImageSent();

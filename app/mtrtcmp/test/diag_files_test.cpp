@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,6 +88,7 @@ class DiagFiles : public ::testing::Test {
     WebRTCHelper::resetForTesting();
     WebRTCHelper::setDiagnosticBaseDir("");
     WebRTCHelper::setRtcLogLimitsForTesting(WebRTCHelper::kRtcLogMaxFileSize, WebRTCHelper::kRtcLogMaxFiles);
+    WebRTCHelper::setRtcLogClockForTesting(nullptr);
     ::umask(oldMask_);
   }
   void MakeEngine() {
@@ -167,6 +169,52 @@ TEST_F(DiagFiles, FrameworkLogRollsInPrivateFiles) {
   engine_->initPeerConnectionFactory();
   ASSERT_TRUE(engine_->peerConnectionFactory);
   EXPECT_GT(fs::file_size(file), 0u);
+}
+
+// The library writes some lines for every packet or feedback: of one
+// place's lines a burst reaches the file in each window, the rest are
+// counted in one line when the place's next window starts or the log ends.
+// Other places and lines of no place are written as they come.
+TEST_F(DiagFiles, FrameworkLogKeepsABurstOfOnePlacesLinesAndCountsTheRest) {
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  WebRTCHelper::setRtcLogClockForTesting([now] { return *now; });
+  fs::remove_all(base_.path() + "/log");
+  MakeEngine();
+  const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
+  const auto count = [&](const std::string& text) {
+    const std::string all = DfRead(file);
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  };
+  const int burst = WebRTCHelper::kRtcLogBurstLines;
+  for (int i = 0; i < 100; ++i) {
+    engine_->writeRtcLogLine("(probe_bitrate_estimator.cc:103): Probing successful " + std::to_string(i));
+    if (i % 20 == 0) engine_->writeRtcLogLine("(stun.cc:334): Message revalidation " + std::to_string(i));
+    if (i % 25 == 0) engine_->writeRtcLogLine("(not a place) our own line " + std::to_string(i));
+  }
+  EXPECT_EQ(count("Probing successful"), static_cast<size_t>(burst));
+  EXPECT_EQ(count("Message revalidation"), 5u);
+  EXPECT_EQ(count("our own line"), 4u);
+  EXPECT_EQ(count("left out"), 0u) << "the window is not over yet";
+
+  // The next window: the count of the last one, then the line.
+  *now += WebRTCHelper::kRtcLogBurstWindow;
+  engine_->writeRtcLogLine("(probe_bitrate_estimator.cc:103): Probing successful next");
+  const std::string text = DfRead(file);
+  const size_t summary = text.find("(probe_bitrate_estimator.cc:103): " + std::to_string(100 - burst) +
+                                   " more lines from here left out");
+  ASSERT_NE(summary, std::string::npos) << text;
+  EXPECT_LT(summary, text.find("Probing successful next"));
+  EXPECT_EQ(count("Probing successful"), static_cast<size_t>(burst) + 1);
+
+  // Past the burst again, the log ends: the count is written all the same.
+  for (int i = 0; i < burst + 7; ++i) {
+    engine_->writeRtcLogLine("(probe_bitrate_estimator.cc:103): Probing successful again");
+  }
+  engine_.reset();
+  WebRTCHelper::resetForTesting();
+  EXPECT_EQ(count("(probe_bitrate_estimator.cc:103): 8 more lines from here left out"), 1u) << DfRead(file);
 }
 
 TEST_F(DiagFiles, FrameworkLogRefusesALinkAtItsName) {

@@ -175,5 +175,42 @@ TEST(E2eSdpTextTest, OfferWithoutSimulcastPassesUnchangedAndOneWithoutStreamIdsI
   EXPECT_FALSE(error.empty());
 }
 
+// A peer that hands out only its loopback candidates answers once each
+// transport has one: a bundle's first section carries the others, a rejected
+// section needs none, and a TCP or non-loopback candidate does not count.
+TEST(E2eSdpTextTest, EveryTransportHasALoopbackCandidateOnlyWhenEachOwnTransportHasOne) {
+  const std::string loopback = "a=candidate:1 1 udp 2122063615 127.0.0.1 44207 typ host generation 0";
+  const std::string other = "a=candidate:2 1 udp 2122194687 192.0.2.2 50163 typ host generation 0";
+  const std::string tcp = "a=candidate:3 1 tcp 1518083839 127.0.0.1 9 typ host tcptype active generation 0";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool ready;
+  };
+  const std::vector<Case> cases = {
+      {"a bundle whose first section has it", {"v=0", "a=group:BUNDLE 0 1", "m=audio 9 UDP/TLS/RTP/SAVPF 111",
+                                                "a=mid:0", loopback, "m=video 9 UDP/TLS/RTP/SAVPF 96", "a=mid:1"},
+       true},
+      {"a bundle whose first section has only another address's",
+       {"v=0", "a=group:BUNDLE 0 1", "m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=mid:0", other,
+        "m=video 9 UDP/TLS/RTP/SAVPF 96", "a=mid:1", loopback},
+       false},
+      {"a loopback TCP candidate", {"v=0", "m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=mid:0", tcp}, false},
+      {"two transports, one without", {"v=0", "m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=mid:0", loopback,
+                                        "m=video 9 UDP/TLS/RTP/SAVPF 96", "a=mid:1", other},
+       false},
+      {"two transports, each with", {"v=0", "m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=mid:0", loopback,
+                                      "m=video 9 UDP/TLS/RTP/SAVPF 96", "a=mid:1", loopback},
+       true},
+      {"a rejected section beside", {"v=0", "m=audio 9 UDP/TLS/RTP/SAVPF 111", "a=mid:0", loopback,
+                                      "m=video 0 UDP/TLS/RTP/SAVPF 96", "a=mid:1"},
+       true},
+      {"no section", {"v=0", "s=-"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mtrtcmp_testing::SdpEveryTransportHasLoopbackCandidate(E2eSdpJoin(c.lines)), c.ready) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace mtrtcmptest

@@ -225,7 +225,7 @@ class MediaPeer {
     AttachFrameSinks(conn);
     auto answer = Create(conn, false, {}, deadline, &error);
     if (!answer) return Fail("answer: " + error);
-    auto local = SetLocalAndGather(conn, *answer, deadline, &error);
+    auto local = SetLocalAndGather(conn, *answer, options_.loopbackOnly, deadline, &error);
     if (!local) return Fail(error);
     std::string joined;
     if (!JoinSimulcastAnswer(*local, split, &joined, &error)) return Fail("the answer cannot be joined: " + error);
@@ -245,8 +245,13 @@ class MediaPeer {
   }
 
   // Offers on the subscribe connection, with these tracks added (none: a
-  // re-offer of what is there).
-  PeerResult OfferSubscribe(const std::vector<OfferedTrack>& add, bool iceRestart, std::chrono::milliseconds limit) {
+  // re-offer of what is there). With `extmapIds` (URI -> number) the offer
+  // numbers its header extensions so, leaving out those without a number,
+  // and the packets carry those numbers: the ones a server relaying the
+  // offer names (the library keeps the numbers of the first offer for the
+  // later ones).
+  PeerResult OfferSubscribe(const std::vector<OfferedTrack>& add, bool iceRestart, std::chrono::milliseconds limit,
+                            const std::map<std::string, int>& extmapIds = {}) {
     const auto deadline = Clock::now() + limit;
     Connection& conn = Ensure(Side::kSubscribe);
     for (const OfferedTrack& track : add) {
@@ -258,7 +263,8 @@ class MediaPeer {
     if (iceRestart) constraints.mandatory["IceRestart"] = "true";
     auto offer = Create(conn, true, constraints, deadline, &error);
     if (!offer) return Fail("offer: " + error);
-    auto local = SetLocalAndGather(conn, *offer, deadline, &error);
+    if (!extmapIds.empty()) offer->sdp = SdpWithExtmapIds(offer->sdp, extmapIds);
+    auto local = SetLocalAndGather(conn, *offer, options_.loopbackOnly, deadline, &error);
     if (!local) return Fail(error);
     PeerResult result;
     result.ok = true;
@@ -274,6 +280,24 @@ class MediaPeer {
     for (Sending& sending : sending_) {
       if (sending.kind == "audio" && sending.stream == stream && sending.track) sending.track->setEnabled(on);
     }
+  }
+
+  // The pictures of the video tracks sent under `stream`: off stops them
+  // (the track stays on the connection, no frame goes out: a terminal whose
+  // camera or sender stalled), on starts them again. False when no video
+  // track is sent under it.
+  bool SetVideo(const std::string& stream, bool on) {
+    bool found = false;
+    for (Sending& sending : sending_) {
+      if (sending.kind != "video" || sending.stream != stream || !sending.active || !sending.capturer) continue;
+      found = true;
+      if (on) {
+        sending.capturer->Start(options_.videoWidth, options_.videoHeight, options_.videoFps);
+      } else {
+        sending.capturer->Stop();
+      }
+    }
+    return found;
   }
 
   // Takes the tracks of a stream off the subscribe connection and offers
@@ -372,7 +396,14 @@ class MediaPeer {
     std::condition_variable cv;
     rtcf::IceGatheringState gathering = rtcf::IceGatheringState::kNew;
     uint64_t gatheringsDone = 0;
+    uint64_t candidatesGathered = 0;
     rtcf::IceConnectionState ice = rtcf::IceConnectionState::kNew;
+
+    void didGenerateIceCandidate(rtcf::PeerConnection&, const rtcf::IceCandidate&) override {
+      std::lock_guard<std::mutex> lock(mu);
+      ++candidatesGathered;
+      cv.notify_all();
+    }
 
     void didChangeIceGatheringState(rtcf::PeerConnection&, rtcf::IceGatheringState state) override {
       std::lock_guard<std::mutex> lock(mu);
@@ -460,28 +491,43 @@ class MediaPeer {
   }
 
   // Sets the local description and, when it brings new ICE credentials,
-  // waits for their candidates; the complete local description.
+  // waits for their candidates: until the gathering completes or, for a
+  // peer that hands out only its loopback candidates (`loopbackOnly`),
+  // until every transport has its loopback candidate (what the other
+  // networks still gather would be left out anyway); the local description.
   static std::optional<std::string> SetLocalAndGather(Connection& conn, const rtcf::SessionDescription& sdp,
-                                                     Clock::time_point deadline, std::string* error) {
+                                                     bool loopbackOnly, Clock::time_point deadline,
+                                                     std::string* error) {
     const auto before = conn.pc->localDescription();
     const bool newCredentials = !before || SdpIceCredentials(before->sdp) != SdpIceCredentials(sdp.sdp);
     uint64_t gatherings;
+    uint64_t candidates;
     {
       std::lock_guard<std::mutex> lock(conn.mu);
       gatherings = conn.gatheringsDone;
+      candidates = conn.candidatesGathered;
     }
     if (!SetDescription(conn, sdp, true, deadline, error)) {
       *error = "setLocalDescription: " + *error;
       return std::nullopt;
     }
-    if (newCredentials) {
-      std::unique_lock<std::mutex> lock(conn.mu);
-      if (!conn.cv.wait_until(lock, deadline, [&] {
-            return conn.gatheringsDone > gatherings && conn.gathering == rtcf::IceGatheringState::kComplete;
-          })) {
-        *error = "ICE gathering did not complete in time";
-        return std::nullopt;
+    while (newCredentials) {
+      {
+        std::unique_lock<std::mutex> lock(conn.mu);
+        if (!conn.cv.wait_until(lock, deadline, [&] {
+              return (conn.gatheringsDone > gatherings && conn.gathering == rtcf::IceGatheringState::kComplete) ||
+                     (loopbackOnly && conn.candidatesGathered > candidates);
+            })) {
+          *error = "ICE gathering did not complete in time";
+          return std::nullopt;
+        }
+        if (conn.gatheringsDone > gatherings && conn.gathering == rtcf::IceGatheringState::kComplete) break;
+        candidates = conn.candidatesGathered;
       }
+      // (The description is read without the lock: the library's threads
+      // take it to report what they gather.)
+      const auto gathered = conn.pc->localDescription();
+      if (gathered && SdpEveryTransportHasLoopbackCandidate(gathered->sdp)) break;
     }
     const auto local = conn.pc->localDescription();
     if (!local) {

@@ -29,6 +29,9 @@
 //       "gradient" or "quadrants" (red, green, blue and white quarters
 //       under the moving bar); without one it has the peer's pattern.
 //       An audio track with "sound": false sends silence from the start.
+//       "extmap": {"<uri>": <id>, ...} numbers the offer's header
+//       extensions so (those not named are left out), and the packets
+//       carry those numbers.
 //                                  -> "sdp", "media":[{"mid","stream","kind","active"}]
 //   {"cmd":"pattern","pattern":"quadrants"}
 //       The pattern of the video tracks offered from now on without one
@@ -36,6 +39,10 @@
 //   {"cmd":"sound","stream":"a1","on":false}
 //       The audio tracks sent under the stream send silence (off) or
 //       their sound again.
+//   {"cmd":"video","stream":"v1","on":false}
+//       The video tracks sent under the stream stop their pictures (off:
+//       the tracks stay, no frame is sent) or start them again; "ok" false
+//       when no video track is sent under it.
 //   {"cmd":"remove_subscribe","stream":"v1"}
 //       Takes the stream's tracks away and offers again.  -> as offer_subscribe
 //   {"cmd":"answer_subscribe","sdp":<answer>}
@@ -74,6 +81,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -175,7 +183,14 @@ class PeerProgram {
         tracks.push_back({t.get("kind", "").asString(), t.get("stream", "").asString(),
                           t.get("pattern", "").asString(), t.get("sound", true).asBool()});
       }
-      Put(peer_.OfferSubscribe(tracks, request.get("ice_restart", false).asBool(), kCommandLimit), reply);
+      std::map<std::string, int> extmap;
+      const Json::Value& ids = request["extmap"];
+      if (ids.isObject()) {
+        for (const std::string& uri : ids.getMemberNames()) {
+          if (ids[uri].isInt()) extmap[uri] = ids[uri].asInt();
+        }
+      }
+      Put(peer_.OfferSubscribe(tracks, request.get("ice_restart", false).asBool(), kCommandLimit, extmap), reply);
     } else if (cmd == "pattern") {
       const std::string name = request.get("pattern", "").asString();
       if (!peer_.SetPattern(name)) {
@@ -184,6 +199,11 @@ class PeerProgram {
       }
     } else if (cmd == "sound") {
       peer_.SetSound(request.get("stream", "").asString(), request.get("on", true).asBool());
+    } else if (cmd == "video") {
+      const std::string stream = request.get("stream", "").asString();
+      if (!peer_.SetVideo(stream, request.get("on", true).asBool())) {
+        return Failed("no video track is sent under stream " + stream, reply);
+      }
     } else if (cmd == "remove_subscribe") {
       Put(peer_.RemoveSubscribeStream(request.get("stream", "").asString(), kCommandLimit), reply);
     } else if (cmd == "answer_subscribe") {

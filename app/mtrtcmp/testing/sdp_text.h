@@ -145,6 +145,32 @@ inline std::string SdpExtmapLine(int id, std::string_view uri) {
   return "a=extmap:" + std::to_string(id) + " " + std::string(uri);
 }
 
+// A description with its header extensions numbered by URI (ids: URI ->
+// number); an extension without a number there is left out. What a media
+// server that forwards this peer's packets as they are must offer: the
+// numbers in its description are the ones on the wire.
+inline std::string SdpWithExtmapIds(const std::string& text, const std::map<std::string, int>& ids) {
+  SdpText sdp = SdpText::Parse(text);
+  for (SdpLines& section : sdp.media) {
+    SdpLines kept;
+    for (const std::string& line : section) {
+      const auto ext = ParseExtmap(line);
+      if (!ext) {
+        kept.push_back(line);
+        continue;
+      }
+      const auto found = ids.find(ext->uri);
+      if (found == ids.end()) continue;
+      // "a=extmap:<id>" is replaced, a direction and attributes stay.
+      size_t end = std::string_view("a=extmap:").size();
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      kept.push_back("a=extmap:" + std::to_string(found->second) + line.substr(end));
+    }
+    section = std::move(kept);
+  }
+  return sdp.ToString();
+}
+
 // The ICE user fragment and password of a description: the first found, in
 // the session part or in a section.
 struct IceCredentials {
@@ -170,6 +196,45 @@ inline std::string SdpCandidateAddress(const std::string& line) {
     if (i == 4) return field;
   }
   return {};
+}
+
+// Every transport of the description has a UDP candidate on 127.0.0.1:
+// each section that is not rejected (port 0) and is not carried by another
+// section's transport (a later member of its BUNDLE group). False for a
+// description without sections. A peer that hands out only its loopback
+// candidates may answer then, before the gathering on its other networks
+// ends.
+inline bool SdpEveryTransportHasLoopbackCandidate(const std::string& text) {
+  const SdpText sdp = SdpText::Parse(text);
+  std::set<std::string> carried;  // mids of a bundle after its first
+  for (const std::string& line : sdp.session) {
+    if (!SdpStartsWith(line, "a=group:BUNDLE ")) continue;
+    std::istringstream mids(line.substr(15));
+    std::string mid;
+    bool first = true;
+    while (mids >> mid) {
+      if (!first) carried.insert(mid);
+      first = false;
+    }
+  }
+  size_t transports = 0;
+  for (const SdpLines& section : sdp.media) {
+    std::istringstream mline(section.front());
+    std::string kind, port;
+    mline >> kind >> port;
+    if (port == "0" || carried.count(SdpMid(section)) != 0) continue;
+    ++transports;
+    bool loopback = false;
+    for (const std::string& line : section) {
+      if (!SdpStartsWith(line, "a=candidate:") || SdpCandidateAddress(line) != "127.0.0.1") continue;
+      std::istringstream fields(line);
+      std::string foundation, component, protocol;
+      fields >> foundation >> component >> protocol;
+      if (protocol == "udp" || protocol == "UDP") loopback = true;
+    }
+    if (!loopback) return false;
+  }
+  return transports > 0;
 }
 
 // The description with only the candidates on 127.0.0.1, so that a peer

@@ -193,16 +193,30 @@ TEST_F(ConfRoad, ForcedComposedPictureOfTheRoomReachesTheModel) {
   ASSERT_TRUE(stack_->AwaitNote("2273").has_value()) << "no stream list from the room";
   ASSERT_TRUE(Until([&] { return !meeting_->playedRtcStreamsArray().empty(); })) << "the room's streams are not played";
   // The subscription's transport answer settles the lists: answered after
-  // the room's list, it brings the list once more (the RTC service posts it
-  // again), so the layout waits for that answer and any list it brought.
-  // (The component log is the test program's: the room's list of this test
-  // is its last one that waited for the answer.)
+  // the room's list, it posts the list once more, so the layout waits for
+  // that answer and for the notice of every list posted since the room's
+  // list waited (one "post stream_list" line each; on a slow machine the
+  // notice comes a while after the line). (The component log is the test
+  // program's: the room's list of this test is its last one that waited for
+  // the answer.)
+  auto listNotices = [&] {
+    size_t n = 0;
+    for (const mtstacktest::ApiNote& note : stack_->Notes()) n += note.name == "2273" ? 1 : 0;
+    return n;
+  };
+  size_t posted = 0;
   ASSERT_TRUE(Until([&] {
     const std::string log = stack_->ComponentLog();
     const size_t waited = log.rfind("tranid is null, wait for trans_rsp");
-    return waited == std::string::npos ||
-           log.find("[CMtRtcConfCtrl::OnTransport_Rsp] con=1", waited) != std::string::npos;
-  })) << "the subscription's transport was not answered";
+    if (waited == std::string::npos) return true;
+    if (log.find("[CMtRtcConfCtrl::OnTransport_Rsp] con=1", waited) == std::string::npos) return false;
+    posted = 0;
+    for (size_t at = log.find("] post stream_list:", waited); at != std::string::npos;
+         at = log.find("] post stream_list:", at + 1)) {
+      ++posted;
+    }
+    return listNotices() >= posted;
+  })) << "the subscription's transport was not answered, or the lists it posted (" << posted << ") did not come";
   for (size_t n = stack_->PendingNotes("2273").size(); n > 0; --n) {
     ASSERT_TRUE(stack_->AwaitNote("2273").has_value());
   }

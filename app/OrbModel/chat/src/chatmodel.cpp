@@ -234,10 +234,23 @@ void ChatModel::logLine(std::string_view text) { chatinternal::logLine(text); }
 
 // ---- properties
 
+namespace chatmodel_rows {
+// A property set as a whole: the entries of the open chat are replaced.
+template <class S, class T>
+void NoteSet(S&, const T&) {}
+template <class S>
+void NoteSet(S& s, const std::vector<ChatData>&) {
+  s.selectedChatJournal.replaced();
+}
+}  // namespace chatmodel_rows
+
 #define ORB_CHAT_STATE_SETTER(T, name, Name)                                              \
   void ChatModel::set##Name(T v) {                                                        \
     onQueue([v = std::move(v)](ChatModel& m) mutable {                                    \
-      m.write([&](State& s) { s.name = std::move(v); });                                  \
+      m.write([&](State& s) {                                                             \
+        s.name = std::move(v);                                                            \
+        chatmodel_rows::NoteSet(s, s.name);                                               \
+      });                                                                                 \
     });                                                                                   \
   }
 ORB_CHAT_MODEL_STATE(ORB_CHAT_STATE_SETTER)
@@ -303,6 +316,7 @@ void ChatModel::initP2pChatModel(std::shared_ptr<const ContactData> peer, std::s
       s.chatType = 1;
       s.isFriend = isFriend;
       s.selectedChatArray.clear();
+      s.selectedChatJournal.replaced();
       s.lastVisibleTime = std::string();
       m.defaultContactGroup_ = group;
     });
@@ -317,6 +331,7 @@ void ChatModel::initMultiChatModel(std::shared_ptr<const ChatroomData> room, Cha
       s.p2pContactData = nullptr;
       s.membersDictionary = std::move(members);
       s.selectedChatArray.clear();
+      s.selectedChatJournal.replaced();
       s.lastVisibleTime = std::string();
     });
     m.setIsChatroomMembersInfoFinish(false);
@@ -331,6 +346,7 @@ void ChatModel::clearModel() {
       s.chatroomData = nullptr;
       s.membersDictionary.reset();
       s.selectedChatArray.clear();
+      s.selectedChatJournal.replaced();
       s.chatType = 0;
       s.selectChatPages = 0;
       s.selectChatFinished = false;
@@ -627,6 +643,26 @@ void ChatModel::selectMorePageChat() {
     }
     m.selectChatInOperationByJid(key, pages * 20 + 80, 20);
   });
+}
+
+size_t ChatModel::selectedChatCount() const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  return st_.selectedChatArray.size();
+}
+
+bool ChatModel::selectedChatHasContextId(uint32_t contextId) const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  const std::vector<ChatData>& list = st_.selectedChatArray;
+  // The newest first: the entry asked about is nearly always among the last.
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->nContextID.value_or(-1) == static_cast<int64_t>(contextId)) return true;
+  }
+  return false;
+}
+
+ChatRowsDelta ChatModel::selectedChatArraySince(uint64_t revision) const {
+  std::lock_guard<std::mutex> guard(stateLock_);
+  return st_.selectedChatJournal.since(revision, st_.selectedChatArray);
 }
 
 int64_t ChatModel::getIndexOfSelectedChatArray(const ChatData& chat) const {

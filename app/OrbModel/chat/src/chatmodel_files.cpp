@@ -188,6 +188,7 @@ void ChatModel::transferReplaceShown(int64_t index, const ChatData& chat) {
   write([&](State& s) {
     if (index >= 0 && static_cast<size_t>(index) < s.selectedChatArray.size()) {
       s.selectedChatArray[static_cast<size_t>(index)] = chat;
+      s.selectedChatJournal.rewrote(static_cast<size_t>(index));
     }
   });
 }

@@ -80,6 +80,7 @@ bool ChatModel::failLastMessageForOverflow(const std::string& peerJid) {
     if (st_.chatType != 1 || st_.selectedChatArray.empty()) return false;
     ChatData& entry = st_.selectedChatArray.back();
     entry.nSendResult = 3;
+    st_.selectedChatJournal.rewrote(st_.selectedChatArray.size() - 1);
     last = entry;
     openPeer = st_.p2pContactData && cnSame(st_.p2pContactData->jid, peerJid);
   }

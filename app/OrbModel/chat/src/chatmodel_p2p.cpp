@@ -63,6 +63,7 @@ uint64_t ChatModel::appendToOpenChat(ChatData& chat) {
   uint64_t count = 0;
   write([&](State& s) {
     s.selectedChatArray.push_back(chat);
+    s.selectedChatJournal.appended();
     count = s.selectedChatArray.size();
   });
   newMessageBlock_.raise(count, chat);
@@ -77,8 +78,11 @@ void ChatModel::reportSendState(uint32_t contextId, int32_t state, bool logWitho
   // The shown records of the message take the state too, so what the view
   // reads again agrees with what the block told it.
   write([&](State& s) {
-    for (ChatData& shown : s.selectedChatArray) {
-      if (ContextIdOf(shown) == contextId) shown.nSendResult = state;
+    for (size_t i = 0; i < s.selectedChatArray.size(); ++i) {
+      ChatData& shown = s.selectedChatArray[i];
+      if (ContextIdOf(shown) != contextId || shown.nSendResult == state) continue;
+      shown.nSendResult = state;
+      s.selectedChatJournal.rewrote(i);
     }
   });
   if (!messageSendStateBlock_.raise(contextId, state) && logWithoutBlock) logLine("messageSendStateBlock为空");

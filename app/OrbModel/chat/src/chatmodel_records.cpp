@@ -154,6 +154,7 @@ void ChatModel::saveP2pMeetingHistory(int32_t result, std::shared_ptr<MeetingDet
       uint64_t count = 0;
       m.write([&](State& s) {
         s.selectedChatArray.push_back(chat);
+        s.selectedChatJournal.appended();
         count = s.selectedChatArray.size();
       });
       m.newMessageBlock_.raise(count, chat);
@@ -302,6 +303,7 @@ void ChatModel::createChatroomPromptMessage(std::string text, std::string strTyp
           ChatData& entry = s.selectedChatArray.back();
           entry.strMsgInfo = text;
           entry.strType = std::string("MultiQuit");
+          s.selectedChatJournal.rewrote(s.selectedChatArray.size() - 1);
           rewritten = entry;
           found = true;
         });
@@ -327,7 +329,10 @@ void ChatModel::createChatroomPromptMessage(std::string text, std::string strTyp
 
     if (!shownHere()) return;
     m.judgeNewChatDataIsShowTimeByChatData(chat);
-    m.write([&](State& s) { s.selectedChatArray.push_back(chat); });
+    m.write([&](State& s) {
+      s.selectedChatArray.push_back(chat);
+      s.selectedChatJournal.appended();
+    });
     announce(chat);
   });
 }
@@ -348,6 +353,7 @@ void ChatModel::deleteChatMessageByIndex(int64_t index) {
       const size_t at = static_cast<size_t>(index);
       removed = entries[at];
       entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+      s.selectedChatJournal.replaced();
       erased = true;
       // The entry that takes the removed one's place takes its time label.
       if (at < entries.size() && removed.isVisibleTime && !entries[at].isVisibleTime) {
@@ -415,6 +421,7 @@ void ChatModel::deleteAllChatMessageWithChatId(std::string chatId) {
   onQueue([chatId = std::move(chatId)](ChatModel& m) {
     m.write([](State& s) {
       s.selectedChatArray.clear();
+      s.selectedChatJournal.replaced();
       s.lastVisibleTime = std::string();
     });
     m.deleteChatByJidInOperation(chatId);
@@ -426,6 +433,7 @@ void ChatModel::deleteAllChat() {
   onQueue([](ChatModel& m) {
     m.write([](State& s) {
       s.selectedChatArray.clear();
+      s.selectedChatJournal.replaced();
       s.lastVisibleTime = std::string();
     });
     m.deleteAllChatInOperation();

@@ -154,9 +154,11 @@ void ChatModel::pageLoaded(const std::string& jid, std::vector<ChatData> page, u
     if (finished) s.selectChatFinished = true;
     s.selectChatPages += 1;
     s.lastVisibleTime = lastVisible;
+    const size_t added = page.size();
     page.insert(page.end(), std::make_move_iterator(s.selectedChatArray.begin()),
                 std::make_move_iterator(s.selectedChatArray.end()));
     s.selectedChatArray = std::move(page);
+    s.selectedChatJournal.prepended(added);
   });
   selectChatResultBlock_.raise();
 }
@@ -165,7 +167,10 @@ void ChatModel::conversationLoaded(std::vector<ChatData> records) {
   std::vector<ChatData> all = st_.selectedChatArray;
   all.insert(all.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
   for (ChatData& r : all) prepareForDisplay(r);
-  write([&](State& s) { s.selectedChatArray = std::move(all); });
+  write([&](State& s) {
+    s.selectedChatArray = std::move(all);
+    s.selectedChatJournal.replaced();
+  });
   selectChatResultBlock_.raise();
 }
 

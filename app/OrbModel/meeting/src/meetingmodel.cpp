@@ -421,6 +421,14 @@ ORB_SNAPSHOT(std::vector<MeetingMemberDataPtr>, applySpeakMemberArray, meetingMe
 ORB_SNAPSHOT(std::vector<DcsUserInfoDataPtr>, applyCooperationMemberArray, meetingMemberCondition_)
 ORB_SNAPSHOT(std::vector<MemberDetailDataPtr>, vmpMemberArray, meetingMemberCondition_)
 ORB_SNAPSHOT(std::vector<MeetingHistoryDataPtr>, meetingHistoryArray, meetingMemberCondition_)
+MeetingHistoryDataPtr MeetingModel::meetingHistoryLine(size_t row) const {
+  std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  return row < meetingHistoryArray_.size() ? meetingHistoryArray_[row] : nullptr;
+}
+size_t MeetingModel::meetingHistoryCount() const {
+  std::lock_guard<std::mutex> guard(meetingMemberCondition_);
+  return meetingHistoryArray_.size();
+}
 ORB_SNAPSHOT(std::vector<RtcStreamInfoDataPtr>, rtcStreamsArray, meetingMemberCondition_)
 ORB_SNAPSHOT(std::vector<RtcStreamDataPtr>, playedRtcStreamsArray, meetingMemberCondition_)
 ORB_SNAPSHOT(std::vector<RtcStreamDataPtr>, playedRtcStreamsUIArray, meetingMemberCondition_)

@@ -192,10 +192,19 @@ void MeetingModel::rtcStreamListNotify(const Note& note) {
     getPlayedRtcStreamsUIArrayByPage(int32_t(currentUIPage()));
     return;
   }
-  runHighPriority([this, kept = std::move(kept), assistantVideo] { applyStreamList(kept, assistantVideo); });
+  const bool composedWhenListed = !detail->isVmpModeNone();
+  runHighPriority([this, kept = std::move(kept), assistantVideo, composedWhenListed] {
+    applyStreamList(kept, assistantVideo, composedWhenListed);
+  });
 }
 
-void MeetingModel::applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo) {
+// `composedWhenListed`: the composed mode was on when the list came. The
+// list ends only such a mode: the room's layout is handled on the
+// notification thread and may set the mode before or while this list is
+// applied here, and a list without the composed picture must not undo a
+// layout that came after it.
+void MeetingModel::applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo,
+                                   bool composedWhenListed) {
   const std::shared_ptr<MeetingDetailData> detail = meetingDetailData_;
   {
     std::lock_guard<std::mutex> guard(meetingMemberCondition_);
@@ -236,7 +245,7 @@ void MeetingModel::applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept
     logLine("rtcStreamListNotify forceBroadcastRtcStreamsArray.count == 0 rtcPlay:");
     rtcPlay(false);
   }
-  if (!detail->isVmpModeNone()) {
+  if (composedWhenListed && !detail->isVmpModeNone()) {
     const int64_t index = getIndexByAllMemberListConfVmpData();
     logLine(formatText("rtcStreamListNotify VmpDataIndex = %lld", static_cast<long long>(index)));
     if (index == -1) {

@@ -420,8 +420,13 @@ TEST_F(MeetingRoad, ABridgeThatAbortsMidMeetingEndsItAsAFailureTheUserIsTold) {
   EXPECT_TRUE(Until([&] { return bridge.Starts() == starts + 1; })) << "no bridge after the abort";
   EXPECT_EQ(bridge.Ends(), 1u);
   meeting_->clearMeetingModel();
-  // The end of the call reaches none of the gone bridge's subscriptions.
-  stack_->ExpectNoErrorLines();
+  // The end of the call reaches none of the gone bridge's subscriptions. The
+  // one post that may fail is the room's own offer crossing the abort on its
+  // way (sent before the bridge's end was known): the call's end is not that.
+  for (const std::string& line : stack_->ErrorLines()) {
+    if (line.find("mt msg Ev_MT_SetOffer_Cmd post is Failed") != std::string::npos) continue;
+    ADD_FAILURE() << line;
+  }
 }
 
 }  // namespace

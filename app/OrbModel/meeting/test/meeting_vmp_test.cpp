@@ -586,6 +586,23 @@ TEST_F(MeetingVmpTest, TheLayoutsModeDecidesWhetherTheMeetingHasAComposition) {
   (void)Plays();
 }
 
+// The room's list and its layout back to back: the list is applied on a
+// worker after the layout has set the composed mode, and must not end the
+// mode it did not see. A list that comes after the layout, without the
+// composed picture, still ends it.
+TEST_F(MeetingVmpTest, AListThatCameBeforeTheLayoutLeavesTheCompositionOn) {
+  FeedStreams(2273, {Stream("cam-5", 1, 5, false)});
+  FeedCustom(*CustomParam(1, true, true, {VmpId(1, 5)}));
+  Drain();
+  EXPECT_FALSE(Detail().isVmpModeNone()) << "the earlier list ended the later layout's composition";
+  EXPECT_EQ(model->meetingVmpMode(), 1);
+
+  FeedStreams(2273, {Stream("cam-5", 1, 5, false)});
+  Drain();
+  EXPECT_TRUE(Detail().isVmpModeNone()) << "a later list without the composed picture ends the composition";
+  (void)Plays();
+}
+
 // A forced custom layout forces its members in layout order: the own
 // terminal's camera in its position, a terminal without a stream by identity.
 TEST_F(MeetingVmpTest, AForcedLayoutForcesItsMembersInLayoutOrder) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -25,16 +27,47 @@ namespace orb::store {
 // The schema version this build writes (user_version).
 constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 10'000;
+// How long an open waits, in all, for another connection's write to end
+// before the account goes without a store (the file is kept as it is).
+constexpr auto kBusyOpenBound = std::chrono::seconds(60);
+// How long a thread that wants a connection waits for the open to end.
+constexpr auto kOpenWaitBound = kBusyOpenBound + std::chrono::seconds(30);
 constexpr size_t kStatementCacheSize = 96;
 
+// One account's store file. It is current from the moment the account is
+// opened; the open and the migration may still run on the open queue, and
+// the threads that want a connection wait for their end (bounded).
 class StoreFile {
  public:
   StoreFile(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
 
+  // The open and migration ended: usable or not.
+  void finish(bool usable) {
+    {
+      std::lock_guard g(lock_);
+      state_ = usable ? State::Usable : State::Unusable;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the open ended (at most `bound`); true when the file is usable.
+  bool waitOpened(std::chrono::milliseconds bound) const {
+    std::unique_lock g(lock_);
+    changed_.wait_for(g, bound, [&] { return state_ != State::Opening; });
+    return state_ == State::Usable;
+  }
+  bool unusable() const {
+    std::lock_guard g(lock_);
+    return state_ == State::Unusable;
+  }
+
  private:
+  enum class State { Opening, Usable, Unusable };
   std::string name_, path_;
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  State state_ = State::Opening;
 };
 
 // ---- logging ------------------------------------------------------------------------
@@ -66,7 +99,10 @@ Context::Impl::~Impl() {
   if (db != nullptr) sqlite3_close_v2(db);
 }
 
-void Context::Impl::fail() { lastError = db != nullptr ? sqlite3_errmsg(db) : "no database"; }
+void Context::Impl::fail() {
+  lastError = db != nullptr ? sqlite3_errmsg(db) : "no database";
+  lastCode = db != nullptr ? sqlite3_extended_errcode(db) : 0;
+}
 
 Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Context::~Context() = default;
@@ -147,13 +183,15 @@ bool Exec(Context::Impl& c, const char* sql) {
   return true;
 }
 
-std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std::string& name, std::string* error) {
+std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std::string& name, std::string* error,
+                                              int* code) {
   auto c = std::make_unique<Context::Impl>();
   c->name = name;
   c->path = path;
   const int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     *error = c->db != nullptr ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+    if (code != nullptr) *code = c->db != nullptr ? sqlite3_extended_errcode(c->db) : rc;
     return nullptr;
   }
   sqlite3_extended_result_codes(c->db, 1);
@@ -161,6 +199,7 @@ std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std
   if (!RegisterFunctions(c->db) ||
       !Exec(*c, "PRAGMA synchronous=NORMAL; PRAGMA case_sensitive_like=ON; PRAGMA foreign_keys=OFF;")) {
     *error = c->lastError.empty() ? std::string(sqlite3_errmsg(c->db)) : c->lastError;
+    if (code != nullptr) *code = c->lastCode != 0 ? c->lastCode : sqlite3_extended_errcode(c->db);
     return nullptr;
   }
   return c;
@@ -248,8 +287,10 @@ bool Migrate(Context::Impl& c) {
   if (ok) ok = Exec(c, "COMMIT");
   if (!ok) {
     const std::string why = c.lastError;
+    const int code = c.lastCode;
     (void)sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     c.lastError = why;
+    c.lastCode = code;
   }
   return ok;
 }
@@ -318,20 +359,111 @@ uint32_t LargestChatContextId(Context::Impl& c) {
   return static_cast<uint32_t>(std::clamp<int64_t>(largest, 0, UINT32_MAX));
 }
 
-// Opens and migrates; the error text otherwise.
-bool TryOpenStore(const std::string& path, const std::string& name, std::string* error, uint32_t* largestChatId) {
+enum class OpenOutcome { Opened, Busy, Unusable, Failed };
+
+// What a failed step's code says of the file: another connection's lock
+// (wait and retry), a file that is no store of ours (corrupt, not a
+// database, a schema that cannot be migrated: moved aside), or a condition
+// of the system (no room, no rights, I/O: the file is kept).
+OpenOutcome OutcomeOf(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return OpenOutcome::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT: return OpenOutcome::Unusable;
+    default: return OpenOutcome::Failed;
+  }
+}
+
+// The open's busy handler: waits in short steps until the lock goes or the
+// open's deadline passes; says once that it waits.
+struct BusyWait {
+  std::chrono::steady_clock::time_point deadline;
+  const std::string* path = nullptr;
+  bool told = false;
+};
+
+int WaitWhileBusy(void* arg, int /*count*/) {
+  auto* wait = static_cast<BusyWait*>(arg);
+  if (!wait->told) {
+    wait->told = true;
+    Log("store file " + *wait->path + " is busy (another connection writes): the open waits");
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait->deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return 0;
+  sqlite3_sleep(static_cast<int>(std::min<int64_t>(left.count(), 20)));
+  return 1;
+}
+
+// Opens and migrates; the error text otherwise. A lock of another
+// connection is waited for until `deadline`.
+OpenOutcome TryOpenStore(const std::string& path, const std::string& name, std::string* error, uint32_t* largestChatId,
+                         BusyWait* wait) {
   if (!PrepareStoreFile(path)) {
     *error = "cannot create " + path;
-    return false;
+    return OpenOutcome::Failed;
   }
-  std::unique_ptr<Context::Impl> c = OpenConnection(path, name, error);
-  if (!c) return false;
+  int code = 0;
+  std::unique_ptr<Context::Impl> c = OpenConnection(path, name, error, &code);
+  if (!c) return OutcomeOf(code);
+  sqlite3_busy_handler(c->db, &WaitWhileBusy, wait);
   if (!Migrate(*c)) {
     *error = c->lastError;
-    return false;
+    return OutcomeOf(c->lastCode);
   }
   *largestChatId = LargestChatContextId(*c);
-  return true;
+  return OpenOutcome::Opened;
+}
+
+// Opens (and migrates) the file; a busy file is waited for and retried
+// until the bound, never moved aside; an unusable one is moved aside and a
+// new one made. True when the file can be used.
+bool OpenStoreFile(const StoreFile& file, bool switching, uint32_t* largestChatId) {
+  const std::string& path = file.path();
+  BusyWait wait;
+  wait.deadline = std::chrono::steady_clock::now() + kBusyOpenBound;
+  wait.path = &path;
+  std::string error;
+  OpenOutcome outcome = TryOpenStore(path, file.name(), &error, largestChatId, &wait);
+  // SQLite answers some lock conflicts without its busy handler: retried
+  // here until the same deadline.
+  while (outcome == OpenOutcome::Busy && std::chrono::steady_clock::now() < wait.deadline) {
+    sqlite3_sleep(20);
+    outcome = TryOpenStore(path, file.name(), &error, largestChatId, &wait);
+  }
+  if (outcome == OpenOutcome::Opened) {
+    if (wait.told) Log("store file " + path + ": opened after the other connection's write");
+    return true;
+  }
+  Log(switching ? "There was an error creating or loading the application's saved data. "
+                  "resetPersistentStoreCoordinator"
+                : "There was an error creating or loading the application's saved data.");
+  Log("store file " + path + ": " + error);
+  if (outcome == OpenOutcome::Busy) {
+    Log("store file " + path + ": still busy after " + std::to_string(kBusyOpenBound.count()) +
+        " s; the account has no store (the file is kept)");
+    return false;
+  }
+  if (outcome == OpenOutcome::Failed) {
+    Log("store file " + path + ": the account has no store (the file is kept)");
+    return false;
+  }
+  MoveStoreAside(path);
+  wait.deadline = std::chrono::steady_clock::now() + kBusyOpenBound;
+  outcome = TryOpenStore(path, file.name(), &error, largestChatId, &wait);
+  if (outcome != OpenOutcome::Opened) Log("store file " + path + ": " + error + "; the account has no store");
+  return outcome == OpenOutcome::Opened;
+}
+
+// The queue the application's opens run on (in the order they were asked).
+const std::shared_ptr<mtc::platform::DispatchQueue>& StoreOpenQueue() {
+  static const auto* q = new std::shared_ptr<mtc::platform::DispatchQueue>(
+      mtc::platform::DispatchQueue::serial("com.quorvan.orb.StoreOpenQueue"));
+  return *q;
 }
 
 // The threads' own connections.
@@ -360,38 +492,49 @@ StoreHub& StoreHub::shared() {
   return *hub;
 }
 
+StoreRef StoreHub::begin(std::string_view name, bool* switching) {
+  const std::string path =
+      name.empty() ? std::string() : ConfigFileController::getCoreDataPath() + "/" + StoreHexName(name) + ".sqlite";
+  std::lock_guard g(lock_);
+  if (name == name_) return nullptr;
+  *switching = !name_.empty();
+  name_ = std::string(name);
+  current_.reset();
+  if (name.empty()) return nullptr;
+  current_ = std::make_shared<StoreFile>(std::string(name), path);
+  return current_;
+}
+
+void StoreHub::finishOpen(const StoreRef& file, bool switching) {
+  const std::string dir = ConfigFileController::getCoreDataPath();
+  (void)::chmod(dir.c_str(), 0700);
+  uint32_t largestChatId = 0;
+  const bool ok = OpenStoreFile(*file, switching, &largestChatId);
+  // New messages must not take the ids of stored ones (updates find a
+  // record by its id), whatever became of the saved counter.
+  OrbModel::raiseChatContextID(file->name(), largestChatId);
+  if (!ok) {
+    std::lock_guard g(lock_);
+    if (current_ == file) current_.reset();
+  }
+  file->finish(ok);
+}
+
 void StoreHub::open(std::string_view name) {
   bool switching = false;
-  {
-    std::lock_guard g(lock_);
-    if (name == name_) return;
-    switching = !name_.empty();
-  }
-  StoreRef file;
-  if (!name.empty()) {
-    const std::string dir = ConfigFileController::getCoreDataPath();
-    (void)::chmod(dir.c_str(), 0700);
-    const std::string path = dir + "/" + StoreHexName(name) + ".sqlite";
-    std::string error;
-    uint32_t largestChatId = 0;
-    bool ok = TryOpenStore(path, std::string(name), &error, &largestChatId);
-    if (!ok) {
-      Log(switching ? "There was an error creating or loading the application's saved data. "
-                      "resetPersistentStoreCoordinator"
-                    : "There was an error creating or loading the application's saved data.");
-      Log("store file " + path + ": " + error);
-      MoveStoreAside(path);
-      ok = TryOpenStore(path, std::string(name), &error, &largestChatId);
-      if (!ok) Log("store file " + path + ": " + error + "; the account has no store");
-    }
-    if (ok) file = std::make_shared<StoreFile>(std::string(name), path);
-    // New messages must not take the ids of stored ones (updates find a
-    // record by its id), whatever became of the saved counter.
-    OrbModel::raiseChatContextID(name, largestChatId);
-  }
-  std::lock_guard g(lock_);
-  name_ = std::string(name);
-  current_ = std::move(file);
+  if (StoreRef file = begin(name, &switching)) finishOpen(file, switching);
+}
+
+void StoreHub::openInBackground(std::string_view name) {
+  bool switching = false;
+  StoreRef file = begin(name, &switching);
+  if (!file) return;
+  StoreOpenQueue()->async([this, file, switching] { finishOpen(file, switching); });
+}
+
+bool StoreHub::waitOpened(std::chrono::milliseconds bound) const {
+  const StoreRef file = current();
+  return file != nullptr && file->waitOpened(bound);
 }
 
 std::string StoreHub::name() const {
@@ -401,7 +544,7 @@ std::string StoreHub::name() const {
 
 bool StoreHub::isOpen() const {
   std::lock_guard g(lock_);
-  return current_ != nullptr;
+  return current_ != nullptr && !current_->unusable();
 }
 
 StoreRef StoreHub::current() const {
@@ -424,6 +567,11 @@ ContextPtr StoreHub::threadContext(std::string_view label) {
   StoreThreadConnections& t = t_storeConnections;
   StoreRef file = t.pinDepth > 0 ? t.pinned : current();
   if (!file) return nullptr;
+  // A file still being opened (or migrated) is waited for.
+  if (!file->waitOpened(kOpenWaitBound)) {
+    Log(std::string(label.empty() ? "threadContext" : label) + ": the store of " + file->name() + " could not be opened");
+    return nullptr;
+  }
   // Connections to files nobody holds any more are closed only where no
   // caller on this thread can still be using one (see PinScope), never here.
   for (const auto& e : t.entries)

@@ -19,6 +19,8 @@ inline std::string Quoted(std::string_view name) { return "\"" + std::string(nam
 struct Context::Impl {
   sqlite3* db = nullptr;
   std::string name, path, lastError;
+  // SQLite's extended result code of the last failed step.
+  int lastCode = 0;
   int txDepth = 0;
   struct Cached {
     sqlite3_stmt* stmt = nullptr;
@@ -29,7 +31,10 @@ struct Context::Impl {
   ~Impl();
   // Records SQLite's message as the last error.
   void fail();
-  void fail(std::string text) { lastError = std::move(text); }
+  void fail(std::string text) {
+    lastError = std::move(text);
+    lastCode = db != nullptr ? sqlite3_extended_errcode(db) : 0;
+  }
 };
 
 // A prepared statement taken from the connection's cache (or made apart
@@ -59,7 +64,8 @@ bool Exec(Context::Impl& c, const char* sql);
 
 // Opens a connection to the file with the store's settings and functions;
 // null with `error` on failure.
-std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std::string& name, std::string* error);
+std::unique_ptr<Context::Impl> OpenConnection(const std::string& path, const std::string& name, std::string* error,
+                                              int* code = nullptr);
 
 // The SQL functions orb_fold and orb_matches on a connection.
 bool RegisterFunctions(sqlite3* db);

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 #include "mtc/platform/dispatch.h"
 #include "orb/configfile.h"
+#include "orb/store/query.h"
 
 namespace orbstoretest {
 
@@ -141,6 +143,22 @@ std::string StoreTest::StorePath(std::string_view name) const {
     hex += digits[b & 0x0F];
   }
   return CoreDataPath() + "/" + hex + ".sqlite";
+}
+
+std::vector<std::string> StoreTest::BrokenStoreFiles() const {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(CoreDataPath()))
+    if (e.path().filename().string().find(".sqlite.broken-") != std::string::npos)
+      out.push_back(e.path().filename().string());
+  return out;
+}
+
+void StoreTest::WriteOneChatAndClose(std::string_view name, const std::string& jid) {
+  OpenStore(name);
+  orb::ChatData c;
+  c.strChatJid = jid;
+  ASSERT_TRUE(orb::store::Insert(Ctx(), orb::store::kChat, c));
+  orb::store::StoreHub::shared().closeForTest();
 }
 
 }  // namespace orbstoretest

@@ -68,6 +68,12 @@ class StoreTest : public ::testing::Test {
   // <C>/CoreData and the file of a store name.
   std::string CoreDataPath() const;
   std::string StorePath(std::string_view name) const;
+  // The names of the files in <C>/CoreData that broken stores were moved
+  // aside to.
+  std::vector<std::string> BrokenStoreFiles() const;
+  // The account's store opened, one chat of that jid written, the store
+  // closed again.
+  void WriteOneChatAndClose(std::string_view name, const std::string& jid);
   orb::ManualClock& Clock() { return box_.Clock(); }
   const std::string& DataHome() const { return box_.DataHome(); }
 

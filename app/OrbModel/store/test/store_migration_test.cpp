@@ -32,14 +32,6 @@ bool RawStoreSql(const std::string& path, const std::string& sql, int* userVersi
   return ok;
 }
 
-std::vector<std::string> BrokenStoreFiles(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().find(".sqlite.broken-") != std::string::npos)
-      out.push_back(e.path().filename().string());
-  return out;
-}
-
 class StoreMigrationTest : public StoreTest {};
 
 TEST_F(StoreMigrationTest, AFileWithFewerColumnsOpensWithItsRowsAndTheNewColumnsNull) {
@@ -66,15 +58,11 @@ TEST_F(StoreMigrationTest, AFileWithFewerColumnsOpensWithItsRowsAndTheNewColumns
   int version = 0;
   ASSERT_TRUE(RawStoreSql(path, "SELECT 1", &version));
   EXPECT_EQ(version, 2);
-  EXPECT_TRUE(BrokenStoreFiles(CoreDataPath()).empty());
+  EXPECT_TRUE(BrokenStoreFiles().empty());
 }
 
 TEST_F(StoreMigrationTest, ABrokenFileIsMovedAsideAndANewOneOpens) {
-  OpenStore("bob@orb");
-  orb::ChatData c;
-  c.strChatJid = "x";
-  ASSERT_TRUE(Insert(Ctx(), kChat, c));
-  StoreHub::shared().closeForTest();
+  ASSERT_NO_FATAL_FAILURE(WriteOneChatAndClose("bob@orb", "x"));
   const std::string path = StorePath("bob@orb");
   ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
   // Cut the file in the middle of its header.
@@ -84,8 +72,10 @@ TEST_F(StoreMigrationTest, ABrokenFileIsMovedAsideAndANewOneOpens) {
   ASSERT_TRUE(StoreHub::shared().isOpen());
   EXPECT_EQ(CountLog("There was an error creating or loading the application's saved data."), 1u);
   EXPECT_EQ(Count(Ctx(), kChat, {}), 0u);
+  orb::ChatData c;
+  c.strChatJid = "x";
   EXPECT_TRUE(Insert(Ctx(), kChat, c));
-  const auto broken = BrokenStoreFiles(CoreDataPath());
+  const auto broken = BrokenStoreFiles();
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_EQ(broken[0].rfind("626f62406f7262.sqlite.broken-", 0), 0u);
   EXPECT_EQ(broken[0].size(), std::string("626f62406f7262.sqlite.broken-").size() + 14);
@@ -104,7 +94,7 @@ TEST_F(StoreMigrationTest, SwitchingToABrokenFileLogsTheSwitchText) {
                      "resetPersistentStoreCoordinator"),
             1u);
   EXPECT_TRUE(StoreHub::shared().isOpen());
-  EXPECT_EQ(BrokenStoreFiles(CoreDataPath()).size(), 1u);
+  EXPECT_EQ(BrokenStoreFiles().size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "datameeting_matrixtext.h"
@@ -39,10 +40,11 @@ void DataMeetingModel::clearPicturesLocked() {
 
 void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardPoint point, double width,
                                             double height) {
-  TDCSOperReq_Api header;
-  std::string tabId;
-  if (!fillRequestHeader(header, tabId, "insertPictureOperate")) return;
-  const std::string meeting = meetingE164();
+  {
+    TDCSOperReq_Api header;
+    std::string tabId;
+    if (!fillRequestHeader(header, tabId, "insertPictureOperate")) return;
+  }
   if (downloadPath().empty()) {
     logLine("insertPictureOperate: no data-meeting folder, nothing written or sent");
     return;
@@ -51,14 +53,51 @@ void DataMeetingModel::insertPictureOperate(std::span<const uint8_t> png, BoardP
     logLine("insertPictureOperate: no picture data, nothing written or sent");
     return;
   }
-  const std::string entityId = newUuid();
-  const std::string fileName = picturenames::pictureFileName(entityId);
-  const std::string account = loginE164();
-  const std::string path = ConfigFileController::saveDataMeetingPictureData(png, fileName, account.c_str(), meeting);
-  if (path.empty() || path.size() > dmpictures_local::kLocalPathWidth) {
+  const std::optional<PictureFile> file = newPictureFile();
+  if (!file) return;
+  const std::string path = writePictureFile(*file, png);
+  if (path.empty()) {
     logLine("insertPictureOperate: the picture file could not be written, nothing sent");
     return;
   }
+  insertPictureFileOperate(*file, path, point, width, height);
+}
+
+std::optional<DataMeetingModel::PictureFile> DataMeetingModel::newPictureFile() {
+  TDCSOperReq_Api header;
+  PictureFile file;
+  if (!fillRequestHeader(header, file.tabId, "insertPictureOperate")) return std::nullopt;
+  if (downloadPath().empty()) {
+    logLine("insertPictureOperate: no data-meeting folder, nothing written or sent");
+    return std::nullopt;
+  }
+  file.meetingE164 = meetingE164();
+  file.account = loginE164();
+  file.entityId = newUuid();
+  file.fileName = picturenames::pictureFileName(file.entityId);
+  return file;
+}
+
+std::string DataMeetingModel::writePictureFile(const PictureFile& file, std::span<const uint8_t> png) {
+  if (png.empty()) return {};
+  const std::string path =
+      ConfigFileController::saveDataMeetingPictureData(png, file.fileName, file.account.c_str(), file.meetingE164);
+  if (path.size() > dmpictures_local::kLocalPathWidth) return {};
+  return path;
+}
+
+void DataMeetingModel::insertPictureFileOperate(const PictureFile& file, const std::string& path, BoardPoint point,
+                                                double width, double height) {
+  TDCSOperReq_Api header;
+  std::string tabId;
+  if (!fillRequestHeader(header, tabId, "insertPictureOperate")) return;
+  if (tabId != file.tabId || path.empty()) {
+    logLine("insertPictureOperate: the board changed or the file is missing, nothing sent");
+    return;
+  }
+  const std::string meeting = file.meetingE164;
+  const std::string& entityId = file.entityId;
+  const std::string& fileName = file.fileName;
   {
     std::lock_guard<std::mutex> lock(boardCondition_);
     insertImageDictionary_[entityId] = path;

@@ -412,7 +412,7 @@ void FrameChannelServer::handle(const Message& message) {
     if (!writer) return;
     if (callbacks_.attach && !callbacks_.attach(m->ring, m->trackId, m->width, m->height, writer)) return;
     rings_.push_back(Ring{m->ring, m->trackId, 1, std::move(writer)});
-    sendReady(rings_.back());
+    if (sendReady(rings_.back()) && callbacks_.ready) callbacks_.ready(m->ring);
   } else if (const auto* m = std::get_if<Resize>(&message)) {
     auto it = std::find_if(rings_.begin(), rings_.end(), [&](const Ring& r) { return r.ring == m->ring; });
     if (it == rings_.end()) return;
@@ -423,7 +423,7 @@ void FrameChannelServer::handle(const Message& message) {
       it->writer = std::move(writer);
       ++it->generation;
       if (callbacks_.resize) callbacks_.resize(m->ring, m->width, m->height, it->writer);
-      sendReady(*it);
+      if (sendReady(*it) && callbacks_.ready) callbacks_.ready(m->ring);
     } else if (callbacks_.resize) {
       callbacks_.resize(m->ring, m->width, m->height, it->writer);
     }

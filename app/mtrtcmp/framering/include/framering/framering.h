@@ -399,6 +399,9 @@ class FrameChannelServer {
     std::function<void(uint32_t ring, int width, int height, std::shared_ptr<FrameRingWriter> writer)> resize;
     // The sink of the ring goes.
     std::function<void(uint32_t ring)> detach;
+    // The ring's descriptor went to the desktop (after attach, and after a
+    // resize that made a new ring): a frame written now reaches it.
+    std::function<void(uint32_t ring)> ready;
   };
 
   FrameChannelServer(UniqueFd socket, UniqueFd doorbell, Callbacks callbacks);

@@ -42,6 +42,7 @@
 #include "orb/chat/chatlookups.h"
 #include "orb/chat/chatports.h"
 #include "orb/chat/chatrecords.h"
+#include "orb/chat/chatrows.h"
 #include "orb/meeting/meetingmodel.h"  // ModelBlock
 #include "orb/meeting/meetingrecords.h"
 #include "orb/modeldata.h"
@@ -231,6 +232,13 @@ class ChatModel : public UserInformationModel {
   // The first position of selectedChatArray with the entry's strMsgInfo,
   // strLocalTime and strSourceJid; -1 when none.
   int64_t getIndexOfSelectedChatArray(const ChatData& chat) const;
+  // The entries of the open chat without a copy of them: how many there
+  // are; whether one of them carries the context id; and what changed in
+  // them since a revision the reader holds (ChatRowsJournal::
+  // kUnknownRevision: every entry).
+  size_t selectedChatCount() const;
+  bool selectedChatHasContextId(uint32_t contextId) const;
+  ChatRowsDelta selectedChatArraySince(uint64_t revision) const;
 
   // Typing state to the one-to-one peer (0 active, 1 composing, 2 paused).
   void sendInputState(int32_t state);
@@ -401,6 +409,8 @@ class ChatModel : public UserInformationModel {
 #define ORB_CHAT_STATE_MEMBER(T, name, Name) T name{};
     ORB_CHAT_MODEL_STATE(ORB_CHAT_STATE_MEMBER)
 #undef ORB_CHAT_STATE_MEMBER
+    // Every change of selectedChatArray, told where it is made.
+    ChatRowsJournal selectedChatJournal;
   };
 
   // ---- core's helpers (every section may use them)

@@ -241,6 +241,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   std::vector<DcsUserInfoDataPtr> applyCooperationMemberArray() const;
   std::vector<MemberDetailDataPtr> vmpMemberArray() const;
   std::vector<MeetingHistoryDataPtr> meetingHistoryArray() const;
+  // One line of the history without a copy of the others (null past the
+  // end), and how many lines there are.
+  MeetingHistoryDataPtr meetingHistoryLine(size_t row) const;
+  size_t meetingHistoryCount() const;
   // The history keeps at most this many lines (joins and departures of a
   // long meeting with many terminals would otherwise grow it without end).
   static constexpr size_t kMaxMeetingHistoryLines = 1000;
@@ -488,7 +492,7 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void rateAllPlayedEntries();
   RtcStreamInfoDataPtr copyStreamRecord(const TRtcStreamInfo_Api& entry);
   // The full list's work on the high-priority pool.
-  void applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo);
+  void applyStreamList(const std::vector<RtcStreamInfoDataPtr>& kept, bool assistantVideo, bool composedWhenListed);
   // vmpConfVideoData from the played composed-picture entry, when there is one.
   void takeVmpVideoOfPlayedEntry();
   // The next batch number (under removedRtcPlayCondition_): 1 after 2^32 - 1.

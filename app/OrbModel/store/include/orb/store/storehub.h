@@ -8,8 +8,12 @@
 // in WAL mode with synchronous=NORMAL and a busy timeout. Opening the same
 // name again changes nothing; another name switches the store (work started
 // before the switch finishes on the old file); "" leaves the process without
-// a store. A file that cannot be opened or migrated is logged, moved aside
-// as "<file>.sqlite.broken-<yyyyMMddHHmmss>" and a new one is made.
+// a store. A file locked by another connection's write is waited for
+// (bounded, 60 s) and retried, never moved aside. A file that is no usable
+// store (corrupt, not a database, a schema that cannot be migrated) is
+// logged, moved aside as "<file>.sqlite.broken-<yyyyMMddHHmmss>" and a new
+// one is made; any other failure (no room, no rights) leaves the account
+// without a store and the file as it is.
 //
 // Threads: a connection is used only by the thread that made it; the
 // application's main thread has none (its callers use readAsync, which works
@@ -25,6 +29,7 @@
 // Logging: Log(text) writes a store line to the console and, through
 // OrbModel::saveLog, to the stack log (INFO).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,8 +72,15 @@ class StoreHub {
  public:
   static StoreHub& shared();
 
-  // See the top of this file.
+  // See the top of this file. open() opens and migrates on the calling
+  // thread; openInBackground() makes the store current at once and opens it
+  // on the store's open queue (for the main thread: nothing there waits for
+  // the file). Until the open ends, threadContext waits for it (bounded).
   void open(std::string_view name);
+  void openInBackground(std::string_view name);
+  // Waits until the current store's open ended (at most `bound`); true when
+  // a store is open and usable. Not for the main thread.
+  bool waitOpened(std::chrono::milliseconds bound) const;
   // The open store's name ("" when none).
   std::string name() const;
   // A file is open.
@@ -108,6 +120,11 @@ class StoreHub {
 
  private:
   StoreHub() = default;
+  // Makes the named store current (null when the name is the one held or
+  // empty); finishOpen opens and migrates it.
+  StoreRef begin(std::string_view name, bool* switching);
+  void finishOpen(const StoreRef& file, bool switching);
+
   mutable std::mutex lock_;
   std::string name_;
   StoreRef current_;

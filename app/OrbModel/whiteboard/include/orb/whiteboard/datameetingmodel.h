@@ -99,6 +99,18 @@ class DataMeetingModel : public OrbModel, public std::enable_shared_from_this<Da
   [[nodiscard]] bool judgeCanUndoOperate() const;
   // The view encodes the picture as PNG; point and size in board points.
   void insertPictureOperate(std::span<const uint8_t> png, BoardPoint point, double width, double height);
+  // insertPictureOperate in three steps, for a caller that writes the file
+  // off the main thread: the file named for the current board (main thread;
+  // nothing without a current board or a folder), written (any thread: its
+  // path, or empty), then inserted (main thread; nothing when the board is
+  // no longer the current one).
+  struct PictureFile {
+    std::string tabId, meetingE164, account, entityId, fileName;
+  };
+  [[nodiscard]] std::optional<PictureFile> newPictureFile();
+  [[nodiscard]] static std::string writePictureFile(const PictureFile& file, std::span<const uint8_t> png);
+  void insertPictureFileOperate(const PictureFile& file, const std::string& path, BoardPoint point, double width,
+                                double height);
   [[nodiscard]] static bool judgeImageExistWithImageFilePath(const std::string& path);
 
   // ---- conversions
