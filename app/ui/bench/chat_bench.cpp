@@ -10,8 +10,8 @@
 //   events). Items: messages shown. Counters: cost_100 and cost_1000 (the
 //   100th and the 1,000th message, in microseconds, each the mean of the
 //   ten messages around it) and their ratio.
-// - BM_SqliteFloor: bare SQLite on a file of the same folder in the same
-//   run: 1,000 inserts of the same chat rows (the fields the store keeps)
+// - BM_SqliteFloor: bare SQLite on a file of its own (a fresh temporary
+//   folder) in the same run: 1,000 inserts of the same chat rows (the fields the store keeps)
 //   and 1,000 upserts of one conversation row, each in its own statement as
 //   the store does, with the store's journal (WAL) and sync (NORMAL).
 //   Items: messages written (a chat row and a conversation upsert each).
@@ -38,6 +38,7 @@
 #include "chatui_fixture.h"
 #include "orb/modeldata.h"
 #include "zurtest/bench_aim.h"
+#include "zurtest/temp_dir.h"
 
 namespace chatbench {
 
@@ -118,8 +119,13 @@ BENCHMARK(BM_ChatIncomingOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 void BM_SqliteFloor(benchmark::State& state) {
-  const std::string path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                           "/orbui_chat_bench_floor.sqlite";
+  // A file of its own, in a fresh folder of the temporary directory.
+  const zurtest::TempDir folder("orbui_chat_bench_floor");
+  if (folder.path().empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = folder.path() + "/floor.sqlite";
   for (auto _ : state) {
     state.PauseTiming();
     std::remove(path.c_str());

@@ -234,19 +234,31 @@ TEST_F(OrbKeyboardRoad, HoldToTalkWhileSharingAfterAClickOnTheToolbar) {
                           .isNull();
   ASSERT_TRUE(driver_.Click(
       {{"name", named ? "共享" : "确定"}, {"role", "push button"}, {"near_name", kPrompt}, {"near_role", "label"}}));
-  const Json::Value speaker = Showing(KeyboardMatch({{"contains", "当前发言"}, {"role", "label"}}), kMeetingRoadStep);
-  ASSERT_FALSE(speaker.isNull()) << "no sharing toolbar:\n" << Texts();
+  // A click on the toolbar (its own speaker line: the small-video column
+  // beside the share shows one too, in a window that never takes the focus),
+  // then the space bar: the room hears the terminal unmuted. The toolbar
+  // hides itself 5 s after the share starts; as a user does, the pointer
+  // brought to the top of the screen brings it back before the click (and
+  // again should it hide between the look and the click on a slow machine).
+  const Json::Value stopRoles = KeyboardRoles({"push button", "check box"});
+  const Json::Value onToolbar = KeyboardMatch({{"contains", "当前发言"},
+                                               {"role", "label"},
+                                               {"in_window_of", KeyboardMatch({{"name", "停止共享"}, {"role", stopRoles}})}});
+  bool heard = false;
+  for (int round = 0; round < 3 && !heard; ++round) {
+    ASSERT_TRUE(PointerTo(orbbb::Session::kScreenWidth / 2 + round, 8));
+    const Json::Value speaker = Showing(onToolbar, kMeetingRoadStep);
+    ASSERT_FALSE(speaker.isNull()) << "no speaker line on the sharing toolbar:\n" << Texts();
+    ASSERT_TRUE(ClickInTheMiddle(speaker)) << speaker;
+    const size_t statuses = SentMessages("termStatus_ind").size();
+    ASSERT_TRUE(driver_.Key("space"));
+    heard = !AwaitSent("termStatus_ind", MuteIs(false, statuses), 10).isNull();
+  }
+  EXPECT_TRUE(heard) << "the space bar did not reach orb while sharing";
 
-  // A click on the toolbar (its speaker line), then the space bar: the room hears the terminal unmuted.
-  ASSERT_TRUE(ClickInTheMiddle(speaker)) << speaker;
-  const size_t statuses = SentMessages("termStatus_ind").size();
-  ASSERT_TRUE(driver_.Key("space"));
-  EXPECT_FALSE(AwaitSent("termStatus_ind", MuteIs(false, statuses)).isNull())
-      << "the space bar did not reach orb while sharing";
-
-  // The share stopped from its toolbar.
-  const Json::Value stop =
-      Showing(KeyboardMatch({{"name", "停止共享"}, {"role", KeyboardRoles({"push button", "check box"})}}), 20);
+  // The share stopped from its toolbar (brought back again first).
+  ASSERT_TRUE(PointerTo(orbbb::Session::kScreenWidth / 2 - 1, 8));
+  const Json::Value stop = Showing(KeyboardMatch({{"name", "停止共享"}, {"role", stopRoles}}), 20);
   ASSERT_FALSE(stop.isNull()) << Texts();
   Json::Value click;
   click["cmd"] = "click";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <iostream>
@@ -309,6 +310,38 @@ void OrbMeetingRoad::ExpectAQuietTerminalAndLeanLogs() {
     EXPECT_EQ(doubled, 0) << entry.path() << " holds meeting lines twice";
     // The media library's lines ("(<file>.cc:<line>): ...") are in
     // rtcframework.log alone, not in the bridge's log too.
+    // The room's packets carry only the header extensions the bridge was
+    // offered, under their numbers: the library finds each of them. Its
+    // complaint about one it does not know is written for every packet, and
+    // the log holds each place to 20 lines per 10 s, then says how many it
+    // left out. On a busy machine a stream's first packets may reach the
+    // bridge before its extensions, a burst at one moment; the fault shows
+    // through the whole meeting: more than two windows' worth of lines, or
+    // lines left out in more than one window.
+    if (name == "rtcframework.log") {
+      const std::string text = ReadFile(entry.path().string());
+      size_t complaints = 0;
+      std::string place;
+      for (size_t at = text.find("Unidentified extension"); at != std::string::npos;
+           at = text.find("Unidentified extension", at + 1)) {
+        ++complaints;
+        const size_t open = text.rfind('(', at);
+        const size_t close = text.find("): ", open == std::string::npos ? at : open);
+        if (place.empty() && open != std::string::npos && close != std::string::npos && close < at)
+          place = text.substr(open, close + 1 - open);
+      }
+      size_t leftOut = 0;
+      const std::string marker = place + ": ";
+      for (size_t at = place.empty() ? std::string::npos : text.find(marker); at != std::string::npos;
+           at = text.find(marker, at + 1)) {
+        size_t digit = at + marker.size();
+        while (digit < text.size() && std::isdigit(static_cast<unsigned char>(text[digit])) != 0) ++digit;
+        if (digit > at + marker.size() && text.compare(digit, 30, " more lines from here left out") == 0) ++leftOut;
+      }
+      EXPECT_TRUE(complaints <= 40 && leftOut <= 1)
+          << "the bridge received header extensions it was not offered (" << complaints << " lines, " << leftOut
+          << " notes of lines left out)";
+    }
     if (name == "mtrtcmp.txt") {
       const std::string text = ReadFile(entry.path().string());
       const size_t at = text.find(".cc:");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -24,6 +26,8 @@ constexpr char kPasswordRoadLoginTitle[] = "QuorvanOrb通用版";
 constexpr double kPasswordRoadStep = 60;
 // The new password: letters, digits, "_" and ".", within the page's 16.
 constexpr char kPasswordRoadNew[] = "Pw_new.2027";
+// The pictures' ink at rest (the buttons' named pictures), 0..255.
+constexpr int kPasswordRoadInk[3] = {84, 84, 92};
 
 class OrbPasswordRoad : public ::testing::Test {
  protected:
@@ -104,6 +108,27 @@ TEST_F(OrbPasswordRoad, ChangeLogOutAndTheSavedNewPasswordLogsIn) {
   ASSERT_TRUE(driver_.Click({{"name", "编辑"}, {"role", "push button"}}));
   ASSERT_TRUE(driver_.Click({{"name", "修改密码"}, {"role", "push button"}}));
   ASSERT_FALSE(driver_.Wait({{"name", "请输入原密码"}, {"role", "password text"}}).isNull()) << "the page";
+  // The show-password button draws its picture (the eye in the pictures'
+  // dark ink) on the screen, not a glyph.
+  const Json::Value eye = driver_.Wait({{"name", "显示密码"}, {"role", "push button"}});
+  ASSERT_FALSE(eye.isNull()) << "no show-password button";
+  const Json::Value& extents = eye["extents"];
+  ASSERT_EQ(extents.size(), 4u) << eye;
+  const auto inked = [](const Shot& shot) {
+    for (const uint32_t pixel : shot.pixels) {
+      const int r = static_cast<int>((pixel >> 16) & 0xff);
+      const int g = static_cast<int>((pixel >> 8) & 0xff);
+      const int b = static_cast<int>(pixel & 0xff);
+      if (std::abs(r - kPasswordRoadInk[0]) <= 20 && std::abs(g - kPasswordRoadInk[1]) <= 20 &&
+          std::abs(b - kPasswordRoadInk[2]) <= 20) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const Shot eyeShot = GrabUntil(session_.DisplayName(), extents[0].asInt(), extents[1].asInt(), extents[2].asInt(),
+                                 extents[3].asInt(), inked, 10s);
+  EXPECT_TRUE(inked(eyeShot)) << "the eye picture is not on the screen: " << eye;
   // The secure fields give the accessibility layer no text.
   ASSERT_TRUE(driver_.Type({{"name", "请输入原密码"}, {"role", "password text"}}, password_));
   const Json::Value old = driver_.Wait({{"name", "请输入原密码"}, {"role", "password text"}});

@@ -267,6 +267,28 @@ TEST_F(OrbRoad, ASavedPasswordIsWhereSecretToolFindsItAndInNoFile) {
   EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
 }
 
+// A clean quit, then orb again in the same home: the saved account shows at
+// once in a form that is disabled until the stack has started; then it is
+// enabled and its login goes out up to the main window.
+TEST_F(OrbRoad, OrbStartedAgainAfterACleanQuitLogsInOnceMore) {
+  ASSERT_TRUE(StartOrb());
+  LogIn(false);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Quit().has_value());
+  ASSERT_FALSE(HasFatalFailure());
+
+  ASSERT_TRUE(StartOrb());
+  ASSERT_FALSE(driver_.Wait({{"name", kLoginTitle}, {"window", "true"}}, kRoadStep).isNull());
+  // The saved account shows at once; the form is enabled once the stack has
+  // started and the demo account is filled in.
+  const Json::Value button =
+      driver_.Wait({{"name", "登录"}, {"role", "push button"}, {"state", "enabled"}}, kRoadStep);
+  ASSERT_FALSE(button.isNull()) << "the login button stays disabled";
+  LogIn(false);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Quit().has_value());
+}
+
 TEST_F(OrbRoad, ASecondOrbHandsOverAndExitsLeavingOneWindowSet) {
   ASSERT_TRUE(StartOrb());
   ASSERT_FALSE(driver_.Wait({{"name", kLoginTitle}, {"window", "true"}}, kRoadStep).isNull());

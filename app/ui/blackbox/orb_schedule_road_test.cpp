@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -68,13 +69,32 @@ std::time_t NearNowStart(std::time_t now) {
   return next;
 }
 
-// "今天  MM-dd" of a time's local day.
-std::string TodayHeader(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
+// The home list's header of the local day a meeting starts on, seen at
+// `now`: "今天  MM-dd" for the day of now, "明天  MM-dd" for the next (a
+// booking made shortly before midnight starts tomorrow).
+std::string DayHeader(std::time_t start, std::time_t now) {
+  std::tm day{};
+  std::tm today{};
+  localtime_r(&start, &day);
+  localtime_r(&now, &today);
   char text[16];
-  std::strftime(text, sizeof text, "%m-%d", &local);
-  return std::string("今天  ") + text;
+  std::strftime(text, sizeof text, "%m-%d", &day);
+  const bool sameDay = day.tm_year == today.tm_year && day.tm_yday == today.tm_yday;
+  return std::string(sameDay ? "今天  " : "明天  ") + text;
+}
+
+// A platform time ("2027-01-03T00:32:19+00:00"); 0 when unreadable.
+std::time_t PlatformTime(const std::string& text) {
+  std::tm tm{};
+  const char* rest = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+  if (rest == nullptr) return 0;
+  std::time_t t = timegm(&tm);
+  int hours = 0;
+  int minutes = 0;
+  if ((rest[0] == '+' || rest[0] == '-') && std::sscanf(rest + 1, "%d:%d", &hours, &minutes) == 2) {
+    t -= (rest[0] == '+' ? 1 : -1) * (hours * 3600 + minutes * 60);
+  }
+  return t;
 }
 
 bool HasState(const Json::Value& object, const std::string& state) {
@@ -271,7 +291,10 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   EXPECT_EQ(a[0]["password"].asString(), "***") << "a password was booked";
   const Json::Value rowA = driver_.Wait({{"name", "周会A"}, {"role", "label"}}, kScheduleStep);
   ASSERT_FALSE(rowA.isNull()) << "the home list's row";
-  EXPECT_FALSE(driver_.Wait({{"contains", TodayHeader(shownAt)}, {"role", "label"}}).isNull()) << "the day's header";
+  const std::time_t startA = PlatformTime(a[0]["start_time"].asString());
+  ASSERT_NE(startA, 0) << CompactJson(a[0]);
+  EXPECT_FALSE(driver_.Wait({{"contains", DayHeader(startA, shownAt)}, {"role", "label"}}).isNull())
+      << "the day's header";
   EXPECT_FALSE(driver_.Wait({{"contains", "-"}, {"role", "label"}, {"near_name", "周会A"}, {"near_role", "label"}})
                    .isNull())
       << "the row's times";

@@ -82,6 +82,18 @@ void OrbWhiteboardRoad::TearDown() {
   std::cerr << "---- dcs.log ----\n" << wrl::WbRoadTail(shown, 20000);
   std::cerr << "---- bob ----\n" << wrl::WbRoadTail(bob_.Log());
   std::cerr << "---- orb ----\n" << wrl::WbRoadTail(orb_.Log(), 30000);
+  // Orb's own log: what its buttons and the whiteboard did.
+  std::istringstream own(ReadFile(session_.Home() + "/.local/state/orb-demo/data/orb/Config/log/mtlog.txt"));
+  std::string whiteboard;
+  for (std::string line; std::getline(own, line);) {
+    if (line.find("Board") == std::string::npos && line.find("board") == std::string::npos &&
+        line.find("DataMeeting") == std::string::npos && line.find("dataMeeting") == std::string::npos) {
+      continue;
+    }
+    if (line.size() > 400) line = line.substr(0, 400) + "...";
+    whiteboard += line + "\n";
+  }
+  std::cerr << "---- orb's log (the whiteboard) ----\n" << wrl::WbRoadTail(whiteboard, 20000);
 }
 
 std::string OrbWhiteboardRoad::AliceE164() const { return profile_["services"]["accounts"]["alice"]["e164"].asString(); }
@@ -199,6 +211,14 @@ void OrbWhiteboardRoad::BobJoinsAndDraws() {
   BobDrawsALine({60, 520}, {420, 600});
 }
 
+void OrbWhiteboardRoad::BobDrawsThenAliceJoins() {
+  StartBob();
+  if (HasFatalFailure()) return;
+  BobJoinsAndDraws();
+  if (HasFatalFailure()) return;
+  JoinTheMeeting();
+}
+
 void OrbWhiteboardRoad::BobDrawsALine(BoardXY a, BoardXY b) {
   BobMark();
   Json::Value line;
@@ -244,6 +264,49 @@ void OrbWhiteboardRoad::OpenTheWhiteboard() {
   ASSERT_FALSE(WhiteboardWindow(orbmeetingroad::kMeetingRoadStep).isNull())
       << "no window 电子白板:\n"
       << Texts();
+  ExpectNothingOverTheControls();
+}
+
+void OrbWhiteboardRoad::ExpectNothingOverTheControls() {
+  // The floating speaker window (above every window, shown from the meeting's first second on) is up.
+  Json::Value speaker;
+  speaker["contains"] = "当前发言";
+  speaker["role"] = "label";
+  EXPECT_FALSE(Showing(speaker, orbmeetingroad::kMeetingRoadStep).isNull()) << "no speaker window:\n" << Texts();
+  const Json::Value window = WhiteboardWindow(5);
+  ASSERT_FALSE(window.isNull());
+  const Json::Value& w = window["extents"];
+  const RoadRect board{w[0].asInt(), w[1].asInt(), w[2].asInt(), w[3].asInt()};
+  EXPECT_TRUE(board.x >= 0 && board.y >= 0 && board.x + board.width <= Session::kScreenWidth &&
+              board.y + board.height <= Session::kScreenHeight)
+      << "the window 电子白板 is not wholly on the screen: " << window;
+  // Every other window of orb's that is showing, but the meeting window beneath it.
+  std::vector<std::pair<RoadRect, std::string>> others;
+  for (const Json::Value& frame : driver_.Frames()) {
+    const std::string name = frame["name"].asString();
+    if (!frame["showing"].asBool() || name == wrl::kWindowTitle || name == "QuorvanOrb通用版") continue;
+    const Json::Value& e = frame["extents"];
+    if (e.size() != 4u) continue;
+    others.push_back({RoadRect{e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()}, CompactJson(frame)});
+  }
+  // The top bar's buttons and the tool bar's first one: none lies under another window, not even in part.
+  for (const char* control : {"新建白板", "将当前页保存为图片", "协作人员列表", "一键删除所有白板", "申请权限"}) {
+    Json::Value match;
+    match["name"] = control;
+    match["role"] = "push button";
+    match["in_window_of"]["name"] = wrl::kWindowTitle;
+    match["in_window_of"]["window"] = true;
+    const Json::Value shown = Showing(match, 20);
+    if (shown.isNull()) continue;  // "申请权限" only while she may not draw
+    const Json::Value& e = shown["extents"];
+    const RoadRect r{e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()};
+    for (const auto& [other, text] : others) {
+      const bool apart = r.x + r.width <= other.x || other.x + other.width <= r.x || r.y + r.height <= other.y ||
+                         other.y + other.height <= r.y;
+      EXPECT_TRUE(apart) << control << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                         << " lies under the window " << text;
+    }
+  }
 }
 
 // A click of the pointer in the middle of what match names, as the user clicks the tool bar.
@@ -294,7 +357,7 @@ bool OrbWhiteboardRoad::AnswerFileDialog(const std::string& path) {
   dialog["window"] = true;
   const Json::Value shown = Showing(dialog, 30);
   if (shown.isNull()) {
-    ADD_FAILURE() << "no file dialog:\n" << Texts();
+    ADD_FAILURE() << "no file dialog:\n" << Texts() << "windows:\n" << CompactJson(driver_.Frames());
     return false;
   }
   // Its file name field (the one line edit of Qt's own dialog), its text set through AT-SPI.
@@ -349,6 +412,18 @@ bool OrbWhiteboardRoad::AnswerFileDialog(const std::string& path) {
 
 std::string OrbWhiteboardRoad::AliceSavesThePage(const std::string& stem) {
   const std::string path = RoadDir() + "/" + stem + ".png";
+  // The page is there to save once the window shows its board: the board's tab (its close button) is
+  // in the tab list. Until the server's board list has come the window opens with no tab, and the
+  // button has nothing to save.
+  Json::Value tab;
+  tab["name"] = "关闭标签页";
+  tab["role"] = "push button";
+  tab["in_window_of"]["name"] = wrl::kWindowTitle;
+  tab["in_window_of"]["window"] = true;
+  if (Showing(tab, orbmeetingroad::kMeetingRoadStep).isNull()) {
+    ADD_FAILURE() << "the whiteboard window shows no board:\n" << Texts();
+    return "";
+  }
   if (!ClickTool("将当前页保存为图片")) return "";
   if (!AnswerFileDialog(path)) return "";
   if (!WaitForFile(path, 30s)) {

@@ -70,6 +70,9 @@ class OrbWhiteboardRoad : public orbmeetingroad::OrbMeetingRoad {
   void BobJoinsAndDraws();
   // A line of bob's from a to b on his current board, in his colour; waits until he has it back.
   void BobDrawsALine(BoardXY a, BoardXY b);
+  // Bob started, in the demo's meeting with a line drawn on his board; then alice joins the meeting.
+  // Stops at the first step that fails fatally.
+  void BobDrawsThenAliceJoins();
 
   // ---- the data-conference server
 
@@ -82,6 +85,10 @@ class OrbWhiteboardRoad : public orbmeetingroad::OrbMeetingRoad {
 
   // From the meeting window: "数据协作", the prompt's "确定", the window "电子白板".
   void OpenTheWhiteboard();
+  // The window lies on the screen, and none of its buttons (top bar, tool bar) lies, even in part,
+  // under another window of orb's (the floating speaker window once it is up); the meeting window
+  // beneath it aside.
+  void ExpectNothingOverTheControls();
   // The window "电子白板" (a top-level frame of orb's), or null.
   Json::Value WhiteboardWindow(double timeoutSeconds = 20);
   // A button of the whiteboard window by its accessible name (its tool tip) clicked by its action.
@@ -90,7 +97,8 @@ class OrbWhiteboardRoad : public orbmeetingroad::OrbMeetingRoad {
   bool ClickChoice(const std::string& name, const std::string& sibling);
   // What `match` names clicked in its middle by XTest; `name` tells it in a failure.
   bool ClickWithPointer(const Json::Value& match, const std::string& name);
-  // "将当前页保存为图片" answered with a path in the road's folder; the path once the file is there ("" if not).
+  // Once the window shows a board (its tab): "将当前页保存为图片" answered with a path in the road's folder;
+  // the path once the file is there ("" if not).
   std::string AliceSavesThePage(const std::string& stem);
   // Qt's own file dialog of orb: the path typed into its file name field and accepted.
   bool AnswerFileDialog(const std::string& path);

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "orb_whiteboard_road_fixture.h"
+#include "wbdcs_control_fixture.h"
 
 namespace orbbb {
 namespace orbwhiteboardroad {
@@ -84,11 +85,7 @@ namespace wrt = whiteboardroadtest_local;
 TEST_F(OrbWhiteboardRoad, AliceAndBobDrawOnOneBoard) {
   int before = wrt::WbRoadFailures();
   // ---- 1. bob's board first; alice joins the meeting and opens the whiteboard: bob's board replayed
-  StartBob();
-  ASSERT_FALSE(HasFatalFailure());
-  BobJoinsAndDraws();
-  ASSERT_FALSE(HasFatalFailure());
-  JoinTheMeeting();
+  BobDrawsThenAliceJoins();
   ASSERT_FALSE(HasFatalFailure());
   OpenTheWhiteboard();
   ASSERT_FALSE(HasFatalFailure());
@@ -266,6 +263,23 @@ TEST_F(OrbWhiteboardRoad, AliceAloneOpensTheWhiteboardOnABoardAndDraws) {
   ASSERT_TRUE(DragOnTheBoard(wrt::WbRoadWave(340, 380, 40)));
   EXPECT_TRUE(BoardChangedFrom(before)) << "the stroke does not show on her board";
   EXPECT_TRUE(DcsReceived("MT_DCS_DRAWENTITY_REQ", drawn + 1)) << "the server got no stroke";
+  LeaveAndQuit(false);
+}
+
+// A slow server: the board list of the conference comes seconds after the
+// window opens. The window shows no board until then, and her save of the
+// page waits for it: the page she saves is bob's board.
+TEST_F(OrbWhiteboardRoad, AliceSavesBobsBoardThatCameLate) {
+  BobDrawsThenAliceJoins();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::string> out;
+  const auto port = static_cast<uint16_t>(profile_["services"]["dcs_control_port"].asUInt());
+  ASSERT_EQ(wbroad::DcsControlCall(port, "script MT_DCS_GET_ALLWHITEBOARD_REQ late:4000", &out, 10s), "OK");
+  OpenTheWhiteboard();
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectTheSameBoard("bob's board, late");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_GT(boardWidth_, 0) << "alice saved no page";
   LeaveAndQuit(false);
 }
 

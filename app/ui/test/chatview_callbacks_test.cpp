@@ -5,8 +5,11 @@
 #include <QAbstractItemModel>
 #include <QListView>
 #include <QTest>
+#include <time.h>
+
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ndcontrols.h"
@@ -120,6 +123,83 @@ TEST_F(ChatViewCallbacksTest, OlderPagesKeepTheRowsOnScreenStill) {
   const QRect topRect = page->chatTableView->visualRect(page->chatTableView->model()->index(20, 0));
   EXPECT_EQ(topRect.top(), 0) << "the old top row moved";
   EXPECT_GT(bar->value(), 0);
+}
+
+// What the table is told: a received message is one row inserted at the
+// end (never a reset), a send result one row changed.
+TEST_F(ChatViewCallbacksTest, AMessageInsertsOneRowAndAResultChangesOne) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 5; ++i) receive("line " + std::to_string(i));
+  drain();
+  ASSERT_EQ(rows(), 5);
+  QAbstractItemModel* table = page->chatTableView->model();
+  std::vector<std::pair<int, int>> inserted;
+  std::vector<std::pair<int, int>> changed;
+  int resets = 0;
+  int removed = 0;
+  QObject::connect(table, &QAbstractItemModel::rowsInserted, table,
+                   [&inserted](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+  QObject::connect(table, &QAbstractItemModel::dataChanged, table,
+                   [&changed](const QModelIndex& a, const QModelIndex& b) { changed.emplace_back(a.row(), b.row()); });
+  QObject::connect(table, &QAbstractItemModel::modelReset, table, [&resets] { ++resets; });
+  QObject::connect(table, &QAbstractItemModel::rowsRemoved, table, [&removed] { ++removed; });
+
+  receive("one more");
+  drain();
+  ASSERT_EQ(rows(), 6);
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{5, 5}}));
+  EXPECT_TRUE(rowText(5).contains(QStringLiteral("one more")));
+  // Only the old last row is told (it loses its extra space).
+  EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{4, 4}}));
+
+  inserted.clear();
+  changed.clear();
+  instant(41, "mine");
+  drain();
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{6, 6}}));
+  inserted.clear();
+  changed.clear();
+  result(0, 41, "mine");
+  drain();
+  EXPECT_TRUE(inserted.empty());
+  EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{6, 6}}));
+  EXPECT_EQ(sendResultOf(41), 2);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(rows(), 7);
+}
+
+// A message costs the table as much in a long conversation as in a short
+// one: the 1,000th no more than twice the 100th (each the median of twenty,
+// in this thread's processor time, where the models' queues and the table
+// run).
+TEST_F(ChatViewCallbacksTest, TheThousandthMessageCostsLittleMoreThanTheHundredth) {
+  openPeer(kBob, "Bob");
+  auto threadNs = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  auto median = [](std::vector<int64_t> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<int64_t> around100;
+  std::vector<int64_t> around1000;
+  for (int n = 1; n <= 1000; ++n) {
+    const int64_t start = threadNs();
+    receive("numbered " + std::to_string(n) + " hello");
+    drain();
+    const int64_t spent = threadNs() - start;
+    if (n > 90 && n <= 110) around100.push_back(spent);
+    if (n > 980) around1000.push_back(spent);
+  }
+  ASSERT_EQ(rows(), 1000);
+  EXPECT_TRUE(rowText(999).contains(QStringLiteral("numbered 1000 hello")));
+  const int64_t cost100 = median(around100);
+  const int64_t cost1000 = median(around1000);
+  EXPECT_LE(cost1000, 2 * cost100) << "the 100th " << cost100 / 1000 << " us, the 1,000th " << cost1000 / 1000
+                                   << " us";
 }
 
 TEST_F(ChatViewCallbacksTest, TheModelAsksWhetherTheMeetingWindowIsKey) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry_faults.h"
 #include "outgoingcall_fixture.h"
 #include "base/ndcustomtextfield.h"
 #include "calling/meetingcallingwidonwcontroller.h"
@@ -84,6 +85,24 @@ class ChatViewHeaderTest : public orbuitest::ChatViewTest {
 
   std::shared_ptr<orb::ChatroomData> own;
 };
+
+// The chat page at the size the main window gives it (its right part,
+// with and without the server banner over it): a one-to-one chat and a
+// room of the user's own, nothing cut by an edge, nothing over a sibling.
+TEST_F(ChatViewHeaderTest, AtTheMainWindowsSizeTheChatFitsWithNothingOverlapping) {
+  const auto walk = [&](const char* what) {
+    for (const QSize size : {QSize(650, 640), QSize(650, 608)}) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      page->resize(size);
+      drain();
+      EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+    }
+  };
+  openPeer("bob@orb.test", "Bob");
+  walk("one-to-one");
+  openOwnRoomBesideAnother();
+  walk("own room");
+}
 
 TEST_F(ChatViewHeaderTest, RenameRefusesAnotherRoomsNameAndKeepsTheTitle) {
   openOwnRoomBesideAnother();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry_faults.h"
 #include "contactinfo_fixture.h"
 
 namespace contactinfo_view_test {
@@ -50,6 +51,26 @@ TEST_F(ContactInfoViewTest, TheOwnEntryHasNoButtonsAndOthersShowTheMeetingImage)
   orb::OrbModel::setIsInMeeting(true);
   ShowUser(Person("carol@orb.test", "Carol"));
   EXPECT_EQ(ContactInfoViewController::imageNameOf(pane->callButton), QStringLiteral("通讯录呼叫-disable"));
+}
+
+// The contact's page at the size the main window gives it (with and
+// without the server banner): the user's own entry and another's, with a
+// long name, nothing cut by an edge, nothing over a sibling.
+TEST_F(ContactInfoViewTest, AtTheMainWindowsSizeThePageFitsWithNothingOverlapping) {
+  pane->show();
+  int entry = 0;
+  for (const auto& user : {Person(kLoginJid, "Alice"), Person("bob@orb.test", "Bob"),
+                           Person("carol@orb.test", std::string(40, 'C'))}) {
+    ShowUser(user);
+    ++entry;
+    for (const QSize size : {QSize(650, 640), QSize(650, 608)}) {
+      SCOPED_TRACE("entry " + std::to_string(entry) + " " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      pane->resize(size);
+      drain();
+      EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(pane)), "");
+    }
+  }
 }
 
 TEST_F(ContactInfoViewTest, ALongNameGetsTwoLinesAndAnEmptyNameShowsTheNumber) {

@@ -15,6 +15,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "meeting/devicecalls.h"
 
 namespace orbuitest {
 
@@ -38,10 +39,14 @@ QWidget* findWidget(const QString& name, const QMetaObject& type) {
 size_t drainQtEvents() {
   size_t rounds = 0;
   for (int i = 0; i < 100; ++i) {
+    // The bridge's device calls run on their own thread: their answers
+    // come as posted events once they ended.
+    const bool answered = orbui::DeviceCalls::shared().settle(std::chrono::seconds(10));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const bool more = QCoreApplication::eventDispatcher() != nullptr &&
-                      QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+    const bool more = (QCoreApplication::eventDispatcher() != nullptr &&
+                       QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) ||
+                      answered;
     if (!more) return rounds;
     ++rounds;
   }

@@ -2,11 +2,18 @@
 // row kind shows.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QString>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "chat/chatlistcommon.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "orb/chat/chatrecords.h"
@@ -145,6 +152,110 @@ TEST(HistoryCellsTest, PopupRowKindsAndBadge) {
   row.contactData = std::make_shared<orb::ContactData>();
   row.contactData->portrait64 = orb::Bytes{2};
   EXPECT_EQ(orbui::ChatMessageAlertTableCellView::contentOf(row).portraitData, QByteArray("\x02", 1));
+}
+
+// A picture of four coloured quarters (alpha given), so that scaling and
+// the circle's edge both show.
+QPixmap Quarters(int side, int alpha) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.fillRect(0, 0, side / 2, side / 2, QColor(200, 30, 30, alpha));
+  p.fillRect(side / 2, 0, side - side / 2, side / 2, QColor(30, 200, 30, alpha));
+  p.fillRect(0, side / 2, side / 2, side - side / 2, QColor(30, 30, 200, alpha));
+  p.fillRect(side / 2, side / 2, side - side / 2, side - side / 2, QColor(220, 220, 40, alpha));
+  p.end();
+  return QPixmap::fromImage(image);
+}
+
+// The largest difference of one channel between two images of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return most;
+}
+
+// A row's background with the portrait drawn on it, by the cells' function
+// or as the picture cut straight on the row.
+QImage RowWithPortrait(const QPixmap& picture, const QRect& rect, qreal ratio, bool antialias, bool direct,
+                       const QRect& rowClip) {
+  QImage row(QSize(80, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+  row.setDevicePixelRatio(ratio);
+  row.fill(QColor(240, 240, 235));
+  QPainter p(&row);
+  p.setRenderHint(QPainter::Antialiasing, antialias);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (!rowClip.isNull()) p.setClipRect(rowClip);
+  if (direct) {
+    QPainterPath clip;
+    clip.addRoundedRect(rect, rect.width() / 2.0, rect.height() / 2.0);
+    p.save();
+    p.setClipPath(clip, rowClip.isNull() ? Qt::ReplaceClip : Qt::IntersectClip);
+    p.drawPixmap(rect, picture);
+    p.restore();
+  } else {
+    orbui::drawCircularPortrait(&p, rect, picture);
+  }
+  p.end();
+  return row;
+}
+
+TEST(HistoryCellsTest, ACircularPortraitDrawnAgainLooksAsCutOnTheRow) {
+  // Each row repaint draws its portrait from a circle cut once: the row
+  // looks as with the picture cut straight on it, however often drawn,
+  // for any size, pixel ratio, hints and the row's own clip.
+  struct Case {
+    const char* name;
+    int side;
+    int alpha;
+    QRect rect;
+    qreal ratio;
+    bool antialias;
+    QRect rowClip;
+  };
+  const Case cases[] = {
+      {"opaque, scaled down", 120, 255, QRect(10, 8, 40, 40), 1.0, true, QRect()},
+      {"half transparent", 64, 128, QRect(3, 5, 40, 40), 1.0, true, QRect()},
+      {"wider than high", 64, 255, QRect(20, 10, 50, 30), 1.0, true, QRect()},
+      {"pixel ratio 2", 120, 255, QRect(10, 8, 40, 40), 2.0, true, QRect()},
+      {"pixel ratio 1.5", 120, 255, QRect(10, 8, 40, 40), 1.5, true, QRect()},
+      {"no antialiasing", 120, 255, QRect(10, 8, 40, 40), 1.0, false, QRect()},
+      {"the row clipped through it", 120, 255, QRect(10, 8, 40, 40), 1.0, true, QRect(0, 0, 30, 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPixmap picture = Quarters(c.side, c.alpha);
+    const QImage cutOnRow = RowWithPortrait(picture, c.rect, c.ratio, c.antialias, true, c.rowClip);
+    for (int time = 0; time < 3; ++time) {
+      const QImage drawn = RowWithPortrait(picture, c.rect, c.ratio, c.antialias, false, c.rowClip);
+      ASSERT_EQ(drawn.size(), cutOnRow.size());
+      EXPECT_LE(LargestDifference(drawn, cutOnRow), 2) << "drawing " << time;
+    }
+  }
+}
+
+TEST(HistoryCellsTest, AChangedPortraitIsDrawnAsItIsNow) {
+  // A picture changed in place (a new portrait arrived) is cut again, and a
+  // null picture or an empty place draws nothing.
+  QPixmap picture = Quarters(64, 255);
+  const QRect rect(10, 8, 40, 40);
+  const QImage before = RowWithPortrait(picture, rect, 1.0, true, false, QRect());
+  picture.fill(QColor(10, 10, 10));
+  const QImage after = RowWithPortrait(picture, rect, 1.0, true, false, QRect());
+  EXPECT_LE(LargestDifference(after, RowWithPortrait(picture, rect, 1.0, true, true, QRect())), 2);
+  EXPECT_EQ(QColor(after.pixel(rect.center())), QColor(10, 10, 10));
+  EXPECT_NE(QColor(before.pixel(rect.center())), QColor(10, 10, 10));
+  const QImage blank = RowWithPortrait(QPixmap(), rect, 1.0, true, false, QRect());
+  EXPECT_EQ(QColor(blank.pixel(rect.center())), QColor(240, 240, 235));
+  const QImage nowhere = RowWithPortrait(picture, QRect(10, 8, 0, 0), 1.0, true, false, QRect());
+  EXPECT_EQ(QColor(nowhere.pixel(10, 8)), QColor(240, 240, 235));
 }
 
 }  // namespace historycellstest

@@ -42,6 +42,7 @@
 #include "orb/orbmodel.h"
 #include "rtcdevices_double.h"
 #include "toast_fixture.h"
+#include "video/staticpicture.h"
 
 namespace orbuitest {
 namespace homeactions_local {
@@ -426,6 +427,8 @@ TEST_F(HomeStaticPictureTest, SquarePlacedFromTheBottomLeft) {
   orb::OrbModel::setRegisterProtocol(2);
   UseArtwork(true, true);
   page->saveStaticImageView();
+  // The bridge is told on the device thread.
+  drain();
 
   // The stream picture: written 0600 into a 0700 folder, its path given to
   // the bridge.
@@ -457,9 +460,14 @@ TEST_F(HomeStaticPictureTest, SquarePlacedFromTheBottomLeft) {
   const Pixel localPixels[] = {
       {640, 218, Qt::green}, {640, 220, Qt::red}, {499, 219, Qt::magenta}, {640, 500, Qt::red}, {640, 501, Qt::green},
   };
+  // The tiles' pixmap of it (made from the composed picture, not decoded
+  // back) shows the same.
+  const QImage tiles = orbui::staticPicturePixmap().toImage();
+  ASSERT_EQ(tiles.size(), local.size());
   for (const Pixel& p : localPixels) {
     SCOPED_TRACE(testing::Message() << "local " << p.x << "," << p.y);
     EXPECT_EQ(local.pixelColor(p.x, p.y).rgb(), p.colour.rgb());
+    EXPECT_EQ(tiles.pixelColor(p.x, p.y).rgb(), p.colour.rgb());
   }
 }
 
@@ -484,6 +492,7 @@ TEST_F(HomeStaticPictureTest, SkippedWithoutArtworkOrOtherProtocol) {
     orb::OrbModel::setRegisterProtocol(row.protocol);
     UseArtwork(row.stream, row.local);
     page->saveStaticImageView();
+    drain();
     EXPECT_EQ(!PathOfCall(devices).empty(), row.bridgeCalled);
     EXPECT_EQ(orb::OrbModel::getStaticPicture() != nullptr, row.kept);
   }

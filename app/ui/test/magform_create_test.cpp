@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "named_picture_checks.h"
 #include "magform_fixture.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
@@ -178,6 +179,7 @@ TEST_F(MagFormCreateTest, TheCalendarsChoiceIsCheckedWhenItCloses) {
   OpenCreate("2027-01-05 10:10:00");
   ASSERT_TRUE(click("chooseDateButton"));
   EXPECT_EQ(form->chooseDateButton->property("imageName").toString(), QStringLiteral("弹框面板输入框-中-hover"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::DrawsItsNamedFrame(form->chooseDateButton));
   auto* calendar = OrbViewController::shareInstance<orbui::MeetingAgendaCalendarViewController>();
   EXPECT_EQ(calendar->parentWidget(), form->chooseMeetingDateView);
   EXPECT_EQ(calendar->geometry(), QRect(0, 0, 342, 292));
@@ -187,6 +189,7 @@ TEST_F(MagFormCreateTest, TheCalendarsChoiceIsCheckedWhenItCloses) {
   EXPECT_FALSE(form->chooseMeetingDateView->isVisible());
   EXPECT_EQ(form->mouseDownMonitor(), nullptr);
   EXPECT_EQ(form->chooseDateButton->property("imageName").toString(), QStringLiteral("弹框面板输入框-中-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::DrawsItsNamedFrame(form->chooseDateButton));
   EXPECT_NE(calendar->parentWidget(), form->chooseMeetingDateView);
   TakeToast();
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "named_picture_checks.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
@@ -317,14 +318,19 @@ TEST_F(MagListViewTest, ButtonsTakeTheirHoverImages) {
   Hover(RowOf("bk-30"));
   MeetingAgendaTableCellView* cell = page->cellAtRow(RowOf("bk-30"));
   EXPECT_EQ(cell->joinMeetingButton->property("imageName").toString(), QStringLiteral("会议日程-电话-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(cell->joinMeetingButton));
   EnterButton(cell->joinMeetingButton);
   EXPECT_EQ(cell->joinMeetingButton->property("imageName").toString(), QStringLiteral("会议日程-电话-hover"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(cell->joinMeetingButton));
   LeaveButton(cell->joinMeetingButton);
   EXPECT_EQ(cell->joinMeetingButton->property("imageName").toString(), QStringLiteral("会议日程-电话-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(cell->joinMeetingButton));
   EnterButton(cell->moreButton);
   EXPECT_EQ(cell->moreButton->property("imageName").toString(), QStringLiteral("会议日程-更多-hover"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(cell->moreButton));
   LeaveButton(cell->moreButton);
   EXPECT_EQ(cell->moreButton->property("imageName").toString(), QStringLiteral("会议日程-更多-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(cell->moreButton));
   // A disabled join button keeps its normal image.
   Hover(RowOf("bk-31"));
   MeetingAgendaTableCellView* closed = page->cellAtRow(RowOf("bk-31"));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "contacts/contactinfoviewcontroller.h"
 #include "contacts/organizationviewcontroller.h"
 #include "master/masterstandins.h"
+#include "chat/chatimages.h"
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
@@ -140,6 +142,26 @@ TEST_F(MasterWindowTest, UnreadBadge) {
     if (row.shown) {
       EXPECT_EQ(page->unReadMessageButton->text(), QString::fromUtf8(row.title));
       EXPECT_EQ(page->unReadMessageButton->property("imageName").toString(), QString::fromUtf8(row.image));
+      // The badge paints its picture: the picture's colour at its round
+      // left end and in its middle, and the white count.
+      const QImage shot = page->unReadMessageButton->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      const QImage picture =
+          orbui::namedPicture(QString::fromUtf8(row.image)).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_FALSE(picture.isNull());
+      const QColor ink = picture.pixelColor(2, picture.height() / 2);
+      EXPECT_GT(ink.alpha(), 200);
+      for (const QPoint at : {QPoint(2, shot.height() / 2), QPoint(shot.width() / 2, 2)}) {
+        const QColor seen = shot.pixelColor(at);
+        EXPECT_LE(std::abs(seen.red() - ink.red()) + std::abs(seen.green() - ink.green()) +
+                      std::abs(seen.blue() - ink.blue()),
+                  24)
+            << at.x() << "," << at.y();
+      }
+      bool white = false;
+      for (int x = 0; x < shot.width() && !white; ++x) {
+        for (int y = 0; y < shot.height() && !white; ++y) white = qGray(shot.pixel(x, y)) > 170;
+      }
+      EXPECT_TRUE(white) << "no count on the badge";
     }
   }
 }
@@ -488,13 +510,13 @@ TEST_F(MasterWindowTest, PortraitOrTheDefaultImage) {
   struct Row {
     const char* what;
     std::optional<orb::Bytes> portrait;
-    bool hasIcon;
+    bool hasIcon;  // the portrait, or the default picture of the table
     const char* image;
   };
   const Row rows[] = {
       {"a portrait", orb::Bytes(png.begin(), png.end()), true, "portrait128"},
-      {"no portrait", std::nullopt, false, "主界面-默认头像"},
-      {"bytes that are no picture", orb::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}, false, "主界面-默认头像"},
+      {"no portrait", std::nullopt, true, "主界面-默认头像"},
+      {"bytes that are no picture", orb::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}, true, "主界面-默认头像"},
   };
   Open();
   for (const Row& row : rows) {
@@ -513,6 +535,11 @@ TEST_F(MasterWindowTest, PortraitOrTheDefaultImage) {
 TEST_F(MasterWindowTest, GoldenHome) {
   SetWallTime(QDateTime(QDate(2026, 12, 30), QTime(10, 20, 45)));
   Open();
+  // No pointer over a tile (an earlier test may have left one there).
+  for (const char* key : {"CreateMeetingButton", "JoinMeetingButton", "AgendaMeetingButton"}) {
+    page->mouseExited(QString::fromLatin1(key));
+  }
+  drain();
   expectMatchesGolden(page, "home");
 }
 

@@ -552,9 +552,11 @@ TEST_F(MeetingNoticesTest, AJoinedDataConferenceOpensItsWindowAboveTheScreensCen
   view->dataMeetingShowMessageWithState(0, true, 0);
   drain();
   model->meetingDetailData()->setIsDataMeetingJoined(false);
-  // Shown, horizontally centred on the main screen and 120 above its middle.
+  // Shown, horizontally centred on the main screen and 120 above its middle
+  // (its frame; the speaker window's place is right of it on this screen).
   EXPECT_TRUE(board->isVisible());
-  EXPECT_EQ(board->geometry(), QRect((1920 - 1080) / 2, (1080 - 720) / 2 - 120, 1080, 720));
+  EXPECT_EQ(board->frameGeometry().topLeft(), QPoint((1920 - 1080) / 2, (1080 - 720) / 2 - 120));
+  EXPECT_EQ(board->size(), QSize(1080, 720));
   EXPECT_FALSE(board->isFullScreen);
   // The page's model is bound to the meeting: it asked for the boards.
   EXPECT_EQ(dataModel->meetingE164(), dmtest::kMeetingE164);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "named_picture_checks.h"
 #include "base/ndalertviewcontroller.h"
 #include "meeting_paging_fixture.h"
 #include "local_preview_probe.h"
@@ -383,6 +384,9 @@ TEST_F(MeetingPagingTest, TheGalleryPagesByWheelWithTheLockAndAPositiveDeltaIsTh
   EXPECT_EQ(view->galleryViewCurrentPage, 0);
   EXPECT_FALSE(view->galleryLeftPageControlButton->isEnabled());
   EXPECT_EQ(view->galleryLeftPageControlButton->property("imageName").toString(), QStringLiteral("向左翻页-disable"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->galleryLeftPageControlButton));
+  EXPECT_EQ(view->galleryRightPageControlButton->property("imageName").toString(), QStringLiteral("向右翻页-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->galleryRightPageControlButton));
   view->galleryLeftButtonClicked();
   EXPECT_EQ(view->galleryViewCurrentPage, 0) << "no page before the first";
 }

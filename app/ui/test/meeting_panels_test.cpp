@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "geometry_faults.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -554,6 +555,50 @@ TEST_F(MeetingPanelsTest, TheParticipantsButtonClosesTheOtherPanels) {
   MembersButton();  // hides the column, closes the statistics
   EXPECT_FALSE(view->isQualityMonitorViewShow);
   EXPECT_FALSE(Members()->isViewInSuperview());
+}
+
+// Every panel of the meeting at the size its window opens with and at the
+// window's smallest: the participants column (the chair's, with its
+// buttons and a search), the floating participants panel of a share, the
+// invitation and the statistics: no control cut by its parent's edge, none
+// over a sibling.
+TEST_F(MeetingPanelsTest, EveryPanelFitsItsWindowWithNothingOverlapping) {
+  Open(true);
+  MembersButton();
+  ASSERT_TRUE(InColumn());
+  ASSERT_TRUE(waitFor([&] { return view->width() == 1244; }));
+  Members()->setAllMuteButton->show();
+  const auto walk = [&](QWidget* top, QWidget* panel) {
+    for (const QSize size : {top->size(), top->minimumSize()}) {
+      SCOPED_TRACE(panel->objectName().toStdString() + " " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      top->resize(size);
+      advance(100);
+      drain();
+      EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(panel)), "");
+    }
+  };
+  walk(window, Members());
+  MembersButton();
+  ASSERT_TRUE(waitFor([&] { return view->width() == 944; }));
+
+  model->meetingDetailData()->setIsSharing(true);
+  MembersButton();
+  ASSERT_TRUE(Floating());
+  walk(Extend(), Extend());
+  Extend()->hide();
+  model->meetingDetailData()->setIsSharing(false);
+
+  view->inviteButtonClicked();
+  drain();
+  ASSERT_TRUE(view->isInviteMemberViewShow);
+  walk(Extend(), Extend());
+  view->openQualityMonitorView();
+  drain();
+  ASSERT_TRUE(view->isQualityMonitorViewShow);
+  walk(Extend(), Extend());
+  view->closeQualityMonitorView();
+  drain();
 }
 
 TEST_F(MeetingPanelsTest, ThePanelsCloseWithTheMeetingView) {

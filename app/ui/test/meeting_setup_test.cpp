@@ -196,6 +196,48 @@ TEST_F(MeetingSetupTest, TheHistoryButtonShowsTheLinesAndAnUpdateOnlyReachesAnOp
   EXPECT_EQ(view->meetingHistoryTableView->count(), 2) << "closed: not reloaded";
 }
 
+// A full history (the most lines the meeting keeps) opens with a row per
+// line, newest first; each later line is one row added on top and the
+// oldest row dropped: the other rows keep their cells, so an update costs
+// the same however long the history is.
+TEST_F(MeetingSetupTest, AFullHistoryGrowsByOneRowOnTopAndKeepsTheOtherRows) {
+  OpenMeeting();
+  const int full = static_cast<int>(orb::MeetingModel::kMaxMeetingHistoryLines);
+  for (int i = 0; i < full; ++i) model->addMeetingHistoryData("line " + std::to_string(i));
+  view->historyButton->click();
+  drain();
+  QListWidget* table = view->meetingHistoryTableView;
+  ASSERT_EQ(table->count(), full);
+  auto cellAt = [table](int row) {
+    return qobject_cast<orbui::MeetingHistoryTableCellView*>(table->itemWidget(table->item(row)));
+  };
+  auto textAt = [&cellAt](int row) {
+    orbui::MeetingHistoryTableCellView* cell = cellAt(row);
+    return cell != nullptr ? cell->historyMessageLabel->text() : QStringLiteral("<no cell>");
+  };
+  EXPECT_EQ(textAt(0), QStringLiteral("line %1").arg(full - 1));
+  EXPECT_EQ(textAt(full - 1), QStringLiteral("line 0"));
+
+  for (int n = 0; n < 50; ++n) {
+    std::vector<QWidget*> before;
+    for (int row = 0; row < full; ++row) before.push_back(cellAt(row));
+    model->addMeetingHistoryData("later " + std::to_string(n));
+    view->meetingHistoryViewUpdate();
+    ASSERT_EQ(table->count(), full);
+    EXPECT_EQ(textAt(0), QStringLiteral("later %1").arg(n));
+    EXPECT_EQ(table->item(0)->sizeHint().height(),
+              static_cast<int>(model->meetingHistoryLine(0)->messageHeight()));
+    // Every other row is the row that was above it, its cell untouched.
+    int moved = 0;
+    for (int row = 1; row < full; ++row) moved += cellAt(row) == before[static_cast<size_t>(row - 1)] ? 1 : 0;
+    ASSERT_EQ(moved, full - 1) << "after line " << n;
+  }
+  EXPECT_EQ(textAt(full - 1), QStringLiteral("line 50"));
+  // The dropped rows' cells are gone with them.
+  drain();
+  EXPECT_EQ(view->findChildren<orbui::MeetingHistoryTableCellView*>().size(), static_cast<size_t>(full));
+}
+
 TEST_F(MeetingSetupTest, TheHistoryButtonDoesNothingWhileAnEndPromptIsOpen) {
   OpenMeeting();
   view->showEndMeetingAlertViewWithTerminateAPP(false);

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "named_picture_checks.h"
+#include "geometry_faults.h"
 #include "contacts/selectcontactviewcontroller.h"
 #include "meetinglist/joinmeetingwindowcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
@@ -214,6 +216,21 @@ TEST_F(MeetingListJoinTest, ThePanelsOwnWindowHostsTheSamePanelAndJoinsThroughTh
   drain();
 }
 
+// The join panel over the main window, as "会议号入会" opens it, a number
+// typed, at the window's default and smallest size: nothing cut by an
+// edge, nothing over a sibling.
+TEST_F(MeetingListJoinTest, TheJoinPanelFitsTheWindowWithNothingOverlapping) {
+  OpenPanel();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(typeInto("meetingE164TextField", "1239990002"));
+  for (const QSize size : {main->size(), main->minimumSize()}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    main->resize(size);
+    drain();
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(panel)), "");
+  }
+}
+
 TEST_F(MeetingListJoinTest, NumberFieldTakesDigitsUpToTwelve) {
   struct Row {
     const char* what;
@@ -255,6 +272,7 @@ TEST_F(MeetingListJoinTest, JoinIsDisabledOnEveryOpening) {
     EXPECT_TRUE(panel->meetingE164TextField->text().isEmpty());
     EXPECT_FALSE(panel->joinMeetingButton->isEnabled());
     EXPECT_EQ(panel->meetingE164ImageView->property("imageName").toString(), QStringLiteral("弹框面板输入框-长-hover"));
+    EXPECT_TRUE(::orbuitest::named_picture_checks::DrawsItsNamedFrame(panel->meetingE164ImageView));
     // The caret goes into the field 0.1 s after the opening.
     advance(100);
     EXPECT_EQ(panel->window()->focusWidget(), panel->meetingE164TextField);

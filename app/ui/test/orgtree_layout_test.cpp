@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "geometry_faults.h"
 #include "base/ndcontrols.h"
 #include "orgtree_fixture.h"
 
@@ -33,6 +34,21 @@ TEST_F(OrgTreeLayoutTest, TenRowsWithoutRoomsGive401AndTheDocumentStaysAt593Scro
   EXPECT_EQ(page->chatroomListViewHeightConstraint, 0);
   // The tree lies under the 49-point part and the my-groups header.
   EXPECT_EQ(page->organizationTableScrollView->geometry(), QRect(0, 81, 304, 320));
+}
+
+// The contacts tab's column with a tree of rows and the user's groups, at
+// its height in the main window with and without the server banner:
+// nothing cut by an edge, nothing over a sibling.
+TEST_F(OrgTreeLayoutTest, TheColumnWithItsRowsFitsWithNothingOverlapping) {
+  CacheDomains(10);
+  OpenTab();
+  ASSERT_EQ(Rows(), 10);
+  for (const int height : {640, 608}) {
+    SCOPED_TRACE(height);
+    page->resize(orbui::OrganizationViewController::kColumnWidth, height);
+    drain();
+    EXPECT_EQ(geometryfaults::Lines(geometryfaults::Faults(page)), "");
+  }
 }
 
 TEST_F(OrgTreeLayoutTest, GrowingTheTreeKeepsTheDistanceFromTheTop) {

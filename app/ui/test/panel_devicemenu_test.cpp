@@ -393,6 +393,7 @@ TEST_F(PanelDeviceMenuTest, TheWindowsMuteSetsTheSliderAndTheVolume) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.zero << " " << row.volume);
     menu->setMicrophoneSliderValueIsZero(row.zero, row.volume);
+    drain();  // the volume goes to the bridge from the device thread
     EXPECT_EQ(menu->sliderValue(), row.slider);
     EXPECT_EQ(rtcDevices.volume[0], static_cast<uint32_t>(row.slider));
   }

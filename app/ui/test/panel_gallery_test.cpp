@@ -3,7 +3,8 @@
 // each tile and the pages of nine, forced broadcast, captions, microphone
 // marks, pictures in place of video, the loading overlay, the video fitted
 // into its tile, the local camera's preview, frames of real rings painted
-// once each, and the golden pictures of 3, 5 and 9 tiles.
+// once each, the golden pictures of 3, 5 and 9 tiles, and the mark over a
+// video whose frames stopped (the gallery's and the speaker layout's).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "named_picture_checks.h"
 #include "gallery_frame_steps.h"
 #include "golden.h"
 #include "gui_fixture.h"
@@ -20,6 +22,8 @@
 #include "meetingpanels/gallerystylevideoview.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
+#include "meetingpanels/smallvideolistcell.h"
+#include "meetingpanels/smallvideolistviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
@@ -498,6 +502,8 @@ TEST_F(PanelGalleryTest, PicturesInPlaceOfVideo) {
   model->meetingDetailData()->setIsStaticPicture(true);
   Gallery()->setLocalViewStaticImageState();
   EXPECT_EQ(Tile(0)->noStreamImageName(), QStringLiteral("staticPicture"));
+  // Without a still picture of the user's own: the camera off, drawn.
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(Tile(0)->noStreamImageView));
   model->meetingDetailData()->setIsStaticPicture(false);
   Gallery()->setLocalViewStaticImageState();
   EXPECT_EQ(Tile(0)->noStreamImageName(), QString());
@@ -564,11 +570,92 @@ TEST_F(PanelGalleryTest, AVideoWhoseFramesStopShowsTheWaitingLookAndLeavesTheSpe
   EXPECT_TRUE(waitFor([&] { return view->speakerLabel->text() == QStringLiteral("当前发言: "); }))
       << view->speakerLabel->text().toStdString();
   EXPECT_TRUE(Tile(0)->videoLoadingView->isHidden()) << "never over the local tile";
+  // The gallery drawn again (a member's change) keeps the mark.
+  Reload();
+  EXPECT_FALSE(tile->videoLoadingView->isHidden()) << "a reload took the mark off the frozen picture";
+  {
+    // The reload played the page again: the bridge plays the tile's stream.
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->setRtcPlayStreamsArray_ = {remote};
+  }
 
   model->videoTrackHasFrame(helper, {{"peer-2-video", true}}, false);
   EXPECT_TRUE(waitFor([&] { return tile->videoLoadingView->isHidden(); }));
   EXPECT_TRUE(waitFor([&] { return view->speakerLabel->text() == QStringLiteral("当前发言: terminal 2"); }))
       << view->speakerLabel->text().toStdString();
+}
+
+// The speaker layout: the bridge sees the frames of the video in the big
+// view and of one in the small-video list stop; both show the waiting look
+// over their last pictures (also after the window draws them again), and
+// both lose it when frames come back: the model says so, or the next frame
+// reaches the tile.
+TEST_F(PanelGalleryTest, InTheSpeakerLayoutStoppedVideosShowTheWaitingLookInTheBigAndTheSmallVideo) {
+  SetMembers(3);
+  std::vector<orb::RtcStreamDataPtr> remotes = Remotes(2);
+  for (const orb::RtcStreamDataPtr& remote : remotes) {
+    auto track = std::make_shared<mtrtcmphost::RtcTrack>();
+    track->trackId = "peer-" + std::to_string(remote->terminalId()) + "-video";
+    track->streamId = "remote-video-" + std::to_string(remote->terminalId());
+    remote->videoData()->setVideoTrack(track);
+    remote->videoData()->setHasFrame(true);
+  }
+  SetPlayed(remotes);
+  // The streams the bridge plays (after the window asked for the page).
+  const auto bridgePlays = [&] {
+    std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
+    model->setRtcPlayStreamsArray_ = remotes;
+  };
+  ASSERT_TRUE(model->meetingDetailData()->isSpeakerViewStyle());
+  Reload();
+  bridgePlays();
+  const orb::RtcStreamDataPtr& big = remotes[0];
+  const orb::RtcStreamDataPtr& small = remotes[1];
+  ASSERT_EQ(view->bigVideoViewData, big);
+  ASSERT_NE(view->smallVideoListViewController, nullptr);
+  orbui::SmallVideoListViewController* list = view->smallVideoListViewController;
+  const auto rowOf = [&](const orb::RtcStreamDataPtr& stream) -> orbui::SmallVideoTableCell* {
+    for (int64_t r = 0; r < list->shownRowCount(); ++r) {
+      orbui::SmallVideoTableCell* row = list->existingRow(r);
+      if (row != nullptr && row->videoTile() == TileOf(stream)) return row;
+    }
+    return nullptr;
+  };
+  orbui::SmallVideoTableCell* row = rowOf(small);
+  ASSERT_NE(row, nullptr) << "terminal 3 has no row of the small-video list";
+  ASSERT_TRUE(ShowFrames(TileOf(big), "peer-2", 1));
+  ASSERT_TRUE(ShowFrames(TileOf(small), "peer-3", 1));
+  drain();
+  ASSERT_TRUE(view->videoLoadingView->isHidden());
+  ASSERT_TRUE(row->videoLoadingView->isHidden());
+
+  mtrtcmphost::RtcHelper& helper = mtrtcmphost::RtcHelper::sharedInstance();
+  model->videoTrackHasFrame(helper, {{"peer-2-video", false}, {"peer-3-video", false}}, false);
+  EXPECT_TRUE(waitFor([&] { return !view->videoLoadingView->isHidden(); })) << "the big video's frozen picture";
+  EXPECT_TRUE(waitFor([&] { return !row->videoLoadingView->isHidden(); })) << "the small video's frozen picture";
+  // Drawn again (the window reloads its videos on many changes).
+  Reload();
+  bridgePlays();
+  row = rowOf(small);
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(view->videoLoadingView->isHidden()) << "a reload took the mark off the big video";
+  EXPECT_FALSE(row->videoLoadingView->isHidden()) << "a reload took the mark off the small video";
+  EXPECT_TRUE(list->existingRow(0)->videoLoadingView->isHidden()) << "never over the own row";
+
+  // Frames again: the small video's next frame takes its mark, the model's
+  // word the big one's.
+  ASSERT_TRUE(ShowFrames(TileOf(small), "peer-3", 2));
+  EXPECT_TRUE(waitFor([&] { return row->videoLoadingView->isHidden(); }));
+  EXPECT_FALSE(view->videoLoadingView->isHidden()) << "no frame of the big video came yet";
+  model->videoTrackHasFrame(helper, {{"peer-2-video", true}, {"peer-3-video", true}}, false);
+  EXPECT_TRUE(waitFor([&] { return view->videoLoadingView->isHidden(); }));
+  EXPECT_TRUE(row->videoLoadingView->isHidden());
+
+  // Stopped once more, the big video's next frame takes its mark too.
+  model->videoTrackHasFrame(helper, {{"peer-2-video", false}}, false);
+  ASSERT_TRUE(waitFor([&] { return !view->videoLoadingView->isHidden(); }));
+  ASSERT_TRUE(ShowFrames(TileOf(big), "peer-2", 2));
+  EXPECT_TRUE(waitFor([&] { return view->videoLoadingView->isHidden(); }));
 }
 
 TEST_F(PanelGalleryTest, TheVideoIsFittedIntoItsTileKeepingItsRatio) {

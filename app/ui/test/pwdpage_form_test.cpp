@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "named_picture_checks.h"
 #include "login/loginwindowcontroller.h"
 #include "pwdpage_fixture.h"
 
@@ -30,6 +31,8 @@ TEST_F(PwdPageTest, PlainOpeningResetsTheFormAndFocusesTheOldSlot) {
   EXPECT_EQ(page->window()->focusWidget(), page->oldPasswordSecureTextField);
   EXPECT_EQ(ImageOf(page->oldPasswordImageView), QStringLiteral("弹框面板输入框-长-hover"));
   EXPECT_EQ(ImageOf(page->freshPasswordImageView), QStringLiteral("弹框面板输入框-长-normal"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::DrawsItsNamedFrame(page->oldPasswordImageView));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::DrawsItsNamedFrame(page->freshPasswordImageView));
   EXPECT_TRUE(page->oldPasswordSecureTextButton->isVisible());
   EXPECT_FALSE(page->freshPasswordSecureTextButton->isVisible());
   EXPECT_FALSE(page->oldPasswordTextFieldButton->isVisible());

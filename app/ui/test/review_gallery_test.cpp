@@ -133,8 +133,10 @@ TEST_F(ReviewGalleryPaintTest, EachNewFrameIsOnePaintFromTheRingsSlot) {
     EXPECT_FALSE(video->showsKeptFrame()) << frame;
   }
 
-  // A reload that moves the video to another tile keeps the slot's frame;
-  // the next frame is again one paint.
+  // A reload that moves the video to another tile keeps the slot's frame
+  // (the bridge reports its frames by now); the next frame is again one
+  // paint.
+  first->videoData()->setHasFrame(true);
   SetPlayed({second, first});
   view->reloadRtcVideoView();
   drain();

@@ -423,6 +423,7 @@ TEST_F(SetAudioPageTest, TheInMeetingMenuStopsEitherTest) {
   PowerFromBridge(100, 1);
   (void)NewCalls();
   page_->stopAudioOutputDeviceTest();
+  drain();
   EXPECT_EQ(NewCalls(), (std::vector<std::string>{"audioDeviceTestStop 1"}));
   EXPECT_FALSE(SpeakerCheck()->isChecked());
   EXPECT_EQ(SpeakerCheck()->text(), QString::fromUtf8(kSetAudioCheck));

@@ -10,86 +10,40 @@
 #include <QPushButton>
 
 #include <chrono>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 
-#include "gui_fixture.h"
-#include "mtrtcmphost/bridge_process.h"
-#include "mtrtcmphost/rtchelper.h"
-#include "mtstacktest/whole_stack.h"
-#include "pulse_server_fixture.h"
+#include "bridge_road_fixture.h"
 #include "settings/audiosettingviewcontroller.h"
-#include "zur/zur.h"
-#include "zurtest/temp_dir.h"
 
 namespace setaudioroadtest {
 
 using namespace std::chrono_literals;
 using orbui::AudioSettingViewController;
 
-class SetAudioRoadTest : public orbuitest::PlainGuiTest {
+class SetAudioRoadTest : public bridgeroadfixture::BridgeRoadTest {
  protected:
-  static mtrtcmphost::RtcHelper& Facade() { return mtrtcmphost::RtcHelper::sharedInstance(); }
-
-  static void SetUpTestSuite() {
-    // The bridge's node is reached through the process's message layer.
-    if (!ZurIsInitialized()) {
-      ASSERT_EQ(ZurInit(0, 0, nullptr, 512, 1024), 1);
-    }
-  }
+  SetAudioRoadTest() : BridgeRoadTest("setaudioroad") {}
 
   void SetUp() override {
     orbuitest::PlainGuiTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(env_.ok());
-    ASSERT_TRUE(server_.Start({{"setaudioone", "SetAudioOne"}, {"setaudiotwo", "SetAudioTwo"}}));
-    mtrtcmphost::BridgeProcessOptions options;
-    options.program = mtstacktest::WholeStack::BridgeProgram();
-    options.args = {"--test-camera", "--loopback-candidates"};
-    options.logDir = logDir_.path();
-    options.firstDelay = 10ms;
-    bridge_ = std::make_unique<mtrtcmphost::BridgeProcess>(options);
-    ASSERT_TRUE(bridge_->Start()) << BridgeLog();
-    Facade().bind(*bridge_);
-    ASSERT_TRUE(Facade().bound());
+    ASSERT_NO_FATAL_FAILURE(StartBridge({{"setaudioone", "SetAudioOne"}, {"setaudiotwo", "SetAudioTwo"}}));
     // The bridge pushes its device lists after its start.
     ASSERT_TRUE(waitFor([] { return Facade().audioDevicesNumber(1) >= 2; }, 20'000));
-    page_ = orbui::OrbViewController::newInstance<AudioSettingViewController>();
-    page_->show();
+    ShowAudioPage();
     drain();
   }
 
   void TearDown() override {
-    if (page_ != nullptr) {
-      page_->clearViewController();
-      page_->hide();
-    }
-    Facade().unbind();
-    Facade().setAudioDeviceTestDelegate(nullptr);
-    if (bridge_) {
-      EXPECT_TRUE(bridge_->Stop());
-    }
+    ReleaseAudioPage();
+    StopBridge();
     drain();
     orbuitest::PlainGuiTest::TearDown();
   }
 
-  std::string BridgeLog() const {
-    std::ifstream in(logDir_.path() + "/mtrtcmp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   QComboBox* Speakers() { return page_->findChild<QComboBox*>("speakerDevicePopUpButton"); }
   QPushButton* SpeakerCheck() { return page_->findChild<QPushButton*>("speakerCheckButton"); }
   QPushButton* MicCheck() { return page_->findChild<QPushButton*>("microphoneCheckButton"); }
 
-  pulsetest::PulseTestEnv env_;
-  pulsetest::PulseServer server_{env_};
-  zurtest::TempDir logDir_{"setaudioroad"};
-  std::unique_ptr<mtrtcmphost::BridgeProcess> bridge_;
-  AudioSettingViewController* page_ = nullptr;
 };
 
 TEST_F(SetAudioRoadTest, TheSpeakerTestPlaysTheBuiltSoundOnTheChosenDeviceAndItsLevelMovesTheBar) {

@@ -18,6 +18,7 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "gui_fixture.h"
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/configfile.h"
@@ -85,6 +86,11 @@ class SetgeneralPageTest : public GuiTest {
     page->viewWillAppear();
     drain();
   }
+  // The main queue and the window's events only: the dispatch queues wait.
+  static void RunMainOnly() {
+    for (int i = 0; i < 100 && mtc::platform::MainQueue::drain() + drainQtEvents() > 0; ++i) {
+    }
+  }
   static int64_t LogBaseline() { return GeneralSettingViewController::getFolderSizeAtPath(GeneralSettingViewController::logFolderPath()); }
 
   std::string logs;
@@ -136,6 +142,7 @@ TEST_F(SetgeneralPageTest, TheSizesAddTheFoldersAndTheChatTextsAndNeverFollowALi
   WriteBytes(GeneralSettingViewController::chatroomPicturesPath() + "/b.png", 100);
   struct stat month {};
   ASSERT_EQ(::lstat((GeneralSettingViewController::p2pChatPicturesPath() + "/2026-12").c_str(), &month), 0);
+  Appear();
   page->setFileSizeViewWithChatRecordSize(1500);
   const int64_t chat = 1500 + 400 + 100 + month.st_size;
   EXPECT_EQ(page->logFileStorageLabel->text(), GeneralSettingViewController::sizeOfFile(expectedLogs));
@@ -144,6 +151,49 @@ TEST_F(SetgeneralPageTest, TheSizesAddTheFoldersAndTheChatTextsAndNeverFollowALi
             QStringLiteral("聊天记录及日志文件已用 ") + GeneralSettingViewController::sizeOfFile(chat + expectedLogs));
   EXPECT_TRUE(page->clearLogfileButton->isEnabled());
   EXPECT_TRUE(page->clearChatRecordButton->isEnabled());
+}
+
+// The page appears at once whatever the folders hold: the walk and the
+// clean-ups wait on the page's worker queue (run here when the test drains),
+// and their answers fill the labels on the main queue. Of two appearances
+// in a row only the latest walk's answer counts.
+TEST_F(SetgeneralPageTest, ThePageAppearsWithoutWaitingForTheFolders) {
+  const std::string p2p = GeneralSettingViewController::p2pChatPicturesPath();
+  for (int i = 0; i < 2000; ++i) WriteBytes(logs + "/many/" + std::to_string(i) + ".log", 10);
+  WriteBytes(p2p + "/2026-12/a.png", 400);
+  const int64_t logsSize = GeneralSettingViewController::getFolderSizeAtPath(logs);
+  ASSERT_GT(logsSize, 20000);
+
+  page->viewWillAppear();
+  EXPECT_EQ(page->logFileStorageLabel->text(), QStringLiteral("0 MB")) << "walked on the window's thread";
+  EXPECT_FALSE(page->clearLogfileButton->isEnabled());
+  WriteBytes(logs + "/later.log", 1000);
+  page->viewWillAppear();
+  drain();
+  EXPECT_EQ(page->logFileStorageLabel->text(), GeneralSettingViewController::sizeOfFile(logsSize + 1000));
+  EXPECT_TRUE(page->clearLogfileButton->isEnabled());
+  ASSERT_TRUE(page->clearChatRecordButton->isEnabled());
+
+  // The pictures' clean-up: the labels at once, the files on the worker.
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  page->chatRecordClearButtonClicked();
+  RunMainOnly();  // the answer; the worker's queue waits
+  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
+  EXPECT_TRUE(fs::exists(p2p + "/2026-12/a.png"));
+  drain();
+  EXPECT_TRUE(fs::is_empty(p2p));
+  EXPECT_EQ(page->chatRecordStorageLabel->text(), QStringLiteral("0 MB"));
+
+  // The logs' clean-up: emptied and measured again on the worker.
+  NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
+  page->logFileClearButtonClicked();
+  RunMainOnly();
+  EXPECT_EQ(fs::file_size(logs + "/later.log"), 1000u);
+  drain();
+  EXPECT_EQ(fs::file_size(logs + "/later.log"), 0u);
+  EXPECT_EQ(page->logFileStorageLabel->text(),
+            GeneralSettingViewController::sizeOfFile(GeneralSettingViewController::getFolderSizeAtPath(logs)));
+  EXPECT_FALSE(page->clearLogfileButton->isEnabled());
 }
 
 TEST_F(SetgeneralPageTest, CleaningTheLogsEmptiesTheOpenLogsInPlaceAndLeavesTheLinkedFiles) {

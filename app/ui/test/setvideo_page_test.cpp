@@ -189,6 +189,7 @@ TEST_F(SetVideoPageTest, TheStoredCameraIsPreviewedAndOneOutsideTheListMakesTheP
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     page_->clearViewController();
+    drain();
     (void)NewCalls();
     devices_.cameraIndex = c.stored;
     page_->initVideoSettingViewController();
@@ -211,6 +212,7 @@ TEST_F(SetVideoPageTest, ACameraWithoutANameIsNotListedAndAPageInNoWindowShowsNo
   devices_.cameras = {{"cam0", ""}, {"cam1", "Back Camera"}, {"cam2", "USB Camera"}};
   devices_.cameraIndex = 0;
   page_->initVideoSettingViewController();
+  drain();
   EXPECT_EQ(Items(), (QStringList{QStringLiteral("Back Camera"), QStringLiteral("USB Camera")}));
   EXPECT_EQ(devices_.countOf("setCameraCapturerDevice 1"), 1);
   EXPECT_EQ(page_->selectedItemIndex(), 0);
@@ -219,8 +221,10 @@ TEST_F(SetVideoPageTest, ACameraWithoutANameIsNotListedAndAPageInNoWindowShowsNo
   page_->clearViewController();
   // The bridge's camera 2 is the list's item 1.
   page_->initVideoSettingViewController();
+  drain();
   EXPECT_EQ(page_->selectedItemIndex(), 1);
   page_->clearViewController();
+  drain();
 
   page_->setParent(nullptr);
   (void)NewCalls();
@@ -382,6 +386,7 @@ TEST_F(SetVideoPageTest, ClearingStopsTheSettingsCameraAndTheWatchButNotTheMeeti
   (void)NewCalls();
 
   page_->clearViewController();
+  drain();
   EXPECT_EQ(NewCalls(), std::vector<std::string>{"stopSettingCameraCapturerDevice"});
   EXPECT_FALSE(devices_.running);
   EXPECT_FALSE(page_->isDeviceWatchRunning());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,9 +173,50 @@ TEST_F(ShellPulseTest, TheRingPlaysOnTheSoundServerUntilItIsStopped) {
 TEST_F(ShellPulseTest, WithoutASoundServerTheRingOnlyLogs) {
   ASSERT_TRUE(env_.ok());
   env_.UseServer("unix:" + env_.dir() + "/nobody_here");
-  ShellSoundPlayer::setOutput(std::make_shared<orbui::PulseSoundOutput>());
+  auto output = std::make_shared<orbui::PulseSoundOutput>();
+  ShellSoundPlayer::setOutput(output);
   Player().playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+  // The stream is opened on the sound's own thread.
+  EXPECT_TRUE(waitFor([&] { return !output->streaming(); }, 10'000));
   EXPECT_EQ(LogCount("playAudio error"), 1);
+}
+
+// The ring is stopped (and replaced) the moment the window asks, at its
+// start too, when the sound server has just taken the first second of it
+// ahead; the server's stream goes a moment later, on the sound's thread.
+TEST_F(ShellPulseTest, TheRingStopsWithoutTheWindowWaitingForTheSoundServer) {
+  ASSERT_TRUE(env_.ok());
+  pulsetest::PulseServer server(env_);
+  ASSERT_TRUE(server.Start({{"orbring", "OrbRing"}}));
+  auto output = std::make_shared<orbui::PulseSoundOutput>();
+  ShellSoundPlayer::setOutput(output);
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+  };
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Player().playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+    ASSERT_TRUE(pulsetest::WaitPlaybackStreams(1, 10s));
+    // A second ring in place of the first, then the stop, as the calling
+    // window does them.
+    Clock::time_point asked = Clock::now();
+    Player().playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"), true);
+    const int64_t replaceMs = msSince(asked);
+    asked = Clock::now();
+    Player().stopPlaySound();
+    const int64_t stopMs = msSince(asked);
+    std::printf("ring replaced in %lld ms, stopped in %lld ms\n", static_cast<long long>(replaceMs),
+                static_cast<long long>(stopMs));
+    EXPECT_LT(replaceMs, 50);
+    EXPECT_LT(stopMs, 50);
+    EXPECT_FALSE(Player().isPlaying());
+    // The output lets go of both streams, and the server has none left.
+    ASSERT_TRUE(waitFor([&] { return !output->streaming(); }, 10'000));
+    EXPECT_TRUE(pulsetest::WaitPlaybackStreams(0, 10s));
+  }
+  EXPECT_EQ(LogCount("playAudio error"), 0);
 }
 
 }  // namespace shell_ring_test

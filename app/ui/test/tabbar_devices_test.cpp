@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,8 @@ class TabbarDevicesTest : public PlainGuiTest {
   void openMenu(int type) {
     menu->initMenuExtendViewWithMenuExtendType(type);
     menu->addToView(menuHost.get());
+    // The bridge's answers (the volume read, a switch) come after.
+    drain();
   }
   // Removes the device of that name from the list.
   static void unplug(std::vector<std::string>& list, const std::string& name) { std::erase(list, name); }
@@ -294,6 +297,7 @@ TEST_F(TabbarDevicesTest, TheCameraButtonAfterACameraChange) {
   bar->mouseExited(QStringLiteral("CameraButtonView"));
   devices.cameras = {{"v2", "Side"}};
   bar->checkHardwareDeviceCount();
+  drain();
   EXPECT_EQ(devices.calls, (std::vector<std::string>{"setCameraCapturerDevice 0", "restartCameraCapturerDevice"}));
   EXPECT_EQ(bar->getCurrentSelectedCameraName(), "Side");
   EXPECT_EQ(cameraButton()->imageName().toStdString(), "摄像头-开启-normal");
@@ -444,32 +448,45 @@ TEST_F(TabbarDevicesTest, TheMenuMarksTheDevicesInUse) {
 TEST_F(TabbarDevicesTest, TheMicrophoneSliderSetsTheInputVolume) {
   devices.volume[0] = 77;
   menu->setMicrophoneSliderValueIsZero(true, 0);
+  drain();
   EXPECT_EQ(menu->sliderValue(), 0);
   EXPECT_EQ(devices.volume[0], 0u);
   menu->setMicrophoneSliderValueIsZero(false, 128);
+  drain();
   EXPECT_EQ(menu->sliderValue(), 128);
   EXPECT_EQ(devices.volume[0], 128u);
   menu->setMicrophoneSliderValueIsZero(true, 200);  // zero wins
+  drain();
   EXPECT_EQ(menu->sliderValue(), 0);
   EXPECT_EQ(devices.volume[0], 0u);
 }
 
 TEST_F(TabbarDevicesTest, TheFirstDeviceOfAKind) {
+  // The switch runs on the device thread: its answer comes on the main
+  // thread.
+  using Select = void (orbui::MenuExtendViewController::*)(std::function<void(bool)>);
+  auto answer = [&](Select select) {
+    std::optional<bool> result;
+    (menu->*select)([&](bool ok) { result = ok; });
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    return result.value_or(false);
+  };
+  using orbui::MenuExtendViewController;
   devices.volume[0] = 90;
-  EXPECT_TRUE(menu->selectFirstInputDevice());
+  EXPECT_TRUE(answer(&MenuExtendViewController::selectFirstInputDevice));
   EXPECT_EQ(devices.inputIndex, 0);
   EXPECT_EQ(menu->sliderValue(), 90);
   EXPECT_EQ(menu->audioInputDeviceSelectedItemIndex(), 0);
-  EXPECT_TRUE(menu->selectFirstOutputDevice());
+  EXPECT_TRUE(answer(&MenuExtendViewController::selectFirstOutputDevice));
   EXPECT_EQ(devices.outputIndex, 0);
-  EXPECT_TRUE(menu->selectFirstCameraDevice());
+  EXPECT_TRUE(answer(&MenuExtendViewController::selectFirstCameraDevice));
   EXPECT_EQ(devices.calls, (std::vector<std::string>{"changeAudioDevice 0 0", "changeAudioDevice 0 1",
                                                      "setCameraCapturerDevice 0", "restartCameraCapturerDevice"}));
   devices.calls.clear();
   devices.changeSucceeds = false;
-  EXPECT_FALSE(menu->selectFirstInputDevice());
-  EXPECT_FALSE(menu->selectFirstOutputDevice());
-  EXPECT_FALSE(menu->selectFirstCameraDevice());  // refused: no restart
+  EXPECT_FALSE(answer(&MenuExtendViewController::selectFirstInputDevice));
+  EXPECT_FALSE(answer(&MenuExtendViewController::selectFirstOutputDevice));
+  EXPECT_FALSE(answer(&MenuExtendViewController::selectFirstCameraDevice));  // refused: no restart
   EXPECT_EQ(devices.countOf("restartCameraCapturerDevice"), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "chat/chatimages.h"
 #include "orb/versionutil.h"
 #include "upgradewin_fixture.h"
 
@@ -154,6 +155,16 @@ TEST_F(UpgradeWinAutoTest, TheLogoFollowsTheEdition) {
       {"the general edition", true, 1, -1, "关于logo"},
       {"Clarivo", false, -1, 3, nullptr},
       {"Nimbara", false, -1, 2, "Vudederorar"},
+      {"any other edition", false, -1, -1, "AppIcon"},
+  };
+  // A logo label shows the picture it names, from the named images' table.
+  const auto showsItsPicture = [](const QLabel* label) {
+    const QString name = label->property("imageName").toString();
+    const QPixmap picture = orbui::namedPicture(name);
+    EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    EXPECT_FALSE(label->pixmap().isNull()) << name.toStdString();
+    EXPECT_EQ(label->pixmap().toImage(), picture.toImage()) << name.toStdString();
+    EXPECT_TRUE(label->hasScaledContents()) << name.toStdString();
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,12 +176,15 @@ TEST_F(UpgradeWinAutoTest, TheLogoFollowsTheEdition) {
     if (c.logo != nullptr) {
       EXPECT_TRUE(Showing(page->appLogoImageView));
       EXPECT_EQ(page->appLogoImageView->property("imageName").toString(), QString::fromUtf8(c.logo));
+      showsItsPicture(page->appLogoImageView);
       EXPECT_FALSE(Showing(page->clarivoLogoImageView));
     } else {
       EXPECT_FALSE(Showing(page->appLogoImageView));
       EXPECT_FALSE(Showing(page->appNameLabel));
       EXPECT_TRUE(Showing(page->clarivoLogoImageView));
       EXPECT_FALSE(page->clarivoLogoImageView->accessibleName().isEmpty());
+      EXPECT_EQ(page->clarivoLogoImageView->property("imageName").toString(), QStringLiteral("clarivoUpgradeLogo"));
+      showsItsPicture(page->clarivoLogoImageView);
     }
   }
   orb::NDVersionUtil::resetForTesting();

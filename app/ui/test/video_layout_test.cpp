@@ -4,6 +4,7 @@
 // ring), the share's label and zoom, and the lock button's look.
 #include <gtest/gtest.h>
 
+#include "named_picture_checks.h"
 #include "geometry_faults.h"
 
 #include <QLabel>
@@ -423,6 +424,7 @@ TEST_F(VideoAreaTest, PicturesInPlaceOfVideo) {
     if (c.image) {
       EXPECT_FALSE(view->bigVideoStaticImageView->isHidden());
       EXPECT_EQ(view->bigVideoStaticImageView->property("imageName").toString(), QString::fromUtf8(c.image));
+      EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->bigVideoStaticImageView)) << c.image;
     } else {
       EXPECT_TRUE(view->bigVideoStaticImageView->isHidden());
       EXPECT_FALSE(view->videoLoadingView->isHidden());
@@ -434,6 +436,7 @@ TEST_F(VideoAreaTest, TheLogosMicrophoneFollowsMuteAndHeard) {
   view->setBigVideoViewIsMute(true);
   drain();
   EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("麦克风-关-台标"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->bigVideoLogoImage));
   view->setBigVideoViewCanBeHeared(true);
   drain();
   EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("台标动态麦克风"));
@@ -441,6 +444,7 @@ TEST_F(VideoAreaTest, TheLogosMicrophoneFollowsMuteAndHeard) {
   view->setBigVideoViewCanBeHeared(false);
   drain();
   EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("麦克风-开-台标"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->bigVideoLogoImage));
   EXPECT_FALSE(view->bigVideoLogoImage->property("animates").toBool());
 }
 

@@ -453,11 +453,18 @@ class Driver:
                 raise DriverError("clicks: 1, 2 or 3")
             self.xtest_click(acc, clicks)
             return {"via": "xtest", "clicks": clicks}
-        try:
-            action = acc.queryAction()
-        except Exception as e:  # noqa: BLE001
-            raise DriverError(f"{acc.name!r} has no action: use via xtest") from e
-        names = [action.getName(i).lower() for i in range(action.nActions)]
+        # The object found may be gone by the time its action is asked for
+        # (a page rebuilt its controls on a busy machine): it is looked up
+        # again, a few times, before the click counts as impossible.
+        for attempt in range(3):
+            try:
+                action = acc.queryAction()
+                names = [action.getName(i).lower() for i in range(action.nActions)]
+                break
+            except Exception as e:  # noqa: BLE001
+                if attempt == 2:
+                    raise DriverError(f"{acc.name!r} has no action: use via xtest") from e
+                acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
         for wanted in ("press", "click", "toggle", "activate"):
             if wanted in names:
                 action.doAction(names.index(wanted))

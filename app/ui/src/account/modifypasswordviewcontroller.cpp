@@ -1,4 +1,5 @@
 #include "account/modifypasswordviewcontroller.h"
+#include "chat/chatimages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,32 +47,26 @@ const char* const kChangeFailed = "密码修改失败，请重试！";
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The image a control shows, by name (its "imageName" property) and a look
-// that stands for it.
+// that stands for it. The fields' frames are the named pictures
+// (setNamedFrame).
 void setImage(QWidget* control, const char* name) {
   const QString image = text(name);
   if (control->property("imageName").toString() == image) return;
-  control->setProperty("imageName", image);
-  QString style;
-  if (image == text(kBoxNormal)) {
-    style = QStringLiteral("background:white;border:1px solid rgb(217,217,217);border-radius:2px;");
-  } else if (image == text(kBoxHover)) {
-    style = QStringLiteral("background:white;border:1px solid rgb(30,148,218);border-radius:2px;");
-  } else if (image == text(kLineMet)) {
-    style = QStringLiteral("background:rgb(82,196,26);border-radius:5px;");
-  } else if (image == text(kLineNotMet)) {
-    style = QStringLiteral("background:rgb(204,204,204);border-radius:5px;");
-  } else if (image == text(kCloseImage)) {
-    style = QStringLiteral("border:none;color:rgb(153,153,153);font-size:16px;");
-  } else if (image == text(kCloseHoverImage)) {
-    style = QStringLiteral("border:none;color:rgb(30,148,218);font-size:16px;");
-  } else if (image == text(kHiddenText) || image == text(kPlainText)) {
-    style = QStringLiteral("border:none;color:rgb(153,153,153);");
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-      button->setText(image == text(kHiddenText) ? QStringLiteral("◌") : QStringLiteral("◉"));
+  if (image == text(kLineMet) || image == text(kLineNotMet)) {
+    // A strength bar: the picture stretched along it.
+    setNamedFrame(control, image);
+    return;
+  }
+  // The close and the show / hide buttons: their pictures in place of a
+  // glyph.
+  control->setStyleSheet(QStringLiteral("border:none;"));
+  setNamedImage(control, image);
+  if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (!button->icon().isNull()) button->setText(QString());
+    if (image == text(kHiddenText) || image == text(kPlainText)) {
       button->setAccessibleName(image == text(kHiddenText) ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     }
   }
-  control->setStyleSheet(style);
 }
 
 // The first `n` UTF-16 units of `s`, not splitting a surrogate pair.
@@ -435,7 +430,7 @@ void ModifyPasswordViewController::showModifyPasswordContentView() {
     s.plain->hide();
     setImage(s.secureButton, kHiddenText);
     s.error->hide();
-    setImage(s.box, kBoxNormal);
+    setNamedFrame(s.box, text(kBoxNormal));
   }
   freshPasswordStrengthView->hide();
   for (QLabel* line : {freshPasswordStrengthImageView1, freshPasswordStrengthImageView2,
@@ -517,7 +512,7 @@ void ModifyPasswordViewController::textFieldBecomeFirstResponder(int t) {
   if (t != 0) oldPasswordErrorLabel->hide();
   for (int i = 0; i < 3; ++i) {
     const Slot s = slot(i);
-    setImage(s.box, kBoxNormal);
+    setNamedFrame(s.box, text(kBoxNormal));
     s.focusButton->show();
     s.secureButton->hide();
   }
@@ -528,7 +523,7 @@ void ModifyPasswordViewController::textFieldBecomeFirstResponder(int t) {
   s.plain->setVisible(!secureEntry_[t]);
   visibleField(t)->setFocus(Qt::OtherFocusReason);
   s.focusButton->hide();
-  setImage(s.box, kBoxHover);
+  setNamedFrame(s.box, text(kBoxHover));
   s.secureButton->show();
   s.secureButton->raise();
   if (t == 1) {

@@ -130,8 +130,8 @@ QString borderedButtonStyle(const QString& textColour, const QString& borderColo
 }
 
 const QString kSaveButtonStyle = QStringLiteral(
-    "QPushButton{color:white;background:rgb(30,148,218);border:none;border-radius:4px;font-size:14px;}"
-    "QPushButton:disabled{background:rgb(160,200,230);}");
+    "$self{color:white;font-size:14px;}"
+    "$self:disabled{border-image:none;border:none;background:rgb(160,200,230);border-radius:4px;}");
 
 }  // namespace personalinfo_local
 
@@ -374,9 +374,10 @@ void PersonalInfoViewController::leftButtonClicked() {
     return;
   }
   // Edit.
-  setImageName(leftButton, QStringLiteral("小按钮-normal"));
+  leftButton->setIcon(QIcon());
   leftButton->setText(QStringLiteral("保存"));
-  leftButton->setStyleSheet(kSaveButtonStyle);
+  // The small button's face under the white title; paler when disabled.
+  setNamedFrame(leftButton, QStringLiteral("小按钮-normal"), kSaveButtonStyle);
   rightButton->setText(QStringLiteral("取消"));
   rightButton->setStyleSheet(borderedButtonStyle(QStringLiteral("black"), QStringLiteral("black")));
   const int edition = orb::NDVersionUtil::readNovadeskCustomer();

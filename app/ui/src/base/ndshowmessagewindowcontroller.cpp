@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "base/textlabel.h"
+
 namespace orbui {
 
 namespace ndtoast_detail {
@@ -151,5 +153,4 @@ void NDShowButtonTipWindowController::showUnderButton(QWidget* button, const QSt
 
 }  // namespace orbui
 
-#include "base/textlabel.h"
 #include "moc_ndshowmessagewindowcontroller.cpp"

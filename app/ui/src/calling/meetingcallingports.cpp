@@ -6,6 +6,7 @@
 
 #include "calling/meetingcallingviewcontroller.h"
 #include "master/masterwindowcontroller.h"
+#include "meeting/devicecalls.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "video/videotile.h"
 
@@ -15,9 +16,11 @@ namespace callingports {
 
 class BridgePorts : public MeetingCallingPorts {
  public:
-  bool isCameraCapturerRunning() override { return rtc().isCameraCapturerRunning(); }
-  void startCameraCapturerDevice() override { rtc().startCameraCapturerDevice(); }
-  void stopCameraCapturerDevice() override { rtc().stopCameraCapturerDevice(); }
+  // The camera's start and stop go through the device thread, in order
+  // with the meeting window's: the window never waits for the bridge.
+  bool isCameraCapturerRunning() override { return DeviceCalls::shared().cameraCapturerRunning(); }
+  void startCameraCapturerDevice() override { DeviceCalls::shared().setCameraCapturerRunning(true); }
+  void stopCameraCapturerDevice() override { DeviceCalls::shared().setCameraCapturerRunning(false); }
   QWidget* cameraCapturerPreviewLayer() override {
     if (!rtc().localPreviewTrack()) return nullptr;
     return factory().cameraCapturerPreviewLayer();

@@ -3,10 +3,12 @@
 #include "chat/chatimages.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QStyle>
 
 #include <mutex>
 #include <set>
@@ -69,13 +71,64 @@ bool hasChatImage(const QString& name) {
 void setNamedImage(QWidget* control, const QString& name) {
   if (control == nullptr) return;
   control->setProperty("imageName", name);
-  const QPixmap pixmap = chatImage(name);
+  QPixmap pixmap = namedPicture(name);
+  if (pixmap.isNull()) pixmap = chatImage(name);  // tells the lack once
   if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    button->setIcon(QIcon(pixmap));
+    // The name carries the state ("-disable", ...): its picture shows as
+    // drawn whether the button is enabled or not.
+    QIcon icon(pixmap);
+    if (!pixmap.isNull()) icon.addPixmap(pixmap, QIcon::Disabled);
+    button->setIcon(icon);
     if (!pixmap.isNull()) button->setIconSize(pixmap.size());
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setPixmap(pixmap);
   }
+}
+
+void setNamedFrame(QWidget* control, const QString& name, const QString& rules) {
+  if (control == nullptr) return;
+  if (control->property("imageName").toString() == name && !control->styleSheet().isEmpty()) return;
+  control->setProperty("imageName", name);
+  if (!hasChatImage(name)) {
+    (void)chatImage(name);  // tells the lack once
+    control->setStyleSheet(QString(rules).replace(QStringLiteral("$self"), control->objectName().isEmpty()
+                                                                     ? QString::fromLatin1(control->metaObject()->className())
+                                                                     : QStringLiteral("#") + control->objectName()));
+    return;
+  }
+  // The frame's corners and edges stay as drawn; its middle stretches. The
+  // rule is the control's own (its children keep their looks).
+  const QString selector = control->objectName().isEmpty()
+                               ? QString::fromLatin1(control->metaObject()->className())
+                               : QStringLiteral("#") + control->objectName();
+  control->setAttribute(Qt::WA_StyledBackground, true);
+  control->setStyleSheet(QStringLiteral("%1{border-image:url(%2) %3 %3 %3 %3 stretch stretch;border-width:%3px;}")
+                             .arg(selector, chatimages_local::resourcePath(name))
+                             .arg(kNamedFrameEdge) +
+                         QString(rules).replace(QStringLiteral("$self"), selector));
+}
+
+void setCheckBoxImages(QCheckBox* box, const QString& ticked, const QString& unticked) {
+  if (box == nullptr) return;
+  const QPixmap picture = chatImage(ticked);
+  const QSize size = picture.isNull() ? QSize(14, 14) : picture.size();
+  box->setProperty("tickedImageName", ticked);
+  box->setProperty("untickedImageName", unticked);
+  box->setStyleSheet(QStringLiteral("QCheckBox::indicator{width:%1px;height:%2px;image:url(%4);}"
+                                    "QCheckBox[ticked=\"true\"]::indicator{image:url(%3);}")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(chatimages_local::resourcePath(ticked), chatimages_local::resourcePath(unticked)));
+  showCheckBoxImage(box, false);
+}
+
+void showCheckBoxImage(QCheckBox* box, bool ticked) {
+  if (box == nullptr) return;
+  box->setProperty("imageName", box->property(ticked ? "tickedImageName" : "untickedImageName"));
+  box->setProperty("ticked", ticked);
+  box->style()->unpolish(box);
+  box->style()->polish(box);
+  box->update();
 }
 
 }  // namespace orbui

@@ -338,9 +338,81 @@ void ChatTableModel::setThumbnails(ChatThumbnails* thumbnails) {
   }
 }
 
+bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
+  using chattablecell_local::sameContent;
+  if (delta.whole || chatType != chatType_) {
+    if (!delta.whole) {
+      revision_ = orb::ChatRowsJournal::kUnknownRevision;
+      return false;
+    }
+    setChats(std::move(delta.rows), chatType);
+    revision_ = delta.revision;
+    return true;
+  }
+  const size_t oldCount = chats_.size();
+  const size_t top = delta.rows.size();
+  const size_t end = delta.appended.size();
+  if (oldCount + top + end != delta.count) {
+    revision_ = orb::ChatRowsJournal::kUnknownRevision;
+    return false;
+  }
+  revision_ = delta.revision;
+  if (delta.empty()) return true;
+  progressTexts_.clear();
+  if (thumbnails_ != nullptr) thumbnails_->forgetMissing();
+  if (top > 0) {
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(top) - 1);
+    chats_.insert(chats_.begin(), std::make_move_iterator(delta.rows.begin()),
+                  std::make_move_iterator(delta.rows.end()));
+    endInsertRows();
+  }
+  // Rewritten rows: ranges [first, last], and whether a height changed.
+  std::vector<std::pair<int, int>> changed;
+  bool heights = false;
+  for (auto& [at, after] : delta.changed) {
+    if (at >= chats_.size()) continue;
+    orb::ChatData& before = chats_[at];
+    if (sameContent(before, after)) continue;
+    heights = heights || before.messageHeight != after.messageHeight || before.isVisibleTime != after.isVisibleTime;
+    before = std::move(after);
+    const int row = static_cast<int>(at);
+    if (!changed.empty() && changed.back().second == row - 1) {
+      changed.back().second = row;
+    } else {
+      changed.emplace_back(row, row);
+    }
+  }
+  if (end > 0) {
+    const size_t before = chats_.size();
+    beginInsertRows(QModelIndex(), static_cast<int>(before), static_cast<int>(before + end) - 1);
+    chats_.insert(chats_.end(), std::make_move_iterator(delta.appended.begin()),
+                  std::make_move_iterator(delta.appended.end()));
+    endInsertRows();
+    if (before > 0) {
+      // The old last row loses its extra space.
+      const QModelIndex oldLast = index(static_cast<int>(before) - 1);
+      emit dataChanged(oldLast, oldLast);
+    }
+  }
+  for (const auto& [first, last] : changed) emit dataChanged(index(first), index(last));
+  if (heights) {
+    // A changed height lays the rows out again.
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+  }
+  if (oldCount == 0) {
+    emit rowsArrived(static_cast<int>(chats_.size()), false);
+  } else {
+    if (top > 0) emit rowsArrived(static_cast<int>(top), true);
+    if (end > 0) emit rowsArrived(static_cast<int>(end), false);
+  }
+  return true;
+}
+
 void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType) {
   using chattablecell_local::sameContent;
   using chattablecell_local::sameRecord;
+  revision_ = orb::ChatRowsJournal::kUnknownRevision;
   progressTexts_.clear();
   if (thumbnails_ != nullptr) thumbnails_->forgetMissing();
   const size_t oldCount = chats_.size();

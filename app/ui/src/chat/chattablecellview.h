@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/uitimer.h"
+#include "orb/chat/chatrows.h"
 #include "orb/store/records.h"
 
 class QAbstractItemView;
@@ -164,10 +165,13 @@ class ChatTableRowCell {
 
 // ---- the table model
 
-// The rows of the message table: a snapshot of the chat model's
-// selectedChatArray (main thread only). A longer snapshot that keeps the old
-// rows at its start or at its end (a new message, an older page) inserts
-// only the new rows; anything else resets.
+// The rows of the message table: the chat model's selectedChatArray as of a
+// revision (main thread only). takeRows brings the rows to a later revision
+// with only what changed (rows added at the end or the top are inserted,
+// rows rewritten are reported changed), so a new message costs the same in
+// a long conversation as in a short one. A whole snapshot (setChats) that
+// keeps the old rows at its start or at its end (a new message, an older
+// page) inserts only the new rows; anything else resets.
 class ChatTableModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -178,8 +182,16 @@ class ChatTableModel : public QAbstractListModel {
   explicit ChatTableModel(QObject* parent = nullptr);
   ~ChatTableModel() override;
 
-  // The snapshot and the conversation kind (1 one-to-one, 2 chat room).
+  // The snapshot and the conversation kind (1 one-to-one, 2 chat room). The
+  // rows' revision is unknown afterwards.
   void setChats(std::vector<orb::ChatData> chats, int32_t chatType);
+  // The rows brought to the delta's revision. False (nothing changed, the
+  // revision unknown) when the delta does not fit the rows held: the caller
+  // asks for every row then.
+  bool takeRows(orb::ChatRowsDelta delta, int32_t chatType);
+  // The revision of the chat model's entries the rows show
+  // (orb::ChatRowsJournal::kUnknownRevision: not known).
+  uint64_t revision() const { return revision_; }
   const std::vector<orb::ChatData>& chats() const { return chats_; }
   int32_t chatType() const { return chatType_; }
   int64_t count() const { return static_cast<int64_t>(chats_.size()); }
@@ -224,6 +236,7 @@ class ChatTableModel : public QAbstractListModel {
 
   std::vector<orb::ChatData> chats_;
   int32_t chatType_ = 0;
+  uint64_t revision_ = orb::ChatRowsJournal::kUnknownRevision;
   QString searchString_;
   int64_t searchCount_ = 0;
   std::map<int64_t, QString> progressTexts_;

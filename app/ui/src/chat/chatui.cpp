@@ -1,5 +1,8 @@
 #include "chat/chatui.h"
 
+#include <algorithm>
+#include <deque>
+
 #include <QAbstractItemView>
 #include <QFont>
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QtMath>
 #include <QPushButton>
 
 #include "base/ndcustomtextfield.h"
@@ -146,14 +150,67 @@ QLabel* newRoundedPortraitLabel(QWidget* parent, int side, double radius) {
   return new chatuiportrait_local::RoundedPortraitLabel(parent, side, radius);
 }
 
-void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait) {
-  if (portrait.isNull()) return;
+namespace chatui_local {
+
+// The picture scaled into the rectangle and cut to its inscribed circle,
+// drawn on the painter as it stands (its own clip and transform apply).
+void paintCircle(QPainter* painter, const QRect& rect, const QPixmap& portrait) {
   QPainterPath clip;
   clip.addRoundedRect(rect, rect.width() / 2.0, rect.height() / 2.0);
   painter->save();
   painter->setClipPath(clip);
   painter->drawPixmap(rect, portrait);
   painter->restore();
+}
+
+// The circles cut lately (the GUI thread's; the oldest goes first).
+struct Circle {
+  qint64 picture;
+  QSize size;
+  qreal ratio;
+  int hints;
+  QPixmap cut;
+};
+constexpr size_t kCirclesKept = 64;
+
+std::deque<Circle>& circles() {
+  static std::deque<Circle> kept;
+  return kept;
+}
+
+}  // namespace chatui_local
+
+void drawCircularPortrait(QPainter* painter, const QRect& rect, const QPixmap& portrait) {
+  if (portrait.isNull() || rect.isEmpty()) return;
+  // Rows repaint their portraits on every change of the list: the circle
+  // is scaled and cut once per picture, size, pixel ratio and render hints,
+  // then copied. A painter that scales or turns draws it directly.
+  if (painter->transform().type() > QTransform::TxTranslate || painter->device() == nullptr) {
+    chatui_local::paintCircle(painter, rect, portrait);
+    return;
+  }
+  using namespace chatui_local;
+  const qreal ratio = painter->device()->devicePixelRatio();
+  const int hints = int(painter->renderHints());
+  std::deque<Circle>& kept = circles();
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const Circle& c) {
+    return c.picture == portrait.cacheKey() && c.size == rect.size() && c.ratio == ratio && c.hints == hints;
+  });
+  QPixmap circle;
+  if (found != kept.end()) {
+    circle = found->cut;
+  } else {
+    circle = QPixmap(QSize(qCeil(rect.width() * ratio), qCeil(rect.height() * ratio)));
+    circle.setDevicePixelRatio(ratio);
+    circle.fill(Qt::transparent);
+    QPainter cut(&circle);
+    cut.setRenderHints(painter->renderHints());
+    paintCircle(&cut, QRect(QPoint(0, 0), rect.size()), portrait);
+    cut.end();
+    if (kept.size() >= kCirclesKept) kept.pop_front();
+    kept.push_back(Circle{portrait.cacheKey(), rect.size(), ratio, hints, circle});
+  }
+  painter->drawPixmap(rect.topLeft(), circle);
 }
 
 // ---- opening a one-to-one chat

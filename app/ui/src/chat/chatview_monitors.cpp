@@ -216,7 +216,7 @@ void onChatViewMain(QPointer<ChatViewController> page, std::function<void(ChatVi
 }
 
 void scrollChatToEnd(ChatViewController* page) {
-  if (!page->chatModel()->selectedChatArray().empty()) page->tableViewScrollToBottom();
+  if (page->numberOfRowsInTableView() > 0) page->tableViewScrollToBottom();
 }
 
 }  // namespace chatviewmonitors_local
@@ -232,15 +232,7 @@ void ChatViewController::setModelCallback() {
   // refreshed when the message is still in the conversation.
   model->setMessageSendStateBlock([self](uint32_t contextId, int32_t sendState) {
     onChatViewMain(self, [contextId, sendState](ChatViewController* page) {
-      const std::vector<orb::ChatData> chats = page->chatModel()->selectedChatArray();
-      bool found = false;
-      for (auto it = chats.rbegin(); it != chats.rend(); ++it) {
-        if (it->nContextID.value_or(-1) == static_cast<int64_t>(contextId)) {
-          found = true;
-          break;
-        }
-      }
-      if (!found) return;
+      if (!page->chatModel()->selectedChatHasContextId(contextId)) return;
       (void)sendState;
       page->chatTableReloadData();
       scrollChatToEnd(page);
@@ -276,12 +268,12 @@ void ChatViewController::setModelCallback() {
   model->setOfflineMessageOverflowBlock([self] {
     onChatViewMain(self, [](ChatViewController* page) {
       page->showChatMessage(QStringLiteral("离线消息数目已达上限，消息发送失败"));
-      if (!page->chatModel()->selectedChatArray().empty()) page->chatTableReloadLastRow();
+      if (page->chatModel()->selectedChatCount() > 0) page->chatTableReloadLastRow();
     });
   });
   model->setUpdatePictureProgressBlock([self](int64_t index, orb::ChatData chat) {
     onChatViewMain(self, [index, chat = std::move(chat)](ChatViewController* page) {
-      const size_t count = page->chatModel()->selectedChatArray().size();
+      const size_t count = page->chatModel()->selectedChatCount();
       if (count == 0 || index < 0 || static_cast<size_t>(index) >= count) return;
       if (chat.strType.value_or(std::string()) != "Picture") return;
       page->setPhotoProgressTextAtRow(

@@ -225,7 +225,12 @@ void ChatViewController::setupChatTableView() {
 
 void ChatViewController::chatTableReloadData() {
   if (chatTableModel == nullptr || !chatModel_) return;
-  chatTableModel->setChats(chatModel_->selectedChatArray(), chatModel_->chatType());
+  // Only what changed since the rows' revision; every row when that does not
+  // fit the rows held.
+  const int32_t chatType = chatModel_->chatType();
+  if (!chatTableModel->takeRows(chatModel_->selectedChatArraySince(chatTableModel->revision()), chatType)) {
+    chatTableModel->takeRows(chatModel_->selectedChatArraySince(orb::ChatRowsJournal::kUnknownRevision), chatType);
+  }
 }
 
 void ChatViewController::chatTableReloadLastRow() {

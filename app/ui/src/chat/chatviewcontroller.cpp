@@ -530,7 +530,7 @@ bool ChatViewController::multiChatIsCanSendMessage() {
 
 void ChatViewController::setIsSearchChatRecord(const QString& text) {
   searchString = text;
-  searchCount = text.isEmpty() ? 0 : chatModel_->selectedChatArray().size();
+  searchCount = text.isEmpty() ? 0 : chatModel_->selectedChatCount();
   chatTableReloadData();
   chatTableView->viewport()->update();
 }

@@ -168,7 +168,11 @@ OrganizationUserPortrait organizationUserPortrait(const orb::OrganizationUserDat
     if (!grey) return {own, QString()};
     return {QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage())), QStringLiteral("grey")};
   }
-  const QString name = QStringLiteral("默认头像%1-%2").arg(side).arg(grey ? QStringLiteral("离线") : QStringLiteral("在线"));
+  // The default portraits as the table names them: the rows' (side 20 and
+  // under) and the details' (larger).
+  const bool small = side <= 20;
+  const QString name = grey ? (small ? QStringLiteral("默认头像20-离线") : QStringLiteral("默认头像64-离线"))
+                            : (small ? QStringLiteral("默认头像20-在线") : QStringLiteral("默认头像64-在线"));
   return {chatImage(name), name};
 }
 

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,13 +24,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
+#include "base/cardshadow.h"
 #include "base/hoverbutton.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/textlabel.h"
+#include "chat/chatimages.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
 #include "contacts/contactinfoviewcontroller.h"
@@ -38,6 +43,7 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "master/masterwindowcontroller.h"
+#include "meeting/devicecalls.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
 #include "meeting/rtcdevices.h"
@@ -57,6 +63,7 @@
 #include "orb/orbmodel.h"
 #include "orb/versionutil.h"
 #include "settings/loginsettingwindowcontroller.h"
+#include "video/staticpicture.h"
 
 namespace orbui {
 
@@ -66,6 +73,9 @@ namespace mastervc {
 constexpr int kMenuWidth = 70;
 constexpr int kMiddleWidth = 280;
 constexpr int kBannerHeight = 32;
+// The personal-information card: its shadow's blur and its corners.
+constexpr int kPersonalInfoShadowBlur = 10;
+constexpr int kPersonalInfoCornerRadius = 2;
 
 const QColor kAccent(30, 148, 218);
 const QColor kMenuGrey(46, 46, 46);
@@ -90,19 +100,60 @@ void fill(QWidget* w, const QColor& colour) {
   w->setPalette(p);
 }
 
-// The button's named image (kept as a property: the images themselves are
-// drawn here, not loaded).
-void setImageName(QPushButton* b, const char* name) { b->setProperty("imageName", QString::fromUtf8(name)); }
+// The button's named image: a home tile drawn here, else the picture of the
+// named images' table (the side bar's); the name kept as its property.
+void setImageName(QPushButton* b, const char* name) {
+  const QString text = QString::fromUtf8(name);
+  const QPixmap tile = MasterViewController::homeTileImage(text);
+  if (tile.isNull()) {
+    setNamedImage(b, text);
+    return;
+  }
+  b->setProperty("imageName", text);
+  b->setIcon(QIcon(tile));
+}
 
-// A square icon drawn in code: a rounded accent tile with a white glyph.
-QIcon homeIcon(int kind) {
+// The side bar's buttons: the picture above the title, both centred (a
+// push button sets them side by side, wider than the bar's 54 points).
+class PictureAboveTitle : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* b = qobject_cast<QPushButton*>(watched);
+    if (b == nullptr || event->type() != QEvent::Paint || b->icon().isNull()) return false;
+    QStylePainter p(b);
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.features = QStyleOptionButton::Flat;
+    if (b->isDown()) option.state |= QStyle::State_Sunken;
+    p.drawControl(QStyle::CE_PushButtonBevel, option);
+    const QPixmap picture = b->icon().pixmap(b->iconSize());
+    const QFontMetrics metrics(b->font());
+    const int gap = 2;
+    const int top = std::max(0, (b->height() - picture.height() - gap - metrics.height()) / 2);
+    p.drawPixmap((b->width() - picture.width()) / 2, top, picture);
+    p.setPen(b->palette().color(QPalette::ButtonText));
+    p.drawText(QRect(0, top + picture.height() + gap, b->width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+               b->text());
+    return true;
+  }
+};
+
+// The home page's three tiles, drawn in code: a rounded accent tile with a
+// white glyph, lighter under the pointer ("主界面-<action>-normal" and
+// "-hover").
+const char* const kHomeTileActions[] = {"发起会议", "加入会议", "预约会议"};
+
+QPixmap homeTile(int kind, bool hover) {
   const int s = 96;
   QPixmap pm(s, s);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(kAccent);
+  p.setBrush(hover ? kAccent.lighter(118) : kAccent);
   p.drawRoundedRect(QRectF(0, 0, s, s), 24, 24);
   QPen pen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
@@ -125,7 +176,7 @@ QIcon homeIcon(int kind) {
       p.drawLine(QPointF(60, 20), QPointF(60, 32));
       break;
   }
-  return QIcon(pm);
+  return pm;
 }
 
 QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title = {}) {
@@ -272,7 +323,60 @@ QByteArray pngBytes(const QImage& image) {
   return bytes;
 }
 
+// Paints the unread badge from its named picture at the button's size:
+// the picture's round ends (half its height each) stay as drawn and its
+// middle column stretches between them, the count in white on top.
+class UnreadBadgePainter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button == nullptr || event->type() != QEvent::Paint) return QObject::eventFilter(watched, event);
+    const QPixmap picture = namedPicture(button->property("imageName").toString());
+    QPainter painter(button);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect area = button->rect();
+    if (!picture.isNull()) {
+      const int pw = picture.width();
+      const int ph = picture.height();
+      const int cap = std::min(ph / 2, pw / 2);
+      const int capOut = std::min(area.height() / 2, area.width() / 2);
+      const int middle = std::max(1, pw - 2 * cap);
+      const int middleSource = pw - 2 * cap >= 1 ? cap : pw / 2;
+      painter.drawPixmap(QRect(0, 0, capOut, area.height()), picture, QRect(0, 0, cap, ph));
+      painter.drawPixmap(QRect(capOut, 0, area.width() - 2 * capOut, area.height()), picture,
+                         QRect(middleSource, 0, middle, ph));
+      painter.drawPixmap(QRect(area.width() - capOut, 0, capOut, area.height()), picture,
+                         QRect(pw - cap, 0, cap, ph));
+    }
+    QFont font = button->font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(area, Qt::AlignCenter, button->text());
+    return true;
+  }
+};
+
 }  // namespace mastervc
+
+QStringList MasterViewController::homeTileImageNames() {
+  QStringList names;
+  for (const char* action : mastervc::kHomeTileActions) {
+    for (const char* look : {"-normal", "-hover"}) {
+      names << QStringLiteral("主界面-") + QString::fromUtf8(action) + QString::fromUtf8(look);
+    }
+  }
+  return names;
+}
+
+QPixmap MasterViewController::homeTileImage(const QString& name) {
+  const int index = int(homeTileImageNames().indexOf(name));
+  if (index < 0) return {};
+  return mastervc::homeTile(index / 2, index % 2 == 1);
+}
 
 MasterViewController::MasterViewController(QWidget* parent) : OrbMacViewController(parent) {
   setObjectName(QStringLiteral("MasterViewController"));
@@ -312,6 +416,7 @@ void MasterViewController::initMasterView() {
   fill(leftMenuView, kMenuGrey);
   protraitButton = makeButton(leftMenuView, "protraitButton");
   setImageName(protraitButton, "主界面-默认头像");
+  protraitButton->setIconSize(QSize(40, 40));
   protraitButton->setStyleSheet(QStringLiteral(
       "QPushButton{background:rgb(200,200,200);border-radius:20px;border:2px solid rgb(120,120,120);}"));
   const QString tabStyle = QStringLiteral(
@@ -325,11 +430,14 @@ void MasterViewController::initMasterView() {
   settingButton = makeButton(leftMenuView, "settingButton", QStringLiteral("设置"));
   setImageName(settingButton, "主界面-设置-normal");
   settingButton->setStyleSheet(tabStyle);
+  auto* pictureAboveTitle = new PictureAboveTitle(this);
+  for (QPushButton* b : {homepageButton, meetingButton, historyButton, contactsButton, settingButton}) {
+    b->installEventFilter(pictureAboveTitle);
+  }
   logoutButton = makeButton(leftMenuView, "logoutButton", QStringLiteral("注销登录"));
   logoutButton->setStyleSheet(tabStyle);
   unReadMessageButton = makeButton(leftMenuView, "unReadMessageButton");
-  unReadMessageButton->setStyleSheet(QStringLiteral(
-      "QPushButton{color:white;background:rgb(207,10,10);border-radius:9px;border:none;font-size:10px;}"));
+  unReadMessageButton->installEventFilter(new mastervc::UnreadBadgePainter(unReadMessageButton));
   unReadMessageButton->hide();
 
   // Columns.
@@ -374,7 +482,7 @@ void MasterViewController::initMasterView() {
   agendaMeetingButton = makeButton(homepageView, "agendaMeetingButton");
   int kind = 0;
   for (QPushButton* b : {createMeetingButton, joinMeetingButton, agendaMeetingButton}) {
-    b->setIcon(homeIcon(kind++));
+    b->setIcon(QIcon(homeTile(kind++, false)));
     b->setIconSize(QSize(96, 96));
     b->setFlat(true);
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
@@ -451,6 +559,8 @@ void MasterViewController::initMasterView() {
   personalInfoViewController_->setParent(this);
   personalInfoViewController_->setGeometry(kMenuWidth + 15, 78, 248, 285);
   personalInfoViewController_->hide();
+  // The white card reads as a card over the white page by its shadow.
+  new CardShadow(personalInfoViewController_, kPersonalInfoShadowBlur, kPersonalInfoCornerRadius);
   personalInfoViewController_->setDelegate(this);
   OrbViewController::shareInstance<MeetingAgendaViewController>()->setParent(meetingAgendaView);
   OrbViewController::shareInstance<AgendaDetailViewController>()->setParent(agendaDetailView);
@@ -700,6 +810,7 @@ void MasterViewController::updateLoginUserInfo() {
   } else {
     protraitButton->setIcon(QIcon());
     mastervc::setImageName(protraitButton, "主界面-默认头像");
+    protraitButton->setIconSize(QSize(40, 40));
   }
   saveStaticImageView();
   personalInfoViewController_->hide();
@@ -1216,14 +1327,22 @@ void MasterViewController::saveStaticImageView() {
   const QString path =
       folder.isEmpty() ? QString() : mastervc::writePrivateFile(folder, QStringLiteral("RtcStaticPicture.png"),
                                                                 mastervc::pngBytes(stream));
-  if (!path.isEmpty()) rtcDevices().setStaticImage(QFile::encodeName(path).toStdString());
+  if (!path.isEmpty()) {
+    // The bridge may take up to its bound to answer: told on the device
+    // thread; of pictures saved meanwhile the latest goes.
+    DeviceCalls::shared().run("static image", [file = QFile::encodeName(path).toStdString()](
+                                                   mtrtcmphost::RtcDeviceApi& devices) { (void)devices.setStaticImage(file); });
+  }
   const QImage localBackground = mastervc::loadStaticArtwork(QStringLiteral("关闭摄像头背景图"));
   if (localBackground.isNull()) return;
   const QImage local =
       composeStaticImage(localBackground, portrait, mastervc::loadStaticArtwork(QStringLiteral("头像遮罩")), true);
   const QByteArray bytes = mastervc::pngBytes(local);
   if (bytes.isEmpty()) return;
-  orb::OrbModel::setStaticPicture(std::make_shared<const orb::Bytes>(bytes.begin(), bytes.end()));
+  const auto picture = std::make_shared<const orb::Bytes>(bytes.begin(), bytes.end());
+  // The tiles show the picture as composed here, without decoding it back.
+  rememberStaticPicturePixmap(picture, QPixmap::fromImage(local));
+  orb::OrbModel::setStaticPicture(picture);
 }
 
 bool MasterViewController::saveImage(QWidget* view) {
@@ -1307,10 +1426,10 @@ void MasterViewController::setUnreadBadge(uint64_t count) {
   }
   if (count < 100) {
     unReadMessageButton->setText(QString::number(count));
-    mastervc::setImageName(unReadMessageButton, "消息提示");
+    unReadMessageButton->setProperty("imageName", QStringLiteral("消息提示"));
   } else {
     unReadMessageButton->setText(QStringLiteral("99+"));
-    mastervc::setImageName(unReadMessageButton, "消息提示99+");
+    unReadMessageButton->setProperty("imageName", QStringLiteral("消息提示99+"));
   }
   unReadMessageButton->show();
   unReadMessageButton->raise();

@@ -13,8 +13,10 @@
 // the page is shown; the wall time it shows comes from a replaceable
 // source (tests set a fixed time).
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +61,11 @@ class MasterViewController : public OrbMacViewController, public PersonalInfoVie
 
   explicit MasterViewController(QWidget* parent = nullptr);
   ~MasterViewController() override;
+
+  // The home page's tiles, drawn in code: their image names, and the picture
+  // of one of them (null for another name).
+  static QStringList homeTileImageNames();
+  static QPixmap homeTileImage(const QString& name);
 
   // ---- hooks of the base
   void setModelCallback() override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/uitimer.h"
+#include "meeting/devicecalls.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
@@ -167,11 +168,15 @@ void MeetingTabbarViewController::inputCountChange() {
       meetingpresenters::indexOfKeptDevice(names, selectedMicNameString, microphoneDeviceCount);
   if (kept) {
     deviceLog("MeetingTabbarViewController microphoneDevice isExist");
-    bridge.changeAudioDevice(static_cast<int16_t>(*kept), 0);
+    const auto index = static_cast<int16_t>(*kept);
+    DeviceCalls::shared().run("", [index](mtrtcmphost::RtcDeviceApi& d) { (void)d.changeAudioDevice(index, 0); });
     return;
   }
   // The first device's name is kept only once the switch to it succeeded.
-  if (deviceMenu()->selectFirstInputDevice()) getCurrentMicrophoneNameWithIndex(0);
+  QPointer<MeetingTabbarViewController> self(this);
+  deviceMenu()->selectFirstInputDevice([self](bool ok) {
+    if (ok && self != nullptr) self->getCurrentMicrophoneNameWithIndex(0);
+  });
 }
 
 void MeetingTabbarViewController::outputCountChange() {
@@ -189,10 +194,14 @@ void MeetingTabbarViewController::outputCountChange() {
       meetingpresenters::indexOfKeptDevice(names, selectedSpeakerNameString, outputDeviceCount);
   if (kept) {
     deviceLog("ieExistSelectedSpeaker = YES");
-    bridge.changeAudioDevice(static_cast<int16_t>(*kept), 1);
+    const auto index = static_cast<int16_t>(*kept);
+    DeviceCalls::shared().run("", [index](mtrtcmphost::RtcDeviceApi& d) { (void)d.changeAudioDevice(index, 1); });
     return;
   }
-  if (deviceMenu()->selectFirstOutputDevice()) getCurrentSpeakerNameWithIndex(0);
+  QPointer<MeetingTabbarViewController> self(this);
+  deviceMenu()->selectFirstOutputDevice([self](bool ok) {
+    if (ok && self != nullptr) self->getCurrentSpeakerNameWithIndex(0);
+  });
 }
 
 void MeetingTabbarViewController::cameraDeviceCountChange() {
@@ -211,8 +220,11 @@ void MeetingTabbarViewController::cameraDeviceCountChange() {
   }
   if (meetingpresenters::indexOfKeptDevice(names, selectedCameraNameString, cameraDeviceCount)) {
     deviceLog("cameraDeviceCountChange ieExistSelectedCamera = YES");
-  } else if (deviceMenu()->selectFirstCameraDevice()) {
-    getCurrentCameraNameWithIndex(0);
+  } else {
+    QPointer<MeetingTabbarViewController> self(this);
+    deviceMenu()->selectFirstCameraDevice([self](bool ok) {
+      if (ok && self != nullptr) self->getCurrentCameraNameWithIndex(0);
+    });
   }
 
   const meetingpresenters::CameraLook look =

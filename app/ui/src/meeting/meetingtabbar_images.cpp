@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QString>
+#include <QStringList>
 
 #include "meeting/meetingtabbarviewcontroller.h"
 
@@ -25,6 +26,7 @@ enum class Glyph {
   kCamera,
   kArrow,
   kMembers,
+  kManage,
   kInvite,
   kShare,
   kRecord,
@@ -49,7 +51,7 @@ constexpr GlyphRow kGlyphRows[] = {
     {"摄像头-开启", Glyph::kCamera, false, false},
     {"摄像头-关闭", Glyph::kCamera, true, false},
     {"三角箭头", Glyph::kArrow, false, false},
-    {"会议管理", Glyph::kMembers, false, false},
+    {"会议管理", Glyph::kManage, false, false},
     {"与会方", Glyph::kMembers, false, false},
     {"邀请", Glyph::kInvite, false, false},
     {"共享", Glyph::kShare, false, false},
@@ -158,6 +160,19 @@ void drawGlyph(QPainter& p, const GlyphRow& row, Look look, const QRectF& box) {
       p.drawArc(QRectF(x + w * 0.52, y + h * 0.52, w * 0.36, h * 0.4), 0, 180 * 16);
       break;
     }
+    case Glyph::kManage: {
+      // The participants with the chair's crown over the first.
+      p.drawEllipse(QRectF(x + w * 0.22, y + h * 0.3, w * 0.26, h * 0.26));
+      p.drawArc(QRectF(x + w * 0.1, y + h * 0.62, w * 0.5, h * 0.44), 0, 180 * 16);
+      p.drawEllipse(QRectF(x + w * 0.56, y + h * 0.34, w * 0.2, h * 0.2));
+      p.drawArc(QRectF(x + w * 0.52, y + h * 0.62, w * 0.36, h * 0.36), 0, 180 * 16);
+      QPolygonF crown;
+      crown << QPointF(x + w * 0.2, y + h * 0.22) << QPointF(x + w * 0.24, y + h * 0.08)
+            << QPointF(x + w * 0.35, y + h * 0.16) << QPointF(x + w * 0.46, y + h * 0.08)
+            << QPointF(x + w * 0.5, y + h * 0.22);
+      p.drawPolygon(crown);
+      break;
+    }
     case Glyph::kInvite: {
       p.drawEllipse(QRectF(x + w * 0.2, y + h * 0.16, w * 0.28, h * 0.28));
       p.drawArc(QRectF(x + w * 0.08, y + h * 0.52, w * 0.52, h * 0.5), 0, 180 * 16);
@@ -210,7 +225,8 @@ void drawGlyph(QPainter& p, const GlyphRow& row, Look look, const QRectF& box) {
       break;
     }
     case Glyph::kHangUp: {
-      const QColor red = look == Look::kHover ? QColor(245, 80, 80) : QColor(214, 48, 48);
+      const QColor red =
+          look == Look::kHover ? QColor(245, 80, 80) : look == Look::kDisable ? QColor(92, 92, 92) : QColor(214, 48, 48);
       p.setPen(Qt::NoPen);
       p.setBrush(red);
       p.drawEllipse(box.adjusted(w * 0.06, h * 0.06, -w * 0.06, -h * 0.06));
@@ -264,6 +280,16 @@ QPixmap drawImage(const QString& name) {
 }
 
 }  // namespace tabbarimages
+
+QStringList MeetingTabbarViewController::drawnImageNames() {
+  QStringList names;
+  for (const tabbarimages::GlyphRow& row : tabbarimages::kGlyphRows) {
+    const QString base = QString::fromUtf8(row.base);
+    names << (tabbarimages::isBare(base) ? base : base + QStringLiteral("-normal")) << base + QStringLiteral("-hover")
+          << base + QStringLiteral("-disable");
+  }
+  return names;
+}
 
 QPixmap MeetingTabbarViewController::getImageByImageName(const QString& name) {
   static QHash<QString, QPixmap> cache;

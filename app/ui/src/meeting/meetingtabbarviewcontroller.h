@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -184,6 +185,10 @@ class MeetingTabbarViewController : public OrbMacViewController {
   // The named image of the application's resources (drawn by the bar's
   // image set; a null pixmap for an unknown name).
   static QPixmap getImageByImageName(const QString& name);
+  // Every name of the bar's drawn set: each base with "-normal", "-hover"
+  // and "-disable" (the recording button's resting images bare instead of
+  // "-normal").
+  static QStringList drawnImageNames();
   // A frame of the animated microphone, the bar's and the sharing bar's:
   // `base` with a level rising with the frame (0 to kMicrophoneGifFrames - 1).
   static constexpr int kMicrophoneGifFrames = 4;

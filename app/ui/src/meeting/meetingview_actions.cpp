@@ -21,7 +21,7 @@
 #include "meetingpanels/recstatusviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpresenters/framepresenter.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "meeting/devicecalls.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/modelqueue.h"
 #include "orb/netutil.h"
@@ -141,8 +141,8 @@ void MeetingViewController::cameraButtonClicked() {
   meetingModel_->turnOnOrOffCamera(isCameraOff);
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (detail->isAudience() && isCameraOff) {
-    mtrtcmphost::RtcHelper& helper = mtrtcmphost::RtcHelper::sharedInstance();
-    if (helper.isCameraCapturerRunning()) helper.stopCameraCapturerDevice();
+    DeviceCalls& calls = DeviceCalls::shared();
+    if (calls.cameraCapturerRunning()) calls.setCameraCapturerRunning(false);
   }
   if (isCameraOff) return;
   const int32_t page = detail->isSpeakerViewStyle() ? speakerViewCurrentPage : galleryViewCurrentPage;
@@ -510,10 +510,10 @@ void MeetingViewController::deallocMeetingView() {
   if (smallVideoListViewController != nullptr) smallVideoListViewController->clearViewController();
   if (!orb::OrbModel::getIsInMeeting()) {
     meetingLog(QStringLiteral("deallocMeetingView checkCameraState"));
-    mtrtcmphost::RtcHelper& helper = mtrtcmphost::RtcHelper::sharedInstance();
-    if (helper.isCameraCapturerRunning()) {
+    DeviceCalls& calls = DeviceCalls::shared();
+    if (calls.cameraCapturerRunning()) {
       meetingLog(QStringLiteral("deallocMeetingView isCameraCapturerRunning"));
-      helper.stopCameraCapturerDevice();
+      calls.setCameraCapturerRunning(false);
     }
   }
   if (orb::OrbModel::getRegisterProtocol() == 2) meetingModel_->clearAllVideoTrack();

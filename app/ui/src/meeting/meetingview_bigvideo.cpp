@@ -24,15 +24,18 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
+#include "meetingpanels/gallerystylevideoview.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/recstatusviewcontroller.h"
+#include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/rtcstreamrecords.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "video/staticpicture.h"
 #include "video/videotile.h"
 
 namespace orbui {
@@ -62,9 +65,18 @@ QSize mainScreenSize() {
   return screen != nullptr ? screen->geometry().size() : QSize();
 }
 
-// A picture by its resource name (the name is kept on the view).
-void showImageNamed(QLabel* view, const QString& name) {
+// A picture by its name, shown whole in the middle of the view, or the
+// user's own still picture (`own`) filling it; the name is kept on the view.
+void showImageNamed(QLabel* view, const QString& name, const QPixmap& own = QPixmap()) {
   if (view == nullptr) return;
+  if (!own.isNull()) {
+    view->setScaledContents(true);
+    view->setPixmap(own);
+  } else {
+    view->setScaledContents(false);
+    view->setAlignment(Qt::AlignCenter);
+    view->setPixmap(MeetingViewController::bigVideoImage(name));
+  }
   view->setProperty("imageName", name);
   view->setAccessibleName(name);
   view->show();
@@ -98,6 +110,7 @@ void MeetingViewController::setRtcBigEaglVideoViewByStreamData(const std::shared
   }
   // 3.-4.
   if (videoLoadingView != nullptr && videoLoadingView->isVisible()) showBigVideoLoadingView(false);
+  QObject::disconnect(bigVideoFrameWatch_);
   isBigVideoShowLocalStream = isLocal;
   const std::shared_ptr<orb::RtcStreamVideoData> video = stream ? stream->videoData() : nullptr;
   const orb::VideoViewPtr view = video ? video->rtcGLVideoView() : nullptr;
@@ -198,14 +211,7 @@ void MeetingViewController::setRtcBigEaglVideoViewByStreamData(const std::shared
       if (is64BitRateMeeting) {
         showImageNamed(localStaticImageView, getImageByImageNamed(QStringLiteral("RTC音频图片")));
       } else {
-        const std::shared_ptr<const orb::Bytes> picture = orb::OrbModel::getStaticPicture();
-        QPixmap pixmap;
-        if (picture && !picture->empty()) {
-          pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()), static_cast<uint>(picture->size()));
-        }
-        localStaticImageView->setPixmap(pixmap);
-        localStaticImageView->setScaledContents(true);
-        showImageNamed(localStaticImageView, QStringLiteral("staticPicture"));
+        showImageNamed(localStaticImageView, QStringLiteral("staticPicture"), staticPicturePixmap());
       }
       if (preview != nullptr && preview->parentWidget() == bigVideoView) preview->hide();
       afterDelay(100, [this] { localStaticImageView->setGeometry(bigVideoView->rect()); });
@@ -380,6 +386,8 @@ void MeetingViewController::setRtcBigEaglVideoViewByStreamData(const std::shared
     }
     recStatusViewController->move(x, recStatusViewController->y());
   }
+  // A remote video the bridge sees no frames of: the loading look over it.
+  reloadBigVideoFrameState();
 }
 
 void MeetingViewController::changeLocalStaticImageToBigView() {
@@ -387,14 +395,8 @@ void MeetingViewController::changeLocalStaticImageToBigView() {
   if (!isBigVideoShowLocalStream) return;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   if (detail->isStaticPicture()) {
-    const std::shared_ptr<const orb::Bytes> picture = orb::OrbModel::getStaticPicture();
-    QPixmap pixmap;
-    if (picture && !picture->empty()) {
-      pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()), static_cast<uint>(picture->size()));
-    }
-    localStaticImageView->setPixmap(pixmap);
     localStaticImageView->setGeometry(bigVideoView->rect());
-    showImageNamed(localStaticImageView, QStringLiteral("staticPicture"));
+    showImageNamed(localStaticImageView, QStringLiteral("staticPicture"), staticPicturePixmap());
     return;
   }
   localStaticImageView->hide();
@@ -467,6 +469,31 @@ void MeetingViewController::reloadRtcVideoViewHasFrame() {
   if (smallVideoListViewController != nullptr) {
     smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
   }
+  reloadBigVideoFrameState();
+}
+
+void MeetingViewController::reloadBigVideoFrameState() {
+  QObject::disconnect(bigVideoFrameWatch_);
+  const std::shared_ptr<orb::RtcStreamData> stream = bigVideoViewData;
+  // Shares, phones, audio-only meetings and the own camera have pictures of
+  // their own.
+  if (stream == nullptr || isBigVideoShowLocalStream || stream->isAssistant() || is64BitRateMeeting ||
+      meetingModel_->isPhoneTypeByRtcData(*stream)) {
+    return;
+  }
+  const std::shared_ptr<orb::RtcStreamVideoData> video = stream->videoData();
+  if (video == nullptr) return;
+  if (video->hasFrame()) {
+    showBigVideoLoadingView(false);
+    return;
+  }
+  showBigVideoLoadingView(true);
+  VideoTile* tile = QtVideoViewFactory::tileOf(video->rtcGLVideoView());
+  if (tile == nullptr) return;
+  bigVideoFrameWatch_ = connect(tile, &VideoTile::frameWaiting, this, [this] {
+    QObject::disconnect(bigVideoFrameWatch_);
+    showBigVideoLoadingView(false);
+  });
 }
 
 void MeetingViewController::reloadRtcViewByIsAssisantStream(bool isReceiving) {
@@ -550,10 +577,12 @@ void MeetingViewController::setBigVideoViewCanBeHeared(bool heard) {
           if (image->property("imageName").toString() == QStringLiteral("台标动态麦克风")) return;
           image->setProperty("imageName", QStringLiteral("台标动态麦克风"));
           image->setAccessibleName(QStringLiteral("台标动态麦克风"));
+          image->setPixmap(bigVideoImage(QStringLiteral("台标动态麦克风")));
         } else {
           const QString open = self->getImageByImageNamed(QStringLiteral("麦克风-开-台标"));
           image->setProperty("imageName", open);
           image->setAccessibleName(open);
+          image->setPixmap(bigVideoImage(open));
         }
   });
 }
@@ -567,7 +596,26 @@ void MeetingViewController::setBigVideoViewIsMute(bool mute) {
             self->getImageByImageNamed(mute ? QStringLiteral("麦克风-关-台标") : QStringLiteral("麦克风-开-台标"));
         self->bigVideoLogoImage->setProperty("imageName", name);
         self->bigVideoLogoImage->setAccessibleName(name);
+        self->bigVideoLogoImage->setPixmap(bigVideoImage(name));
   });
+}
+
+QStringList MeetingViewController::bigVideoImageNames() {
+  return {QStringLiteral("RTC音频图片"),  QStringLiteral("RTC电话图片"),    QStringLiteral("麦克风-开-台标"),
+          QStringLiteral("麦克风-关-台标"), QStringLiteral("台标动态麦克风"), QStringLiteral("staticPicture")};
+}
+
+QPixmap MeetingViewController::bigVideoImage(const QString& name) {
+  // The big video's pictures are the tiles' drawn large: the audio and
+  // telephone pictures at 160 points, the marks and the camera off as drawn.
+  constexpr int kPictureSide = 160;
+  if (name == QStringLiteral("RTC音频图片") || name == QStringLiteral("RTC电话图片")) {
+    const QPixmap tile = GallerySmallVideoViewController::getImageByImageNamed(
+        name == QStringLiteral("RTC电话图片") ? QStringLiteral("RTC电话静态图片") : QStringLiteral("RTC音频静态图片"));
+    return tile.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!bigVideoImageNames().contains(name)) return QPixmap();
+  return SmallVideoTableCell::drawnImage(name);
 }
 
 }  // namespace orbui

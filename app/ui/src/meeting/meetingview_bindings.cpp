@@ -23,7 +23,7 @@
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "mtc/platform/dispatch.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "meeting/devicecalls.h"
 #include "orb/configfile.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/orbmodel.h"
@@ -422,8 +422,8 @@ void MeetingViewController::handleAudienceMeetingType() {
   }
   if (detail->isAudience() && !detail->isStaticPicture()) {
     meetingLog(QStringLiteral("getAudienceMeetingTypeBlock isAudience==YES turn on camera"));
-    mtrtcmphost::RtcHelper& helper = mtrtcmphost::RtcHelper::sharedInstance();
-    if (!helper.isCameraCapturerRunning()) helper.startCameraCapturerDevice();
+    DeviceCalls& calls = DeviceCalls::shared();
+    if (!calls.cameraCapturerRunning()) calls.setCameraCapturerRunning(true);
   }
   meetingLog(QStringLiteral("getAudienceMeetingTypeBlock [self reloadRtcVideoView]"));
   reloadRtcVideoView();

@@ -162,7 +162,23 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
   (void)endMeeting;
   meetingLog(QStringLiteral("saveWhiteBoardImage"));
   DataMeetingViewController* page = DataMeetingViewController::shareInstance();
-  const std::vector<uint8_t> image = page->getCurrentWhiteBoardImageData();
+  // The picture of the board as it is now, made off the main thread while
+  // the panel is open; the file is written once it is there.
+  struct Picture {
+    bool made = false;
+    std::vector<uint8_t> png;
+    std::function<void()> then;
+  };
+  auto picture = std::make_shared<Picture>();
+  page->currentWhiteBoardImageDataLater([picture](std::vector<uint8_t> png) {
+    picture->png = std::move(png);
+    picture->made = true;
+    if (picture->then) {
+      std::function<void()> then = std::move(picture->then);
+      picture->then = nullptr;
+      then();
+    }
+  });
   const orb::BoardPtr current = page->dataMeetingModel->currentBoardData();
   const std::string tabId = current != nullptr ? current->tabId : std::string();
   NDFilePanel::Request request;
@@ -172,31 +188,42 @@ void MeetingViewController::saveWhiteBoardImageWithName(const QString& name, boo
   request.nameFilters = QStringList{QStringLiteral("PNG (*.png)")};
   request.defaultSuffix = QStringLiteral("png");
   QPointer<MeetingViewController> self(this);
-  QPointer<DataMeetingViewController> weakPage(page);
   QWidget* parent = meetingWindow() != nullptr ? meetingWindow() : static_cast<QWidget*>(this);
-  NDFilePanel::run(parent, request, [self, weakPage, image, tabId, closeDataMeeting](std::optional<QString> path) {
+  NDFilePanel::run(parent, request, [self, picture, tabId, closeDataMeeting](std::optional<QString> path) {
     if (self == nullptr) return;
     if (!path) {
       meetingLog(QStringLiteral("saveWhiteBoardImage :Click cancle"));
       return;
     }
     meetingLog(QStringLiteral("saveWhiteBoardImage:Click OK Choose files : %1").arg(*path));
-    // The board's picture is readable by the user alone.
-    const bool written = !image.empty() && orb::WritePrivateFileAtomically(
-                                               QFile::encodeName(QFileInfo(*path).absoluteFilePath()).toStdString(),
-                                               std::span<const uint8_t>(image));
-    if (!written) {
-      meetingLog(QStringLiteral("saveWhiteBoardImage:fail"));
-      return;
+    auto write = [self, picture, tabId, closeDataMeeting, chosen = *path] {
+      if (self != nullptr) self->writeWhiteBoardImage(chosen, picture->png, tabId, closeDataMeeting);
+    };
+    if (picture->made) {
+      write();
+    } else {
+      picture->then = std::move(write);
     }
-    meetingLog(QStringLiteral("saveWhiteBoardImage:success"));
-    // Saved only now that the file is there.
-    if (weakPage != nullptr && !tabId.empty()) weakPage->dataMeetingModel->setBoardSaved(tabId, true);
-    SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(
-        mvdm::dataMeetingSaveTitle(), *path);
-    self->sendDataMeetingLeave(closeDataMeeting);
-    SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(self->meetingWindow(), false);
   });
+}
+
+void MeetingViewController::writeWhiteBoardImage(const QString& path, const std::vector<uint8_t>& image,
+                                                 const std::string& tabId, bool closeDataMeeting) {
+  // The board's picture is readable by the user alone.
+  const std::string file = QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString();
+  const bool written = !image.empty() && orb::WritePrivateFileAtomically(file, std::span<const uint8_t>(image));
+  if (!written) {
+    meetingLog(QStringLiteral("saveWhiteBoardImage:fail"));
+    return;
+  }
+  meetingLog(QStringLiteral("saveWhiteBoardImage:success"));
+  // Saved only now that the file is there.
+  DataMeetingViewController* page = OrbViewController::registeredInstance<DataMeetingViewController>();
+  if (page != nullptr && page->dataMeetingModel && !tabId.empty()) page->dataMeetingModel->setBoardSaved(tabId, true);
+  SaveWhiteBoardFilePathAlertViewController::shareInstance()->initAlertViewWithTitleString(
+      mvdm::dataMeetingSaveTitle(), path);
+  sendDataMeetingLeave(closeDataMeeting);
+  SaveWhiteBoardFilePathAlertWindowController::shareInstance()->showCenteredOver(meetingWindow(), false);
 }
 
 // ---- saving automatically

@@ -26,6 +26,7 @@
 #include "meetinglist/meetingpasswordviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "meetingpanels/meetingsharingwindows.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
@@ -321,10 +322,15 @@ void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool 
       if (success) {
         DataMeeingWindowController* window = DataMeeingWindowController::shareInstance();
         const QRect s = noticesMainScreen(meetingWindow());
-        // Centred on the main screen, 120 above its middle.
-        window->setGeometry(static_cast<int>((s.width() - window->width()) * 0.5),
-                            static_cast<int>((s.height() - window->height()) * 0.5) - 120, window->width(),
-                            window->height());
+        // Centred on the main screen, 120 above its middle, clear of the
+        // speaker window (shown, or where it shows once the board covers
+        // the meeting window). The frame is placed: its title bar too.
+        QRect speaker = MeetingSpeakerWindowController::frameOnScreen(s);
+        if (auto* shown = OrbMacWindowController::registeredInstance<MeetingSpeakerWindowController>();
+            shown != nullptr && shown->isVisible()) {
+          speaker = shown->frameGeometry();
+        }
+        window->move(DataMeeingWindowController::openingOrigin(s, window->frameGeometry().size(), speaker));
         window->orderFront();
         DataMeetingViewController::shareInstance()->initDataMeetingView();
       } else {

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "base/ndalertviewcontroller.h"
+#include "chat/chatimages.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
@@ -140,7 +141,7 @@ QWindow* windowOf(const QWidget* widget) {
 }
 
 void setButtonImage(QAbstractButton* button, const QString& image) {
-  if (button != nullptr) button->setProperty("imageName", image);
+  if (button != nullptr && button->property("imageName").toString() != image) setNamedImage(button, image);
 }
 
 }  // namespace meetingview_pointer_local

@@ -160,9 +160,7 @@ void MeetingViewController::showSpeakerWindowAction() {
   speakerWindow->orderFront();
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect s = screen != nullptr ? screen->geometry() : QRect();
-  // 260 from the right edge, 100 below the top (to the window's top edge
-  // 64 below: 100 - 36).
-  speakerWindow->setGeometry(s.x() + s.width() - 260, s.y() + 100 - 36, 248, 36);
+  speakerWindow->setGeometry(MeetingSpeakerWindowController::frameOnScreen(s));
   meetingSpeakerViewController->setMaxButtonisDisplay(false);
   updateSpeakerLabelName();
   meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(meetingModel_->meetingDetailData()->isMute());

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/ndshowmessagewindowcontroller.h"
+#include "meeting/devicecalls.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -37,6 +38,12 @@
 #include "orb/versionutil.h"
 
 namespace orbui {
+
+namespace meetingview_sharing_local {
+// The screen capture's start and stop: one after the other on the device
+// thread, the latest replacing one not made yet.
+constexpr const char* kDesktopCaptureKey = "desktop capture";
+}  // namespace meetingview_sharing_local
 
 namespace meetingview_sharing_local {
 
@@ -270,16 +277,29 @@ void MeetingViewController::startSharingAction() {
   // the toolbar's controls.
   meetingSharingPanel->takePointerOnlyOverContent(sharing);
 
-  // 11. the capture leaves the toolbar's panel out
+  // 11. the capture leaves the toolbar's panel out. The bridge answers on
+  // the device thread (it may take up to its bound); its answer comes back
+  // here, for this share only.
   const uint64_t excluded = static_cast<uint64_t>(meetingSharingPanel->winId());
-  area.desktopCaptureStarted = rtcDevices().startDesktopCapturerWithExcludedWindowId(excluded);
-  if (!area.desktopCaptureStarted) {
-    // Nothing to send: the share is taken back now, not left up with its
-    // border and toolbar until the check below.
-    meetingLog(QStringLiteral("startSharingAction startDesktopCapturerWithExcludedWindowId:%1 failed").arg(excluded));
-    undoFailedShare();
-    return;
-  }
+  area.desktopCaptureStarted = false;
+  area.desktopCaptureAsked = start;
+  DeviceCalls::shared().run<bool>(
+      this, meetingview_sharing_local::kDesktopCaptureKey,
+      [excluded](mtrtcmphost::RtcDeviceApi& devices) { return devices.startDesktopCapturerWithExcludedWindowId(excluded); },
+      [this, start, excluded](bool started) {
+        SharingAreaState& state = sharingArea();
+        // A stop or a later share came meanwhile: this answer is no one's.
+        if (state.desktopCaptureAsked != start) return;
+        state.desktopCaptureAsked = 0;
+        if (state.undoneShareStart == start || !meetingModel_->meetingDetailData()->isSharing()) return;
+        state.desktopCaptureStarted = started;
+        if (started) return;
+        // Nothing to send: the share is taken back now, not left up with
+        // its border and toolbar until the check a second later.
+        meetingLog(
+            QStringLiteral("startSharingAction startDesktopCapturerWithExcludedWindowId:%1 failed").arg(excluded));
+        undoFailedShare();
+      });
   // 12.
   if (smallVideoListViewController != nullptr) {
     smallVideoListViewController->reloadVideoListWithCurrentPage(speakerViewCurrentPage);
@@ -287,6 +307,8 @@ void MeetingViewController::startSharingAction() {
   // 13. a second later: is the share really going out?
   afterDelayInMeeting(1000, [this, start] {
     if (sharingArea().undoneShareStart == start) return;  // taken back and told already
+    // The capture's answer has not come yet: that answer tells.
+    if (sharingArea().desktopCaptureAsked == start) return;
     const std::shared_ptr<orb::MeetingDetailData> d = meetingModel_->meetingDetailData();
     if (d->isReceivingAssistantStream() || !d->isSendingAssistantStream() ||
         (d->isSharing() && !sharingArea().desktopCaptureStarted)) {
@@ -395,7 +417,11 @@ void MeetingViewController::stopShareButtonClicked() {
   } else {
     isActiveStopSharing = true;
   }
-  rtcDevices().stopDesktopCapturer();
+  // After the capture's start, in order, on the device thread (a start not
+  // made yet is not made at all).
+  DeviceCalls::shared().run(meetingview_sharing_local::kDesktopCaptureKey,
+                            [](mtrtcmphost::RtcDeviceApi& devices) { devices.stopDesktopCapturer(); });
+  sharingArea().desktopCaptureAsked = 0;
   sharingArea().desktopCaptureStarted = false;
   sharingArea().shareRequested = false;
   sharingArea().stopAnswerPending = true;
@@ -555,6 +581,7 @@ void MeetingViewController::resetSharingState() {
   isActiveStopSharing = false;
   SharingAreaState& area = sharingArea();
   area.desktopCaptureStarted = false;
+  area.desktopCaptureAsked = 0;
   area.shareRequested = false;
   area.stopAnswerPending = false;
   area.requestGivenUp = false;

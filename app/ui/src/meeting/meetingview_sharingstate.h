@@ -21,6 +21,8 @@ struct MeetingViewController::SharingAreaState {
   QPointer<MeetingExtendWindowController> cooperationWindow;
   QPointer<QWidget> privacyAlert;
   bool desktopCaptureStarted = false;
+  // The share whose capture start waits for the bridge's answer (0: none).
+  uint64_t desktopCaptureAsked = 0;
   // A request for the content stream waits for the conference's answer
   // (its number, so that a later time-out knows its own).
   bool shareRequested = false;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/gallerystyleviewcontroller.h"
@@ -577,7 +578,7 @@ void MeetingViewController::setPageLeftViewShow(bool left, bool right) {
 void MeetingViewController::setPageLeftViewIsEnable(bool left, bool right) {
   const auto look = [this](QPushButton* button, bool enabled, bool hover, const QString& base) {
     const QString state = !enabled ? QStringLiteral("-disable") : (hover ? QStringLiteral("-hover") : QStringLiteral("-normal"));
-    button->setProperty("imageName", getImageByImageNamed(base + state));
+    setNamedImage(button, getImageByImageNamed(base + state));
     button->setEnabled(enabled);
   };
   look(galleryLeftPageControlButton, left, isMouseInLeftPageButton, QStringLiteral("向左翻页"));
@@ -602,7 +603,7 @@ void MeetingViewController::setPageUpButtonEnable(bool up, bool down) {
   if (list == nullptr) return;
   const auto look = [this](QPushButton* button, bool enabled, bool hover, const QString& base) {
     const QString state = !enabled ? QStringLiteral("-disable") : (hover ? QStringLiteral("-hover") : QStringLiteral("-normal"));
-    button->setProperty("imageName", getImageByImageNamed(base + state));
+    setNamedImage(button, getImageByImageNamed(base + state));
     button->setEnabled(enabled);
   };
   look(list->topPageControlButton, up, isMouseInTopPageButton, QStringLiteral("向上翻页"));
@@ -654,7 +655,7 @@ void MeetingViewController::changeGalleryStyleButtonClicked() {
   detail->setIsDisplayAssistantStream(false);
   selectGalleryImage->show();
   selectSpeakerImage->hide();
-  viewStyleChangeButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("画面切换_画廊_normal")));
+  setNamedImage(viewStyleChangeButton, getImageByImageNamed(QStringLiteral("画面切换_画廊_normal")));
   detail->setIsSpeakerViewStyle(false);
   meetingLog(QStringLiteral("changeGalleryStyleButtonClicked 画廊按钮点击"));
   galleryViewCurrentPage = 0;
@@ -705,7 +706,7 @@ void MeetingViewController::changeSpeakerStyleButtonClicked() {
   detail->setIsDisplayAssistantStream(true);
   selectGalleryImage->hide();
   selectSpeakerImage->show();
-  viewStyleChangeButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("画面切换_演讲者_normal")));
+  setNamedImage(viewStyleChangeButton, getImageByImageNamed(QStringLiteral("画面切换_演讲者_normal")));
   detail->setIsSpeakerViewStyle(true);
   speakerViewCurrentPage = 0;
   meetingModel_->rtcPlayCurrentPage(0);
@@ -742,13 +743,13 @@ void MeetingViewController::showFoucsViewIsSelected(bool selected) {
   if (selected) {
     focusButton->setProperty("state", 0);
     focusButton->setText(QStringLiteral(" 取消锁定"));
-    focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("已关注-hover")));
+    setNamedImage(focusButton, getImageByImageNamed(QStringLiteral("已关注-hover")));
     focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(30, 148, 218)")));
     focusViewWidthConstraint.constant = 87;
   } else {
     focusButton->setProperty("state", 1);
     focusButton->setText(QStringLiteral(" 锁定"));
-    focusButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("未关注-normal")));
+    setNamedImage(focusButton, getImageByImageNamed(QStringLiteral("未关注-normal")));
     focusButton->setStyleSheet(focusButtonCss(QStringLiteral("rgb(229, 229, 229)")));
     focusViewWidthConstraint.constant = 63;
     isChangeViewIndex = false;

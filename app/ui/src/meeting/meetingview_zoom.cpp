@@ -6,6 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/ndaudioutil.h"
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetinglog.h"
@@ -29,6 +32,12 @@ DeviceNameCell* reusableScaleCell(QListWidget* table, int64_t row) {
   QListWidgetItem* item = table->item(static_cast<int>(row));
   auto* cell = item != nullptr ? qobject_cast<DeviceNameCell*>(table->itemWidget(item)) : nullptr;
   return cell != nullptr ? cell : new DeviceNameCell();
+}
+
+// A history row's cell shows the line.
+void fillHistoryCell(MeetingHistoryTableCellView* cell, const orb::MeetingHistoryData& line) {
+  cell->setHistory(QString::fromStdString(line.historyTimeText()), QString::fromStdString(line.historyMessageText()),
+                   line.messageHeight());
 }
 
 }  // namespace meetingview_zoom_local
@@ -80,7 +89,7 @@ bool MeetingViewController::wheelZoomStep(QPointF point, double deltaY) {
 
 int64_t MeetingViewController::numberOfRowsInTableView(QListWidget* table) const {
   if (table == assistantScaleTableView) return static_cast<int64_t>(assistantScaleArary.size());
-  if (table == meetingHistoryTableView) return static_cast<int64_t>(meetingModel_->meetingHistoryArray().size());
+  if (table == meetingHistoryTableView) return static_cast<int64_t>(meetingModel_->meetingHistoryCount());
   return 0;
 }
 
@@ -91,22 +100,21 @@ QWidget* MeetingViewController::tableViewViewForRow(QListWidget* table, int64_t 
     cell->setDevice(assistantScaleArary[static_cast<size_t>(row)], row == selectedItemIndex);
     return cell;
   }
-  const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
-  if (row < 0 || row >= static_cast<int64_t>(lines.size()) || !lines[static_cast<size_t>(row)]) return nullptr;
-  const orb::MeetingHistoryDataPtr& line = lines[static_cast<size_t>(row)];
+  if (row < 0) return nullptr;
+  const orb::MeetingHistoryDataPtr line = meetingModel_->meetingHistoryLine(static_cast<size_t>(row));
+  if (!line) return nullptr;
   QListWidgetItem* item = table->item(static_cast<int>(row));
   auto* cell = item != nullptr ? qobject_cast<MeetingHistoryTableCellView*>(table->itemWidget(item)) : nullptr;
   if (cell == nullptr) cell = new MeetingHistoryTableCellView();
-  cell->setHistory(QString::fromStdString(line->historyTimeText()), QString::fromStdString(line->historyMessageText()),
-                   line->messageHeight());
+  meetingview_zoom_local::fillHistoryCell(cell, *line);
   return cell;
 }
 
 double MeetingViewController::tableViewHeightOfRow(QListWidget* table, int64_t row) const {
   if (table == assistantScaleTableView) return meetingview_zoom_local::kScaleRowHeight;
-  const std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
-  if (row < 0 || row >= static_cast<int64_t>(lines.size()) || !lines[static_cast<size_t>(row)]) return 0;
-  return lines[static_cast<size_t>(row)]->messageHeight();
+  if (row < 0) return 0;
+  const orb::MeetingHistoryDataPtr line = meetingModel_->meetingHistoryLine(static_cast<size_t>(row));
+  return line ? line->messageHeight() : 0;
 }
 
 bool MeetingViewController::tableViewShouldSelectRow(QListWidget* table, int64_t row) {
@@ -119,8 +127,62 @@ bool MeetingViewController::tableViewShouldSelectRow(QListWidget* table, int64_t
   return true;
 }
 
+void MeetingViewController::reloadHistoryTableView() {
+  using meetingview_zoom_local::fillHistoryCell;
+  QListWidget* table = meetingHistoryTableView;
+  // One snapshot of the lines (pointers); a line never changes once made, so
+  // a row showing the same line stays as it is.
+  std::vector<orb::MeetingHistoryDataPtr> lines = meetingModel_->meetingHistoryArray();
+  const int width = table->viewport()->width();
+  auto place = [table, width](int row, const orb::MeetingHistoryDataPtr& line) {
+    auto* item = new QListWidgetItem();
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setSizeHint(QSize(width, line ? static_cast<int>(line->messageHeight()) : 0));
+    table->insertItem(row, item);
+    auto* cell = new MeetingHistoryTableCellView();
+    if (line) fillHistoryCell(cell, *line);
+    table->setItemWidget(item, cell);
+  };
+  // The shown lines found again: new lines above them (the newest come
+  // first), the oldest perhaps gone from the end.
+  const std::vector<orb::MeetingHistoryDataPtr>& shown = shownHistoryLines_;
+  size_t above = lines.size();
+  if (!shown.empty() && shown.size() == static_cast<size_t>(table->count())) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == shown.front()) {
+        above = i;
+        break;
+      }
+    }
+  }
+  const size_t kept = above < lines.size() ? std::min(shown.size(), lines.size() - above) : 0;
+  bool same = kept > 0;
+  for (size_t i = 0; same && i < kept; ++i) same = lines[above + i] == shown[i];
+  if (!same) {
+    // Anything else: the table anew.
+    while (table->count() > 0) delete table->takeItem(table->count() - 1);
+    for (size_t i = 0; i < lines.size(); ++i) place(static_cast<int>(i), lines[i]);
+  } else {
+    while (static_cast<size_t>(table->count()) > kept) delete table->takeItem(table->count() - 1);
+    if (shownHistoryWidth_ != width) {
+      // The kept rows take the table's new width.
+      for (int row = 0; row < table->count(); ++row) {
+        QListWidgetItem* item = table->item(row);
+        item->setSizeHint(QSize(width, item->sizeHint().height()));
+      }
+    }
+    for (size_t i = above; i-- > 0;) place(0, lines[i]);
+  }
+  shownHistoryLines_ = std::move(lines);
+  shownHistoryWidth_ = width;
+}
+
 void MeetingViewController::reloadTableView(QListWidget* table) {
   if (table == nullptr) return;
+  if (table == meetingHistoryTableView) {
+    reloadHistoryTableView();
+    return;
+  }
   const int rows = static_cast<int>(numberOfRowsInTableView(table));
   // Rows past the new count go; the others keep their cells (reused).
   while (table->count() > rows) delete table->takeItem(table->count() - 1);

@@ -19,6 +19,7 @@
 
 #include <type_traits>
 
+#include "chat/chatimages.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/textlabel.h"
@@ -81,7 +82,59 @@ void styleView(QWidget* view, const QString& background, int radius = 0, const Q
   if (radius > 0) css += QStringLiteral("border-radius: %1px; ").arg(radius);
   if (!border.isEmpty()) css += QStringLiteral("border: %1; ").arg(border);
   css += QStringLiteral("}");
+  // The same sheet again would re-polish the view and everything in it.
+  if (view->styleSheet() == css) return;
   view->setStyleSheet(css);
+}
+
+// The meeting view's colours, corners and borders, and the prompts'
+// shadows: set when the view is made and checked again at each meeting's
+// start (a sheet already in place is left alone).
+void styleMeetingView(MeetingViewController& v) {
+  styleView(&v, greyCss(28));
+  styleView(v.videoView, greyCss(36));
+  styleView(v.meetingTopView, greyCss(28));
+  styleView(v.meetingTopSeparateView, greyCss(36));
+  styleView(v.bigVideoView, greyCss(20));
+  styleView(v.sharingBubbleView, QStringLiteral("transparent"));
+  styleView(v.bigVideoLogoView, rgbaCss(0, 0, 0, 0.6));
+  styleView(v.focusView, greyCss(28));
+  styleView(v.bigVideoStaticImageView, greyCss(20));
+  styleView(v.localStaticImageView, greyCss(20));
+  styleView(v.confirmEndMeetingAlertView, QStringLiteral("white"), 4);
+  styleView(v.confirmShareScreenAlertView, QStringLiteral("white"), 4);
+  styleView(v.managerEndMeetingAlertView, QStringLiteral("white"), 4);
+  const QString promptBorder = QStringLiteral("1px solid %1").arg(greyCss(193));
+  for (QPushButton* b :
+       {v.confirmEndCancelButton, v.cancelShareScreenButton, v.managerEndQuitButton, v.managerEndCancelButton}) {
+    styleView(b, QString(), 4, promptBorder);
+  }
+  styleView(v.fullScreenAlertView, rgbaCss(0, 0, 0, 0.7), 5);
+  styleView(v.showVideoListView, greyCss(36), 2, QStringLiteral("1px solid rgba(255,255,255,0.12)"));
+  styleView(v.showSpeakerView, greyCss(36));
+  styleView(v.meetingManageView, greyCss(46), 4);
+  styleView(v.assistantScaleView, greyCss(46), 4);
+  styleView(v.selectViewStyleView, greyCss(46), 2);
+  styleView(v.systemMessageView, rgbaCss(0, 0, 0, 0.9), 2);
+  for (QWidget* w :
+       {v.galleryVideoView, v.galleryBackgroundView, v.galleryLeftPageControlView, v.galleryRightPageControlView}) {
+    styleView(w, QStringLiteral("transparent"));
+  }
+  styleView(v.meetingHistoryView, QStringLiteral("white"), 4);
+  styleView(v.meetingHistoryTitleView, rgbaCss(230, 230, 230, 0.5));
+  styleView(v.videoLoadingView, rgbaCss(0, 0, 0, 0.5));
+  styleView(v.superLargeStaticView, QStringLiteral("black"));
+  styleView(v.bigVideoScrollView->widget(), greyCss(36));
+  styleView(v.bigVideoScrollView, greyCss(36));
+  styleView(v.displayWaterMarkBackgroundView, QStringLiteral("transparent"));
+  for (QWidget* prompt : {v.confirmEndMeetingAlertView, v.confirmShareScreenAlertView, v.meetingHistoryView}) {
+    if (prompt->graphicsEffect() == nullptr) {
+      auto* shadow = new QGraphicsDropShadowEffect(prompt);
+      shadow->setBlurRadius(10);
+      shadow->setOffset(0, 0);
+      prompt->setGraphicsEffect(shadow);
+    }
+  }
 }
 
 // The key-event monitor: passes each key press and release (once, as the
@@ -237,6 +290,7 @@ void MeetingViewController::loadView() {
   videoLoadingIndicator = makeOutlet<QProgressBar>(videoLoadingView, "videoLoadingIndicator");
   videoLoadingIndicator->setRange(0, 0);
   videoLoadingIndicator->setTextVisible(false);
+  videoLoadingIndicator->setAccessibleName(QStringLiteral("加载中"));
   videoLoadingView->hide();
   bigVideoLogoView = makeOutlet<QWidget>(bigVideoView, "bigVideoLogoView");
   bigVideoLogoImage = makeOutlet<QLabel>(bigVideoLogoView, "bigVideoLogoImage");
@@ -276,6 +330,13 @@ void MeetingViewController::loadView() {
   galleryRightPageControlButton = makeButton(galleryRightPageControlView, "galleryRightPageControlButton");
   galleryLeftPageControlButton->setAccessibleName(QStringLiteral("向左翻页"));
   galleryRightPageControlButton->setAccessibleName(QStringLiteral("向右翻页"));
+  setNamedImage(galleryLeftPageControlButton, QStringLiteral("向左翻页-normal"));
+  setNamedImage(galleryRightPageControlButton, QStringLiteral("向右翻页-normal"));
+  // The arrows stand on the video itself (no button face under them).
+  for (QPushButton* arrow : {galleryLeftPageControlButton, galleryRightPageControlButton}) {
+    arrow->setFlat(true);
+    arrow->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+  }
   galleryVideoView->hide();
   galleryBackgroundView->hide();
   galleryLeftPageControlView->hide();
@@ -299,6 +360,9 @@ void MeetingViewController::loadView() {
   meetingHistoryScrollView = makeOutlet<QScrollArea>(meetingHistoryView, "meetingHistoryScrollView");
   meetingHistoryTableView = makeOutlet<QListWidget>(meetingHistoryView, "meetingHistoryTableView");
   closeHistoryViewButton = makeButton(meetingHistoryView, "closeHistoryViewButton", QStringLiteral("关闭"));
+  // The panel's close picture in place of its text (its accessible name stays "关闭").
+  closeHistoryViewButton->setText(QString());
+  setNamedImage(closeHistoryViewButton, QStringLiteral("弹框面板-关闭"));
   meetingHistoryView->hide();
 
   // system messages
@@ -441,6 +505,8 @@ void MeetingViewController::viewDidLoad() {
   OrbMacViewController::viewDidLoad();
   if (viewLoaded_) return;
   viewLoaded_ = true;
+  // Styled once here, before any meeting: a meeting's start only checks.
+  meetingviewcontroller_detail::styleMeetingView(*this);
 
   menuExtendViewController = MenuExtendViewController::shareInstance();
   meetingMemberViewController = MeetingMemberViewController::shareInstance();
@@ -520,48 +586,7 @@ void MeetingViewController::freshUIByLanguage() {}
 
 void MeetingViewController::createBaseMeetingView() {
   // 1. styling
-  styleView(this, greyCss(28));
-  styleView(videoView, greyCss(36));
-  styleView(meetingTopView, greyCss(28));
-  styleView(meetingTopSeparateView, greyCss(36));
-  styleView(bigVideoView, greyCss(20));
-  styleView(sharingBubbleView, QStringLiteral("transparent"));
-  styleView(bigVideoLogoView, rgbaCss(0, 0, 0, 0.6));
-  styleView(focusView, greyCss(28));
-  styleView(bigVideoStaticImageView, greyCss(20));
-  styleView(localStaticImageView, greyCss(20));
-  styleView(confirmEndMeetingAlertView, QStringLiteral("white"), 4);
-  styleView(confirmShareScreenAlertView, QStringLiteral("white"), 4);
-  styleView(managerEndMeetingAlertView, QStringLiteral("white"), 4);
-  const QString promptBorder = QStringLiteral("1px solid %1").arg(greyCss(193));
-  for (QPushButton* b : {confirmEndCancelButton, cancelShareScreenButton, managerEndQuitButton, managerEndCancelButton}) {
-    styleView(b, QString(), 4, promptBorder);
-  }
-  styleView(fullScreenAlertView, rgbaCss(0, 0, 0, 0.7), 5);
-  styleView(showVideoListView, greyCss(36), 2, QStringLiteral("1px solid rgba(255,255,255,0.12)"));
-  styleView(showSpeakerView, greyCss(36));
-  styleView(meetingManageView, greyCss(46), 4);
-  styleView(assistantScaleView, greyCss(46), 4);
-  styleView(selectViewStyleView, greyCss(46), 2);
-  styleView(systemMessageView, rgbaCss(0, 0, 0, 0.9), 2);
-  for (QWidget* v : {galleryVideoView, galleryBackgroundView, galleryLeftPageControlView, galleryRightPageControlView}) {
-    styleView(v, QStringLiteral("transparent"));
-  }
-  styleView(meetingHistoryView, QStringLiteral("white"), 4);
-  styleView(meetingHistoryTitleView, rgbaCss(230, 230, 230, 0.5));
-  styleView(videoLoadingView, rgbaCss(0, 0, 0, 0.5));
-  styleView(superLargeStaticView, QStringLiteral("black"));
-  styleView(bigVideoScrollView->widget(), greyCss(36));
-  styleView(bigVideoScrollView, greyCss(36));
-  styleView(displayWaterMarkBackgroundView, QStringLiteral("transparent"));
-  for (QWidget* prompt : {confirmEndMeetingAlertView, confirmShareScreenAlertView, meetingHistoryView}) {
-    if (prompt->graphicsEffect() == nullptr) {
-      auto* shadow = new QGraphicsDropShadowEffect(prompt);
-      shadow->setBlurRadius(10);
-      shadow->setOffset(0, 0);
-      prompt->setGraphicsEffect(shadow);
-    }
-  }
+  meetingviewcontroller_detail::styleMeetingView(*this);
 
   // 2.-5. per-meeting flags
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
@@ -600,7 +625,7 @@ void MeetingViewController::createBaseMeetingView() {
   speakerViewTotalPage = 1;
 
   // 8. the layout button's picture
-  viewStyleChangeButton->setProperty("imageName", getImageByImageNamed(QStringLiteral("画面切换_演讲者_normal")));
+  setNamedImage(viewStyleChangeButton, getImageByImageNamed(QStringLiteral("画面切换_演讲者_normal")));
 
   // 9.-10.
   openMouseOverflowEvent();

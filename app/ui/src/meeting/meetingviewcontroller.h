@@ -45,7 +45,9 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -57,6 +59,7 @@
 #include "base/orbviewcontroller.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meetingpresenters/pagingpresenter.h"
+#include "orb/meeting/meetingrecords.h"
 
 class QAbstractButton;
 class QEvent;
@@ -290,6 +293,11 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void showApplyManagerResutMessage();
   void addSystemMessageWithString(const QString& text);
   QString getImageByImageNamed(const QString& name) const;
+  // The big video's pictures: in place of a video (audio, telephone, the
+  // camera off) and the microphone mark beside the name; null for another
+  // name.
+  static QStringList bigVideoImageNames();
+  static QPixmap bigVideoImage(const QString& name);
   void openMouseOverflowEvent();
   void closeMouseOverflowEvent();
   void keyDown(QKeyEvent* event);
@@ -308,6 +316,9 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // for everybody with closeDataMeeting, else left, once the file is written).
   void saveWhiteBoardImageWithName(const QString& name, bool dataMeetingButtonClicked, bool closeDataMeeting,
                                    bool endMeeting);
+  // The single save's file written once the board's picture is made.
+  void writeWhiteBoardImage(const QString& path, const std::vector<uint8_t>& image, const std::string& tabId,
+                            bool closeDataMeeting);
   void showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path);
   // Sends the release (release) or the leave (quitConf: the meeting too)
   // and marks the choice (isQuitDataMeeting) when it went out.
@@ -343,6 +354,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void rtcBigViewShowNameLabel();
   void reloadRtcVideoViewBaseLocalCameraState();
   void reloadRtcVideoViewHasFrame();
+  // The big video's loading look for the remote video it shows: over its
+  // last picture while the bridge sees no frames of it, gone when they come
+  // again (the model says so, or the next frame reaches its tile).
+  void reloadBigVideoFrameState();
   void reloadRtcViewByIsAssisantStream(bool isReceiving);
   void reloadRtcVideoViewBeHeard();
   void reloadLoaclCanBeHeard();
@@ -412,6 +427,9 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void closeMeetingHistoryViewButtonClicked();
   // Rebuilds a table's rows from the data source (reloadData).
   void reloadTableView(QListWidget* table);
+  // The history table brought to the model's lines: new lines are added
+  // above the rows shown and the oldest removed, the other rows stay.
+  void reloadHistoryTableView();
   // The wheel over the view.
   void wheelEvent(QWheelEvent* event) override;
   // ---- end setup
@@ -600,6 +618,8 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   bool isChangeLocalStreamToLeftBigVideo = false;
   bool isChangeLocalStreamToFullScreen = false;
   bool isBigVideoShowLocalStream = false;
+  // The big video's tile's next frame takes its loading look away.
+  QMetaObject::Connection bigVideoFrameWatch_;
   bool isFirstReceiveSharing = false;
   bool isNeedRefreshAssistantStream = false;
   bool is64BitRateMeeting = false;
@@ -695,6 +715,9 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   QWidget* meetingHistoryView = nullptr;
   QWidget* meetingHistoryTitleView = nullptr;
   QListWidget* meetingHistoryTableView = nullptr;
+  // The lines the history table's rows show, in order, and its width then.
+  std::vector<orb::MeetingHistoryDataPtr> shownHistoryLines_;
+  int shownHistoryWidth_ = -1;
   QScrollArea* meetingHistoryScrollView = nullptr;
   QPushButton* closeHistoryViewButton = nullptr;
   // system messages

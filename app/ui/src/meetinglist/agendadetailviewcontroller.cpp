@@ -67,6 +67,13 @@ void log(const std::string& text) {
 
 void setImageOf(QPushButton* button, const QString& name) {
   if (button->property("imageName").toString() == name) return;
+  if (name == kBackImage || name == kJoinImage) {
+    // The join button's face under its white title.
+    setNamedFrame(button, name,
+                  QStringLiteral("$self{color:white;}$self:disabled{border-image:none;border:none;"
+                                 "background:rgb(160,205,235);border-radius:4px;}"));
+    return;
+  }
   button->setProperty("imageName", name);
   button->setIcon(QIcon(chatImage(name)));
 }

@@ -1,4 +1,5 @@
 #include "meetinglist/createagendaviewcontroller.h"
+#include "chat/chatimages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -57,7 +58,20 @@ constexpr int kCalendarHeight = 292;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string u8(const QString& s) { return s.toStdString(); }
 
-void setImageName(QWidget* w, const char* name) { w->setProperty("imageName", QString::fromUtf8(name)); }
+// A drop-down button's frame, or the duration's arrow and the close
+// button's picture (in place of their "▾" and "×").
+void setImageName(QWidget* w, const char* name) {
+  auto* button = qobject_cast<QPushButton*>(w);
+  if (button != nullptr && (button->objectName() == QStringLiteral("chooseMeetingHourArrowImageView") ||
+                            button->objectName() == QStringLiteral("closeViewButton"))) {
+    if (button->property("imageName").toString() == QString::fromUtf8(name)) return;
+    setNamedImage(button, QString::fromUtf8(name));
+    button->setIconSize(QSize(16, 16));
+    if (!button->icon().isNull()) button->setText(QString());
+    return;
+  }
+  setNamedFrame(w, QString::fromUtf8(name));
+}
 
 QWidget* framedBox(QWidget* parent, const char* name) {
   auto* w = new QWidget(parent);
@@ -87,8 +101,6 @@ QPushButton* dropDownButton(QWidget* holder, const char* name, const QString& ac
   button->setObjectName(QString::fromLatin1(name));
   button->setAccessibleName(accessibleName);
   setImageName(button, image);
-  button->setStyleSheet(
-      QStringLiteral("QPushButton{background:white;border:1px solid rgb(204,204,204);border-radius:4px;}"));
   return button;
 }
 QLabel* dropDownLabel(QWidget* holder, const char* name) {

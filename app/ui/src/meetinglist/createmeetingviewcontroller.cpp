@@ -1,4 +1,5 @@
 #include "meetinglist/createmeetingviewcontroller.h"
+#include "chat/chatimages.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -59,7 +60,18 @@ constexpr int kRowHeight = 36;
 constexpr int kTitleHeight = 40;
 constexpr int kNameTop = 64;
 
-void setImageName(QWidget* w, const char* name) { w->setProperty("imageName", QString::fromUtf8(name)); }
+// The close button's picture (in place of its "×"), or the add button's
+// frame (its text over it).
+void setImageName(QWidget* w, const char* name) {
+  auto* button = qobject_cast<QPushButton*>(w);
+  if (button != nullptr && button->objectName() == QStringLiteral("closeViewButton")) {
+    if (button->property("imageName").toString() == QString::fromUtf8(name)) return;
+    setNamedImage(button, QString::fromUtf8(name));
+    if (!button->icon().isNull()) button->setText(QString());
+    return;
+  }
+  setNamedFrame(w, QString::fromUtf8(name));
+}
 
 void setBackground(QWidget* w, const QColor& colour) {
   w->setAttribute(Qt::WA_StyledBackground, true);

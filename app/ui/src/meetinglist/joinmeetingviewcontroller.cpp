@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include "chat/chatimages.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -19,7 +20,7 @@ namespace orbui {
 
 namespace joinmeetingvc {
 
-void setImageName(QLabel* l, const char* name) { l->setProperty("imageName", QString::fromUtf8(name)); }
+void setImageName(QLabel* l, const char* name) { setNamedFrame(l, QString::fromUtf8(name)); }
 
 }  // namespace joinmeetingvc
 
@@ -42,7 +43,8 @@ void JoinMeetingViewController::loadView() {
 
   closeViewButton = new QPushButton(QStringLiteral("×"), joinMeetingView);
   closeViewButton->setObjectName(QStringLiteral("closeViewButton"));
-  closeViewButton->setProperty("imageName", QStringLiteral("弹框面板-关闭"));
+  setNamedImage(closeViewButton, QStringLiteral("弹框面板-关闭"));
+  closeViewButton->setText(QString());
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
   // The pointer over the panel moves the close button's image.
@@ -53,7 +55,7 @@ void JoinMeetingViewController::loadView() {
 
   meetingE164ImageView = makeTextLabel(joinMeetingView);
   meetingE164ImageView->setObjectName(QStringLiteral("meetingE164ImageView"));
-  meetingE164ImageView->setStyleSheet(QStringLiteral("border:1px solid rgb(30,148,218);border-radius:4px;"));
+  setNamedFrame(meetingE164ImageView, QStringLiteral("弹框面板输入框-长-normal"));
   meetingE164TextField = new NDCustomTintColorTextField(joinMeetingView);
   meetingE164TextField->setObjectName(QStringLiteral("meetingE164TextField"));
   meetingE164TextField->setPlaceholderText(QStringLiteral("请输入会议号"));
@@ -151,9 +153,9 @@ void JoinMeetingViewController::keyPressEvent(QKeyEvent* event) {
 }
 
 void JoinMeetingViewController::mouseMoved(const QPoint& at) {
-  closeViewButton->setProperty("imageName", closeViewButton->geometry().contains(at)
-                                                ? QStringLiteral("弹框面板-关闭-hover")
-                                                : QStringLiteral("弹框面板-关闭"));
+  const QString close = closeViewButton->geometry().contains(at) ? QStringLiteral("弹框面板-关闭-hover")
+                                                                  : QStringLiteral("弹框面板-关闭");
+  if (closeViewButton->property("imageName").toString() != close) setNamedImage(closeViewButton, close);
 }
 
 void JoinMeetingViewController::showEvent(QShowEvent* event) {

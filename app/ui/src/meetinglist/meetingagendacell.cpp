@@ -39,7 +39,8 @@ void fillWhite(QWidget* w) {
 
 // The buttons' images, drawn in code: a handset (join) or three dots (more),
 // grey when normal, accent under the pointer.
-QIcon agendaButtonIcon(const QString& imageName) {
+QPixmap agendaButtonPicture(const QString& imageName) {
+  if (!MeetingAgendaTableCellView::drawnImageNames().contains(imageName)) return QPixmap();
   const bool hover = imageName.endsWith(QLatin1String("hover"));
   const bool join = imageName.contains(QStringLiteral("电话"));
   const QColor color = hover ? QColor(30, 148, 218) : QColor(153, 153, 153);
@@ -67,7 +68,7 @@ QIcon agendaButtonIcon(const QString& imageName) {
     for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(6 + i * 6, kButtonSize / 2.0), 2, 2);
   }
   p.end();
-  return QIcon(pm);
+  return pm;
 }
 
 }  // namespace meetingagendacell_local
@@ -196,7 +197,17 @@ void MeetingAgendaTableCellView::resizeEvent(QResizeEvent* event) {
 void MeetingAgendaTableCellView::setButtonImage(QPushButton* button, const char* imageName) {
   const QString name = QString::fromUtf8(imageName);
   button->setProperty("imageName", name);
-  button->setIcon(meetingagendacell_local::agendaButtonIcon(name));
+  button->setIcon(QIcon(meetingagendacell_local::agendaButtonPicture(name)));
+}
+
+QStringList MeetingAgendaTableCellView::drawnImageNames() {
+  using namespace meetingagendacell_local;
+  return {QString::fromUtf8(kJoinNormal), QString::fromUtf8(kJoinHover), QString::fromUtf8(kMoreNormal),
+          QString::fromUtf8(kMoreHover)};
+}
+
+QPixmap MeetingAgendaTableCellView::drawnImage(const QString& name) {
+  return meetingagendacell_local::agendaButtonPicture(name);
 }
 
 void MeetingAgendaTableCellView::mouseEntered(const QString& hoverButtonKey) {

@@ -7,7 +7,9 @@
 // they change to their hover images (the join button only while enabled).
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +27,10 @@ class MeetingAgendaTableCellView : public QWidget {
  public:
   // The row's identifier (the cells are made for it).
   static constexpr const char* kIdentifier = "MeetingAgendaCell";
+  // The join and more buttons' pictures, drawn here (grey, accent under
+  // the pointer); null for another name.
+  static QStringList drawnImageNames();
+  static QPixmap drawnImage(const QString& name);
   static constexpr const char* kJoinButtonKey = "MeetingAgendaCellJoinMeetingButton";
   static constexpr const char* kMoreButtonKey = "MeetingAgendaCellMoreButton";
 

@@ -13,6 +13,7 @@
 
 #include "base/ndaccessibleclick.h"
 #include "base/textlabel.h"
+#include "chat/chatimages.h"
 #include "base/uitimer.h"
 #include "master/masterstandins.h"
 #include "master/masterviewcontroller.h"
@@ -42,6 +43,11 @@ constexpr const char* kTicked = "勾选框_已勾选";
 constexpr const char* kUnticked = "勾选框_未勾选";
 constexpr const char* kBackNormal = "返回会议-会议详情-normal";
 constexpr const char* kBackHover = "返回会议-会议详情-hover";
+
+// The back button's face (lighter under the pointer) under its white title.
+void showBackFace(QPushButton* button, const char* name) {
+  setNamedFrame(button, QString::fromUtf8(name), QStringLiteral("$self{color:white;font-size:14px;}"));
+}
 
 constexpr int kMargin = 40;
 constexpr int kPortraitSize = 72;
@@ -120,9 +126,7 @@ void MeetingInformationViewController::loadView() {
       "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;font-size:14px;}"));
   backToMeetingButton = named(new QPushButton(meetingInfoView), "backToMeetingButton");
   backToMeetingButton->setAccessibleName(QStringLiteral("返回会议"));
-  backToMeetingButton->setProperty("imageName", QString::fromUtf8(l::kBackNormal));
-  backToMeetingButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;font-size:14px;}"));
+  meetinginfovc::showBackFace(backToMeetingButton, l::kBackNormal);
   backToMeetingButton->hide();
   extendButton = named(new QPushButton(QStringLiteral("⋯"), meetingInfoView), "extendButton");
   extendButton->setAccessibleName(QStringLiteral("入会选项"));
@@ -157,7 +161,7 @@ void MeetingInformationViewController::loadView() {
   for (QPushButton* b : {cameraButton, microphoneButton}) {
     b->setCheckable(true);
     b->setFlat(true);
-    b->setProperty("imageName", QString::fromUtf8(l::kUnticked));
+    setNamedImage(b, QString::fromUtf8(l::kUnticked));
   }
   cameraTitleLabel = l::plainLabel(cameraBackgroundView, "cameraTitleLabel", "color:rgb(51,51,51);font-size:13px;");
   microphoneTitleLabel =
@@ -289,7 +293,7 @@ void MeetingInformationViewController::updateMeetingInformationViewWithMeetingDa
   record.maxJoinMt = meeting->maxJoinMt();
   record.encryptType = meeting->encryptType();
   if (const auto texts = meetingpresenters::meetingInfoTexts(record)) {
-    portraitImageView->setProperty("imageName", QString::fromStdString(texts->portraitImage));
+    setNamedImage(portraitImageView, QString::fromStdString(texts->portraitImage));
     meetingStateLabel->setText(QString::fromStdString(texts->stateText));
     const QColor colour(texts->stateColor.r, texts->stateColor.g, texts->stateColor.b);
     meetingStateLabel->setStyleSheet(QStringLiteral("font-size:14px;color:%1;").arg(meetinginfovc::rgbText(colour)));
@@ -352,9 +356,8 @@ void MeetingInformationViewController::extendButtonClicked() {
   const bool microphone = meetingMediaSettingOn(kMeetingMicrophoneSettingKey);
   cameraButton->setChecked(camera);
   microphoneButton->setChecked(microphone);
-  cameraButton->setProperty("imageName", QString::fromUtf8(camera ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
-  microphoneButton->setProperty("imageName",
-                                QString::fromUtf8(microphone ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
+  setNamedImage(cameraButton, QString::fromUtf8(camera ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
+  setNamedImage(microphoneButton, QString::fromUtf8(microphone ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
   extendView->show();
   extendView->raise();
 }
@@ -362,7 +365,7 @@ void MeetingInformationViewController::extendButtonClicked() {
 void MeetingInformationViewController::tickBoxClicked(QPushButton* box, const char* key) {
   const bool on = box->isChecked();
   storeMeetingMediaSetting(key, on);
-  box->setProperty("imageName", QString::fromUtf8(on ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
+  setNamedImage(box, QString::fromUtf8(on ? meetinginfovc::kTicked : meetinginfovc::kUnticked));
   // The switch of the same setting follows.
   QPushButton* twin = box == cameraButton ? cameraSwitchButton : microphoneSwitchButton;
   twin->setChecked(on);
@@ -402,9 +405,9 @@ void MeetingInformationViewController::mouseMoved(const QPoint& at) {
   }
   if (!backToMeetingButton->isHidden()) {
     const QPoint inPanel = meetingInfoView->mapFrom(this, at);
-    backToMeetingButton->setProperty(
-        "imageName", QString::fromUtf8(backToMeetingButton->geometry().contains(inPanel) ? meetinginfovc::kBackHover
-                                                                                         : meetinginfovc::kBackNormal));
+    meetinginfovc::showBackFace(backToMeetingButton, backToMeetingButton->geometry().contains(inPanel)
+                                                         ? meetinginfovc::kBackHover
+                                                         : meetinginfovc::kBackNormal);
   }
 }
 

@@ -21,14 +21,21 @@ constexpr int kPortraitSize = 36;
 const QColor kListBackground(242, 244, 245);
 
 // The row picture of a named image: a disc in the list type's colour.
+// The meeting information's ("...-详情") is the same at twice the size.
 QPixmap meetingListCellPicture(const QString& name) {
+  if (!MeetingListTableCellView::drawnImageNames().contains(name)) return QPixmap();
+  const QString detail = QStringLiteral("-详情");
+  const QString kind = name.endsWith(detail) ? name.chopped(detail.size()) : name;
+  const qreal scale = name.endsWith(detail) ? 2.0 : 1.0;
   QColor colour(30, 148, 218);  // "正在召开会议"
-  if (name == QStringLiteral("预约会议")) colour = QColor(255, 160, 40);
-  if (name == QStringLiteral("空闲会议")) colour = QColor(60, 190, 120);
-  QPixmap pixmap(kPortraitSize, kPortraitSize);
+  if (kind == QStringLiteral("预约会议")) colour = QColor(255, 160, 40);
+  if (kind == QStringLiteral("空闲会议")) colour = QColor(60, 190, 120);
+  const int side = static_cast<int>(kPortraitSize * scale);
+  QPixmap pixmap(side, side);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);
   painter.drawEllipse(QRectF(0, 0, kPortraitSize, kPortraitSize));
@@ -57,6 +64,15 @@ void MeetingListTableCellView::setPortraitImageName(const QString& name) {
   portraitImageView->setProperty("imageName", name);
   portraitImageView->setAccessibleName(name);  // the row's kind ("正在召开会议", ...)
   portraitImageView->setPixmap(name.isEmpty() ? QPixmap() : meetinglistcell_local::meetingListCellPicture(name));
+}
+
+QStringList MeetingListTableCellView::drawnImageNames() {
+  return {QStringLiteral("正在召开会议"),      QStringLiteral("预约会议"),      QStringLiteral("空闲会议"),
+          QStringLiteral("正在召开会议-详情"), QStringLiteral("预约会议-详情"), QStringLiteral("空闲会议-详情")};
+}
+
+QPixmap MeetingListTableCellView::drawnImage(const QString& name) {
+  return meetinglistcell_local::meetingListCellPicture(name);
 }
 
 void MeetingListTableCellView::setRowBackgroundColor(const QColor& color) {

@@ -7,7 +7,9 @@
 
 #include <QColor>
 #include <QScrollArea>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -25,6 +27,11 @@ class MeetingListTableCellView : public QWidget {
 
  public:
   static constexpr int kRowHeight = 56;
+  // The rows' pictures by the list type ("正在召开会议", "预约会议",
+  // "空闲会议") and the meeting information's ("正在召开会议-详情", ...),
+  // drawn here; null for another name.
+  static QStringList drawnImageNames();
+  static QPixmap drawnImage(const QString& name);
 
   explicit MeetingListTableCellView(QWidget* parent = nullptr);
 

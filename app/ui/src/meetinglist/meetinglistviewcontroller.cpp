@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "chat/chatimages.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "calling/meetingcalledviewcontroller.h"
@@ -46,6 +47,7 @@
 #include "mtc/platform/notification.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "shell/composition.h"
+#include "meeting/devicecalls.h"
 #include "mtrtcmphost/rtchelper.h"
 #include "orb/errorplist.h"
 #include "orb/meeting/meetingcallingmodel.h"
@@ -130,7 +132,7 @@ void sendRtcConfig(const mtrtcmphost::RtcConfigData& config) {
 }
 
 void stopCamera() {
-  if (!callSeam(&Seams::stopCamera)) mtrtcmphost::RtcHelper::sharedInstance().stopCameraCapturerDevice();
+  if (!callSeam(&Seams::stopCamera)) DeviceCalls::shared().setCameraCapturerRunning(false);
 }
 
 // The text of the "MeetingError" list for the code (its fall-back entry for
@@ -210,16 +212,14 @@ void MeetingListViewController::loadView() {
   connect(searchTextField, &QLineEdit::editingFinished, this, [this] { searchEditing_ = false; });
   clearSearchButton = local::named(new QPushButton(searchImageView), "clearSearchButton");
   clearSearchButton->setAccessibleName(QStringLiteral("清除搜索"));
-  clearSearchButton->setProperty("imageName", QStringLiteral("清除搜索"));
-  clearSearchButton->setText(QStringLiteral("×"));
+  setNamedImage(clearSearchButton, QStringLiteral("清除搜索"));
   clearSearchButton->setFlat(true);
   clearSearchButton->setCursor(Qt::PointingHandCursor);
   clearSearchButton->hide();
   connect(clearSearchButton, &QPushButton::clicked, this, [this] { clearSearchButtonClicked(); });
   refreshButton = local::named(new QPushButton(this), "refreshButton");
   refreshButton->setAccessibleName(QStringLiteral("刷新"));
-  refreshButton->setProperty("imageName", QStringLiteral("刷新"));
-  refreshButton->setText(QStringLiteral("⟳"));
+  setNamedImage(refreshButton, QStringLiteral("刷新"));
   refreshButton->setFlat(true);
   refreshButton->setCursor(Qt::PointingHandCursor);
   connect(refreshButton, &QPushButton::clicked, this, [this] { refreshButtonClicked(); });
@@ -242,7 +242,7 @@ void MeetingListViewController::loadView() {
   refreshView = local::named(new QWidget(this), "refreshView");
   fillMeetingBackground(refreshView, local::kListGrey);
   refreshingImageView = local::label(refreshView, "refreshingImageView", QString());
-  refreshingImageView->setProperty("imageName", QStringLiteral("登录中"));
+  setNamedImage(refreshingImageView, QStringLiteral("登录中"));
   refreshingImageView->setAccessibleName(QStringLiteral("登录中"));
   refreshLabel = local::label(refreshView, "refreshLabel", QString());
   refreshLabel->setAlignment(Qt::AlignCenter);

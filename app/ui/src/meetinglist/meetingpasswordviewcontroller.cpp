@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "chat/chatimages.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "master/masterviewcontroller.h"
@@ -105,7 +106,8 @@ void MeetingPasswordViewController::loadView() {
   titleLabel->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:16px;"));
 
   closeViewButton = named(new QPushButton(QStringLiteral("×"), inputPasswordView), "closeViewButton");
-  closeViewButton->setProperty("imageName", QString::fromUtf8(meetingpasswordvc::kCloseImage));
+  setNamedImage(closeViewButton, QString::fromUtf8(meetingpasswordvc::kCloseImage));
+  closeViewButton->setText(QString());
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
   closeViewButton->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +202,7 @@ bool MeetingPasswordViewController::event(QEvent* event) {
 
 void MeetingPasswordViewController::viewWillAppear() {
   loadViewIfNeeded();
-  closeViewButton->setProperty("imageName", QString::fromUtf8(meetingpasswordvc::kCloseImage));
+  setNamedImage(closeViewButton, QString::fromUtf8(meetingpasswordvc::kCloseImage));
   passwrodTextField->clear();
   passwordString_.clear();
   passwordErrorLabel->hide();
@@ -279,9 +281,9 @@ bool MeetingPasswordViewController::eventFilter(QObject* watched, QEvent* event)
 }
 
 void MeetingPasswordViewController::mouseMoved(const QPoint& at) {
-  closeViewButton->setProperty(
-      "imageName", QString::fromUtf8(closeViewButton->geometry().contains(at) ? meetingpasswordvc::kCloseHoverImage
-                                                                              : meetingpasswordvc::kCloseImage));
+  const QString close = QString::fromUtf8(closeViewButton->geometry().contains(at) ? meetingpasswordvc::kCloseHoverImage
+                                                                                    : meetingpasswordvc::kCloseImage);
+  if (closeViewButton->property("imageName").toString() != close) setNamedImage(closeViewButton, close);
 }
 
 // ---- actions

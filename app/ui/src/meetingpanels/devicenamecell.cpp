@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "chat/chatimages.h"
 #include "base/textlabel.h"
 
 namespace orbui {
@@ -33,10 +34,8 @@ DeviceNameCell::DeviceNameCell(QWidget* parent) : QWidget(parent) {
   selectedImageView = makeTextLabel(this);
   selectedImageView->setObjectName(QStringLiteral("selectedImageView"));
   selectedImageView->setFixedSize(12, 12);
-  selectedImageView->setProperty("imageName", QStringLiteral("选中"));
+  setNamedImage(selectedImageView, QStringLiteral("选中"));
   selectedImageView->setAccessibleName(QStringLiteral("选中"));
-  selectedImageView->setStyleSheet(
-      QStringLiteral("#selectedImageView { background-color: rgb(30,148,218); border-radius: 6px; }"));
   layout->addWidget(deviceNameLabel, 1);
   layout->addWidget(selectedImageView);
 }

@@ -13,13 +13,15 @@
 #include <cmath>
 
 #include "base/textlabel.h"
+#include "meetingpanels/smallvideolistcell.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
 #include "meetingpresenters/gallerypresenter.h"
 #include "mtc/platform/dispatch.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "meeting/devicecalls.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
+#include "video/staticpicture.h"
 
 namespace orbui {
 
@@ -143,8 +145,8 @@ class GalleryLoadingIndicator final : public QWidget {
 // The bridge's capturer and the installed factory's preview tile.
 class GalleryBridgeCameraPorts final : public GalleryCameraPorts {
  public:
-  bool isCameraCapturerRunning() override { return mtrtcmphost::RtcHelper::sharedInstance().isCameraCapturerRunning(); }
-  void startCameraCapturerDevice() override { mtrtcmphost::RtcHelper::sharedInstance().startCameraCapturerDevice(); }
+  bool isCameraCapturerRunning() override { return DeviceCalls::shared().cameraCapturerRunning(); }
+  void startCameraCapturerDevice() override { DeviceCalls::shared().setCameraCapturerRunning(true); }
   VideoTile* cameraCapturerPreviewLayer() override {
     const std::shared_ptr<QtVideoViewFactory> factory = QtVideoViewFactory::installed();
     return factory ? factory->cameraCapturerPreviewLayer() : nullptr;
@@ -349,15 +351,11 @@ void GallerySmallVideoViewController::watchFirstFrame(VideoTile* tile) {
   });
 }
 
-void GallerySmallVideoViewController::showIsLoadingVideoView(bool show, bool overShownFrames) {
+void GallerySmallVideoViewController::showIsLoadingVideoView(bool show) {
   if (!show) {
     videoLoadingView->hide();
     return;
   }
-  // Only over a video that has not shown a frame yet, unless its frames
-  // stopped.
-  VideoTile* tile = watchedTile_;
-  if (!overShownFrames && tile != nullptr && tile->shownCounter() > 0) return;
   videoLoadingView->show();
   videoLoadingView->raise();
 }
@@ -407,12 +405,8 @@ void GallerySmallVideoViewController::showStaticImageByisCameraOff(bool isCamera
       noStreamImageView->setProperty("imageName", name);
       noStreamImageView->setAccessibleName(name);
     } else {
-      const std::shared_ptr<const orb::Bytes> picture = orb::OrbModel::getStaticPicture();
-      QPixmap pixmap;
-      if (picture && !picture->empty()) {
-        pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()), static_cast<uint>(picture->size()));
-      }
-      noStreamImageView->setPixmap(pixmap);
+      const QPixmap pixmap = staticPicturePixmap();
+      noStreamImageView->setPixmap(pixmap.isNull() ? getImageByImageNamed(QStringLiteral("staticPicture")) : pixmap);
       noStreamImageView->setScaledContents(!pixmap.isNull());
       noStreamImageView->setProperty("imageName", QStringLiteral("staticPicture"));
       noStreamImageView->setAccessibleName(QStringLiteral("staticPicture"));
@@ -436,7 +430,14 @@ QPixmap GallerySmallVideoViewController::getImageByImageNamed(const QString& nam
   if (name == QStringLiteral("麦克风-开-台标")) return gallerytile_local::galleryMicrophonePixmap(0, false);
   if (name == QStringLiteral("麦克风-关-台标")) return gallerytile_local::galleryMicrophonePixmap(0, true);
   if (name == QStringLiteral("台标动态麦克风")) return gallerytile_local::galleryMicrophonePixmap(3, false);
+  // The camera off, for a user without a still picture of their own.
+  if (name == QStringLiteral("staticPicture")) return SmallVideoTableCell::drawnImage(name);
   return QPixmap();
+}
+
+QStringList GallerySmallVideoViewController::drawnImageNames() {
+  return {QStringLiteral("RTC音频静态图片"), QStringLiteral("RTC电话静态图片"), QStringLiteral("麦克风-开-台标"),
+          QStringLiteral("麦克风-关-台标"), QStringLiteral("台标动态麦克风"), QStringLiteral("staticPicture")};
 }
 
 // ---------------------------------------------------------------- the microphone mark

@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -91,14 +92,17 @@ class GallerySmallVideoViewController : public QWidget {
   // The picture of the local stream.
   void showStaticImageByisCameraOff(bool isCameraOff, bool is64BitMeeting);
   // The waiting look (the dimmed overlay with its indicator): over a video
-  // that has not shown a frame yet, or, with overShownFrames, over the last
-  // picture of a video whose frames stopped. The next frame takes it away.
-  void showIsLoadingVideoView(bool show, bool overShownFrames = false);
+  // that has not shown a frame yet and over the last picture of a video
+  // whose frames stopped alike. The next frame takes it away.
+  void showIsLoadingVideoView(bool show);
   // The microphone mark, on the main queue: muted wins over heard.
   void setMemberCanBeHeard(bool canBeHeard, bool isMute, bool isLocal);
   void setMeetingMemberIsMute(bool isMute);
-  // The application's picture of that name (a picture drawn here).
+  // The application's picture of that name (a picture drawn here); null
+  // for a name the tile does not draw.
   static QPixmap getImageByImageNamed(const QString& name);
+  // The names of the pictures the tile draws.
+  static QStringList drawnImageNames();
 
   // ---- read back
   // The name of the picture in noStreamImageView / the microphone mark.

@@ -312,7 +312,7 @@ void GalleryStyleViewController::reloadGalleryViewFrameState() {
         video != nullptr && video->hasFrame());
     if (picture.picture != galleryp::GalleryPicture::kPhone && picture.picture != galleryp::GalleryPicture::kAudio &&
         picture.loading) {
-      tile->showIsLoadingVideoView(true, true);
+      tile->showIsLoadingVideoView(true);
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "meetingpanels/meetingmembercell.h"
 
+#include "chat/chatimages.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHash>
@@ -255,11 +257,25 @@ void MeetingMemberCell::moreButtonClicked() {
   if (delegate_ != nullptr) delegate_->tableViewMoreButtonClicked();
 }
 
+QStringList MeetingMemberCell::drawnImageNames() {
+  QStringList names;
+  for (const char* base : {"静音-与会方列表", "取消静音-与会方列表", "更多-与会方列表"}) {
+    for (const char* look : {"-normal", "-hover", "-down"}) names << QString::fromUtf8(base) + QString::fromUtf8(look);
+  }
+  names << QStringLiteral("深色-麦克风开启-与会方列表") << QStringLiteral("深色-麦克风关闭-与会方列表")
+        << QStringLiteral("下拉框-更多-与会方列表") << QStringLiteral("下拉框反方向-更多-与会方列表");
+  return names;
+}
+
 QPixmap MeetingMemberCell::getImageByName(const QString& name) {
   static QHash<QString, QPixmap> cache;
   const auto it = cache.constFind(name);
   if (it != cache.constEnd()) return *it;
-  QPixmap pixmap = mmcl::drawPicture(mmcl::pictureOf(name));
+  // The close button is the dialogs' "弹框面板-关闭" drawn light for the
+  // panel's dark grey (the table's picture is dark ink for light dialogs).
+  const mmcl::MemberPicture picture = mmcl::pictureOf(name);
+  QPixmap pixmap = picture.glyph == mmcl::MemberGlyph::kNone && hasChatImage(name) ? chatImage(name)
+                                                                                   : mmcl::drawPicture(picture);
   cache.insert(name, pixmap);
   return pixmap;
 }

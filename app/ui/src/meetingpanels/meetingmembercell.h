@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,10 @@ class MeetingMemberCell : public QWidget {
   void moreButtonClicked();
   // The picture of that name (drawn; an unknown name gives an empty one).
   static QPixmap getImageByName(const QString& name);
+  // Every name of the panel's drawn set. Its close button reads the table's
+  // "弹框面板-关闭" and "-hover" through getImageByName, drawn light for the
+  // panel's dark grey.
+  static QStringList drawnImageNames();
   // Sets a control's picture and remembers its name.
   static void setImageOf(QWidget* control, const QString& name);
 

@@ -424,7 +424,10 @@ void MeetingMemberViewController::layoutPanel() {
   const int h = height();
   meetingMemberView->setGeometry(0, 0, w, h);
   meetingMemberTitleView->setGeometry(0, 0, w, mml::kTitleHeight);
-  meetingMemberTitleLabel->setGeometry(16 + titleViewLeadingConstraint, 0, std::max(0, w - 80), mml::kTitleHeight);
+  // The title ends before the close button however far it is moved in.
+  const int titleLeft = 16 + titleViewLeadingConstraint;
+  meetingMemberTitleLabel->setGeometry(titleLeft, 0, std::max(0, std::min(w - 80, w - 40 - titleLeft)),
+                                       mml::kTitleHeight);
   closeViewButton->setGeometry(w - 36, 8, 24, 24);
   meetingMemberTextField->setGeometry(10, mml::kSearchTop, std::max(0, w - 20), mml::kSearchHeight);
   clearTextButton->setGeometry(w - 10 - 24, mml::kSearchTop + 2, 24, 24);

@@ -105,9 +105,7 @@ QPixmap sharingImage(const QString& name) {
         MeetingTabbarViewController::getImageByImageName(QStringLiteral("三角箭头-") + name.mid(down.size()));
     if (!up.isNull()) return up.transformed(QTransform().rotate(180));
   }
-  QPixmap blank(kSharingButtonSide, kSharingButtonSide);
-  blank.fill(Qt::transparent);
-  return blank;
+  return QPixmap();
 }
 
 void setSharingImage(MeetingTabbarButton* button, const QString& name) {
@@ -138,6 +136,18 @@ namespace msl = meetingsharing_local;
 
 void MeetingSharingViewController::setButtonImage(MeetingTabbarButton* button, const QString& name) {
   msl::setSharingImage(button, name);
+}
+
+QPixmap MeetingSharingViewController::sharingImage(const QString& name) { return msl::sharingImage(name); }
+
+QStringList MeetingSharingViewController::drawnImageNames() {
+  // The bar's own pictures: the meeting toolbar's upward arrows turned down.
+  const QString up = QStringLiteral("三角箭头-");
+  QStringList names;
+  for (const QString& name : MeetingTabbarViewController::drawnImageNames()) {
+    if (name.startsWith(up)) names << QStringLiteral("三角箭头-下-") + name.mid(up.size());
+  }
+  return names;
 }
 
 QString MeetingSharingViewController::stateImageName(const char* on, const char* off, int state, bool hover) {

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QPixmap>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,11 @@ class MeetingSharingViewController : public MeetingPanel {
   ORBUI_MEETING_PANEL_SHARED(MeetingSharingViewController)
 
  public:
+  // The bar's picture of that name: the meeting toolbar's, else the bar's
+  // own (drawnImageNames: the toolbar's arrows turned down); null for a
+  // name of neither.
+  static QPixmap sharingImage(const QString& name);
+  static QStringList drawnImageNames();
   // The toolbar's button tags.
   static constexpr int64_t kTagMicrophone = 200;
   static constexpr int64_t kTagSpeaker = 201;

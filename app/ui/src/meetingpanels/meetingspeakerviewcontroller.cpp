@@ -312,6 +312,12 @@ MeetingSpeakerWindowController::MeetingSpeakerWindowController() : MeetingPanelW
   resize(MeetingSpeakerViewController::kWindowWidth, MeetingSpeakerViewController::kWindowHeight);
 }
 
+QRect MeetingSpeakerWindowController::frameOnScreen(const QRect& screen) {
+  // 100 below the top to the window's bottom edge: its top 100 - 36 below.
+  return QRect(screen.x() + screen.width() - 260, screen.y() + 100 - MeetingSpeakerViewController::kWindowHeight,
+               MeetingSpeakerViewController::kWindowWidth, MeetingSpeakerViewController::kWindowHeight);
+}
+
 void MeetingSpeakerWindowController::windowDidLoad() {
   MeetingPanelWindow::windowDidLoad();
   meetingSpeakerViewController = MeetingSpeakerViewController::shareInstance();

@@ -9,6 +9,7 @@
 // meeting window cannot show it.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include "base/uitimer.h"
@@ -108,6 +109,10 @@ class MeetingSpeakerWindowController : public MeetingPanelWindow {
 
  public:
   MeetingSpeakerWindowController();
+
+  // Where the meeting puts it on `screen`: 260 from the right edge, its top
+  // 64 below the screen's top, 248 x 36.
+  static QRect frameOnScreen(const QRect& screen);
 
   // Shown above every other window.
   void orderFront();

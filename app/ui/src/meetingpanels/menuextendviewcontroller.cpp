@@ -14,6 +14,7 @@
 #include "base/textlabel.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
+#include "meeting/devicecalls.h"
 #include "meeting/rtcdevices.h"
 #include "meetingpanels/devicenamecell.h"
 #include "meetingpresenters/menupresenter.h"
@@ -39,6 +40,18 @@ constexpr int kSliderMax = 255;
 int toSlider(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, kSliderMax)); }
 
 MeetingTabbarViewController* toolbar() { return OrbViewController::registeredInstance<MeetingTabbarViewController>(); }
+
+// The key of a volume call of the type: a later slider step replaces the
+// one the bridge has not taken yet.
+std::string volumeKey(int32_t type) { return type == 0 ? "volume 0" : "volume 1"; }
+
+// What the bridge answered to a switch of an audio device and the volume
+// read after it.
+struct AudioAnswer {
+  bool changed = false;
+  bool read = false;
+  uint32_t volume = 0;
+};
 
 const QColor kMenuGrey(46, 46, 46);
 const QColor kSeparatorGrey(61, 61, 61);
@@ -236,16 +249,19 @@ void MenuExtendViewController::initInputDevice() {
   }
   const int k = devices.audioDeviceIndexWithType(0);
   if (k < 0 || k >= n) {
-    if (displayMicrophoneDevice(0, true)) {
-      audioInputDeviceSelectedItemIndex_ = 0;
-    } else {
-      menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
-    }
-  } else if (displayMicrophoneDevice(k, false)) {
-    audioInputDeviceSelectedItemIndex_ = k;
-  } else {
-    menuLog("initAudioSettingViewController displayMicrophoneDevice index:" + menuextend_local::str(k) + " failed");
+    displayAudioDevice(0, true, 0, [this](bool, bool shown) {
+      if (shown) {
+        audioInputDeviceSelectedItemIndex_ = 0;
+        reloadTable(microphoneDeviceTableView);
+      } else {
+        menuextend_local::menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
+      }
+    });
+    return;
   }
+  // Showing the device in use only reads its volume: the mark is there at once.
+  audioInputDeviceSelectedItemIndex_ = k;
+  displayAudioDevice(k, false, 0, {});
 }
 
 void MenuExtendViewController::initOutputDevice() {
@@ -263,7 +279,9 @@ void MenuExtendViewController::initOutputDevice() {
   int64_t k = devices.audioDeviceIndexWithType(1);
   menuLog("MenuExtendView index= " + str(k));
   if (k < 0 || k >= n) {
-    if (!displaySpeakerDevice(0, true)) menuLog("initAudioSettingViewController displaySpeakerDevice 0 failed");
+    displayAudioDevice(0, true, 1, [](bool, bool shown) {
+      if (!shown) menuextend_local::menuLog("initAudioSettingViewController displaySpeakerDevice 0 failed");
+    });
     audioOutputDeviceSelectedItemIndex_ = 0;
     return;
   }
@@ -277,76 +295,99 @@ void MenuExtendViewController::initOutputDevice() {
       menuLog("MenuExtendView index = " + str(k) + " speakerName = " + kept);
     }
   }
-  if (!displaySpeakerDevice(k, false)) {
-    menuLog("initAudioSettingViewController displaySpeakerDevice index:" + str(k) + " failed");
-  }
+  displayAudioDevice(k, false, 1, [k](bool, bool shown) {
+    if (!shown) menuextend_local::menuLog("initAudioSettingViewController displaySpeakerDevice index:" + str(k) + " failed");
+  });
   audioOutputDeviceSelectedItemIndex_ = k;
 }
 
 // ---- showing a device
 
-bool MenuExtendViewController::displayAudioDevice(int64_t index, bool isChange, int32_t type, bool* switched) {
+void MenuExtendViewController::displayAudioDevice(int64_t index, bool isChange, int32_t type,
+                                                  std::function<void(bool switched, bool shown)> then) {
+  using menuextend_local::AudioAnswer;
   using menuextend_local::menuLog;
   using menuextend_local::str;
   const bool input = type == 0;
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
   menuLog(std::string(input ? "MenuExtendView displayMicrophoneDevice" : "MenuExtendView displaySpeakerDevice") +
           " index = " + str(index) + " isChange = " + str(isChange ? 1 : 0));
-  *switched = !isChange;
   if (isChange) {
     // A device test of the settings page ends before the device changes.
     if (auto* audio = OrbViewController::registeredInstance<AudioSettingViewController>()) {
       audio->stopAudioInputDeviceTest();
       audio->stopAudioOutputDeviceTest();
     }
-    // The bridge addresses a device by a 16-bit index: anything else is no
-    // device of its list.
-    const bool inRange = index >= INT16_MIN && index <= INT16_MAX;
-    const bool changed = inRange && devices.changeAudioDevice(static_cast<int16_t>(index), type);
-    menuLog(std::string(input ? "MenuExtendView displayMicrophoneDevice result = "
-                              : "MenuExtendView displaySpeakerDevice  result = ") +
-            str(changed ? 1 : 0));
-    if (!changed) return false;
-    *switched = true;
   }
-  uint32_t volume = 0;
-  const bool read = devices.audioDeviceVolume(&volume, type);
-  if (input) {
-    menuLog("MenuExtendView audioInputDeviceVolume result = " + str(read ? 1 : 0) +
-            "  audioInputDeviceVolume = " + str(volume));
-  } else {
-    menuLog("MenuExtendView audioOutputDeviceVolume result = " + str(read ? 1 : 0) +
-            " audioOutputDeviceVolume = " + str(volume));
-  }
-  loadViewIfNeeded();
-  MySliderCell* slider = input ? microphoneSlider : speakerSlider;
-  if (read) {
-    const QSignalBlocker quiet(slider);
-    slider->setValue(menuextend_local::toSlider(volume));
-  }
-  return input || read;
+  // The bridge addresses a device by a 16-bit index: anything else is no
+  // device of its list.
+  const bool inRange = index >= INT16_MIN && index <= INT16_MAX;
+  // A slider moved while the volume is read keeps the user's value.
+  const uint64_t generation = volumeGeneration_[input ? 0 : 1];
+  DeviceCalls::shared().run<AudioAnswer>(
+      this, std::string(),
+      [index, isChange, type, inRange](mtrtcmphost::RtcDeviceApi& devices) {
+        AudioAnswer answer;
+        if (isChange) {
+          answer.changed = inRange && devices.changeAudioDevice(static_cast<int16_t>(index), type);
+          if (!answer.changed) return answer;
+        }
+        answer.read = devices.audioDeviceVolume(&answer.volume, type);
+        return answer;
+      },
+      [this, isChange, input, generation, then = std::move(then)](AudioAnswer answer) {
+        if (isChange) {
+          menuLog(std::string(input ? "MenuExtendView displayMicrophoneDevice result = "
+                                    : "MenuExtendView displaySpeakerDevice  result = ") +
+                  str(answer.changed ? 1 : 0));
+          if (!answer.changed) {
+            if (then) then(false, false);
+            return;
+          }
+        }
+        if (input) {
+          menuLog("MenuExtendView audioInputDeviceVolume result = " + str(answer.read ? 1 : 0) +
+                  "  audioInputDeviceVolume = " + str(answer.volume));
+        } else {
+          menuLog("MenuExtendView audioOutputDeviceVolume result = " + str(answer.read ? 1 : 0) +
+                  " audioOutputDeviceVolume = " + str(answer.volume));
+        }
+        loadViewIfNeeded();
+        MySliderCell* slider = input ? microphoneSlider : speakerSlider;
+        if (answer.read && generation == volumeGeneration_[input ? 0 : 1]) {
+          const QSignalBlocker quiet(slider);
+          slider->setValue(menuextend_local::toSlider(answer.volume));
+        }
+        if (then) then(true, input || answer.read);
+      });
 }
 
-bool MenuExtendViewController::displayMicrophoneDevice(int64_t index, bool isChange) {
-  bool switched = false;
-  return displayAudioDevice(index, isChange, 0, &switched);
+void MenuExtendViewController::displayMicrophoneDevice(int64_t index, bool isChange,
+                                                       std::function<void(bool shown)> done) {
+  displayAudioDevice(index, isChange, 0, [done = std::move(done)](bool, bool shown) {
+    if (done) done(shown);
+  });
 }
 
-bool MenuExtendViewController::displaySpeakerDevice(int64_t index, bool isChange) {
-  bool switched = false;
-  return displayAudioDevice(index, isChange, 1, &switched);
+void MenuExtendViewController::displaySpeakerDevice(int64_t index, bool isChange,
+                                                    std::function<void(bool shown)> done) {
+  displayAudioDevice(index, isChange, 1, [done = std::move(done)](bool, bool shown) {
+    if (done) done(shown);
+  });
 }
 
-bool MenuExtendViewController::showCameraPreview(int64_t row, bool /*isChange*/) {
+void MenuExtendViewController::showCameraPreview(int64_t row, bool /*isChange*/, std::function<void(bool)> done) {
   using menuextend_local::menuLog;
   if (!orb::OrbModel::getIsInMeeting()) {
     menuLog("MenuExtendView showCameraPreview");
-    return false;
+    if (done) done(false);
+    return;
   }
-  if (row < 0 || row >= static_cast<int64_t>(cameraDevicesArray_.size())) return false;
+  if (row < 0 || row >= static_cast<int64_t>(cameraDevicesArray_.size())) {
+    if (done) done(false);
+    return;
+  }
   const std::string& name = cameraDevicesArray_[static_cast<size_t>(row)];
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = devices.cameraCapturerDevices();
+  const std::vector<mtrtcmphost::RtcCameraDevice> cameras = rtcDevices().cameraCapturerDevices();
   int64_t target = row;
   for (size_t i = 0; i < cameras.size(); ++i) {
     if (cameras[i].localizedName == name) {
@@ -354,10 +395,21 @@ bool MenuExtendViewController::showCameraPreview(int64_t row, bool /*isChange*/)
       break;
     }
   }
-  if (target > INT16_MAX || !devices.setCameraCapturerDevice(static_cast<int16_t>(target))) return false;
-  menuLog("MenuExtendView restartCameraCapturerDevice isChange = yes");
-  devices.restartCameraCapturerDevice();
-  return true;
+  if (target > INT16_MAX) {
+    if (done) done(false);
+    return;
+  }
+  DeviceCalls::shared().run<bool>(
+      this, std::string(),
+      [target](mtrtcmphost::RtcDeviceApi& devices) {
+        if (!devices.setCameraCapturerDevice(static_cast<int16_t>(target))) return false;
+        devices.restartCameraCapturerDevice();
+        return true;
+      },
+      [done = std::move(done)](bool ok) {
+        if (ok) menuextend_local::menuLog("MenuExtendView restartCameraCapturerDevice isChange = yes");
+        if (done) done(ok);
+      });
 }
 
 // ---- the camera list
@@ -438,32 +490,42 @@ bool MenuExtendViewController::tableViewShouldSelectRow(QListWidget* table, int6
   using menuextend_local::menuLog;
   using menuextend_local::str;
   if (table == nullptr || row < 0 || row >= numberOfRowsInTableView(table)) return true;
-  MeetingTabbarViewController* bar = menuextend_local::toolbar();
+  // The bridge answers off the main thread: the mark moves with its answer.
   if (table == microphoneDeviceTableView) {
-    if (displayMicrophoneDevice(row, true)) {
-      audioInputDeviceSelectedItemIndex_ = row;
-      if (bar != nullptr) bar->getCurrentMicrophoneNameWithIndex(static_cast<int>(row));
-    } else {
-      menuLog("microphoneDevicePopUpButtonClicked displayMicrophoneDevice index:" + str(row) + " failed");
-    }
+    displayMicrophoneDevice(row, true, [this, table, row](bool shown) {
+      if (shown) {
+        audioInputDeviceSelectedItemIndex_ = row;
+        if (MeetingTabbarViewController* bar = menuextend_local::toolbar())
+          bar->getCurrentMicrophoneNameWithIndex(static_cast<int>(row));
+      } else {
+        menuLog("microphoneDevicePopUpButtonClicked displayMicrophoneDevice index:" + str(row) + " failed");
+      }
+      reloadTable(table);
+    });
   } else if (table == speakerDeviceTableView) {
-    bool switched = false;
-    const bool shown = displayAudioDevice(row, true, 1, &switched);
-    // Only a device the bridge took becomes the one in use: a refused
-    // switch leaves the mark and the remembered name where they were.
-    if (switched) {
-      audioOutputDeviceSelectedItemIndex_ = row;
-      if (bar != nullptr) bar->getCurrentSpeakerNameWithIndex(static_cast<int>(row));
-    }
-    if (!shown) menuLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:" + str(row) + " failed");
+    displayAudioDevice(row, true, 1, [this, table, row](bool switched, bool shown) {
+      // Only a device the bridge took becomes the one in use: a refused
+      // switch leaves the mark and the remembered name where they were.
+      if (switched) {
+        audioOutputDeviceSelectedItemIndex_ = row;
+        if (MeetingTabbarViewController* bar = menuextend_local::toolbar())
+          bar->getCurrentSpeakerNameWithIndex(static_cast<int>(row));
+      }
+      if (!shown) menuLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:" + str(row) + " failed");
+      reloadTable(table);
+    });
   } else if (table == cameraDeviceTableView) {
     if (row == cameraDeviceSelectedItemIndex_) return true;
-    if (showCameraPreview(row, true)) {
-      cameraDeviceSelectedItemIndex_ = row;
-      if (bar != nullptr) bar->setCurrentSelectedCameraName(cameraDevicesArray_[static_cast<size_t>(row)]);
-    } else {
-      menuLog("cameraPopUpButtonClicked showCameraPreview index:" + str(row) + " failed");
-    }
+    showCameraPreview(row, true, [this, table, row](bool ok) {
+      if (ok && row < static_cast<int64_t>(cameraDevicesArray_.size())) {
+        cameraDeviceSelectedItemIndex_ = row;
+        if (MeetingTabbarViewController* bar = menuextend_local::toolbar())
+          bar->setCurrentSelectedCameraName(cameraDevicesArray_[static_cast<size_t>(row)]);
+      } else {
+        menuLog("cameraPopUpButtonClicked showCameraPreview index:" + str(row) + " failed");
+      }
+      reloadTable(table);
+    });
   }
   reloadTable(table);
   return true;
@@ -535,18 +597,28 @@ void MenuExtendViewController::microphoneSliderAction() {
   using menuextend_local::menuLog;
   const int64_t value = microphoneSlider->value();
   menuLog("microphoneSliderAction = " + menuextend_local::str(value));
-  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), 0);
+  sendVolume(0, value, "microphoneSliderAction");
   const meetingpresenters::SliderReport report = meetingpresenters::microphoneSliderReport(value);
   if (delegate_ != nullptr) delegate_->setMicrophoneStateIsMute(report.mute, report.value);
-  menuLog(ok ? "microphoneSliderAction success" : "microphoneSliderAction fail");
+}
+
+void MenuExtendViewController::sendVolume(int32_t type, int64_t value, const char* what) {
+  ++volumeGeneration_[type == 0 ? 0 : 1];
+  const std::string action = what != nullptr ? what : "";
+  const auto volume = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, menuextend_local::kSliderMax));
+  DeviceCalls::shared().run<bool>(
+      this, menuextend_local::volumeKey(type),
+      [volume, type](mtrtcmphost::RtcDeviceApi& devices) { return devices.setAudioDeviceVolume(volume, type); },
+      [action](bool ok) {
+        if (!action.empty()) menuextend_local::menuLog(action + (ok ? " success" : " fail"));
+      });
 }
 
 void MenuExtendViewController::speakerSliderAction() {
   using menuextend_local::menuLog;
   const int64_t value = speakerSlider->value();
   menuLog("speakerSliderAction = " + menuextend_local::str(value));
-  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), 1);
-  menuLog(ok ? "speakerSliderAction success" : "speakerSliderAction fail");
+  sendVolume(1, value, "speakerSliderAction");
 }
 
 void MenuExtendViewController::videoSettingButtonClicked() {
@@ -566,51 +638,64 @@ void MenuExtendViewController::setMicrophoneSliderValueIsZero(bool zero, int64_t
     microphoneSlider->setValue(zero ? 0 : menuextend_local::toSlider(volume));
   }
   // The result is not used: the slider keeps its value.
-  (void)rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(microphoneSlider->value()), 0);
+  sendVolume(0, microphoneSlider->value(), nullptr);
 }
 
 // ---- first devices
 
-bool MenuExtendViewController::selectFirstInputDevice() {
+void MenuExtendViewController::selectFirstInputDevice(std::function<void(bool)> done) {
   using menuextend_local::menuLog;
   logCall("selectFirstInputDevice");
   menuLog("MenuExtendView selectFirstInputDevice");
-  if (rtcDevices().audioDevicesNumber(0) < 0) return false;
-  const bool shown = displayMicrophoneDevice(0, true);
-  menuLog("MenuExtendView selectFirstInputDevice result = " + menuextend_local::str(shown ? 1 : 0));
-  if (shown) {
-    audioInputDeviceSelectedItemIndex_ = 0;
-  } else {
-    menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
+  if (rtcDevices().audioDevicesNumber(0) < 0) {
+    if (done) done(false);
+    return;
   }
-  return shown;
+  displayMicrophoneDevice(0, true, [this, done = std::move(done)](bool shown) {
+    menuextend_local::menuLog("MenuExtendView selectFirstInputDevice result = " + menuextend_local::str(shown ? 1 : 0));
+    if (shown) {
+      audioInputDeviceSelectedItemIndex_ = 0;
+    } else {
+      menuextend_local::menuLog("initAudioSettingViewController displayMicrophoneDevice 0 failed");
+    }
+    if (done) done(shown);
+  });
 }
 
-bool MenuExtendViewController::selectFirstOutputDevice() {
+void MenuExtendViewController::selectFirstOutputDevice(std::function<void(bool)> done) {
   using menuextend_local::menuLog;
   logCall("selectFirstOutputDevice");
   menuLog("MenuExtendView selectFirstOutputDevice");
-  if (rtcDevices().audioDevicesNumber(1) < 0) return false;
+  if (rtcDevices().audioDevicesNumber(1) < 0) {
+    if (done) done(false);
+    return;
+  }
   // What counts is whether the bridge took the device (a failed volume
   // read after it still leaves the first device in use).
-  bool switched = false;
-  const bool shown = displayAudioDevice(0, true, 1, &switched);
-  menuLog("MenuExtendView selectFirstOutputDevice result = " + menuextend_local::str(shown ? 1 : 0));
-  if (switched) {
-    audioOutputDeviceSelectedItemIndex_ = 0;
-  } else {
-    menuLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:0 failed");
-  }
-  return switched;
+  displayAudioDevice(0, true, 1, [this, done = std::move(done)](bool switched, bool shown) {
+    menuextend_local::menuLog("MenuExtendView selectFirstOutputDevice result = " + menuextend_local::str(shown ? 1 : 0));
+    if (switched) {
+      audioOutputDeviceSelectedItemIndex_ = 0;
+    } else {
+      menuextend_local::menuLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:0 failed");
+    }
+    if (done) done(switched);
+  });
 }
 
-bool MenuExtendViewController::selectFirstCameraDevice() {
+void MenuExtendViewController::selectFirstCameraDevice(std::function<void(bool)> done) {
   logCall("selectFirstCameraDevice");
-  mtrtcmphost::RtcDeviceApi& devices = rtcDevices();
-  if (!devices.setCameraCapturerDevice(0)) return false;
-  menuextend_local::menuLog("MenuExtendView selectFirstCameraDevice");
-  devices.restartCameraCapturerDevice();
-  return true;
+  DeviceCalls::shared().run<bool>(
+      this, std::string(),
+      [](mtrtcmphost::RtcDeviceApi& devices) {
+        if (!devices.setCameraCapturerDevice(0)) return false;
+        devices.restartCameraCapturerDevice();
+        return true;
+      },
+      [done = std::move(done)](bool ok) {
+        if (ok) menuextend_local::menuLog("MenuExtendView selectFirstCameraDevice");
+        if (done) done(ok);
+      });
 }
 
 // ---- closing

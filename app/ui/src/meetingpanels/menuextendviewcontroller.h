@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,19 +58,23 @@ class MenuExtendViewController : public MeetingPanel {
   void setMicrophoneSliderValueIsZero(bool zero, int64_t volume);
   int64_t sliderValue() const;
   int64_t speakerSliderValue() const;
-  // The first device of the kind made current; true when the switch
+  // The bridge's device calls run off the main thread (DeviceCalls): what
+  // they answer comes to `done` on the main thread, never before the call
+  // returns unless it was refused at once.
+  //
+  // The first device of the kind made current; done(true) when the switch
   // succeeded (nothing is switched when the bridge cannot count).
-  bool selectFirstInputDevice();
-  bool selectFirstOutputDevice();
-  bool selectFirstCameraDevice();
+  void selectFirstInputDevice(std::function<void(bool)> done = {});
+  void selectFirstOutputDevice(std::function<void(bool)> done = {});
+  void selectFirstCameraDevice(std::function<void(bool)> done = {});
   // Shows an audio device (switching to it first with isChange): its volume
-  // on the slider. False when the switch (or, for the speaker, the volume
-  // read) failed.
-  bool displayMicrophoneDevice(int64_t index, bool isChange);
-  bool displaySpeakerDevice(int64_t index, bool isChange);
+  // on the slider. done(false) when the switch (or, for the speaker, the
+  // volume read) failed.
+  void displayMicrophoneDevice(int64_t index, bool isChange, std::function<void(bool shown)> done = {});
+  void displaySpeakerDevice(int64_t index, bool isChange, std::function<void(bool shown)> done = {});
   // Switches the capture to the camera of the row (matched by name in the
-  // bridge's list). False outside a meeting or when the bridge refuses.
-  bool showCameraPreview(int64_t row, bool isChange);
+  // bridge's list). done(false) outside a meeting or when the bridge refuses.
+  void showCameraPreview(int64_t row, bool isChange, std::function<void(bool)> done = {});
 
   // ---- the tables
   int64_t numberOfRowsInTableView(QListWidget* table) const;
@@ -143,8 +148,14 @@ class MenuExtendViewController : public MeetingPanel {
   // The hover colours of a row of the open table.
   void revertTableViewCell(int64_t row);
   void setCellSetlected(int64_t row);
-  // Switches an audio device; `switched` tells whether the bridge took it.
-  bool displayAudioDevice(int64_t index, bool isChange, int32_t type, bool* switched);
+  // Switches an audio device and reads its volume; then(switched, shown):
+  // whether the bridge took it, and whether it is shown (see
+  // displayMicrophoneDevice).
+  void displayAudioDevice(int64_t index, bool isChange, int32_t type,
+                          std::function<void(bool switched, bool shown)> then);
+  // The slider's volume to the bridge (the latest step wins); `what` names
+  // the action in the log line of the answer (null: none).
+  void sendVolume(int32_t type, int64_t value, const char* what);
 
   QPointer<MeetingViewController> delegate_;
   int32_t menuType_ = 0;
@@ -157,6 +168,9 @@ class MenuExtendViewController : public MeetingPanel {
   bool isInitAudioSetting_ = false;
   bool isInitVideoSetting_ = false;
   int64_t mouseSelectRow_ = kNoRow;
+  // Counts the volumes sent per type: a volume read answered after a
+  // slider step does not move the slider back.
+  uint64_t volumeGeneration_[2] = {0, 0};
 };
 
 }  // namespace orbui

@@ -6,14 +6,15 @@
 #include <QString>
 #include <QVariant>
 
+#include "chat/chatimages.h"
+
 namespace orbui::panelclose {
 
 void setImage(QPushButton* button, const QString& name) {
   if (button->property("imageName").toString() == name) return;
-  button->setProperty("imageName", name);
-  button->setStyleSheet(name == QString::fromUtf8(kHoverImage)
-                            ? QStringLiteral("QPushButton { color: rgb(207, 10, 10); border: none; }")
-                            : QStringLiteral("QPushButton { color: rgb(102, 102, 102); border: none; }"));
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+  setNamedImage(button, name);
+  if (!button->icon().isNull()) button->setText(QString());
 }
 
 QPushButton* makeButton(QWidget* titleView, QObject* filter) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "chat/chatimages.h"
 #include "base/textlabel.h"
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -64,7 +65,9 @@ void RecStatusViewController::loadView() {
   recStopButton->setFocusPolicy(Qt::NoFocus);
   recStopButton->setStyleSheet(QStringLiteral("color: rgb(207, 10, 10); border: none;"));
   recStopButton->setAccessibleName(QStringLiteral("停止录像"));
-  recStopButton->setProperty("imageName", QStringLiteral("录像停止"));
+  setNamedImage(recStopButton, QStringLiteral("录像停止"));
+  recStopButton->setIconSize(QSize(14, 14));
+  if (!recStopButton->icon().isNull()) recStopButton->setText(QString());
   connect(recStopButton, &QPushButton::clicked, this, [this] { recStopButtonClicked(); });
   recStatusView->hide();
   layoutStrip();
@@ -134,8 +137,9 @@ void RecStatusViewController::refreshWidgets() {
   recStatusLabel->setText(recText(shown.statusText));
   recStatusLabel->setVisible(shown.statusShown);
   const QString image = recText(shown.pauseImage);
-  recPauseButton->setProperty("imageName", image);
-  recPauseButton->setText(recstatus_local::recPauseGlyph(image));
+  setNamedImage(recPauseButton, image);
+  recPauseButton->setIconSize(QSize(14, 14));
+  recPauseButton->setText(recPauseButton->icon().isNull() ? recstatus_local::recPauseGlyph(image) : QString());
   recPauseButton->setAccessibleName(image);
   recStatusView->setVisible(shown.stripShown);
 }

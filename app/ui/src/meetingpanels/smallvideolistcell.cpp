@@ -15,7 +15,7 @@
 #include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "meetingpresenters/videolistpresenter.h"
-#include "mtrtcmphost/rtchelper.h"
+#include "meeting/devicecalls.h"
 #include "orb/meeting/rtcstreamrecords.h"
 #include "orb/orbmodel.h"
 #include "video/videotile.h"
@@ -142,7 +142,11 @@ QPixmap drawImage(const QString& name) {
   if (name == u8(kMicOn)) return drawMicImage(false, 0);
   if (name == u8(kMicOff)) return drawMicImage(true, 0);
   if (name == u8(kMicSpeaking)) return drawMicImage(false, kMicFrames);
-  return drawPicture(name);
+  if (name == u8(kAudioPicture) || name == u8(kPhonePicture) || name == u8(kSharePicture) ||
+      name == QStringLiteral("staticPicture")) {
+    return drawPicture(name);
+  }
+  return QPixmap();
 }
 
 QPixmap micFrame(int frame) {
@@ -157,8 +161,8 @@ QPixmap micFrame(int frame) {
 // The bridge's capturer and the installed factory's preview tile.
 class BridgeCameraPort : public SmallVideoCameraPort {
  public:
-  bool isCameraCapturerRunning() override { return mtrtcmphost::RtcHelper::sharedInstance().isCameraCapturerRunning(); }
-  void startCameraCapturerDevice() override { mtrtcmphost::RtcHelper::sharedInstance().startCameraCapturerDevice(); }
+  bool isCameraCapturerRunning() override { return DeviceCalls::shared().cameraCapturerRunning(); }
+  void startCameraCapturerDevice() override { DeviceCalls::shared().setCameraCapturerRunning(true); }
   VideoTile* cameraCapturerPreviewLayer() override {
     const std::shared_ptr<QtVideoViewFactory> factory = QtVideoViewFactory::installed();
     return factory ? factory->cameraCapturerPreviewLayer() : nullptr;
@@ -532,11 +536,9 @@ void SmallVideoTableCell::showIsLoadingVideoView(bool show) {
     videoLoadingView->hide();
     return;
   }
+  // Over a video that has no frame yet and over the last picture of one
+  // whose frames stopped alike: the next frame takes it away.
   VideoTile* tile = videoTile();
-  if (tile != nullptr && tile->shownCounter() != 0) {
-    videoLoadingView->hide();
-    return;
-  }
   videoLoadingView->show();
   videoLoadingView->raise();
   localView->raise();
@@ -557,5 +559,13 @@ QPixmap SmallVideoTableCell::getImageByImageNamed(const QString& name) {
   cache.insert(name, pixmap);
   return pixmap;
 }
+
+QStringList SmallVideoTableCell::drawnImageNames() {
+  using namespace smallvideolistcell_local;
+  return {u8(kMicOn),        u8(kMicOff),       u8(kMicSpeaking),        u8(kAudioPicture),
+          u8(kPhonePicture), u8(kSharePicture), QStringLiteral("staticPicture")};
+}
+
+QPixmap SmallVideoTableCell::drawnImage(const QString& name) { return smallvideolistcell_local::drawImage(name); }
 
 }  // namespace orbui

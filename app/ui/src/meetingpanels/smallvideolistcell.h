@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -61,13 +62,19 @@ class SmallVideoTableCell : public QWidget {
   void showStaticImageByIsAudio(bool isAudio, bool isPhoneType, bool isAssStream);
   // The picture of the local stream (64 kbit/s, or the camera off: image).
   void showStaticImageByisCameraOff(bool isCameraOff, bool is64BitMeeting, const QPixmap& staticImage);
-  // The loading overlay while a stream's video has no frame yet; it goes at
-  // the first frame the row's tile shows.
+  // The loading overlay while a stream's video has no frame: none came yet,
+  // or its frames stopped (over the last picture); it goes at the next frame
+  // the row's tile shows.
   void showIsLoadingVideoView(bool show);
   // The mark stops animating and loses its image.
   void deallocGifView();
-  // The application image of that name (drawn when the resources lack it).
+  // The application image of that name: the table's, else the row's
+  // drawing (drawnImage); null for a name of neither.
   static QPixmap getImageByImageNamed(const QString& name);
+  // The pictures the row draws: the microphone marks and the pictures in
+  // place of a video (audio, telephone, sharing, the camera off).
+  static QStringList drawnImageNames();
+  static QPixmap drawnImage(const QString& name);
 
   // The row shows the local stream.
   bool isShowLocalData = false;

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "base/textlabel.h"
+#include "chat/chatimages.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
@@ -21,6 +22,7 @@
 #include "orb/meeting/rtcstreamrecords.h"
 #include "orb/modeldata.h"
 #include "orb/orbmodel.h"
+#include "video/staticpicture.h"
 
 namespace orbui {
 
@@ -72,15 +74,6 @@ QPushButton* flatButton(QWidget* parent, const char* name, const QString& access
 std::function<void()>& keepCameraHandler() {
   static std::function<void()> handler;
   return handler;
-}
-
-QPixmap staticPicture() {
-  const std::shared_ptr<const orb::Bytes> picture = orb::OrbModel::getStaticPicture();
-  QPixmap pixmap;
-  if (picture && !picture->empty()) {
-    pixmap.loadFromData(reinterpret_cast<const uchar*>(picture->data()), static_cast<uint>(picture->size()));
-  }
-  return pixmap;
 }
 
 QString localName(const orb::RtcStreamData* stream) {
@@ -149,6 +142,7 @@ SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   auto* topPageLayout = new QHBoxLayout(topPageControlView);
   topPageLayout->setContentsMargins(0, 0, 0, 0);
   topPageControlButton = flatButton(topPageControlView, "topPageControlButton", QStringLiteral("向上翻页"), 0);
+  setNamedImage(topPageControlButton, QStringLiteral("向上翻页-normal"));
   topPageLayout->addWidget(topPageControlButton, 0, Qt::AlignCenter);
 
   mySmallViewListScroll = new MySmallViewListScrollView(this);
@@ -164,6 +158,7 @@ SmallVideoListViewController::SmallVideoListViewController() : MeetingPanel() {
   auto* bottomPageLayout = new QHBoxLayout(bottomPageControlView);
   bottomPageLayout->setContentsMargins(0, 0, 0, 0);
   bottomPageControlButton = flatButton(bottomPageControlView, "bottomPageControlButton", QStringLiteral("向下翻页"), 1);
+  setNamedImage(bottomPageControlButton, QStringLiteral("向下翻页-normal"));
   bottomPageLayout->addWidget(bottomPageControlButton, 0, Qt::AlignCenter);
 
   layout->addWidget(topView);
@@ -363,7 +358,7 @@ void SmallVideoListViewController::fillRow(SmallVideoTableCell* cell, int64_t ro
   if (local) {
     cell->videoLoadingView->hide();
     cell->noStreamImageView->hide();
-    cell->showStaticImageByisCameraOff(detail->isStaticPicture(), is64BitRate_, smallvideolist_local::staticPicture());
+    cell->showStaticImageByisCameraOff(detail->isStaticPicture(), is64BitRate_, staticPicturePixmap());
     return;
   }
   meetingpresenters::VideoListRemoteFacts facts;

@@ -44,7 +44,7 @@ TemporaryMicrophoneViewController::TemporaryMicrophoneViewController() : Meeting
   temporaryMicrophoneImageView->setObjectName(QStringLiteral("temporaryMicrophoneImageView"));
   temporaryMicrophoneImageView->setProperty("imageName", QStringLiteral("临时麦克风"));
   temporaryMicrophoneImageView->setAccessibleName(QStringLiteral("麦克风"));
-  temporaryMicrophoneImageView->setPixmap(temporarymicrophone_local::drawTemporaryMicrophone());
+  temporaryMicrophoneImageView->setPixmap(drawnImage(QStringLiteral("临时麦克风")));
   temporaryMicrophoneImageView->setGeometry(30, 18, 40, 40);
   temporaryMicrophoneLabel = makeTextLabel(this);
   temporaryMicrophoneLabel->setObjectName(QStringLiteral("temporaryMicrophoneLabel"));
@@ -93,5 +93,11 @@ void TemporaryMicrophoneWindow::orderFront() {
 }
 
 int TemporaryMicrophoneWindow::windowLevel() const { return windowlevels::windowLevel(this); }
+
+QStringList TemporaryMicrophoneViewController::drawnImageNames() { return {QStringLiteral("临时麦克风")}; }
+
+QPixmap TemporaryMicrophoneViewController::drawnImage(const QString& name) {
+  return name == QStringLiteral("临时麦克风") ? temporarymicrophone_local::drawTemporaryMicrophone() : QPixmap();
+}
 
 }  // namespace orbui

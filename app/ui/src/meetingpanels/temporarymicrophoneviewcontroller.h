@@ -7,6 +7,10 @@
 // keyboard focus from the window the key went to: the key's release must
 // reach the same window as its press.
 
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
 #include "meetingpanels/meetingpanel.h"
 
 class QLabel;
@@ -20,6 +24,10 @@ class TemporaryMicrophoneViewController : public MeetingPanel {
 
  public:
   static constexpr int kIndicatorSide = 100;
+  // The indicator's picture ("临时麦克风"), drawn here; null for another
+  // name.
+  static QStringList drawnImageNames();
+  static QPixmap drawnImage(const QString& name);
 
   TemporaryMicrophoneViewController();
 

@@ -1,4 +1,5 @@
 #include "settings/audiosettingviewcontroller.h"
+#include "chat/chatimages.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include "base/ndcontrols.h"
 #include "base/textlabel.h"
+#include "meeting/devicecalls.h"
 #include "meeting/rtcdevices.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelhelpers.h"
@@ -68,6 +70,13 @@ RowWords rowWords(int32_t type) {
   return {"audioOutputDeviceNumber", "AudioOutputDevice", "displaySpeakerDevice"};
 }
 
+// Ends the device test of the type on the device thread (in order with the
+// other device calls; nobody waits for it).
+void stopTest(int32_t type) {
+  DeviceCalls::shared().run(std::string(),
+                            [type](mtrtcmphost::RtcDeviceApi& bridge) { (void)bridge.audioDeviceTestStop(type); });
+}
+
 }  // namespace audiosetting_local
 
 namespace audl = audiosetting_local;
@@ -111,7 +120,12 @@ void AudioSettingViewController::loadView() {
   auto arrow = [this](const char* name, int y) {
     QLabel* view = named(makeTextLabel(this), name);
     view->setGeometry(352, y, 10, 8);
+    // Drawn over the list's button: the clicks go to the button.
+    view->setScaledContents(true);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setAccessibleName(QStringLiteral("下拉"));
+    // The list's arrow from the start; the rows' device answers grey it.
+    setNamedImage(view, QString::fromUtf8(audl::kArrowNormal));
     return view;
   };
   auto checkButton = [this](const char* name, const QString& accessible, int y) {
@@ -227,7 +241,7 @@ void AudioSettingViewController::setDeviceRowPresent(int32_t type, bool present)
   popUp->setEnabled(present);
   check->setEnabled(present);
   slider->setEnabled(present);
-  arrow->setProperty("imageName", QString::fromUtf8(present ? audl::kArrowNormal : audl::kArrowDisabled));
+  setNamedImage(arrow, QString::fromUtf8(present ? audl::kArrowNormal : audl::kArrowDisabled));
 }
 
 void AudioSettingViewController::existAudioInputDevice() { setDeviceRowPresent(kInput, true); }
@@ -260,7 +274,6 @@ void AudioSettingViewController::fillDeviceRow(int32_t type) {
   mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
   QStringList& names = type == kInput ? audioInputDevicesArray_ : audioOutputDevicesArray_;
   QPushButton* check = type == kInput ? microphoneCheckButton : speakerCheckButton;
-  int& selected = type == kInput ? audioInputDeviceSelectedItemIndex_ : audioOutputDeviceSelectedItemIndex_;
 
   // a.
   const int n = bridge.audioDevicesNumber(type);
@@ -286,25 +299,27 @@ void AudioSettingViewController::fillDeviceRow(int32_t type) {
   if (i >= 0 && i < n) {
     // e.
     audl::audioLog(head + words.device + " index>=0&&index<" + words.number);
-    const bool ok = displayDevice(type, i, true);
-    audl::audioLog(head + words.device + " result = " + audl::num(ok ? 1 : 0));
-    if (ok) {
-      selected = i;
-    } else {
-      check->setEnabled(false);
-      audl::audioLog(head + words.display + " index:" + audl::num(i) + " failed");
-    }
+    displayDevice(type, i, true, [this, type, i, head, words](bool ok) {
+      audl::audioLog(head + words.device + " result = " + audl::num(ok ? 1 : 0));
+      if (ok) {
+        (type == kInput ? audioInputDeviceSelectedItemIndex_ : audioOutputDeviceSelectedItemIndex_) = i;
+      } else {
+        (type == kInput ? microphoneCheckButton : speakerCheckButton)->setEnabled(false);
+        audl::audioLog(head + words.display + " index:" + audl::num(i) + " failed");
+      }
+    });
   } else {
     // f.
     audl::audioLog(head + words.device + " others");
-    const bool ok = displayDevice(type, 0, true);
-    audl::audioLog(head + words.device + " others result = " + audl::num(ok ? 1 : 0));
-    if (ok) {
-      selected = 0;
-    } else {
-      check->setEnabled(false);
-      audl::audioLog(head + words.display + " 0 failed");
-    }
+    displayDevice(type, 0, true, [this, type, head, words](bool ok) {
+      audl::audioLog(head + words.device + " others result = " + audl::num(ok ? 1 : 0));
+      if (ok) {
+        (type == kInput ? audioInputDeviceSelectedItemIndex_ : audioOutputDeviceSelectedItemIndex_) = 0;
+      } else {
+        (type == kInput ? microphoneCheckButton : speakerCheckButton)->setEnabled(false);
+        audl::audioLog(head + words.display + " 0 failed");
+      }
+    });
   }
 }
 
@@ -322,70 +337,92 @@ void AudioSettingViewController::clearViewController() {
   audioInputDeviceSelectedItemIndex_ = -1;
   audioOutputDeviceSelectedItemIndex_ = -1;
   isInitAudioSetting_ = false;
+  ++clearings_;
   // 2.
   if (isAudioInputDeviceTest_) {
     isAudioInputDeviceTest_ = false;
-    rtcDevices().audioDeviceTestStop(kInput);
+    audl::stopTest(kInput);
     setCheckButtonOff(kInput);
   }
   if (isAudioOutputDeviceTest_) {
     isAudioOutputDeviceTest_ = false;
-    rtcDevices().audioDeviceTestStop(kOutput);
+    audl::stopTest(kOutput);
     setCheckButtonOff(kOutput);
   }
 }
 
 // ---- showing and applying a device
 
-bool AudioSettingViewController::displayMicrophoneDevice(int index, bool isChange) {
-  return displayDevice(kInput, index, isChange);
+void AudioSettingViewController::displayMicrophoneDevice(int index, bool isChange, std::function<void(bool)> done) {
+  displayDevice(kInput, index, isChange, std::move(done));
 }
 
-bool AudioSettingViewController::displaySpeakerDevice(int index, bool isChange) {
-  return displayDevice(kOutput, index, isChange);
+void AudioSettingViewController::displaySpeakerDevice(int index, bool isChange, std::function<void(bool)> done) {
+  displayDevice(kOutput, index, isChange, std::move(done));
 }
 
-bool AudioSettingViewController::displayDevice(int32_t type, int index, bool isChange) {
+void AudioSettingViewController::displayDevice(int32_t type, int index, bool isChange, std::function<void(bool)> done) {
   loadViewIfNeeded();
   const std::string head = audl::rowWords(type).display;
   const bool input = type == kInput;
   QComboBox* popUp = input ? microphoneDevicePopUpButton : speakerDevicePopUpButton;
-  MySliderCell* slider = input ? microphoneSlider : speakerSlider;
-  mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
   // 1.
   setPopUpItems(popUp, input ? audioInputDevicesArray_ : audioOutputDevicesArray_, index);
   audl::audioLog(head + " index = " + audl::num(index) + "  isChange = " + audl::num(isChange ? 1 : 0));
-  // 2.
-  if (isChange) {
-    const bool inMeeting = orb::OrbModel::getIsInMeeting();
-    const auto device = static_cast<int16_t>(index);
-    const bool applied = inMeeting ? bridge.changeAudioDevice(device, type) : bridge.setAudioDevice(device, type);
-    audl::audioLog(head + (inMeeting ? " IsInMeeting == YES result = " : " IsInMeeting == NO result = ") +
-                   audl::num(applied ? 1 : 0));
-    if (!applied) {
-      setSliderValue(slider, 0);
-      return false;
-    }
-  }
-  // 3.
-  uint32_t volume = 0;
-  const bool read = bridge.audioDeviceVolume(&volume, type);
-  audl::audioLog(head + " getDeviceVolume result = " + audl::num(read ? 1 : 0));
-  const int shown = read ? static_cast<int>(std::min<uint32_t>(volume, kVolumeMax)) : 0;
-  // 4.
-  if (input) {
-    setSliderValue(slider, shown);
-    audl::audioLog(head + " audioInputDeviceVolume = " + audl::num(shown));
-  } else if (read) {
-    setSliderValue(slider, shown);
-    slider->setEnabled(true);
-    audl::audioLog(head + " audioOutputDeviceVolume = " + audl::num(shown));
-  } else {
-    setSliderValue(slider, 0);
-    slider->setEnabled(false);
-  }
-  // 5.
-  return true;
+  // 2. and 3. on the device thread: the switch and the volume read wait on
+  // the bridge.
+  struct Answer {
+    bool applied = true;
+    bool read = false;
+    uint32_t volume = 0;
+  };
+  const bool inMeeting = orb::OrbModel::getIsInMeeting();
+  const auto device = static_cast<int16_t>(index);
+  const uint64_t generation = volumeGeneration_[input ? 0 : 1];
+  const uint64_t filling = clearings_;
+  DeviceCalls::shared().run<Answer>(
+      this, std::string(),
+      [isChange, inMeeting, device, type](mtrtcmphost::RtcDeviceApi& bridge) {
+        Answer answer;
+        if (isChange) {
+          answer.applied = inMeeting ? bridge.changeAudioDevice(device, type) : bridge.setAudioDevice(device, type);
+          if (!answer.applied) return answer;
+        }
+        answer.read = bridge.audioDeviceVolume(&answer.volume, type);
+        return answer;
+      },
+      [this, head, input, isChange, inMeeting, generation, filling, done = std::move(done)](Answer answer) {
+        // A page emptied since shows nothing of this answer.
+        if (filling != clearings_) return;
+        MySliderCell* slider = input ? microphoneSlider : speakerSlider;
+        // A slider step made meanwhile is newer than what the bridge read.
+        const bool keepSlider = generation != volumeGeneration_[input ? 0 : 1];
+        if (isChange) {
+          audl::audioLog(head + (inMeeting ? " IsInMeeting == YES result = " : " IsInMeeting == NO result = ") +
+                         audl::num(answer.applied ? 1 : 0));
+          if (!answer.applied) {
+            if (!keepSlider) setSliderValue(slider, 0);
+            if (done) done(false);
+            return;
+          }
+        }
+        audl::audioLog(head + " getDeviceVolume result = " + audl::num(answer.read ? 1 : 0));
+        const int shown = answer.read ? static_cast<int>(std::min<uint32_t>(answer.volume, kVolumeMax)) : 0;
+        // 4.
+        if (input) {
+          if (!keepSlider) setSliderValue(slider, shown);
+          audl::audioLog(head + " audioInputDeviceVolume = " + audl::num(shown));
+        } else if (answer.read) {
+          if (!keepSlider) setSliderValue(slider, shown);
+          slider->setEnabled(true);
+          audl::audioLog(head + " audioOutputDeviceVolume = " + audl::num(shown));
+        } else {
+          setSliderValue(slider, 0);
+          slider->setEnabled(false);
+        }
+        // 5.
+        if (done) done(true);
+      });
 }
 
 // ---- the pop-ups
@@ -402,14 +439,16 @@ void AudioSettingViewController::microphoneDevicePopUpButtonClicked(int index) {
                  " _audioInputDeviceSelectedItemIndex = " + audl::num(audioInputDeviceSelectedItemIndex_));
   if (index == audioInputDeviceSelectedItemIndex_) return;
   // 4.
-  const bool ok = displayMicrophoneDevice(index, true);
-  audl::audioLog("microphoneDevicePopUpButtonClicked result = " + audl::num(ok ? 1 : 0));
-  if (ok) {
-    audioInputDeviceSelectedItemIndex_ = index;
-  } else {
-    audl::audioLog("microphoneDevicePopUpButtonClicked displayMicrophoneDevice index:" + audl::num(index) + " failed");
-    microphoneCheckButton->setEnabled(false);
-  }
+  displayMicrophoneDevice(index, true, [this, index](bool ok) {
+    audl::audioLog("microphoneDevicePopUpButtonClicked result = " + audl::num(ok ? 1 : 0));
+    if (ok) {
+      audioInputDeviceSelectedItemIndex_ = index;
+    } else {
+      audl::audioLog("microphoneDevicePopUpButtonClicked displayMicrophoneDevice index:" + audl::num(index) +
+                     " failed");
+      microphoneCheckButton->setEnabled(false);
+    }
+  });
 }
 
 void AudioSettingViewController::speakerDevicePopUpButtonClicked(int index) {
@@ -424,14 +463,15 @@ void AudioSettingViewController::speakerDevicePopUpButtonClicked(int index) {
                  " _audioOutputDeviceSelectedItemIndex = " + audl::num(audioOutputDeviceSelectedItemIndex_));
   if (index == audioOutputDeviceSelectedItemIndex_) return;
   // 4.
-  const bool ok = displaySpeakerDevice(index, true);
-  audl::audioLog("speakerDevicePopUpButtonClicked result = " + audl::num(ok ? 1 : 0));
-  if (ok) {
-    audioOutputDeviceSelectedItemIndex_ = index;
-  } else {
-    audl::audioLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:" + audl::num(index) + " failed");
-    speakerCheckButton->setEnabled(false);
-  }
+  displaySpeakerDevice(index, true, [this, index](bool ok) {
+    audl::audioLog("speakerDevicePopUpButtonClicked result = " + audl::num(ok ? 1 : 0));
+    if (ok) {
+      audioOutputDeviceSelectedItemIndex_ = index;
+    } else {
+      audl::audioLog("speakerDevicePopUpButtonClicked displaySpeakerDevice index:" + audl::num(index) + " failed");
+      speakerCheckButton->setEnabled(false);
+    }
+  });
 }
 
 // ---- the volumes
@@ -439,15 +479,29 @@ void AudioSettingViewController::speakerDevicePopUpButtonClicked(int index) {
 void AudioSettingViewController::microphoneSliderAction() {
   const int value = microphoneSlider->value();
   audl::audioLog("麦克风音量 = " + audl::num(value));
-  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), kInput);
-  audl::audioLog(ok ? "麦克风音量设置成功" : "麦克风音量设置失败");
+  sendVolume(kInput, value);
 }
 
 void AudioSettingViewController::speakerSliderAction() {
   const int value = speakerSlider->value();
   audl::audioLog("扬声器音量 = " + audl::num(value));
-  const bool ok = rtcDevices().setAudioDeviceVolume(static_cast<uint32_t>(value), kOutput);
-  audl::audioLog(ok ? "扬声器音量设置成功" : "扬声器音量设置失败");
+  sendVolume(kOutput, value);
+}
+
+void AudioSettingViewController::sendVolume(int32_t type, int value) {
+  // The bridge takes the latest step: a step not sent yet is replaced.
+  ++volumeGeneration_[type == kInput ? 0 : 1];
+  const auto volume = static_cast<uint32_t>(std::clamp(value, 0, static_cast<int>(kVolumeMax)));
+  DeviceCalls::shared().run<bool>(
+      this, type == kInput ? "volume 0" : "volume 1",
+      [volume, type](mtrtcmphost::RtcDeviceApi& bridge) { return bridge.setAudioDeviceVolume(volume, type); },
+      [type](bool ok) {
+        if (type == kInput) {
+          audl::audioLog(ok ? "麦克风音量设置成功" : "麦克风音量设置失败");
+        } else {
+          audl::audioLog(ok ? "扬声器音量设置成功" : "扬声器音量设置失败");
+        }
+      });
 }
 
 // ---- the tests
@@ -456,11 +510,13 @@ void AudioSettingViewController::microphoneCheckButtonClicked() {
   if (microphoneCheckButton->isChecked()) {
     stopAudioOutputDeviceTest();
     setMicrophoneCheckButtonWithTitle(QString::fromUtf8(audl::kStopTitle));
-    rtcDevices().audioDeviceTestStart(kInput, std::string());
+    DeviceCalls::shared().run(std::string(), [](mtrtcmphost::RtcDeviceApi& bridge) {
+      (void)bridge.audioDeviceTestStart(kInput, std::string());
+    });
     isAudioInputDeviceTest_ = true;
   } else {
     setMicrophoneCheckButtonWithTitle(QString::fromUtf8(audl::kCheckTitle));
-    rtcDevices().audioDeviceTestStop(kInput);
+    audl::stopTest(kInput);
     setLevelWidth(kInput, 0);
     isAudioInputDeviceTest_ = false;
   }
@@ -469,14 +525,20 @@ void AudioSettingViewController::microphoneCheckButtonClicked() {
 void AudioSettingViewController::loudspeakerCheckButtonClicked() {
   if (!speakerCheckButton->isChecked()) {
     setSpeakerCheckButtonWithTitle(QString::fromUtf8(audl::kCheckTitle));
-    rtcDevices().audioDeviceTestStop(kOutput);
+    audl::stopTest(kOutput);
     setLevelWidth(kOutput, 0);
     isAudioOutputDeviceTest_ = false;
   } else {
     stopAudioInputDeviceTest();
     setSpeakerCheckButtonWithTitle(QString::fromUtf8(audl::kStopTitle));
-    if (!rtcDevices().audioDeviceTestStart(kOutput, audioTestSoundPath().toStdString()))
-      audl::audioLog("扬声器检测失败");
+    DeviceCalls::shared().run<bool>(
+        this, std::string(),
+        [sound = audioTestSoundPath().toStdString()](mtrtcmphost::RtcDeviceApi& bridge) {
+          return bridge.audioDeviceTestStart(kOutput, sound);
+        },
+        [](bool ok) {
+          if (!ok) audl::audioLog("扬声器检测失败");
+        });
     // A failed start counts as a running test: the next press stops it.
     isAudioOutputDeviceTest_ = true;
   }
@@ -500,7 +562,7 @@ void AudioSettingViewController::stopAudioInputDeviceTest() {
   if (!isAudioInputDeviceTest_) return;
   audl::audioLog("stopAudioInputDeviceTest isAudioInputDeviceTest == YES");
   // 3.
-  rtcDevices().audioDeviceTestStop(kInput);
+  audl::stopTest(kInput);
   isAudioInputDeviceTest_ = false;
   // 4.
   setCheckButtonOff(kInput);
@@ -508,7 +570,7 @@ void AudioSettingViewController::stopAudioInputDeviceTest() {
 
 void AudioSettingViewController::stopAudioOutputDeviceTest() {
   if (!isAudioOutputDeviceTest_) return;
-  rtcDevices().audioDeviceTestStop(kOutput);
+  audl::stopTest(kOutput);
   isAudioOutputDeviceTest_ = false;
   setCheckButtonOff(kOutput);
 }

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 #include "base/orbviewcontroller.h"
 #include "mtrtcmphost/rtcdevices_api.h"
@@ -61,9 +62,11 @@ class AudioSettingViewController : public OrbMacViewController, public mtrtcmpho
   void stopAudioOutputDeviceTest();
 
   // Shows device `index` in its pop-up and, when isChange, makes it the
-  // bridge's device; false when the bridge refused it (slider at 0).
-  bool displayMicrophoneDevice(int index, bool isChange);
-  bool displaySpeakerDevice(int index, bool isChange);
+  // bridge's device; done(false) when the bridge refused it (slider at 0).
+  // The bridge's calls run off the main thread; `done` runs on the main
+  // thread with their answer.
+  void displayMicrophoneDevice(int index, bool isChange, std::function<void(bool)> done = {});
+  void displaySpeakerDevice(int index, bool isChange, std::function<void(bool)> done = {});
 
   // The two looks of each device row.
   void existAudioInputDevice();
@@ -111,7 +114,9 @@ class AudioSettingViewController : public OrbMacViewController, public mtrtcmpho
   void initBaseView();
   // Fills the row of one type (steps a to f of the filling).
   void fillDeviceRow(int32_t type);
-  bool displayDevice(int32_t type, int index, bool isChange);
+  void displayDevice(int32_t type, int index, bool isChange, std::function<void(bool)> done);
+  // The slider's volume to the bridge (the latest step wins).
+  void sendVolume(int32_t type, int value);
   void setDeviceRowPresent(int32_t type, bool present);
   void setLevelWidth(int32_t type, double width);
   void setCheckButtonOff(int32_t type);
@@ -148,6 +153,11 @@ class AudioSettingViewController : public OrbMacViewController, public mtrtcmpho
   bool isInitAudioSetting_ = false;
   bool isAudioInputDeviceTest_ = false;
   bool isAudioOutputDeviceTest_ = false;
+  // Counts the volumes sent per type: a volume read answered after a
+  // slider step does not move the slider back.
+  uint64_t volumeGeneration_[2] = {0, 0};
+  // Counts the emptyings: a device answer asked before one is dropped.
+  uint64_t clearings_ = 0;
   double microphoneImageWidthConstraint_ = 0;
   double speakerImageWidthConstraint_ = 0;
   // The page as the bridge's threads hold it (made on the main thread).

@@ -32,9 +32,16 @@ constexpr const char* kOnImage = "勾选框_已勾选";
 constexpr const char* kOffImage = "勾选框_未勾选";
 constexpr const char* kNoSize = "0 MB";
 
-// nftw keeps no user pointer: the walk's sum and rule live here, on the
-// main thread only.
-int64_t g_walkSum = 0;
+// nftw keeps no user pointer: the walk's sum lives here, one per thread.
+thread_local int64_t g_walkSum = 0;
+
+// The page's worker: walks and clean-ups in the order asked, off the
+// window's thread.
+const std::shared_ptr<mtc::platform::DispatchQueue>& folderQueue() {
+  static const std::shared_ptr<mtc::platform::DispatchQueue> queue =
+      mtc::platform::DispatchQueue::serial("orb.settings.folders");
+  return queue;
+}
 
 int addItemSize(const char* /*path*/, const struct stat* info, int flag, struct FTW* where) {
   if (where->level == 0) return 0;  // the folder itself
@@ -159,10 +166,30 @@ void GeneralSettingViewController::viewWillAppear() {
   loadViewIfNeeded();
   // 1.
   setSwitchImages();
-  // 2.
+  // 2. The folders' sizes come back from the walk.
+  logsSize_ = 0;
+  picturesSize_ = 0;
+  walkFolderSizes();
   setFileSizeViewWithChatRecordSize(0);
   // 3. The chat texts' size comes back through the block.
   settingModel->getChatRecordSize();
+}
+
+void GeneralSettingViewController::walkFolderSizes() {
+  const uint64_t walk = ++walk_;
+  QPointer<GeneralSettingViewController> weak(this);
+  l_gsvc::folderQueue()->async([weak, walk, logs = logFolderPath(), p2p = p2pChatPicturesPath(),
+                                 rooms = chatroomPicturesPath()] {
+    const int64_t logsSize = getFolderSizeAtPath(logs);
+    const int64_t picturesSize = getFolderSizeAtPath(p2p) + getFolderSizeAtPath(rooms);
+    mtc::platform::MainQueue::async([weak, walk, logsSize, picturesSize] {
+      if (!weak || walk != weak->walk_) return;
+      // A figure counted before its folder was cleaned is not shown.
+      if (walk > weak->logsCleanedAt_) weak->logsSize_ = logsSize;
+      if (walk > weak->picturesCleanedAt_) weak->picturesSize_ = picturesSize;
+      weak->showSizes();
+    });
+  });
 }
 
 void GeneralSettingViewController::setSwitchImages() {
@@ -188,9 +215,15 @@ std::string GeneralSettingViewController::chatroomPicturesPath() {
 }
 
 void GeneralSettingViewController::setFileSizeViewWithChatRecordSize(int64_t chatRecordSize) {
+  chatRecordSize_ = chatRecordSize;
+  showSizes();
+}
+
+void GeneralSettingViewController::showSizes() {
   // 1.
-  const int64_t logs = getFolderSizeAtPath(logFolderPath());
-  const int64_t pictures = getFolderSizeAtPath(p2pChatPicturesPath()) + getFolderSizeAtPath(chatroomPicturesPath());
+  const int64_t chatRecordSize = chatRecordSize_;
+  const int64_t logs = logsSize_;
+  const int64_t pictures = picturesSize_;
   // 2.
   logFileStorageLabel->setText(sizeOfFile(logs));
   chatRecordStorageLabel->setText(sizeOfFile(chatRecordSize + pictures));
@@ -269,9 +302,14 @@ void GeneralSettingViewController::chatRecordClearButtonClicked() {
   alert->initWithAlertTitleString(QStringLiteral("您确定要清理全部聊天记录吗？"), QStringLiteral("确定"),
                                   QStringLiteral("取消"), [weak, p2p, chatroom] {
                                     if (!weak) return;
-                                    // 3.
-                                    clearFolderWithPath(p2p);
-                                    clearFolderWithPath(chatroom);
+                                    // 3. The pictures go on the worker (a walk asked after waits for it).
+                                    l_gsvc::folderQueue()->async([p2p, chatroom] {
+                                      clearFolderWithPath(p2p);
+                                      clearFolderWithPath(chatroom);
+                                    });
+                                    weak->picturesCleanedAt_ = weak->walk_;
+                                    weak->chatRecordSize_ = 0;
+                                    weak->picturesSize_ = 0;
                                     weak->settingModel->clearAllChatRecord();
                                     weak->chatRecordStorageLabel->setText(sizeOfFile(0));
                                     weak->totalStorageLabel->setText(
@@ -287,12 +325,20 @@ void GeneralSettingViewController::logFileClearButtonClicked() {
   alert->initWithAlertTitleString(QStringLiteral("您确定要清理全部日志文件吗？"), QStringLiteral("确定"),
                                   QStringLiteral("取消"), [weak] {
                                     if (!weak) return;
-                                    const std::string logs = logFolderPath();
-                                    clearLogFolderWithPath(logs);
-                                    weak->logFileStorageLabel->setText(sizeOfFile(getFolderSizeAtPath(logs)));
-                                    weak->totalStorageLabel->setText(
-                                        l_gsvc::totalText(weak->chatRecordStorageLabel->text(), false));
-                                    weak->clearLogfileButton->setEnabled(false);
+                                    // Emptied and measured again on the worker.
+                                    weak->logsCleanedAt_ = weak->walk_;
+                                    l_gsvc::folderQueue()->async([weak, logs = logFolderPath()] {
+                                      clearLogFolderWithPath(logs);
+                                      const int64_t left = getFolderSizeAtPath(logs);
+                                      mtc::platform::MainQueue::async([weak, left] {
+                                        if (!weak) return;
+                                        weak->logsSize_ = left;
+                                        weak->logFileStorageLabel->setText(sizeOfFile(left));
+                                        weak->totalStorageLabel->setText(
+                                            l_gsvc::totalText(weak->chatRecordStorageLabel->text(), false));
+                                        weak->clearLogfileButton->setEnabled(false);
+                                      });
+                                    });
                                   });
 }
 

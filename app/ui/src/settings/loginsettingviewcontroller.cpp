@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "chat/chatimages.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -88,9 +89,8 @@ void LoginSettingViewController::loadView() {
   messageView->setStyleSheet(QStringLiteral("#messageView { background-color: rgba(0, 0, 0, 178); border-radius: 5px; }"));
   messageImageView = named(makeTextLabel(messageView), "messageImageView");
   messageImageView->setAccessibleName(QStringLiteral("警告"));
-  messageImageView->setProperty("imageName", QStringLiteral("警告"));
   messageImageView->setFixedSize(16, 16);
-  messageImageView->setStyleSheet(QStringLiteral("background-color: rgb(255, 170, 0); border-radius: 8px;"));
+  setNamedImage(messageImageView, QStringLiteral("警告"));
   messageLabel = named(makeTextLabel(messageView), "messageLabel");
   messageLabel->setAlignment(Qt::AlignCenter);
   messageLabel->setStyleSheet(QStringLiteral("color: white;"));

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QPointer>
 
+#include "chat/chatimages.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/modelhelpers.h"
 #include "orb/settings/settingmodel.h"
@@ -33,7 +34,7 @@ void SafetySettingViewController::loadView() {
   setPalette(palette);
   telnetButton = named(new QCheckBox(QStringLiteral("开启远程调试"), this), "telnetButton");
   telnetButton->setGeometry(40, 40, 240, 24);
-  telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kUntickedImage));
+  setCheckBoxImages(telnetButton, QString::fromUtf8(l_sfvc::kTickedImage), QString::fromUtf8(l_sfvc::kUntickedImage));
   connect(telnetButton, &QCheckBox::clicked, this, [this] { remoteDebugButtonClicked(); });
 }
 
@@ -52,7 +53,7 @@ void SafetySettingViewController::viewWillAppear() {
   // The switch as the stack holds it now.
   const bool on = safetySettingModel->getUseTelnetDebug();
   telnetButton->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  telnetButton->setProperty("imageName", QString::fromUtf8(on ? l_sfvc::kTickedImage : l_sfvc::kUntickedImage));
+  showCheckBoxImage(telnetButton, on);
 }
 
 void SafetySettingViewController::remoteDebugButtonClicked() {
@@ -72,11 +73,11 @@ void SafetySettingViewController::showTelnetState(bool enabled) {
   if (!enabled) {
     orb::ConsoleLog("telnet关闭");
     telnetButton->setCheckState(Qt::Unchecked);
-    telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kUntickedImage));
+    showCheckBoxImage(telnetButton, false);
   } else {
     orb::ConsoleLog("telnet开启");
     telnetButton->setCheckState(Qt::Checked);
-    telnetButton->setProperty("imageName", QString::fromUtf8(l_sfvc::kTickedImage));
+    showCheckBoxImage(telnetButton, true);
   }
 }
 

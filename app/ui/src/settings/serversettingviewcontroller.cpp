@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "chat/chatimages.h"
 #include "orb/configfile.h"
 #include "orb/logindata.h"
 #include "orb/modelhelpers.h"
@@ -127,7 +128,7 @@ void ServerSettingViewController::viewWillAppear() {
 }
 
 void ServerSettingViewController::setRadio(QPushButton* button, bool selected) {
-  button->setProperty("imageName", QString::fromUtf8(selected ? l_ssvc::kSelectedRadio : l_ssvc::kUnselectedRadio));
+  setNamedImage(button, QString::fromUtf8(selected ? l_ssvc::kSelectedRadio : l_ssvc::kUnselectedRadio));
   button->setChecked(selected);
 }
 

@@ -17,6 +17,7 @@
 #include "chat/chatimages.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
+#include "meeting/devicecalls.h"
 #include "meeting/rtcdevices.h"
 #include "mtrtcmphost/rtcdevices_api.h"
 #include "orb/configfile.h"
@@ -203,19 +204,18 @@ void VideoSettingViewController::initVideoSettingViewController() {
     // name is not listed: the items after it stand one place earlier).
     const auto listed = std::find(cameraIndexes_.begin(), cameraIndexes_.end(), bridge.cameraCapturerDeviceIndex());
     const int index = listed == cameraIndexes_.end() ? -1 : static_cast<int>(listed - cameraIndexes_.begin());
-    if (index >= 0 && index < devicesArray_.size()) {
-      if (showCameraPreview(index, false)) {
-        cameraPopUpButton_->setCurrentIndex(index);
-        selectedItemIndex_ = index;
+    const bool inList = index >= 0 && index < devicesArray_.size();
+    const int shown = inList ? index : 0;
+    (void)showCameraPreview(shown, !inList, [this, shown, inList](bool ok) {
+      if (ok) {
+        cameraPopUpButton_->setCurrentIndex(shown);
+        selectedItemIndex_ = shown;
+      } else if (inList) {
+        l::videoLog("initVideoSettingViewController showCameraPreview index:" + std::to_string(shown) + " failed");
       } else {
-        l::videoLog("initVideoSettingViewController showCameraPreview index:" + std::to_string(index) + " failed");
+        l::videoLog("initVideoSettingViewController showCameraPreview 0 failed");
       }
-    } else if (showCameraPreview(0, true)) {
-      cameraPopUpButton_->setCurrentIndex(0);
-      selectedItemIndex_ = 0;
-    } else {
-      l::videoLog("initVideoSettingViewController showCameraPreview 0 failed");
-    }
+    });
   }
   isInitVideoSetting_ = true;
 }
@@ -228,8 +228,7 @@ void VideoSettingViewController::clearViewController() {
   cameraIndexes_.clear();
   dropPreviewLayer();
   checkDeviceTimer_.reset();
-  mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
-  if (bridge.isSettingCameraCapturerRunning()) bridge.stopSettingCameraCapturerDevice();
+  stopSettingCamera();
   selectedItemIndex_ = -1;
   isInitVideoSetting_ = false;
   // The page stays where the settings window put it: the window shows and
@@ -262,39 +261,69 @@ void VideoSettingViewController::dropPreviewLayer() {
   tile->deleteLater();
 }
 
-bool VideoSettingViewController::showCameraPreview(int index, bool isChange) {
+bool VideoSettingViewController::showCameraPreview(int index, bool isChange, std::function<void(bool)> done) {
   loadViewIfNeeded();
   if (parentWidget() == nullptr) {
     l::videoLog("VideoSettingView showCameraPreview");
+    if (done) done(false);
     return false;
   }
-  if (index < 0 || index >= devicesArray_.size()) return true;
-  dropPreviewLayer();
-  mtrtcmphost::RtcDeviceApi& bridge = rtcDevices();
-  if (isChange) {
-    const int camera =
-        index < static_cast<int>(cameraIndexes_.size()) ? cameraIndexes_[static_cast<size_t>(index)] : index;
-    if (!bridge.setCameraCapturerDevice(static_cast<int16_t>(camera))) return false;
-    l::videoLog("VideoSettingView startCameraCapturerDevice isChange = yes");
-    bridge.restartCameraCapturerDevice();
-    // A restart starts again only the capturers that ran: a camera chosen
-    // before the settings camera started (a stored index out of the list)
-    // gets it started here, else the page would show no preview.
-    if (!bridge.isSettingCameraCapturerRunning()) (void)bridge.startSettingCameraCapturerDevice();
-  } else if (!bridge.isSettingCameraCapturerRunning()) {
-    l::videoLog("VideoSettingView startCameraCapturerDevice isChange = no");
-    (void)bridge.startSettingCameraCapturerDevice();
+  if (index < 0 || index >= devicesArray_.size()) {
+    if (done) done(true);
+    return true;
   }
-  const mtrtcmphost::RtcTrackPtr track = bridge.settingCameraCapturerPreviewTrack();
-  if (!track) return false;
-  previewLayer_ = new VideoTile(frameSource_, videoView_);
-  previewLayer_->setObjectName(QStringLiteral("previewLayer"));
-  previewLayer_->setMemberName(QStringLiteral("视频预览"));
-  connect(previewLayer_, &VideoTile::frameShown, this, [this] { layoutPreview(); });
-  previewLayer_->setGeometry(videoView_->rect());
-  previewLayer_->show();
-  previewLayer_->attach(track);
+  dropPreviewLayer();
+  const int camera = index < static_cast<int>(cameraIndexes_.size()) ? cameraIndexes_[static_cast<size_t>(index)] : index;
+  if (!isChange) l::videoLog("VideoSettingView startCameraCapturerDevice isChange = no");
+  // The camera switch and the settings camera's start wait on the bridge:
+  // they run on the device thread, and the preview is made once they answered.
+  const uint64_t generation = ++previewGeneration_;
+  DeviceCalls::shared().run<int>(
+      this, std::string(),
+      [isChange, camera](mtrtcmphost::RtcDeviceApi& bridge) {
+        if (isChange) {
+          if (!bridge.setCameraCapturerDevice(static_cast<int16_t>(camera))) return 0;
+          bridge.restartCameraCapturerDevice();
+          // A restart starts again only the capturers that ran: a camera
+          // chosen before the settings camera started (a stored index out of
+          // the list) gets it started here, else the page would show no
+          // preview.
+          if (!bridge.isSettingCameraCapturerRunning()) (void)bridge.startSettingCameraCapturerDevice();
+          return 2;
+        }
+        if (!bridge.isSettingCameraCapturerRunning()) (void)bridge.startSettingCameraCapturerDevice();
+        return 1;
+      },
+      [this, generation, done = std::move(done)](int answer) {
+        if (answer == 2) l::videoLog("VideoSettingView startCameraCapturerDevice isChange = yes");
+        // A page emptied (or another preview asked for) meanwhile shows
+        // nothing of this answer and reports nothing: the later one does.
+        if (generation != previewGeneration_ || !isInitVideoSetting_) return;
+        const mtrtcmphost::RtcTrackPtr track =
+            answer != 0 ? rtcDevices().settingCameraCapturerPreviewTrack() : nullptr;
+        if (!track) {
+          if (done) done(false);
+          return;
+        }
+        dropPreviewLayer();
+        previewLayer_ = new VideoTile(frameSource_, videoView_);
+        previewLayer_->setObjectName(QStringLiteral("previewLayer"));
+        previewLayer_->setMemberName(QStringLiteral("视频预览"));
+        connect(previewLayer_, &VideoTile::frameShown, this, [this] { layoutPreview(); });
+        previewLayer_->setGeometry(videoView_->rect());
+        previewLayer_->show();
+        previewLayer_->attach(track);
+        if (done) done(true);
+      });
   return true;
+}
+
+void VideoSettingViewController::stopSettingCamera() {
+  ++previewGeneration_;
+  // Asked on the device thread, after any start asked before it.
+  DeviceCalls::shared().run(std::string(), [](mtrtcmphost::RtcDeviceApi& bridge) {
+    if (bridge.isSettingCameraCapturerRunning()) bridge.stopSettingCameraCapturerDevice();
+  });
 }
 
 // The preview fills the area with its aspect kept: the tile is the frame's
@@ -323,7 +352,7 @@ void VideoSettingViewController::checkDeviceAction() {
     return;
   }
   if (!isInitVideoSetting_) return;  // already emptied: nothing more to stop
-  bridge.stopSettingCameraCapturerDevice();
+  stopSettingCamera();
   dropPreviewLayer();
   devicesArray_ = QStringList{QString::fromUtf8(l::kNoDevice)};
   cameraIndexes_.clear();
@@ -338,11 +367,13 @@ void VideoSettingViewController::checkDeviceAction() {
 void VideoSettingViewController::cameraPopUpButtonClicked(int index) {
   l::videoLog("selectedItem.title = " + cameraPopUpButton_->itemText(index).toStdString());
   if (index == selectedItemIndex_) return;
-  if (showCameraPreview(index, true)) {
-    selectedItemIndex_ = index;
-  } else {
-    l::videoLog("cameraPopUpButtonClicked showCameraPreview index:" + std::to_string(index) + " failed");
-  }
+  (void)showCameraPreview(index, true, [this, index](bool ok) {
+    if (ok) {
+      selectedItemIndex_ = index;
+    } else {
+      l::videoLog("cameraPopUpButtonClicked showCameraPreview index:" + std::to_string(index) + " failed");
+    }
+  });
 }
 
 void VideoSettingViewController::mirrorButtonClicked() {

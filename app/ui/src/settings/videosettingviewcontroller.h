@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,9 +50,10 @@ class VideoSettingViewController : public OrbMacViewController {
   void freshUIByLanguage() override;
 
   // Shows camera `index`'s preview (changing the bridge's camera first when
-  // isChange); false when the page is in no window, the bridge refused the
-  // camera or no preview came.
-  bool showCameraPreview(int index, bool isChange);
+  // isChange). The bridge's calls run off the main thread: false at once
+  // when the page is in no window (nothing is asked); done(false) on the
+  // main thread when the bridge refused the camera or no preview came.
+  bool showCameraPreview(int index, bool isChange, std::function<void(bool)> done = {});
   // The two looks of the camera chooser.
   void existCameraDevice();
   void noCameraDevice();
@@ -94,6 +96,8 @@ class VideoSettingViewController : public OrbMacViewController {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Stops the settings camera (on the device thread, after any start).
+  void stopSettingCamera();
   void viewDidAppear();
   void applyMirrorImage();
   void dropPreviewLayer();
@@ -116,6 +120,9 @@ class VideoSettingViewController : public OrbMacViewController {
   std::shared_ptr<TileFrameSource> frameSource_;
   int selectedItemIndex_ = -1;
   bool isInitVideoSetting_ = false;
+  // Counts the previews asked for and the stops: an answer of an older one
+  // shows nothing.
+  uint64_t previewGeneration_ = 0;
   bool isMirrored_ = false;
   std::unique_ptr<UiTimer> checkDeviceTimer_;
 };

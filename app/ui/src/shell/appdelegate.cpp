@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -256,11 +257,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   setModelCallback();
   readVersion();
 
-  // 5. The windows; the login window is the first the user sees.
+  // 5. The windows; the login window is the first the user sees, the
+  // others follow it.
   ports_->initWindow();
-  for (QWidget* window : ports_->menuWindows()) {
-    if (window != nullptr) (void)makeAppMenu(window);
-  }
+  addAppMenus();
   // Until the stack runs the login window waits, greyed.
   ports_->setLoginWindowEnabled(false);
   if (const demo::DemoLogin* login = demo::loginFields()) demoLogin_.emplace(login->user, login->password);
@@ -276,8 +276,25 @@ void AppDelegate::applicationDidFinishLaunching() {
     (void)watchScreenSaverForMeetings(this);
   }
 
-  // 6. The start; launch does not wait for it.
-  startServiceAndAutoLogin();
+  // 6. The start, once the windows are made; launch does not wait for it.
+  // It is under way from here: a stop meanwhile follows it.
+  starting_ = true;
+  std::weak_ptr<char> alive = liveness_;
+  ports_->whenWindowsMade([this, alive] {
+    if (alive.lock() == nullptr) return;
+    addAppMenus();
+    startServiceAndAutoLogin();
+  });
+}
+
+void AppDelegate::addAppMenus() {
+  for (QWidget* window : ports_->menuWindows()) {
+    if (window == nullptr) continue;
+    const bool carriesOurs = std::any_of(menus_.begin(), menus_.end(), [window](const QPointer<QMenuBar>& bar) {
+      return bar != nullptr && bar->parentWidget() == window;
+    });
+    if (!carriesOurs) (void)makeAppMenu(window);
+  }
 }
 
 void AppDelegate::setModelCallback() { ShellLog("AppDelegate:setModelCallback"); }

@@ -60,10 +60,17 @@ class WatchedServiceHost;
 class ShellPorts {
  public:
   virtual ~ShellPorts() = default;
-  // initWindow: the windows of this build, in their order; the login window
-  // centred and shown.
+  // initWindow: the login window centred and shown; the other windows of
+  // this build follow (made when first asked for, else in their order once
+  // the login window is on screen).
   virtual void initWindow() = 0;
-  // The top-level windows that carry the application menu (login, main).
+  // `then` runs on the main thread once every window of the launch is made
+  // (at once when they all are). The launch starts the stack from here, so
+  // every window and page that listens to the models is there before the
+  // stack can say anything.
+  virtual void whenWindowsMade(std::function<void()> then) { then(); }
+  // The top-level windows made so far that carry the application menu
+  // (login, main).
   virtual std::vector<QWidget*> menuWindows() = 0;
   // Key and front.
   virtual void showLoginWindow() = 0;
@@ -203,6 +210,8 @@ class AppDelegate : public QObject {
  private:
   void readVersion();
   void setModelCallback();
+  // The application menu on each menu window made so far that has none yet.
+  void addAppMenus();
   void startServiceAndAutoLogin();
   void afterServiceStart(std::optional<std::string> failure);
   void failStart(const std::string& step);

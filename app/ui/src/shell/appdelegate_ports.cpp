@@ -6,6 +6,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "base/ndcustomtextfield.h"
 #include "base/ndshowmessagewindowcontroller.h"
@@ -62,28 +68,121 @@ void ToFront(QWidget* window) {
   window->activateWindow();
 }
 
+template <class W>
+void MakeWindow() {
+  (void)Window<W>();
+}
+
+// The windows of the launch after the login window, in their order: the
+// main window, the meeting, the outgoing call, the message window, the
+// new-message popup, the contact picker's window and the screenshot overlay
+// (hidden until used). Each is made once the login window has painted, one
+// per pass of the event loop, so the login window is on screen first and
+// its events are handled between them; a window asked for earlier is made
+// then (Window<T>() makes it) and skipped here.
+class LaterWindows : public QObject {
+ public:
+  // Without a paint of the login window (mapped but covered, so never
+  // exposed) the windows come after this long anyway: a painted window
+  // paints within milliseconds of its map.
+  static constexpr int kUnpaintedLoginMs = 300;
+
+  explicit LaterWindows(QWidget* login) : login_(login) {
+    login->installEventFilter(this);
+    unpainted_.setSingleShot(true);
+    connect(&unpainted_, &QTimer::timeout, this, [this] { begin(); });
+    unpainted_.start(kUnpaintedLoginMs);
+  }
+  ~LaterWindows() override { *alive_ = false; }
+
+  void whenMade(std::function<void()> then) {
+    if (next_ >= std::size(kSteps)) {
+      then();
+      return;
+    }
+    waiting_.push_back(std::move(then));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // After this paint the login window's picture goes to the screen; the
+    // windows come on the next pass.
+    if (watched == login_ && event->type() == QEvent::Paint) scheduleBegin();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr void (*kSteps[])() = {
+      &MakeWindow<MasterWindowController>,          &MakeWindow<MeetingWindowController>,
+      &MakeWindow<MeetingCallingWidonwController>,  &MakeWindow<NDShowMessageWindowController>,
+      &MakeWindow<ChatMessageAlertWindowController>, &MakeWindow<SelectContactWindowController>,
+      &MakeWindow<ScreenCaptureWindowController>,
+  };
+
+  void scheduleBegin() {
+    if (beginScheduled_) return;
+    beginScheduled_ = true;
+    schedule([this] { begin(); });
+  }
+  void begin() {
+    if (begun_) return;
+    begun_ = true;
+    unpainted_.stop();
+    if (login_ != nullptr) login_->removeEventFilter(this);
+    step();
+  }
+  void step() {
+    if (next_ < std::size(kSteps)) {
+      kSteps[next_++]();
+      if (next_ < std::size(kSteps)) {
+        schedule([this] { step(); });
+        return;
+      }
+    }
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(waiting_);
+    for (std::function<void()>& then : waiting) then();
+  }
+  // On the main queue: after the events already waiting (the window
+  // system's among them).
+  void schedule(std::function<void(void)> block) {
+    mtc::platform::MainQueue::async([alive = alive_, block = std::move(block)] {
+      if (*alive) block();
+    });
+  }
+
+  QPointer<QWidget> login_;
+  QTimer unpainted_;
+  size_t next_ = 0;
+  bool beginScheduled_ = false;
+  bool begun_ = false;
+  std::vector<std::function<void()>> waiting_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 class RealShellPorts : public ShellPorts {
  public:
   void initWindow() override {
     // The meeting models' video views are the window's tiles (before any
     // meeting model is made).
     QtVideoViewFactory::installApplicationFactory();
-    // The order of the windows is the launch's; later screens add theirs.
+    // The login window first; later screens add theirs.
     LoginWindowController* login = Window<LoginWindowController>();
-    (void)Window<MasterWindowController>();
-    (void)Window<MeetingWindowController>();
-    (void)Window<MeetingCallingWidonwController>();
-    (void)Window<NDShowMessageWindowController>();
-    // The new-message popup, the contact picker's window and the screenshot
-    // overlay (hidden until used).
-    (void)Window<ChatMessageAlertWindowController>();
-    (void)Window<SelectContactWindowController>();
-    (void)Window<ScreenCaptureWindowController>();
     CentreOnScreen(login);
     login->showWindow();
+    laterWindows_ = std::make_unique<LaterWindows>(login);
+  }
+  void whenWindowsMade(std::function<void()> then) override {
+    if (laterWindows_ == nullptr) {
+      then();
+      return;
+    }
+    laterWindows_->whenMade(std::move(then));
   }
   std::vector<QWidget*> menuWindows() override {
-    return {Window<LoginWindowController>(), Window<MasterWindowController>()};
+    // The windows made so far: the main window takes its menu once made.
+    return {OrbMacWindowController::registeredInstance<LoginWindowController>(),
+            OrbMacWindowController::registeredInstance<MasterWindowController>()};
   }
   void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
   void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
@@ -169,6 +268,8 @@ class RealShellPorts : public ShellPorts {
 
  private:
   static LoginViewController* Login() { return OrbViewController::shareInstance<LoginViewController>(); }
+
+  std::unique_ptr<LaterWindows> laterWindows_;
 };
 
 }  // namespace appdelegate_ports_impl

@@ -177,10 +177,11 @@ OrbComposition& OrbComposition::shared() {
 
 void OrbComposition::installProcess(const std::shared_ptr<orb::AppDelegateModel>& app) {
   // The account's object store opens when the model hands on a store name
-  // (an empty one opens nothing).
+  // (an empty one opens nothing), off the main thread: the store work that
+  // comes meanwhile waits for the open on its own queue.
   orb::AppDelegateModel::setStoreHook(
       [](std::shared_ptr<void>, std::shared_ptr<void>, std::optional<std::string_view> name) {
-        if (name.has_value() && !name->empty()) orb::store::StoreHub::shared().open(*name);
+        if (name.has_value() && !name->empty()) orb::store::StoreHub::shared().openInBackground(*name);
       });
   // The models' portraits (the directory's, the queried users'), cached.
   orb::NovadeskFunction::setPortraitFetcher([](const std::string& url) { return fetchPortraitCached(url); });

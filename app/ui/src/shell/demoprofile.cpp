@@ -334,8 +334,14 @@ const DemoProfile* activeProfile() {
 void applyServerSettings() {
   const DemoProfile* profile = activeProfile();
   if (profile == nullptr) return;
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey("AutoConfigServerAddress", orb::PlistValue(false));
-  orb::ConfigFileController::modifySystemSettingPathValueOnKey("ServerAddress", orb::PlistValue(profile->apsAddress));
+  // Written only when they differ: a start with the same platform rewrites
+  // nothing.
+  const auto set = [](const std::string& key, const orb::PlistValue& value) {
+    const std::optional<orb::PlistValue> now = orb::ConfigFileController::getSystemSettingPathValueWithKey(key);
+    if (!now.has_value() || !(*now == value)) orb::ConfigFileController::modifySystemSettingPathValueOnKey(key, value);
+  };
+  set("AutoConfigServerAddress", orb::PlistValue(false));
+  set("ServerAddress", orb::PlistValue(profile->apsAddress));
 }
 
 std::shared_ptr<orb::ServiceHost> makeServiceHost(const std::string& bridgeProgram) {

@@ -3,6 +3,8 @@
 #include "shell/ringplayer.h"
 
 #include <pulse/error.h>
+#include <pulse/sample.h>
+#include <pulse/timeval.h>
 #include <pulse/simple.h>
 
 #include <atomic>
@@ -10,8 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "shell/shelllog.h"
 #include "base/ndaudioutil.h"
@@ -66,15 +70,26 @@ SoundClip SmsClip() {
   return clip;
 }
 
+// How much of a looping sound the server holds ahead of what it plays. Its
+// default (2 s) would keep a stopped ring sounding, and its feeder waiting
+// to see the stop, for up to that long.
+constexpr uint32_t kAheadMs = 200;
+
 // The PulseAudio stream of one clip.
 pa_simple* OpenStream(const SoundClip& clip) {
   pa_sample_spec spec{};
   spec.format = PA_SAMPLE_S16LE;
   spec.rate = clip.rate;
   spec.channels = static_cast<uint8_t>(clip.channels);
+  pa_buffer_attr ahead{};
+  ahead.maxlength = static_cast<uint32_t>(-1);
+  ahead.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kAheadMs * PA_USEC_PER_MSEC, &spec));
+  ahead.prebuf = static_cast<uint32_t>(-1);
+  ahead.minreq = static_cast<uint32_t>(-1);
+  ahead.fragsize = static_cast<uint32_t>(-1);
   int error = 0;
   pa_simple* s = pa_simple_new(nullptr, "orb", PA_STREAM_PLAYBACK, nullptr, clip.name.c_str(), &spec, nullptr,
-                               nullptr, &error);
+                               &ahead, &error);
   if (s == nullptr) shellLog(std::string("PulseAudio: ") + pa_strerror(error));
   return s;
 }
@@ -99,14 +114,36 @@ std::optional<std::string> soundResourceWav(std::string_view name, std::string_v
 
 // ---- PulseAudio ------------------------------------------------------------------
 
+// One sound: its feeder thread opens the stream, writes the clip and lets
+// the stream go when it ends or is told to stop.
 struct PulseSoundOutput::Impl {
-  std::thread thread;
-  std::atomic<bool> stopping{false};
+  struct Sound {
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::thread feeder;
+  };
 
-  void join() {
-    stopping.store(true);
-    if (thread.joinable()) thread.join();
-    stopping.store(false);
+  mutable std::mutex lock;
+  std::shared_ptr<Sound> current;
+  // Told to stop, their feeders not yet joined.
+  std::vector<std::shared_ptr<Sound>> stopped;
+
+  // Under lock: the current sound told to stop, the feeders that ended
+  // joined (they returned already: no wait).
+  void stopCurrentLocked() {
+    if (current) {
+      current->stopping.store(true);
+      stopped.push_back(std::move(current));
+      current.reset();
+    }
+    for (auto it = stopped.begin(); it != stopped.end();) {
+      if ((*it)->ended.load()) {
+        (*it)->feeder.join();
+        it = stopped.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // Writes the clip in 50 ms pieces until it ends (once) or stop is asked.
@@ -123,7 +160,8 @@ struct PulseSoundOutput::Impl {
           return false;
         }
       }
-    } while (loop);
+    } while (loop && (stopping == nullptr || !stopping->load()));
+    if (stopping != nullptr && stopping->load()) return true;
     int error = 0;
     (void)pa_simple_drain(s, &error);
     return true;
@@ -132,21 +170,49 @@ struct PulseSoundOutput::Impl {
 
 PulseSoundOutput::PulseSoundOutput() : impl_(std::make_unique<Impl>()) {}
 
-PulseSoundOutput::~PulseSoundOutput() { impl_->join(); }
+PulseSoundOutput::~PulseSoundOutput() {
+  std::vector<std::shared_ptr<Impl::Sound>> left;
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->stopCurrentLocked();
+    left.swap(impl_->stopped);
+  }
+  // Each sees its stop within one piece (the server holds little ahead).
+  for (const std::shared_ptr<Impl::Sound>& sound : left) sound->feeder.join();
+}
 
 bool PulseSoundOutput::start(std::shared_ptr<const SoundClip> clip, bool loop) {
-  impl_->join();
-  pa_simple* s = OpenStream(*clip);
-  if (s == nullptr) return false;
-  Impl* impl = impl_.get();
-  impl_->thread = std::thread([s, clip = std::move(clip), loop, impl] {
-    (void)Impl::Feed(s, *clip, loop, &impl->stopping);
-    pa_simple_free(s);
+  auto sound = std::make_shared<Impl::Sound>();
+  std::lock_guard<std::mutex> g(impl_->lock);
+  impl_->stopCurrentLocked();
+  // The stream is opened on the feeder too: nothing here waits for the
+  // sound server.
+  sound->feeder = std::thread([sound = sound.get(), clip = std::move(clip), loop] {
+    if (pa_simple* s = OpenStream(*clip)) {
+      (void)Impl::Feed(s, *clip, loop, &sound->stopping);
+      pa_simple_free(s);
+    } else {
+      shellLog("playAudio error");
+    }
+    sound->ended.store(true);
   });
+  impl_->current = std::move(sound);
   return true;
 }
 
-void PulseSoundOutput::stop() { impl_->join(); }
+void PulseSoundOutput::stop() {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  impl_->stopCurrentLocked();
+}
+
+bool PulseSoundOutput::streaming() const {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  if (impl_->current && !impl_->current->ended.load()) return true;
+  for (const std::shared_ptr<Impl::Sound>& sound : impl_->stopped) {
+    if (!sound->ended.load()) return true;
+  }
+  return false;
+}
 
 bool PulseSoundOutput::playToEnd(const SoundClip& clip) {
   pa_simple* s = OpenStream(clip);

@@ -28,24 +28,32 @@ std::optional<std::string> soundResourceWav(std::string_view name, std::string_v
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;
-  // Starts the clip (once, or over and over until stop()); returns at once.
-  // False when the output cannot be opened.
+  // Starts the clip (once, or over and over until stop()) in place of what
+  // plays; returns at once. False when the output cannot be opened.
   virtual bool start(std::shared_ptr<const SoundClip> clip, bool loop) = 0;
-  // Stops what plays; harmless when nothing does.
+  // Stops what plays; harmless when nothing does. Returns at once.
   virtual void stop() = 0;
   // Plays the clip once and returns when it has finished (the reminder).
   virtual bool playToEnd(const SoundClip& clip) = 0;
 };
 
 // The PulseAudio output (libpulse-simple): one playback stream per sound,
-// fed in 50 ms pieces by a thread that checks the stop flag between them.
+// opened and fed in 50 ms pieces by a thread of its own that checks the
+// stop flag between them, the server holding 200 ms ahead. Neither start
+// nor stop waits for the sound server: a stream that cannot be opened is
+// logged ("playAudio error") by its thread, a stopped sound's thread lets
+// its stream go within a piece and ends by itself.
 class PulseSoundOutput : public SoundOutput {
  public:
   PulseSoundOutput();
+  // Waits for the sounds' threads (each ends within a piece).
   ~PulseSoundOutput() override;
   bool start(std::shared_ptr<const SoundClip> clip, bool loop) override;
   void stop() override;
   bool playToEnd(const SoundClip& clip) override;
+  // Whether a sound's stream of this output is still open (a stopped one
+  // until its thread let it go).
+  bool streaming() const;
 
  private:
   struct Impl;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "chat/chatimages.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -102,9 +103,11 @@ QLabel* upgradePlainLabel(QWidget* parent, const char* name, int pixelSize, cons
   return label;
 }
 
+// A label showing its named picture, scaled to the label's place.
 QLabel* upgradeImageLabel(QWidget* parent, const char* name, const QString& imageName) {
   auto* label = OrbViewController::named(makeTextLabel(parent), name);
-  label->setProperty("imageName", imageName);
+  label->setScaledContents(true);
+  setNamedImage(label, imageName);
   label->setAccessibleName(imageName);
   return label;
 }
@@ -260,14 +263,16 @@ void UpgradeViewController::viewDidLoad() {
   const QString appName = QString::fromStdString(orb::NDVersionUtil::getAppName());
   appNameLabel->setText(appName);
   if (orb::NDVersionUtil::versionIsOrb() && orb::NDVersionUtil::readOrbCustomer() == 1) {
-    appLogoImageView->setProperty("imageName", QStringLiteral("关于logo"));
+    appLogoImageView->setScaledContents(true);
+    setNamedImage(appLogoImageView, QStringLiteral("关于logo"));
     appLogoImageView->setAccessibleName(QStringLiteral("关于logo"));
   } else if (orb::NDVersionUtil::readNovadeskCustomer() == 3) {
     appLogoImageView->hide();
     appNameLabel->hide();
     clarivoLogoImageView->show();
   } else if (orb::NDVersionUtil::readNovadeskCustomer() == 2) {
-    appLogoImageView->setProperty("imageName", QStringLiteral("Vudederorar"));
+    appLogoImageView->setScaledContents(true);
+    setNamedImage(appLogoImageView, QStringLiteral("Vudederorar"));
     appLogoImageView->setAccessibleName(QStringLiteral("Vudederorar"));
   }
   installHintLabel->setText(QString::fromUtf8(kUpgInstallHint).arg(appName));

@@ -1,6 +1,8 @@
 // The data-meeting window: its content, its two sizes and its close button.
 #include "whiteboard/window/datameeingwindowcontroller.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -21,6 +23,19 @@ DataMeeingWindowController::~DataMeeingWindowController() = default;
 
 QSize DataMeeingWindowController::windowWillResize(QSize proposed, QSize /*current*/, QSize screen) {
   return isScreenSized(proposed, screen) ? proposed : QSize(kWidth, kHeight);
+}
+
+QPoint DataMeeingWindowController::openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear) {
+  constexpr int kClearance = 8;
+  const int x = screen.x() + static_cast<int>((screen.width() - frame.width()) * 0.5);
+  int y = screen.y() + static_cast<int>((screen.height() - frame.height()) * 0.5) - 120;
+  if (!keepClear.isEmpty() && QRect(QPoint(x, y), frame).intersects(keepClear)) {
+    y = keepClear.y() + keepClear.height() + kClearance;
+  }
+  // On the screen: the bottom edge as far as the top allows, the top always.
+  y = std::min(y, screen.y() + screen.height() - frame.height());
+  y = std::max(y, screen.y());
+  return QPoint(std::max(x, screen.x()), y);
 }
 
 bool DataMeeingWindowController::isScreenSized(QSize frame, QSize screen) {

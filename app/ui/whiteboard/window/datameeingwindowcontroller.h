@@ -8,6 +8,8 @@
 //
 // Main thread only.
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include "base/orbmacwindowcontroller.h"
@@ -30,6 +32,13 @@ class DataMeeingWindowController : public OrbMacWindowController {
 
   // The size rule: the proposed size when it is the screen's, else 1080 x 720.
   static QSize windowWillResize(QSize proposed, QSize current, QSize screen);
+  // Where the window opens on `screen` (the top-left corner of a frame of
+  // `frame`'s size): centred across the screen, 120 above its middle; lower
+  // when that frame would lie over `keepClear` (the floating speaker window,
+  // which stays above every window: it would cover the board's top bar),
+  // its top then 8 below keepClear's bottom edge; and never past the
+  // screen's edges (its top first).
+  static QPoint openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear);
   // Full screen exactly when the frame's size equals the screen's.
   static bool isScreenSized(QSize frame, QSize screen);
   // The size of the screen the window is on (the test's size when set).

@@ -40,6 +40,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,7 @@
 
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
+#include "orb/whiteboard/datameetingmodel.h"
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "whiteboard/window/drawingview.h"
 
@@ -189,6 +191,11 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // system's. Tests fix the time with it.
   static void setTimeStampClock(std::function<double()> now);
 
+  // The current board's picture (as getCurrentWhiteBoardImageData) made off
+  // the main thread: `done` runs on the main thread with its PNG (empty
+  // without a current board) while the page lives.
+  void currentWhiteBoardImageDataLater(std::function<void(std::vector<uint8_t>)> done);
+
   // ==== dmvc_pdf.cpp
   // The document's pages as pictures (point size = the page's media box,
   // rotated 90/270 swapped; pixels at ratio; white under), at most maxPages
@@ -196,6 +203,28 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // is left out. ratio <= 0: the screen's.
   static std::vector<QImage> getPdfImageWithPath(const QString& path, int maxPages, double ratio = 0);
   static std::optional<QImage> pdfImageWithPath(const QString& path, int pageNumber, double ratio = 0);
+  // Inserting a document's pages: read, rendered and PNG-encoded on a worker
+  // one page at a time, each page inserted on the main thread as soon as it
+  // is encoded (at most two pages between the worker and the board), with
+  // the progress and a cancel in the window. At most maxPages pages.
+  void startPdfInsertion(const QString& path, int maxPages, double ratio = 0);
+  // The progress panel's cancel: no page after the one being made; the
+  // pages already inserted stay (they went to the others too).
+  void cancelPdfInsertion();
+  bool isInsertingPdf() const { return pdfInsertion_ != nullptr; }
+  // What the last document's insertion did (tests, the log).
+  struct PdfInsertionStats {
+    int pages = 0;     // the pages asked for
+    int rendered = 0;  // made on the worker
+    int inserted = 0;  // on the board
+    bool cancelled = false;
+    bool failed = false;
+    int64_t peakBytesInFlight = 0;  // pixels and PNG bytes made but not yet on the board, at most
+    int64_t peakPageBytes = 0;      // the largest page's pixels and PNG
+  };
+  static PdfInsertionStats lastPdfInsertionStats();
+  // Alive while any of the insertion's work is (tests: nothing is left after a cancel).
+  static int pdfInsertionsAlive();
 
   // ==== dmvc_leave.cpp
   void showExitDataMeetingAlertView();
@@ -298,8 +327,6 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   void finishPictureInsertion();
   // Nothing was inserted: the insert button off and the last tool back.
   void abandonPictureInsertion(const std::string& why);
-  // Each page at (100, (h + 10) * i + 100); the number inserted.
-  int insertPdfPages(const std::vector<QImage>& pages);
   // The pointer's shape (a Qt::CursorShape; Qt::BitmapCursor: the pencil)
   // on the page and the drawing view.
   void setPagePointer(int shape);
@@ -420,6 +447,59 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   static void logAction(const QString& text);
   // Re-enables the new-board button (0.5 s after a click).
   UiTimer createButtonTimer_;
+
+  // ---- dmvc_saving.cpp: board pictures off the main thread
+  // A board's paint is recorded on the main thread a slice of paths a turn
+  // (its paths' geometry and pictures' pixels shared, never written) and
+  // rendered and PNG-encoded on the pictures' queue; the answers come back
+  // on the main queue while the page lives.
+  struct TabPicture;
+  struct PictureBatch;
+  // The tab's board made ready to be pictured (nothing without a hidden
+  // board); a board not shown is first brought up to the model's page. With
+  // emptyIsNone an empty board is nothing to picture.
+  TabPicture recordTabPicture(const std::string& tabId, bool bringUpToDate, bool emptyIsNone);
+  // Records the batch's boards (a slice now, the rest in later turns of the
+  // main queue), renders them on the queue, then `arrived` on the main
+  // queue, then the batch's `then` (set by whoever waits for it).
+  std::shared_ptr<PictureBatch> renderPicturesLater(std::vector<TabPicture> tabs,
+                                                    std::function<void(DataMeetingViewController&, PictureBatch&)> arrived);
+  // One slice of the recording (a few milliseconds); true when every board is recorded.
+  bool recordPictureSlice(PictureBatch& batch);
+  static void continuePictures(const QPointer<DataMeetingViewController>& self,
+                               const std::shared_ptr<PictureBatch>& batch);
+  // The steps after the panels, once the pictures are there.
+  void finishSingleSave(int mode, const std::string& tabId, const std::vector<uint8_t>& picture, const QString& path);
+  void finishSaveAll(const QString& folder, bool inMeetingView, bool dataMeetingButtonClicked, bool closeDataMeeting,
+                     bool endMeeting);
+  // The latest picture asked for each tab: an older answer is not kept.
+  std::map<std::string, uint64_t> pictureRequests_;
+  uint64_t pictureRequestCount_ = 0;
+
+  // ---- dmvc_pdf.cpp: a document's pages inserted from a worker
+  struct PdfInsertion;
+  std::shared_ptr<PdfInsertion> pdfInsertion_;
+  QWidget* pdfProgressView_ = nullptr;
+  QLabel* pdfProgressLabel_ = nullptr;
+  QPushButton* pdfCancelButton_ = nullptr;
+  void showPdfProgress(int done, int total);
+  void hidePdfProgress();
+  // A page rendered and encoded on the worker, inserted now (main thread).
+  // One turn of the insertion's worker (on its queue).
+  static void pdfWork(const std::shared_ptr<PdfInsertion>& job, const QPointer<DataMeetingViewController>& page);
+  void pdfOpened(const std::shared_ptr<PdfInsertion>& job, bool opened, int count);
+  void takePdfPage(const std::shared_ptr<PdfInsertion>& job, std::vector<uint8_t> png, QSizeF size);
+  // Its file written on the worker: the page onto the board.
+  void insertPdfPageFile(const std::shared_ptr<PdfInsertion>& job, const orb::DataMeetingModel::PictureFile& file,
+                         const std::string& path, orb::BoardPoint point, QSizeF size);
+  // A page done with (inserted or not): the progress, the worker let on, the end.
+  void settlePdfPage(const std::shared_ptr<PdfInsertion>& job);
+  // The insertion over: the progress hidden, the tool as after an insertion
+  // (some pages inserted) or as after a cancel (none).
+  void endPdfInsertion(const std::shared_ptr<PdfInsertion>& job, const std::string& why, bool failed,
+                       bool cancelled = false);
+  // The worker told to stop (the document dropped on its queue); no UI.
+  void stopPdfWork();
 
   std::shared_ptr<wb::QtBoardImages> boardImages_;
   std::unique_ptr<wb::WhiteBoardView> whiteBoardView_;

@@ -37,7 +37,6 @@ constexpr int kDeleteButtonWidth = 56;
 constexpr int kDeleteButtonHeight = 24;
 constexpr double kDeleteButtonGap = 8;
 constexpr double kInsertOrigin = 100;
-constexpr double kPdfPageGap = 10;
 // The tool bar keeps this much room below it.
 constexpr double kGripBottomMargin = DataMeetingViewController::kToolBarBottomMargin;
 
@@ -362,12 +361,12 @@ void DataMeetingViewController::insertPictureFile(const QString& path) {
       abandonPictureInsertion("the board holds the most pictures it takes");
       return;
     }
-    const std::vector<QImage> pages = getPdfImageWithPath(path, static_cast<int>(room));
-    if (insertPdfPages(pages) == 0) {
-      abandonPictureInsertion("the document has no page that could be shown");
+    if (isInsertingPdf()) {
+      abandonPictureInsertion("a document is still being inserted");
       return;
     }
-    finishPictureInsertion();
+    // Rendered on a worker, page by page; the tool changes when it ends.
+    startPdfInsertion(path, static_cast<int>(room));
     return;
   }
   const std::span<const uint8_t> headBytes(reinterpret_cast<const uint8_t*>(head.constData()),
@@ -403,22 +402,6 @@ void DataMeetingViewController::insertPictureFile(const QString& path) {
   dataMeetingModel->insertPictureOperate(png, {dmvcactions_local::kInsertOrigin, dmvcactions_local::kInsertOrigin},
                                          size.width(), size.height());
   finishPictureInsertion();
-}
-
-int DataMeetingViewController::insertPdfPages(const std::vector<QImage>& pages) {
-  int inserted = 0;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const QImage& page = pages[i];
-    if (page.isNull()) continue;
-    const std::vector<uint8_t> png = wb::BoardSurface::encodePng(page);
-    if (png.empty()) continue;
-    const QSizeF size = page.deviceIndependentSize();
-    const double y =
-        (size.height() + dmvcactions_local::kPdfPageGap) * static_cast<double>(i) + dmvcactions_local::kInsertOrigin;
-    dataMeetingModel->insertPictureOperate(png, {dmvcactions_local::kInsertOrigin, y}, size.width(), size.height());
-    ++inserted;
-  }
-  return inserted;
 }
 
 void DataMeetingViewController::finishPictureInsertion() {

@@ -54,6 +54,7 @@ DataMeetingViewController::DataMeetingViewController()
 DataMeetingViewController::~DataMeetingViewController() {
   applyOperateTimer.stop();
   createButtonTimer_.stop();
+  stopPdfWork();
   // The board widget paints the container: it goes first.
   if (whiteBoardWidget != nullptr) whiteBoardWidget->setView(nullptr);
 }

@@ -264,6 +264,19 @@ void BoardCanvasView::paintPaths(BoardPainter& painter, size_t first) const {
   painter.restore();
 }
 
+void BoardCanvasView::beginPaths(BoardPainter& painter) const {
+  painter.save();
+  painter.setBlend(Blend::SourceOver);
+  painter.setDash({}, 0);
+}
+
+void BoardCanvasView::paintPathRange(BoardPainter& painter, size_t first, size_t last) const {
+  last = std::min(last, pathsArray_.size());
+  for (size_t i = first; i < last; ++i) paintRecord(painter, *pathsArray_[i], 0);
+}
+
+void BoardCanvasView::endPaths(BoardPainter& painter) const { painter.restore(); }
+
 void BoardCanvasView::paintPathsInPieces(BoardPainter& painter, size_t first, size_t piece) const {
   if (first >= pathsArray_.size()) return;
   painter.save();

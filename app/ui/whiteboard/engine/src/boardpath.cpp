@@ -127,6 +127,19 @@ BoardPath::Geometry& BoardPath::editable() {
   return *fresh;
 }
 
+BoardPath BoardPath::detached() const {
+  BoardPath copy = *this;
+  if (geometry_) {
+    auto fresh = std::make_shared<Geometry>();
+    fresh->elements = geometry_->elements;
+    fresh->bounds = geometry_->bounds;
+    fresh->lowest = geometry_->lowest;
+    fresh->highest = geometry_->highest;
+    copy.geometry_ = std::move(fresh);
+  }
+  return copy;
+}
+
 void BoardPath::moveTo(BoardPoint p) {
   Geometry& g = editable();
   g.elements.push_back({PathElement::MoveTo, p, {}, {}});

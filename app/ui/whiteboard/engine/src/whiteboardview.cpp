@@ -215,6 +215,23 @@ void WhiteBoardView::paintCanvasPaths(BoardPainter& p, size_t firstPath) const {
   boardCanvasView_->paintPaths(p, firstPath);
 }
 
+void WhiteBoardView::paintHead(BoardPainter& p) const {
+  paintPictures(p);
+  p.beginLayer();
+  boardCanvasView_->beginPaths(p);
+}
+
+void WhiteBoardView::paintPathRange(BoardPainter& p, size_t first, size_t last) const {
+  boardCanvasView_->paintPathRange(p, first, last);
+}
+
+void WhiteBoardView::paintTail(BoardPainter& p) const {
+  boardCanvasView_->endPaths(p);
+  p.endLayer();
+}
+
+size_t WhiteBoardView::pathCount() const { return boardCanvasView_->pathCount(); }
+
 uint64_t WhiteBoardView::pictureGeneration() const { return boardPictureView_->generation(); }
 
 }  // namespace wb

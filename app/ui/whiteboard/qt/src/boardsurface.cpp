@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
 
 #include "wb/whiteboardview.h"
+#include "wbqt/qtboardimages.h"
 #include "wbqt/qtboardpainter.h"
 
 namespace wb {
@@ -108,6 +110,139 @@ std::vector<uint8_t> BoardSurface::encodePng(const QImage& image) {
 std::vector<uint8_t> BoardSurface::renderPng(const WhiteBoardView& view, int width, int height, double ratio,
                                              bool white) {
   return encodePng(render(view, width, height, ratio, white));
+}
+
+std::shared_ptr<const BoardRecording> BoardSurface::record(const WhiteBoardView& view) {
+  auto recording = std::make_shared<BoardRecording>();
+  // About two calls a path (its pen, its stroke) and one a picture.
+  recording->reserve(static_cast<size_t>(std::max<int64_t>(0, view.getBoardOperationCount())) * 2 +
+                     static_cast<size_t>(std::max<int64_t>(0, view.getPictureViewArrayCount())) + 32);
+  view.paint(*recording);
+  return recording;
+}
+
+std::vector<uint8_t> BoardSurface::renderPng(const BoardRecording& recording, int width, int height, double ratio,
+                                             bool white) {
+  return encodePng(renderWith([&recording](BoardPainter& p) { recording.replay(p); }, width, height, ratio, white));
+}
+
+// ---- the recording
+
+struct BoardRecording::Call {
+  enum Kind : uint8_t {
+    Save,
+    Restore,
+    SetBlend,
+    SetStroke,
+    SetDash,
+    StrokePath,
+    FillPath,
+    FillRect,
+    DrawImage,
+    BeginLayer,
+    EndLayer,
+    ClipRect
+  };
+  Kind kind = Save;
+  Blend blend = Blend::SourceOver;
+  LineJoin join = LineJoin::Miter;
+  LineCap cap = LineCap::Butt;
+  uint32_t argb = 0;
+  double width = 0;  // the stroke's; the dash's phase
+  Rect rect{0, 0, 0, 0};
+  BoardPath path;
+  std::vector<double> dash;
+  BoardImagePtr image;
+};
+
+BoardRecording::BoardRecording() = default;
+BoardRecording::~BoardRecording() = default;
+
+void BoardRecording::save() { calls_.push_back({.kind = Call::Save}); }
+void BoardRecording::restore() { calls_.push_back({.kind = Call::Restore}); }
+void BoardRecording::setBlend(Blend blend) { calls_.push_back({.kind = Call::SetBlend, .blend = blend}); }
+void BoardRecording::setStroke(uint32_t argb, double width, LineJoin join, LineCap cap) {
+  calls_.push_back({.kind = Call::SetStroke, .join = join, .cap = cap, .argb = argb, .width = width});
+}
+void BoardRecording::setDash(std::span<const double> lengths, double phase) {
+  Call call{.kind = Call::SetDash, .width = phase};
+  call.dash.assign(lengths.begin(), lengths.end());
+  calls_.push_back(std::move(call));
+}
+void BoardRecording::strokePath(const BoardPath& path) {
+  Call call{.kind = Call::StrokePath};
+  call.path = path;
+  calls_.push_back(std::move(call));
+}
+void BoardRecording::fillPath(const BoardPath& path, uint32_t argb) {
+  Call call{.kind = Call::FillPath, .argb = argb};
+  call.path = path;
+  calls_.push_back(std::move(call));
+}
+void BoardRecording::fillRect(const Rect& rect, uint32_t argb) {
+  calls_.push_back({.kind = Call::FillRect, .argb = argb, .rect = rect});
+}
+void BoardRecording::drawImage(const BoardImage& image, const Rect& target) {
+  // The Qt painter draws its own pictures only; the pixels are shared, never
+  // written.
+  const auto* qt = dynamic_cast<const QtBoardImage*>(&image);
+  if (qt == nullptr) return;
+  Call call{.kind = Call::DrawImage, .rect = target};
+  call.image = std::make_shared<const QtBoardImage>(qt->image());
+  calls_.push_back(std::move(call));
+}
+void BoardRecording::beginLayer() { calls_.push_back({.kind = Call::BeginLayer}); }
+void BoardRecording::endLayer() { calls_.push_back({.kind = Call::EndLayer}); }
+void BoardRecording::clipRect(const Rect& rect) { calls_.push_back({.kind = Call::ClipRect, .rect = rect}); }
+
+size_t BoardRecording::calls() const { return calls_.size(); }
+void BoardRecording::reserve(size_t calls) { calls_.reserve(calls); }
+
+// A path is kept with the board's geometry (never changed while shared: a
+// change makes a new one) and painted from a copy of its own, so the
+// painter's form of it is made for that copy alone, never on the geometry
+// the board's thread paints too.
+void BoardRecording::replay(BoardPainter& p) const {
+  for (const Call& c : calls_) {
+    switch (c.kind) {
+      case Call::Save:
+        p.save();
+        break;
+      case Call::Restore:
+        p.restore();
+        break;
+      case Call::SetBlend:
+        p.setBlend(c.blend);
+        break;
+      case Call::SetStroke:
+        p.setStroke(c.argb, c.width, c.join, c.cap);
+        break;
+      case Call::SetDash:
+        p.setDash(c.dash, c.width);
+        break;
+      case Call::StrokePath:
+        p.strokePath(c.path.detached());
+        break;
+      case Call::FillPath:
+        p.fillPath(c.path.detached(), c.argb);
+        break;
+      case Call::FillRect:
+        p.fillRect(c.rect, c.argb);
+        break;
+      case Call::DrawImage:
+        if (c.image) p.drawImage(*c.image, c.rect);
+        break;
+      case Call::BeginLayer:
+        p.beginLayer();
+        break;
+      case Call::EndLayer:
+        p.endLayer();
+        break;
+      case Call::ClipRect:
+        p.clipRect(c.rect);
+        break;
+    }
+  }
 }
 
 std::vector<std::string> BoardSurface::PngChunks(std::span<const uint8_t> png) {

@@ -125,7 +125,8 @@ std::string WbActionsFixture::WriteBytes(const std::string& name, const std::str
   return path;
 }
 
-std::string WbActionsFixture::WritePdf(const std::string& name, int pages, double w, double h) {
+std::string WbActionsFixture::WritePdf(const std::string& name, int pages, double w, double h,
+                                       const std::function<void(QPainter&, int)>& paintPage) {
   const std::string path = Home() + "/" + name;
   QPdfWriter writer(QString::fromStdString(path));
   writer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Point));
@@ -134,7 +135,11 @@ std::string WbActionsFixture::WritePdf(const std::string& name, int pages, doubl
   QPainter painter(&writer);
   for (int i = 0; i < pages; ++i) {
     if (i > 0) writer.newPage();
-    painter.fillRect(QRectF(10, 10, 50 + 20 * i, 40), QColor(200, 40, 40));
+    if (paintPage) {
+      paintPage(painter, i);
+    } else {
+      painter.fillRect(QRectF(10, 10, 50 + 20 * i, 40), QColor(200, 40, 40));
+    }
   }
   painter.end();
   return path;

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "wbwindow_fixture.h"
 
 class QLabel;
+class QPainter;
 class QWidget;
 
 namespace wbactionstest {
@@ -37,7 +39,10 @@ class WbActionsFixture : public wbwintest::WbWindowFixture {
   std::string WritePng(const std::string& name, int w, int h, QColor colour = QColor(40, 120, 220));
   std::string WriteBytes(const std::string& name, const std::string& bytes);
   // A PDF of `pages` pages of w x h points in the home folder; its path.
-  std::string WritePdf(const std::string& name, int pages, double w, double h);
+  // Each page is painted by paintPage (page index from 0), else with one
+  // red bar whose width follows the page.
+  std::string WritePdf(const std::string& name, int pages, double w, double h,
+                       const std::function<void(QPainter&, int)>& paintPage = {});
   // The delete button's origin in board points.
   QPointF DeleteButtonBoardOrigin() const;
   // Where the delete button goes for a picture frame (centred, 8 below).

@@ -5,6 +5,7 @@
 
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
+#include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/boardwidget.h"
 #include "wbwindow_fixture.h"
@@ -60,6 +61,47 @@ TEST_F(WbCoreWindowTest, TheSizeRuleKeeps1080By720OrTheScreensSize) {
   EXPECT_TRUE(DataMeeingWindowController::isScreenSized(QSize(1920, 1080), screen));
   EXPECT_FALSE(DataMeeingWindowController::isScreenSized(QSize(1919, 1080), screen));
   EXPECT_FALSE(DataMeeingWindowController::isScreenSized(QSize(0, 0), QSize(0, 0)));
+}
+
+// ---- where the window opens
+
+struct WbCoreOpeningCase {
+  const char* what;
+  QRect screen;
+  QSize frame;
+  QRect keepClear;
+  QPoint expected;
+  bool clear;  // the frame then lies clear of keepClear
+};
+
+TEST_F(WbCoreWindowTest, TheWindowOpensAboveTheScreensMiddleClearOfTheSpeakerWindowAndOnTheScreen) {
+  // The speaker window's place on each screen: 260 from the right, 64 to 100 below the top.
+  const QRect speaker1280 = orbui::MeetingSpeakerWindowController::frameOnScreen(QRect(0, 0, 1280, 1024));
+  ASSERT_EQ(speaker1280, QRect(1020, 64, 248, 36));
+  const QRect speaker1920 = orbui::MeetingSpeakerWindowController::frameOnScreen(QRect(0, 0, 1920, 1080));
+  const std::vector<WbCoreOpeningCase> cases = {
+      // Wide enough: the speaker window stands right of the board.
+      {"1920 x 1080", QRect(0, 0, 1920, 1080), QSize(1080, 720), speaker1920, QPoint(420, 60), true},
+      {"nothing to keep clear", QRect(0, 0, 1280, 1024), QSize(1080, 720), QRect(), QPoint(100, 32), true},
+      // Its top bar would lie under the speaker window: the frame starts 8 below it.
+      {"1280 x 1024", QRect(0, 0, 1280, 1024), QSize(1080, 720), speaker1280, QPoint(100, 108), true},
+      {"with its title bar", QRect(0, 0, 1280, 1024), QSize(1080, 744), speaker1280, QPoint(100, 108), true},
+      {"the speaker window moved down", QRect(0, 0, 1280, 1024), QSize(1080, 720), QRect(1100, 150, 248, 36),
+       QPoint(100, 194), true},
+      // Lowered no further than the screen's bottom; never above its top.
+      {"moved far down", QRect(0, 0, 1280, 1024), QSize(1080, 720), QRect(1100, 700, 248, 36), QPoint(100, 304),
+       false},
+      {"1366 x 768", QRect(0, 0, 1366, 768), QSize(1080, 720), QRect(), QPoint(143, 0), true},
+      {"lower than the window", QRect(0, 0, 1280, 600), QSize(1080, 720), QRect(), QPoint(100, 0), true},
+      {"a second screen", QRect(1920, 0, 1280, 1024), QSize(1080, 720),
+       orbui::MeetingSpeakerWindowController::frameOnScreen(QRect(1920, 0, 1280, 1024)), QPoint(2020, 108), true},
+  };
+  for (const WbCoreOpeningCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QPoint origin = DataMeeingWindowController::openingOrigin(c.screen, c.frame, c.keepClear);
+    EXPECT_EQ(origin, c.expected);
+    EXPECT_EQ(!QRect(origin, c.frame).intersects(c.keepClear), c.clear);
+  }
 }
 
 TEST_F(WbCoreWindowTest, DraggingTheEdgeKeepsTheWindowAt1080By720) {

@@ -154,12 +154,16 @@ TEST_F(WbSavingFlowsTest, PicturesOfBoards) {
 
 TEST_F(WbSavingFlowsTest, LeavingABoardKeepsItsPictureOnlyWhenTheVisibleBoardHasSomething) {
   JoinWithBoards({Board("T1", 1), Board("T2", 2)});
+  // The picture is made on the pictures' queue: drained before it is read.
   page->updatefullScreenImageByTabId("T1");
+  drain();
   EXPECT_TRUE(ImageData("T1").empty());
   DrawLine("T1", "L1");
   page->updatefullScreenImageByTabId("T1");
+  drain();
   EXPECT_EQ(ImageData("T1"), Render("T1"));
   page->updatefullScreenImageByTabId("unknown");  // no such board: nothing
+  drain();
   EXPECT_TRUE(ImageData("T2").empty());
 }
 

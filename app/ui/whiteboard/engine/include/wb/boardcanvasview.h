@@ -72,6 +72,13 @@ class BoardCanvasView : public BaseBoardView {
   void paint(BoardPainter& painter) const override;  // every path, in order
   // The paths from index `first` on (paint is paintPaths(painter, 0)).
   void paintPaths(BoardPainter& painter, size_t first) const;
+  // paintPaths(painter, 0) in parts, for a caller that takes the paths a
+  // slice at a time: beginPaths, the ranges [first, last) in order, then
+  // endPaths paint what it paints.
+  void beginPaths(BoardPainter& painter) const;
+  void paintPathRange(BoardPainter& painter, size_t first, size_t last) const;
+  void endPaths(BoardPainter& painter) const;
+  [[nodiscard]] size_t pathCount() const { return pathsArray_.size(); }
   [[nodiscard]] uint64_t generation() const { return generation_; }
   [[nodiscard]] CanvasDelta deltaSince(uint64_t generation) const;
   // The paths from index `first` on as paintPaths paints them, except that a

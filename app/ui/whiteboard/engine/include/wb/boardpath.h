@@ -44,6 +44,9 @@ class BoardPath {
   static BoardPath Oval(const Rect& r);  // four cubics, the usual circle constant
   // The path's points mapped through t (a new geometry).
   [[nodiscard]] BoardPath transformed(const Affine& t) const;
+  // The same path over a geometry of its own, without the backend's form:
+  // nothing of it is shared with this path, so another thread may paint it.
+  [[nodiscard]] BoardPath detached() const;
 
   [[nodiscard]] const std::vector<PathElement>& elements() const;
   [[nodiscard]] bool isEmpty() const;

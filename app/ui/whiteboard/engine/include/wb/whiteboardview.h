@@ -107,6 +107,14 @@ class WhiteBoardView : public BaseBoardView {
   using CanvasDelta = wb::CanvasDelta;  // {generation, appendOnly, firstNewPath}
   [[nodiscard]] CanvasDelta canvasDeltaSince(uint64_t generation) const;
   void paintCanvasPaths(BoardPainter& p, size_t firstPath) const;
+  // paint() in parts, for a caller that takes the canvas's paths a slice at
+  // a time (between the slices only paths appended, or it starts again):
+  // paintHead (the pictures, the canvas's layer), the paths [first, last)
+  // in order, paintTail; the same pixels as paint().
+  void paintHead(BoardPainter& p) const;
+  void paintPathRange(BoardPainter& p, size_t first, size_t last) const;
+  void paintTail(BoardPainter& p) const;
+  [[nodiscard]] size_t pathCount() const;
   [[nodiscard]] uint64_t pictureGeneration() const;
 
   BoardCanvasView& canvas() { return *boardCanvasView_; }
