@@ -36,13 +36,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 2
 fi
 
-# orb, the media bridge it starts, and the demo's second participant.
-tools/build.sh orb orb-launch mtrtcmp_bridge mtrtcmp_peer
-# The demo's echo (bob answering every text) is xmpp_peer, a program of the
-# test build: built when the build has it.
-if grep -q '^build xmpp_peer:' build/build.ninja 2>/dev/null; then
-  tools/build.sh xmpp_peer
-fi
+# orb, the media bridge it starts, and the demo's second participant; the
+# demo's echo (bob answering every text) is xmpp_peer, a program of the test
+# build: built, in the same run, when the build has it.
+tools/build.sh orb orb-launch mtrtcmp_bridge mtrtcmp_peer 'xmpp_peer?'
 
 # orb starts through orb-launch: the installed upgrade when it is newer and
 # verified, else build/bin/orb. The desktop entry (orb opens the meeting

@@ -30,6 +30,7 @@ set(MT_TEST_TIMEOUT 120)
 # A suite's tests run in one process: the suite's timeout (ctest test).
 set(MT_SUITE_TIMEOUT 300)
 include(${CMAKE_CURRENT_LIST_DIR}/MtSuiteTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/MtMoc.cmake)
 
 # mt_add_tests(<prefix> <dir> LIBS <libs...> [NO_UNITY <files...>]
 #              [PER_TEST <suites...>] [PROPERTIES <name> <value>...])

@@ -32,7 +32,9 @@ Rules beyond the table:
     folders of QT_FOLDERS (the desktop's windows);
   - a folder of the second table (| folder | included only by |) is
     included and linked, outside the tests, only by the folders its row
-    names, whatever their layers may include.
+    names, whatever their layers may include; a source file named there
+    (`components/mtmisc/src/bandwidth_client.cpp`) is the one file of its
+    folder that includes it, and its folder's link lines may link it.
 
 Usage: check-layers.py [--root DIR] [--readme FILE] [--graph]
 """
@@ -306,8 +308,9 @@ class Tree:
                     return True
         return False
 
-    def may_use(self, user, used, in_test, public=True):
-        """None when the user may include (or link) the used folder, else the rule broken."""
+    def may_use(self, user, used, in_test, public=True, source_file=None):
+        """None when the user may include (or link) the used folder, else the
+        rule broken; source_file is the including file (None for a link)."""
         if used.base is user.base:
             return None
         if used.parent is not None and not in_test and user.parent is None:
@@ -321,7 +324,7 @@ class Tree:
         source = user.base
         target = used.base
         users = self.only_by.get(target.path)
-        if users is not None and source is not target and source.path not in users:
+        if users is not None and source is not target and not only_by_allows(users, source.path, source_file):
             return f"{target.path} is included only by {', '.join(users) or 'its tests'}"
         if target.layer is source.layer:
             if source.layer.ordered and target.rank < source.rank:
@@ -336,6 +339,22 @@ class Tree:
             allowed = ", ".join(source.layer.allowed) or "nothing of ours"
             return f"a {source.layer.name} folder may include {allowed}, not {target.layer.name}"
         return None
+
+
+def names_file(user):
+    """True when a user of the included-only-by table is a source file, not a folder."""
+    return os.path.splitext(user)[1] in SOURCE_EXTENSIONS
+
+
+def only_by_allows(users, folder, source_file):
+    """Whether the row's users admit the folder: named itself, or holding a
+    named file that is the including one (any file of it, for a link line)."""
+    for user in users:
+        if user == folder:
+            return True
+        if names_file(user) and user.startswith(folder + "/") and source_file in (None, user):
+            return True
+    return False
 
 
 def source_files(tree):
@@ -370,7 +389,7 @@ def check_includes(tree, edges):
                 if used.base is not folder.base:
                     edges.add((folder.path + ("/" + area_of(rel, folder) if in_test and not folder.parent else ""),
                                used.path))
-                broken = tree.may_use(folder, used, in_test, public)
+                broken = tree.may_use(folder, used, in_test, public, source_file=rel)
                 if broken:
                     problems.append(f'{rel}:{number}: {folder.path} ({folder.layer.name}) includes "{spec}" '
                                     f"of {used.path} ({used.layer.name}): {broken}")

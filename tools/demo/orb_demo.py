@@ -42,7 +42,9 @@ It starts, each on free loopback ports, with a test CA of the run:
     so that a newcomer can chat at once; --no-echo-peer leaves him offline,
     --xmpp-port (with --xmpp-ca) uses a caller's XMPP server instead;
     --directory-delay-ms answers the organization's user domains that much
-    later (the contacts tab shows its loading meanwhile).
+    later (the contacts tab shows its loading meanwhile);
+    --setup-delay-ms sets how long the RTC server waits before it answers a
+    call's set-up (the platform's 800 ms; 0 for the join benchmark).
 What the fakes play is the platform the stack's tests play
 (app/mtstack/testing/platform/*.json), with the demo's additions
 (tools/demo/demo_platform.json): the account's password (one the login
@@ -477,7 +479,8 @@ class Platform:
         rtc_args += room.get("rtc_args", [])
         # The meeting answers a call after a moment, as a real one does: the
         # calling window shows ("正在呼叫") before the meeting window.
-        rtc_args += demo.get("rtc_args_added", [])
+        # --setup-delay-ms sets that moment (0: at once).
+        rtc_args += setup_delay_args(demo.get("rtc_args_added", []), self.args.setup_delay_ms)
         argv_path = os.path.join(self.folder, "rtc.argv")
         write_private(argv_path, json.dumps([FAKE_RTC] + rtc_args))
         rtc = self.spawn("rtc", [PYTHON, os.path.join(HERE, "run_fake.py"), argv_path])
@@ -757,6 +760,24 @@ def signal_group_except_self(signum):
             pass
 
 
+def setup_delay_args(added, delay_ms):
+    """The platform's added RTC arguments with the call set-up's delay set to
+    delay_ms (None: as the platform file has it; 0: no delay)."""
+    if delay_ms is None:
+        return list(added)
+    out = []
+    i = 0
+    while i < len(added):
+        if added[i] == "--fault" and i + 1 < len(added) and added[i + 1].startswith("setup:delay="):
+            i += 2
+            continue
+        out.append(added[i])
+        i += 1
+    if delay_ms > 0:
+        out += ["--fault", f"setup:delay={delay_ms}"]
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder (bin/mtrtcmp_peer)")
@@ -772,12 +793,17 @@ def main():
                              "listed-only terminals)")
     parser.add_argument("--directory-delay-ms", type=int, default=0,
                         help="answer the organization's user domains this many milliseconds later")
+    parser.add_argument("--setup-delay-ms", type=int,
+                        help="answer a call's set-up this many milliseconds later (default: the platform's 800; "
+                             "0: at once, as the join benchmark has it)")
     parser.add_argument("--seed-bookings",
                         help="a JSON file: a list of bookings put into the meeting platform at the start "
                              "(\"start_in_minutes\": the start that many minutes from now)")
     args = parser.parse_args()
     if not 0 <= args.directory_delay_ms <= 60000:
         parser.error("--directory-delay-ms: from 0 to 60000")
+    if args.setup_delay_ms is not None and not 0 <= args.setup_delay_ms <= 60000:
+        parser.error("--setup-delay-ms: from 0 to 60000")
 
     os.umask(0o077)
     # A group of its own, ended as a whole; the end when the parent goes.

@@ -66,7 +66,48 @@ THEME_ICONS = {
     "截图-完成": "object-select",
     "登录中": "content-loading",
     "视频设置-未检测到摄像头": "camera-disabled",
+    "主界面-首页": "go-home",
+    "主界面-会议": "camera-video",
+    "主界面-消息": "chat-message-new",
+    "主界面-通讯录": "x-office-address-book",
+    "主界面-设置": "emblem-system",
+    "向左翻页": "go-previous",
+    "向右翻页": "go-next",
+    "向上翻页": "go-up",
+    "向下翻页": "go-down",
+    "会议日程-会议时长": "pan-down",
+    "画面切换_演讲者_normal": "view-paged",
+    "画面切换_画廊_normal": "view-grid",
+    "已关注": "changes-prevent",
+    "未关注": "changes-allow",
+    "录像停止": "media-playback-stop",
+    "警告": "dialog-warning",
+    "清除搜索": "edit-clear",
+    "刷新": "view-refresh",
+    "密文": "view-reveal",
+    "明文": "view-conceal",
+    "录像暂停": "media-playback-pause",
+    "录像继续": "media-playback-start",
 }
+# The meeting window's paging arrows stand on the dark video area: light
+# ink, white under the pointer, dim when there is no page that way.
+# The big video's lock stands on it too (the title bar's layout switch is a
+# light button: the usual ink).
+MEETING_STEMS = ("向左翻页", "向右翻页", "向上翻页", "向下翻页", "已关注", "未关注", "录像暂停", "录像继续")
+TITLE_BAR_STEMS = ("画面切换_演讲者_normal", "画面切换_画廊_normal", "已关注", "未关注")
+MEETING_INK = {"-normal": (0.80, 0.80, 0.80), "-hover": (1.0, 1.0, 1.0), "-disable": (0.40, 0.40, 0.40)}
+# The frames of the input fields and drop-down buttons: a white field in a
+# grey line, the line blue under the pointer or while the field is open.
+# Shown stretched by their 4-pixel edges (a border image).
+FRAMES = ("弹框面板输入框-长", "弹框面板输入框-中", "会议日程-添加成员")
+# A button's face: the accent colour, its title written over it (the
+# personal information's save button, the booking details' join button).
+FACES = ("小按钮", "会议日程-返回会议", "会议日程-加入会议", "返回会议-会议详情")
+# The new password's strength bars: green for a rule met, grey for one not.
+BARS = {"密码-对": (0.32, 0.77, 0.10), "密码-错": (0.80, 0.80, 0.80)}
+# The side bar's pictures stand on its dark grey (the current tab on the
+# accent blue): light ink, white under the pointer and on the current tab.
+SIDEBAR_INK = {"-normal": (0.75, 0.75, 0.75), "-hover": (1.0, 1.0, 1.0), "-down": (1.0, 1.0, 1.0)}
 # The screenshot tool's shapes, drawn here.
 SHAPES = {"截图-方形": "shape-rect", "截图-圆形": "shape-circle", "截图-箭头": "shape-arrow"}
 # The icons' ink by state; "聊天-发送失败" is red whatever its state.
@@ -118,7 +159,9 @@ def size_of(name):
         return (14, 14)
     if stem.startswith("Clarivo"):
         return (160, 80)
-    if "logo" in stem or stem == "Vudederorar":
+    if stem == "clarivoUpgradeLogo":
+        return (160, 48)
+    if "logo" in stem or stem in ("Vudederorar", "AppIcon"):
         return (80, 80)
     if stem.startswith("视频设置-未检测到摄像头"):
         return (64, 64)
@@ -134,6 +177,18 @@ def size_of(name):
         return (20, 20)
     if "刷新" in stem:
         return (16, 16)
+    if stem.startswith("主界面-") and stem in THEME_ICONS:
+        return (18, 18)
+    if stem in FRAMES or stem in FACES or stem in BARS:
+        return (12, 12)
+    if stem in ("密文", "明文"):
+        return (16, 16)
+    if stem in TITLE_BAR_STEMS or stem in ("录像停止", "警告", "清除搜索", "刷新", "录像暂停", "录像继续"):
+        return (16, 16)
+    if stem.startswith("单选_"):
+        return (14, 14)
+    if stem == "选中":
+        return (12, 12)
     return (24, 24)
 
 
@@ -141,6 +196,16 @@ def kind_of(name):
     stem, _ = split_state(name)
     if stem in SHAPES:
         return SHAPES[stem]
+    if stem in FRAMES:
+        return "frame"
+    if stem in FACES:
+        return "face"
+    if stem in BARS:
+        return "bar"
+    if stem.startswith("单选_"):
+        return "radio-on" if stem.endswith("已选") else "radio-off"
+    if stem == "选中":
+        return "dot"
     if stem in THEME_ICONS:
         return "theme"
     if "头像" in stem or stem == "临时讨论组":
@@ -149,7 +214,7 @@ def kind_of(name):
         return "badge"
     if "三角" in stem:
         return "triangle-down" if ("down" in name or "-下" in stem or "下拉" in stem) else "triangle-right"
-    if "logo" in stem or stem == "Vudederorar":
+    if "logo" in stem or stem in ("Vudederorar", "AppIcon", "clarivoUpgradeLogo"):
         return "logo"
     if "已勾选框" in stem or stem.endswith("_已勾选"):
         return "check-on"
@@ -278,9 +343,15 @@ def draw(name):
                 x0 = side + 6 + i * (w - side - 12) / 3
                 c.fill(rounded_rect(x0, h * 0.38, x0 + (w - side - 12) / 3 - 6, h * 0.62, 3), blue)
     elif kind == "theme":
-        ink = RED if stem == "聊天-发送失败" else INK.get(state, INK[""])
+        ink = RED if stem in ("聊天-发送失败", "录像停止") else INK.get(state, INK[""])
+        if stem == "警告":
+            ink = (1.0, 0.67, 0.0)
         if stem.startswith("视频设置-"):
             ink = INK["-disable"]
+        if stem.startswith("主界面-"):
+            ink = SIDEBAR_INK.get(state, SIDEBAR_INK["-normal"])
+        if stem in MEETING_STEMS:
+            ink = MEETING_INK.get(state, MEETING_INK["-normal"])
         theme_picture(c, THEME_ICONS[stem], ink)
     elif kind.startswith("shape-"):
         ink = INK.get(state, INK[""])
@@ -295,6 +366,22 @@ def draw(name):
             # A diagonal shaft with its head at the top right.
             c.fill(lambda x, y: abs((x - w * 0.2) - (h * 0.8 - y)) <= 1.3 and w * 0.2 <= x <= w * 0.72, ink)
             c.fill(triangle((w * 0.82, h * 0.18), (w * 0.50, h * 0.26), (w * 0.74, h * 0.50)), ink)
+    elif kind == "frame":
+        line = (0.12, 0.58, 0.85) if state in ("-hover", "-down") else (0.80, 0.80, 0.80)
+        c.fill(rounded_rect(0, 0, w, h, 3), line)
+        c.fill(rounded_rect(1, 1, w - 1, h - 1, 2), white)
+    elif kind == "face":
+        c.fill(rounded_rect(0, 0, w, h, 4), (0.30, 0.68, 0.92) if state == "-hover" else (0.12, 0.58, 0.85))
+    elif kind == "bar":
+        c.fill(rounded_rect(0, 0, w, h, 4), BARS[stem])
+    elif kind.startswith("radio"):
+        blue, grey = (0.12, 0.58, 0.85), (0.65, 0.65, 0.65)
+        c.fill(circle(w / 2, h / 2, w / 2 - 0.5), blue if kind == "radio-on" else grey)
+        c.fill(circle(w / 2, h / 2, w / 2 - 1.5), white)
+        if kind == "radio-on":
+            c.fill(circle(w / 2, h / 2, w * 0.22), blue)
+    elif kind == "dot":
+        c.fill(circle(w / 2, h / 2, w / 2), (0.12, 0.58, 0.85))
     elif kind == "broken":
         c.fill(rounded_rect(0, 0, w, h, 4), (0.90, 0.90, 0.90))
         c.fill(triangle((w * 0.2, h * 0.8), (w * 0.45, h * 0.35), (w * 0.65, h * 0.8)), (0.70, 0.70, 0.70))
@@ -351,7 +438,7 @@ def read_png(path):
 def theme_icon_path(icon, size):
     """The theme's symbolic picture of the icon at the smallest size not under `size`."""
     for s in [s for s in THEME_SIZES if s >= size] + list(reversed(THEME_SIZES)):
-        for folder in ("actions", "ui", "devices", "legacy", "mimetypes", "status", "apps", "places"):
+        for folder in ("actions", "ui", "devices", "legacy", "mimetypes", "status", "apps", "places", "emblems", "categories"):
             path = os.path.join(THEME_DIR, "%dx%d" % (s, s), folder, icon + "-symbolic.symbolic.png")
             if os.path.exists(path):
                 return path

@@ -244,6 +244,20 @@ class CheckLayers(unittest.TestCase):
         code, out = self.run_on({"README.md": readme, "app/other/test/other_test.cpp": '#include "svcb/start.h"\n'})
         self.assertEqual(code, 0, out)
 
+    def test_a_folder_included_only_by_one_file_of_its_user(self):
+        # svcb may be used by app/main's main.cpp alone: another source of
+        # app/main is refused, main.cpp and app/main's link line pass.
+        readme = README + ("\n| folder | included only by |\n|---|---|\n"
+                           "| `components/svcb` | `app/main/main.cpp` (its one seam) |\n")
+        code, out = self.run_on({"README.md": readme})
+        self.assertEqual(code, 0, out)
+        code, out = self.run_on({"README.md": readme, "app/main/other.cpp": '#include "svcb/start.h"\n'})
+        self.assertEqual(code, 1, out)
+        self.assertIn('app/main/other.cpp:1: app/main (app) includes "svcb/start.h"', out)
+        self.assertIn("components/svcb is included only by app/main/main.cpp", out)
+        self.assertNotIn("main.cpp:", out)
+        self.assertNotIn("CMakeLists.txt", out)
+
     def test_unreadable_table_is_an_error_of_its_own(self):
         for what, readme in [("no table", "# Fake\n"),
                              ("row without a layer name", README.replace("| `app` |", "| app |"))]:

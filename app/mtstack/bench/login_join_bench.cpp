@@ -15,18 +15,25 @@
 // trips (call set-up, number, transport, publish offer and answer) within
 // the time. The hang-up after each iteration is not timed.
 //
-// Compare BM_MakeCallToFirstFrames with the media bridge's bare pair
-// (mtrtcmp_first_frames_bench, BM_BarePairOfferToFirstFrames): the aim is
-// at most 1.5 times that plus signalling_ms. Manual time, milliseconds. Not
-// run by CI: it needs a quiet machine to mean anything.
+// Aim: BM_MakeCallToFirstFrames takes at most 1.1 times the media library's
+// bare pair (two bare peer connections, offer to the first decoded frame on
+// every layer: mtrtcmp_first_frames_bench's BM_BarePairOfferToFirstFrames),
+// which the program runs as a child in the same run, before the stack comes
+// up and after it ends (the floor is the mean of the two). The program exits
+// with 1 when a case failed or the aim is missed. Manual time, milliseconds.
+// Not run by CI: it needs a quiet machine to mean anything
+// (taskset -c 0-3 build/bin/mtstack_login_join_bench).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "bare_pair_floor.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtrtcmp/mtrtcmp.h"
@@ -34,6 +41,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -42,6 +50,12 @@ using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
 constexpr int kIterations = 5;
+// The make-call's time over the bare pair's, at most.
+constexpr double kMakeCallAim = 1.1;
+
+// Seconds of the make-call's timed iterations, for the aim at the end.
+double g_makeCallSeconds = 0;
+int g_makeCallIterations = 0;
 
 // One stack for the whole run (the platform and the bus live once per
 // process), made and ended by main.
@@ -120,11 +134,14 @@ void BM_MakeCallToFirstFrames(benchmark::State& state) {
           return layers > 0 && stack.BridgeAudioPackets() > 0;
         },
         kWait, std::chrono::milliseconds(5));
-    state.SetIterationTime(MsSince(begin) / 1000.0);
+    const double took = MsSince(begin) / 1000.0;
+    state.SetIterationTime(took);
     if (!both) {
       state.SkipWithError("no first frames at both ends");
       return;
     }
+    g_makeCallSeconds += took;
+    ++g_makeCallIterations;
     stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
     const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle);
     if (states.empty() || states.back() != mt::emCallIdle) {
@@ -142,13 +159,25 @@ BENCHMARK(BM_MakeCallToFirstFrames)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The floor before the stack exists: nothing of it runs beside the child.
+  const std::optional<double> bareBefore = mtrtcmp_testing::BarePairFirstFramesMs();
   g_stack = std::make_unique<WholeStack>();
-  benchmark::RunSpecifiedBenchmarks();
+  (void)zurtest::bench::RunBenchmarks(argc, argv);
   // The stack stops before the process ends (the media bridge and the
   // platform would otherwise be cut off mid-work).
   if (g_stack->Up()) (void)g_stack->StopAll();
   g_stack.reset();
-  benchmark::Shutdown();
-  return 0;
+  if (g_makeCallIterations == 0) return zurtest::bench::ExitCode();  // filtered out, or failed (counted)
+  const std::optional<double> bareAfter = mtrtcmp_testing::BarePairFirstFramesMs();
+  if (!bareBefore || !bareAfter) {
+    zurtest::bench::CaseFailed("the bare pair's floor");
+    return zurtest::bench::ExitCode();
+  }
+  const double bareMs = (*bareBefore + *bareAfter) / 2;
+  const double makeCallMs = g_makeCallSeconds * 1000 / g_makeCallIterations;
+  std::printf("make-call to the first frames: %.1f ms; bare pair %.1f ms (%.1f before, %.1f after): %.2fx (at most %.2fx)\n",
+              makeCallMs, bareMs, *bareBefore, *bareAfter, makeCallMs / bareMs, kMakeCallAim);
+  (void)zurtest::bench::CheckRatio("make-call to first frames, bare pair / whole stack", bareMs / makeCallMs,
+                                   1.0 / kMakeCallAim);
+  return zurtest::bench::ExitCode();
 }

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -64,6 +65,11 @@ TEST(BwTestRoad, TheDetectionRequestMeasuresTheTestServer) {
   EXPECT_EQ(net.bIsTimeout, 0) << nts.Log();
   EXPECT_EQ(nts.Finished(), 1u) << "one whole test at the server";
   const bwt::Figures measured = nts.LastFigures();
+  std::printf("[e2e bwtest] whole stack: up %u down %u kbps (throttle %u; the server measured %u / %u), "
+              "loss up %u down %u per mille\n",
+              net.tUpBandwidthInfo.dwBandWidth, net.tDownBandwidthInfo.dwBandWidth, kThrottleKbps,
+              measured.upBandwidth, measured.downBandwidth, net.tUpBandwidthInfo.dwDropRate,
+              net.tDownBandwidthInfo.dwDropRate);
   EXPECT_EQ(net.tUpBandwidthInfo.dwBandWidth, measured.upBandwidth & kReportedMask);
   EXPECT_EQ(net.tUpBandwidthInfo.dwDropRate, measured.upDropRate);
   EXPECT_EQ(net.tDownBandwidthInfo.dwBandWidth, measured.downBandwidth & kReportedMask);
