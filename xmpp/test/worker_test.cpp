@@ -896,6 +896,24 @@ TEST_F(WorkerProsodyTest, WrongPasswordIsALoginNackWithSubCodeOne) {
   EXPECT_EQ(subcode, STATE_SUBCODE_UNAUTHORIZED);
 }
 
+// How an earlier session ended (a logout while idle answers "disconnected";
+// a broken pipe of its connection) does not name the next login's refusal.
+TEST_F(WorkerProsodyTest, AWrongPasswordAfterAnEndedSessionIsStillUnauthorized) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+  ASSERT_EQ(subcode, STATE_SUBCODE_DISCONECTED);
+  g_cJingleData.SetPipeBroken(true);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "wrong")));
+  subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_NACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_UNAUTHORIZED);
+}
+
 // A logout with the room history changed: the stream closes a second
 // later (platform clock), not before.
 TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {

@@ -371,6 +371,10 @@ void CXmppApp::OnLogin(talk_base::MessageData* data) {
   }
   // Stanza ids come from RAND_bytes (GenerateRandomId): nothing to seed.
   auto* login = static_cast<LoginData*>(common->m_pData);
+  // A new connection: how the last one ended (its sub-code, a broken pipe)
+  // says nothing of this one.
+  m_eSubCode = STATE_SUBCODE_NONE;
+  g_cJingleData.SetPipeBroken(false);
   auto* socket = new XmppSocket(login->settings);
   {
     std::lock_guard<std::mutex> lock(shutdown_mutex_);
