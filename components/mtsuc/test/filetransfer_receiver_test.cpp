@@ -286,5 +286,28 @@ TEST_F(FileTransferReceiver, AQuitWithNothingRunningLogsNothingAndItStartsAgain)
   EXPECT_TRUE(WaitEvents(FT_SEND_FILE_NACK, 1));
 }
 
+// A quit right after the start, before the manager has made its receive
+// threads on its power-on: every thread it makes still ends, and the quit
+// writes no error line.
+TEST_F(FileTransferReceiver, AQuitRightAfterTheStartEndsEveryReceiveThread) {
+  EnsureTestApps();
+  StopReceiver();
+  zurtest::TelnetCapture capture;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    TFileRcvParam p{};
+    p.byThreadNum = 10;
+    p.dwNotifyAppId = kNotifyIid;
+    snprintf(p.achRcvDir, sizeof(p.achRcvDir), "%s", rcvDir_.c_str());
+    ASSERT_TRUE(FileRcvAppInit(1, &p));
+    FileRcvAppQuit();
+    for (uint16_t id = kMtFileRcvMgrApp; id <= kMtFileRcvMgrApp + kMtFileRcvThreadAppCount; ++id) {
+      ASSERT_TRUE(PollUntil([&] { return !CAppRef(id); })) << "application " << id << " still runs";
+    }
+  }
+  ASSERT_TRUE(ZurLogFlush(2000));
+  EXPECT_EQ(capture.Take().find("fail"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace fttest

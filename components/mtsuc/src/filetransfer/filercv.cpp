@@ -100,6 +100,12 @@ void AddEventNames() {
 
 std::atomic<bool> g_rcvInited{false};
 
+// From FileRcvAppQuit to the manager (this process only): quit the receive
+// threads. The manager creates them on its power-on, so a quit that comes
+// through its queue finds every one of them made, however soon after the
+// start it was asked for.
+constexpr uint16_t kRcvQuitThreads = 40630;
+
 }  // namespace
 
 namespace ft {
@@ -148,11 +154,11 @@ void FileRcvAppQuit() {
   // an application that is not there is an error of the platform.
   if (!g_rcvInited.load()) return;
   CFileRcvMgrApp& app = MgrApp();
-  for (uint32_t i = 1; i <= app.tParam.byThreadNum && i <= kMtFileRcvThreadAppCount; ++i) {
-    if (ZurPost(ZurMakeIID(static_cast<uint16_t>(kMtFileRcvMgrApp + i), 0), ZUR_QUIT, nullptr, 0, 0,
-                ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000) != 0) {
-      ZurPrintf(1, 0, "Post ZUR_QUIT to FileRcvThreadApp fail\n");
-    }
+  // The receive threads may not be made yet (the manager makes them on its
+  // power-on): the manager quits them, then itself, in its queue's order.
+  if (ZurPost(ZurMakeIID(kMtFileRcvMgrApp, CINSTANCE_DAEMON), kRcvQuitThreads, nullptr, 0, 0,
+              ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000) != 0) {
+    ZurPrintf(1, 0, "Post the threads' quit to FileRcvMgr fail!\n");
   }
   if (ZurPost(ZurMakeIID(kMtFileRcvMgrApp, 0), ZUR_QUIT, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000) !=
       0) {
@@ -169,7 +175,21 @@ void CFileRcvMgrInst::DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) {
   switch (msg->event) {
     case ZUR_POWERON: DaemonProcPowerOn(); break;
     case FT_SEND_FILE_REQ: DaemonProcUploadFileReq(msg); break;
+    case kRcvQuitThreads:
+      if (msg->srcnode == 0) DaemonProcQuitThreads();
+      break;
     default: break;
+  }
+}
+
+void CFileRcvMgrInst::DaemonProcQuitThreads() {
+  CFileRcvMgrApp& app = MgrApp();
+  for (uint32_t i = 1; i <= app.tParam.byThreadNum && i <= kMtFileRcvThreadAppCount; ++i) {
+    const uint16_t id = static_cast<uint16_t>(kMtFileRcvMgrApp + i);
+    if (!CAppRef(id)) continue;  // its creation failed at the power-on
+    if (post(ZurMakeIID(id, 0), ZUR_QUIT) != 0) {
+      FT_RCV_PRINT(1, "[DaemonProcQuitThreads] Post ZUR_QUIT to FileRcvThreadApp %u fail\n", static_cast<unsigned>(id));
+    }
   }
 }
 

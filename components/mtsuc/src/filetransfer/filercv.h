@@ -88,6 +88,7 @@ class CFileRcvMgrInst : public CInstance {
  private:
   void DaemonProcPowerOn();
   void DaemonProcUploadFileReq(const CMessage* msg);
+  void DaemonProcQuitThreads();
 
   CFileRcvThreadApp m_threadApp;
   uint8_t m_abyBuf[kFtMessageMax] = {};
