@@ -323,9 +323,7 @@ bool RtcParseBody(std::string_view text, TRtcRedirect& body) {
   });
 }
 
-void RtcBuildEmptyBody(const TMsgHeader& header, std::string& out) {
-  RtcBuildMessage(header, [](Json::Value&) {}, out);
-}
+void RtcBuildEmptyBody(const TMsgHeader& header, std::string& out) { RtcBuildEmptyMessage(header, out); }
 
 // ---------------------------------------------------------------- without call
 

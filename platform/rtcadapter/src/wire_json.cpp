@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <json/writer.h>
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -70,6 +71,70 @@ void RtcBuildMessage(const TMsgHeader& header, const std::function<void(Json::Va
   Json::Value& data = root["data"];
   if (encodeData) encodeData(data);
   out = RtcWriteCompact(root);
+}
+
+namespace {
+
+// A text the compact writer puts out unchanged between its quotes.
+bool WirePlainText(const std::string& text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void WireAppendMember(std::string& out, const char* key, const std::string& text) {
+  out += '"';
+  out += key;
+  out += "\":\"";
+  out += text;
+  out += '"';
+}
+
+void WireAppendMember(std::string& out, const char* key, int32_t value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out += '"';
+  out += key;
+  out += "\":";
+  out.append(digits, end);
+}
+
+}  // namespace
+
+void RtcBuildEmptyMessage(const TMsgHeader& header, std::string& out) {
+  if (!WirePlainText(header.m_strGuid) || !WirePlainText(header.m_strMsgId) || !WirePlainText(header.m_strFrom) ||
+      !WirePlainText(header.m_strTo) || !WirePlainText(header.m_strBranch)) {
+    RtcBuildMessage(header, nullptr, out);
+    return;
+  }
+  // The members in the writer's order (keys in byte order).
+  out.clear();
+  out.reserve(96 + header.m_strGuid.size() + header.m_strMsgId.size() + header.m_strFrom.size() +
+              header.m_strTo.size() + header.m_strBranch.size());
+  out += '{';
+  if (!header.m_strBranch.empty()) {
+    WireAppendMember(out, "branch", header.m_strBranch);
+    out += ',';
+  }
+  WireAppendMember(out, "callid", header.m_strGuid);
+  out += ',';
+  if (header.m_nCseq > 0) {
+    WireAppendMember(out, "cseq", header.m_nCseq);
+    out += ',';
+  }
+  out += "\"data\":null,";
+  WireAppendMember(out, "from", header.m_strFrom);
+  out += ',';
+  WireAppendMember(out, "msgid", header.m_strMsgId);
+  out += ',';
+  WireAppendMember(out, "to", header.m_strTo);
+  if (header.m_nTsxVer > 0) {
+    out += ',';
+    WireAppendMember(out, "tsxver", header.m_nTsxVer);
+  }
+  out += "}\n";
 }
 
 bool RtcParseJson(const char* text, size_t length, Json::Value& root) {

@@ -38,6 +38,11 @@ void RtcBuildMessage(const TMsgHeader& header, const std::function<void(Json::Va
                      std::string& out);
 // Compact form of any value, followed by "\n".
 std::string RtcWriteCompact(const Json::Value& root);
+// A message without a body ("data":null), the same text as RtcBuildMessage
+// with no encodeData; written straight from the header when its texts need
+// no escaping (printable ASCII other than '"' and '\\'), which is the case
+// of every keep-alive.
+void RtcBuildEmptyMessage(const TMsgHeader& header, std::string& out);
 
 // Parses a received text for its body. True when the text is at most
 // kRtcMaxMsgLen bytes, parses (comments allowed, nesting within

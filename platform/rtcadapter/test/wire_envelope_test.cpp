@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,64 @@ TEST(WireEnvelopeTest, UnsetBranchTsxverAndCseqAreNotWritten) {
   std::string text;
   RtcBuildMessage(h, nullptr, text);
   EXPECT_EQ(text, "{\"callid\":\"redirect_ind\",\"data\":null,\"from\":\"\",\"msgid\":\"redirect_ind\",\"to\":\"\"}\n");
+}
+
+TEST(WireEnvelopeTest, KeepaliveWithoutBodyIsWrittenByteForByte) {
+  TMsgHeader h;
+  h.m_strGuid = "bench-call";
+  h.m_strMsgId = "keepalive";
+  h.m_strFrom = "1001";
+  h.m_strTo = "2002";
+  h.m_nCseq = 2;
+  std::string text = "left over";
+  RtcBuildEmptyMessage(h, text);
+  EXPECT_EQ(text,
+            "{\"callid\":\"bench-call\",\"cseq\":2,\"data\":null,\"from\":\"1001\",\"msgid\":\"keepalive\",\"to\":\"2002\"}\n");
+  std::string viaWriter;
+  RtcBuildMessage(h, nullptr, viaWriter);
+  EXPECT_EQ(text, viaWriter);
+}
+
+// The header-only writer gives the general writer's bytes for every header:
+// each key set or not, numbers at their limits, and texts with every byte
+// value (those that need escaping go through the general writer).
+TEST(WireEnvelopeTest, MessageWithoutBodyMatchesTheGeneralWriterForEveryHeader) {
+  std::vector<TMsgHeader> headers;
+  headers.push_back(FullHeader());
+  headers.push_back(TMsgHeader{});
+  for (int mask = 0; mask < 8; ++mask) {
+    TMsgHeader h = FullHeader();
+    if ((mask & 1) != 0) h.m_strBranch.clear();
+    if ((mask & 2) != 0) h.m_nTsxVer = 0;
+    if ((mask & 4) != 0) h.m_nCseq = -5;
+    headers.push_back(h);
+  }
+  TMsgHeader limits = FullHeader();
+  limits.m_nCseq = std::numeric_limits<int32_t>::max();
+  limits.m_nTsxVer = std::numeric_limits<int32_t>::max();
+  headers.push_back(limits);
+  for (int c = 0; c < 256; ++c) {
+    const std::string odd = std::string("a") + static_cast<char>(c) + "z";
+    TMsgHeader h = FullHeader();
+    switch (c % 5) {
+      case 0: h.m_strGuid = odd; break;
+      case 1: h.m_strMsgId = odd; break;
+      case 2: h.m_strFrom = odd; break;
+      case 3: h.m_strTo = odd; break;
+      default: h.m_strBranch = odd; break;
+    }
+    headers.push_back(h);
+  }
+  TMsgHeader utf8 = FullHeader();
+  utf8.m_strFrom = "\xe5\xbc\xa0\xe4\xb8\x89@host";
+  headers.push_back(utf8);
+  for (const TMsgHeader& h : headers) {
+    std::string direct;
+    std::string viaWriter;
+    RtcBuildEmptyMessage(h, direct);
+    RtcBuildMessage(h, nullptr, viaWriter);
+    EXPECT_EQ(direct, viaWriter);
+  }
 }
 
 TEST(WireEnvelopeTest, BodyGoesUnderDataAndParsesBack) {

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ constexpr uint16_t kWssHangupSlackSecs = 5;
 // What onConnectErr gets when the library gave no text.
 constexpr const char* kWssErrHandshakeTimeout = "timeout waiting handshake";
 constexpr const char* kWssErrClosedEarly = "closed before established";
+// How long the worker waits for an answer to a message it handed up before
+// it sleeps in the library's poll again (microseconds).
+constexpr int kWssLingerUs = 50;
 
 void WssSulFired(lws_sorted_usec_list_t* sul) {
   WssContextCore* core = reinterpret_cast<WssSulHolder*>(sul)->core;
@@ -350,16 +354,20 @@ void WssContextCore::QueueWrite(uint64_t linkId) {
   {
     std::lock_guard<std::mutex> lock(mu);
     pending_writes.push_back(linkId);
+    pending.fetch_add(1);
   }
-  Wake();
+  // Paired with WorkerLoop: either the worker still lingers and finds the
+  // count, or it has stopped lingering and this wakes it.
+  if (!lingering.load()) Wake();
 }
 
 void WssContextCore::QueueClose(uint64_t linkId, bool afterWrites) {
   {
     std::lock_guard<std::mutex> lock(mu);
     pending_closes.push_back(PendingClose{linkId, afterWrites});
+    pending.fetch_add(1);
   }
-  Wake();
+  if (!lingering.load()) Wake();
 }
 
 void WssContextCore::ForgetConn(uint64_t linkId) {
@@ -372,6 +380,7 @@ void WssContextCore::ForgetConn(uint64_t linkId) {
     link->conn = nullptr;
     if (!link->ended) {
       pending_closes.push_back(PendingClose{linkId, false});
+      pending.fetch_add(1);
       close = true;
     }
   }
@@ -385,10 +394,24 @@ void WssContextCore::WorkerLoop() {
   const WssBindThread binds(this);  // the client sockets of this worker bind by their plans
   pthread_setname_np(pthread_self(), task_name.substr(0, 15).c_str());
   RunTimers();
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lingerUntil{};
   while (!stop.load()) {
-    if (lws_service(ctx, 0) < 0) break;
+    // For a moment after a received message went up, the library only looks
+    // at its sockets (a negative time-out: no wait), and writes that other
+    // threads queue meanwhile are taken here without a wake-up. Once
+    // `lingering` is cleared, the count is read again: a write counted before
+    // that store has not woken the library.
+    const bool linger = lingerUntil != Clock::time_point{} && Clock::now() < lingerUntil;
+    if (!linger) lingerUntil = Clock::time_point{};
+    lingering.store(linger);
+    if (pending.load() != 0) OnWakeUp();
+    delivered = false;
+    if (lws_service(ctx, linger ? -1 : 0) < 0) break;
+    if (delivered) lingerUntil = Clock::now() + std::chrono::microseconds(kWssLingerUs);
     RunTimers();
   }
+  lingering.store(false);
 }
 
 void WssContextCore::RunTimers() {
@@ -413,6 +436,7 @@ void WssContextCore::OnWakeUp() {
     std::lock_guard<std::mutex> lock(mu);
     writes.swap(pending_writes);
     closes.swap(pending_closes);
+    pending.fetch_sub(static_cast<uint32_t>(writes.size() + closes.size()));
   }
   for (uint64_t id : writes) {
     lws* wsi = nullptr;
@@ -875,6 +899,7 @@ int WssCallbackZrtProtocol(lws* wsi, enum lws_callback_reasons reason, void* use
     case LWS_CALLBACK_CLIENT_RECEIVE: {
       CWSSConn* conn = core->ConnOf(WssEitherLink(core, wsi, user, reason == LWS_CALLBACK_CLIENT_RECEIVE));
       if (conn == nullptr) return 0;
+      core->delivered = true;
       return WssConnAccess::OnReceive(conn, wsi, static_cast<const char*>(in), len);
     }
     case LWS_CALLBACK_SERVER_WRITEABLE:

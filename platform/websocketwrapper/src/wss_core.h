@@ -189,6 +189,13 @@ struct WssContextCore {
   std::atomic<std::thread::id> worker_id{};
   std::atomic<bool> stop{false};
   std::atomic<bool> destroying{false};  // lws_context_destroy has begun: no wake-ups
+  // The worker looks for queued writes without sleeping for a short while
+  // after it has handed a received message up (an answer to it usually
+  // follows at once); writes queued then need no wake-up. `pending` counts
+  // the queued writes and closes not yet taken by OnWakeUp.
+  std::atomic<bool> lingering{false};
+  std::atomic<uint32_t> pending{0};
+  bool delivered = false;  // worker only: a message went up in this service pass
   WssSulHolder sul{};
   ZurClockWaiter clock_waiter{};
   bool clock_waiter_added = false;

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -695,6 +698,58 @@ TEST(WssConnTest, WssverComesBackWithTheNextContextAfterTheTableWasEmptied) {
     EXPECT_EQ(ZurShellRunLine("wssver", &result), 0);
     EXPECT_EQ(result, 0);
   }
+}
+
+// A client that hands every received text to another thread, which writes
+// the next message: the answer that the worker waits for, awake, after it
+// has handed a message up.
+class AnsweringClient : public RecordingClient {
+ public:
+  void onTextData(const char* data, uint32_t length) override {
+    RecordingClient::onTextData(data, length);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ++received;
+    }
+    cv.notify_all();
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  int received = 0;
+};
+
+// Answers written from another thread at once, or late enough that the
+// worker sleeps in the library again, all go out; and so does a close
+// asked for in the same way.
+TEST(WssConnTest, AnswersFromAnotherThreadLeaveWhetherTheWorkerWaitsAwakeOrSleeps) {
+  ServerEvents().Clear();
+  Loopback loop;
+  ASSERT_TRUE(loop.ok());
+  AnsweringClient client;
+  ASSERT_TRUE(client.connect(loop.client_context(), loop.Url(), ""));
+  ASSERT_TRUE(client.events.WaitForEvent("up"));
+  constexpr int kRounds = 300;
+  client.writeData("m0", 2);
+  for (int i = 1; i <= kRounds; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(client.mu);
+      ASSERT_TRUE(client.cv.wait_for(lock, kWait, [&] { return client.received >= i; })) << "round " << i;
+    }
+    // Every fourth answer a little later each time (up to 0.4 ms), so that
+    // answers fall on both sides of the end of the worker's wait.
+    if (i % 4 == 0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i + i / 3);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    }
+    const std::string next = "m" + std::to_string(i);
+    if (i < kRounds) client.writeData(next.data(), next.size());
+  }
+  EXPECT_EQ(client.events.Count("text:m*"), static_cast<size_t>(kRounds));
+  EXPECT_EQ(client.events.Count("text:m" + std::to_string(kRounds - 1)), 1u);
+  client.close();
+  EXPECT_TRUE(client.events.WaitForEvent("close"));
+  EXPECT_TRUE(ServerEvents().WaitForEvent("srv-close"));
 }
 
 TEST(WssConnTest, TeardownDuringTrafficLeavesNoThread) {
