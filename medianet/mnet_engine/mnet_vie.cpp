@@ -640,7 +640,9 @@ VCMEncodedFrame* MnetVic::ExtractFrame(uint16_t max_wait_ms, int64_t& render_tim
       const uint8_t count = jitter_buffer_.RtxRetryCount();
       Trace::Add(kTraceDebug, kTraceVideoCoding, TraceId(), "rtxcount:%d loss:%d need:%.4f\n", count, loss, need);
       if (need > count) {
-        jitter_buffer_.SetRtxRetryCount(
+        // A raise for this loss event: it wears off once the events stop,
+        // so the playout delay it adds does not stay for the whole call.
+        jitter_buffer_.RaiseRtxRetryCount(
             static_cast<uint8_t>(std::min<double>(std::ceil(need), kMaxRtxWaitCount)));
         if (need < kMaxRtxWaitCount) {
           // The incomplete frame waits for its retransmissions.

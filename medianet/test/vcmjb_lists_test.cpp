@@ -333,4 +333,46 @@ TEST(VcmjbListsTest, APacketRebuiltLateByFecDoesNotRaiseTheReorderAllowance) {
   EXPECT_EQ(steady, late_by_fec) << "a packet rebuilt 90 ms late is not";
 }
 
+// With NACK on, a raise of the retry limit for a frame that came due
+// incomplete puts three more retransmission rounds into the playout delay at
+// once; a stream that goes on without another such frame takes them out
+// again: held for 2 s, then one a second. The buffer's clock times it.
+TEST(VcmjbListsTest, ARaisedRetryAllowanceLeavesThePlayoutDelay) {
+  Harness h(true);
+  uint16_t sn = 100;
+  uint32_t ts = 3000;
+  auto stream = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      h.clock().AdvanceTimeMilliseconds(33);
+      TestPacket p;
+      p.sn = sn++;
+      p.ts = ts;
+      ts += 3000;
+      p.first = true;
+      p.marker = true;
+      p.kind = p.sn == 100 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+      p.nalu = webrtc::kNaluWhole;
+      p.payload = {0x65, static_cast<uint8_t>(p.sn), 0x11};
+      EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(p, h.clock().TimeInMilliseconds())), 0);
+      h.Drain();
+    }
+  };
+  stream(30);
+  ASSERT_EQ(2, h.jb().RtxRetryCount());
+  const uint32_t steady = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+  h.jb().RaiseRtxRetryCount(5);
+  EXPECT_EQ(5, h.jb().RtxRetryCount());
+  const uint32_t raised = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+  EXPECT_GE(raised, steady + 60) << "three rounds of 20 ms";
+  stream(60);  // 1980 ms
+  EXPECT_EQ(5, h.jb().RtxRetryCount());
+  EXPECT_EQ(raised, h.jb().JitterEstimateMs(webrtc::kTraceDebug, false));
+  stream(30);  // 2970 ms
+  EXPECT_EQ(4, h.jb().RtxRetryCount());
+  stream(91);  // 5973 ms
+  EXPECT_EQ(2, h.jb().RtxRetryCount());
+  EXPECT_EQ(steady, h.jb().JitterEstimateMs(webrtc::kTraceDebug, false));
+  EXPECT_TRUE(h.trace().Has("JB RTX: Count (Wear off. count=3 to=2 base=2)"));
+}
+
 }  // namespace vcmjb_lists_test

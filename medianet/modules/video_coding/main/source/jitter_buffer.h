@@ -170,6 +170,8 @@ class JitterBuffer {
 
   // Retransmission bookkeeping (owner side).
   void SetRtxRetryCount(uint8_t count);
+  // A raise for a frame that came due incomplete; it wears off (RtxWait).
+  void RaiseRtxRetryCount(uint8_t count);
   void UpdateLossRate(float fraction);
   uint8_t RtxRetryCount() const;
   bool RtxWaitRtt() const;

@@ -37,6 +37,11 @@ void JitterBuffer::SetRtxRetryCount(uint8_t count) {
   rtx_wait_.SetRtxRetryCount(count, time_source_->TimeInMilliseconds(), jitter_estimator_.FilteredRoundTripMs());
 }
 
+void JitterBuffer::RaiseRtxRetryCount(uint8_t count) {
+  CriticalSectionScoped cs(lock_);
+  rtx_wait_.RaiseRtxRetryCount(count, time_source_->TimeInMilliseconds(), jitter_estimator_.FilteredRoundTripMs());
+}
+
 void JitterBuffer::UpdateLossRate(float fraction) {
   CriticalSectionScoped cs(lock_);
   rtx_wait_.UpdateLossRate(fraction);
@@ -57,6 +62,9 @@ void JitterBuffer::UpdateRtxRetryCount(bool from_incomplete, const FrameBuffer* 
   info.high_seq_num = frame->GetHighSeqNum();
   info.ends_with_marker = frame->EndsWithMarker();
   info.timestamp = frame->TimeStamp();
+  // A raise is timed by the buffer's own clock, which stamped it; some
+  // callers hand frames over without a time.
+  if (nack_list_.nack_on()) rtx_wait_.WearOffRaise(time_source_->TimeInMilliseconds());
   rtx_wait_.UpdateRtxRetryCount(nack_list_.nack_on(), from_incomplete, info, nack_list_.entries(),
                                 jitter_estimator_.FilteredRoundTripMs(), now_ms);
 }
