@@ -299,7 +299,12 @@ void WssContextCore::Destroy(CWSSContext* context) {
   if (core->ctx != nullptr) {
     // Closes every connection; their ends are delivered on this thread.
     lws_context* ctx = core->ctx;
-    core->destroying.store(true);
+    {
+      // A wake-up under way on another thread ends first: the library's
+      // destroy closes the descriptor it writes to.
+      std::lock_guard<std::mutex> lock(core->wake_mu);
+      core->destroying.store(true);
+    }
     lws_context_destroy(ctx);
     core->ctx = nullptr;
   }
@@ -336,6 +341,7 @@ void WssContextCore::DestroyFromAnyThread(CWSSContext* context) {
 // ---------------------------------------------------------------- any thread
 
 void WssContextCore::Wake() {
+  std::lock_guard<std::mutex> lock(wake_mu);
   if (destroying.load()) return;
   lws_context* c = ctx;
   if (c != nullptr) lws_cancel_service(c);

@@ -189,6 +189,7 @@ struct WssContextCore {
   std::atomic<std::thread::id> worker_id{};
   std::atomic<bool> stop{false};
   std::atomic<bool> destroying{false};  // lws_context_destroy has begun: no wake-ups
+  std::mutex wake_mu;  // a wake-up's check of `destroying` and its write, against the destroy
   // The worker looks for queued writes without sleeping for a short while
   // after it has handed a received message up (an answer to it usually
   // follows at once); writes queued then need no wake-up. `pending` counts
