@@ -134,9 +134,12 @@ int CRsaKeyAhead::Take(uint8_t* public_der, uint32_t* public_length, uint8_t* pr
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     from.readyWhenAsked = m_ready != nullptr;
-    if (m_ready == nullptr && m_generating) {
+    // A request the thread has not picked up yet (the key before this one
+    // was taken a moment ago) is as good as under way: it is waited for too.
+    const auto asked = [&] { return m_want && m_thread.joinable() && !m_stop; };
+    if (m_ready == nullptr && (m_generating || asked())) {
       // The one generation under way, and no other.
-      m_cv.wait(lock, [&] { return !m_generating; });
+      m_cv.wait(lock, [&] { return m_ready != nullptr || m_stop || (!m_generating && !asked()); });
     }
     if (m_ready != nullptr) {
       key = std::exchange(m_ready, nullptr);
@@ -149,8 +152,8 @@ int CRsaKeyAhead::Take(uint8_t* public_der, uint32_t* public_length, uint8_t* pr
       if (m_thread.joinable() && !m_stop) m_want = true;
       m_cv.notify_all();
     } else {
-      // Nothing under way (never started, stopped, or a request the thread
-      // has not picked up): this thread generates, the next one goes ahead.
+      // Nothing under way (never started, or stopped): this thread
+      // generates.
       m_want = false;
       own = true;
       from.serial = ++m_generations;

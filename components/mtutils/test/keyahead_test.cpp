@@ -89,6 +89,26 @@ TEST(RsaKeyAhead, EachKeyIsHandedOutOnceAndACallerWaitsOnlyForTheGenerationUnder
   EXPECT_EQ(seen.count(keys.ReadyPublicKey()), 0u);
 }
 
+// Two keys asked for back to back: the second one's generation was asked
+// of the thread by the first take and may not have begun yet; it is waited
+// for, never made on the caller's thread.
+TEST(RsaKeyAhead, AKeyAskedForRightAfterTheLastWaitsForTheThreadsNextGeneration) {
+  CRsaKeyAhead keys;
+  keys.Start();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(keys.WaitReady(kGeneration));
+    TKeyPairOrigin first, second;
+    const KeyPair a = Take(keys, &first);
+    const KeyPair b = Take(keys, &second);
+    EXPECT_EQ(first.madeOn, keys.ThreadId());
+    EXPECT_EQ(second.madeOn, keys.ThreadId());
+    EXPECT_EQ(second.serial, first.serial + 1);
+    EXPECT_TRUE(IsAPair(b));
+    EXPECT_NE(a.pub, b.pub);
+  }
+}
+
 TEST(RsaKeyAhead, WithoutAStartTheCallerMakesTheKeyItself) {
   CRsaKeyAhead keys;
   const size_t threads = zurtest::ThreadCount();
