@@ -107,6 +107,17 @@ class BridgeFrameSinksTest : public ::testing::Test {
     }
   }
 
+  // Waits (bounded) until the bridge keeps `count` sinks.
+  bool WaitSinkCount(size_t count) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (sinks_->SinkCount() != count) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      rang_.wait_for(lock, 20ms);
+    }
+    return true;
+  }
+
   // Waits (bounded) until the ring reached the desktop.
   bool WaitLive(framering::FrameRingReader& reader) {
     const auto end = std::chrono::steady_clock::now() + 30s;
@@ -159,7 +170,8 @@ TEST_F(BridgeFrameSinksTest, ARingAttachedToATrackWithFramesGetsItsLatestAtOnce)
   const std::optional<Shown> last = WaitShown(*second, 1'198'000);
   ASSERT_TRUE(last);
   EXPECT_LT(last->green, 60);
-  EXPECT_EQ(sinks_->SinkCount(), 1u);
+  // The detach reaches the bridge on the channel's thread, in its own time.
+  EXPECT_TRUE(WaitSinkCount(1));
 }
 
 TEST_F(BridgeFrameSinksTest, ARingOfATrackWithoutFramesStaysEmptyUntilTheFirst) {
