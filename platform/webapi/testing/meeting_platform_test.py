@@ -198,8 +198,10 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         status, body = self.call("GET", "/api/v1/mc/confs/" + created["conf_id"])
         self.assertEqual((status, body["success"], body["error_code"]), (200, False, 20404))
         self.assertIn(created["conf_id"], self.control("state")["refused"])
-        with self.rtc.lock:
-            self.assertIn({"cmd": "refuse", "number": created["conf_id"], "on": True}, self.rtc.commands)
+        # The room hears of the refusal on its own line, after the answer.
+        refuse = {"cmd": "refuse", "number": created["conf_id"], "on": True}
+        with self.rtc.changed:
+            self.assertTrue(self.rtc.changed.wait_for(lambda: refuse in self.rtc.commands, WAIT_S), self.rtc.commands)
 
     def test_a_call_in_delay_comes_after_the_answer(self):
         self.control("config", {"call_in_delay_ms": 800})
