@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -411,6 +412,62 @@ TEST_F(OfflineRoadTest, AFileWhoseCloseNeverComesEndsAfter60SecondsWithoutABlock
   ASSERT_TRUE(AdvanceAndSettle(1000));
   auto failure = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_FAILURE, handle); });
   ASSERT_TRUE(failure);
+  EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
+}
+
+// The clock moves on while the worker's second round runs its checks (here:
+// right as the round ends the first transfer). The next round still comes a
+// second after that round's checks, so the second transfer, a second behind
+// the first, ends on the clock as it then stands and not a round later.
+TEST_F(OfflineRoadTest, TimeThatPassesWhileTheSecondRoundRunsDoesNotPutOffTheNextStallCheck) {
+  ASSERT_TRUE(client_.SignIn(Receiving("ofa", "ofapw")));
+  JsonPeer eve;
+  ASSERT_TRUE(eve.StartSlixmpp());
+  ASSERT_TRUE(eve.Call(SlixLogin("ofe@localhost/pc", "ofepw", server_->Port()))["ok"].asBool());
+  ZurManualClock clock;
+  const std::string ns = " xmlns='http://jabber.org/protocol/ibb'";
+  uint64_t handles[2] = {};
+  const char* sids[2] = {"lag1", "lag2"};
+  for (int i = 0; i < 2; ++i) {
+    Json::Value open = Cmd("raw");
+    open["xml"] = std::string("<message to='ofa@localhost/desk' type='chat' id='lo") + sids[i] + "'><open" + ns +
+                  " sid='" + sids[i] + "' block-size='8' name='" + sids[i] + ".bin'/></message>";
+    eve.Call(open);
+    auto offer = Recorder::Get().NextId(ON_FILE_OFFER);
+    ASSERT_TRUE(offer);
+    handles[i] = OfflineRoadAt<uint64_t>(*offer, 0);
+  }
+  // The blocks: the second one a second after the first.
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1) ASSERT_TRUE(AdvanceAndSettle(1000));
+    Json::Value data = Cmd("raw");
+    data["xml"] = std::string("<message to='ofa@localhost/desk' type='chat' id='ld") + sids[i] + "'><data" + ns +
+                  " sid='" + sids[i] + "' seq='0'>" + OfflineRoadBase64("abcd") + "</data></message>";
+    eve.Call(data);
+    ASSERT_TRUE(Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_PROGRESS, handles[i]); }));
+  }
+  const uint64_t second_block_ms = ZurClockNowMs();
+  // The round that ends the first transfer sees the clock move two seconds on
+  // while it runs (from the worker's thread, within that round).
+  struct KeepAll {
+    ~KeepAll() { Recorder::Get().SetFilter(nullptr); }
+  } keep_all;
+  const uint64_t first = handles[0];
+  auto moved = std::make_shared<std::atomic<bool>>(false);
+  Recorder::Get().SetFilter([first, moved](uint32_t id, const uint8_t* data, uint32_t len) {
+    uint64_t of = 0;
+    if (data != nullptr && len >= sizeof of) std::memcpy(&of, data, sizeof of);
+    if (id == ON_FILE_FAILURE && of == first && !moved->exchange(true)) ZurClockAdvance(2000);
+    return true;
+  });
+  for (int i = 0; i < 59; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
+  auto failure = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_FAILURE, handles[0]); });
+  ASSERT_TRUE(failure);
+  // 61 s after the second block now, and no advance comes any more.
+  EXPECT_EQ(ZurClockNowMs(), second_block_ms + 61000);
+  auto second = Recorder::Get().Next([&](const Notice& n) { return IsOf(n, ON_FILE_FAILURE, handles[1]); });
+  ASSERT_TRUE(second);
+  EXPECT_GE(second->at_ms, second_block_ms + 60000);
   EXPECT_TRUE(OfflineRoadListing(PrivateTemp()).empty());
 }
 

@@ -286,11 +286,15 @@ void Thread::Post(MessageHandler* handler, uint32_t id, MessageData* pdata, bool
 }
 
 void Thread::PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id, MessageData* pdata) {
+  PostAt(ZurClockNowMs() + static_cast<uint64_t>(std::max(0, delay_ms)), handler, id, pdata);
+}
+
+void Thread::PostAt(uint64_t due_ms, MessageHandler* handler, uint32_t id, MessageData* pdata) {
   Message msg;
   msg.phandler = handler;
   msg.message_id = id;
   msg.pdata = pdata;
-  msg.ts_ms = ZurClockNowMs() + static_cast<uint64_t>(std::max(0, delay_ms));
+  msg.ts_ms = due_ms;
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->delayed.emplace(Impl::DelayedKey(msg.ts_ms, impl_->post_seq++), msg);

@@ -84,6 +84,28 @@ TEST(ThreadTest, ImmediateInOrderThenDueDelayedByDueTimeThenPostOrder) {
   EXPECT_TRUE(r.current_ok());
 }
 
+TEST(ThreadTest, PostAtIsDueAtItsPlatformTimeAndAtOnceWhenThatHasPassed) {
+  ZurManualClock clock;
+  Thread thread;
+  Recorder r;
+  const uint64_t start = clock.NowMs();
+  thread.PostAt(start + 1000, &r, 2);
+  thread.PostAt(start + 500, &r, 1);
+  // The clock went on since `start` was read: due at once, still by due time.
+  thread.PostAt(start - 1, &r, 0);
+  EXPECT_EQ(thread.NextDueMs(), start - 1);
+  thread.ProcessMessages(0);
+  EXPECT_EQ(r.ids(), (std::vector<uint32_t>{0}));
+  clock.Advance(999);
+  thread.ProcessMessages(0);
+  EXPECT_EQ(r.ids(), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(thread.NextDueMs(), start + 1000);
+  clock.Advance(1);
+  thread.ProcessMessages(0);
+  EXPECT_EQ(r.ids(), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(thread.size(), 0u);
+}
+
 TEST(ThreadTest, DelayedMessageOfAMinuteFiresOnlyWhenTheManualClockReachesIt) {
   ZurManualClock clock;
   Thread thread;

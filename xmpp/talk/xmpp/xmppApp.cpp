@@ -651,9 +651,14 @@ void CXmppApp::OnMinuteTimer() {
 }
 
 void CXmppApp::OnSecondTimer() {
+  // The next round is due a second after this one read the time, not a
+  // second after it ended: time that goes by while the checks run (a slow
+  // round, a clock moved on meanwhile) would otherwise put the next check
+  // off, and a transfer due to end would stay until a round later.
+  const uint64_t started = JGetTickCount();
   pump_->OnSecondTick();
   CheckOfflineFileTimeout();
-  PostDelayed(kSecondMs, this, XMPP_MSG_SECOND_TIMER);
+  PostAt(started + kSecondMs, this, XMPP_MSG_SECOND_TIMER);
 }
 
 // ---------------------------------------------------------------- presence

@@ -94,6 +94,10 @@ class Thread {
   void Post(MessageHandler* handler, uint32_t id = 0, MessageData* pdata = nullptr,
             bool time_sensitive = false);
   void PostDelayed(int delay_ms, MessageHandler* handler, uint32_t id = 0, MessageData* pdata = nullptr);
+  // Due at platform time `due_ms` (at once when that has passed): a timer
+  // that keeps its beat from a time it read before, whatever time went by
+  // since.
+  void PostAt(uint64_t due_ms, MessageHandler* handler, uint32_t id = 0, MessageData* pdata = nullptr);
   // Removes the queued messages of `handler` (every handler when null) with
   // `id` (every id for MQID_ANY). Their data is deleted unless `removed` takes
   // them.
