@@ -11,6 +11,7 @@ namespace e2e_case_audio {
 
 constexpr u32 kPtype = 120;          // 48 kHz in the engine's audio table
 constexpr u32 kTicksPerPacket = 960;  // 20 ms at 48 kHz
+constexpr size_t kTailPackets = 10;   // the clean tail after a run (200 ms)
 constexpr int kPacketMs = 20;
 constexpr size_t kHeadBytes = 8;      // counter, then a hash of the rest
 
@@ -118,6 +119,7 @@ struct RunFigures {
   size_t dropped_inside = 0;  // dropped by the relay between the first and the last packet delivered
   s64 first = -1, last = -1;  // first and last packet delivered
   s64 last_kept = -1;         // the last packet the relay let through
+  size_t tail_delivered = 0;  // packets of the clean tail that came out
   u32 stat_lost = 0;          // the receive statistics' lost packets
   u64 resent = 0;             // resends the sender's adapter sent
   size_t stall_periods = 0;   // 20 ms periods the sender fell behind its pace
@@ -131,19 +133,20 @@ struct RunFigures {
 };
 
 inline std::string describe(const RunFigures& r) {
-  char line[640];
+  char line[704];
   std::snprintf(line, sizeof line,
                 "jitter %d ms: sent %zu delivered %zu lost-reported %zu out-of-order %zu duplicates %zu corrupted %zu "
                 "id-mismatch %zu unaccounted %zu (relay dropped %zu, recovered by %llu resends %zu, stats lost %u); "
                 "target p50 %.0f ms min %.0f max %.0f (base %d packets); expand %llu for %zu lost "
-                "(accelerate %llu merge %llu preemptive %llu of %llu decisions, sender stalls %zu periods)",
+                "(accelerate %llu merge %llu preemptive %llu of %llu decisions, sender stalls %zu periods); "
+                "tail %zu of %zu",
                 r.jitter_ms, r.sent, r.delivered, r.reported_lost, r.out_of_order, r.duplicates, r.corrupted,
                 r.id_mismatch, r.unaccounted, r.relay_dropped, static_cast<unsigned long long>(r.resent), r.recovered,
                 r.stat_lost, r.target_p50_ms, r.target_min_ms, r.target_max_ms, r.base_p50,
                 static_cast<unsigned long long>(r.expands), r.lost_in_window,
                 static_cast<unsigned long long>(r.accelerates), static_cast<unsigned long long>(r.merges),
                 static_cast<unsigned long long>(r.preemptive), static_cast<unsigned long long>(r.decisions),
-                r.stall_periods);
+                r.stall_periods, r.tail_delivered, kTailPackets);
   return line;
 }
 
@@ -225,6 +228,29 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
   EXPECT_TRUE(jitter_figures(p.rx, &end));
   const size_t lost_at_end = lost_so_far(heard);
 
+  // A clean tail (no loss, no jitter), not counted: every packet of the
+  // run is then followed by packets whose frame numbers report it if it
+  // never came out. Without it the run's last packets, when the jitter made
+  // them later than their playout time, were dropped as late with nothing
+  // after them to tell.
+  p.relay.Configure(relay_ns::kAtoB, relay_ns::Impairment{});
+  const auto tail_t0 = SteadyClock::now();
+  for (size_t i = 0; i < kTailPackets; i++) {
+    std::this_thread::sleep_until(tail_t0 + std::chrono::milliseconds(kPacketMs * static_cast<int>(i)));
+    const u32 n = static_cast<u32>(packets + i);
+    const Bytes b = payload(n);
+    mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(b.size()));
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) break;
+    std::memcpy(f->data, b.data(), b.size());
+    f->data_size = static_cast<u32>(b.size());
+    f->media_type = kPtype;
+    f->capture_ts = n * kTicksPerPacket;
+    f->capture_ms = start_ms + n * kPacketMs;
+    EXPECT_EQ(mnet_send_frame(p.tx, f), 0) << n;
+    mnet_put_frame(f);
+  }
+
   // Which packets the relay dropped; the last one it let through must come
   // out.
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
@@ -242,7 +268,8 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
   }
   {
     std::unique_lock<std::mutex> l(heard.m);
-    heard.cv.wait_for(l, std::chrono::seconds(5), [&] { return heard.last >= r.last_kept; });
+    const s64 tail_last = static_cast<s64>(packets + kTailPackets) - 1;
+    heard.cv.wait_for(l, std::chrono::seconds(5), [&] { return heard.last >= tail_last; });
   }
   mnet_statistic_t st{};
   EXPECT_EQ(mnet_get_statis(p.rx, &st), 0);
@@ -250,7 +277,6 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
   r.resent = p.resends.resent.load();
 
   std::lock_guard<std::mutex> l(heard.m);
-  r.delivered = heard.packet.size();
   std::set<s64> seen;
   s64 prev = -1;
   for (size_t i = 0; i < heard.packet.size(); i++) {
@@ -259,6 +285,14 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
       r.corrupted++;
       continue;
     }
+    if (k >= static_cast<s64>(r.sent)) {  // the tail
+      if (k < prev) r.out_of_order++;
+      if (!seen.count(k)) r.tail_delivered++;
+      seen.insert(k);
+      prev = std::max(prev, k);
+      continue;
+    }
+    r.delivered++;
     if (seen.count(k)) {
       r.duplicates++;
       continue;
@@ -268,8 +302,8 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
     seen.insert(k);
     if (r.first < 0) r.first = k;
     prev = std::max(prev, k);
+    r.last = std::max(r.last, k);
   }
-  r.last = prev;
   for (s64 k : dropped)
     if (k > r.first && k < r.last) r.dropped_inside++;
   // Each frame number steps over exactly the packets skipped.
@@ -284,12 +318,13 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
     }
     for (s64 k = a + 1; k < b; k++) reported.insert(k);
   }
-  // Every packet sent was delivered or reported lost; before the first and
-  // after the last delivered only what the relay dropped may be missing
-  // (nothing after the end can report it).
+  // Every packet sent was delivered or reported lost (the tail's frame
+  // numbers report the run's last ones); before the first delivered only
+  // what the relay dropped may be missing, and after the last only when the
+  // tail did not come either.
   for (s64 k = 0; k < static_cast<s64>(r.sent); k++) {
     if (seen.count(k) || reported.count(k)) continue;
-    const bool outside = r.first < 0 || k < r.first || k > r.last;
+    const bool outside = r.first < 0 || k < r.first || (k > r.last && r.tail_delivered == 0);
     if (!(outside && dropped.count(k))) r.unaccounted++;
   }
   std::vector<double> t_ms, b;
@@ -344,7 +379,10 @@ inline void RunAudioCase() {
     EXPECT_EQ(r->out_of_order, 0u);
     EXPECT_EQ(r->id_mismatch, 0u);
     EXPECT_EQ(r->unaccounted, 0u);
-    EXPECT_EQ(r->last, r->last_kept);
+    // The clean tail came out whole: nothing stays in the buffer at the end,
+    // and the run's last packets were delivered or reported by it.
+    EXPECT_EQ(r->tail_delivered, ca::kTailPackets);
+    EXPECT_GE(r->last, r->last_kept - 3);
     EXPECT_GT(r->relay_dropped, 0u);
     EXPECT_GE(r->delivered * 10, r->sent * 9);
     EXPECT_LE(r->expands, ca::expand_allowance(*r));

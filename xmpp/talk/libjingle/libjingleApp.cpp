@@ -350,8 +350,9 @@ void CLibJingleIns::OnLogging(CMessage* msg) {
       XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::OnLogging]: Recv xmpp login ack! \n");
       NextState(JINGLE_INS_SERVICE);
       g_cJingleData.SetLoginOK();
-      XmppLog(XLOG_IF, 254, "OnLogging g_cJingleData.SetJingleIfState(STATE_SERVICE) \n");
+      // Logged once the state is set: a reader of the log may go on as in service.
       g_cJingleData.SetJingleIfState(STATE_SERVICE);
+      XmppLog(XLOG_IF, 254, "OnLogging g_cJingleData.SetJingleIfState(STATE_SERVICE) \n");
       (void)post(JINGLE_DAEMON_IID, EV_JINGLE_SERVERTIME_TIMER);
       SetTimer(EV_JINGLE_SERVERTIME_TIMER, kAppServerTimeMs);
       if (ready_pending_) {
