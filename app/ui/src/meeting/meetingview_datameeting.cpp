@@ -6,6 +6,12 @@
 // The choice flag (isQuitDataMeeting) is set where a release or a leave is
 // sent, never when a save panel merely opens: a cancelled panel leaves the
 // data conference running and its later end still saves the boards.
+//
+// The automatic save records the boards' paint on the main thread (a few
+// pointers a stroke) and hands the pictures' rendering and encoding and the
+// files to a board save on the pictures' queue (whiteboard/window/boardsaves.h):
+// the data conference's page is cleared right after, and the save goes on
+// without it; the marks and the notice come back on the main queue.
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,12 +25,15 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/datafolders.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/privatefile.h"
 #include "orb/safename.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wbqt/boardsurface.h"
+#include "whiteboard/window/boardsaves.h"
 #include "whiteboard/window/datameeingwindowcontroller.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 #include "whiteboard/window/whiteboardalerts.h"
@@ -37,6 +46,60 @@ namespace meetingview_datameeting_local {
 constexpr size_t kDataMeetingFolderNameBytes = 64;
 
 QString dataMeetingSaveTitle() { return QStringLiteral("电子白板已保存"); }
+
+// One board of an automatic save: the picture it has, or its paint recorded
+// to be pictured off the main thread.
+struct ClosingBoard {
+  std::string tabId;
+  uint32_t anonyId = 0;
+  std::string fileName;
+  std::vector<uint8_t> png;
+  std::shared_ptr<const wb::BoardRecording> recording;
+  bool keepPicture = false;  // the picture becomes the board's own (the current board's)
+  bool last = false;         // the list's last board: the notice names its file
+  std::string path;          // where its file was written (empty: not written)
+};
+
+struct ClosingSave {
+  std::shared_ptr<orb::DataMeetingModel> model;
+  std::string folder;
+  QSize size;
+  bool single = false;  // one board: its picture is its own only once written
+  std::vector<ClosingBoard> boards;
+};
+
+// Off the main thread: each picture made from its recording, each file written.
+void writeClosingSave(ClosingSave& save) {
+  for (ClosingBoard& board : save.boards) {
+    if (board.recording != nullptr) {
+      board.png = wb::BoardSurface::renderPng(*board.recording, save.size.width(), save.size.height(), 1, true);
+      board.recording.reset();
+    }
+    if (board.png.empty()) continue;
+    board.path = orb::DataFolders::saveWhiteboardData(board.png, board.fileName, save.folder);
+  }
+}
+
+// Back on the main thread: the current board keeps its picture, each board
+// written is saved, and the notice names the last board's file (while the
+// meeting view is there).
+void finishClosingSave(const ClosingSave& save, MeetingViewController* meeting) {
+  for (const ClosingBoard& board : save.boards) {
+    // One board: its picture is its own only once its file is there.
+    if (board.keepPicture && !board.png.empty() && (!save.single || !board.path.empty())) {
+      save.model->setBoardImageData(board.tabId, board.png);
+    }
+    if (board.png.empty()) continue;
+    if (board.path.empty()) {
+      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board.anonyId));
+      continue;
+    }
+    save.model->setBoardSaved(board.tabId, true);
+    if (board.last && meeting != nullptr) {
+      meeting->showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(board.path));
+    }
+  }
+}
 
 }  // namespace meetingview_datameeting_local
 
@@ -239,45 +302,46 @@ void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
   meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting"));
   DataMeetingViewController* page = OrbViewController::registeredInstance<DataMeetingViewController>();
   if (page == nullptr || !page->isShowSaveWhiteBoardView()) return;
-  const std::shared_ptr<orb::DataMeetingModel> model = page->dataMeetingModel;
+  auto save = std::make_shared<mvdm::ClosingSave>();
+  save->model = page->dataMeetingModel;
   const QString stamp = DataMeetingViewController::currentTimeStamp();
-  const std::string folder = whiteboardFolderName(model->meetingName(), stamp.toStdString());
-  const std::vector<uint8_t> image = page->getCurrentWhiteBoardImageData();
-  const orb::BoardList boards = model->boardsArray();
-  const orb::BoardPtr current = model->currentBoardData();
-  auto fileName = [&stamp](uint32_t anonyId) {
-    return DataMeetingViewController::whiteboardFileName(anonyId, stamp).toStdString() + ".png";
-  };
-  if (boards.size() == 1) {
-    const orb::BoardPtr& board = boards.front();
-    if (image.empty()) return;
-    const std::string path = orb::DataFolders::saveWhiteboardData(image, fileName(board->anonyId), folder);
-    if (path.empty()) {
-      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
-      return;
-    }
-    model->setBoardSaved(board->tabId, true);
-    model->setBoardImageData(board->tabId, image);
-    showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
-    return;
-  }
+  save->folder = whiteboardFolderName(save->model->meetingName(), stamp.toStdString());
+  save->size = page->boardSize();
+  const orb::BoardList boards = save->model->boardsArray();
+  const orb::BoardPtr current = save->model->currentBoardData();
+  save->single = boards.size() == 1;
+  // The current board's paint as it is now, whatever is on it.
+  const std::shared_ptr<const wb::BoardRecording> currentPaint =
+      current != nullptr ? page->recordBoardNow(current->tabId, false, false) : nullptr;
   for (size_t i = 0; i < boards.size(); ++i) {
     const orb::BoardPtr& board = boards[i];
-    std::vector<uint8_t> boardImage = board->imageData;
-    if (current != nullptr && board->tabId == current->tabId && !image.empty()) {
-      boardImage = image;
-      model->setBoardImageData(board->tabId, image);
+    mvdm::ClosingBoard closing;
+    closing.tabId = board->tabId;
+    closing.anonyId = board->anonyId;
+    closing.fileName = DataMeetingViewController::whiteboardFileName(board->anonyId, stamp).toStdString() + ".png";
+    closing.last = i + 1 == boards.size();
+    if (save->single) {
+      // The one board is saved as the current board is now.
+      closing.recording = currentPaint;
+      closing.keepPicture = true;
+    } else if (current != nullptr && board->tabId == current->tabId && currentPaint != nullptr) {
+      closing.recording = currentPaint;
+      closing.keepPicture = true;
+    } else if (!board->imageData.empty()) {
+      closing.png = board->imageData;
+    } else {
+      // A board without a picture yet, brought up to its page; an empty one has none.
+      closing.recording = page->recordBoardNow(board->tabId, true, true);
     }
-    if (boardImage.empty()) boardImage = page->getWhiteBoardImageDataByTabId(board->tabId);
-    if (boardImage.empty()) continue;
-    const std::string path = orb::DataFolders::saveWhiteboardData(boardImage, fileName(board->anonyId), folder);
-    if (path.empty()) {
-      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
-      continue;
-    }
-    model->setBoardSaved(board->tabId, true);
-    if (i + 1 == boards.size()) showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
+    if (closing.recording == nullptr && closing.png.empty()) continue;
+    save->boards.push_back(std::move(closing));
   }
+  if (save->boards.empty()) return;
+  QPointer<MeetingViewController> self(this);
+  boardsaves::run([save, self] {
+    mvdm::writeClosingSave(*save);
+    mtc::platform::MainQueue::async([save, self] { mvdm::finishClosingSave(*save, self.data()); });
+  });
 }
 
 void MeetingViewController::showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path) {

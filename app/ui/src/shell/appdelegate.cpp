@@ -46,6 +46,7 @@
 #include "shell/screensaverwatch.h"
 #include "shell/sleepwatch.h"
 #include "upgrade/upgradeviewcontroller.h"
+#include "whiteboard/window/boardsaves.h"
 
 namespace orbui {
 
@@ -212,6 +213,12 @@ int AppDelegate::run(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kForcedExitMs);
   while (starting_ && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  // A save of the boards' pictures under way (the meeting's end) writes its
+  // files first, within the same bound.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (!boardsaves::waitUntilDone(std::max(left, std::chrono::milliseconds(0)))) {
+    ShellLog("orb: a save of the whiteboards did not end in time");
   }
   applicationWillTerminate();
   return exitCode_ >= 0 ? exitCode_ : loop;

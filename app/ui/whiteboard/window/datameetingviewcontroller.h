@@ -67,6 +67,7 @@ class DataMeetingModel;
 struct BoardPoint;
 }  // namespace orb
 namespace wb {
+class BoardRecording;
 class BoardWidget;
 class DrawnPages;
 class QtBoardImages;
@@ -195,6 +196,13 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // the main thread: `done` runs on the main thread with its PNG (empty
   // without a current board) while the page lives.
   void currentWhiteBoardImageDataLater(std::function<void(std::vector<uint8_t>)> done);
+  // The tab's board paint recorded now, whole, for its picture to be made
+  // on any thread (BoardSurface::renderPng at boardSize(): the bytes of
+  // getWhiteBoardImageDataByTabId). Null without a hidden board or a board
+  // size; with bringUpToDate a board not shown is first brought up to the
+  // model's page, and with emptyIsNone an empty board is null.
+  std::shared_ptr<const wb::BoardRecording> recordBoardNow(const std::string& tabId, bool bringUpToDate,
+                                                           bool emptyIsNone);
 
   // ==== dmvc_pdf.cpp
   // The document's pages as pictures (point size = the page's media box,

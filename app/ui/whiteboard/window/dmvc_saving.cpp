@@ -8,7 +8,9 @@
 // render and encode it on the pictures' queue, so a large board never stalls
 // the window; the files are written once the pictures are there. Files are
 // written whole (0600) or not at all; a board counts as saved only once its
-// file is there.
+// file is there. The meeting's end records its boards at once (a few
+// milliseconds for 10,000 strokes) and hands the rest to a board save
+// (boardsaves.h) on the same queue, which the page's end does not stop.
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -32,6 +35,7 @@
 #include "wb/drawnpages.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
+#include "whiteboard/window/boardsaves.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 #include "whiteboard/window/whiteboardalerts.h"
 
@@ -69,6 +73,17 @@ const std::shared_ptr<mtc::platform::DispatchQueue>& picturesQueue() {
   static const std::shared_ptr<mtc::platform::DispatchQueue> queue =
       mtc::platform::DispatchQueue::serial("orb.whiteboard.pictures");
   return queue;
+}
+
+// The board saves under way.
+struct BoardSavesCount {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+BoardSavesCount& boardSavesCount() {
+  static BoardSavesCount count;
+  return count;
 }
 
 bool boardIsEmpty(const wb::WhiteBoardView& view) {
@@ -242,6 +257,15 @@ std::shared_ptr<DataMeetingViewController::PictureBatch> DataMeetingViewControll
   batch->arrived = std::move(arrived);
   continuePictures(QPointer<DataMeetingViewController>(this), batch);
   return batch;
+}
+
+std::shared_ptr<const wb::BoardRecording> DataMeetingViewController::recordBoardNow(const std::string& tabId,
+                                                                                   bool bringUpToDate,
+                                                                                   bool emptyIsNone) {
+  const TabPicture picture = recordTabPicture(tabId, bringUpToDate, emptyIsNone);
+  const wb::WhiteBoardView* view = picture.wanted ? perTabView(tabId) : nullptr;
+  if (view == nullptr || boardSize().isEmpty()) return nullptr;
+  return wb::BoardSurface::record(*view);
 }
 
 std::vector<uint8_t> DataMeetingViewController::getCurrentWhiteBoardImageData() const {
@@ -576,5 +600,58 @@ void DataMeetingViewController::finishSaveAll(const QString& folder, bool inMeet
   const QString title = written == attempted ? kSavedTitle : written == 0 ? kNotSavedTitle : kPartlySavedTitle;
   showSavedNotice(folder, reference, title);
 }
+
+// ---- board saves that outlive the page
+
+namespace boardsaves {
+
+// One save, under way from its start until its work has returned or the
+// queue let go of it without running it, whichever comes first.
+class SaveTicket {
+ public:
+  SaveTicket() {
+    auto& count = dmvc_saving_local::boardSavesCount();
+    std::lock_guard<std::mutex> lock(count.mutex);
+    ++count.running;
+  }
+  ~SaveTicket() { end(); }
+  SaveTicket(const SaveTicket&) = delete;
+  SaveTicket& operator=(const SaveTicket&) = delete;
+  void end() {
+    auto& count = dmvc_saving_local::boardSavesCount();
+    {
+      std::lock_guard<std::mutex> lock(count.mutex);
+      if (ended_) return;
+      ended_ = true;
+      --count.running;
+    }
+    count.idle.notify_all();
+  }
+
+ private:
+  bool ended_ = false;  // under the count's mutex
+};
+
+void run(std::function<void()> work) {
+  auto ticket = std::make_shared<SaveTicket>();
+  dmvc_saving_local::picturesQueue()->async([work = std::move(work), ticket] {
+    if (work) work();
+    ticket->end();
+  });
+}
+
+int inProgress() {
+  auto& count = dmvc_saving_local::boardSavesCount();
+  std::lock_guard<std::mutex> lock(count.mutex);
+  return count.running;
+}
+
+bool waitUntilDone(std::chrono::milliseconds bound) {
+  auto& count = dmvc_saving_local::boardSavesCount();
+  std::unique_lock<std::mutex> lock(count.mutex);
+  return count.idle.wait_for(lock, bound, [&count] { return count.running == 0; });
+}
+
+}  // namespace boardsaves
 
 }  // namespace orbui
