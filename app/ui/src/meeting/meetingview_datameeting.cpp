@@ -298,10 +298,13 @@ std::string MeetingViewController::whiteboardFolderName(const std::string& meeti
   return (usable ? meetingName : std::string("whiteboard")) + stamp;
 }
 
-void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
+void MeetingViewController::saveWhiteBoardImageByCloseMeeting(std::function<void()> thenClose) {
   meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting"));
   DataMeetingViewController* page = OrbViewController::registeredInstance<DataMeetingViewController>();
-  if (page == nullptr || !page->isShowSaveWhiteBoardView()) return;
+  if (page == nullptr || !page->isShowSaveWhiteBoardView()) {
+    if (thenClose) thenClose();
+    return;
+  }
   auto save = std::make_shared<mvdm::ClosingSave>();
   save->model = page->dataMeetingModel;
   const QString stamp = DataMeetingViewController::currentTimeStamp();
@@ -310,9 +313,11 @@ void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
   const orb::BoardList boards = save->model->boardsArray();
   const orb::BoardPtr current = save->model->currentBoardData();
   save->single = boards.size() == 1;
-  // The current board's paint as it is now, whatever is on it.
-  const std::shared_ptr<const wb::BoardRecording> currentPaint =
-      current != nullptr ? page->recordBoardNow(current->tabId, false, false) : nullptr;
+  // What each board's file holds: the current board as it is now (whatever
+  // is on it; one board: always), another board's picture, or, without one,
+  // the board brought up to its page (an empty one has none).
+  std::vector<DataMeetingViewController::BoardToRecord> toRecord;
+  std::vector<size_t> recordedBoard;  // the board of each recording
   for (size_t i = 0; i < boards.size(); ++i) {
     const orb::BoardPtr& board = boards[i];
     mvdm::ClosingBoard closing;
@@ -320,28 +325,62 @@ void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
     closing.anonyId = board->anonyId;
     closing.fileName = DataMeetingViewController::whiteboardFileName(board->anonyId, stamp).toStdString() + ".png";
     closing.last = i + 1 == boards.size();
-    if (save->single) {
-      // The one board is saved as the current board is now.
-      closing.recording = currentPaint;
+    const bool isCurrent = current != nullptr && board->tabId == current->tabId;
+    if (save->single || isCurrent) {
       closing.keepPicture = true;
-    } else if (current != nullptr && board->tabId == current->tabId && currentPaint != nullptr) {
-      closing.recording = currentPaint;
-      closing.keepPicture = true;
+      if (current != nullptr) toRecord.push_back({current->tabId, false, false});
+      if (current != nullptr) recordedBoard.push_back(save->boards.size());
+      // The current board without a recording falls back to its picture,
+      // or to its page, as another board.
+      closing.png = save->single ? std::vector<uint8_t>{} : board->imageData;
     } else if (!board->imageData.empty()) {
       closing.png = board->imageData;
     } else {
-      // A board without a picture yet, brought up to its page; an empty one has none.
-      closing.recording = page->recordBoardNow(board->tabId, true, true);
+      toRecord.push_back({board->tabId, true, true});
+      recordedBoard.push_back(save->boards.size());
     }
-    if (closing.recording == nullptr && closing.png.empty()) continue;
     save->boards.push_back(std::move(closing));
   }
-  if (save->boards.empty()) return;
+  // The boards recorded a slice a turn; the rendering, the encoding and the
+  // files then go on the pictures' queue, and the data conference's page may
+  // be cleared (the clear ends a recording still going at once).
+  struct Close {
+    std::function<void()> then;
+    bool deferred = false;  // recorded after the call returned
+    bool recorded = false;
+  };
+  auto close = std::make_shared<Close>();
+  close->then = std::move(thenClose);
   QPointer<MeetingViewController> self(this);
-  boardsaves::run([save, self] {
-    mvdm::writeClosingSave(*save);
-    mtc::platform::MainQueue::async([save, self] { mvdm::finishClosingSave(*save, self.data()); });
-  });
+  // Under way from now: the application's end waits for it.
+  std::shared_ptr<void> underWay = boardsaves::hold();
+  page->recordBoardsLater(
+      toRecord, [save, self, close, recordedBoard,
+                 underWay](std::vector<std::shared_ptr<const wb::BoardRecording>> recordings) mutable {
+        for (size_t k = 0; k < recordings.size() && k < recordedBoard.size(); ++k) {
+          mvdm::ClosingBoard& board = save->boards[recordedBoard[k]];
+          board.recording = std::move(recordings[k]);
+          if (board.recording != nullptr) {
+            board.png.clear();
+          } else if (board.keepPicture) {
+            // The current board could not be recorded: as before, not its own.
+            board.keepPicture = false;
+          }
+        }
+        std::erase_if(save->boards, [](const mvdm::ClosingBoard& b) { return b.recording == nullptr && b.png.empty(); });
+        if (!save->boards.empty()) {
+          boardsaves::run([save, self] {
+            mvdm::writeClosingSave(*save);
+            mtc::platform::MainQueue::async([save, self] { mvdm::finishClosingSave(*save, self.data()); });
+          });
+        }
+        underWay.reset();
+        close->recorded = true;
+        // Never within the clear that ended the recording.
+        if (close->deferred && close->then) mtc::platform::MainQueue::async(std::move(close->then));
+      });
+  close->deferred = true;
+  if (close->recorded && close->then) close->then();
 }
 
 void MeetingViewController::showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path) {
@@ -361,9 +400,17 @@ void MeetingViewController::saveWhiteBoardImageWhenQuitDataMeeting() {
   QPointer<MeetingViewController> self(this);
   afterDelay(300, [self] {
     if (self == nullptr) return;
-    if (!self->isQuitDataMeeting) self->saveWhiteBoardImageByCloseMeeting();
+    const bool save = !self->isQuitDataMeeting;
     self->isQuitDataMeeting = false;
-    self->deallocDataMeetingView();
+    // The window closes once the boards are recorded.
+    auto close = [self] {
+      if (self != nullptr) self->deallocDataMeetingView();
+    };
+    if (save) {
+      self->saveWhiteBoardImageByCloseMeeting(close);
+    } else {
+      close();
+    }
   });
 }
 

@@ -214,12 +214,13 @@ int AppDelegate::run(int argc, char** argv) {
   while (starting_ && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }
-  // A save of the boards' pictures under way (the meeting's end) writes its
-  // files first, within the same bound.
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (!boardsaves::waitUntilDone(std::max(left, std::chrono::milliseconds(0)))) {
-    ShellLog("orb: a save of the whiteboards did not end in time");
+  // A save of the boards' pictures under way (the meeting's end) records
+  // its boards and writes its files first, within the same bound.
+  while (boardsaves::inProgress() > 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)boardsaves::waitUntilDone(std::chrono::milliseconds(20));
   }
+  if (boardsaves::inProgress() > 0) ShellLog("orb: a save of the whiteboards did not end in time");
   applicationWillTerminate();
   return exitCode_ >= 0 ? exitCode_ : loop;
 }

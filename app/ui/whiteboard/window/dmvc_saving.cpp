@@ -144,6 +144,11 @@ struct DataMeetingViewController::PictureBatch {
   uint64_t generation = 0;
   bool begun = false;
   int restarts = 0;
+  // Recording only (recordBoardsLater): run once the boards are recorded,
+  // in place of the rendering; atOnce: the rest in one go.
+  std::function<void(PictureBatch&)> recorded;
+  bool recordingEnded = false;
+  bool atOnce = false;
 };
 
 namespace dmvc_saving_local {
@@ -206,7 +211,7 @@ bool DataMeetingViewController::recordPictureSlice(PictureBatch& batch) {
       batch.generation = view->canvasDeltaSince(0).generation;
       batch.begun = true;
     }
-    const bool atOnce = batch.restarts > kMaxRestarts;
+    const bool atOnce = batch.atOnce || batch.restarts > kMaxRestarts;
     while (batch.next < view->pathCount()) {
       if (!atOnce && std::chrono::steady_clock::now() >= until) return false;
       const size_t end = std::min(view->pathCount(), batch.next + kSlicePaths);
@@ -224,10 +229,14 @@ bool DataMeetingViewController::recordPictureSlice(PictureBatch& batch) {
 
 void DataMeetingViewController::continuePictures(const QPointer<DataMeetingViewController>& self,
                                                  const std::shared_ptr<PictureBatch>& batch) {
-  if (!self) return;
+  if (!self || batch->recordingEnded) return;
   if (!self->recordPictureSlice(*batch)) {
     // The rest in the next turn of the main queue: the window answers meanwhile.
     mtc::platform::MainQueue::async([self, batch] { continuePictures(self, batch); });
+    return;
+  }
+  if (batch->recorded) {
+    self->endRecording(*batch);
     return;
   }
   dmvc_saving_local::picturesQueue()->async([self, batch] {
@@ -266,6 +275,45 @@ std::shared_ptr<const wb::BoardRecording> DataMeetingViewController::recordBoard
   const wb::WhiteBoardView* view = picture.wanted ? perTabView(tabId) : nullptr;
   if (view == nullptr || boardSize().isEmpty()) return nullptr;
   return wb::BoardSurface::record(*view);
+}
+
+void DataMeetingViewController::recordBoardsLater(
+    const std::vector<BoardToRecord>& boards,
+    std::function<void(std::vector<std::shared_ptr<const wb::BoardRecording>>)> recorded) {
+  auto batch = std::make_shared<PictureBatch>();
+  for (const BoardToRecord& board : boards) {
+    batch->tabs.push_back(recordTabPicture(board.tabId, board.bringUpToDate, board.emptyIsNone));
+  }
+  batch->recorded = [recorded = std::move(recorded)](PictureBatch& done) {
+    std::vector<std::shared_ptr<const wb::BoardRecording>> recordings;
+    for (TabPicture& tab : done.tabs) {
+      // A board recorded whole has its size; one not wanted or gone has none.
+      recordings.push_back(tab.size.isEmpty() ? nullptr : std::move(tab.recording));
+      tab.recording.reset();
+    }
+    if (recorded) recorded(std::move(recordings));
+  };
+  pendingRecordings_.push_back(batch);
+  continuePictures(QPointer<DataMeetingViewController>(this), batch);
+}
+
+void DataMeetingViewController::endRecording(PictureBatch& batch) {
+  batch.recordingEnded = true;
+  std::erase_if(pendingRecordings_, [&batch](const std::shared_ptr<PictureBatch>& b) { return b.get() == &batch; });
+  std::function<void(PictureBatch&)> recorded = std::move(batch.recorded);
+  batch.recorded = nullptr;
+  if (recorded) recorded(batch);
+}
+
+void DataMeetingViewController::recordBoardsNow() {
+  std::vector<std::shared_ptr<PictureBatch>> pending;
+  pending.swap(pendingRecordings_);
+  for (const std::shared_ptr<PictureBatch>& batch : pending) {
+    if (batch->recordingEnded) continue;
+    batch->atOnce = true;
+    (void)recordPictureSlice(*batch);
+    endRecording(*batch);
+  }
 }
 
 std::vector<uint8_t> DataMeetingViewController::getCurrentWhiteBoardImageData() const {
@@ -639,6 +687,8 @@ void run(std::function<void()> work) {
     ticket->end();
   });
 }
+
+std::shared_ptr<void> hold() { return std::make_shared<SaveTicket>(); }
 
 int inProgress() {
   auto& count = dmvc_saving_local::boardSavesCount();

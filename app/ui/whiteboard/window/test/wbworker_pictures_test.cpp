@@ -472,9 +472,9 @@ TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSwitchedFromAndSavedWhileTheWindo
   EndRealThreads();
 }
 
-// The meeting's end saves the boards by itself, and the data conference's
-// window closes and its page is cleared right after: the board's paint is
-// recorded at once, its picture made and its file written on the pictures'
+// The meeting's end saves the boards by itself, then the data conference's
+// window closes and its page is cleared: the board's paint is recorded a
+// slice a turn, its picture made and its file written on the pictures'
 // queue; the file is the picture the board renders, with the name and the
 // notice of before.
 TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSavedAtTheMeetingsEndWhileTheWindowAnswers) {
@@ -492,9 +492,9 @@ TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSavedAtTheMeetingsEndWhileTheWind
   took.start();
   const qint64 stall = LongestStallUntil(
       [&] {
-        // As the meeting view's close runs them.
-        meeting->saveWhiteBoardImageByCloseMeeting();
-        meeting->deallocDataMeetingView();
+        // As the meeting view's close runs them: the page is cleared once
+        // the boards are recorded.
+        meeting->saveWhiteBoardImageByCloseMeeting([meeting] { meeting->deallocDataMeetingView(); });
       },
       [&] {
         const QStringList files = WhiteboardFiles();
@@ -531,9 +531,10 @@ TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSavedAtTheMeetingsEndWhileTheWind
   EXPECT_EQ(WhiteboardFileBytes(fileOf(2)), small);
 }
 
-// The application's end waits for a save under way: the files are there
-// once the wait returns, with the data conference's page gone meanwhile and
-// no turn of the event loop; the notice follows on the main queue.
+// The page cleared right after the save began (its recording ends at once)
+// and then gone: the application's end waits for the save under way, and
+// the files are there once the wait returns, without another turn of the
+// event loop; the notice follows on the main queue.
 TEST_F(WbWorkerBoardTest, TheApplicationsEndWaitsForTheMeetingsEndSaveWithThePageGone) {
   ASSERT_NO_FATAL_FAILURE(ALargeBoardAndASmallOne());
   const std::vector<uint8_t> large = DirectRender("T1");
