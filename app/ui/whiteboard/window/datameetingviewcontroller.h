@@ -196,13 +196,6 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // the main thread: `done` runs on the main thread with its PNG (empty
   // without a current board) while the page lives.
   void currentWhiteBoardImageDataLater(std::function<void(std::vector<uint8_t>)> done);
-  // The tab's board paint recorded now, whole, for its picture to be made
-  // on any thread (BoardSurface::renderPng at boardSize(): the bytes of
-  // getWhiteBoardImageDataByTabId). Null without a hidden board or a board
-  // size; with bringUpToDate a board not shown is first brought up to the
-  // model's page, and with emptyIsNone an empty board is null.
-  std::shared_ptr<const wb::BoardRecording> recordBoardNow(const std::string& tabId, bool bringUpToDate,
-                                                           bool emptyIsNone);
   // Boards recorded for pictures made off the main thread, a slice of paths
   // a turn of the main queue as the board pictures are (a board not shown
   // brought up to its page at once): `recorded` runs on the main thread with

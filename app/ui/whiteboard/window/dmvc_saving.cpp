@@ -8,9 +8,10 @@
 // render and encode it on the pictures' queue, so a large board never stalls
 // the window; the files are written once the pictures are there. Files are
 // written whole (0600) or not at all; a board counts as saved only once its
-// file is there. The meeting's end records its boards at once (a few
-// milliseconds for 10,000 strokes) and hands the rest to a board save
-// (boardsaves.h) on the same queue, which the page's end does not stop.
+// file is there. The meeting's end records its boards in the same slices
+// and hands the rest to a board save (boardsaves.h) on the same queue,
+// which the page's end does not stop; the page's clear ends a recording
+// still going at once.
 
 #include <QDebug>
 #include <QDir>
@@ -266,15 +267,6 @@ std::shared_ptr<DataMeetingViewController::PictureBatch> DataMeetingViewControll
   batch->arrived = std::move(arrived);
   continuePictures(QPointer<DataMeetingViewController>(this), batch);
   return batch;
-}
-
-std::shared_ptr<const wb::BoardRecording> DataMeetingViewController::recordBoardNow(const std::string& tabId,
-                                                                                   bool bringUpToDate,
-                                                                                   bool emptyIsNone) {
-  const TabPicture picture = recordTabPicture(tabId, bringUpToDate, emptyIsNone);
-  const wb::WhiteBoardView* view = picture.wanted ? perTabView(tabId) : nullptr;
-  if (view == nullptr || boardSize().isEmpty()) return nullptr;
-  return wb::BoardSurface::record(*view);
 }
 
 void DataMeetingViewController::recordBoardsLater(
