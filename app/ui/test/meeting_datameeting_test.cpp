@@ -18,6 +18,7 @@
 #include "meetingpanels/meetingsharingviewcontroller.h"
 #include "orb/datafolders.h"
 #include "wbleave_fixture.h"
+#include "whiteboard/window/boardsaves.h"
 
 namespace meeting_datameeting_test {
 
@@ -38,11 +39,17 @@ class MeetingDataMeetingTest : public wbleavetest::WbLeaveFixture {
     return orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->detailString;
   }
   static bool NoticeShown() { return orbui::SaveWhiteBoardFilePathAlertWindowController::shareInstance()->isVisible(); }
-  // The conference ended (3: released by the manager), its 0.3 s wait over.
+  // The conference ended (3: released by the manager), its 0.3 s wait over
+  // and its automatic save, if any, ended.
   void ConferenceReleasedByOthers() {
     view->dataMeetingShowMessageWithState(3, true, 0);
     drain();
     advance(300);
+    EXPECT_TRUE(SavesEnded());
+  }
+  // The automatic saves under way ended and their answers are in.
+  bool SavesEnded() {
+    return waitFor([] { return orbui::boardsaves::inProgress() == 0; });
   }
   // A line on T2 while it is shown, then one on T1, shown again.
   void DrawOnBoth() {
@@ -308,7 +315,7 @@ TEST_F(MeetingDataMeetingTest, TheAutomaticSaveMarksTheBoardsItWroteAndSkipsThos
   JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 2), dmtest::Board("T3", 3)});
   DrawOnBoth();
   view->saveWhiteBoardImageByCloseMeeting();
-  drain();
+  ASSERT_TRUE(SavesEnded());
   // The empty last board has no picture: skipped, and no notice although
   // the others were written.
   const QStringList files = WhiteboardFiles();
@@ -365,7 +372,7 @@ TEST_F(MeetingDataMeetingTest, AWhiteboardFolderThatIsALinkIsNotWrittenThrough) 
   std::filesystem::remove_all(root);
   ASSERT_EQ(::symlink(elsewhere.path().toStdString().c_str(), root.c_str()), 0);
   view->saveWhiteBoardImageByCloseMeeting();
-  drain();
+  ASSERT_TRUE(SavesEnded());
   EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
   EXPECT_FALSE(IsSaved("T7"));
   EXPECT_FALSE(NoticeShown());
@@ -415,7 +422,7 @@ TEST_F(MeetingDataMeetingTest, AnUnsafeMeetingNameSavesIntoTheWhiteboardFolder) 
     ASSERT_EQ(model->meetingName(), name);
     DrawOn("T7");
     view->saveWhiteBoardImageByCloseMeeting();
-    drain();
+    ASSERT_TRUE(SavesEnded());
     const QStringList files = WhiteboardFiles();
     ASSERT_EQ(files.size(), 1) << files.join(',').toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^whiteboard\\d{14}/白板7\\d{14}\\.png$")).match(files[0]).hasMatch())

@@ -6,6 +6,12 @@
 // The choice flag (isQuitDataMeeting) is set where a release or a leave is
 // sent, never when a save panel merely opens: a cancelled panel leaves the
 // data conference running and its later end still saves the boards.
+//
+// The automatic save records the boards' paint on the main thread (a few
+// pointers a stroke) and hands the pictures' rendering and encoding and the
+// files to a board save on the pictures' queue (whiteboard/window/boardsaves.h):
+// the data conference's page is cleared right after, and the save goes on
+// without it; the marks and the notice come back on the main queue.
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,12 +25,15 @@
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/meetingsharingviewcontroller.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/datafolders.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/privatefile.h"
 #include "orb/safename.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "wbqt/boardsurface.h"
+#include "whiteboard/window/boardsaves.h"
 #include "whiteboard/window/datameeingwindowcontroller.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 #include "whiteboard/window/whiteboardalerts.h"
@@ -37,6 +46,60 @@ namespace meetingview_datameeting_local {
 constexpr size_t kDataMeetingFolderNameBytes = 64;
 
 QString dataMeetingSaveTitle() { return QStringLiteral("电子白板已保存"); }
+
+// One board of an automatic save: the picture it has, or its paint recorded
+// to be pictured off the main thread.
+struct ClosingBoard {
+  std::string tabId;
+  uint32_t anonyId = 0;
+  std::string fileName;
+  std::vector<uint8_t> png;
+  std::shared_ptr<const wb::BoardRecording> recording;
+  bool keepPicture = false;  // the picture becomes the board's own (the current board's)
+  bool last = false;         // the list's last board: the notice names its file
+  std::string path;          // where its file was written (empty: not written)
+};
+
+struct ClosingSave {
+  std::shared_ptr<orb::DataMeetingModel> model;
+  std::string folder;
+  QSize size;
+  bool single = false;  // one board: its picture is its own only once written
+  std::vector<ClosingBoard> boards;
+};
+
+// Off the main thread: each picture made from its recording, each file written.
+void writeClosingSave(ClosingSave& save) {
+  for (ClosingBoard& board : save.boards) {
+    if (board.recording != nullptr) {
+      board.png = wb::BoardSurface::renderPng(*board.recording, save.size.width(), save.size.height(), 1, true);
+      board.recording.reset();
+    }
+    if (board.png.empty()) continue;
+    board.path = orb::DataFolders::saveWhiteboardData(board.png, board.fileName, save.folder);
+  }
+}
+
+// Back on the main thread: the current board keeps its picture, each board
+// written is saved, and the notice names the last board's file (while the
+// meeting view is there).
+void finishClosingSave(const ClosingSave& save, MeetingViewController* meeting) {
+  for (const ClosingBoard& board : save.boards) {
+    // One board: its picture is its own only once its file is there.
+    if (board.keepPicture && !board.png.empty() && (!save.single || !board.path.empty())) {
+      save.model->setBoardImageData(board.tabId, board.png);
+    }
+    if (board.png.empty()) continue;
+    if (board.path.empty()) {
+      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board.anonyId));
+      continue;
+    }
+    save.model->setBoardSaved(board.tabId, true);
+    if (board.last && meeting != nullptr) {
+      meeting->showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(board.path));
+    }
+  }
+}
 
 }  // namespace meetingview_datameeting_local
 
@@ -235,49 +298,89 @@ std::string MeetingViewController::whiteboardFolderName(const std::string& meeti
   return (usable ? meetingName : std::string("whiteboard")) + stamp;
 }
 
-void MeetingViewController::saveWhiteBoardImageByCloseMeeting() {
+void MeetingViewController::saveWhiteBoardImageByCloseMeeting(std::function<void()> thenClose) {
   meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting"));
   DataMeetingViewController* page = OrbViewController::registeredInstance<DataMeetingViewController>();
-  if (page == nullptr || !page->isShowSaveWhiteBoardView()) return;
-  const std::shared_ptr<orb::DataMeetingModel> model = page->dataMeetingModel;
-  const QString stamp = DataMeetingViewController::currentTimeStamp();
-  const std::string folder = whiteboardFolderName(model->meetingName(), stamp.toStdString());
-  const std::vector<uint8_t> image = page->getCurrentWhiteBoardImageData();
-  const orb::BoardList boards = model->boardsArray();
-  const orb::BoardPtr current = model->currentBoardData();
-  auto fileName = [&stamp](uint32_t anonyId) {
-    return DataMeetingViewController::whiteboardFileName(anonyId, stamp).toStdString() + ".png";
-  };
-  if (boards.size() == 1) {
-    const orb::BoardPtr& board = boards.front();
-    if (image.empty()) return;
-    const std::string path = orb::DataFolders::saveWhiteboardData(image, fileName(board->anonyId), folder);
-    if (path.empty()) {
-      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
-      return;
-    }
-    model->setBoardSaved(board->tabId, true);
-    model->setBoardImageData(board->tabId, image);
-    showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
+  if (page == nullptr || !page->isShowSaveWhiteBoardView()) {
+    if (thenClose) thenClose();
     return;
   }
+  auto save = std::make_shared<mvdm::ClosingSave>();
+  save->model = page->dataMeetingModel;
+  const QString stamp = DataMeetingViewController::currentTimeStamp();
+  save->folder = whiteboardFolderName(save->model->meetingName(), stamp.toStdString());
+  save->size = page->boardSize();
+  const orb::BoardList boards = save->model->boardsArray();
+  const orb::BoardPtr current = save->model->currentBoardData();
+  save->single = boards.size() == 1;
+  // What each board's file holds: the current board as it is now (whatever
+  // is on it; one board: always), another board's picture, or, without one,
+  // the board brought up to its page (an empty one has none).
+  std::vector<DataMeetingViewController::BoardToRecord> toRecord;
+  std::vector<size_t> recordedBoard;  // the board of each recording
   for (size_t i = 0; i < boards.size(); ++i) {
     const orb::BoardPtr& board = boards[i];
-    std::vector<uint8_t> boardImage = board->imageData;
-    if (current != nullptr && board->tabId == current->tabId && !image.empty()) {
-      boardImage = image;
-      model->setBoardImageData(board->tabId, image);
+    mvdm::ClosingBoard closing;
+    closing.tabId = board->tabId;
+    closing.anonyId = board->anonyId;
+    closing.fileName = DataMeetingViewController::whiteboardFileName(board->anonyId, stamp).toStdString() + ".png";
+    closing.last = i + 1 == boards.size();
+    const bool isCurrent = current != nullptr && board->tabId == current->tabId;
+    if (save->single || isCurrent) {
+      closing.keepPicture = true;
+      if (current != nullptr) toRecord.push_back({current->tabId, false, false});
+      if (current != nullptr) recordedBoard.push_back(save->boards.size());
+      // The current board without a recording falls back to its picture,
+      // or to its page, as another board.
+      closing.png = save->single ? std::vector<uint8_t>{} : board->imageData;
+    } else if (!board->imageData.empty()) {
+      closing.png = board->imageData;
+    } else {
+      toRecord.push_back({board->tabId, true, true});
+      recordedBoard.push_back(save->boards.size());
     }
-    if (boardImage.empty()) boardImage = page->getWhiteBoardImageDataByTabId(board->tabId);
-    if (boardImage.empty()) continue;
-    const std::string path = orb::DataFolders::saveWhiteboardData(boardImage, fileName(board->anonyId), folder);
-    if (path.empty()) {
-      meetingLog(QStringLiteral("saveWhiteBoardImageByCloseMeeting: board %1 not saved").arg(board->anonyId));
-      continue;
-    }
-    model->setBoardSaved(board->tabId, true);
-    if (i + 1 == boards.size()) showSaveWhiteBoardFilePathAlertViewWithFilePath(QString::fromStdString(path));
+    save->boards.push_back(std::move(closing));
   }
+  // The boards recorded a slice a turn; the rendering, the encoding and the
+  // files then go on the pictures' queue, and the data conference's page may
+  // be cleared (the clear ends a recording still going at once).
+  struct Close {
+    std::function<void()> then;
+    bool deferred = false;  // recorded after the call returned
+    bool recorded = false;
+  };
+  auto close = std::make_shared<Close>();
+  close->then = std::move(thenClose);
+  QPointer<MeetingViewController> self(this);
+  // Under way from now: the application's end waits for it.
+  std::shared_ptr<void> underWay = boardsaves::hold();
+  page->recordBoardsLater(
+      toRecord, [save, self, close, recordedBoard,
+                 underWay](std::vector<std::shared_ptr<const wb::BoardRecording>> recordings) mutable {
+        for (size_t k = 0; k < recordings.size() && k < recordedBoard.size(); ++k) {
+          mvdm::ClosingBoard& board = save->boards[recordedBoard[k]];
+          board.recording = std::move(recordings[k]);
+          if (board.recording != nullptr) {
+            board.png.clear();
+          } else if (board.keepPicture) {
+            // The current board could not be recorded: as before, not its own.
+            board.keepPicture = false;
+          }
+        }
+        std::erase_if(save->boards, [](const mvdm::ClosingBoard& b) { return b.recording == nullptr && b.png.empty(); });
+        if (!save->boards.empty()) {
+          boardsaves::run([save, self] {
+            mvdm::writeClosingSave(*save);
+            mtc::platform::MainQueue::async([save, self] { mvdm::finishClosingSave(*save, self.data()); });
+          });
+        }
+        underWay.reset();
+        close->recorded = true;
+        // Never within the clear that ended the recording.
+        if (close->deferred && close->then) mtc::platform::MainQueue::async(std::move(close->then));
+      });
+  close->deferred = true;
+  if (close->recorded && close->then) close->then();
 }
 
 void MeetingViewController::showSaveWhiteBoardFilePathAlertViewWithFilePath(const QString& path) {
@@ -297,9 +400,17 @@ void MeetingViewController::saveWhiteBoardImageWhenQuitDataMeeting() {
   QPointer<MeetingViewController> self(this);
   afterDelay(300, [self] {
     if (self == nullptr) return;
-    if (!self->isQuitDataMeeting) self->saveWhiteBoardImageByCloseMeeting();
+    const bool save = !self->isQuitDataMeeting;
     self->isQuitDataMeeting = false;
-    self->deallocDataMeetingView();
+    // The window closes once the boards are recorded.
+    auto close = [self] {
+      if (self != nullptr) self->deallocDataMeetingView();
+    };
+    if (save) {
+      self->saveWhiteBoardImageByCloseMeeting(close);
+    } else {
+      close();
+    }
   });
 }
 

@@ -367,8 +367,11 @@ void MeetingViewController::closeMeetingAndShowIdleView() {
   }
   if (DataMeetingViewController::shareInstance()->boardsCount() > 0) {
     afterDelay(300, [this] {
-      saveWhiteBoardImageByCloseMeeting();
-      deallocDataMeetingView();
+      // The data conference's page is cleared once its boards are recorded.
+      QPointer<MeetingViewController> self(this);
+      saveWhiteBoardImageByCloseMeeting([self] {
+        if (self != nullptr) self->deallocDataMeetingView();
+      });
     });
   }
   if (detail->isSharing()) {

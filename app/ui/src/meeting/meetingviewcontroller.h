@@ -306,7 +306,10 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // Escape with its cancel button; true when one did.
   bool answerPromptKey(int qtKey);
   void keyUp(QKeyEvent* event);
-  void saveWhiteBoardImageByCloseMeeting();
+  // The automatic save of the boards at the data conference's end; thenClose
+  // (the page's clear) runs once the boards are recorded, the files follow
+  // off the main thread.
+  void saveWhiteBoardImageByCloseMeeting(std::function<void()> thenClose = nullptr);
   void saveWhiteBoardImageWhenQuitDataMeeting();
   void deallocDataMeetingView();
   void createDataMeeting();

@@ -46,6 +46,7 @@
 #include "shell/screensaverwatch.h"
 #include "shell/sleepwatch.h"
 #include "upgrade/upgradeviewcontroller.h"
+#include "whiteboard/window/boardsaves.h"
 
 namespace orbui {
 
@@ -213,6 +214,13 @@ int AppDelegate::run(int argc, char** argv) {
   while (starting_ && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }
+  // A save of the boards' pictures under way (the meeting's end) records
+  // its boards and writes its files first, within the same bound.
+  while (boardsaves::inProgress() > 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)boardsaves::waitUntilDone(std::chrono::milliseconds(20));
+  }
+  if (boardsaves::inProgress() > 0) ShellLog("orb: a save of the whiteboards did not end in time");
   applicationWillTerminate();
   return exitCode_ >= 0 ? exitCode_ : loop;
 }

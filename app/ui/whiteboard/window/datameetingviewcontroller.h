@@ -67,6 +67,7 @@ class DataMeetingModel;
 struct BoardPoint;
 }  // namespace orb
 namespace wb {
+class BoardRecording;
 class BoardWidget;
 class DrawnPages;
 class QtBoardImages;
@@ -195,6 +196,20 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // the main thread: `done` runs on the main thread with its PNG (empty
   // without a current board) while the page lives.
   void currentWhiteBoardImageDataLater(std::function<void(std::vector<uint8_t>)> done);
+  // Boards recorded for pictures made off the main thread, a slice of paths
+  // a turn of the main queue as the board pictures are (a board not shown
+  // brought up to its page at once): `recorded` runs on the main thread with
+  // a recording a board, in their order (null: nothing to picture). Before
+  // the boards are cleared (clearViewController) every such recording still
+  // going ends at once (recordBoardsNow).
+  struct BoardToRecord {
+    std::string tabId;
+    bool bringUpToDate = false;
+    bool emptyIsNone = false;
+  };
+  void recordBoardsLater(const std::vector<BoardToRecord>& boards,
+                         std::function<void(std::vector<std::shared_ptr<const wb::BoardRecording>>)> recorded);
+  void recordBoardsNow();
 
   // ==== dmvc_pdf.cpp
   // The document's pages as pictures (point size = the page's media box,
@@ -475,6 +490,9 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
   // The latest picture asked for each tab: an older answer is not kept.
   std::map<std::string, uint64_t> pictureRequests_;
   uint64_t pictureRequestCount_ = 0;
+  // The recordings of recordBoardsLater still going.
+  std::vector<std::shared_ptr<PictureBatch>> pendingRecordings_;
+  void endRecording(PictureBatch& batch);
 
   // ---- dmvc_pdf.cpp: a document's pages inserted from a worker
   struct PdfInsertion;

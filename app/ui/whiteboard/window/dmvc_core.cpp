@@ -257,6 +257,8 @@ void DataMeetingViewController::deleteApplyOperateTimer() {
 
 void DataMeetingViewController::clearViewController() {
   logAction(QStringLiteral("DataMeetingViewController clearViewController"));
+  // A recording of the boards still going ends now, before they are cleared.
+  recordBoardsNow();
   if (dataMeetingModel) dataMeetingModel->clearModel();
   whiteBoardView_->clearBoardView();
   drawnPages_->forgetAll();

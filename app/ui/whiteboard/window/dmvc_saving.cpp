@@ -8,7 +8,10 @@
 // render and encode it on the pictures' queue, so a large board never stalls
 // the window; the files are written once the pictures are there. Files are
 // written whole (0600) or not at all; a board counts as saved only once its
-// file is there.
+// file is there. The meeting's end records its boards in the same slices
+// and hands the rest to a board save (boardsaves.h) on the same queue,
+// which the page's end does not stop; the page's clear ends a recording
+// still going at once.
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -32,6 +36,7 @@
 #include "wb/drawnpages.h"
 #include "wb/whiteboardview.h"
 #include "wbqt/boardsurface.h"
+#include "whiteboard/window/boardsaves.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 #include "whiteboard/window/whiteboardalerts.h"
 
@@ -69,6 +74,17 @@ const std::shared_ptr<mtc::platform::DispatchQueue>& picturesQueue() {
   static const std::shared_ptr<mtc::platform::DispatchQueue> queue =
       mtc::platform::DispatchQueue::serial("orb.whiteboard.pictures");
   return queue;
+}
+
+// The board saves under way.
+struct BoardSavesCount {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+BoardSavesCount& boardSavesCount() {
+  static BoardSavesCount count;
+  return count;
 }
 
 bool boardIsEmpty(const wb::WhiteBoardView& view) {
@@ -129,6 +145,11 @@ struct DataMeetingViewController::PictureBatch {
   uint64_t generation = 0;
   bool begun = false;
   int restarts = 0;
+  // Recording only (recordBoardsLater): run once the boards are recorded,
+  // in place of the rendering; atOnce: the rest in one go.
+  std::function<void(PictureBatch&)> recorded;
+  bool recordingEnded = false;
+  bool atOnce = false;
 };
 
 namespace dmvc_saving_local {
@@ -191,7 +212,7 @@ bool DataMeetingViewController::recordPictureSlice(PictureBatch& batch) {
       batch.generation = view->canvasDeltaSince(0).generation;
       batch.begun = true;
     }
-    const bool atOnce = batch.restarts > kMaxRestarts;
+    const bool atOnce = batch.atOnce || batch.restarts > kMaxRestarts;
     while (batch.next < view->pathCount()) {
       if (!atOnce && std::chrono::steady_clock::now() >= until) return false;
       const size_t end = std::min(view->pathCount(), batch.next + kSlicePaths);
@@ -209,10 +230,14 @@ bool DataMeetingViewController::recordPictureSlice(PictureBatch& batch) {
 
 void DataMeetingViewController::continuePictures(const QPointer<DataMeetingViewController>& self,
                                                  const std::shared_ptr<PictureBatch>& batch) {
-  if (!self) return;
+  if (!self || batch->recordingEnded) return;
   if (!self->recordPictureSlice(*batch)) {
     // The rest in the next turn of the main queue: the window answers meanwhile.
     mtc::platform::MainQueue::async([self, batch] { continuePictures(self, batch); });
+    return;
+  }
+  if (batch->recorded) {
+    self->endRecording(*batch);
     return;
   }
   dmvc_saving_local::picturesQueue()->async([self, batch] {
@@ -242,6 +267,45 @@ std::shared_ptr<DataMeetingViewController::PictureBatch> DataMeetingViewControll
   batch->arrived = std::move(arrived);
   continuePictures(QPointer<DataMeetingViewController>(this), batch);
   return batch;
+}
+
+void DataMeetingViewController::recordBoardsLater(
+    const std::vector<BoardToRecord>& boards,
+    std::function<void(std::vector<std::shared_ptr<const wb::BoardRecording>>)> recorded) {
+  auto batch = std::make_shared<PictureBatch>();
+  for (const BoardToRecord& board : boards) {
+    batch->tabs.push_back(recordTabPicture(board.tabId, board.bringUpToDate, board.emptyIsNone));
+  }
+  batch->recorded = [recorded = std::move(recorded)](PictureBatch& done) {
+    std::vector<std::shared_ptr<const wb::BoardRecording>> recordings;
+    for (TabPicture& tab : done.tabs) {
+      // A board recorded whole has its size; one not wanted or gone has none.
+      recordings.push_back(tab.size.isEmpty() ? nullptr : std::move(tab.recording));
+      tab.recording.reset();
+    }
+    if (recorded) recorded(std::move(recordings));
+  };
+  pendingRecordings_.push_back(batch);
+  continuePictures(QPointer<DataMeetingViewController>(this), batch);
+}
+
+void DataMeetingViewController::endRecording(PictureBatch& batch) {
+  batch.recordingEnded = true;
+  std::erase_if(pendingRecordings_, [&batch](const std::shared_ptr<PictureBatch>& b) { return b.get() == &batch; });
+  std::function<void(PictureBatch&)> recorded = std::move(batch.recorded);
+  batch.recorded = nullptr;
+  if (recorded) recorded(batch);
+}
+
+void DataMeetingViewController::recordBoardsNow() {
+  std::vector<std::shared_ptr<PictureBatch>> pending;
+  pending.swap(pendingRecordings_);
+  for (const std::shared_ptr<PictureBatch>& batch : pending) {
+    if (batch->recordingEnded) continue;
+    batch->atOnce = true;
+    (void)recordPictureSlice(*batch);
+    endRecording(*batch);
+  }
 }
 
 std::vector<uint8_t> DataMeetingViewController::getCurrentWhiteBoardImageData() const {
@@ -576,5 +640,60 @@ void DataMeetingViewController::finishSaveAll(const QString& folder, bool inMeet
   const QString title = written == attempted ? kSavedTitle : written == 0 ? kNotSavedTitle : kPartlySavedTitle;
   showSavedNotice(folder, reference, title);
 }
+
+// ---- board saves that outlive the page
+
+namespace boardsaves {
+
+// One save, under way from its start until its work has returned or the
+// queue let go of it without running it, whichever comes first.
+class SaveTicket {
+ public:
+  SaveTicket() {
+    auto& count = dmvc_saving_local::boardSavesCount();
+    std::lock_guard<std::mutex> lock(count.mutex);
+    ++count.running;
+  }
+  ~SaveTicket() { end(); }
+  SaveTicket(const SaveTicket&) = delete;
+  SaveTicket& operator=(const SaveTicket&) = delete;
+  void end() {
+    auto& count = dmvc_saving_local::boardSavesCount();
+    {
+      std::lock_guard<std::mutex> lock(count.mutex);
+      if (ended_) return;
+      ended_ = true;
+      --count.running;
+    }
+    count.idle.notify_all();
+  }
+
+ private:
+  bool ended_ = false;  // under the count's mutex
+};
+
+void run(std::function<void()> work) {
+  auto ticket = std::make_shared<SaveTicket>();
+  dmvc_saving_local::picturesQueue()->async([work = std::move(work), ticket] {
+    if (work) work();
+    ticket->end();
+  });
+}
+
+std::shared_ptr<void> hold() { return std::make_shared<SaveTicket>(); }
+
+int inProgress() {
+  auto& count = dmvc_saving_local::boardSavesCount();
+  std::lock_guard<std::mutex> lock(count.mutex);
+  return count.running;
+}
+
+bool waitUntilDone(std::chrono::milliseconds bound) {
+  auto& count = dmvc_saving_local::boardSavesCount();
+  std::unique_lock<std::mutex> lock(count.mutex);
+  return count.idle.wait_for(lock, bound, [&count] { return count.running == 0; });
+}
+
+}  // namespace boardsaves
 
 }  // namespace orbui

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,12 +36,15 @@
 #include "meeting/meetingviewcontroller.h"
 #include "mtapi/apistruct_structdcs.h"
 #include "mtc/platform/dispatch.h"
+#include "orb/datafolders.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "wb/whiteboardview.h"
 #include "stall_probe.h"
 #include "wbactions_fixture.h"
 #include "wbqt/boardsurface.h"
+#include "whiteboard/window/boardsaves.h"
 #include "whiteboard/window/drawingview.h"
+#include "whiteboard/window/whiteboardalerts.h"
 
 namespace wbworker_pictures_test {
 
@@ -353,6 +357,44 @@ class WbWorkerBoardTest : public WbWorkerFixture {
     }
     return {};
   }
+  // The files of the automatic saves, each as "<folder>/<file>".
+  static QStringList WhiteboardFiles() {
+    const QDir root(QString::fromStdString(orb::DataFolders::getDataMeetingPathAndSaveWhiteboardFilePath()));
+    QStringList out;
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+      for (const QString& file : QDir(root.filePath(folder)).entryList(QDir::Files, QDir::Name)) {
+        out << folder + "/" + file;
+      }
+    }
+    return out;
+  }
+  static std::vector<uint8_t> WhiteboardFileBytes(const QString& name) {
+    QFile file(QDir(QString::fromStdString(orb::DataFolders::getDataMeetingPathAndSaveWhiteboardFilePath()))
+                   .filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  // The saved notice's path, relative to the whiteboard folder (empty: another one).
+  static QString SavedNoticeFile() {
+    const QString root = QString::fromStdString(orb::DataFolders::getDataMeetingPathAndSaveWhiteboardFilePath()) + "/";
+    const QString detail = orbui::SaveWhiteBoardFilePathAlertViewController::shareInstance()->detailString;
+    return detail.startsWith(root) ? detail.mid(root.size()) : QString();
+  }
+  // T1 current with 10,000 strokes on it, T2 with a peer's line (not yet on its hidden board).
+  void ALargeBoardAndASmallOne() {
+    JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 2)});
+    GrantRights();
+    FeedLine(dmtest::Header{"T2"}, "L2", dmtest::Px(10, 10), dmtest::Px(200, 120));
+    drain();
+    ASSERT_NO_FATAL_FAILURE(FillBoard("T1", 10'000));
+  }
+  // The files the boards' pictures go to, by the board's number, in the list's order.
+  std::vector<uint32_t> BoardNumbers() const {
+    std::vector<uint32_t> out;
+    for (const auto& b : model->boardsArray()) out.push_back(b->anonyId);
+    return out;
+  }
 };
 
 TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSwitchedFromAndSavedWhileTheWindowAnswers) {
@@ -427,6 +469,118 @@ TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSwitchedFromAndSavedWhileTheWindo
               static_cast<long long>(switchStall), static_cast<long long>(singleMs),
               static_cast<long long>(singleStall), static_cast<long long>(saveMs),
               static_cast<long long>(saveStall));
+  EndRealThreads();
+}
+
+// The meeting's end saves the boards by itself, then the data conference's
+// window closes and its page is cleared: the board's paint is recorded a
+// slice a turn, its picture made and its file written on the pictures'
+// queue; the file is the picture the board renders, with the name and the
+// notice of before.
+TEST_F(WbWorkerBoardTest, TenThousandStrokesAreSavedAtTheMeetingsEndWhileTheWindowAnswers) {
+  ASSERT_NO_FATAL_FAILURE(ALargeBoardAndASmallOne());
+  // The large board's picture as it was saved before.
+  const std::vector<uint8_t> large = DirectRender("T1");
+  ASSERT_FALSE(large.empty());
+  const std::vector<uint32_t> numbers = BoardNumbers();
+  ASSERT_EQ(numbers.size(), 2u);
+  ASSERT_TRUE(WhiteboardFiles().isEmpty());
+  const std::string meetingName = model->meetingName();
+  orbui::MeetingViewController* meeting = orbui::MeetingViewController::shareInstance();
+  UseRealThreads();
+  QElapsedTimer took;
+  took.start();
+  const qint64 stall = LongestStallUntil(
+      [&] {
+        // As the meeting view's close runs them: the page is cleared once
+        // the boards are recorded.
+        meeting->saveWhiteBoardImageByCloseMeeting([meeting] { meeting->deallocDataMeetingView(); });
+      },
+      [&] {
+        const QStringList files = WhiteboardFiles();
+        return files.size() == 2 && !SavedNoticeFile().isEmpty();
+      },
+      std::chrono::minutes(2));
+  const qint64 saveMs = took.elapsed();
+  ASSERT_GE(stall, 0) << "nothing was saved";
+  EXPECT_LT(stall, kStallBoundMs);
+  const QStringList files = WhiteboardFiles();
+  ASSERT_EQ(files.size(), 2);
+  const QString folder = files[0].section('/', 0, 0);
+  const QString stamp = folder.right(14);
+  EXPECT_EQ(folder.toStdString(), orbui::MeetingViewController::whiteboardFolderName(meetingName, stamp.toStdString()));
+  auto fileOf = [&](uint32_t number) {
+    return folder + QStringLiteral("/白板") + QString::number(number) + stamp + QStringLiteral(".png");
+  };
+  EXPECT_EQ(files, (QStringList{fileOf(1), fileOf(2)}));
+  // The notice names the list's last board's file.
+  EXPECT_EQ(SavedNoticeFile(), fileOf(numbers.back()));
+  EXPECT_FALSE(window->isVisible());
+  std::printf("[ figures ] 10,000 strokes saved at the meeting's end: %lld ms, the longest stall %lld ms\n",
+              static_cast<long long>(saveMs), static_cast<long long>(stall));
+  EndRealThreads();
+  // The pictures as they were saved before: the large board as it was, the
+  // small one brought up to its page (made again in a new window).
+  EXPECT_EQ(WhiteboardFileBytes(fileOf(1)), large);
+  NewDataMeetingWindow();
+  JoinWithBoards({dmtest::Board("T1", 1), dmtest::Board("T2", 2)});
+  FeedLine(dmtest::Header{"T2"}, "L2", dmtest::Px(10, 10), dmtest::Px(200, 120));
+  drain();
+  const std::vector<uint8_t> small = page->getWhiteBoardImageDataByTabId("T2");
+  ASSERT_FALSE(small.empty());
+  EXPECT_EQ(WhiteboardFileBytes(fileOf(2)), small);
+}
+
+// The page cleared right after the save began (its recording ends at once)
+// and then gone: the application's end waits for the save under way, and
+// the files are there once the wait returns, without another turn of the
+// event loop; the notice follows on the main queue.
+TEST_F(WbWorkerBoardTest, TheApplicationsEndWaitsForTheMeetingsEndSaveWithThePageGone) {
+  ASSERT_NO_FATAL_FAILURE(ALargeBoardAndASmallOne());
+  const std::vector<uint8_t> large = DirectRender("T1");
+  orbui::MeetingViewController* meeting = orbui::MeetingViewController::shareInstance();
+  UseRealThreads();
+  EXPECT_TRUE(orbui::boardsaves::waitUntilDone(std::chrono::milliseconds(0)));
+  meeting->saveWhiteBoardImageByCloseMeeting();
+  meeting->deallocDataMeetingView();
+  // The page and its window go, as at the application's end.
+  window->hide();
+  orbui::OrbMacWindowController::releaseInstance<orbui::DataMeeingWindowController>();
+  orbui::OrbViewController::releaseInstance<orbui::DataMeetingViewController>();
+  window = nullptr;
+  page = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(orbui::OrbViewController::registeredInstance<DataMeetingViewController>(), nullptr);
+  QElapsedTimer took;
+  took.start();
+  const bool ended = orbui::boardsaves::waitUntilDone(std::chrono::minutes(1));
+  const qint64 waitedMs = took.elapsed();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(orbui::boardsaves::inProgress(), 0);
+  const QStringList files = WhiteboardFiles();
+  ASSERT_EQ(files.size(), 2) << files.join(',').toStdString();
+  EXPECT_EQ(WhiteboardFileBytes(files[0]), large);
+  EXPECT_TRUE(waitFor([] { return !SavedNoticeFile().isEmpty(); }, 30'000));
+  std::printf("[ figures ] the end's wait for the save under way: %lld ms\n", static_cast<long long>(waitedMs));
+  EndRealThreads();
+}
+
+// The wait is bounded: a save that does not end holds the end for the bound
+// only, and counts as under way until it ends.
+TEST_F(WbWorkerBoardTest, TheWaitForASaveUnderWayIsBounded) {
+  UseRealThreads();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  orbui::boardsaves::run([released] { released.wait(); });
+  EXPECT_EQ(orbui::boardsaves::inProgress(), 1);
+  QElapsedTimer took;
+  took.start();
+  EXPECT_FALSE(orbui::boardsaves::waitUntilDone(std::chrono::milliseconds(100)));
+  EXPECT_GE(took.elapsed(), 100);
+  EXPECT_EQ(orbui::boardsaves::inProgress(), 1);
+  release.set_value();
+  EXPECT_TRUE(orbui::boardsaves::waitUntilDone(std::chrono::seconds(30)));
+  EXPECT_EQ(orbui::boardsaves::inProgress(), 0);
   EndRealThreads();
 }
 
