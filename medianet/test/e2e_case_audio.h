@@ -161,6 +161,23 @@ inline size_t lost_so_far(Heard& h) {
   return lost;
 }
 
+// Packet `n` of a run from A, stamped as captured at its place in the run
+// that began at `start_ms`; false when no frame could be had.
+inline bool send_packet(Pair& p, u32 n, u64 start_ms) {
+  const Bytes b = payload(n);
+  mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(b.size()));
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return false;
+  std::memcpy(f->data, b.data(), b.size());
+  f->data_size = static_cast<u32>(b.size());
+  f->media_type = kPtype;
+  f->capture_ts = n * kTicksPerPacket;
+  f->capture_ms = start_ms + u64{n} * kPacketMs;
+  EXPECT_EQ(mnet_send_frame(p.tx, f), 0) << n;
+  mnet_put_frame(f);
+  return true;
+}
+
 // One pair, A (120 out) to B (120 in) through the relay with 3% loss and
 // the given jitter: `packets` packets of 20 ms sent at their pace, with
 // the library's defaults otherwise (resend requests on).
@@ -189,21 +206,11 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
   const size_t settle = static_cast<size_t>(settle_s * 1000 / kPacketMs);
   for (size_t n = 0; n < packets; n++) {
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(kPacketMs * static_cast<int>(n)));
-    const Bytes b = payload(static_cast<u32>(n));
-    mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(b.size()));
-    EXPECT_NE(f, nullptr);
-    if (f == nullptr) break;
-    std::memcpy(f->data, b.data(), b.size());
-    f->data_size = static_cast<u32>(b.size());
-    f->media_type = kPtype;
-    f->capture_ts = static_cast<u32>(n) * kTicksPerPacket;
-    f->capture_ms = start_ms + n * kPacketMs;
     const auto now = SteadyClock::now();
     const auto gap_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_send).count();
     if (n > 0 && gap_ms > kPacketMs) r.stall_periods += static_cast<size_t>((gap_ms - kPacketMs) / kPacketMs);
     last_send = now;
-    EXPECT_EQ(mnet_send_frame(p.tx, f), 0) << n;
-    mnet_put_frame(f);
+    if (!send_packet(p, static_cast<u32>(n), start_ms)) break;
     r.sent++;
     webrtc::MnetVoc::JitterFigures jf{};
     if (!have_first) {
@@ -237,18 +244,7 @@ inline RunFigures RunOnce(u64 seed, int jitter_ms, size_t packets, double settle
   const auto tail_t0 = SteadyClock::now();
   for (size_t i = 0; i < kTailPackets; i++) {
     std::this_thread::sleep_until(tail_t0 + std::chrono::milliseconds(kPacketMs * static_cast<int>(i)));
-    const u32 n = static_cast<u32>(packets + i);
-    const Bytes b = payload(n);
-    mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(b.size()));
-    EXPECT_NE(f, nullptr);
-    if (f == nullptr) break;
-    std::memcpy(f->data, b.data(), b.size());
-    f->data_size = static_cast<u32>(b.size());
-    f->media_type = kPtype;
-    f->capture_ts = n * kTicksPerPacket;
-    f->capture_ms = start_ms + n * kPacketMs;
-    EXPECT_EQ(mnet_send_frame(p.tx, f), 0) << n;
-    mnet_put_frame(f);
+    if (!send_packet(p, static_cast<u32>(packets + i), start_ms)) break;
   }
 
   // Which packets the relay dropped; the last one it let through must come
