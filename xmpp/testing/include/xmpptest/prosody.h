@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -126,27 +127,31 @@ class Prosody {
       if (!ca.ok()) return false;
       ca_file_ = ca.ca_file();
     }
-    if (!options_.components.empty()) {
-      component_port_ = zurtest::PickFreeLoopbackPort();
-      component_port_ok_ = component_port_ != 0;
-      if (!component_port_ok_) ADD_FAILURE() << "prosody: no free port for its components";
-    }
-    const std::string templ = base + "/prosody.cfg.lua.in";
-    {
-      std::ofstream out(templ, std::ios::binary | std::ios::trunc);
-      out << ConfigText(base);
-      if (!out) {
-        ADD_FAILURE() << "prosody: cannot write its config";
+    // The component port is written into the config here; when another
+    // process takes it before prosody binds it (prosody then logs the failure
+    // and runs on), the server is started again with another one.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      if (!options_.components.empty()) {
+        component_port_ = zurtest::PickFreeLoopbackPort();
+        if (component_port_ == 0) {
+          ADD_FAILURE() << "prosody: no free port for its components";
+          return false;
+        }
+      }
+      if (!StartOnce(base)) return false;
+      if (options_.components.empty()) return true;
+      const auto who = peer_.WaitListener(component_port_);
+      if (who == zurtest::PeerProcess::Listener::kPeer) return true;
+      const std::string log = Log();
+      peer_.Stop();
+      if (who == zurtest::PeerProcess::Listener::kNone) {
+        ADD_FAILURE() << "prosody did not listen on its component port " << component_port_ << "; its log:\n" << log;
         return false;
       }
     }
-    // The port is chosen by PeerProcess and put into the config by the shell
-    // (prosody's config cannot read the command line).
-    const std::string config = base + "/prosody.cfg.lua";
-    if (!component_port_ok_) return false;
-    return peer_.StartWhenAccepting({"/bin/sh", "-c",
-                                     "sed \"s/@C2S_PORT@/$1/\" \"$2\" > \"$3\" && exec prosody --config \"$3\" -F",
-                                     "prosody", zurtest::PeerProcess::kPortArg, templ, config});
+    ADD_FAILURE() << "prosody: another process took its component port each time";
+    return false;
   }
 
   void Stop() {
@@ -289,9 +294,28 @@ class Prosody {
     return c.str();
   }
 
+  // Writes the config (with the component port chosen) and starts the
+  // server on a c2s port of its own.
+  bool StartOnce(const std::string& base) {
+    const std::string templ = base + "/prosody.cfg.lua.in";
+    {
+      std::ofstream out(templ, std::ios::binary | std::ios::trunc);
+      out << ConfigText(base);
+      if (!out) {
+        ADD_FAILURE() << "prosody: cannot write its config";
+        return false;
+      }
+    }
+    // The port is chosen by PeerProcess and put into the config by the shell
+    // (prosody's config cannot read the command line).
+    const std::string config = base + "/prosody.cfg.lua";
+    return peer_.StartWhenAccepting({"/bin/sh", "-c",
+                                     "sed \"s/@C2S_PORT@/$1/\" \"$2\" > \"$3\" && exec prosody --config \"$3\" -F",
+                                     "prosody", zurtest::PeerProcess::kPortArg, templ, config});
+  }
+
   ProsodyOptions options_;
   uint16_t component_port_ = 0;
-  bool component_port_ok_ = true;
   zurtest::TempDir dir_{"prosody"};
   zurtest::PeerProcess peer_;
   std::string ca_file_;
@@ -308,10 +332,20 @@ inline SharedSlot& Slot() {
   return slot;
 }
 
-// Stops the shared server when the test program's tests have run.
+// Stops the shared server when the test program's tests have run; when one
+// of them failed, the end of the server's log is shown first.
 class SharedEnvironment : public ::testing::Environment {
  public:
-  void TearDown() override { Slot().server.reset(); }
+  void TearDown() override {
+    if (Slot().server && ::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+      std::string log = Slot().server->Log();
+      constexpr size_t kTail = 16384;
+      if (log.size() > kTail) log = "...\n" + log.substr(log.size() - kTail);
+      std::cerr << "---- end of the shared prosody's log (port " << Slot().server->Port() << ") ----\n"
+                << log << "---- end of the shared prosody's log ----\n";
+    }
+    Slot().server.reset();
+  }
 };
 
 }  // namespace prosody_detail

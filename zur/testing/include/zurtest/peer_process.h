@@ -141,16 +141,17 @@ class PeerProcess {
   }
 
   // For a program that prints no ready line: a free port is picked first and
-  // put in place of every "{port}" argument, and the peer is ready when that
-  // port on 127.0.0.1 accepts a connection. Between the pick and the peer's
-  // bind another process may take the port: the peer then cannot listen and
-  // exits, and the start is tried again on another port (up to `attempts`
+  // put in place of every "{port}" argument, and the peer is ready when a
+  // socket of its own process group listens on that port of 127.0.0.1.
+  // Between the pick and the peer's bind another process may take the port:
+  // the peer then cannot listen (some servers, prosody among them, log it and
+  // run on), and the start is tried again on another port (up to `attempts`
   // times). Port() (key "port") is the chosen port.
   bool StartWhenAccepting(std::vector<std::string> argv, std::chrono::milliseconds within = kReadyWithin,
                           int attempts = 5) {
     std::string why;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-      const uint16_t port = PickFreeLoopbackPort();
+      const uint16_t port = port_picker_ ? port_picker_() : PickFreeLoopbackPort();
       if (port == 0) {
         why = "no free loopback port";
         continue;
@@ -163,8 +164,19 @@ class PeerProcess {
       values_ = {{"port", std::to_string(port)}};
       bool exited = false;
       const std::string on = " on port " + std::to_string(port);
-      if (WaitUntil([port] { return Connects(port); }, {"accept" + on, "accepted" + on}, within, &exited, &why)) {
-        return true;
+      const pid_t group = pid_;
+      Listener who = Listener::kNone;
+      const auto listens = [&] {
+        who = ListenerOn(port, group);
+        return who != Listener::kNone;
+      };
+      if (WaitUntil(listens, {"accept" + on, "accepted" + on}, within, &exited, &why)) {
+        if (who == Listener::kPeer) return true;
+        why = "found port " + std::to_string(port) + " taken by another process";
+        if (attempt == attempts) break;
+        Note("port " + std::to_string(port) + " is taken by another process; trying another port");
+        StopProcess();
+        continue;
       }
       if (!exited || attempt == attempts) break;
       Note("exited before it listened on port " + std::to_string(port) + "; trying another port");
@@ -197,10 +209,34 @@ class PeerProcess {
     return false;
   }
 
+  // Who listens for connections to 127.0.0.1 on a port: nobody, the peer
+  // (its process group) alone, or (also) another process.
+  enum class Listener { kNone, kPeer, kOther };
+
+  // Once started: who listens on `port` (another port the peer serves),
+  // waiting up to `within` while nobody does; kNone when nobody listened in
+  // time or the peer has ended.
+  Listener WaitListener(uint16_t port, std::chrono::milliseconds within = kReadyWithin) const {
+    const auto deadline = Clock::now() + within;
+    for (;;) {
+      if (pid_ <= 0) return Listener::kNone;
+      const Listener who = ListenerOn(port, pid_);
+      if (who != Listener::kNone) return who;
+      const int left = RemainingMs(deadline);
+      if (left == 0) return Listener::kNone;
+      pollfd p{pidfd_, POLLIN, 0};
+      if (::poll(&p, pidfd_ >= 0 ? 1 : 0, std::min(left, 10)) > 0) return Listener::kNone;  // it ended
+    }
+  }
+
   // From the next start, the peer's stdin is a pipe for WriteLine(), and the
   // lines it prints once ready are kept (besides going to the log) for
   // WaitLine(). Without it stdin is /dev/null and nothing is kept.
   void set_stdin_pipe(bool on) { stdin_pipe_ = on; }
+
+  // The ports StartWhenAccepting() tries, in place of PickFreeLoopbackPort()
+  // (for tests of the retry).
+  void set_port_picker(std::function<uint16_t()> pick) { port_picker_ = std::move(pick); }
 
   // Writes `line` and a line end to the peer's stdin; false without the pipe
   // or when the peer no longer reads it.
@@ -604,15 +640,64 @@ class PeerProcess {
     }
   }
 
-  static bool Connects(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (fd >= 0) ::close(fd);
-    return ok;
+  // Who listens for connections to 127.0.0.1:`port` (bound to it, or to a
+  // wildcard address): nobody, only sockets of process group `group`, or
+  // (also) another process. Read from the kernel's socket tables and the
+  // group's open descriptors.
+  static Listener ListenerOn(uint16_t port, pid_t group) {
+    static const char* const kTakesLoopback[] = {
+        "0100007F", "00000000",                                                 // 127.0.0.1, 0.0.0.0
+        "00000000000000000000000000000000",                                     // ::
+        "0000000000000000FFFF00000100007F", "0000000000000000FFFF000000000000"  // ::ffff:127.0.0.1, ::ffff:0.0.0.0
+    };
+    std::vector<std::string> listening;  // socket inodes
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the header
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+              inode)) {
+          continue;
+        }
+        const size_t colon = local.find(':');
+        if (state != "0A" || colon == std::string::npos) continue;  // 0A: LISTEN
+        if (std::strtoul(local.c_str() + colon + 1, nullptr, 16) != port) continue;
+        const std::string address = local.substr(0, colon);
+        if (std::find(std::begin(kTakesLoopback), std::end(kTakesLoopback), address) != std::end(kTakesLoopback)) {
+          listening.push_back("socket:[" + inode + "]");
+        }
+      }
+    }
+    if (listening.empty()) return Listener::kNone;
+    std::vector<bool> own(listening.size(), false);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::directory_entry& entry = *it;
+      const std::string pid = entry.path().filename().string();
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string text;
+      std::getline(stat, text);
+      const size_t close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream after(text.substr(close + 1));
+      std::string state;
+      long ppid = 0;
+      long pgrp = 0;
+      if (!(after >> state >> ppid >> pgrp) || pgrp != group) continue;
+      std::error_code fd_ec;
+      for (fs::directory_iterator fd(entry.path() / "fd", fd_ec); !fd_ec && fd != end; fd.increment(fd_ec)) {
+        std::error_code link_ec;
+        const std::string target = fs::read_symlink(fd->path(), link_ec).string();
+        if (link_ec) continue;
+        for (size_t i = 0; i < listening.size(); ++i) own[i] = own[i] || listening[i] == target;
+      }
+    }
+    return std::find(own.begin(), own.end(), false) == own.end() ? Listener::kPeer : Listener::kOther;
   }
 
   // How the peer ended, reaping it once it has exited (it has closed its
@@ -753,6 +838,7 @@ class PeerProcess {
   std::map<std::string, std::string> values_;
   std::vector<std::string> env_;
   std::chrono::milliseconds stop_within_ = kStopWithin;
+  std::function<uint16_t()> port_picker_;  // PickFreeLoopbackPort unless set
   bool start_failed_ = false;
   bool stdin_pipe_ = false;
   bool keep_lines_ = false;  // for the peer now running

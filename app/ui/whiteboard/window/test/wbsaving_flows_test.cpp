@@ -189,7 +189,7 @@ TEST_F(WbSavingFlowsTest, SaveButtonProposesTheNameWritesTheRenderAndMarksSaved)
   EXPECT_TRUE(QuitRequests().empty());
   EXPECT_FALSE(notice()->isVisible());
   log.Stop();
-  for (const std::string line : {std::string("saveWhiteBoardImage"),
+  for (const std::string& line : {std::string("saveWhiteBoardImage"),
                                  "saveWhiteBoardImage:Click OK Choose files : " + (chosen + ".png").toStdString(),
                                  std::string("saveWhiteBoardImage:success")}) {
     EXPECT_NE(log.Text().find(line), std::string::npos) << line;
