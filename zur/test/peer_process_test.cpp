@@ -246,24 +246,30 @@ TEST(PeerProcess, StartWhenAcceptingUsesTheChosenPortAndRetriesAPeerThatExits) {
   EXPECT_NE(quitter.Log().find("trying another port"), std::string::npos) << quitter.Log();
 }
 
+// A server that listens on each port it is given and, like prosody, only
+// logs a port it cannot bind and runs on.
+const char* const kRunsOnAfterAFailedBind =
+    "import socket, sys, time\n"
+    "kept = []\n"
+    "for p in sys.argv[1:]:\n"
+    "    s = socket.socket()\n"
+    "    try:\n"
+    "        s.bind(('127.0.0.1', int(p)))\n"
+    "        s.listen()\n"
+    "        kept.append(s)\n"
+    "    except OSError as e:\n"
+    "        print('cannot listen on', p, e, flush=True)\n"
+    "time.sleep(600)\n";
+
 // A server that cannot bind its port logs it and runs on (prosody does): a
 // port another process listens on is passed over, never taken for the peer's.
 TEST(PeerProcess, StartWhenAcceptingPassesOverAPortAnotherProcessListensOn) {
   zurtest::HeldPort taken;  // a listener of the test's own
   ASSERT_NE(taken.port(), 0);
-  const std::string stays =
-      "import socket, sys, time\n"
-      "s = socket.socket()\n"
-      "try:\n"
-      "    s.bind(('127.0.0.1', int(sys.argv[1])))\n"
-      "    s.listen()\n"
-      "except OSError as e:\n"
-      "    print('cannot listen:', e, flush=True)\n"
-      "time.sleep(600)\n";
   PeerProcess peer;
   int picks = 0;
   peer.set_port_picker([&] { return ++picks == 1 ? taken.port() : zurtest::PickFreeLoopbackPort(); });
-  ASSERT_TRUE(peer.StartWhenAccepting({zurtest::kPeerPython, "-c", stays, "{port}"}));
+  ASSERT_TRUE(peer.StartWhenAccepting({zurtest::kPeerPython, "-c", kRunsOnAfterAFailedBind, "{port}"}));
   EXPECT_NE(peer.Port(), taken.port());
   EXPECT_EQ(picks, 2);
   EXPECT_NE(peer.Log().find("port " + std::to_string(taken.port()) + " is taken by another process"),
@@ -275,7 +281,7 @@ TEST(PeerProcess, StartWhenAcceptingPassesOverAPortAnotherProcessListensOn) {
   PeerProcess unlucky;  // every port it is given is taken
   unlucky.set_port_picker([&] { return taken.port(); });
   const std::string failure =
-      OnlyFailureOf([&] { return unlucky.StartWhenAccepting({zurtest::kPeerPython, "-c", stays, "{port}"}, 20s, 2); });
+      OnlyFailureOf([&] { return unlucky.StartWhenAccepting({zurtest::kPeerPython, "-c", kRunsOnAfterAFailedBind, "{port}"}, 20s, 2); });
   EXPECT_NE(failure.find("found port " + std::to_string(taken.port()) + " taken by another process"),
             std::string::npos)
       << failure;
@@ -287,23 +293,12 @@ TEST(PeerProcess, StartWhenAcceptingPassesOverAPortAnotherProcessListensOn) {
 TEST(PeerProcess, WaitListenerTellsThePeersSecondPortFromOneTakenByAnotherProcess) {
   zurtest::HeldPort taken;
   ASSERT_NE(taken.port(), 0);
-  const std::string two =
-      "import socket, sys, time\n"
-      "kept = []\n"
-      "for p in sys.argv[1:]:\n"
-      "    s = socket.socket()\n"
-      "    try:\n"
-      "        s.bind(('127.0.0.1', int(p)))\n"
-      "        s.listen()\n"
-      "        kept.append(s)\n"
-      "    except OSError as e:\n"
-      "        print('cannot listen on', p, e, flush=True)\n"
-      "time.sleep(600)\n";
   const uint16_t second = zurtest::PickFreeLoopbackPort();
   ASSERT_NE(second, 0);
   PeerProcess peer;
   ASSERT_TRUE(
-      peer.StartWhenAccepting({zurtest::kPeerPython, "-c", two, "{port}", std::to_string(second), std::to_string(taken.port())}));
+      peer.StartWhenAccepting({zurtest::kPeerPython, "-c", kRunsOnAfterAFailedBind, "{port}", std::to_string(second),
+                               std::to_string(taken.port())}));
   EXPECT_EQ(peer.WaitListener(second), PeerProcess::Listener::kPeer);
   EXPECT_EQ(peer.WaitListener(taken.port()), PeerProcess::Listener::kOther);
   peer.Stop();
