@@ -152,5 +152,77 @@ TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamI
   bridge_.Service().ExpectNone(ev::Ev_MT_IceRestart_Req);
 }
 
+// The sizes of the first frames a received track renders.
+class E2eSubFirstSizes {
+ public:
+  void Add(int width, int height) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (sizes_.size() < kKept) sizes_.emplace_back(width, height);
+    cv_.notify_all();
+  }
+  std::vector<std::pair<int, int>> WaitFor(size_t frames, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, limit, [&] { return sizes_.size() >= frames; });
+    return sizes_;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::pair<int, int>> sizes_;
+};
+
+// As a meeting's join subscribes: the audio first, on a connection that is
+// running by the time the video is added in a second negotiation. The
+// server's sender then starts its video on a path it already knows: its
+// very first pictures reach the bridge at their full size, not dropped and
+// scaled down for a start rate meant for an unknown path.
+TEST_F(E2eSubscribeTest, VideoAddedToARunningSubscriptionStartsAtItsFullSize) {
+  E2ePeerChannel peer;
+  ASSERT_TRUE(peer.StartMediaPeer());
+  peer.CallOk(E2eCommand("pattern", {{"pattern", "quadrants"}}));
+  Json::Value audio;
+  audio["kind"] = "audio";
+  audio["stream"] = kE2eSubAudio;
+  Json::Value audioOnly(Json::arrayValue);
+  audioOnly.append(audio);
+  const Json::Value first = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", audioOnly}}));
+  const mt::TRtcMedialist firstList = MakeMediaList(E2eSubMedia(first));
+  bridge_.SendSetOffer(mtrtcmp::EmSub, first["sdp"].asString(), &firstList);
+  auto firstAnswer = bridge_.AwaitGetAnswer();
+  ASSERT_TRUE(firstAnswer);
+  peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", firstAnswer->sdp}}));
+  ASSERT_TRUE(bridge_.Delegate().WaitAudioTrack(kE2eSubAudio));
+
+  Json::Value video;
+  video["kind"] = "video";
+  video["stream"] = kE2eSubVideo;
+  Json::Value videoToo(Json::arrayValue);
+  videoToo.append(video);
+  const Json::Value second = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", videoToo}}));
+  const auto media = E2eSubMedia(second);
+  ASSERT_EQ(media.size(), 2u) << E2eLine(second);
+  const mt::TRtcMedialist list = MakeMediaList(media);
+  bridge_.SendSetOffer(mtrtcmp::EmSub, second["sdp"].asString(), &list);
+  auto answer = bridge_.AwaitGetAnswer();
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(bridge_.Delegate().WaitVideoTrack(kE2eSubVideo));
+  auto track = bridge_.Delegate().VideoTrack(kE2eSubVideo);
+  ASSERT_TRUE(track);
+  // The sink is on before the sender has its answer: the first frame is seen.
+  auto sizes = std::make_shared<E2eSubFirstSizes>();
+  const int sink =
+      track->AddFrameSink([sizes](const rtcf::VideoFrameInfo& info) { sizes->Add(info.width, info.height); });
+  peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", answer->sdp}}));
+  const std::vector<std::pair<int, int>> seen = sizes->WaitFor(3, kBridgeWait);
+  track->RemoveFrameSink(sink);
+  ASSERT_EQ(seen.size(), 3u) << "three frames of the added video";
+  for (const auto& [width, height] : seen) {
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+  }
+}
+
 }  // namespace
 }  // namespace mtrtcmptest

@@ -194,6 +194,12 @@ class MediaPeer {
     int videoFps = 15;
   };
 
+  // The subscribe connection's estimate: minimum, start and maximum, bits
+  // per second.
+  static constexpr int kSubscribeMinBps = 30000;
+  static constexpr int kSubscribeStartBps = 1500000;
+  static constexpr int kSubscribeMaxBps = 4000000;
+
   MediaPeer(std::shared_ptr<rtcf::PeerConnectionFactory> factory, Options options)
       : factory_(std::move(factory)), options_(options), frames_(std::make_shared<FrameCounters>()) {}
   explicit MediaPeer(std::shared_ptr<rtcf::PeerConnectionFactory> factory) : MediaPeer(std::move(factory), Options()) {}
@@ -325,6 +331,13 @@ class MediaPeer {
                         &error)) {
       return Fail("setRemoteDescription(answer): " + error);
     }
+    // A video track this answer negotiated has its sender now: its first
+    // picture goes to the encoder at once, not at the capturer's next tick.
+    for (Sending& sending : sending_) {
+      if (sending.kind != "video" || !sending.active || sending.negotiated) continue;
+      sending.negotiated = true;
+      if (sending.capturer) sending.capturer->DeliverNow();
+    }
     PeerResult result;
     result.ok = true;
     return result;
@@ -426,6 +439,7 @@ class MediaPeer {
     std::shared_ptr<rtcf::RtpTransceiver> transceiver;
     std::shared_ptr<rtcf::MediaStreamTrack> track;
     std::unique_ptr<rtcf::SyntheticVideoCapturer> capturer;
+    bool negotiated = false;  // an answer has taken it
   };
 
   static PeerResult Fail(std::string error) {
@@ -443,6 +457,13 @@ class MediaPeer {
       rtcf::MediaConstraints constraints;
       constraints.optional["DtlsSrtpKeyAgreement"] = "true";
       conn->pc = factory_->peerConnectionWithConfiguration(config, constraints, conn.get());
+      // The subscribe side sends as a room's server on a local network does:
+      // its estimate starts where the synthetic video fits, so the encoder
+      // neither drops its first pictures nor scales them down for a start
+      // rate meant for an unknown path.
+      if (side == Side::kSubscribe) {
+        conn->pc->setBweMinBitrateBps(kSubscribeMinBps, kSubscribeStartBps, kSubscribeMaxBps);
+      }
     }
     return *conn;
   }

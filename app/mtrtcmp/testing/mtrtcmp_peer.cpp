@@ -79,6 +79,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -94,6 +95,18 @@ using mtrtcmp_testing::Clock;
 using mtrtcmp_testing::MediaPeer;
 
 constexpr std::chrono::milliseconds kCommandLimit{30000};
+
+// The wall clock's time of day to the millisecond (UTC, "HH:MM:SS.mmm"), as
+// the fake's and the terminal's log lines stamp theirs.
+std::string LogTime() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const long long day = ms % (24LL * 3600 * 1000);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", day / 3600000, day / 60000 % 60, day / 1000 % 60,
+                day % 1000);
+  return text;
+}
 
 // One line at a time from a descriptor.
 class LineChannel {
@@ -376,8 +389,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (const char* v = std::getenv("MTRTCMP_PEER_VERBOSE"); v != nullptr && *v == '1') verbose = true;
   rtcf::CallbackLogger logger(verbose ? rtcf::LogSeverity::kInfo : rtcf::LogSeverity::kWarning);
-  logger.Start([](rtcf::LogSeverity, const std::string& line) { std::cerr << "[lib] " << line << "\n"; });
+  logger.Start([](rtcf::LogSeverity, const std::string& line) { std::cerr << LogTime() << " [lib] " << line << "\n"; });
   rtcf::InitializeSSL();
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
   rtcf::SetLoopbackCandidatesAllowed(true);
@@ -426,7 +440,7 @@ int main(int argc, char** argv) {
         reply["ok"] = false;
         reply["error"] = "not a JSON object: " + error;
       } else {
-        std::cerr << "mtrtcmp_peer: " << request.get("cmd", "").asString() << "\n";
+        std::cerr << LogTime() << " mtrtcmp_peer: " << request.get("cmd", "").asString() << "\n";
         running = program.Handle(request, &reply);
       }
       if (!channel.WriteLine(ToLine(reply))) {

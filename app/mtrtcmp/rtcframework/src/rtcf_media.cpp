@@ -298,6 +298,7 @@ struct SyntheticVideoCapturer::Impl {
   std::shared_ptr<VideoSource> source;
   std::thread thread;
   bool stop = false;
+  bool deliverNow = false;  // DeliverNow: the next frame without waiting
   std::atomic<bool> running{false};
   std::atomic<uint64_t> delivered{0};
 
@@ -329,7 +330,11 @@ struct SyntheticVideoCapturer::Impl {
       const auto now = std::chrono::steady_clock::now();
       if (next < now) next = now;  // late (a loaded machine): no burst to catch up
       lock.lock();
-      wake.wait_until(lock, next, [this] { return stop; });
+      wake.wait_until(lock, next, [this] { return stop || deliverNow; });
+      if (deliverNow) {
+        deliverNow = false;
+        next = std::chrono::steady_clock::now();
+      }
     }
   }
 
@@ -410,6 +415,7 @@ void SyntheticVideoCapturer::Start(int width, int height, int fps) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stop = false;
+    impl_->deliverNow = false;
   }
   impl_->running = true;
   impl_->thread = std::thread([impl = impl_.get(), width, height, fps] { impl->Run(width, height, fps); });
@@ -426,6 +432,15 @@ void SyntheticVideoCapturer::Stop() {
 }
 
 bool SyntheticVideoCapturer::isRunning() const { return impl_->running; }
+
+void SyntheticVideoCapturer::DeliverNow() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (!impl_->running) return;
+    impl_->deliverNow = true;
+  }
+  impl_->wake.notify_all();
+}
 
 void SyntheticVideoCapturer::SetSource(std::shared_ptr<VideoSource> source) {
   std::shared_ptr<VideoSource> previous;

@@ -131,6 +131,35 @@ TEST(LayerFrames, QuadrantsAreRedGreenBlueWhiteUnderAMovingBarAtEverySize) {
   }
 }
 
+// DeliverNow hands the next frame over at once, however slow the rate; a
+// stopped capturer hands over nothing.
+TEST(LayerFrames, DeliverNowHandsTheNextFrameOverAtOnce) {
+  auto source = std::make_shared<KeepingSource>();
+  rtcf::SyntheticVideoCapturer capturer(source, rtcf::SyntheticPattern::kQuadrants);
+  capturer.DeliverNow();  // not started: nothing
+  EXPECT_EQ(capturer.framesDelivered(), 0u);
+  capturer.Start(64, 36, 1);  // one frame a second: the first at once
+  ASSERT_TRUE(source->WaitFor(1));
+  const auto first = std::chrono::steady_clock::now();
+  capturer.DeliverNow();
+  ASSERT_TRUE(source->WaitFor(2));
+  // Well before the second's interval would have given it.
+  EXPECT_LT(std::chrono::steady_clock::now() - first, 900ms);
+  capturer.DeliverNow();
+  ASSERT_TRUE(source->WaitFor(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - first, 900ms);
+  capturer.Stop();
+  const uint64_t delivered = capturer.framesDelivered();
+  capturer.DeliverNow();
+  EXPECT_EQ(capturer.framesDelivered(), delivered);
+  const std::vector<rtcf::I420Buffer> frames = source->Frames();
+  ASSERT_GE(frames.size(), 3u);
+  for (const rtcf::I420Buffer& frame : frames) {
+    EXPECT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.height, 36);
+  }
+}
+
 // A sender's rotation turns the picture upright before it is fitted: the
 // quarters move round with it.
 TEST(LayerFrames, ATurnedPictureComesUpright) {

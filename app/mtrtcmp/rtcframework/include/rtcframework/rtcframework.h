@@ -213,6 +213,10 @@ class SyntheticVideoCapturer {
   void Start(int width, int height, int fps);
   void Stop();
   bool isRunning() const;
+  // The next frame at once, not at its time (a sender that starts now has
+  // its first picture without waiting up to a frame's interval); the
+  // frames after it keep the rate from there. Nothing while stopped.
+  void DeliverNow();
   // Another source, or none (frames are dropped while it has none).
   void SetSource(std::shared_ptr<VideoSource> source);
   uint64_t framesDelivered() const;
