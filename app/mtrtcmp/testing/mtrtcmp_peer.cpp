@@ -9,8 +9,10 @@
 // as "READY port=<n>", and talks over that connection (the way
 // zurtest::PeerProcess runs it: stdout and stderr are its log). The peer
 // ends when its command channel closes or on "quit". The library's log goes
-// to stderr (warnings; everything with --verbose). --all-candidates hands out
-// every candidate, not only those on 127.0.0.1.
+// to stderr (warnings; everything with --verbose or with the environment's
+// MTRTCMP_PEER_VERBOSE=1, for a peer another program starts), each line and
+// each command's name after the time of day (UTC, to the millisecond).
+// --all-candidates hands out every candidate, not only those on 127.0.0.1.
 //
 // Every command is one JSON object on one line; the reply is one line with
 // "ok" (true or false), "error" when it failed, the command's "id" when it
@@ -46,7 +48,10 @@
 //   {"cmd":"remove_subscribe","stream":"v1"}
 //       Takes the stream's tracks away and offers again.  -> as offer_subscribe
 //   {"cmd":"answer_subscribe","sdp":<answer>}
-//       Applies the bridge's answer to the last subscribe offer.
+//       Applies the bridge's answer to the last subscribe offer. A video
+//       track it is the first answer for sends its first picture at once,
+//       at its full size (the subscribe connection's estimate starts at
+//       1.5 Mbit/s: the encoder neither drops nor scales down its start).
 //   {"cmd":"wait","frames":{"0":10,"2":10},"audio_packets":50,"timeout_ms":20000}
 //       Waits until the publish connection has decoded at least that many
 //       frames per layer (per video mid without simulcast) and received
