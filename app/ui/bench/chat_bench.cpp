@@ -52,7 +52,14 @@ QApplication& App() { return orbuibench::BenchApp("orbui_chat_bench"); }
 class Screens : public orbuitest::ChatGuiTest {
  public:
   void TestBody() override {}
-  void Up() { SetUp(); }
+  // The program has one chat model, the chat page's own (ChatViewController
+  // makes it): the sandbox's model goes before the page makes its, so each
+  // message is stored and its conversation saved once, as in the program.
+  void Up() {
+    SetUp();
+    model.reset();
+    DrainAll();
+  }
   void Down() { TearDown(); }
   void Drain() { drain(); }
   void Receive(int n) {
