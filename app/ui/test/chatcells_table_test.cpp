@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QListView>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,77 @@ TEST_F(ChatcellsTableTest, SearchHighlight) {
   model.divisionAttrStringFromString(0, cleared);
   EXPECT_EQ(cleared.chatMessageLabel.highlightLength, 0);
   EXPECT_EQ(cleared.chatMessageLabel.text, QStringLiteral("a nonce nonce"));
+}
+
+// Every row's height as a model made afresh on the same rows works it out,
+// and the view's rows laid out with those heights.
+void ExpectHeightsOf(const orbui::ChatTableModel& model, QListView& view, const char* what) {
+  SCOPED_TRACE(what);
+  orbui::ChatTableModel fresh;
+  fresh.setChats(model.chats(), model.chatType());
+  ASSERT_EQ(fresh.count(), model.count());
+  view.doItemsLayout();
+  for (int64_t row = 0; row < model.count(); ++row) {
+    EXPECT_EQ(model.heightOfRow(row), fresh.heightOfRow(row)) << "row " << row;
+    const QRect rect = view.visualRect(model.index(static_cast<int>(row)));
+    EXPECT_EQ(rect.height(), static_cast<int>(std::ceil(fresh.heightOfRow(row)))) << "row " << row;
+  }
+}
+
+TEST_F(ChatcellsTableTest, HeightsFollowTheRowsAsTheyChange) {
+  orbui::ChatTableModel model;
+  QListView view;
+  orbui::ChatBubbleDelegate delegate(&model);
+  view.setModel(&model);
+  view.setItemDelegate(&delegate);
+  view.setUniformItemSizes(false);
+  view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.resize(740, 640);
+  view.show();
+  std::vector<orb::ChatData> rows{Record("Chat", "Receive", 40, 17), Record("Chat", "Send", 40, 17, true)};
+  model.setChats(rows, 1);
+  ExpectHeightsOf(model, view, "the first rows");
+
+  // A message at the end, an earlier row measured again (taller, its time
+  // shown): the old last row loses its extra space, the new one has it.
+  orb::ChatRowsDelta delta;
+  delta.revision = 7;
+  delta.changed.emplace_back(0, Record("Chat", "Receive", 40, 60, true));
+  delta.appended.push_back(Record("Picture", "Receive", 120, 90));
+  delta.count = 3;
+  ASSERT_TRUE(model.takeRows(delta, 1));
+  ExpectHeightsOf(model, view, "an appended and a changed row");
+  EXPECT_EQ(model.heightOfRow(0), 60 + 20 + 18 + 16);
+  EXPECT_EQ(model.heightOfRow(1), 37 + 18 + 16);
+  EXPECT_EQ(model.heightOfRow(2), 90 + 20 + 16 + 32);
+
+  // An older page above the rows.
+  orb::ChatRowsDelta older;
+  older.revision = 8;
+  older.rows = {Record("MultiHint", "Receive", 0, 0), Record("File", "Send", 200, 60)};
+  older.count = 5;
+  ASSERT_TRUE(model.takeRows(older, 1));
+  ExpectHeightsOf(model, view, "an older page");
+  EXPECT_EQ(model.heightOfRow(0), 60);
+  EXPECT_EQ(model.heightOfRow(2), 60 + 20 + 18 + 16);
+
+  // The same rows as a chat room's: the received rows have the name strip.
+  std::vector<orb::ChatData> same = model.chats();
+  model.setChats(same, 2);
+  ExpectHeightsOf(model, view, "a chat room");
+  EXPECT_EQ(model.heightOfRow(2), 60 + 20 + 18 + 20 + 16);
+
+  // A snapshot with a row's height changed and one more row.
+  same[3].messageHeight = 5;
+  same.push_back(Record("Chat", "Send", 10, 5));
+  model.setChats(same, 2);
+  ExpectHeightsOf(model, view, "a snapshot");
+  EXPECT_EQ(model.heightOfRow(3), 36 + 18 + 16);
+
+  // Another conversation.
+  model.setChats({Record("Chat", "Receive", 40, 17)}, 1);
+  ExpectHeightsOf(model, view, "another conversation");
+  EXPECT_EQ(model.heightOfRow(0), 37 + 16 + 32);
 }
 
 TEST_F(ChatcellsTableTest, SnapshotsInsertRows) {

@@ -364,6 +364,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     beginInsertRows(QModelIndex(), 0, static_cast<int>(top) - 1);
     chats_.insert(chats_.begin(), std::make_move_iterator(delta.rows.begin()),
                   std::make_move_iterator(delta.rows.end()));
+    baseHeights_.insert(baseHeights_.begin(), top, -1.0);
     endInsertRows();
   }
   // Rewritten rows: ranges [first, last], and whether a height changed.
@@ -375,6 +376,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     if (sameContent(before, after)) continue;
     heights = heights || before.messageHeight != after.messageHeight || before.isVisibleTime != after.isVisibleTime;
     before = std::move(after);
+    if (at < baseHeights_.size()) baseHeights_[at] = -1.0;
     const int row = static_cast<int>(at);
     if (!changed.empty() && changed.back().second == row - 1) {
       changed.back().second = row;
@@ -387,6 +389,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     beginInsertRows(QModelIndex(), static_cast<int>(before), static_cast<int>(before + end) - 1);
     chats_.insert(chats_.end(), std::make_move_iterator(delta.appended.begin()),
                   std::make_move_iterator(delta.appended.end()));
+    baseHeights_.insert(baseHeights_.end(), end, -1.0);
     endInsertRows();
     if (before > 0) {
       // The old last row loses its extra space.
@@ -409,6 +412,11 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
   return true;
 }
 
+void ChatTableModel::replaceChats(std::vector<orb::ChatData> chats) {
+  chats_ = std::move(chats);
+  baseHeights_.assign(chats_.size(), -1.0);
+}
+
 void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType) {
   using chattablecell_local::sameContent;
   using chattablecell_local::sameRecord;
@@ -420,7 +428,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   if (chatType != chatType_ && oldCount != 0) {
     // Another conversation.
     beginResetModel();
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     chatType_ = chatType;
     endResetModel();
     emit rowsArrived(static_cast<int>(chats_.size()), false);
@@ -457,7 +465,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   };
   if (oldCount == 0) {
     beginInsertRows(QModelIndex(), 0, static_cast<int>(newCount) - 1);
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     endInsertRows();
     emit rowsArrived(static_cast<int>(newCount), false);
     return;
@@ -468,7 +476,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
     findChanged(0);
     if (newCount > oldCount) {
       beginInsertRows(QModelIndex(), static_cast<int>(oldCount), static_cast<int>(newCount) - 1);
-      chats_ = std::move(chats);
+      replaceChats(std::move(chats));
       endInsertRows();
       // The old last row loses its extra space.
       const QModelIndex oldLast = index(static_cast<int>(oldCount) - 1);
@@ -476,7 +484,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
       reportChanged();
       emit rowsArrived(static_cast<int>(newCount - oldCount), false);
     } else {
-      chats_ = std::move(chats);
+      replaceChats(std::move(chats));
       reportChanged();
     }
     return;
@@ -486,14 +494,14 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
     // An older page above the rows.
     findChanged(added);
     beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     endInsertRows();
     reportChanged();
     emit rowsArrived(static_cast<int>(added), true);
     return;
   }
   beginResetModel();
-  chats_ = std::move(chats);
+  replaceChats(std::move(chats));
   endResetModel();
   emit rowsArrived(static_cast<int>(chats_.size()), false);
 }
@@ -609,30 +617,32 @@ void ChatTableModel::divisionAttrStringFromString(int64_t row, ChatTableCellView
 
 double ChatTableModel::heightOfRow(int64_t row) const {
   if (row < 0 || row >= count()) return 36;
-  // Asked for every row at each layout: the kinds compared as they are stored.
-  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  // Asked for every row at each layout: worked out once per row's content.
+  if (baseHeights_.size() != chats_.size()) baseHeights_.assign(chats_.size(), -1.0);
+  double& base = baseHeights_[static_cast<size_t>(row)];
+  if (base < 0) base = baseHeightOfRow(static_cast<size_t>(row));
+  return row == count() - 1 ? base + 32 : base;
+}
+
+double ChatTableModel::baseHeightOfRow(size_t row) const {
+  const orb::ChatData& chat = chats_[row];
   static const std::string kChat = "Chat", kPicture = "Picture";
   static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory",
                                          "MultiHint"};
   static const std::string kNone;
   const std::string& kind = chat.strType ? *chat.strType : kNone;
+  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) return 60;
   double height = 0;
-  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) {
-    height = 60;
+  if (kind == kChat) {
+    height = std::max(chat.messageHeight + 20, 36.0);
+  } else if (kind == kPicture) {
+    height = chat.messageHeight + 20;
   } else {
-    if (kind == kChat) {
-      height = std::max(chat.messageHeight + 20, 36.0);
-    } else if (kind == kPicture) {
-      height = chat.messageHeight + 20;
-    } else {
-      height = 36;
-    }
-    if (chat.isVisibleTime) height += 18;
-    if (chatType_ == 2 && chat.strMsgDirection == std::optional<std::string>("Receive")) height += 20;
-    height += 16;
+    height = 36;
   }
-  if (row == count() - 1) height += 32;
-  return height;
+  if (chat.isVisibleTime) height += 18;
+  if (chatType_ == 2 && chat.strMsgDirection == std::optional<std::string>("Receive")) height += 20;
+  return height + 16;
 }
 
 QString ChatTableModel::accessibleTextOfRow(int64_t row) const {

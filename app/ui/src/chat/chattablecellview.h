@@ -234,7 +234,16 @@ class ChatTableModel : public QAbstractListModel {
   void pictureLoaded(const QString& path);
   QImage pictureOfRow(int64_t row) const;
 
+  // The rows replaced by `chats` (their heights to be worked out again).
+  void replaceChats(std::vector<orb::ChatData> chats);
+  // The height of a row without the last row's extra space.
+  double baseHeightOfRow(size_t row) const;
+
   std::vector<orb::ChatData> chats_;
+  // The rows' heights without the last row's extra space, one per row
+  // (below 0: not worked out yet). Each layout asks for every row's height;
+  // a new message works out its own row only.
+  mutable std::vector<double> baseHeights_;
   int32_t chatType_ = 0;
   uint64_t revision_ = orb::ChatRowsJournal::kUnknownRevision;
   QString searchString_;
