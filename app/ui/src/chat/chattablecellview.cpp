@@ -693,8 +693,11 @@ QString ChatTableModel::accessibleTextOfRow(int64_t row) const {
 }
 
 bool ChatTableModel::hasSpinningRows() const {
+  // Asked at each insert and change: the state first, the kind (a text
+  // compared) only for the rows in transfer.
+  static const std::string kPicture = "Picture";
   for (const orb::ChatData& chat : chats_) {
-    if (chat.strType == std::optional<std::string>("Picture") && chat.nSendResult.value_or(0) == 1) return true;
+    if (chat.nSendResult.value_or(0) == 1 && chat.strType && *chat.strType == kPicture) return true;
   }
   return false;
 }
