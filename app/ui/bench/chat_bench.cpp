@@ -4,8 +4,10 @@
 // - BM_ChatIncomingOnScreen: 1,000 text messages from bob, each delivered to
 //   the real IM adapter as the client API delivers it (5061), through the
 //   real chat model (the store's chat rows) and the real conversation model
-//   (bob's conversation upserted), into the offscreen chat view (open on
-//   bob) and the conversation list, each message until its row is laid out
+//   (bob's conversation upserted), into the main window shown on its
+//   messages tab (offscreen): the conversation list and the chat page open
+//   on bob, as a user reading the conversation sees them (no new-message
+//   popup, which is for a hidden main window), each message until its row is laid out
 //   in the chat table (its visual rectangle known after the layout's
 //   events). Items: messages shown. Counters: cost_100 and cost_1000 (the
 //   100th and the 1,000th message, in microseconds, each the mean of the
@@ -35,6 +37,9 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "chat_receive_fixture.h"
+#include "base/orbmacwindowcontroller.h"
+#include "master/masterviewcontroller.h"
+#include "master/masterwindowcontroller.h"
 #include "chatui_fixture.h"
 #include "orb/modeldata.h"
 #include "zurtest/bench_aim.h"
@@ -52,7 +57,14 @@ QApplication& App() { return orbuibench::BenchApp("orbui_chat_bench"); }
 class Screens : public orbuitest::ChatGuiTest {
  public:
   void TestBody() override {}
-  void Up() { SetUp(); }
+  // The program has one chat model, the chat page's own (ChatViewController
+  // makes it): the sandbox's model goes before the page makes its, so each
+  // message is stored and its conversation saved once, as in the program.
+  void Up() {
+    SetUp();
+    model.reset();
+    DrainAll();
+  }
   void Down() { TearDown(); }
   void Drain() { drain(); }
   void Receive(int n) {
@@ -70,12 +82,16 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     state.PauseTiming();
     Screens screens;
     screens.Up();
+    // The main window on the messages tab, as a user reading the
+    // conversation sees it: the conversation list and the chat page are the
+    // main page's own (it hosts the classes' instances when it is built).
     auto* list = orbui::OrbViewController::newInstance<orbui::HistoryViewController>();
     auto* chat = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
-    list->resize(260, 640);
-    chat->resize(740, 640);
-    list->show();
-    chat->show();
+    auto* master = orbui::OrbViewController::newInstance<orbui::MasterViewController>();
+    auto* window = orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>();
+    window->setContentViewController(master);
+    window->showCentredAndActivate();
+    master->historyButtonClicked();
     auto bob = std::make_shared<orb::ContactData>();
     bob->jid = Screens::kBob;
     bob->name = "Bob";
@@ -83,6 +99,12 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     chat->initP2pChat(bob, true);
     screens.Drain();
     QListView* table = chat->chatTableView;
+    if (!window->isVisible() || !list->isVisible() || !chat->isVisible() || !table->isVisible() ||
+        chat->window() != window || list->window() != window) {
+      state.SkipWithError("the messages tab is not on the main window");
+      screens.Down();
+      return;
+    }
     const int before = table->model() != nullptr ? table->model()->rowCount() : 0;
     double cost100 = 0;
     double cost1000 = 0;
@@ -107,8 +129,7 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     state.counters["cost_1000"] = cost1000;
     state.counters["cost_ratio"] = cost100 > 0 ? cost1000 / cost100 : 0;
     if (cost100 > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / (cost1000 / cost100), 1.0);
-    chat->hide();
-    list->hide();
+    window->hide();
     screens.Down();
     state.ResumeTiming();
   }

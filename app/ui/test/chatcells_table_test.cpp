@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextLayout>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,227 @@ TEST_F(ChatcellsTableTest, SearchHighlight) {
   model.divisionAttrStringFromString(0, cleared);
   EXPECT_EQ(cleared.chatMessageLabel.highlightLength, 0);
   EXPECT_EQ(cleared.chatMessageLabel.text, QStringLiteral("a nonce nonce"));
+}
+
+// Every row's height as a model made afresh on the same rows works it out,
+// and the view's rows laid out with those heights.
+void ExpectHeightsOf(const orbui::ChatTableModel& model, QListView& view, const char* what) {
+  SCOPED_TRACE(what);
+  orbui::ChatTableModel fresh;
+  fresh.setChats(model.chats(), model.chatType());
+  ASSERT_EQ(fresh.count(), model.count());
+  view.doItemsLayout();
+  for (int64_t row = 0; row < model.count(); ++row) {
+    EXPECT_EQ(model.heightOfRow(row), fresh.heightOfRow(row)) << "row " << row;
+    const QRect rect = view.visualRect(model.index(static_cast<int>(row)));
+    EXPECT_EQ(rect.height(), static_cast<int>(std::ceil(fresh.heightOfRow(row)))) << "row " << row;
+  }
+}
+
+TEST_F(ChatcellsTableTest, HeightsFollowTheRowsAsTheyChange) {
+  orbui::ChatTableModel model;
+  QListView view;
+  orbui::ChatBubbleDelegate delegate(&model);
+  view.setModel(&model);
+  view.setItemDelegate(&delegate);
+  view.setUniformItemSizes(false);
+  view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.resize(740, 640);
+  view.show();
+  std::vector<orb::ChatData> rows{Record("Chat", "Receive", 40, 17), Record("Chat", "Send", 40, 17, true)};
+  model.setChats(rows, 1);
+  ExpectHeightsOf(model, view, "the first rows");
+
+  // A message at the end, an earlier row measured again (taller, its time
+  // shown): the old last row loses its extra space, the new one has it.
+  orb::ChatRowsDelta delta;
+  delta.revision = 7;
+  delta.changed.emplace_back(0, Record("Chat", "Receive", 40, 60, true));
+  delta.appended.push_back(Record("Picture", "Receive", 120, 90));
+  delta.count = 3;
+  ASSERT_TRUE(model.takeRows(delta, 1));
+  ExpectHeightsOf(model, view, "an appended and a changed row");
+  EXPECT_EQ(model.heightOfRow(0), 60 + 20 + 18 + 16);
+  EXPECT_EQ(model.heightOfRow(1), 37 + 18 + 16);
+  EXPECT_EQ(model.heightOfRow(2), 90 + 20 + 16 + 32);
+
+  // An older page above the rows.
+  orb::ChatRowsDelta older;
+  older.revision = 8;
+  older.rows = {Record("MultiHint", "Receive", 0, 0), Record("File", "Send", 200, 60)};
+  older.count = 5;
+  ASSERT_TRUE(model.takeRows(older, 1));
+  ExpectHeightsOf(model, view, "an older page");
+  EXPECT_EQ(model.heightOfRow(0), 60);
+  EXPECT_EQ(model.heightOfRow(2), 60 + 20 + 18 + 16);
+
+  // The same rows as a chat room's: the received rows have the name strip.
+  std::vector<orb::ChatData> same = model.chats();
+  model.setChats(same, 2);
+  ExpectHeightsOf(model, view, "a chat room");
+  EXPECT_EQ(model.heightOfRow(2), 60 + 20 + 18 + 20 + 16);
+
+  // A snapshot with a row's height changed and one more row.
+  same[3].messageHeight = 5;
+  same.push_back(Record("Chat", "Send", 10, 5));
+  model.setChats(same, 2);
+  ExpectHeightsOf(model, view, "a snapshot");
+  EXPECT_EQ(model.heightOfRow(3), 36 + 18 + 16);
+
+  // Another conversation.
+  model.setChats({Record("Chat", "Receive", 40, 17)}, 1);
+  ExpectHeightsOf(model, view, "another conversation");
+  EXPECT_EQ(model.heightOfRow(0), 37 + 16 + 32);
+}
+
+// The table view's rows as the rows' heights lay them out, one under the
+// other from the top (without a layout asked for: the view keeps them as
+// they change), and the scroll bar over their total.
+void ExpectRowsLaidOut(const orbui::ChatTableModel& model, orbui::ChatTableView& view, const char* what) {
+  SCOPED_TRACE(what);
+  orbui::ChatTableModel fresh;
+  fresh.setChats(model.chats(), model.chatType());
+  ASSERT_EQ(fresh.count(), model.count());
+  const int offset = view.verticalScrollBar()->value();
+  int top = 0;
+  for (int64_t row = 0; row < model.count(); ++row) {
+    const int height = static_cast<int>(std::ceil(fresh.heightOfRow(row)));
+    const QRect rect = view.visualRect(model.index(static_cast<int>(row)));
+    ASSERT_EQ(rect, QRect(0, top - offset, view.viewport()->width(), height)) << "row " << row;
+    ASSERT_EQ(view.indexAt(QPoint(10, rect.top() + height / 2)).row(), row) << "row " << row;
+    top += height;
+  }
+  EXPECT_EQ(view.contentHeight(), top);
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), std::max(0, top - view.viewport()->height()));
+  EXPECT_FALSE(view.indexAt(QPoint(10, top - offset)).isValid());
+}
+
+TEST_F(ChatcellsTableTest, TheTableViewKeepsItsRowsAsMessagesArrive) {
+  orbui::ChatTableModel model;
+  orbui::ChatTableView view;
+  orbui::ChatBubbleDelegate delegate(&model);
+  view.setModel(&model);
+  view.setItemDelegate(&delegate);
+  view.resize(740, 640);
+  view.show();
+  model.setChats({Record("Chat", "Receive", 40, 17), Record("Chat", "Send", 40, 17, true)}, 1);
+  ExpectRowsLaidOut(model, view, "the first rows");
+
+  // Messages one by one at the end, of varied heights, each scrolled to:
+  // the last row ends at the bottom of the table.
+  uint64_t revision = model.revision();
+  for (int i = 0; i < 300; ++i) {
+    orb::ChatRowsDelta delta;
+    delta.revision = ++revision;
+    delta.appended.push_back(Record("Chat", i % 3 == 0 ? "Send" : "Receive", 40 + i % 50, 17 + (i * 7) % 60,
+                                    i % 10 == 0, 2, ("m" + std::to_string(i)).c_str()));
+    delta.count = static_cast<size_t>(model.count()) + 1;
+    ASSERT_TRUE(model.takeRows(delta, 1));
+    view.scrollToBottom();
+    if (i % 25 == 0 || i == 299) ExpectRowsLaidOut(model, view, "a message");
+    const QRect last = view.visualRect(model.index(model.count() - 1));
+    if (view.contentHeight() > view.viewport()->height()) ASSERT_EQ(last.bottom() + 1, view.viewport()->height()) << i;
+  }
+  ASSERT_EQ(model.count(), 302);
+
+  // An earlier row measured again (taller, its time shown), then an older
+  // page above the rows, then a chat room's rows, then another conversation.
+  orb::ChatRowsDelta changed;
+  changed.revision = ++revision;
+  changed.changed.emplace_back(5, Record("Chat", "Receive", 40, 90, true, 2, "m3"));
+  changed.count = static_cast<size_t>(model.count());
+  ASSERT_TRUE(model.takeRows(changed, 1));
+  ExpectRowsLaidOut(model, view, "a changed height");
+  orb::ChatRowsDelta older;
+  older.revision = ++revision;
+  older.rows = {Record("MultiHint", "Receive", 0, 0), Record("File", "Send", 200, 60)};
+  older.count = static_cast<size_t>(model.count()) + 2;
+  ASSERT_TRUE(model.takeRows(older, 1));
+  ExpectRowsLaidOut(model, view, "an older page");
+  // A reset lays the rows out at once; the scroll bar follows with the
+  // layout after the events (as a list view's).
+  std::vector<orb::ChatData> same = model.chats();
+  model.setChats(same, 2);
+  drain();
+  ExpectRowsLaidOut(model, view, "a chat room");
+  model.setChats({Record("Chat", "Receive", 40, 17)}, 1);
+  drain();
+  ExpectRowsLaidOut(model, view, "another conversation");
+  model.setChats({}, 1);
+  drain();
+  ExpectRowsLaidOut(model, view, "no rows");
+  EXPECT_FALSE(view.indexAt(QPoint(10, 10)).isValid());
+}
+
+// The table view paints the rows where a list view of the same rows does.
+TEST_F(ChatcellsTableTest, TheTableViewPaintsAsAListView) {
+  orbui::ChatTableModel model;
+  orbui::ChatBubbleDelegate delegate(&model);
+  orbui::ChatTableView view;
+  QListView list;
+  for (QListView* v : {static_cast<QListView*>(&view), &list}) {
+    v->setModel(&model);
+    v->setItemDelegate(&delegate);
+    v->setUniformItemSizes(false);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setFrameShape(QFrame::NoFrame);
+    v->resize(740, 400);
+    v->show();
+  }
+  std::vector<orb::ChatData> rows;
+  for (int i = 0; i < 40; ++i) {
+    rows.push_back(Record("Chat", i % 2 == 0 ? "Send" : "Receive", 60, 17 + i % 4 * 20, i % 7 == 0, 2,
+                          ("message " + std::to_string(i)).c_str()));
+  }
+  model.setChats(rows, 1);
+  for (int scrolled : {0, 1}) {
+    SCOPED_TRACE(scrolled);
+    if (scrolled == 1) {
+      view.scrollToBottom();
+      list.scrollToBottom();
+    }
+    drain();
+    ASSERT_EQ(view.verticalScrollBar()->value(), list.verticalScrollBar()->value());
+    for (int row : {0, 5, 39}) {
+      EXPECT_EQ(view.visualRect(model.index(row)).topLeft(), list.visualRect(model.index(row)).topLeft()) << row;
+      EXPECT_EQ(view.visualRect(model.index(row)).height(), list.visualRect(model.index(row)).height()) << row;
+    }
+    const QImage ours = view.viewport()->grab().toImage();
+    const QImage theirs = list.viewport()->grab().toImage();
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs);
+  }
+}
+
+// A bubble too small for its text still shows the text within the bubble
+// only.
+TEST_F(ChatcellsTableTest, TextTallerThanItsBubbleStaysInside) {
+  orbui::ChatTableModel model;
+  model.setChats({Record("Chat", "Receive", 60, 4, false, 2,
+                         "a long message that wraps onto several lines of the bubble, far more than it holds")},
+                 1);
+  orbui::ChatTableCellView cell;
+  model.fillMessageCell(0, cell);
+  const QRectF row(0, 0, 740, model.heightOfRow(0) + 80);
+  QImage image(row.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    cell.drawRect(&painter, row, 0);
+  }
+  const QRect bubble = cell.bubbleRect(row).toAlignedRect();
+  ASSERT_GT(bubble.height(), 0);
+  bool inside = false;
+  for (int y = bubble.top(); y <= bubble.bottom() && !inside; ++y) {
+    for (int x = bubble.left(); x <= bubble.right() && !inside; ++x) inside = image.pixelColor(x, y) != QColor(Qt::white);
+  }
+  EXPECT_TRUE(inside) << "the bubble is drawn";
+  for (int y = bubble.bottom() + 2; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ChatcellsTableTest, SnapshotsInsertRows) {

@@ -16,6 +16,42 @@ constexpr std::string_view kP2PChatType = "P2PChat";
 
 store::Where ByPeer(const OptText& peer) { return store::Is("strPeerString", peer); }
 
+// UpdateAll of a conversation's record over the rows of `where`, which
+// tests the conversation's keys (strPeerString, strPeerE164) only. The same
+// rows and values as one UPDATE of every column, in one transaction, but a
+// key is written only on the rows where it differs: an UPDATE that sets an
+// indexed column rewrites its index entries even when the value stays, and
+// a conversation's keys rarely change (each message updates its row). The
+// rows matched (-1: failed).
+int64_t UpdateKeepingKeys(store::Context& ctx, const HistoryData& history, const store::Where& where) {
+  const store::EntityBase& e = store::kHistory;
+  store::Row row;
+  store::kHistory.fromRecord(history, row);
+  std::vector<std::pair<std::string_view, store::Value>> rest, keys;
+  store::Where same;
+  for (size_t i = 0; i < e.columns.size() && i < row.values.size(); ++i) {
+    const store::Column& col = e.columns[i];
+    if (!col.copied) continue;
+    const std::string_view name = col.name;
+    if (name != "strPeerString" && name != "strPeerE164") {
+      rest.emplace_back(name, row.values[i]);
+      continue;
+    }
+    keys.emplace_back(name, row.values[i]);
+    const auto* text = std::get_if<std::string>(&row.values[i]);
+    store::Where is = store::Is(name, text != nullptr ? OptText(*text) : OptText());
+    same = same.empty() ? std::move(is) : std::move(same) && std::move(is);
+  }
+  store::Transaction tx(ctx);
+  if (!tx.began()) return -1;
+  // The other columns first: `where` reads the keys only, so both
+  // statements reach the same rows.
+  const int64_t changed = store::SetColumns(ctx, e, where, rest);
+  if (changed <= 0) return changed;
+  if (!keys.empty() && store::SetColumns(ctx, e, where && store::Not(std::move(same)), keys) < 0) return -1;
+  return tx.commit() ? changed : -1;
+}
+
 }  // namespace
 }  // namespace history_impl
 
@@ -77,7 +113,7 @@ void HistoryEntityController::updateHistory(const HistoryData& history, store::C
     if (number && !number->empty()) {
       where = std::move(where) || (store::Equal("strPeerE164", number) && store::Equal("strPeerString", number));
     }
-    int64_t changed = store::UpdateAll(*ctx, store::kHistory, history, where);
+    int64_t changed = history_impl::UpdateKeepingKeys(*ctx, history, where);
     if (changed == 0) return;
     chatstore::LogOutcome(changed > 0, "updateHistory:成功", "updateHistory:失败", "%@", *ctx);
   });

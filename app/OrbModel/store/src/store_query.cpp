@@ -431,19 +431,32 @@ int64_t Delete(Context& ctx, const EntityBase& e, const Where& w) {
 
 // ---- transactions -------------------------------------------------------------------
 
+namespace {
+
+// One statement of a transaction's own, from the connection's cache: a
+// write prepares its BEGIN and COMMIT once, not at each transaction.
+bool StepOnce(Context::Impl& c, const std::string& sql) {
+  Stmt s(c, sql);
+  return static_cast<bool>(s) && s.step() == SQLITE_DONE;
+}
+
+}  // namespace
+
 Transaction::Transaction(Context& ctx) : ctx_(ctx) {
   Context::Impl& c = ctx.impl();
   depth_ = c.txDepth;
-  const std::string sql = depth_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT orb_sp" + std::to_string(depth_);
-  began_ = Exec(c, sql.c_str());
+  static const std::string kBegin = "BEGIN IMMEDIATE";
+  began_ = StepOnce(c, depth_ == 0 ? kBegin : "SAVEPOINT orb_sp" + std::to_string(depth_));
   if (began_) ++c.txDepth;
 }
 
 bool Transaction::commit() {
   if (!began_ || done_) return false;
   Context::Impl& c = ctx_.impl();
-  const std::string sql = depth_ == 0 ? "COMMIT" : "RELEASE orb_sp" + std::to_string(depth_);
-  if (!Exec(c, sql.c_str())) return false;  // the destructor rolls back
+  static const std::string kCommit = "COMMIT";
+  if (!StepOnce(c, depth_ == 0 ? kCommit : "RELEASE orb_sp" + std::to_string(depth_))) {
+    return false;  // the destructor rolls back
+  }
   done_ = true;
   --c.txDepth;
   return true;

@@ -3,8 +3,10 @@
 // peer, and the operation's list query with the contacts' portraits.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,100 @@ TEST_F(HistoryStoreTest, UpdateByNumberReachesOnlyTheConversationFiledUnderIt) {
     EXPECT_EQ(updated, c.updated);
     EXPECT_EQ(all.size(), stored.size());
   }
+}
+
+// The peers filed under a number in the number's index, read on the file
+// itself through that index.
+std::vector<std::string> PeersByNumberIndex(const std::string& path, const std::string& number) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> peers;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT strPeerString FROM History INDEXED BY History_strPeerE164 WHERE strPeerE164 = ? "
+                           "ORDER BY strPeerString",
+                           -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(s) == SQLITE_ROW) peers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    }
+    sqlite3_finalize(s);
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+      const std::string verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      if (verdict != "ok") peers.push_back("integrity: " + verdict);
+    }
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
+  return peers;
+}
+
+TEST_F(HistoryStoreTest, UpdateWritesEveryFieldAndTheKeysWhereTheyChange) {
+  HistoryData bob = Conversation("bob@orb", "t1", "old");
+  bob.strPeerE164 = "1001";
+  bob.strName = "Bob";
+  HistoryData filed = Conversation("1001", "t2", "old");  // a call before bob's JID was known
+  filed.strPeerE164 = "1001";
+  HistoryData carol = Conversation("carol@orb", "t3", "old");
+  carol.strPeerE164 = "2002";
+  for (const HistoryData& h : {bob, filed, carol}) Insert(h);
+
+  // Bob's message: both of bob's conversations take every field, the one
+  // filed under the number its new key; carol's stays.
+  HistoryData update = Conversation("bob@orb", "t9", "new");
+  update.strPeerE164 = "1001";
+  update.nUnread = 3;
+  ClearLog();
+  HistoryEntityController::updateHistory(update, &Ctx());
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"updateHistory:成功"}));
+  HistoryArray all = All();
+  ASSERT_EQ(all.size(), 3u);
+  for (const HistoryData& h : all) {
+    if (h.strPeerString == "carol@orb") {
+      EXPECT_EQ(h.strMsg, "old");
+      continue;
+    }
+    EXPECT_EQ(h.strPeerString, "bob@orb");
+    EXPECT_EQ(h.strPeerE164, "1001");
+    EXPECT_EQ(h.strMsg, "new");
+    EXPECT_EQ(h.strTime, "t9");
+    EXPECT_FALSE(h.strName.has_value());  // the record's empty name, as every field
+    EXPECT_EQ(h.nUnread.value_or(0), 3);
+  }
+  EXPECT_EQ(PeersByNumberIndex(StorePath("alice@orb"), "1001"), (std::vector<std::string>{"bob@orb", "bob@orb"}));
+
+  // A record without a number clears bob's: the index has him no more.
+  HistoryData noNumber = Conversation("bob@orb", "t10", "newer");
+  HistoryEntityController::updateHistory(noNumber, &Ctx());
+  EXPECT_TRUE(PeersByNumberIndex(StorePath("alice@orb"), "1001").empty());
+  EXPECT_FALSE(ByPeer("bob@orb").strPeerE164.has_value());
+  EXPECT_EQ(ByPeer("bob@orb").strMsg, "newer");
+  EXPECT_EQ(PeersByNumberIndex(StorePath("alice@orb"), "2002"), (std::vector<std::string>{"carol@orb"}));
+}
+
+TEST_F(HistoryStoreTest, AMessagesUpdateWithTheSameKeysWritesOnePage) {
+  HistoryData bob = Conversation("bob@orb", "t1", "old");
+  bob.strPeerE164 = "1001";
+  Insert(bob);
+  for (int i = 0; i < 50; ++i) {
+    HistoryData other = Conversation("p" + std::to_string(i) + "@orb", "t1", "x");
+    other.strPeerE164 = std::to_string(5000 + i);
+    Insert(other);
+  }
+  const std::string wal = StorePath("alice@orb") + "-wal";
+  std::error_code error;
+  const auto before = std::filesystem::file_size(wal, error);
+  ASSERT_FALSE(error) << wal;
+  HistoryData update = Conversation("bob@orb", "t2", "new");
+  update.strPeerE164 = "1001";
+  HistoryEntityController::updateHistory(update, &Ctx());
+  const auto after = std::filesystem::file_size(wal, error);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(ByPeer("bob@orb").strMsg, "new");
+  // The row's page only (a frame: the page and its 24-byte header); the two
+  // key indexes are not rewritten. A log restarted by a checkpoint grows less.
+  EXPECT_LE(after - before, 4096u + 24u);
 }
 
 TEST_F(HistoryStoreTest, SendStateAndDeleteTakeThePeer) {

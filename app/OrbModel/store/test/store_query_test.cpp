@@ -311,5 +311,36 @@ TEST_F(StoreQueryTest, TransactionsCommitOrRollBackAndNest) {
   EXPECT_EQ(Count(Ctx(), kChat, {}), 1u);
 }
 
+// Transactions one after another on the connection, each its own begin and
+// end: committed, rolled back, nested in one rolled back or committed.
+TEST_F(StoreQueryTest, TransactionsOneAfterAnother) {
+  for (int i = 0; i < 40; ++i) {
+    Transaction tx(Ctx());
+    ASSERT_TRUE(tx.began()) << i;
+    orb::ChatData c;
+    c.strChatJid = "n" + std::to_string(i);
+    ASSERT_TRUE(Insert(Ctx(), kChat, c));
+    if (i % 2 == 0) ASSERT_TRUE(tx.commit()) << i;
+  }
+  EXPECT_EQ(Count(Ctx(), kChat, {}), 20u);
+  for (int i = 0; i < 4; ++i) {
+    Transaction outer(Ctx());
+    ASSERT_TRUE(outer.began());
+    {
+      Transaction inner(Ctx());
+      ASSERT_TRUE(inner.began());
+      orb::ChatData c;
+      c.strChatJid = "inner" + std::to_string(i);
+      ASSERT_TRUE(Insert(Ctx(), kChat, c));
+      ASSERT_TRUE(inner.commit());
+      EXPECT_FALSE(inner.commit()) << "once only";
+    }
+    if (i % 2 == 1) ASSERT_TRUE(outer.commit());
+  }
+  EXPECT_EQ(Count(Ctx(), kChat, {}), 22u);
+  EXPECT_EQ(Count(Ctx(), kChat, Is("strChatJid", OptText("inner1"))), 1u);
+  EXPECT_EQ(Count(Ctx(), kChat, Is("strChatJid", OptText("inner0"))), 0u);
+}
+
 }  // namespace
 }  // namespace orbstoretest

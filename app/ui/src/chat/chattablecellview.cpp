@@ -2,9 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCache>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -24,6 +28,7 @@ inline constexpr double kBubbleSideMargin = 16;
 inline constexpr double kBubbleTopGap = 8;
 inline constexpr double kBubbleInsetX = 12;
 inline constexpr double kBubbleInsetY = 10;
+inline constexpr double kBubbleRadius = 4;
 inline constexpr double kFailMarkSide = 16;
 inline constexpr double kFailMarkGap = 6;
 inline constexpr double kPictureWaitingWidth = 70;
@@ -120,6 +125,32 @@ QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFon
   layout.endLayout();
   return QSizeF(std::ceil(width), std::ceil(y));
 }
+
+namespace chattablecell_local {
+
+// The bubble's text laid out (chatBubbleTextLayout, the bubble's font), kept
+// for the next paints of the same text at the same width: each new message
+// paints the rows on screen again. On the main thread only (painting); the
+// result lasts until the next call.
+struct LaidOutText {
+  double maxWidth = 0;
+  QTextLayout layout;
+  QRectF ink;  // the lines' natural text, in the layout's coordinates
+};
+
+const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
+  static QCache<QString, LaidOutText> laidOut(512);
+  LaidOutText* hit = laidOut.object(text);
+  if (hit != nullptr && hit->maxWidth == maxWidth) return *hit;
+  auto* made = new LaidOutText;
+  made->maxWidth = maxWidth;
+  chatBubbleTextLayout(made->layout, text, chatBubbleFont(), maxWidth);
+  for (int i = 0; i < made->layout.lineCount(); ++i) made->ink |= made->layout.lineAt(i).naturalTextRect();
+  laidOut.insert(text, made);  // cost 1: kept (the cache drops older ones)
+  return *made;
+}
+
+}  // namespace chattablecell_local
 
 // ---- the message cell
 
@@ -242,16 +273,24 @@ void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinn
     return;
   }
   const QRectF bubble = bubbleRect(row);
+  const double radius = bubbleHasLayer ? kBubbleRadius : 0;
   QPainterPath path;
-  path.addRoundedRect(bubble, bubbleHasLayer ? 4 : 0, bubbleHasLayer ? 4 : 0);
+  path.addRoundedRect(bubble, radius, radius);
   painter->setRenderHint(QPainter::Antialiasing, true);
   if (bubbleHasLayer) painter->fillPath(path, bubbleLayerColor);
   painter->save();
-  painter->setClipPath(path);
   const QRectF content = textRect(row);
-  if (!chatMessageLabel.hidden) {
-    QTextLayout layout;
-    chatBubbleTextLayout(layout, chatMessageLabel.text, chatBubbleFont(), textMaxWidth);
+  const LaidOutText* text = chatMessageLabel.hidden ? nullptr : &bubbleTextLayout(chatMessageLabel.text, textMaxWidth);
+  // The bubble clips what is drawn in it. Text laid out within the content
+  // rectangle (which lies inside the rounded corners: the insets are at
+  // least the radius) is inside the bubble anyway, and is drawn without the
+  // clip, which costs more than the text.
+  static_assert(kBubbleInsetX >= kBubbleRadius && kBubbleInsetY >= kBubbleRadius);
+  const bool textOnly = photoImageView.hidden && photoMaskView.hidden;
+  if (!textOnly || (text != nullptr && !content.contains(text->ink.translated(content.topLeft())))) {
+    painter->setClipPath(path);
+  }
+  if (text != nullptr) {
     QList<QTextLayout::FormatRange> formats;
     if (chatMessageLabel.highlightLength > 0) {
       QTextLayout::FormatRange range;
@@ -261,7 +300,7 @@ void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinn
       formats.append(range);
     }
     painter->setPen(chatcolors::bodyText());
-    layout.draw(painter, content.topLeft(), formats);
+    text->layout.draw(painter, content.topLeft(), formats);
   }
   if (!photoImageView.hidden && !photoImageView.image.isNull()) {
     QSizeF shown = QSizeF(photoImageView.image.size()).scaled(content.size(), Qt::KeepAspectRatio);
@@ -364,6 +403,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     beginInsertRows(QModelIndex(), 0, static_cast<int>(top) - 1);
     chats_.insert(chats_.begin(), std::make_move_iterator(delta.rows.begin()),
                   std::make_move_iterator(delta.rows.end()));
+    baseHeights_.insert(baseHeights_.begin(), top, -1.0);
     endInsertRows();
   }
   // Rewritten rows: ranges [first, last], and whether a height changed.
@@ -375,6 +415,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     if (sameContent(before, after)) continue;
     heights = heights || before.messageHeight != after.messageHeight || before.isVisibleTime != after.isVisibleTime;
     before = std::move(after);
+    if (at < baseHeights_.size()) baseHeights_[at] = -1.0;
     const int row = static_cast<int>(at);
     if (!changed.empty() && changed.back().second == row - 1) {
       changed.back().second = row;
@@ -387,6 +428,7 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     beginInsertRows(QModelIndex(), static_cast<int>(before), static_cast<int>(before + end) - 1);
     chats_.insert(chats_.end(), std::make_move_iterator(delta.appended.begin()),
                   std::make_move_iterator(delta.appended.end()));
+    baseHeights_.insert(baseHeights_.end(), end, -1.0);
     endInsertRows();
     if (before > 0) {
       // The old last row loses its extra space.
@@ -409,6 +451,11 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
   return true;
 }
 
+void ChatTableModel::replaceChats(std::vector<orb::ChatData> chats) {
+  chats_ = std::move(chats);
+  baseHeights_.assign(chats_.size(), -1.0);
+}
+
 void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType) {
   using chattablecell_local::sameContent;
   using chattablecell_local::sameRecord;
@@ -420,7 +467,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   if (chatType != chatType_ && oldCount != 0) {
     // Another conversation.
     beginResetModel();
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     chatType_ = chatType;
     endResetModel();
     emit rowsArrived(static_cast<int>(chats_.size()), false);
@@ -457,7 +504,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
   };
   if (oldCount == 0) {
     beginInsertRows(QModelIndex(), 0, static_cast<int>(newCount) - 1);
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     endInsertRows();
     emit rowsArrived(static_cast<int>(newCount), false);
     return;
@@ -468,7 +515,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
     findChanged(0);
     if (newCount > oldCount) {
       beginInsertRows(QModelIndex(), static_cast<int>(oldCount), static_cast<int>(newCount) - 1);
-      chats_ = std::move(chats);
+      replaceChats(std::move(chats));
       endInsertRows();
       // The old last row loses its extra space.
       const QModelIndex oldLast = index(static_cast<int>(oldCount) - 1);
@@ -476,7 +523,7 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
       reportChanged();
       emit rowsArrived(static_cast<int>(newCount - oldCount), false);
     } else {
-      chats_ = std::move(chats);
+      replaceChats(std::move(chats));
       reportChanged();
     }
     return;
@@ -486,14 +533,14 @@ void ChatTableModel::setChats(std::vector<orb::ChatData> chats, int32_t chatType
     // An older page above the rows.
     findChanged(added);
     beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
-    chats_ = std::move(chats);
+    replaceChats(std::move(chats));
     endInsertRows();
     reportChanged();
     emit rowsArrived(static_cast<int>(added), true);
     return;
   }
   beginResetModel();
-  chats_ = std::move(chats);
+  replaceChats(std::move(chats));
   endResetModel();
   emit rowsArrived(static_cast<int>(chats_.size()), false);
 }
@@ -609,30 +656,32 @@ void ChatTableModel::divisionAttrStringFromString(int64_t row, ChatTableCellView
 
 double ChatTableModel::heightOfRow(int64_t row) const {
   if (row < 0 || row >= count()) return 36;
-  // Asked for every row at each layout: the kinds compared as they are stored.
-  const orb::ChatData& chat = chats_[static_cast<size_t>(row)];
+  // Asked for every row at each layout: worked out once per row's content.
+  if (baseHeights_.size() != chats_.size()) baseHeights_.assign(chats_.size(), -1.0);
+  double& base = baseHeights_[static_cast<size_t>(row)];
+  if (base < 0) base = baseHeightOfRow(static_cast<size_t>(row));
+  return row == count() - 1 ? base + 32 : base;
+}
+
+double ChatTableModel::baseHeightOfRow(size_t row) const {
+  const orb::ChatData& chat = chats_[row];
   static const std::string kChat = "Chat", kPicture = "Picture";
   static const std::string kPrompts[] = {"MultiDestory", "MultiQuit", "MultiRemove", "MultiMeetingDestory",
                                          "MultiHint"};
   static const std::string kNone;
   const std::string& kind = chat.strType ? *chat.strType : kNone;
+  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) return 60;
   double height = 0;
-  if (std::find(std::begin(kPrompts), std::end(kPrompts), kind) != std::end(kPrompts)) {
-    height = 60;
+  if (kind == kChat) {
+    height = std::max(chat.messageHeight + 20, 36.0);
+  } else if (kind == kPicture) {
+    height = chat.messageHeight + 20;
   } else {
-    if (kind == kChat) {
-      height = std::max(chat.messageHeight + 20, 36.0);
-    } else if (kind == kPicture) {
-      height = chat.messageHeight + 20;
-    } else {
-      height = 36;
-    }
-    if (chat.isVisibleTime) height += 18;
-    if (chatType_ == 2 && chat.strMsgDirection == std::optional<std::string>("Receive")) height += 20;
-    height += 16;
+    height = 36;
   }
-  if (row == count() - 1) height += 32;
-  return height;
+  if (chat.isVisibleTime) height += 18;
+  if (chatType_ == 2 && chat.strMsgDirection == std::optional<std::string>("Receive")) height += 20;
+  return height + 16;
 }
 
 QString ChatTableModel::accessibleTextOfRow(int64_t row) const {
@@ -644,8 +693,11 @@ QString ChatTableModel::accessibleTextOfRow(int64_t row) const {
 }
 
 bool ChatTableModel::hasSpinningRows() const {
+  // Asked at each insert and change: the state first, the kind (a text
+  // compared) only for the rows in transfer.
+  static const std::string kPicture = "Picture";
   for (const orb::ChatData& chat : chats_) {
-    if (chat.strType == std::optional<std::string>("Picture") && chat.nSendResult.value_or(0) == 1) return true;
+    if (chat.nSendResult.value_or(0) == 1 && chat.strType && *chat.strType == kPicture) return true;
   }
   return false;
 }
@@ -743,5 +795,222 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   const int height = model_ == nullptr ? 36 : static_cast<int>(std::ceil(model_->heightOfRow(index.row())));
   return QSize(std::max(0, option.rect.width()), height);
 }
+
+// ---- the table view
+
+ChatTableView::ChatTableView(QWidget* parent) : QListView(parent) {
+  setUniformItemSizes(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void ChatTableView::setModel(QAbstractItemModel* model) {
+  for (const QMetaObject::Connection& c : modelWatch_) QObject::disconnect(c);
+  modelWatch_.clear();
+  stale_ = true;
+  QListView::setModel(model);
+  if (model == nullptr) return;
+  // What moves rows without telling their range lays all rows out again.
+  auto stale = [this] { stale_ = true; };
+  modelWatch_.push_back(connect(model, &QAbstractItemModel::layoutChanged, this, stale));
+  modelWatch_.push_back(connect(model, &QAbstractItemModel::modelReset, this, stale));
+  modelWatch_.push_back(connect(model, &QAbstractItemModel::rowsRemoved, this, stale));
+  modelWatch_.push_back(connect(model, &QAbstractItemModel::rowsMoved, this, stale));
+}
+
+int ChatTableView::heightOfRow(const QStyleOptionViewItem& option, int row) const {
+  const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+  QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+  return delegate == nullptr ? 0 : std::max(0, delegate->sizeHint(option, index).height());
+}
+
+void ChatTableView::retop(size_t row) const {
+  tops_.resize(heights_.size() + 1);
+  tops_[0] = 0;
+  for (size_t r = std::min(row, heights_.size()); r < heights_.size(); ++r) tops_[r + 1] = tops_[r] + heights_[r];
+}
+
+void ChatTableView::ensureRows() const {
+  const int count = model() != nullptr && model()->columnCount(rootIndex()) > 0 ? model()->rowCount(rootIndex()) : 0;
+  if (!stale_ && heights_.size() == static_cast<size_t>(count)) return;
+  stale_ = false;
+  heights_.assign(static_cast<size_t>(count), 0);
+  if (count > 0) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0; row < count; ++row) heights_[static_cast<size_t>(row)] = heightOfRow(option, row);
+  }
+  retop(0);
+}
+
+int ChatTableView::contentHeight() const {
+  ensureRows();
+  return tops_.back();
+}
+
+int ChatTableView::rowAtContentY(int y) const {
+  const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
+  const int row = static_cast<int>(after - tops_.begin()) - 1;
+  return std::clamp(row, 0, std::max(0, static_cast<int>(heights_.size()) - 1));
+}
+
+QRect ChatTableView::visualRect(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.column() != modelColumn()) {
+    return QRect();
+  }
+  ensureRows();
+  const size_t row = static_cast<size_t>(index.row());
+  if (row >= heights_.size()) return QRect();
+  return QRect(-horizontalOffset(), tops_[row] - verticalOffset(), viewport()->width(), heights_[row]);
+}
+
+QModelIndex ChatTableView::indexAt(const QPoint& point) const {
+  ensureRows();
+  const int y = point.y() + verticalOffset();
+  if (heights_.empty() || y < 0 || y >= tops_.back() || point.x() < 0 || point.x() >= viewport()->width()) {
+    return QModelIndex();
+  }
+  return model()->index(rowAtContentY(y), modelColumn(), rootIndex());
+}
+
+void ChatTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  const QRect rect = visualRect(index);
+  if (!rect.isValid()) return;
+  const int area = viewport()->height();
+  QScrollBar* bar = verticalScrollBar();
+  int value = bar->value();
+  if (hint == EnsureVisible) {
+    if (rect.top() < 0 || rect.height() > area) {
+      hint = PositionAtTop;
+    } else if (rect.bottom() >= area) {
+      hint = PositionAtBottom;
+    } else {
+      return;  // on screen already
+    }
+  }
+  switch (hint) {
+    case PositionAtTop: value += rect.top(); break;
+    case PositionAtBottom: value += rect.bottom() + 1 - area; break;
+    case PositionAtCenter: value += rect.top() - (area - rect.height()) / 2; break;
+    default: break;
+  }
+  bar->setValue(value);
+}
+
+void ChatTableView::doItemsLayout() {
+  stale_ = true;
+  ensureRows();
+  // Ends a pending layout, sets the scroll bars, repaints.
+  QAbstractItemView::doItemsLayout();
+}
+
+void ChatTableView::reset() {
+  stale_ = true;
+  QListView::reset();
+}
+
+void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  const int count = model() != nullptr ? model()->rowCount(rootIndex()) : 0;
+  const size_t added = end >= start ? static_cast<size_t>(end - start + 1) : 0;
+  if (parent == rootIndex() && !stale_ && start >= 0 && static_cast<size_t>(start) <= heights_.size() &&
+      heights_.size() + added == static_cast<size_t>(count)) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<int> heights;
+    heights.reserve(added);
+    for (int row = start; row <= end; ++row) heights.push_back(heightOfRow(option, row));
+    heights_.insert(heights_.begin() + start, heights.begin(), heights.end());
+    retop(static_cast<size_t>(start));
+  } else if (parent == rootIndex()) {
+    stale_ = true;
+  }
+  // Not QListView's: it lays every row out again.
+  QAbstractItemView::rowsInserted(parent, start, end);
+  if (parent != rootIndex()) return;
+  updateGeometries();
+  // The new rows and those below them.
+  const int from = stale_ ? 0 : tops_[static_cast<size_t>(std::max(0, start))] - verticalOffset();
+  viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
+}
+
+void ChatTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  stale_ = true;
+  QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ChatTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+  if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == rootIndex() && !stale_ &&
+      heights_.size() == static_cast<size_t>(model()->rowCount(rootIndex()))) {
+    const int first = std::max(0, topLeft.row());
+    const int last = std::min(bottomRight.row(), static_cast<int>(heights_.size()) - 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    bool moved = false;
+    for (int row = first; row <= last; ++row) {
+      const int height = heightOfRow(option, row);
+      moved = moved || height != heights_[static_cast<size_t>(row)];
+      heights_[static_cast<size_t>(row)] = height;
+    }
+    if (moved) {
+      retop(static_cast<size_t>(first));
+      updateGeometries();
+      const int from = tops_[static_cast<size_t>(first)] - verticalOffset();
+      viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
+    }
+  }
+  // The changed rows repainted (QListView's adds nothing for a list).
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void ChatTableView::updateGeometries() {
+  ensureRows();
+  QScrollBar* bar = verticalScrollBar();
+  if (heights_.empty() || geometry().isEmpty()) {
+    bar->setRange(0, 0);
+  } else {
+    bar->setSingleStep(std::max(1, heights_.front()));
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, tops_.back() - viewport()->height()));
+  }
+  horizontalScrollBar()->setRange(0, 0);
+  // Not QListView's: it sets the bars from its own layout.
+  QAbstractItemView::updateGeometries();
+}
+
+void ChatTableView::paintEvent(QPaintEvent* event) {
+  ensureRows();
+  if (heights_.empty() || model() == nullptr) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QStyle::State state = option.state;
+  QPainter painter(viewport());
+  const QRect area = event->rect();
+  const int offset = verticalOffset();
+  const int width = viewport()->width();
+  for (int row = rowAtContentY(area.top() + offset);
+       row < static_cast<int>(heights_.size()) && tops_[static_cast<size_t>(row)] - offset <= area.bottom(); ++row) {
+    const int height = heights_[static_cast<size_t>(row)];
+    if (height <= 0) continue;
+    const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+    option.rect = QRect(-horizontalOffset(), tops_[static_cast<size_t>(row)] - offset, width, height);
+    option.state = state;
+    if ((model()->flags(index) & Qt::ItemIsEnabled) == 0) option.state &= ~QStyle::State_Enabled;
+    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index)) delegate->paint(&painter, option, index);
+  }
+}
+
+void ChatTableView::resizeEvent(QResizeEvent* event) {
+  // The rows' heights do not follow the width: the bars only.
+  QAbstractItemView::resizeEvent(event);
+  updateGeometries();
+}
+
+void ChatTableView::scrollContentsBy(int dx, int dy) {
+  scrollDirtyRegion(dx, dy);
+  viewport()->scroll(dx, dy);
+}
+
+int ChatTableView::horizontalOffset() const { return 0; }
+
+int ChatTableView::verticalOffset() const { return verticalScrollBar()->value(); }
 
 }  // namespace orbui

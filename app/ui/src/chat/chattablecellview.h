@@ -23,6 +23,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QListView>
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
@@ -234,7 +235,16 @@ class ChatTableModel : public QAbstractListModel {
   void pictureLoaded(const QString& path);
   QImage pictureOfRow(int64_t row) const;
 
+  // The rows replaced by `chats` (their heights to be worked out again).
+  void replaceChats(std::vector<orb::ChatData> chats);
+  // The height of a row without the last row's extra space.
+  double baseHeightOfRow(size_t row) const;
+
   std::vector<orb::ChatData> chats_;
+  // The rows' heights without the last row's extra space, one per row
+  // (below 0: not worked out yet). Each layout asks for every row's height;
+  // a new message works out its own row only.
+  mutable std::vector<double> baseHeights_;
   int32_t chatType_ = 0;
   uint64_t revision_ = orb::ChatRowsJournal::kUnknownRevision;
   QString searchString_;
@@ -268,6 +278,58 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   QPointer<QAbstractItemView> view_;
   int spinnerPhase_ = 0;
   UiTimer spinner_;
+};
+
+// The message table: rows of their own heights (the delegate's size hints),
+// top to bottom, each as wide as the viewport. A QListView lays every row
+// out again at each insert; this one keeps the rows' heights and tops and
+// works out what changed only: the rows inserted, the rows whose data
+// changed. All rows again on a layout (doItemsLayout, a reset, the model's
+// layout changed, rows removed or moved), or when its rows and the model's
+// count differ. Scrolls per pixel; no wrapping, no grid, no hidden rows.
+class ChatTableView : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit ChatTableView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  QRect visualRect(const QModelIndex& index) const override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void doItemsLayout() override;
+  void reset() override;
+  // The rows' heights added up.
+  int contentHeight() const;
+
+ protected:
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+  void updateGeometries() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+
+ private:
+  // The rows' heights and tops made to fit the model (all rows again when
+  // they are stale or their count differs).
+  void ensureRows() const;
+  int heightOfRow(const QStyleOptionViewItem& option, int row) const;
+  // The tops from `row` down worked out again.
+  void retop(size_t row) const;
+  // The row at content height y (y within the rows).
+  int rowAtContentY(int y) const;
+
+  mutable std::vector<int> heights_;
+  // tops_[r]: the top of row r in the content; one more than the rows (the
+  // last one the content's height).
+  mutable std::vector<int> tops_{0};
+  mutable bool stale_ = true;
+  std::vector<QMetaObject::Connection> modelWatch_;
 };
 
 }  // namespace orbui

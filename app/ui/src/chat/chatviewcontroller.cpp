@@ -171,7 +171,7 @@ void ChatViewController::loadView() {
   chatScrollView = named(new QWidget(chatSplitView), "chatScrollView");
   auto* scrollLayout = new QVBoxLayout(chatScrollView);
   scrollLayout->setContentsMargins(0, 0, 0, 0);
-  chatTableView = named(new QListView(chatScrollView), "chatTableView");
+  chatTableView = named(new ChatTableView(chatScrollView), "chatTableView");
   chatTableView->setFrameShape(QFrame::NoFrame);
   chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
   chatTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
