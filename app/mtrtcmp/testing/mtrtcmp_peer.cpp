@@ -107,7 +107,7 @@ std::string LogTime() {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const long long day = ms % (24LL * 3600 * 1000);
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", day / 3600000, day / 60000 % 60, day / 1000 % 60,
                 day % 1000);
   return text;

@@ -359,7 +359,9 @@ TEST_F(ChatcellsTableTest, TheTableViewKeepsItsRowsAsMessagesArrive) {
     view.scrollToBottom();
     if (i % 25 == 0 || i == 299) ExpectRowsLaidOut(model, view, "a message");
     const QRect last = view.visualRect(model.index(model.count() - 1));
-    if (view.contentHeight() > view.viewport()->height()) ASSERT_EQ(last.bottom() + 1, view.viewport()->height()) << i;
+    if (view.contentHeight() > view.viewport()->height()) {
+      ASSERT_EQ(last.bottom() + 1, view.viewport()->height()) << i;
+    }
   }
   ASSERT_EQ(model.count(), 302);
 

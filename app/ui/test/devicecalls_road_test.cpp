@@ -266,7 +266,9 @@ class DeviceCallsMeetingRoadTest
     StopBridge();
     orbui::ShellSoundPlayer::setOutput(nullptr);
     orbui::NDAudioUtil::setPlayerFactory(nullptr);
-    if (output_) EXPECT_TRUE(waitFor([this] { return !output_->streaming(); }, 10'000));
+    if (output_) {
+      EXPECT_TRUE(waitFor([this] { return !output_->streaming(); }, 10'000));
+    }
     output_.reset();
     MeetingWindowFixture::TearDown();
   }

@@ -320,7 +320,9 @@ TEST_F(StoreQueryTest, TransactionsOneAfterAnother) {
     orb::ChatData c;
     c.strChatJid = "n" + std::to_string(i);
     ASSERT_TRUE(Insert(Ctx(), kChat, c));
-    if (i % 2 == 0) ASSERT_TRUE(tx.commit()) << i;
+    if (i % 2 == 0) {
+      ASSERT_TRUE(tx.commit()) << i;
+    }
   }
   EXPECT_EQ(Count(Ctx(), kChat, {}), 20u);
   for (int i = 0; i < 4; ++i) {
@@ -335,7 +337,9 @@ TEST_F(StoreQueryTest, TransactionsOneAfterAnother) {
       ASSERT_TRUE(inner.commit());
       EXPECT_FALSE(inner.commit()) << "once only";
     }
-    if (i % 2 == 1) ASSERT_TRUE(outer.commit());
+    if (i % 2 == 1) {
+      ASSERT_TRUE(outer.commit());
+    }
   }
   EXPECT_EQ(Count(Ctx(), kChat, {}), 22u);
   EXPECT_EQ(Count(Ctx(), kChat, Is("strChatJid", OptText("inner1"))), 1u);
