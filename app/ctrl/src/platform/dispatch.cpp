@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -22,11 +23,16 @@ using Block = DispatchQueue::Block;
 // Blocks a serial queue runs before it lets the pool's other work in.
 constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
-// Blocks that may wait per running worker before another one is woken: the
-// running workers take a short backlog themselves, faster than a wake-up.
-constexpr size_t kBacklogPerWorker = 64;
-// How long the idle worker on the lookout sleeps before it takes a block that
-// the running workers left waiting (one of them may be waiting for it).
+// Blocks that may wait per running worker before another one is woken at
+// once. A burst of small blocks runs fastest on the worker that runs already:
+// each worker more is one more rival for the FIFO's lock (a burst of 256
+// notifications on three workers took turns at the lock and ran at a third
+// of the pace of one). Blocks that wait longer than kLookout bring the
+// lookout in instead (see takeAfterSleepLocked).
+constexpr size_t kBacklogPerWorker = 1024;
+// How long the idle worker on the lookout watches before it takes a block
+// that the running workers did not come back for (they may be slow, or
+// waiting for it).
 constexpr auto kLookout = std::chrono::milliseconds(1);
 
 // The processors this process may run on (taskset, a container's cpuset),
@@ -136,6 +142,19 @@ class Pool {
     return true;
   }
 
+  // Whether a worker just out of its sleep takes the first waiting block.
+  // While workers run blocks, a short backlog is theirs: they take the next
+  // block when they come back, and a woken worker would only add a rival
+  // for the lock. It takes the block when no block runs, past the backlog,
+  // or when it watched a whole kLookout on the lookout and the running
+  // workers did not get through what was waiting when the watch began
+  // (nor through one block, if none was): they are slow, or their blocks
+  // wait for the waiting ones.
+  bool takeAfterSleepLocked(bool behind) const {
+    if (blocks_.empty()) return false;
+    return behind || running_ == 0 || blocks_.size() > running_ * kBacklogPerWorker;
+  }
+
   void run() {
     t_worker = true;
     std::unique_lock lock(mutex_);
@@ -143,23 +162,35 @@ class Pool {
       // An idle worker sleeps on the condition: it neither spins nor takes
       // the lock again until a submission (or the stop) wakes it. While
       // blocks run, one of the idle workers is the lookout, whose sleep ends
-      // after kLookout; none sleeps timed while no block runs.
-      while (!stop_ && blocks_.empty()) {
-        ++idle_;
-        if (running_ > 0 && !lookout_) {
-          lookout_ = true;
-          cv_.wait_for(lock, kLookout);
-          lookout_ = false;
-        } else {
-          cv_.wait(lock);
-        }
-        --idle_;
-        waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
+      // after kLookout; none sleeps timed while no block runs. A worker that
+      // has just run a block takes the next one without a sleep.
+      if (blocks_.empty()) {
+        bool behind = false;
+        do {
+          if (stop_) return;
+          ++idle_;
+          if (running_ > 0 && !lookout_) {
+            lookout_ = true;
+            const uint64_t takenBefore = taken_;
+            const uint64_t waiting = std::max<uint64_t>(blocks_.size(), 1);
+            const bool timedOut = cv_.wait_for(lock, kLookout) == std::cv_status::timeout;
+            lookout_ = false;
+            behind = timedOut && taken_ - takenBefore < waiting;
+          } else {
+            cv_.wait(lock);
+            behind = false;
+          }
+          --idle_;
+          waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
+        } while (!stop_ && !takeAfterSleepLocked(behind));
       }
       if (stop_) return;
       Block block = std::move(blocks_.front());
       blocks_.pop_front();
+      ++taken_;
       ++running_;
+      // Blocks left and no lookout: one idle worker is woken to keep watch
+      // (it takes them itself only as above).
       const bool wake = !blocks_.empty() && wakeOneLocked();
       lock.unlock();
       if (wake) cv_.notify_one();
@@ -178,6 +209,7 @@ class Pool {
   size_t running_ = 0;    // workers running a block
   bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
   bool waking_ = false;   // one of them was woken and has not run yet
+  uint64_t taken_ = 0;    // blocks taken from the FIFO so far (the lookout's measure of progress)
   std::vector<std::thread> workers_;
 };
 
