@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -68,6 +69,63 @@ thread_local int t_mainBlocks = 0;
 // The thread that called MainQueue::markMainThread (default id: none).
 std::atomic<std::thread::id> g_mainThread{};
 
+// The pool's FIFO: a ring of slots of one cache line each, which doubles
+// when full and goes back to kKeptSlots once empty after a long backlog.
+// The submitter writes a slot and the worker empties it: a slot shares no
+// line with its neighbours (a block straddled two), and the ring reuses its
+// slots, where a list of chunks allocated one chunk per eight blocks on the
+// submitting thread and freed it on the worker's. Guarded by the pool's
+// mutex, like the rest of the pool's state.
+class BlockRing {
+ public:
+  BlockRing() : slots_(new Slot[kKeptSlots]), mask_(kKeptSlots - 1) {}
+  BlockRing(const BlockRing&) = delete;
+  BlockRing& operator=(const BlockRing&) = delete;
+
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+
+  void push(Block block) {
+    if (count_ == mask_ + 1) resize(2 * (size_t{mask_} + 1));
+    slots_[(head_ + count_) & mask_].block = std::move(block);
+    ++count_;
+  }
+  // The oldest block; the ring must not be empty.
+  Block pop() {
+    Block block = std::move(slots_[head_].block);
+    head_ = (head_ + 1) & mask_;
+    if (--count_ == 0 && mask_ + 1 > kKeptSlots) resize(kKeptSlots);
+    return block;
+  }
+  void swap(BlockRing& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  static constexpr uint32_t kKeptSlots = 256;
+  struct alignas(64) Slot {
+    Block block;
+  };
+  static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+
+  void resize(size_t capacity) {
+    std::unique_ptr<Slot[]> next(new Slot[capacity]);
+    for (uint32_t i = 0; i < count_; ++i) next[i].block = std::move(slots_[(head_ + i) & mask_].block);
+    slots_ = std::move(next);
+    mask_ = static_cast<uint32_t>(capacity - 1);
+    head_ = 0;
+  }
+
+  // Small, so that it shares the mutex's line (see Pool).
+  std::unique_ptr<Slot[]> slots_;
+  uint32_t mask_;  // capacity - 1 (a power of two)
+  uint32_t head_ = 0;
+  uint32_t count_ = 0;
+};
+
 // The global pool: a fixed set of workers over one FIFO. Built on first use
 // and joined by its static destructor at process exit: blocks still waiting
 // then are dropped, running ones finish. Submissions after the stop are
@@ -96,7 +154,7 @@ class Pool {
   }
 
   ~Pool() {
-    std::deque<Block> dropped;
+    BlockRing dropped;
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -121,7 +179,7 @@ class Pool {
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;  // block destroyed after the unlock
-      blocks_.push_back(std::move(block));
+      blocks_.push(std::move(block));
       wake = wakeOneLocked();
     }
     if (wake) cv_.notify_one();
@@ -185,8 +243,7 @@ class Pool {
         } while (!stop_ && !takeAfterSleepLocked(behind));
       }
       if (stop_) return;
-      Block block = std::move(blocks_.front());
-      blocks_.pop_front();
+      Block block = blocks_.pop();
       ++taken_;
       ++running_;
       // Blocks left and no lookout: one idle worker is woken to keep watch
@@ -201,16 +258,19 @@ class Pool {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Block> blocks_;
-  bool stop_ = false;
+  // The lock and the ring's ends on a line of their own, the counts on the
+  // next: nothing else that is written (nor the static guard read before
+  // every submission) shares them.
+  alignas(64) std::mutex mutex_;
+  BlockRing blocks_;
+  alignas(64) bool stop_ = false;
   unsigned idle_ = 0;     // workers waiting for blocks
   size_t running_ = 0;    // workers running a block
   bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
   bool waking_ = false;   // one of them was woken and has not run yet
   uint64_t taken_ = 0;    // blocks taken from the FIFO so far (the lookout's measure of progress)
-  std::vector<std::thread> workers_;
+  std::condition_variable cv_;
+  alignas(64) std::vector<std::thread> workers_;
 };
 
 // The pool's state for what runs after its static destructor: a block
