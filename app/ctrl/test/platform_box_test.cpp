@@ -109,6 +109,37 @@ TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {
   EXPECT_EQ(info.find("nothing"), nullptr);
 }
 
+TEST(PlatformUserInfo, ACopyHasTheSameKeysInOrderOverTheSameBuffersFromOneToSixKeys) {
+  // Inside the dictionary up to four keys, on the heap past them: a copy and
+  // an assignment keep keys, order and values, and share the boxes' buffers.
+  const char* names[] = {"k0", "k1", "k2", "k3", "k4", "k5"};
+  for (size_t n = 0; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    auto info = UserInfo::make();
+    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(info->set(names[i], Box::of(static_cast<int>(i), "i")));
+    EXPECT_FALSE(n > 0 && info->set(names[0], Box()));
+    const UserInfo copy(*info);
+    UserInfo assigned;
+    assigned.set("old", Box::of(7, "i"));
+    assigned = *info;
+    for (const UserInfo* u : {static_cast<const UserInfo*>(info.get()), &copy, static_cast<const UserInfo*>(&assigned)}) {
+      ASSERT_EQ(u->size(), n);
+      size_t i = 0;
+      for (const auto& [key, box] : *u) {
+        EXPECT_EQ(key, names[i]);
+        int v = -1;
+        EXPECT_TRUE(box.get(&v));
+        EXPECT_EQ(v, static_cast<int>(i));
+        EXPECT_TRUE(box.sharesBufferWith(*info->find(names[i])));
+        ++i;
+      }
+      EXPECT_EQ(u->find("old"), nullptr);
+    }
+    info.reset();  // the copies hold their boxes on their own
+    if (n > 0) EXPECT_NE(copy.find(names[n - 1])->data(), nullptr);
+  }
+}
+
 TEST(PlatformBox, ANineMegabyteRecordIsBoxedOnceAndSharedByEveryHolder) {
   // The size of the meeting details record, event 4029.
   const std::vector<uint8_t> record(9u << 20, 0x5A);

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -170,6 +171,73 @@ TEST(PlatformDispatch, ABlockWaitingForTheBlocksItSubmittedIsNotLeftAlone) {
       if (inner->wait(std::chrono::seconds(30))) done.countDown();
     });
     ASSERT_TRUE(done.wait(std::chrono::seconds(60))) << "round " << round;
+  }
+}
+
+TEST(PlatformDispatch, ABlockWaitingForOneBehindAShortBacklogIsNotLeftWaiting) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // A running block waits for the last of a backlog of quick blocks. The
+  // backlog is short, so it is left to the running worker, which is busy
+  // waiting: the lookout sees it wait through its watch and runs it.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 50; ++round) {
+    Latch done(1);
+    auto gate = std::make_shared<Latch>(1);
+    std::atomic<int> quick{0};
+    q->async([gate, &done] {
+      if (gate->wait(std::chrono::seconds(30))) done.countDown();
+    });
+    for (int k = 0; k < 100; ++k) q->async([&quick] { quick.fetch_add(1); });
+    q->async([gate] { gate->countDown(); });
+    ASSERT_TRUE(done.wait(std::chrono::seconds(60))) << "round " << round;
+    EXPECT_EQ(quick.load(), 100);
+  }
+}
+
+TEST(PlatformDispatch, ABurstFromSeveralThreadsRunsEveryBlockOnceAndEachSerialQueueInOrder) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // Four threads post back to back, each to a serial queue of its own and
+  // to the concurrent pool, in rounds that start from idle workers.
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 2000;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::vector<int>> order(kThreads);
+    std::vector<std::atomic<int>> ran(kThreads * kPerThread);
+    Latch done(2 * kThreads * kPerThread);
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+      order[t].reserve(kPerThread);
+      posters.emplace_back([&, t] {
+        auto serial = DispatchQueue::serial("com.quorvan.mtc.SerialQueue");
+        for (int i = 0; i < kPerThread; ++i) {
+          serial->async([&, t, i] {
+            order[t].push_back(i);
+            done.countDown();
+          });
+          DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&, t, i] {
+            ran[t * kPerThread + i].fetch_add(1);
+            done.countDown();
+          });
+        }
+      });
+    }
+    for (auto& p : posters) p.join();
+    ASSERT_TRUE(done.wait()) << "round " << round;
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_EQ(order[t].size(), static_cast<size_t>(kPerThread));
+      for (int i = 0; i < kPerThread; ++i) {
+        if (order[t][i] != i) {
+          ADD_FAILURE() << "thread " << t << ": block " << order[t][i] << " at position " << i;
+          break;
+        }
+      }
+    }
+    for (size_t k = 0; k < ran.size(); ++k) {
+      if (ran[k].load() != 1) {
+        ADD_FAILURE() << "block " << k << " ran " << ran[k].load() << " times";
+        break;
+      }
+    }
   }
 }
 

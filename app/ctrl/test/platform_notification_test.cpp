@@ -6,12 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
 
 namespace mtc::platform {
@@ -158,6 +160,169 @@ TEST(PlatformNotification, NoCallRunsOrStartsAfterRemovalReturnsWhileAnotherThre
   poster.join();
   EXPECT_EQ(violations.load(), 0);
   EXPECT_GT(calls.load(), 0);
+}
+
+// Counts down to zero; waits for it with a bound.
+class Countdown {
+ public:
+  explicit Countdown(size_t n) : left_(n) {}
+  void countDown() {
+    std::lock_guard lock(m_);
+    if (left_ > 0 && --left_ == 0) cv_.notify_all();
+  }
+  bool wait() {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::seconds(60), [&] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  size_t left_;
+};
+
+// The sender and sequence number of a notification posted by PostBurst.
+std::shared_ptr<const UserInfo> Stamped(int thread, int seq) {
+  auto info = UserInfo::make();
+  info->set("thread", Box::of(thread, "i"));
+  info->set("seq", Box::of(seq, "i"));
+  return info;
+}
+
+void ReadStamp(const Notification& n, int* thread, int* seq) {
+  *thread = -1;
+  *seq = -1;
+  if (n.userInfo == nullptr) return;
+  if (const Box* b = n.userInfo->find("thread")) b->get(thread);
+  if (const Box* b = n.userInfo->find("seq")) b->get(seq);
+}
+
+TEST(PlatformNotification, ABurstFromSeveralThreadsArrivesOnceAndInOrderPerSerialQueue) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // Four threads post a burst each, back to back: on a serial queue of
+  // their own (number 7001) and on the concurrent pool (7002). Two observers
+  // of 7001 see every thread's notifications once and in its order; the
+  // observer of 7002 sees each once.
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 3000;
+  NotificationCenter center;
+  struct Serial {
+    std::vector<int> next = std::vector<int>(kThreads, 0);
+    std::atomic<int> wrong{0};
+  };
+  Serial first, second;
+  std::vector<std::atomic<int>> seen(kThreads * kPerThread);
+  // Each delivery counts down after the observers returned.
+  Countdown delivered(2 * kThreads * kPerThread);
+  auto inOrder = [](Serial& s) {
+    return [&s](const Notification& n) {
+      int thread = 0, seq = 0;
+      ReadStamp(n, &thread, &seq);
+      // One serial queue per thread: a thread's entries are never written
+      // by two calls at once.
+      if (thread < 0 || thread >= kThreads || seq != s.next[thread]) {
+        s.wrong.fetch_add(1);
+      } else {
+        ++s.next[thread];
+      }
+    };
+  };
+  int a = 0, b = 0, c = 0;
+  center.addObserver(&a, 7001u, inOrder(first));
+  center.addObserver(&b, 7001u, inOrder(second));
+  center.addObserver(&c, 7002u, [&](const Notification& n) {
+    int thread = 0, seq = 0;
+    ReadStamp(n, &thread, &seq);
+    if (thread >= 0 && thread < kThreads && seq >= 0 && seq < kPerThread) seen[thread * kPerThread + seq].fetch_add(1);
+  });
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      auto serial = DispatchQueue::serial("com.quorvan.mtc.SerialQueue");
+      for (int i = 0; i < kPerThread; ++i) {
+        serial->async([&, info = Stamped(t, i)] {
+          center.post(7001u, info);
+          delivered.countDown();
+        });
+        DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&, info = Stamped(t, i)] {
+          center.post(7002u, info);
+          delivered.countDown();
+        });
+      }
+    });
+  }
+  for (auto& p : posters) p.join();
+  ASSERT_TRUE(delivered.wait());
+  for (Serial* s : {&first, &second}) {
+    EXPECT_EQ(s->wrong.load(), 0);
+    EXPECT_EQ(s->next, std::vector<int>(kThreads, kPerThread));
+  }
+  for (size_t k = 0; k < seen.size(); ++k) {
+    if (seen[k].load() != 1) {
+      ADD_FAILURE() << "notification " << k << " arrived " << seen[k].load() << " times";
+      break;
+    }
+  }
+}
+
+TEST(PlatformNotification, AnObserverRemovedDuringABurstIsNeverCalledAfterTheRemovalReturns) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // Three threads post bursts on the concurrent pool; halfway through, the
+  // test removes one of the two observers. No call of it runs or starts
+  // after the removal returned, its state may go at once, and the other
+  // observer still sees every notification.
+  constexpr int kThreads = 3;
+  constexpr int kPerThread = 4000;
+  constexpr int kTotal = kThreads * kPerThread;
+  NotificationCenter center;
+  struct Gone {
+    std::atomic<int> calls{0};
+    std::atomic<bool> removed{false};
+    std::atomic<int> late{0};
+  };
+  auto gone = std::make_unique<Gone>();
+  std::atomic<int> kept{0};
+  Countdown delivered(kTotal);
+  std::mutex m;
+  std::condition_variable cv;
+  int obsKept = 0, obsGone = 0;
+  center.addObserver(&obsKept, 7003u, [&](const Notification&) { kept.fetch_add(1); });
+  center.addObserver(&obsGone, 7003u, [g = gone.get(), &m, &cv](const Notification&) {
+    if (g->removed.load()) g->late.fetch_add(1);  // started after the removal
+    if (g->calls.fetch_add(1) + 1 == kTotal / 4) {
+      std::lock_guard lock(m);
+      cv.notify_all();
+    }
+    if (g->removed.load()) g->late.fetch_add(1);  // still running after it
+  });
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+      for (int i = 0; i < kPerThread; ++i) {
+        q->async([&, info = Stamped(t, i)] {
+          center.post(7003u, info);
+          delivered.countDown();
+        });
+      }
+    });
+  }
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return gone->calls.load() >= kTotal / 4; }));
+  }
+  center.removeObserver(&obsGone, 7003u);
+  gone->removed.store(true);
+  const int callsAtRemoval = gone->calls.load();
+  const int lateAtRemoval = gone->late.load();
+  for (auto& p : posters) p.join();
+  ASSERT_TRUE(delivered.wait());
+  EXPECT_EQ(lateAtRemoval, 0);
+  EXPECT_EQ(gone->late.load(), 0);
+  EXPECT_EQ(gone->calls.load(), callsAtRemoval);
+  EXPECT_EQ(kept.load(), kTotal);
+  EXPECT_EQ(center.observerCount(7003u), 1u);
+  gone.reset();
 }
 
 TEST(PlatformNotification, TheDefaultCenterIsOneObject) {

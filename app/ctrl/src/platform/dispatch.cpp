@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,11 +24,16 @@ using Block = DispatchQueue::Block;
 // Blocks a serial queue runs before it lets the pool's other work in.
 constexpr size_t kStrandBatch = 64;
 constexpr unsigned kMaxWorkers = 8;
-// Blocks that may wait per running worker before another one is woken: the
-// running workers take a short backlog themselves, faster than a wake-up.
-constexpr size_t kBacklogPerWorker = 64;
-// How long the idle worker on the lookout sleeps before it takes a block that
-// the running workers left waiting (one of them may be waiting for it).
+// Blocks that may wait per running worker before another one is woken at
+// once. A burst of small blocks runs fastest on the worker that runs already:
+// each worker more is one more rival for the FIFO's lock (a burst of 256
+// notifications on three workers took turns at the lock and ran at a third
+// of the pace of one). Blocks that wait longer than kLookout bring the
+// lookout in instead (see takeAfterSleepLocked).
+constexpr size_t kBacklogPerWorker = 1024;
+// How long the idle worker on the lookout watches before it takes a block
+// that the running workers did not come back for (they may be slow, or
+// waiting for it).
 constexpr auto kLookout = std::chrono::milliseconds(1);
 
 // The processors this process may run on (taskset, a container's cpuset),
@@ -62,6 +69,63 @@ thread_local int t_mainBlocks = 0;
 // The thread that called MainQueue::markMainThread (default id: none).
 std::atomic<std::thread::id> g_mainThread{};
 
+// The pool's FIFO: a ring of slots of one cache line each, which doubles
+// when full and goes back to kKeptSlots once empty after a long backlog.
+// The submitter writes a slot and the worker empties it: a slot shares no
+// line with its neighbours (a block straddled two), and the ring reuses its
+// slots, where a list of chunks allocated one chunk per eight blocks on the
+// submitting thread and freed it on the worker's. Guarded by the pool's
+// mutex, like the rest of the pool's state.
+class BlockRing {
+ public:
+  BlockRing() : slots_(new Slot[kKeptSlots]), mask_(kKeptSlots - 1) {}
+  BlockRing(const BlockRing&) = delete;
+  BlockRing& operator=(const BlockRing&) = delete;
+
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+
+  void push(Block block) {
+    if (count_ == mask_ + 1) resize(2 * (size_t{mask_} + 1));
+    slots_[(head_ + count_) & mask_].block = std::move(block);
+    ++count_;
+  }
+  // The oldest block; the ring must not be empty.
+  Block pop() {
+    Block block = std::move(slots_[head_].block);
+    head_ = (head_ + 1) & mask_;
+    if (--count_ == 0 && mask_ + 1 > kKeptSlots) resize(kKeptSlots);
+    return block;
+  }
+  void swap(BlockRing& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  static constexpr uint32_t kKeptSlots = 256;
+  struct alignas(64) Slot {
+    Block block;
+  };
+  static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+
+  void resize(size_t capacity) {
+    std::unique_ptr<Slot[]> next(new Slot[capacity]);
+    for (uint32_t i = 0; i < count_; ++i) next[i].block = std::move(slots_[(head_ + i) & mask_].block);
+    slots_ = std::move(next);
+    mask_ = static_cast<uint32_t>(capacity - 1);
+    head_ = 0;
+  }
+
+  // Small, so that it shares the mutex's line (see Pool).
+  std::unique_ptr<Slot[]> slots_;
+  uint32_t mask_;  // capacity - 1 (a power of two)
+  uint32_t head_ = 0;
+  uint32_t count_ = 0;
+};
+
 // The global pool: a fixed set of workers over one FIFO. Built on first use
 // and joined by its static destructor at process exit: blocks still waiting
 // then are dropped, running ones finish. Submissions after the stop are
@@ -90,7 +154,7 @@ class Pool {
   }
 
   ~Pool() {
-    std::deque<Block> dropped;
+    BlockRing dropped;
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
@@ -115,7 +179,7 @@ class Pool {
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;  // block destroyed after the unlock
-      blocks_.push_back(std::move(block));
+      blocks_.push(std::move(block));
       wake = wakeOneLocked();
     }
     if (wake) cv_.notify_one();
@@ -136,6 +200,19 @@ class Pool {
     return true;
   }
 
+  // Whether a worker just out of its sleep takes the first waiting block.
+  // While workers run blocks, a short backlog is theirs: they take the next
+  // block when they come back, and a woken worker would only add a rival
+  // for the lock. It takes the block when no block runs, past the backlog,
+  // or when it watched a whole kLookout on the lookout and the running
+  // workers did not get through what was waiting when the watch began
+  // (nor through one block, if none was): they are slow, or their blocks
+  // wait for the waiting ones.
+  bool takeAfterSleepLocked(bool behind) const {
+    if (blocks_.empty()) return false;
+    return behind || running_ == 0 || blocks_.size() > running_ * kBacklogPerWorker;
+  }
+
   void run() {
     t_worker = true;
     std::unique_lock lock(mutex_);
@@ -143,23 +220,34 @@ class Pool {
       // An idle worker sleeps on the condition: it neither spins nor takes
       // the lock again until a submission (or the stop) wakes it. While
       // blocks run, one of the idle workers is the lookout, whose sleep ends
-      // after kLookout; none sleeps timed while no block runs.
-      while (!stop_ && blocks_.empty()) {
-        ++idle_;
-        if (running_ > 0 && !lookout_) {
-          lookout_ = true;
-          cv_.wait_for(lock, kLookout);
-          lookout_ = false;
-        } else {
-          cv_.wait(lock);
-        }
-        --idle_;
-        waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
+      // after kLookout; none sleeps timed while no block runs. A worker that
+      // has just run a block takes the next one without a sleep.
+      if (blocks_.empty()) {
+        bool behind = false;
+        do {
+          if (stop_) return;
+          ++idle_;
+          if (running_ > 0 && !lookout_) {
+            lookout_ = true;
+            const uint64_t takenBefore = taken_;
+            const uint64_t waiting = std::max<uint64_t>(blocks_.size(), 1);
+            const bool timedOut = cv_.wait_for(lock, kLookout) == std::cv_status::timeout;
+            lookout_ = false;
+            behind = timedOut && taken_ - takenBefore < waiting;
+          } else {
+            cv_.wait(lock);
+            behind = false;
+          }
+          --idle_;
+          waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
+        } while (!stop_ && !takeAfterSleepLocked(behind));
       }
       if (stop_) return;
-      Block block = std::move(blocks_.front());
-      blocks_.pop_front();
+      Block block = blocks_.pop();
+      ++taken_;
       ++running_;
+      // Blocks left and no lookout: one idle worker is woken to keep watch
+      // (it takes them itself only as above).
       const bool wake = !blocks_.empty() && wakeOneLocked();
       lock.unlock();
       if (wake) cv_.notify_one();
@@ -170,15 +258,19 @@ class Pool {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Block> blocks_;
-  bool stop_ = false;
+  // The lock and the ring's ends on a line of their own, the counts on the
+  // next: nothing else that is written (nor the static guard read before
+  // every submission) shares them.
+  alignas(64) std::mutex mutex_;
+  BlockRing blocks_;
+  alignas(64) bool stop_ = false;
   unsigned idle_ = 0;     // workers waiting for blocks
   size_t running_ = 0;    // workers running a block
   bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
   bool waking_ = false;   // one of them was woken and has not run yet
-  std::vector<std::thread> workers_;
+  uint64_t taken_ = 0;    // blocks taken from the FIFO so far (the lookout's measure of progress)
+  std::condition_variable cv_;
+  alignas(64) std::vector<std::thread> workers_;
 };
 
 // The pool's state for what runs after its static destructor: a block

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace mtc::platform::detail {
@@ -14,18 +15,35 @@ constexpr uint32_t kNone = UINT32_MAX;
 
 // The free blocks as a stack of indices. The head's upper half counts every
 // change, so that a head popped and pushed back between a reader's load and
-// its exchange is not taken for the one it read.
+// its exchange is not taken for the one it read. A free block holds the
+// index of the next one in its first bytes: the thread that gives a block
+// back writes a line it has just used, and the one that takes it reads the
+// line it is about to fill (a table of links beside the blocks was one more
+// line passed between the two threads for every block). Only the owner of a
+// chain reads its links: takeAll takes the whole stack without reading one.
+// Blocks never used yet come from `fresh`, so that none is touched before
+// it is needed.
 struct Blocks {
-  struct alignas(std::max_align_t) Block {
+  struct alignas(64) Block {
     unsigned char bytes[kSmallBlockSize];
   };
+  static_assert(sizeof(Block) % 64 == 0, "blocks share no cache line");
   std::unique_ptr<Block[]> blocks{new Block[kBlocks]};
-  std::unique_ptr<std::atomic<uint32_t>[]> next{new std::atomic<uint32_t>[kBlocks]};
-  alignas(64) std::atomic<uint64_t> head;
+  alignas(64) std::atomic<uint64_t> head{kNone};
+  alignas(64) std::atomic<uint32_t> fresh{0};
 
-  Blocks() {
-    for (uint32_t i = 0; i < kBlocks; ++i) next[i].store(i + 1 < kBlocks ? i + 1 : kNone, std::memory_order_relaxed);
-    head.store(0, std::memory_order_release);
+  uint32_t link(uint32_t index) const {
+    uint32_t next;
+    std::memcpy(&next, blocks[index].bytes, sizeof next);
+    return next;
+  }
+  void setLink(uint32_t index, uint32_t next) { std::memcpy(blocks[index].bytes, &next, sizeof next); }
+
+  // A block never used yet, or kNone.
+  uint32_t takeFresh() {
+    if (fresh.load(std::memory_order_relaxed) >= kBlocks) return kNone;
+    const uint32_t index = fresh.fetch_add(1, std::memory_order_relaxed);
+    return index < kBlocks ? index : kNone;
   }
 
   // All free blocks at once (none: kNone): the caller owns the chain.
@@ -54,7 +72,7 @@ struct Blocks {
   void give(uint32_t index) {
     uint64_t h = head.load(std::memory_order_relaxed);
     for (;;) {
-      next[index].store(static_cast<uint32_t>(h), std::memory_order_relaxed);
+      setLink(index, static_cast<uint32_t>(h));
       const uint64_t changed = (((h >> 32) + 1) << 32) | index;
       if (head.compare_exchange_weak(h, changed, std::memory_order_release, std::memory_order_relaxed)) return;
     }
@@ -84,7 +102,7 @@ struct Taken {
     Blocks& b = blocks();
     while (first != kNone) {
       const uint32_t index = first;
-      first = b.next[index].load(std::memory_order_relaxed);
+      first = b.link(index);
       b.give(index);
     }
   }
@@ -100,9 +118,11 @@ void* SmallBlockTake(size_t size) {
     if (taken.first == kNone) taken.first = b.takeAll();
     if (taken.first != kNone) {
       const uint32_t index = taken.first;
-      taken.first = b.next[index].load(std::memory_order_relaxed);
+      taken.first = b.link(index);
       return b.blocks[index].bytes;
     }
+    const uint32_t index = b.takeFresh();
+    if (index != kNone) return b.blocks[index].bytes;
   }
   return ::operator new(size);
 }

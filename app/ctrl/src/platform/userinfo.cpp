@@ -9,18 +9,28 @@ std::shared_ptr<UserInfo> UserInfo::make() { return std::allocate_shared<UserInf
 bool UserInfo::set(std::string key, Box value) {
   if (find(key) != nullptr) return false;
   if (size_ < kInline) {
-    inline_[size_].first = std::move(key);
-    inline_[size_].second = std::move(value);
+    ::new (static_cast<void*>(&held_.inline_[size_])) Entry(std::move(key), std::move(value));
   } else {
     if (size_ == kInline) {
-      heap_.reserve(kInline * 2);
-      for (Entry& e : inline_) heap_.push_back(std::move(e));
-      inline_ = {};
+      std::vector<Entry> all;
+      all.reserve(kInline * 2);
+      for (Entry& e : held_.inline_) all.push_back(std::move(e));
+      for (Entry& e : held_.inline_) e.~Entry();
+      ::new (static_cast<void*>(&held_.heap_)) std::vector<Entry>(std::move(all));
     }
-    heap_.emplace_back(std::move(key), std::move(value));
+    held_.heap_.emplace_back(std::move(key), std::move(value));
   }
   ++size_;
   return true;
+}
+
+void UserInfo::clear() noexcept {
+  if (size_ <= kInline) {
+    for (size_t i = 0; i < size_; ++i) held_.inline_[i].~Entry();
+  } else {
+    held_.heap_.~vector();
+  }
+  size_ = 0;
 }
 
 const Box* UserInfo::find(std::string_view key) const {

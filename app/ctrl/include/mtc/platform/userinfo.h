@@ -3,6 +3,9 @@
 //
 // Most notifications carry one to four keys: those live inside the UserInfo
 // itself (no allocation of their own); a fifth key moves them all to the heap.
+// Only the entries set are made: a dictionary of one key, made on one thread
+// and read and released on another, touches the line of its count and first
+// entry, not all four entries' lines.
 #pragma once
 
 #include <array>
@@ -20,6 +23,20 @@ namespace mtc::platform {
 class UserInfo {
  public:
   using Entry = std::pair<std::string, Box>;
+
+  UserInfo() noexcept {}
+  UserInfo(const UserInfo& other) : UserInfo() {
+    for (const Entry& e : other) set(e.first, e.second);
+  }
+  UserInfo& operator=(const UserInfo& other) {
+    if (this != &other) {
+      UserInfo copy(other);
+      clear();
+      for (Entry& e : copy.entries()) set(std::move(e.first), std::move(e.second));
+    }
+    return *this;
+  }
+  ~UserInfo() { clear(); }
 
   // A new empty dictionary to post. Made on one thread and released on
   // another (the worker that delivered it): its memory comes from blocks
@@ -41,11 +58,28 @@ class UserInfo {
 
  private:
   static constexpr size_t kInline = 4;
-  const Entry* data() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+  const Entry* data() const { return size_ <= kInline ? held_.inline_ : held_.heap_.data(); }
+  Entry* data() { return size_ <= kInline ? held_.inline_ : held_.heap_.data(); }
+  struct Span {
+    Entry* first;
+    Entry* last;
+    Entry* begin() const { return first; }
+    Entry* end() const { return last; }
+  };
+  Span entries() { return {data(), data() + size_}; }
+  void clear() noexcept;
 
-  std::array<Entry, kInline> inline_;
-  std::vector<Entry> heap_;  // all entries once there are more than kInline
+  // The count first: with the first entry it fills the line where the
+  // dictionary begins.
   size_t size_ = 0;
+  // Up to kInline entries: the first size_ are made. Past that, all of them
+  // in the vector (made when the fifth key came).
+  union Held {
+    Held() noexcept {}
+    ~Held() {}
+    Entry inline_[kInline];
+    std::vector<Entry> heap_;
+  } held_;
 };
 
 }  // namespace mtc::platform
