@@ -23,7 +23,9 @@
 //
 // Not part of CI. Run pinned:
 //   taskset -c 4-7 build/bin/orbui_start_bench [--runs N] [--launcher | --orb PATH]
-// (--orb: that program in orb's place, given the same arguments).
+// (--orb: that program in orb's place, given the same arguments; `--orb
+// build/bin/orbui_start_bench_libs` times the bare window linked with orb's
+// shared libraries, the part of orb's start its libraries' load takes).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

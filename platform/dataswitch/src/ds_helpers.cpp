@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include <zur/clock.h>
 #include <zur/os.h>
@@ -258,23 +259,27 @@ int32_t g_dsHelpInstNos[DS_MAX_INSTANCES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1,
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// Switch-id rows: -1 free, else the id. Rows start free.
+// Switch-id rows: 0 free, else the id (an id is never 0: its low half
+// counts from 1). Rows start free: the tables (1 MiB each) are zero-filled
+// static storage with no constructor, so they cost the program's start
+// nothing and take memory only where a row is used.
+constexpr int32_t kDsHelpIdFree = 0;
 struct DsHelpIdTable {
   int32_t slot[DS_MAX_INSTANCES][kDsHelpIdSlots];
-  DsHelpIdTable() { std::memset(slot, 0xFF, sizeof slot); }
 };
+static_assert(std::is_trivially_default_constructible_v<DsHelpIdTable>);
 DsHelpIdTable g_dsHelpRtpIds;
 DsHelpIdTable g_dsHelpSipIds;
 
 void dsHelpResetIds(DsHelpIdTable& t, int32_t instIdx) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return;
-  for (auto& v : t.slot[instIdx]) v = -1;
+  for (auto& v : t.slot[instIdx]) v = kDsHelpIdFree;
 }
 
 int32_t dsHelpAllocId(DsHelpIdTable& t, int32_t instIdx) {
   if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
   for (uint32_t s = 0; s < kDsHelpIdSlots; ++s) {
-    if (t.slot[instIdx][s] == -1) {
+    if (t.slot[instIdx][s] == kDsHelpIdFree) {
       const int32_t id = static_cast<int32_t>((static_cast<uint32_t>(instIdx) << 16) + s + 1);
       t.slot[instIdx][s] = id;
       return id;
@@ -289,7 +294,7 @@ void dsHelpFreeId(DsHelpIdTable& t, int32_t id) {
   const uint32_t instIdx = u >> 16;
   const uint32_t low = u & 0xFFFFu;
   if (instIdx >= DS_MAX_INSTANCES || low == 0 || low > kDsHelpIdSlots) return;
-  if (t.slot[instIdx][low - 1] == id) t.slot[instIdx][low - 1] = -1;
+  if (t.slot[instIdx][low - 1] == id) t.slot[instIdx][low - 1] = kDsHelpIdFree;
 }
 
 }  // namespace

@@ -355,6 +355,20 @@ TEST(DsHelpersIds, SwitchIdsCarryTheInstanceIndex) {
   dsResetRtpIds(0);
 }
 
+TEST(DsHelpersIds, RowsStartFreeWithoutAReset) {
+  // No other case uses row 63: both tables start with all its ids free.
+  EXPECT_EQ(dsAllocRtpId(63), 63 * 65536 + 1);
+  EXPECT_EQ(dsAllocSipId(63), 63 * 65536 + 1);
+  dsFreeRtpId(0);  // no id is 0: frees nothing
+  dsFreeRtpId(63 * 65536);
+  EXPECT_EQ(dsAllocRtpId(63), 63 * 65536 + 2);
+  dsFreeRtpId(63 * 65536 + 1);
+  EXPECT_EQ(dsAllocRtpId(63), 63 * 65536 + 1);
+  EXPECT_EQ(dsAllocSipId(63), 63 * 65536 + 2);
+  dsResetRtpIds(63);
+  dsResetSipIds(63);
+}
+
 // ---- payload types and classes --------------------------------------------------
 
 TEST(DsHelpersPt, AudioTableGivesCodecAndDefaults) {
