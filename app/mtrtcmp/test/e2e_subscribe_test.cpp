@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -54,6 +55,18 @@ std::vector<std::pair<std::string, std::string>> E2eSubMedia(const Json::Value& 
   return media;
 }
 
+// The peer's track list: each (kind, stream id) in order.
+Json::Value E2eSubTracks(std::initializer_list<std::pair<const char*, const char*>> kinds) {
+  Json::Value tracks(Json::arrayValue);
+  for (const auto& [kind, stream] : kinds) {
+    Json::Value track;
+    track["kind"] = kind;
+    track["stream"] = stream;
+    tracks.append(track);
+  }
+  return tracks;
+}
+
 std::vector<std::pair<std::string, std::string>> E2eSubPairs(const mt::TRtcMedialist& list) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& media : list.media()) pairs.emplace_back(media.mid(), media.streamid());
@@ -79,15 +92,7 @@ TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamI
 
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
-  Json::Value tracks(Json::arrayValue);
-  Json::Value video;
-  video["kind"] = "video";
-  video["stream"] = kE2eSubVideo;
-  tracks.append(video);
-  Json::Value audio;
-  audio["kind"] = "audio";
-  audio["stream"] = kE2eSubAudio;
-  tracks.append(audio);
+  const Json::Value tracks = E2eSubTracks({{"video", kE2eSubVideo}, {"audio", kE2eSubAudio}});
   const Json::Value offer = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", tracks}}));
   const auto media = E2eSubMedia(offer);
   ASSERT_EQ(media.size(), 2u) << E2eLine(offer);
@@ -182,12 +187,8 @@ TEST_F(E2eSubscribeTest, VideoAddedToARunningSubscriptionStartsAtItsFullSize) {
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   peer.CallOk(E2eCommand("pattern", {{"pattern", "quadrants"}}));
-  Json::Value audio;
-  audio["kind"] = "audio";
-  audio["stream"] = kE2eSubAudio;
-  Json::Value audioOnly(Json::arrayValue);
-  audioOnly.append(audio);
-  const Json::Value first = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", audioOnly}}));
+  const Json::Value first =
+      peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", E2eSubTracks({{"audio", kE2eSubAudio}})}}));
   const mt::TRtcMedialist firstList = MakeMediaList(E2eSubMedia(first));
   bridge_.SendSetOffer(mtrtcmp::EmSub, first["sdp"].asString(), &firstList);
   auto firstAnswer = bridge_.AwaitGetAnswer();
@@ -195,12 +196,8 @@ TEST_F(E2eSubscribeTest, VideoAddedToARunningSubscriptionStartsAtItsFullSize) {
   peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", firstAnswer->sdp}}));
   ASSERT_TRUE(bridge_.Delegate().WaitAudioTrack(kE2eSubAudio));
 
-  Json::Value video;
-  video["kind"] = "video";
-  video["stream"] = kE2eSubVideo;
-  Json::Value videoToo(Json::arrayValue);
-  videoToo.append(video);
-  const Json::Value second = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", videoToo}}));
+  const Json::Value second =
+      peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", E2eSubTracks({{"video", kE2eSubVideo}})}}));
   const auto media = E2eSubMedia(second);
   ASSERT_EQ(media.size(), 2u) << E2eLine(second);
   const mt::TRtcMedialist list = MakeMediaList(media);
