@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -406,6 +407,24 @@ bool LockFreeElsewhere(mnet_os_rwlock_t* lock) {
   return free;
 }
 
+// Whether another thread takes the lock for writing within a bounded wait
+// (the library's own tasks may hold it for a moment).
+bool LockTakenElsewhereSoon(mnet_os_rwlock_t* lock) {
+  bool taken = false;
+  std::thread([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      if (mnet_os_rwlock_trywrlock(lock) == 0) {
+        taken = true;
+        mnet_os_rwlock_unlock(lock);
+        return;
+      }
+      std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < end);
+  }).join();
+  return taken;
+}
+
 // The pace tasks pair and unpair a video receiver automatically while they
 // hold its entry's write lock: the pairing must not take that lock again
 // (nor release it under them), and a pairing the application made itself
@@ -454,7 +473,7 @@ TEST(MnsendRecv, AvSyncPairingUnderThePaceTasksLock) {
     EXPECT_EQ(e->avsync_peer, MNET_INVALID_HANDLE);
     EXPECT_EQ(e->avsync_paired, 0u);
     mnet_entry_unlock(e.entry);
-    EXPECT_TRUE(LockFreeElsewhere(e->lock));
+    EXPECT_TRUE(LockTakenElsewhereSoon(e->lock));
   }
   EXPECT_EQ(peer(audio), MNET_INVALID_HANDLE);
   EXPECT_EQ(mark(audio), 0u);

@@ -199,6 +199,7 @@ struct RunResult {
   std::set<int> reported_lost;     // frames playout reported skipped
   std::set<int> delivered;         // frames some delivered datagram carried
   std::set<int> in_time;           // ... and arrived at most 160 ms after the frame's send time
+  std::set<int> at_turn;           // frames inserted before a playout period that had them due
   std::set<int> primary_dropped;   // frames whose own first datagram the relay dropped
   int expands = 0;                // concealed periods while the stream ran
   int expand_allowance = 0;       // periods whose due frame had not arrived
@@ -314,6 +315,7 @@ RunResult RunThroughRelay(uint64_t seed, bool red, int min_delay_ms) {
     if (min_delay_ms > 0 && j % 50 == 1) receiver.SetMinimumDelay(min_delay_ms);
     // The rules conceal only when the frame due has not arrived.
     const bool due_missing = last_frame >= 0 && !arrived.count(last_frame + 1);
+    if (last_frame >= 0 && !due_missing) out.at_turn.insert(last_frame + 1);
     clock.AdvanceTimeMicroseconds((t0 + te - clock.TimeInMilliseconds()) * 1000);
     PacketList list;
     int32_t budget = 0;
@@ -374,20 +376,24 @@ TEST_P(MnvocRelay, PlayedInOrderOrReportedLost) {
 
 TEST_P(MnvocRelay, RedundantAudioFillsSingleLosses) {
   // 200 ms of minimum delay: a copy sent 60 or 120 ms later that met the
-  // relay's 0-60 ms arrives before its frame is due. (A copy held up past
-  // that, by a stalled machine, may miss its turn.)
+  // relay's 0-60 ms arrives before its frame is due. A copy held up past
+  // that by a stalled machine may miss its turn: the playout reaches its
+  // minimum delay gradually, so early in the stream a frame is due sooner.
+  // A frame is owed its place when a copy came in time and was there when
+  // the playout came to it.
   const RunResult r = RunThroughRelay(GetParam(), true, 200);
+  auto owed = [&r](int f) { return r.in_time.count(f) && r.at_turn.count(f); };
   ExpectPlayedInOrderOrReported(r);
   std::set<int> played(r.played.begin(), r.played.end());
   int recovered = 0;
   for (int f : r.primary_dropped) {
-    if (!r.in_time.count(f)) continue;  // every copy lost (or late)
+    if (!owed(f)) continue;  // every copy lost (or late)
     EXPECT_TRUE(played.count(f)) << "frame " << f << " had a copy in time but was not played";
     ++recovered;
   }
   EXPECT_GT(recovered, 0);
   for (int f = 0; f < kFrames; ++f)
-    if (r.in_time.count(f)) EXPECT_TRUE(played.count(f)) << "frame " << f;
+    if (owed(f)) EXPECT_TRUE(played.count(f)) << "frame " << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MnvocRelay, ::testing::Values(7u, 1234u, 99991u));

@@ -79,6 +79,13 @@ class E2eSubscribeTest : public BridgeTest {
     E2eSendCallConnected(bridge_, 2048);
     ASSERT_TRUE(bridge_.WaitCallConnected());
   }
+  // The server's offer of `media` handed to the bridge's receive
+  // connection; the bridge's answer.
+  auto AnswerOf(const Json::Value& offer, const std::vector<std::pair<std::string, std::string>>& media) {
+    const mt::TRtcMedialist list = MakeMediaList(media);
+    bridge_.SendSetOffer(mtrtcmp::EmSub, offer["sdp"].asString(), &list);
+    return bridge_.AwaitGetAnswer();
+  }
 };
 
 TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamIdsUntilOneIsTakenAway) {
@@ -97,9 +104,7 @@ TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamI
   const auto media = E2eSubMedia(offer);
   ASSERT_EQ(media.size(), 2u) << E2eLine(offer);
 
-  const mt::TRtcMedialist list = MakeMediaList(media);
-  bridge_.SendSetOffer(mtrtcmp::EmSub, offer["sdp"].asString(), &list);
-  auto answer = bridge_.AwaitGetAnswer();
+  auto answer = AnswerOf(offer, media);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->type, static_cast<uint32_t>(mtrtcmp::EmSub));
   EXPECT_EQ(answer->bodies, 4u);
@@ -144,9 +149,7 @@ TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamI
   const auto left = E2eSubMedia(reoffer);
   ASSERT_EQ(left.size(), 1u) << E2eLine(reoffer);
   EXPECT_EQ(left[0].second, kE2eSubAudio);
-  const mt::TRtcMedialist leftList = MakeMediaList(left);
-  bridge_.SendSetOffer(mtrtcmp::EmSub, reoffer["sdp"].asString(), &leftList);
-  auto reanswer = bridge_.AwaitGetAnswer();
+  auto reanswer = AnswerOf(reoffer, left);
   ASSERT_TRUE(reanswer);
   EXPECT_EQ(E2eSubPairs(reanswer->list), left);
   peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", reanswer->sdp}}));
@@ -189,9 +192,7 @@ TEST_F(E2eSubscribeTest, VideoAddedToARunningSubscriptionStartsAtItsFullSize) {
   peer.CallOk(E2eCommand("pattern", {{"pattern", "quadrants"}}));
   const Json::Value first =
       peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", E2eSubTracks({{"audio", kE2eSubAudio}})}}));
-  const mt::TRtcMedialist firstList = MakeMediaList(E2eSubMedia(first));
-  bridge_.SendSetOffer(mtrtcmp::EmSub, first["sdp"].asString(), &firstList);
-  auto firstAnswer = bridge_.AwaitGetAnswer();
+  auto firstAnswer = AnswerOf(first, E2eSubMedia(first));
   ASSERT_TRUE(firstAnswer);
   peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", firstAnswer->sdp}}));
   ASSERT_TRUE(bridge_.Delegate().WaitAudioTrack(kE2eSubAudio));
@@ -200,9 +201,7 @@ TEST_F(E2eSubscribeTest, VideoAddedToARunningSubscriptionStartsAtItsFullSize) {
       peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", E2eSubTracks({{"video", kE2eSubVideo}})}}));
   const auto media = E2eSubMedia(second);
   ASSERT_EQ(media.size(), 2u) << E2eLine(second);
-  const mt::TRtcMedialist list = MakeMediaList(media);
-  bridge_.SendSetOffer(mtrtcmp::EmSub, second["sdp"].asString(), &list);
-  auto answer = bridge_.AwaitGetAnswer();
+  auto answer = AnswerOf(second, media);
   ASSERT_TRUE(answer);
   ASSERT_TRUE(bridge_.Delegate().WaitVideoTrack(kE2eSubVideo));
   auto track = bridge_.Delegate().VideoTrack(kE2eSubVideo);
