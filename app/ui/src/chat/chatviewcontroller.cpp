@@ -174,8 +174,6 @@ void ChatViewController::loadView() {
   chatTableView = named(new ChatTableView(chatScrollView), "chatTableView");
   chatTableView->setFrameShape(QFrame::NoFrame);
   chatTableView->setSelectionMode(QAbstractItemView::NoSelection);
-  chatTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  chatTableView->setUniformItemSizes(false);
   scrollLayout->addWidget(chatTableView);
   chatSplitView->addWidget(chatScrollView);
 
