@@ -14,6 +14,11 @@
 // A library that cannot be loaded, or a name it lacks, ends the program
 // (abort) after a line on stderr naming it, as the loader would have
 // refused to start it.
+//
+// Limits, none of which the stubbed C libraries meet: the resolver keeps the
+// 16-byte xmm registers, not wider vector arguments (__m256); a first call
+// runs dlopen(), so it must not be made from a signal handler; a library's
+// data symbols have no stubs (a program using one fails to link).
 #pragma once
 
 #include <cstddef>
