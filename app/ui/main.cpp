@@ -12,13 +12,16 @@
 #include "base/stopsignals.h"
 #include "orb/modelhelpers.h"
 #include "shell/appdelegate.h"
+#include "shell/shelllog.h"
 
 int main(int argc, char** argv) {
+  orbui::startTraceBegin();
   // The terminal carries orb's own messages to the user only: the console
   // log goes to the application log.
   orb::SetConsoleLogEcho(false);
   // The platform plugin is Qt's choice (xcb on X) unless QT_QPA_PLATFORM says.
   QApplication app(argc, argv);
+  orbui::startTrace("QApplication");
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs and menus in the window's language.

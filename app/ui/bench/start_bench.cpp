@@ -22,10 +22,15 @@
 // miss or a run that did not map its window.
 //
 // Not part of CI. Run pinned:
-//   taskset -c 4-7 build/bin/orbui_start_bench [--runs N] [--launcher | --orb PATH]
+//   taskset -c 4-7 build/bin/orbui_start_bench [--runs N] [--launcher | --orb PATH] [--split]
 // (--orb: that program in orb's place, given the same arguments; `--orb
 // build/bin/orbui_start_bench_libs` times the bare window linked with orb's
 // shared libraries, the part of orb's start its libraries' load takes).
+// --split: both programs run with the stamp (bench/start_stamp.c,
+// LD_PRELOAD), and the medians of each start's parts are printed as well:
+// spawn to main (the shared libraries loaded and initialised, then the
+// program's own static initialisers: "of which the program's initialisers"
+// is the C library's start to main) and main to the map.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -42,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,11 +264,22 @@ struct Program {
   std::vector<std::string> argv;
   std::string title;
   std::vector<double> ms;
+  // With --split: spawn to main, the C library's start to main, main to
+  // the map.
+  std::vector<double> toMain, initialisers, mainToMap;
 };
+
+// The stamp file of --split ("" without it).
+std::string g_stampFile;
+
+long long Ns(Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
 
 // One start: spawned, timed to its window's map, stopped.
 bool TimeOne(MapWatcher& watcher, Program& program, const std::string& log, bool counted) {
   watcher.Flush();
+  if (!g_stampFile.empty()) ::unlink(g_stampFile.c_str());
   const Clock::time_point start = Clock::now();
   std::optional<Child> child = Spawn(program.argv, log, false);
   if (!child) return false;
@@ -280,11 +297,23 @@ bool TimeOne(MapWatcher& watcher, Program& program, const std::string& log, bool
   }
   const double ms = std::chrono::duration<double, std::milli>(*mapped - start).count();
   if (counted) program.ms.push_back(ms);
+  if (!g_stampFile.empty() && counted) {
+    std::ifstream stamp(g_stampFile);
+    long long pid = 0, libcStart = 0, atMain = 0;
+    if (!(stamp >> pid >> libcStart >> atMain)) {
+      Say(program.what + ": no stamp of its start (" + g_stampFile + ")");
+      return false;
+    }
+    program.toMain.push_back(double(atMain - Ns(start)) / 1e6);
+    program.initialisers.push_back(double(atMain - libcStart) / 1e6);
+    program.mainToMap.push_back(double(Ns(*mapped) - atMain) / 1e6);
+  }
   return true;
 }
 
 int Main(int argc, char** argv) {
   int runs = 10;
+  bool split = false;
   std::string orbProgram = START_BENCH_BUILD_DIR "/bin/orb";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -294,8 +323,10 @@ int Main(int argc, char** argv) {
       orbProgram = std::filesystem::absolute(argv[++i]).string();
     } else if (a == "--launcher") {
       orbProgram = START_BENCH_BUILD_DIR "/bin/orb-launch";
+    } else if (a == "--split") {
+      split = true;
     } else {
-      Say("usage: orbui_start_bench [--runs N] [--launcher | --orb PATH]");
+      Say("usage: orbui_start_bench [--runs N] [--launcher | --orb PATH] [--split]");
       return 2;
     }
   }
@@ -391,8 +422,14 @@ int Main(int argc, char** argv) {
     return 1;
   }
 
-  Program orb{"orb --demo", {orbProgram, "--demo", profile}, kLoginTitle, {}};
-  Program bare{"bare QWidget window", {START_BENCH_BARE}, kBareTitle, {}};
+  if (split) {
+    // From here on every program spawned (the timed ones) carries the stamp.
+    g_stampFile = root + "/stamp";
+    ::setenv("START_BENCH_STAMP_FILE", g_stampFile.c_str(), 1);
+    ::setenv("LD_PRELOAD", START_BENCH_STAMP, 1);
+  }
+  Program orb{"orb --demo", {orbProgram, "--demo", profile}, kLoginTitle, {}, {}, {}, {}};
+  Program bare{"bare QWidget window", {START_BENCH_BARE}, kBareTitle, {}, {}, {}, {}};
   Say("orb: " + orbProgram + ", X server " + display + ", " + std::to_string(runs) + " runs each");
   bool ok = TimeOne(watcher, orb, root + "/orb.log", false) && TimeOne(watcher, bare, root + "/bare.log", false);
   for (int i = 0; ok && i < runs; ++i) {
@@ -410,6 +447,13 @@ int Main(int argc, char** argv) {
   std::printf("  orb --demo, login window : median %7.1f  [%s]\n", orbMedian, Figures(orb.ms).c_str());
   std::printf("  bare QWidget window      : median %7.1f  [%s]\n", bareMedian, Figures(bare.ms).c_str());
   std::printf("  orb / bare               : %.2fx (aim: at most 2x)\n", orbMedian / bareMedian);
+  if (split) {
+    for (const Program* p : {&orb, &bare}) {
+      std::printf("  %-25s: spawn to main %6.1f (of which the program's initialisers %4.1f), main to map %6.1f\n",
+                  p == &orb ? "orb, medians" : "bare window, medians", Median(p->toMain), Median(p->initialisers),
+                  Median(p->mainToMap));
+    }
+  }
   std::fflush(stdout);
   (void)zurtest::bench::CheckRatio("start to the login window's map: the bare window's median over orb's",
                                    bareMedian / orbMedian, 0.5);

@@ -169,6 +169,14 @@ int AppDelegate::run(int argc, char** argv) {
     std::fprintf(stderr, "orb: %s\n", error.c_str());
     return 2;
   }
+  startTrace("demo profile");
+  // The environment is final: what the windows need may load beside the
+  // rest of the launch. Whatever way the run ends, that work ends first.
+  ports_->prepareWindows();
+  struct Prepared {
+    ShellPorts& ports;
+    ~Prepared() { ports.windowsPrepared(); }
+  } prepared{*ports_};
 
   const std::optional<std::string> link = LinkArgument(args);
   if (options_.instancePath != QStringLiteral("-")) {
@@ -203,6 +211,7 @@ int AppDelegate::run(int argc, char** argv) {
             [this] { (void)applicationShouldHandleReopen(); });
   }
 
+  startTrace("single instance");
   connect(this, &AppDelegate::exitRequested, qApp, [](int code) { QCoreApplication::exit(code); },
           Qt::QueuedConnection);
   applicationDidFinishLaunching();
@@ -259,6 +268,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // portraits, the sounds, the crash mail).
   OrbComposition::shared().installProcess(appDelegateModel_);
   appDelegateModel_->initAppDelegateModel();
+  startTrace("application model");
   demo::applyServerSettings();
 
   // 3., 4.
@@ -284,6 +294,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     (void)watchScreenSaverForMeetings(this);
   }
 
+  startTrace("launch done");
   // 6. The start, once the windows are made; launch does not wait for it.
   // It is under way from here: a stop meanwhile follows it.
   starting_ = true;

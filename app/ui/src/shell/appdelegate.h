@@ -60,6 +60,14 @@ class WatchedServiceHost;
 class ShellPorts {
  public:
   virtual ~ShellPorts() = default;
+  // Work for the windows that may go on beside the launch, once the
+  // launch's environment is set (the demo profile's folders, which the
+  // font configuration reads): the real ports load the font database on a
+  // thread of their own, which the login window's first text then waits
+  // for instead of loading it itself. windowsPrepared() waits for that work
+  // (before the stack starts, and at the end of the run).
+  virtual void prepareWindows() {}
+  virtual void windowsPrepared() {}
   // initWindow: the login window centred and shown; the other windows of
   // this build follow (made when first asked for, else in their order once
   // the login window is on screen).

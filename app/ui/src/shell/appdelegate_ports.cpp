@@ -1,6 +1,7 @@
 // The delegate's ports over the real screens: the windows of this build and
 // the pages it calls.
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
@@ -107,7 +109,10 @@ class LaterWindows : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     // After this paint the login window's picture goes to the screen; the
     // windows come on the next pass.
-    if (watched == login_ && event->type() == QEvent::Paint) scheduleBegin();
+    if (watched == login_ && event->type() == QEvent::Paint) {
+      startTrace("login window painted");
+      scheduleBegin();
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -162,22 +167,45 @@ class LaterWindows : public QObject {
 
 class RealShellPorts : public ShellPorts {
  public:
+  ~RealShellPorts() override { windowsPrepared(); }
+
+  void prepareWindows() override {
+    // The font database (the font configuration read and its fonts
+    // listed: a few milliseconds) loads here while the launch goes on;
+    // Qt's font database is thread-safe, and the login window's first text
+    // waits for it under its lock.
+    if (fonts_.joinable() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+    fonts_ = std::thread([] {
+      (void)QFontDatabase::families();
+      startTrace("font database loaded (its thread)");
+    });
+  }
+  void windowsPrepared() override {
+    if (fonts_.joinable()) fonts_.join();
+  }
   void initWindow() override {
     // The meeting models' video views are the window's tiles (before any
     // meeting model is made).
     QtVideoViewFactory::installApplicationFactory();
     // The login window first; later screens add theirs.
     LoginWindowController* login = Window<LoginWindowController>();
+    startTrace("login window made");
     CentreOnScreen(login);
     login->showWindow();
+    startTrace("login window shown");
     laterWindows_ = std::make_unique<LaterWindows>(login);
   }
   void whenWindowsMade(std::function<void()> then) override {
-    if (laterWindows_ == nullptr) {
+    // Nothing of the launch's threads runs on once the stack starts.
+    auto prepared = [this, then = std::move(then)] {
+      windowsPrepared();
       then();
+    };
+    if (laterWindows_ == nullptr) {
+      prepared();
       return;
     }
-    laterWindows_->whenMade(std::move(then));
+    laterWindows_->whenMade(std::move(prepared));
   }
   std::vector<QWidget*> menuWindows() override {
     // The windows made so far: the main window takes its menu once made.
@@ -270,6 +298,7 @@ class RealShellPorts : public ShellPorts {
   static LoginViewController* Login() { return OrbViewController::shareInstance<LoginViewController>(); }
 
   std::unique_ptr<LaterWindows> laterWindows_;
+  std::thread fonts_;
 };
 
 }  // namespace appdelegate_ports_impl
