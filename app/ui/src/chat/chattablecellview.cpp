@@ -431,9 +431,10 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     baseHeights_.insert(baseHeights_.end(), end, -1.0);
     endInsertRows();
     if (before > 0) {
-      // The old last row loses its extra space.
+      // The old last row loses its extra space (below its content, which
+      // stays as it is).
       const QModelIndex oldLast = index(static_cast<int>(before) - 1);
-      emit dataChanged(oldLast, oldLast);
+      emit dataChanged(oldLast, oldLast, {Qt::SizeHintRole});
     }
   }
   for (const auto& [first, last] : changed) emit dataChanged(index(first), index(last));
@@ -945,17 +946,23 @@ void ChatTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     bool moved = false;
+    const int firstBefore = first <= last ? heights_[static_cast<size_t>(first)] : 0;
     for (int row = first; row <= last; ++row) {
       const int height = heightOfRow(option, row);
       moved = moved || height != heights_[static_cast<size_t>(row)];
       heights_[static_cast<size_t>(row)] = height;
     }
+    // Only the rows' sizes changed: their content is painted from their
+    // tops as before, what lies below the first one's shorter height is new.
+    const bool sizeOnly = roles.size() == 1 && roles.front() == Qt::SizeHintRole;
     if (moved) {
       retop(static_cast<size_t>(first));
       updateGeometries();
-      const int from = tops_[static_cast<size_t>(first)] - verticalOffset();
+      int from = tops_[static_cast<size_t>(first)] - verticalOffset();
+      if (sizeOnly) from += std::min(firstBefore, heights_[static_cast<size_t>(first)]);
       viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
     }
+    if (sizeOnly) return;
   }
   // The changed rows repainted (QListView's adds nothing for a list).
   QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
