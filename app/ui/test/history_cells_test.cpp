@@ -2,6 +2,7 @@
 // row kind shows.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -303,6 +304,32 @@ TEST(HistoryCellsTest, KeptLinesPaintAsDrawText) {
           EXPECT_TRUE(actual == expected);
           // Painted again from the same layout: the same pixels.
           EXPECT_TRUE(again == expected);
+          // Elided to the rectangle's width, as the rows' names and messages
+          // are: the pixels of drawText with elidedText's text, from the
+          // line kept for the text (a second paint) too.
+          const orbui::HistoryTableCellView cell;
+          for (const int elide : {rect.width(), 0, 1000}) {
+            QImage elidedExpected(240, 48, QImage::Format_ARGB32_Premultiplied);
+            elidedExpected.fill(Qt::white);
+            QImage elided = elidedExpected;
+            QImage elidedAgain = elidedExpected;
+            {
+              QPainter painter(&elidedExpected);
+              painter.setRenderHint(QPainter::Antialiasing, true);
+              painter.setFont(font);
+              painter.setPen(QColor(51, 51, 51));
+              painter.drawText(rect, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, elide));
+            }
+            for (QImage* image : {&elided, &elidedAgain}) {
+              QPainter painter(image);
+              painter.setRenderHint(QPainter::Antialiasing, true);
+              painter.setFont(font);
+              painter.setPen(QColor(51, 51, 51));
+              cell.drawLine(&painter, 'm', text, font, elide, rect, flags);
+            }
+            EXPECT_TRUE(elided == elidedExpected) << "elided at " << elide;
+            EXPECT_TRUE(elidedAgain == elidedExpected) << "elided at " << elide;
+          }
         }
       }
     }

@@ -193,7 +193,17 @@ void HistoryTableCellView::LaidOutLine::layOut(const QString& text, const QFont&
   option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
   layout_.setTextOption(option);
   layout_.setCacheEnabled(true);
-  const qreal leading = QFontMetricsF(font).leading();
+  // The leading of the last font asked (a line's font is one of a few;
+  // painting, on the main thread only).
+  static QFont leadingFont;
+  static qreal fontLeading = 0;
+  static bool leadingKnown = false;
+  if (!leadingKnown || leadingFont != font) {
+    leadingFont = font;
+    fontLeading = QFontMetricsF(font).leading();
+    leadingKnown = true;
+  }
+  const qreal leading = fontLeading;
   qreal height = -leading;
   qreal width = 0;
   layout_.beginLayout();
@@ -288,8 +298,13 @@ void HistoryTableCellView::drawLine(QPainter* painter, char role, const QString&
     kept.font = font;
     kept.metrics = metricsFont;
     kept.elideWidth = elideWidth;
-    kept.line.layOut(elideWidth < 0 ? text : QFontMetrics(metricsFont).elidedText(text, Qt::ElideRight, elideWidth),
-                     font);
+    if (elideWidth < 0) {
+      kept.line.layOut(text, font);
+    } else if (font == metricsFont && (kept.line.layOut(text, font), kept.line.width() <= elideWidth)) {
+      // It fits: elidedText would answer the text itself.
+    } else {
+      kept.line.layOut(QFontMetrics(metricsFont).elidedText(text, Qt::ElideRight, elideWidth), font);
+    }
     kept.laidOut = true;
   }
   kept.line.draw(painter, QRectF(rect), flags);
