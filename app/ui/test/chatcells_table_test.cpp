@@ -780,14 +780,23 @@ TEST_F(ChatcellsTableTest, AMessageAtTheEndRepaintsTheNewRowOnly) {
     const int oldLast = model.count() - 1;
     const double oldBase = std::ceil(model.heightOfRow(oldLast)) - 32;
     ViewportPaints paints(view.viewport());
+    // The rows' new extents reach the scroll bar once (the old last row's
+    // new height with the new row's).
+    int ranges = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, [&ranges] { ++ranges; });
     orb::ChatRowsDelta delta;
     delta.revision = ++revision;
     delta.appended.push_back(Record("Chat", i % 3 == 0 ? "Send" : "Receive", 40 + i * 3, 17 + (i % 3) * 20,
                                     i % 5 == 4, 2, ("m" + std::to_string(i)).c_str()));
     delta.count = static_cast<size_t>(model.count()) + 1;
     ASSERT_TRUE(model.takeRows(delta, 1));
+    QObject::disconnect(watch);
+    EXPECT_EQ(ranges, 1);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), std::max(0, view.contentHeight() - view.viewport()->height()));
     view.scrollToBottom();
     drain();
+    if (i % 5 == 0) ExpectRowsLaidOut(model, view, "a message at the end");
     // The old last row's content, where it is now, was not painted again.
     const QRect old = view.visualRect(model.index(oldLast));
     ASSERT_TRUE(old.isValid());

@@ -920,7 +920,24 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
     heights.reserve(added);
     for (int row = start; row <= end; ++row) heights.push_back(heightOfRow(option, row));
     heights_.insert(heights_.begin() + start, heights.begin(), heights.end());
-    retop(static_cast<size_t>(start));
+    // The row above the new ones may change its height with them (the last
+    // row's extra space goes to the new last row): measured now, the bars
+    // are set once. Its content is the model's to tell (dataChanged); what
+    // lies below the shorter of its heights is repainted here.
+    size_t first = static_cast<size_t>(start);
+    int below = -1;
+    if (start > 0) {
+      const size_t above = static_cast<size_t>(start) - 1;
+      const int before = heights_[above];
+      const int now = heightOfRow(option, start - 1);
+      if (now != before) {
+        heights_[above] = now;
+        first = above;
+        below = std::min(before, now);
+      }
+    }
+    retop(first);
+    repaintFrom_ = tops_[first] + std::max(0, below);
   } else if (parent == rootIndex()) {
     stale_ = true;
   }
@@ -929,7 +946,7 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
   if (parent != rootIndex()) return;
   updateGeometries();
   // The new rows and those below them.
-  const int from = stale_ ? 0 : tops_[static_cast<size_t>(std::max(0, start))] - verticalOffset();
+  const int from = stale_ ? 0 : repaintFrom_ - verticalOffset();
   viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
 }
 
