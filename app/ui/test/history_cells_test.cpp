@@ -19,6 +19,7 @@
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "orb/chat/chatrecords.h"
+#include "orb/timeutil.h"
 
 namespace historycellstest {
 
@@ -364,6 +365,31 @@ TEST(HistoryCellsTest, RowsPaintTheSameFromTheirKeptLines) {
       EXPECT_TRUE(fromKept == paintRow(fresh, width)) << width;
     }
   }
+}
+
+}  // namespace historycellstest
+
+namespace historycellstest {
+
+// The rows' time texts are the model's text of their times (today's hour,
+// yesterday, a weekday, a date), the same when asked again.
+TEST(HistoryCellsTest, RowTimesAreTheModelsTexts) {
+  const double now = orb::TimeUtil::systemNow();
+  for (const double ago : {0.0, 3600.0, 86400.0, 3 * 86400.0, 40 * 86400.0, 400 * 86400.0}) {
+    const std::string stored = orb::TimeUtil::getCurrentLocalTime(now - ago);
+    SCOPED_TRACE(stored);
+    orb::HistoryDetailData row = CellRow("P2PChat", 0);
+    row.historyData->strTime = stored;
+    const QString expected = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(stored));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(orbui::HistoryTableCellView::contentOf(row).time, expected);
+    EXPECT_EQ(orbui::HistoryTableCellView::contentOf(row).time, expected);
+  }
+  orb::HistoryDetailData none = CellRow("P2PChat", 0);
+  none.historyData->strTime = "not a time";
+  EXPECT_EQ(orbui::HistoryTableCellView::contentOf(none).time, QString());
+  none.historyData->strTime.reset();
+  EXPECT_EQ(orbui::HistoryTableCellView::contentOf(none).time, QString());
 }
 
 }  // namespace historycellstest

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
@@ -22,6 +25,27 @@ namespace orbui {
 namespace historycell_local {
 
 QString histText(const orb::OptText& text) { return text ? QString::fromStdString(*text) : QString(); }
+
+// The row's time text of a stored time: sendMessageTimeString's answer,
+// kept for the minute it was worked out in (the text follows the day of
+// now, and days turn on a minute); each snapshot of the list asks for every
+// row's again.
+QString rowTimeText(const std::string& stored) {
+  const orb::TimeUtil::Seconds now = orb::TimeUtil::systemNow();
+  const auto minute = static_cast<int64_t>(std::floor(now / 60));
+  thread_local int64_t keptMinute = 0;
+  thread_local std::unordered_map<std::string, QString> kept;
+  constexpr size_t kKeptTimes = 1024;
+  if (minute != keptMinute || kept.size() > kKeptTimes) {
+    kept.clear();
+    keptMinute = minute;
+  }
+  auto it = kept.find(stored);
+  if (it != kept.end()) return it->second;
+  QString text = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(stored, now));
+  kept.emplace(stored, text);
+  return text;
+}
 
 bool sameContent(const HistoryTableCellView::Content& a, const HistoryTableCellView::Content& b) {
   return a.name == b.name && a.message == b.message && a.time == b.time &&
@@ -105,7 +129,7 @@ HistoryTableCellView::Content HistoryTableCellView::contentOf(const orb::History
     }
   }
   c.name = histText(data.strName);
-  c.time = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(data.strTime.value_or("")));
+  c.time = rowTimeText(data.strTime.value_or(""));
   const int64_t unread = data.nUnread.value_or(0);
   c.unreadHidden = data.isNoDisturb || unread <= 0;
   if (!c.unreadHidden) {
