@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -730,6 +733,83 @@ TEST_F(ChatcellsTableTest, ViewerShowsOnlyPictures) {
   EXPECT_TRUE(viewer.isVisible());
   EXPECT_EQ(viewer.picture().size(), QSize(30, 20));
   viewer.hide();
+}
+
+}  // namespace chatcells_tabletest
+
+namespace chatcells_tabletest {
+
+// The paints of a widget and the region they covered.
+class ViewportPaints : public QObject {
+ public:
+  explicit ViewportPaints(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+  ~ViewportPaints() override { watched_->removeEventFilter(this); }
+  QRegion region;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+};
+
+// A message at the end repaints the new row and what lies below the old
+// last row's content (its extra space goes), not the old last row again;
+// what is on screen is what a full paint of the table shows.
+TEST_F(ChatcellsTableTest, AMessageAtTheEndRepaintsTheNewRowOnly) {
+  orbui::ChatTableModel model;
+  orbui::ChatTableView view;
+  orbui::ChatBubbleDelegate delegate(&model);
+  view.setModel(&model);
+  view.setItemDelegate(&delegate);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.resize(640, 300);
+  view.show();
+  std::vector<orb::ChatData> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back(Record("Chat", i % 2 == 0 ? "Send" : "Receive", 60, 17, i == 0));
+  model.setChats(rows, 1);
+  view.scrollToBottom();
+  drain();
+  uint64_t revision = model.revision();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    const int oldLast = model.count() - 1;
+    const double oldBase = std::ceil(model.heightOfRow(oldLast)) - 32;
+    ViewportPaints paints(view.viewport());
+    // The rows' new extents reach the scroll bar once (the old last row's
+    // new height with the new row's).
+    int ranges = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, [&ranges] { ++ranges; });
+    orb::ChatRowsDelta delta;
+    delta.revision = ++revision;
+    delta.appended.push_back(Record("Chat", i % 3 == 0 ? "Send" : "Receive", 40 + i * 3, 17 + (i % 3) * 20,
+                                    i % 5 == 4, 2, ("m" + std::to_string(i)).c_str()));
+    delta.count = static_cast<size_t>(model.count()) + 1;
+    ASSERT_TRUE(model.takeRows(delta, 1));
+    QObject::disconnect(watch);
+    EXPECT_EQ(ranges, 1);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), std::max(0, view.contentHeight() - view.viewport()->height()));
+    view.scrollToBottom();
+    drain();
+    if (i % 5 == 0) ExpectRowsLaidOut(model, view, "a message at the end");
+    // The old last row's content, where it is now, was not painted again.
+    const QRect old = view.visualRect(model.index(oldLast));
+    ASSERT_TRUE(old.isValid());
+    const QRect content(old.left(), std::max(0, old.top()), old.width(),
+                        old.top() + static_cast<int>(oldBase) - std::max(0, old.top()));
+    if (!content.isEmpty()) EXPECT_FALSE(paints.region.intersects(content));
+    EXPECT_TRUE(paints.region.contains(view.visualRect(model.index(model.count() - 1))));
+    // The screen shows what a full paint shows.
+    const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), fresh.size());
+    EXPECT_TRUE(screen == fresh);
+  }
 }
 
 }  // namespace chatcells_tabletest

@@ -3,7 +3,10 @@
 // opening an empty conversation after a full one; and the key-down monitor
 // hands the send key to the input from anywhere in the application.
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QListView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <time.h>
 
@@ -252,6 +255,71 @@ TEST_F(ChatViewCallbacksTest, TheKeyDownMonitorSendsWithCtrlEnterFromAnywhere) {
   EXPECT_FALSE(page->isCommandEnter);
   EXPECT_EQ(page->cmdEventMonitor, nullptr);
   EXPECT_FALSE(page->sendChooseButton->isChecked());
+}
+
+}  // namespace chatview_callbacks_test
+
+namespace chatview_callbacks_test {
+
+// The paint events of the chat page's views, by view.
+class PagePaints : public QObject {
+ public:
+  explicit PagePaints(QWidget* page) {
+    watched_ = page->findChildren<QWidget*>();
+    watched_.push_back(page);
+    for (QWidget* w : watched_) w->installEventFilter(this);
+  }
+  ~PagePaints() override {
+    for (QWidget* w : watched_) w->removeEventFilter(this);
+  }
+  std::vector<QObject*> painted;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted.push_back(object);
+    return false;
+  }
+
+ private:
+  QList<QWidget*> watched_;
+};
+
+// A received message moves the scroll bar's knob: the bar repaints itself
+// alone, not the views beneath it, and the page on screen is the page as a
+// full paint shows it (the bar's background is the page's).
+TEST_F(ChatViewCallbacksTest, TheScrollBarRepaintsAloneAndLooksAsThePage) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 30; ++i) receive("line " + std::to_string(i));
+  drain();
+  QScrollBar* bar = page->chatTableView->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_TRUE(bar->isVisible());
+  // The bar's background is the page's, which shows beside the rows.
+  EXPECT_EQ(bar->palette().color(bar->backgroundRole()),
+            page->chatBackgroundView->palette().color(page->chatBackgroundView->backgroundRole()));
+  EXPECT_TRUE(page->chatBackgroundView->autoFillBackground());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const int before = bar->maximum();
+    PagePaints paints(page);
+    receive("more " + std::to_string(i));
+    drain();
+    ASSERT_GT(bar->maximum(), before);
+    EXPECT_NE(std::find(paints.painted.begin(), paints.painted.end(), bar), paints.painted.end());
+    for (QObject* painted : paints.painted) {
+      auto* widget = qobject_cast<QWidget*>(painted);
+      ASSERT_NE(widget, nullptr);
+      // The bar, and the rows' viewport, which the new row changes: no view
+      // that holds them both.
+      EXPECT_TRUE(widget == bar || widget == page->chatTableView->viewport() ||
+                  page->chatTableView->viewport()->isAncestorOf(widget))
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    const QImage screen = page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), fresh.size());
+    EXPECT_TRUE(screen == fresh);
+  }
 }
 
 }  // namespace chatview_callbacks_test

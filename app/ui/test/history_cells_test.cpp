@@ -2,11 +2,13 @@
 // row kind shows.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QString>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "chat/chatmessagealertviewcontroller.h"
 #include "chat/historytablecellview.h"
 #include "orb/chat/chatrecords.h"
+#include "orb/timeutil.h"
 
 namespace historycellstest {
 
@@ -256,6 +259,137 @@ TEST(HistoryCellsTest, AChangedPortraitIsDrawnAsItIsNow) {
   EXPECT_EQ(QColor(blank.pixel(rect.center())), QColor(240, 240, 235));
   const QImage nowhere = RowWithPortrait(picture, QRect(10, 8, 0, 0), 1.0, true, false, QRect());
   EXPECT_EQ(QColor(nowhere.pixel(10, 8)), QColor(240, 240, 235));
+}
+
+}  // namespace historycellstest
+
+namespace historycellstest {
+
+// A kept line paints the pixels QPainter::drawText paints for the same text,
+// rectangle and flags: texts that fit and that do not (the clip), on either
+// side, centred, with spaces at their ends, in the rows' two sizes.
+TEST(HistoryCellsTest, KeptLinesPaintAsDrawText) {
+  const QString texts[] = {QStringLiteral("2020-3-4"), QStringLiteral("名字 and a name"), QStringLiteral("你好，明天见"),
+                           QStringLiteral("  spaced  "), QStringLiteral("99+"), QString(),
+                           QStringLiteral("a rather long last message that is wider than its place")};
+  const QRect rects[] = {QRect(10, 9, 120, 18), QRect(3, 8, 40, 20), QRect(7, 30, 200, 12), QRect(0, 0, 18, 18)};
+  const int flagSets[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, int(Qt::AlignCenter)};
+  for (const int pixels : {12, 14}) {
+    QFont font;
+    font.setPixelSize(pixels);
+    for (const QString& text : texts) {
+      for (const QRect& rect : rects) {
+        for (const int flags : flagSets) {
+          SCOPED_TRACE(text.toStdString() + " " + std::to_string(pixels) + "px, flags " + std::to_string(flags) +
+                       ", width " + std::to_string(rect.width()));
+          QImage expected(240, 48, QImage::Format_ARGB32_Premultiplied);
+          expected.fill(Qt::white);
+          QImage actual = expected;
+          QImage again = expected;
+          {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setFont(font);
+            painter.setPen(QColor(51, 51, 51));
+            painter.drawText(rect, flags, text);
+          }
+          orbui::HistoryTableCellView::LaidOutLine line;
+          for (QImage* image : {&actual, &again}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setFont(font);
+            painter.setPen(QColor(51, 51, 51));
+            if (image == &actual) line.layOut(text, painter.font());
+            line.draw(&painter, QRectF(rect), flags);
+          }
+          EXPECT_TRUE(actual == expected);
+          // Painted again from the same layout: the same pixels.
+          EXPECT_TRUE(again == expected);
+          // Elided to the rectangle's width, as the rows' names and messages
+          // are: the pixels of drawText with elidedText's text, from the
+          // line kept for the text (a second paint) too.
+          const orbui::HistoryTableCellView cell;
+          for (const int elide : {rect.width(), 0, 1000}) {
+            QImage elidedExpected(240, 48, QImage::Format_ARGB32_Premultiplied);
+            elidedExpected.fill(Qt::white);
+            QImage elided = elidedExpected;
+            QImage elidedAgain = elidedExpected;
+            {
+              QPainter painter(&elidedExpected);
+              painter.setRenderHint(QPainter::Antialiasing, true);
+              painter.setFont(font);
+              painter.setPen(QColor(51, 51, 51));
+              painter.drawText(rect, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, elide));
+            }
+            for (QImage* image : {&elided, &elidedAgain}) {
+              QPainter painter(image);
+              painter.setRenderHint(QPainter::Antialiasing, true);
+              painter.setFont(font);
+              painter.setPen(QColor(51, 51, 51));
+              cell.drawLine(&painter, 'm', text, font, elide, rect, flags);
+            }
+            EXPECT_TRUE(elided == elidedExpected) << "elided at " << elide;
+            EXPECT_TRUE(elidedAgain == elidedExpected) << "elided at " << elide;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The row painted from its kept lines is the row painted afresh: after its
+// texts changed, after its width changed, and with texts drawText lays out
+// itself (a line break).
+TEST(HistoryCellsTest, RowsPaintTheSameFromTheirKeptLines) {
+  orbui::HistoryListModel model;
+  orb::HistoryDetailData row = CellRow("P2PChat", 3);
+  model.setRows({row});
+  auto paintRow = [&](const orbui::HistoryTableCellView& cell, int width) {
+    QImage image(width, orbui::HistoryTableCellView::kRowHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    cell.paint(&painter, option, model.index(0));
+    return image;
+  };
+  orbui::HistoryTableCellView kept;
+  for (const char* message : {"last", "a longer last message, too wide for the row to show it all", "last",
+                              "two\nlines", "你好"}) {
+    SCOPED_TRACE(message);
+    row.historyData->strMsg = message;
+    model.setRows({row});
+    for (const int width : {280, 180, 280}) {
+      const QImage fromKept = paintRow(kept, width);
+      orbui::HistoryTableCellView fresh;
+      EXPECT_TRUE(fromKept == paintRow(fresh, width)) << width;
+    }
+  }
+}
+
+}  // namespace historycellstest
+
+namespace historycellstest {
+
+// The rows' time texts are the model's text of their times (today's hour,
+// yesterday, a weekday, a date), the same when asked again.
+TEST(HistoryCellsTest, RowTimesAreTheModelsTexts) {
+  const double now = orb::TimeUtil::systemNow();
+  for (const double ago : {0.0, 3600.0, 86400.0, 3 * 86400.0, 40 * 86400.0, 400 * 86400.0}) {
+    const std::string stored = orb::TimeUtil::getCurrentLocalTime(now - ago);
+    SCOPED_TRACE(stored);
+    orb::HistoryDetailData row = CellRow("P2PChat", 0);
+    row.historyData->strTime = stored;
+    const QString expected = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(stored));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(orbui::HistoryTableCellView::contentOf(row).time, expected);
+    EXPECT_EQ(orbui::HistoryTableCellView::contentOf(row).time, expected);
+  }
+  orb::HistoryDetailData none = CellRow("P2PChat", 0);
+  none.historyData->strTime = "not a time";
+  EXPECT_EQ(orbui::HistoryTableCellView::contentOf(none).time, QString());
+  none.historyData->strTime.reset();
+  EXPECT_EQ(orbui::HistoryTableCellView::contentOf(none).time, QString());
 }
 
 }  // namespace historycellstest

@@ -12,6 +12,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QPushButton>
 #include <QTest>
 
@@ -510,6 +513,70 @@ TEST_F(HistoryListTest, AClickOnAnAlertOverTheListIsTheAlerts) {
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(list->leftSelectTableRow(), 0);
   EXPECT_EQ(UnreadOf("a@orb"), 1);
+}
+
+}  // namespace historylisttest
+
+namespace historylisttest {
+
+// The paints of a widget and the region they covered.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+  ~PaintWatch() override {
+    if (watched_) watched_->removeEventFilter(this);
+  }
+  int paints = 0;
+  QRegion region;
+  void Reset() {
+    paints = 0;
+    region = QRegion();
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == QEvent::Paint) {
+      ++paints;
+      region += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> watched_;
+};
+
+// A message to a conversation repaints, in one pass, the rows that look
+// different: its row alone while it stays in its place, every row it passes
+// when it moves to the top.
+TEST_F(HistoryListTest, ANewMessageRepaintsTheRowsThatChange) {
+  Save("a@orb", "P2PChat", 0, "one");
+  Save("b@orb", "P2PChat", 0, "two");
+  Save("c@orb", "P2PChat", 0, "three");
+  ASSERT_EQ(PeerAt(0), "c@orb");
+  ASSERT_EQ(PeerAt(2), "a@orb");
+  QListView* table = list->historyTableView;
+  auto rowRect = [&](int row) { return table->visualRect(table->model()->index(row, 0)); };
+  PaintWatch watch(table->viewport());
+
+  Save("c@orb", "P2PChat", 0, "four");
+  EXPECT_EQ(watch.paints, 1);
+  EXPECT_EQ(watch.region, QRegion(rowRect(0)));
+  EXPECT_TRUE(table->model()->index(0, 0).data().toString().contains(QStringLiteral("four")));
+
+  watch.Reset();
+  Save("a@orb", "P2PChat", 0, "five");
+  ASSERT_EQ(PeerAt(0), "a@orb");
+  EXPECT_EQ(watch.paints, 1);
+  for (int row = 0; row < 3; ++row) EXPECT_TRUE(watch.region.contains(rowRect(row))) << row;
+  EXPECT_TRUE(table->model()->index(0, 0).data().toString().contains(QStringLiteral("five")));
+  EXPECT_TRUE(table->model()->index(1, 0).data().toString().contains(QStringLiteral("four")));
+  EXPECT_TRUE(table->model()->index(2, 0).data().toString().contains(QStringLiteral("two")));
+
+  // The same message again changes nothing on screen.
+  watch.Reset();
+  Save("a@orb", "P2PChat", 0, "five");
+  EXPECT_EQ(watch.paints, 0);
 }
 
 }  // namespace historylisttest

@@ -431,9 +431,10 @@ bool ChatTableModel::takeRows(orb::ChatRowsDelta delta, int32_t chatType) {
     baseHeights_.insert(baseHeights_.end(), end, -1.0);
     endInsertRows();
     if (before > 0) {
-      // The old last row loses its extra space.
+      // The old last row loses its extra space (below its content, which
+      // stays as it is).
       const QModelIndex oldLast = index(static_cast<int>(before) - 1);
-      emit dataChanged(oldLast, oldLast);
+      emit dataChanged(oldLast, oldLast, {Qt::SizeHintRole});
     }
   }
   for (const auto& [first, last] : changed) emit dataChanged(index(first), index(last));
@@ -919,7 +920,24 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
     heights.reserve(added);
     for (int row = start; row <= end; ++row) heights.push_back(heightOfRow(option, row));
     heights_.insert(heights_.begin() + start, heights.begin(), heights.end());
-    retop(static_cast<size_t>(start));
+    // The row above the new ones may change its height with them (the last
+    // row's extra space goes to the new last row): measured now, the bars
+    // are set once. Its content is the model's to tell (dataChanged); what
+    // lies below the shorter of its heights is repainted here.
+    size_t first = static_cast<size_t>(start);
+    int below = -1;
+    if (start > 0) {
+      const size_t above = static_cast<size_t>(start) - 1;
+      const int before = heights_[above];
+      const int now = heightOfRow(option, start - 1);
+      if (now != before) {
+        heights_[above] = now;
+        first = above;
+        below = std::min(before, now);
+      }
+    }
+    retop(first);
+    repaintFrom_ = tops_[first] + std::max(0, below);
   } else if (parent == rootIndex()) {
     stale_ = true;
   }
@@ -928,7 +946,7 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
   if (parent != rootIndex()) return;
   updateGeometries();
   // The new rows and those below them.
-  const int from = stale_ ? 0 : tops_[static_cast<size_t>(std::max(0, start))] - verticalOffset();
+  const int from = stale_ ? 0 : repaintFrom_ - verticalOffset();
   viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
 }
 
@@ -945,17 +963,23 @@ void ChatTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     bool moved = false;
+    const int firstBefore = first <= last ? heights_[static_cast<size_t>(first)] : 0;
     for (int row = first; row <= last; ++row) {
       const int height = heightOfRow(option, row);
       moved = moved || height != heights_[static_cast<size_t>(row)];
       heights_[static_cast<size_t>(row)] = height;
     }
+    // Only the rows' sizes changed: their content is painted from their
+    // tops as before, what lies below the first one's shorter height is new.
+    const bool sizeOnly = roles.size() == 1 && roles.front() == Qt::SizeHintRole;
     if (moved) {
       retop(static_cast<size_t>(first));
       updateGeometries();
-      const int from = tops_[static_cast<size_t>(first)] - verticalOffset();
+      int from = tops_[static_cast<size_t>(first)] - verticalOffset();
+      if (sizeOnly) from += std::min(firstBefore, heights_[static_cast<size_t>(first)]);
       viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
     }
+    if (sizeOnly) return;
   }
   // The changed rows repainted (QListView's adds nothing for a list).
   QAbstractItemView::dataChanged(topLeft, bottomRight, roles);

@@ -329,6 +329,8 @@ class ChatTableView : public QListView {
   // last one the content's height).
   mutable std::vector<int> tops_{0};
   mutable bool stale_ = true;
+  // Where the last insert's repaint starts, in the content.
+  int repaintFrom_ = 0;
   std::vector<QMetaObject::Connection> modelWatch_;
 };
 

@@ -161,7 +161,15 @@ void ChatViewController::setupChatTableView() {
     chatTableView->setResizeMode(QListView::Adjust);
     chatTableView->setWordWrap(false);
     chatTableView->setFocusPolicy(Qt::NoFocus);
-    chatTableView->setVerticalScrollBar(new CustomScroller(Qt::Vertical, chatTableView));
+    auto* scroller = new CustomScroller(Qt::Vertical, chatTableView);
+    // Beside the rows, over the page's own background (the colour its
+    // palette takes from the chat background view): filled with it, the bar
+    // is opaque, and a repaint of the bar (its knob moves with each new
+    // message) paints the bar alone rather than every view beneath it.
+    scroller->setAttribute(Qt::WA_TranslucentBackground, false);
+    scroller->setAttribute(Qt::WA_NoSystemBackground, false);
+    scroller->setAutoFillBackground(true);
+    chatTableView->setVerticalScrollBar(scroller);
     chatTableView->viewport()->installEventFilter(new ChatTableEventFilter(this));
     QPointer<ChatViewController> self(this);
     QObject::connect(chatTableView, &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {

@@ -6,8 +6,14 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QTextLine>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "chat/chatimages.h"
 #include "chat/chatlistcommon.h"
@@ -19,6 +25,33 @@ namespace orbui {
 namespace historycell_local {
 
 QString histText(const orb::OptText& text) { return text ? QString::fromStdString(*text) : QString(); }
+
+// The row's time text of a stored time: sendMessageTimeString's answer,
+// kept for the minute it was worked out in (the text follows the day of
+// now, and days turn on a minute); each snapshot of the list asks for every
+// row's again.
+QString rowTimeText(const std::string& stored) {
+  const orb::TimeUtil::Seconds now = orb::TimeUtil::systemNow();
+  const auto minute = static_cast<int64_t>(std::floor(now / 60));
+  thread_local int64_t keptMinute = 0;
+  thread_local std::unordered_map<std::string, QString> kept;
+  constexpr size_t kKeptTimes = 1024;
+  if (minute != keptMinute || kept.size() > kKeptTimes) {
+    kept.clear();
+    keptMinute = minute;
+  }
+  auto it = kept.find(stored);
+  if (it != kept.end()) return it->second;
+  QString text = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(stored, now));
+  kept.emplace(stored, text);
+  return text;
+}
+
+bool sameContent(const HistoryTableCellView::Content& a, const HistoryTableCellView::Content& b) {
+  return a.name == b.name && a.message == b.message && a.time == b.time &&
+         a.portraitImageName == b.portraitImageName && a.portraitData == b.portraitData &&
+         a.unreadHidden == b.unreadHidden && a.unreadImageName == b.unreadImageName && a.unreadText == b.unreadText;
+}
 
 // The fixed second line and the picture of the row kinds that have one.
 struct HistoryKindLook {
@@ -96,7 +129,7 @@ HistoryTableCellView::Content HistoryTableCellView::contentOf(const orb::History
     }
   }
   c.name = histText(data.strName);
-  c.time = QString::fromStdString(orb::TimeUtil::sendMessageTimeString(data.strTime.value_or("")));
+  c.time = rowTimeText(data.strTime.value_or(""));
   const int64_t unread = data.nUnread.value_or(0);
   c.unreadHidden = data.isNoDisturb || unread <= 0;
   if (!c.unreadHidden) {
@@ -136,22 +169,22 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
   QFont smallFont = option.font;
   smallFont.setPixelSize(12);
   const int right = r.right() - kHistoryRightMargin;
-  const QFontMetrics smallMetrics(smallFont);
-  const int timeWidth = smallMetrics.horizontalAdvance(c.time);
+  const int timeWidth = advanceOf('t', c.time, smallFont);
   painter->setFont(smallFont);
   painter->setPen(chatcolors::offlineGrey());
-  painter->drawText(QRect(right - timeWidth, r.top() + 9, timeWidth, 18), Qt::AlignRight | Qt::AlignVCenter, c.time);
+  drawLine(painter, 't', c.time, smallFont, -1, QRect(right - timeWidth, r.top() + 9, timeWidth, 18),
+           Qt::AlignRight | Qt::AlignVCenter);
 
   const int textLeft = r.left() + kHistoryTextLeft;
   painter->setFont(nameFont);
   painter->setPen(chatcolors::bodyText());
   const int nameWidth = std::max(0, right - timeWidth - 8 - textLeft);
-  painter->drawText(QRect(textLeft, r.top() + 8, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(nameFont).elidedText(c.name, Qt::ElideRight, nameWidth));
+  drawLine(painter, 'n', c.name, nameFont, nameWidth, QRect(textLeft, r.top() + 8, nameWidth, 20),
+           Qt::AlignLeft | Qt::AlignVCenter);
 
   int messageRight = right;
   if (!c.unreadHidden) {
-    const int badgeWidth = std::max(kHistoryBadgeSide, smallMetrics.horizontalAdvance(c.unreadText) + 10);
+    const int badgeWidth = std::max(kHistoryBadgeSide, advanceOf('u', c.unreadText, smallFont) + 10);
     const QRect badge(right - badgeWidth, r.top() + 30, badgeWidth, kHistoryBadgeSide);
     const QPixmap image = historyRowImage(c.unreadImageName);
     if (!image.isNull()) {
@@ -163,19 +196,161 @@ void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     painter->setPen(Qt::white);
     painter->setFont(smallFont);
-    painter->drawText(badge, Qt::AlignCenter, c.unreadText);
+    drawLine(painter, 'u', c.unreadText, smallFont, -1, badge, Qt::AlignCenter);
     messageRight = badge.left() - 6;
   }
   painter->setFont(smallFont);
   painter->setPen(chatcolors::offlineGrey());
   const int messageWidth = std::max(0, messageRight - textLeft);
-  painter->drawText(QRect(textLeft, r.top() + 30, messageWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    smallMetrics.elidedText(c.message.simplified(), Qt::ElideRight, messageWidth));
+  drawLine(painter, 'm', c.message.simplified(), smallFont, messageWidth,
+           QRect(textLeft, r.top() + 30, messageWidth, 18), Qt::AlignLeft | Qt::AlignVCenter);
   painter->restore();
+}
+
+// ---- the kept lines
+
+void HistoryTableCellView::LaidOutLine::layOut(const QString& text, const QFont& font) {
+  // As drawText lays out one line: no wrap, the line on a whole pixel.
+  layout_.setText(text);
+  layout_.setFont(font);
+  QTextOption option;
+  option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+  layout_.setTextOption(option);
+  layout_.setCacheEnabled(true);
+  // The leading of the last font asked (a line's font is one of a few;
+  // painting, on the main thread only).
+  static QFont leadingFont;
+  static qreal fontLeading = 0;
+  static bool leadingKnown = false;
+  if (!leadingKnown || leadingFont != font) {
+    leadingFont = font;
+    fontLeading = QFontMetricsF(font).leading();
+    leadingKnown = true;
+  }
+  const qreal leading = fontLeading;
+  qreal height = -leading;
+  qreal width = 0;
+  layout_.beginLayout();
+  for (;;) {
+    QTextLine line = layout_.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(0x01000000);
+    height += leading;
+    height = std::ceil(height);
+    line.setPosition(QPointF(0, height));
+    height += line.ascent() + line.descent();
+    width = std::max(width, line.naturalTextWidth());
+  }
+  layout_.endLayout();
+  width_ = width;
+  height_ = height;
+}
+
+void HistoryTableCellView::LaidOutLine::draw(QPainter* painter, const QRectF& rect, int flags) const {
+  qreal yoff = 0;
+  if ((flags & Qt::AlignBottom) != 0) {
+    yoff = rect.height() - height_;
+  } else if ((flags & Qt::AlignVCenter) != 0) {
+    yoff = (rect.height() - height_) / 2;
+  }
+  qreal xoff = 0;
+  if ((flags & Qt::AlignRight) != 0) {
+    xoff = rect.width() - width_;
+  } else if ((flags & Qt::AlignHCenter) != 0) {
+    xoff = (rect.width() - width_) / 2;
+  }
+  const bool clip = !rect.contains(QRectF(rect.x() + xoff, rect.y() + yoff, width_, height_));
+  if (clip) {
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+  }
+  for (int i = 0; i < layout_.lineCount(); ++i) {
+    const QTextLine line = layout_.lineAt(i);
+    const qreal advance = line.horizontalAdvance();
+    qreal x = 0;
+    if ((flags & Qt::AlignRight) != 0) {
+      x = rect.width() - advance;
+    } else if ((flags & Qt::AlignHCenter) != 0) {
+      x = (rect.width() - advance) / 2;
+    }
+    line.draw(painter, QPointF(rect.x() + x, rect.y() + yoff));
+  }
+  if (clip) painter->restore();
+}
+
+HistoryTableCellView::KeptLine& HistoryTableCellView::keptLine(char role, const QString& text) const {
+  QString key = text;
+  key.prepend(QLatin1Char(role));
+  std::unique_ptr<KeptLine>& kept = kept_[key];
+  if (!kept) {
+    // The rows' lines of a few screens: older ones go all at once.
+    constexpr size_t kKeptLines = 512;
+    if (kept_.size() > kKeptLines) {
+      kept_.clear();
+      return keptLine(role, text);
+    }
+    kept = std::make_unique<KeptLine>();
+  }
+  return *kept;
+}
+
+int HistoryTableCellView::advanceOf(char role, const QString& text, const QFont& font) const {
+  KeptLine& kept = keptLine(role, text);
+  if (kept.advance < 0 || kept.metrics != font) {
+    kept.metrics = font;
+    kept.elideWidth = -1;
+    kept.laidOut = false;
+    kept.advance = QFontMetrics(font).horizontalAdvance(text);
+  }
+  return kept.advance;
+}
+
+void HistoryTableCellView::drawLine(QPainter* painter, char role, const QString& text, const QFont& metricsFont,
+                                    int elideWidth, const QRect& rect, int flags) const {
+  // Line breaks and tabs are drawText's own.
+  for (const QChar ch : text) {
+    if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t')) {
+      painter->drawText(rect, flags,
+                        elideWidth < 0 ? text : QFontMetrics(metricsFont).elidedText(text, Qt::ElideRight, elideWidth));
+      return;
+    }
+  }
+  KeptLine& kept = keptLine(role, text);
+  const QFont font = painter->font();
+  if (!kept.laidOut || kept.font != font || kept.metrics != metricsFont || kept.elideWidth != elideWidth) {
+    if (kept.metrics != metricsFont) kept.advance = -1;
+    kept.font = font;
+    kept.metrics = metricsFont;
+    kept.elideWidth = elideWidth;
+    if (elideWidth < 0) {
+      kept.line.layOut(text, font);
+    } else if (font == metricsFont && (kept.line.layOut(text, font), kept.line.width() <= elideWidth)) {
+      // It fits: elidedText would answer the text itself.
+    } else {
+      kept.line.layOut(QFontMetrics(metricsFont).elidedText(text, Qt::ElideRight, elideWidth), font);
+    }
+    kept.laidOut = true;
+  }
+  kept.line.draw(painter, QRectF(rect), flags);
 }
 
 QSize HistoryTableCellView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return QSize(option.rect.width() > 0 ? option.rect.width() : 250, kRowHeight);
+}
+
+// ---- the view
+
+HistoryTableView::HistoryTableView(QWidget* parent) : QListView(parent) {}
+
+void HistoryTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                   const QList<int>& roles) {
+  if (!uniformItemSizes()) {
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    return;
+  }
+  // Not QListView's (a new layout of every row): the rows stay where they
+  // are, the changed ones are repainted.
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 // ---- the rows
@@ -205,6 +380,14 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
     if (!c.unreadHidden) text += QStringLiteral(" ") + c.unreadText;
     texts.push_back(text);
   }
+  // The kept rows that look different now: their content, or the
+  // background or frame they lose.
+  const int kept = std::min(before, after);
+  std::vector<bool> changed(size_t(std::max(0, kept)), false);
+  for (int r = 0; r < kept; ++r) {
+    changed[size_t(r)] = !historycell_local::sameContent(contents_[size_t(r)], contents[size_t(r)]) ||
+                         backgrounds_.count(r) != 0 || bordered_.count(r) != 0;
+  }
   auto take = [&] {
     rows_ = rows;
     contents_ = std::move(contents);
@@ -224,8 +407,17 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
   } else {
     take();
   }
-  const int kept = std::min(before, after);
-  if (kept > 0) emit dataChanged(index(0), index(kept - 1));
+  // Each run of changed rows told at once.
+  for (int r = 0; r < kept;) {
+    if (!changed[size_t(r)]) {
+      ++r;
+      continue;
+    }
+    int last = r;
+    while (last + 1 < kept && changed[size_t(last + 1)]) ++last;
+    emit dataChanged(index(r), index(last));
+    r = last + 1;
+  }
 }
 
 const orb::HistoryDetailData* HistoryListModel::rowAt(int64_t row) const {

@@ -140,7 +140,7 @@ void HistoryViewController::loadView() {
   historyScrollerView = named(new QWidget(tableArea), "historyScrollerView");
   auto* scrollerLayout = new QVBoxLayout(historyScrollerView);
   scrollerLayout->setContentsMargins(0, 0, 0, 0);
-  historyTableView = named(new QListView(historyScrollerView), "historyTableView");
+  historyTableView = named(new HistoryTableView(historyScrollerView), "historyTableView");
   scrollerLayout->addWidget(historyTableView);
   historyTableView->setFrameShape(QFrame::NoFrame);
   historyTableView->setSelectionMode(QAbstractItemView::NoSelection);
