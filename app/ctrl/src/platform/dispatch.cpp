@@ -149,8 +149,10 @@ class Pool {
     // At least two, so that a block waiting for another never stalls the
     // pool on a single processor.
     const unsigned n = std::clamp(UsableProcessors(), 2u, kMaxWorkers);
+    sleepers_.reset(new Sleeper[n]);
+    idle_.reserve(n);  // never grows under the lock
     workers_.reserve(n);
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { run(sleepers_[i]); });
   }
 
   ~Pool() {
@@ -160,7 +162,7 @@ class Pool {
       stop_ = true;
       dropped.swap(blocks_);
     }
-    cv_.notify_all();
+    for (size_t i = 0; i < workers_.size(); ++i) sleepers_[i].cv.notify_one();
     for (auto& w : workers_) {
       if (w.get_id() == std::this_thread::get_id()) {
         w.detach();  // the process ends from a block: this thread cannot join itself
@@ -175,29 +177,62 @@ class Pool {
   // running workers will not come for the block soon: a burst of submissions
   // costs a wake-up per backlog, not one per block (see wakeOneLocked).
   void submit(Block block) {
-    bool wake = false;
+    Sleeper* wake = nullptr;
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;  // block destroyed after the unlock
       blocks_.push(std::move(block));
       wake = wakeOneLocked();
     }
-    if (wake) cv_.notify_one();
+    if (wake != nullptr) wake->cv.notify_one();
   }
 
   size_t size() const { return workers_.size(); }
 
  private:
+  // One idle worker's sleep: a condition of its own on the pool's mutex, so
+  // that a wake-up goes to the worker chosen, not to whichever waiter the
+  // kernel picks (it picks the one asleep longest: each burst went to
+  // another worker, on a processor idle for longer, its caches cold).
+  struct Sleeper {
+    std::condition_variable cv;
+    bool woken = false;  // taken off the idle stack by a wake-up (under the mutex)
+  };
+
   // A worker already woken takes the block without a second wake-up. While
   // workers run blocks and one idle worker is on the lookout, a short backlog
   // waits for a running worker to come back for it; the lookout takes it
   // after kLookout if none came (a running block may be waiting for it).
-  // Without a lookout, or past the backlog, an idle worker is woken.
-  bool wakeOneLocked() {
-    if (idle_ == 0 || waking_) return false;
-    if (running_ > 0 && lookout_ && blocks_.size() <= running_ * kBacklogPerWorker) return false;
+  // Without a lookout, or past the backlog, an idle worker is woken: the one
+  // that went idle last (its processor has just run, its caches hold what
+  // the last blocks touched); the caller notifies it after the unlock.
+  Sleeper* wakeOneLocked() {
+    if (idle_.empty() || waking_) return nullptr;
+    if (running_ > 0 && lookout_ && blocks_.size() <= running_ * kBacklogPerWorker) return nullptr;
     waking_ = true;
-    return true;
+    Sleeper* s = idle_.back();
+    idle_.pop_back();
+    s->woken = true;
+    return s;
+  }
+
+  // Sleeps as idle worker `me` until woken, stopped or, with `bound`, the
+  // bound passed; whether it was woken.
+  bool sleepLocked(std::unique_lock<std::mutex>& lock, Sleeper& me, const std::chrono::milliseconds* bound) {
+    me.woken = false;
+    idle_.push_back(&me);
+    const auto wokenOrStopped = [&] { return me.woken || stop_; };
+    if (bound != nullptr) {
+      me.cv.wait_for(lock, *bound, wokenOrStopped);
+    } else {
+      me.cv.wait(lock, wokenOrStopped);
+    }
+    if (me.woken) {
+      waking_ = false;  // the wake-up arrived
+      return true;
+    }
+    idle_.erase(std::find(idle_.begin(), idle_.end(), &me));  // the bound passed, or the stop
+    return false;
   }
 
   // Whether a worker just out of its sleep takes the first waiting block.
@@ -213,11 +248,11 @@ class Pool {
     return behind || running_ == 0 || blocks_.size() > running_ * kBacklogPerWorker;
   }
 
-  void run() {
+  void run(Sleeper& me) {
     t_worker = true;
     std::unique_lock lock(mutex_);
     for (;;) {
-      // An idle worker sleeps on the condition: it neither spins nor takes
+      // An idle worker sleeps on its condition: it neither spins nor takes
       // the lock again until a submission (or the stop) wakes it. While
       // blocks run, one of the idle workers is the lookout, whose sleep ends
       // after kLookout; none sleeps timed while no block runs. A worker that
@@ -226,20 +261,17 @@ class Pool {
         bool behind = false;
         do {
           if (stop_) return;
-          ++idle_;
           if (running_ > 0 && !lookout_) {
             lookout_ = true;
             const uint64_t takenBefore = taken_;
             const uint64_t waiting = std::max<uint64_t>(blocks_.size(), 1);
-            const bool timedOut = cv_.wait_for(lock, kLookout) == std::cv_status::timeout;
+            const bool woken = sleepLocked(lock, me, &kLookout);
             lookout_ = false;
-            behind = timedOut && taken_ - takenBefore < waiting;
+            behind = !woken && taken_ - takenBefore < waiting;
           } else {
-            cv_.wait(lock);
+            sleepLocked(lock, me, nullptr);
             behind = false;
           }
-          --idle_;
-          waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
         } while (!stop_ && !takeAfterSleepLocked(behind));
       }
       if (stop_) return;
@@ -248,9 +280,9 @@ class Pool {
       ++running_;
       // Blocks left and no lookout: one idle worker is woken to keep watch
       // (it takes them itself only as above).
-      const bool wake = !blocks_.empty() && wakeOneLocked();
+      Sleeper* wake = blocks_.empty() ? nullptr : wakeOneLocked();
       lock.unlock();
-      if (wake) cv_.notify_one();
+      if (wake != nullptr) wake->cv.notify_one();
       block();
       block = nullptr;  // its captures go before the lock is taken again
       lock.lock();
@@ -264,12 +296,12 @@ class Pool {
   alignas(64) std::mutex mutex_;
   BlockRing blocks_;
   alignas(64) bool stop_ = false;
-  unsigned idle_ = 0;     // workers waiting for blocks
-  size_t running_ = 0;    // workers running a block
-  bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
-  bool waking_ = false;   // one of them was woken and has not run yet
-  uint64_t taken_ = 0;    // blocks taken from the FIFO so far (the lookout's measure of progress)
-  std::condition_variable cv_;
+  std::vector<Sleeper*> idle_;  // workers waiting for blocks, the last one to go idle at the back
+  size_t running_ = 0;          // workers running a block
+  bool lookout_ = false;        // an idle worker sleeps timed (while blocks run)
+  bool waking_ = false;         // one of them was woken and has not run yet
+  uint64_t taken_ = 0;          // blocks taken from the FIFO so far (the lookout's measure of progress)
+  std::unique_ptr<Sleeper[]> sleepers_;  // one per worker, by index
   alignas(64) std::vector<std::thread> workers_;
 };
 
