@@ -232,6 +232,39 @@ TEST(PlatformDispatch, TwoBlocksWaitingForEachOtherRunWhateverWorkerWentIdleLast
   }
 }
 
+TEST(PlatformDispatch, ABlockWaitingForTheNextOneOfItsBurstIsNotLeftWaiting) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // A worker takes several waiting blocks at once once it has run a few
+  // bursts: here a block and the one after it, which it waits for, may be
+  // taken together by one worker. The lookout takes what that worker took
+  // and did not start, and runs it. Each round begins from an idle pool,
+  // after a burst that lets the workers take many at once.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 50; ++round) {
+    Latch warm(200);
+    for (int k = 0; k < 200; ++k) q->async([&warm] { warm.countDown(); });
+    ASSERT_TRUE(warm.wait()) << "round " << round;
+    Latch done(1);
+    auto gate = std::make_shared<Latch>(1);
+    std::atomic<int> after{0};
+    Latch afterDone(20);
+    q->async([gate, &done] {
+      if (gate->wait(std::chrono::seconds(30))) done.countDown();
+    });
+    q->async([gate] { gate->countDown(); });
+    for (int k = 0; k < 20; ++k) {
+      q->async([&after, &afterDone] {
+        after.fetch_add(1);
+        afterDone.countDown();
+      });
+    }
+    ASSERT_TRUE(done.wait(std::chrono::seconds(60))) << "round " << round;
+    // The blocks behind the gate's opener still run, each once.
+    ASSERT_TRUE(afterDone.wait()) << "round " << round;
+    EXPECT_EQ(after.load(), 20) << "round " << round;
+  }
+}
+
 TEST(PlatformDispatch, SerialQueuesFedFromThePoolKeepTheirOrderBurstAfterBurst) {
   ASSERT_FALSE(DispatchQueue::isManual());
   // Bursts separated by idle moments, each posted by a block on the pool

@@ -119,6 +119,7 @@ void* SmallBlockTake(size_t size) {
     if (taken.first != kNone) {
       const uint32_t index = taken.first;
       taken.first = b.link(index);
+      if (taken.first != kNone) __builtin_prefetch(b.blocks[taken.first].bytes, 1);
       return b.blocks[index].bytes;
     }
     const uint32_t index = b.takeFresh();
