@@ -16,7 +16,14 @@
 //   posted back to back, each batch waited for: events per second. Here the
 //   floor's consumer takes most events without a wake-up (the hand-off is
 //   shared by a batch), so the ratio measures the road's own work per event.
-//   Target: at least 0.5 of the floor's rate.
+//   Target: at least 0.5 of the floor's rate. The machine's pace changes
+//   from second to second (a shared machine: either side alone ran at 3.4
+//   or 5.0 million events a second from one moment to the next), so three
+//   repetitions of the road and then three of the floor compared different
+//   moments. Both run eleven shorter repetitions, each after the same
+//   warm-up, in a random order of turns (Google Benchmark's random
+//   interleaving, set by this program's main), and the aim compares the
+//   medians. The caller's own --benchmark_enable_random_interleaving wins.
 // - BM_NotifySmallLatency / BM_FloorSmallLatency: one 4-byte event in flight
 //   at a time (each with its own hand-off to a waiting thread); counters
 //   p50_us and p99_us from the post to the observer. Target: at least 0.5 of
@@ -234,13 +241,15 @@ void BM_NotifySmallRate(benchmark::State& state) {
   Road road;
   Run(state, kBatch, [&](uint32_t seq) { road.postSmall(seq); });
 }
-BENCHMARK(BM_NotifySmallRate)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+// Both small-burst cases: the same warm-up, turns and number of repetitions.
+void SmallRateRuns(benchmark::internal::Benchmark* b) { b->UseRealTime()->MinWarmUpTime(0.1)->MinTime(0.3)->Repetitions(11); }
+BENCHMARK(BM_NotifySmallRate)->Apply(SmallRateRuns);
 
 void BM_FloorSmallRate(benchmark::State& state) {
   Floor floor;
   Run(state, kBatch, [&](uint32_t seq) { floor.post(seq, nullptr); });
 }
-BENCHMARK(BM_FloorSmallRate)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_FloorSmallRate)->Apply(SmallRateRuns);
 
 void BM_NotifySmallLatency(benchmark::State& state) {
   Road road;
@@ -294,3 +303,14 @@ const zurtest::bench::RateAim kSmallBurstAim("BM_NotifySmallRate", "BM_FloorSmal
 const zurtest::bench::RateAim kSmallOneByOneAim("BM_NotifySmallLatency", "BM_FloorSmallLatency", 0.5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // The repetitions of every case in a random order of turns; before the
+  // caller's flags, so that a later flag of the caller's wins.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return zurtest::bench::RunBenchmarks(count, args.data());
+}

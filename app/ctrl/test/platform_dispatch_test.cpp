@@ -194,6 +194,119 @@ TEST(PlatformDispatch, ABlockWaitingForOneBehindAShortBacklogIsNotLeftWaiting) {
   }
 }
 
+TEST(PlatformDispatch, TwoBlocksWaitingForEachOtherRunWhateverWorkerWentIdleLast) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // The worker woken is the one that went idle last; the second of a pair
+  // that wait for each other must still reach another worker, whether the
+  // pair comes from an outside thread after the pool went idle or from a
+  // block on the pool (whose worker is the one that would be woken next).
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 200; ++round) {
+    auto pair = [q](const std::shared_ptr<Latch>& done) {
+      struct Meeting {
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+      };
+      auto meeting = std::make_shared<Meeting>();
+      for (int i = 0; i < 2; ++i) {
+        q->async([meeting, done] {
+          bool both = false;
+          {
+            std::unique_lock lock(meeting->m);
+            ++meeting->arrived;
+            meeting->cv.notify_all();
+            both = meeting->cv.wait_for(lock, std::chrono::seconds(30), [&] { return meeting->arrived == 2; });
+          }
+          if (both) done->countDown();
+        });
+      }
+    };
+    auto done = std::make_shared<Latch>(2);
+    if (round % 2 == 0) {
+      pair(done);
+    } else {
+      q->async([pair, done] { pair(done); });
+    }
+    ASSERT_TRUE(done->wait(std::chrono::seconds(60))) << "round " << round;
+  }
+}
+
+TEST(PlatformDispatch, ABlockWaitingForTheNextOneOfItsBurstIsNotLeftWaiting) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // A worker takes several waiting blocks at once once it has run a few
+  // bursts: here a block and the one after it, which it waits for, may be
+  // taken together by one worker. The lookout takes what that worker took
+  // and did not start, and runs it. Each round begins from an idle pool,
+  // after a burst that lets the workers take many at once.
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  for (int round = 0; round < 50; ++round) {
+    Latch warm(200);
+    for (int k = 0; k < 200; ++k) q->async([&warm] { warm.countDown(); });
+    ASSERT_TRUE(warm.wait()) << "round " << round;
+    Latch done(1);
+    auto gate = std::make_shared<Latch>(1);
+    std::atomic<int> after{0};
+    Latch afterDone(20);
+    q->async([gate, &done] {
+      if (gate->wait(std::chrono::seconds(30))) done.countDown();
+    });
+    q->async([gate] { gate->countDown(); });
+    for (int k = 0; k < 20; ++k) {
+      q->async([&after, &afterDone] {
+        after.fetch_add(1);
+        afterDone.countDown();
+      });
+    }
+    ASSERT_TRUE(done.wait(std::chrono::seconds(60))) << "round " << round;
+    // The blocks behind the gate's opener still run, each once.
+    ASSERT_TRUE(afterDone.wait()) << "round " << round;
+    EXPECT_EQ(after.load(), 20) << "round " << round;
+  }
+}
+
+TEST(PlatformDispatch, SerialQueuesFedFromThePoolKeepTheirOrderBurstAfterBurst) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // Bursts separated by idle moments, each posted by a block on the pool
+  // (so the worker that posts is the one a wake-up picks first) to three
+  // serial queues and the concurrent pool at once.
+  constexpr int kQueues = 3;
+  constexpr int kPerQueue = 300;
+  std::vector<std::shared_ptr<DispatchQueue>> serial;
+  for (int k = 0; k < kQueues; ++k) serial.push_back(DispatchQueue::serial("com.quorvan.mtc.SerialQueue"));
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::vector<int>> order(kQueues);
+    for (auto& o : order) o.reserve(kPerQueue);
+    std::atomic<int> concurrentRan{0};
+    Latch done(kQueues * kPerQueue * 2);
+    DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&] {
+      for (int i = 0; i < kPerQueue; ++i) {
+        for (int k = 0; k < kQueues; ++k) {
+          serial[k]->async([&, k, i] {
+            order[k].push_back(i);
+            done.countDown();
+          });
+          DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue")->async([&] {
+            concurrentRan.fetch_add(1);
+            done.countDown();
+          });
+        }
+      }
+    });
+    ASSERT_TRUE(done.wait()) << "round " << round;
+    EXPECT_EQ(concurrentRan.load(), kQueues * kPerQueue);
+    for (int k = 0; k < kQueues; ++k) {
+      ASSERT_EQ(order[k].size(), static_cast<size_t>(kPerQueue));
+      for (int i = 0; i < kPerQueue; ++i) {
+        if (order[k][i] != i) {
+          ADD_FAILURE() << "round " << round << ", queue " << k << ": block " << order[k][i] << " at " << i;
+          break;
+        }
+      }
+    }
+  }
+}
+
 TEST(PlatformDispatch, ABurstFromSeveralThreadsRunsEveryBlockOnceAndEachSerialQueueInOrder) {
   ASSERT_FALSE(DispatchQueue::isManual());
   // Four threads post back to back, each to a serial queue of its own and

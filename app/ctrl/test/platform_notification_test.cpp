@@ -325,6 +325,76 @@ TEST(PlatformNotification, AnObserverRemovedDuringABurstIsNeverCalledAfterTheRem
   gone.reset();
 }
 
+TEST(PlatformNotification, AnObserverRemovedAmidBurstsOfOnePosterIsNeverCalledAfterTheRemovalReturns) {
+  ASSERT_FALSE(DispatchQueue::isManual());
+  // The adapters' pattern: one thread posts bursts of 256 to the concurrent
+  // pool, each burst waited for, so that the pool goes idle between bursts
+  // and one worker runs most of each. The removal comes amid a burst, from
+  // another thread; after it returns no call of the observer runs or
+  // starts, and the other observer still sees every notification.
+  constexpr int kBursts = 40;
+  constexpr int kPerBurst = 256;
+  constexpr int kTotal = kBursts * kPerBurst;
+  NotificationCenter center;
+  struct Gone {
+    std::atomic<int> calls{0};
+    std::atomic<bool> removed{false};
+    std::atomic<int> late{0};
+  };
+  auto gone = std::make_unique<Gone>();
+  std::atomic<int> kept{0};
+  int obsKept = 0, obsGone = 0;
+  center.addObserver(&obsKept, 7004u, [&](const Notification&) { kept.fetch_add(1); });
+  std::mutex m;
+  std::condition_variable cv;
+  bool removalDone = false;
+  center.addObserver(&obsGone, 7004u, [g = gone.get(), &m, &cv](const Notification&) {
+    if (g->removed.load()) g->late.fetch_add(1);  // started after the removal
+    if (g->calls.fetch_add(1) + 1 == kTotal / 2) {
+      std::lock_guard lock(m);
+      cv.notify_all();
+    }
+    if (g->removed.load()) g->late.fetch_add(1);  // still running after it
+  });
+  std::thread remover([&] {
+    // Amid the burst that brings the calls past the middle.
+    {
+      std::unique_lock lock(m);
+      if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return gone->calls.load() >= kTotal / 2; })) return;
+    }
+    center.removeObserver(&obsGone, 7004u);
+    gone->removed.store(true);
+    std::lock_guard lock(m);
+    removalDone = true;
+    cv.notify_all();
+  });
+  auto q = DispatchQueue::concurrent("com.quorvan.mtc.ConcurrentQueue");
+  int callsAtRemoval = -1;
+  for (int b = 0; b < kBursts; ++b) {
+    Countdown burst(kPerBurst);
+    for (int i = 0; i < kPerBurst; ++i) {
+      q->async([&, info = Stamped(0, b * kPerBurst + i)] {
+        center.post(7004u, info);
+        burst.countDown();
+      });
+    }
+    ASSERT_TRUE(burst.wait()) << "burst " << b;
+    if (b == kBursts / 2) {
+      // Later bursts start only after the removal returned.
+      std::unique_lock lock(m);
+      ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return removalDone; }));
+      callsAtRemoval = gone->calls.load();
+    }
+  }
+  remover.join();
+  EXPECT_EQ(gone->late.load(), 0);
+  EXPECT_EQ(gone->calls.load(), callsAtRemoval);
+  EXPECT_LE(callsAtRemoval, (kBursts / 2 + 1) * kPerBurst);
+  EXPECT_EQ(kept.load(), kTotal);
+  EXPECT_EQ(center.observerCount(7004u), 1u);
+  gone.reset();
+}
+
 TEST(PlatformNotification, TheDefaultCenterIsOneObject) {
   EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
   int obs = 0, seen = 0;

@@ -131,10 +131,17 @@ class BlockRing {
 // then are dropped, running ones finish. Submissions after the stop are
 // dropped too. What the workers touch (the notification center, the manual
 // list) is never destroyed, so no static of ours dies under a worker.
+//
+// Locking: mutex_ guards the FIFO and the workers' states (idle stack,
+// counts, lookout, wake-ups). Each worker's claim (the blocks it took from
+// the FIFO and has not started) has a mutex of its own, which the owner
+// takes for every block it starts and the lookout takes to steal the claim.
+// A claim lock is taken alone or under mutex_ (a claim, a steal), never two
+// at once. No lock is held while a block runs.
 class Pool {
  public:
   Pool() {
-    // The lock is held for a push or a pop only, by the submitters and
+    // The lock is held for a push or a claim only, by the submitters and
     // every worker: a taker that finds it held spins a little before it
     // sleeps, so that a release rarely has to wake anyone (glibc's adaptive
     // kind; the mutex is not in use yet).
@@ -149,18 +156,20 @@ class Pool {
     // At least two, so that a block waiting for another never stalls the
     // pool on a single processor.
     const unsigned n = std::clamp(UsableProcessors(), 2u, kMaxWorkers);
+    states_.reset(new Worker[n]);
+    idle_.reserve(n);  // never grows under the lock
     workers_.reserve(n);
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { run(states_[i]); });
   }
 
   ~Pool() {
     BlockRing dropped;
     {
       std::lock_guard lock(mutex_);
-      stop_ = true;
+      stop_.store(true, std::memory_order_release);
       dropped.swap(blocks_);
     }
-    cv_.notify_all();
+    for (size_t i = 0; i < workers_.size(); ++i) states_[i].cv.notify_one();
     for (auto& w : workers_) {
       if (w.get_id() == std::this_thread::get_id()) {
         w.detach();  // the process ends from a block: this thread cannot join itself
@@ -168,36 +177,105 @@ class Pool {
         w.join();
       }
     }
-    // Destroyed here, outside the lock: a block's captures may submit.
+    // Destroyed here, outside the lock: a block's captures may submit (and
+    // are dropped). A worker drops its own claim when it sees the stop; the
+    // claim of the one that ends the process goes with states_.
   }
 
   // Wakes a worker only when one is idle, none is already on its way, and the
   // running workers will not come for the block soon: a burst of submissions
   // costs a wake-up per backlog, not one per block (see wakeOneLocked).
   void submit(Block block) {
-    bool wake = false;
+    Worker* wake = nullptr;
     {
       std::lock_guard lock(mutex_);
-      if (stop_) return;  // block destroyed after the unlock
+      if (stop_.load(std::memory_order_relaxed)) return;  // block destroyed after the unlock
       blocks_.push(std::move(block));
       wake = wakeOneLocked();
     }
-    if (wake) cv_.notify_one();
+    if (wake != nullptr) wake->cv.notify_one();
   }
 
   size_t size() const { return workers_.size(); }
 
  private:
+  // Blocks a worker takes from the FIFO at once, at most: it then starts
+  // them one by one under its own lock, not the FIFO's, so that a burst's
+  // submitter and its worker do not meet at the FIFO's lock for every block
+  // (they took turns at it, the lock's line passed between them twice a
+  // block).
+  static constexpr size_t kMaxClaim = 32;
+
+  // A line of its own for each (the owner writes `started` for every block).
+  struct alignas(64) Worker {
+    // An idle worker's sleep: a condition of its own on mutex_, so that a
+    // wake-up goes to the worker chosen, not to whichever waiter the kernel
+    // picks (it picks the one asleep longest: each burst went to another
+    // worker, on a processor idle for longer, its caches cold).
+    std::condition_variable cv;
+    bool woken = false;  // taken off the idle stack by a wake-up (under mutex_)
+
+    // The claim: blocks taken from the FIFO, not started yet, oldest first.
+    std::mutex claimMutex;
+    std::array<Block, kMaxClaim> claim;  // [claimHead, claimHead + claimCount), modulo kMaxClaim
+    size_t claimHead = 0;
+    size_t claimCount = 0;
+    // How many the next claim may take: doubles up to kMaxClaim with every
+    // claim, back to 1 when the lookout steals the claim (its blocks were
+    // slow, or waited for each other).
+    size_t claimLimit = 1;
+    // Blocks this worker started so far: written by it alone, read by the
+    // lookout (its measure of progress).
+    std::atomic<uint64_t> started{0};
+
+    // Under claimMutex.
+    Block popClaimedLocked() {
+      if (claimCount == 0) return nullptr;
+      Block block = std::move(claim[claimHead]);
+      claimHead = (claimHead + 1) % kMaxClaim;
+      --claimCount;
+      return block;
+    }
+    void pushClaimedLocked(Block block) {
+      claim[(claimHead + claimCount) % kMaxClaim] = std::move(block);
+      ++claimCount;
+    }
+  };
+
   // A worker already woken takes the block without a second wake-up. While
   // workers run blocks and one idle worker is on the lookout, a short backlog
   // waits for a running worker to come back for it; the lookout takes it
   // after kLookout if none came (a running block may be waiting for it).
-  // Without a lookout, or past the backlog, an idle worker is woken.
-  bool wakeOneLocked() {
-    if (idle_ == 0 || waking_) return false;
-    if (running_ > 0 && lookout_ && blocks_.size() <= running_ * kBacklogPerWorker) return false;
+  // Without a lookout, or past the backlog, an idle worker is woken: the one
+  // that went idle last (its processor has just run, its caches hold what
+  // the last blocks touched); the caller notifies it after the unlock.
+  Worker* wakeOneLocked() {
+    if (idle_.empty() || waking_) return nullptr;
+    if (running_ > 0 && lookout_ && blocks_.size() <= running_ * kBacklogPerWorker) return nullptr;
     waking_ = true;
-    return true;
+    Worker* w = idle_.back();
+    idle_.pop_back();
+    w->woken = true;
+    return w;
+  }
+
+  // Sleeps as idle worker `me` until woken, stopped or, with `bound`, the
+  // bound passed; whether it was woken.
+  bool sleepLocked(std::unique_lock<std::mutex>& lock, Worker& me, const std::chrono::milliseconds* bound) {
+    me.woken = false;
+    idle_.push_back(&me);
+    const auto wokenOrStopped = [&] { return me.woken || stop_.load(std::memory_order_relaxed); };
+    if (bound != nullptr) {
+      me.cv.wait_for(lock, *bound, wokenOrStopped);
+    } else {
+      me.cv.wait(lock, wokenOrStopped);
+    }
+    if (me.woken) {
+      waking_ = false;  // the wake-up arrived
+      return true;
+    }
+    idle_.erase(std::find(idle_.begin(), idle_.end(), &me));  // the bound passed, or the stop
+    return false;
   }
 
   // Whether a worker just out of its sleep takes the first waiting block.
@@ -205,56 +283,129 @@ class Pool {
   // block when they come back, and a woken worker would only add a rival
   // for the lock. It takes the block when no block runs, past the backlog,
   // or when it watched a whole kLookout on the lookout and the running
-  // workers did not get through what was waiting when the watch began
-  // (nor through one block, if none was): they are slow, or their blocks
+  // workers did not start as many blocks as were waiting when the watch
+  // began (nor one block, if none was): they are slow, or their blocks
   // wait for the waiting ones.
   bool takeAfterSleepLocked(bool behind) const {
     if (blocks_.empty()) return false;
     return behind || running_ == 0 || blocks_.size() > running_ * kBacklogPerWorker;
   }
 
-  void run() {
-    t_worker = true;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      // An idle worker sleeps on the condition: it neither spins nor takes
-      // the lock again until a submission (or the stop) wakes it. While
-      // blocks run, one of the idle workers is the lookout, whose sleep ends
-      // after kLookout; none sleeps timed while no block runs. A worker that
-      // has just run a block takes the next one without a sleep.
-      if (blocks_.empty()) {
-        bool behind = false;
-        do {
-          if (stop_) return;
-          ++idle_;
-          if (running_ > 0 && !lookout_) {
-            lookout_ = true;
-            const uint64_t takenBefore = taken_;
-            const uint64_t waiting = std::max<uint64_t>(blocks_.size(), 1);
-            const bool timedOut = cv_.wait_for(lock, kLookout) == std::cv_status::timeout;
-            lookout_ = false;
-            behind = timedOut && taken_ - takenBefore < waiting;
-          } else {
-            cv_.wait(lock);
-            behind = false;
-          }
-          --idle_;
-          waking_ = false;  // the wake-up arrived (or a spurious one: the next submit wakes again)
-        } while (!stop_ && !takeAfterSleepLocked(behind));
+  // Takes the whole claim of a running worker that has one (older than
+  // anything in the FIFO), and makes that worker claim one block at a time
+  // again: the lookout does when behind, any worker before it takes from
+  // the FIFO. Whether there was one. The caller's claim is empty.
+  bool stealLocked(Worker& me) {
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      Worker& other = states_[i];
+      if (&other == &me) continue;
+      std::array<Block, kMaxClaim> taken;
+      size_t n = 0;
+      {
+        std::lock_guard victim(other.claimMutex);
+        while (other.claimCount > 0) taken[n++] = other.popClaimedLocked();
+        if (n > 0) other.claimLimit = 1;
       }
-      if (stop_) return;
-      Block block = blocks_.pop();
-      ++taken_;
-      ++running_;
-      // Blocks left and no lookout: one idle worker is woken to keep watch
-      // (it takes them itself only as above).
-      const bool wake = !blocks_.empty() && wakeOneLocked();
-      lock.unlock();
-      if (wake) cv_.notify_one();
+      if (n == 0) continue;
+      // One claim lock at a time: the thief's own claim is empty, and only
+      // its owner (this thread) fills it.
+      std::lock_guard own(me.claimMutex);
+      for (size_t k = 0; k < n; ++k) me.pushClaimedLocked(std::move(taken[k]));
+      return true;
+    }
+    return false;
+  }
+
+  // Moves up to the worker's limit of waiting blocks into its claim (empty,
+  // or just stolen); the number of blocks the claim holds.
+  size_t claimLocked(Worker& me) {
+    std::lock_guard own(me.claimMutex);
+    const size_t n = std::min({me.claimLimit, blocks_.size(), kMaxClaim - me.claimCount});
+    for (size_t i = 0; i < n; ++i) me.pushClaimedLocked(blocks_.pop());
+    if (n > 0) me.claimLimit = std::min(2 * me.claimLimit, kMaxClaim);
+    return me.claimCount;
+  }
+
+  uint64_t startedSoFar() const {
+    uint64_t n = 0;
+    for (size_t i = 0; i < workers_.size(); ++i) n += states_[i].started.load(std::memory_order_relaxed);
+    return n;
+  }
+
+  // Back at the FIFO with an empty claim (no longer running, if it was):
+  // sleeps while there is nothing for it, then claims blocks and counts as
+  // running. False at the stop.
+  bool refill(Worker& me, bool wasRunning) {
+    std::unique_lock lock(mutex_);
+    if (wasRunning) --running_;
+    bool stolen = false;
+    // An idle worker sleeps on its condition: it neither spins nor takes
+    // the lock again until a submission (or the stop) wakes it. While
+    // blocks run, one of the idle workers is the lookout, whose sleep ends
+    // after kLookout; none sleeps timed while no block runs. A worker that
+    // has just run its claim takes the next blocks without a sleep.
+    if (blocks_.empty()) {
+      for (;;) {
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        bool behind = false;
+        if (running_ > 0 && !lookout_) {
+          lookout_ = true;
+          const uint64_t startedBefore = startedSoFar();
+          const uint64_t waiting = std::max<uint64_t>(blocks_.size(), 1);
+          const bool woken = sleepLocked(lock, me, &kLookout);
+          lookout_ = false;
+          behind = !woken && startedSoFar() - startedBefore < waiting;
+        } else {
+          sleepLocked(lock, me, nullptr);
+        }
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        if (behind && stealLocked(me)) {
+          stolen = true;
+          break;
+        }
+        if (takeAfterSleepLocked(behind)) break;
+      }
+    }
+    ++running_;
+    // Blocks that another worker took and has not started are older than
+    // the FIFO's: they start first (blocks start in the order they came).
+    if (!stolen) stealLocked(me);
+    const size_t claimed = claimLocked(me);
+    // Blocks left, in the FIFO or behind the first of the claim, and no
+    // lookout: one idle worker is woken to keep watch (it takes them itself
+    // only as above).
+    Worker* wake = !blocks_.empty() || claimed > 1 ? wakeOneLocked() : nullptr;
+    lock.unlock();
+    if (wake != nullptr) wake->cv.notify_one();
+    return true;
+  }
+
+  void run(Worker& me) {
+    t_worker = true;
+    bool running = false;
+    for (;;) {
+      Block block;
+      {
+        std::lock_guard own(me.claimMutex);
+        block = me.popClaimedLocked();
+        if (block) me.started.store(me.started.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      }
+      if (!block) {
+        if (!refill(me, running)) return;
+        running = true;
+        continue;
+      }
+      if (stop_.load(std::memory_order_acquire)) {
+        // The blocks still waiting are dropped, outside the lock.
+        std::array<Block, kMaxClaim> dropped;
+        {
+          std::lock_guard own(me.claimMutex);
+          for (size_t i = 0; me.claimCount > 0; ++i) dropped[i] = me.popClaimedLocked();
+        }
+        return;
+      }
       block();
-      block = nullptr;  // its captures go before the lock is taken again
-      lock.lock();
-      --running_;
+      block = nullptr;  // its captures go before the claim is taken again
     }
   }
 
@@ -263,13 +414,12 @@ class Pool {
   // every submission) shares them.
   alignas(64) std::mutex mutex_;
   BlockRing blocks_;
-  alignas(64) bool stop_ = false;
-  unsigned idle_ = 0;     // workers waiting for blocks
-  size_t running_ = 0;    // workers running a block
-  bool lookout_ = false;  // an idle worker sleeps timed (while blocks run)
-  bool waking_ = false;   // one of them was woken and has not run yet
-  uint64_t taken_ = 0;    // blocks taken from the FIFO so far (the lookout's measure of progress)
-  std::condition_variable cv_;
+  alignas(64) std::atomic<bool> stop_{false};  // written under mutex_; read by running workers without it
+  std::vector<Worker*> idle_;                   // workers waiting for blocks, the last one to go idle at the back
+  size_t running_ = 0;                          // workers with a claim or a block running
+  bool lookout_ = false;                        // an idle worker sleeps timed (while blocks run)
+  bool waking_ = false;                         // one of them was woken and has not run yet
+  std::unique_ptr<Worker[]> states_;            // one per worker, by index
   alignas(64) std::vector<std::thread> workers_;
 };
 

@@ -119,6 +119,9 @@ void* SmallBlockTake(size_t size) {
     if (taken.first != kNone) {
       const uint32_t index = taken.first;
       taken.first = b.link(index);
+      // The next block was given back on another thread: its line is
+      // fetched for writing now, while this one is filled.
+      if (taken.first != kNone) __builtin_prefetch(b.blocks[taken.first].bytes, 1);
       return b.blocks[index].bytes;
     }
     const uint32_t index = b.takeFresh();
