@@ -107,7 +107,8 @@ orbpdf::PdfPages* pdfPages() {
     module.pages = nullptr;
     module.why.clear();
     // An absolute path: the loader searches nowhere else.
-    module.file = folder.isEmpty() ? QString() : QDir(folder).absoluteFilePath(QString::fromLatin1(orbpdf::kPdfPagesFile));
+    module.file =
+        folder.isEmpty() ? QString() : QDir(folder).absoluteFilePath(QString::fromLatin1(orbpdf::kPdfPagesFile));
     const QByteArray name = QFile::encodeName(module.file);
     void* handle = nullptr;
     if (name.isEmpty() || !name.startsWith('/')) {
