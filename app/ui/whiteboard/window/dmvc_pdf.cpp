@@ -7,33 +7,48 @@
 // main queue as soon as it is encoded, and the worker waits while two pages
 // are still on their way, so the memory held is a page or two, never the
 // document. The window shows the progress with a cancel.
+//
+// Qt PDF lives in a module of its own (orbpdfpages.so, whiteboard/pdf),
+// loaded from the program's folder on the first document read, once: the
+// program's start never maps Qt PDF and pdfium. A module that cannot be
+// loaded refuses the document as an unreadable one does, with a log line
+// naming the module.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "mtc/platform/dispatch.h"
 #include "orb/orbmodel.h"
 #include "orb/whiteboard/datameetingmodel.h"
 #include "wbqt/boardsurface.h"
+#include "whiteboard/pdf/pdfpages.h"
+#include "whiteboard/pdf/pdfpagesfolder.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 
 namespace orbui {
+
+// The program's own folder. (A test program links a definition of its own:
+// its module lies beside orb, not beside the tests; orb has only this one.)
+__attribute__((weak)) QString pdfPagesFolder() { return QCoreApplication::applicationDirPath(); }
 
 namespace dmvc_pdf_local {
 
@@ -69,11 +84,70 @@ QByteArray readPdfFile(const QString& path) {
   return bytes;
 }
 
-// Loads the document from the bytes; `buffer` must outlive `document` use.
-bool loadPdf(QPdfDocument& document, QBuffer& buffer) {
-  if (!buffer.open(QIODevice::ReadOnly)) return false;
-  document.load(&buffer);
-  return document.status() == QPdfDocument::Status::Ready && document.error() == QPdfDocument::Error::None;
+void pdfLog(const std::string& text) { orb::OrbModel::saveLog(text); }
+
+// The module, loaded once per folder (the program's folder never changes:
+// once) and never unloaded. Any thread; the PDF worker in the program.
+struct PdfModule {
+  std::mutex mutex;
+  bool tried = false;
+  QString folder;  // the folder of the last try
+  QString file;    // the module's path there
+  orbpdf::PdfPages* pages = nullptr;
+  std::string why;  // why it is not loaded
+};
+
+orbpdf::PdfPages* pdfPages() {
+  static PdfModule module;
+  const QString folder = pdfPagesFolder();
+  std::lock_guard<std::mutex> lock(module.mutex);
+  if (!module.tried || module.folder != folder) {
+    module.tried = true;
+    module.folder = folder;
+    module.pages = nullptr;
+    module.why.clear();
+    // An absolute path: the loader searches nowhere else.
+    module.file =
+        folder.isEmpty() ? QString() : QDir(folder).absoluteFilePath(QString::fromLatin1(orbpdf::kPdfPagesFile));
+    const QByteArray name = QFile::encodeName(module.file);
+    void* handle = nullptr;
+    if (name.isEmpty() || !name.startsWith('/')) {
+      module.why = "the program's folder is unknown";
+    } else if ((handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL)) == nullptr) {
+      const char* error = ::dlerror();
+      module.why = error != nullptr ? error : "it cannot be loaded";
+    } else if (auto entry = reinterpret_cast<orbpdf::PdfPagesEntryFunction>(::dlsym(handle, orbpdf::kPdfPagesEntry));
+               entry == nullptr) {
+      module.why = std::string("it has no ") + orbpdf::kPdfPagesEntry;
+    } else if (orbpdf::PdfPages* pages = entry(); pages == nullptr || pages->version() != orbpdf::kPdfPagesVersion) {
+      module.why = "it is of another build (version " + std::to_string(pages ? pages->version() : -1) + ", not " +
+                   std::to_string(orbpdf::kPdfPagesVersion) + ")";
+    } else {
+      module.pages = pages;
+    }
+    // A handle refused stays loaded: it is the same file every time.
+  }
+  if (module.pages == nullptr) {
+    pdfLog("pdfPages: the PDF pages module " + module.file.toStdString() + " is not loaded (" + module.why +
+           "); the document is not opened");
+  }
+  return module.pages;
+}
+
+struct PdfDocumentCloser {
+  orbpdf::PdfPages* pages = nullptr;
+  void operator()(orbpdf::PdfDocument* document) const {
+    if (document != nullptr) pages->close(document);
+  }
+};
+using PdfDocumentPtr = std::unique_ptr<orbpdf::PdfDocument, PdfDocumentCloser>;
+
+// The document in the bytes through the module, or null.
+PdfDocumentPtr openPdf(const QByteArray& bytes) {
+  orbpdf::PdfPages* pages = pdfPages();
+  if (pages == nullptr) return PdfDocumentPtr(nullptr, PdfDocumentCloser{});
+  QString error;
+  return PdfDocumentPtr(pages->open(bytes, &error), PdfDocumentCloser{pages});
 }
 
 double screenRatio(double ratio) {
@@ -83,7 +157,7 @@ double screenRatio(double ratio) {
 }
 
 // Page `index` (0-based) of an open document, or nullopt.
-std::optional<QImage> renderPage(QPdfDocument& document, int index, double ratio) {
+std::optional<QImage> renderPage(orbpdf::PdfDocument& document, int index, double ratio) {
   if (index < 0 || index >= document.pageCount()) return std::nullopt;
   // The point size as shown: pdfium turns the media box by the page's
   // rotation already (a /Rotate 90 page of 612 x 792 is 792 x 612 here).
@@ -132,8 +206,6 @@ LastStats& lastStats() {
   return last;
 }
 
-void pdfLog(const std::string& text) { orb::OrbModel::saveLog(text); }
-
 }  // namespace dmvc_pdf_local
 
 struct DataMeetingViewController::PdfInsertion {
@@ -167,14 +239,12 @@ struct DataMeetingViewController::PdfInsertion {
 
   // The worker's (made, used and dropped on the queue only).
   QByteArray bytes;
-  std::unique_ptr<QBuffer> buffer;
-  std::unique_ptr<QPdfDocument> document;
+  dmvc_pdf_local::PdfDocumentPtr document;
   int next = 0;
   int pages = 0;
 
   void dropDocument() {
     document.reset();
-    buffer.reset();
     bytes = QByteArray();
   }
   void count(int64_t delta) {
@@ -199,9 +269,8 @@ void DataMeetingViewController::pdfWork(const std::shared_ptr<PdfInsertion>& job
     bool opened = false;
     int count = 0;
     if (!job->bytes.isEmpty()) {
-      job->buffer = std::make_unique<QBuffer>(&job->bytes);
-      job->document = std::make_unique<QPdfDocument>();
-      opened = loadPdf(*job->document, *job->buffer);
+      job->document = openPdf(job->bytes);
+      opened = job->document != nullptr;
       if (opened) count = job->document->pageCount();
     }
     if (!opened) job->dropDocument();
@@ -460,26 +529,24 @@ void DataMeetingViewController::hidePdfProgress() {
 
 std::optional<QImage> DataMeetingViewController::pdfImageWithPath(const QString& path, int pageNumber, double ratio) {
   if (pageNumber < 1) return std::nullopt;
-  QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
+  const QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
   if (bytes.isEmpty()) return std::nullopt;
-  QBuffer buffer(&bytes);
-  QPdfDocument document;
-  if (!dmvc_pdf_local::loadPdf(document, buffer)) return std::nullopt;
-  return dmvc_pdf_local::renderPage(document, pageNumber - 1, ratio);
+  const dmvc_pdf_local::PdfDocumentPtr document = dmvc_pdf_local::openPdf(bytes);
+  if (!document) return std::nullopt;
+  return dmvc_pdf_local::renderPage(*document, pageNumber - 1, ratio);
 }
 
 std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, int maxPages, double ratio) {
   std::vector<QImage> images;
-  QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
+  const QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
   if (bytes.isEmpty()) return images;
-  QBuffer buffer(&bytes);
-  QPdfDocument document;
-  if (!dmvc_pdf_local::loadPdf(document, buffer)) return images;
-  const int count = document.pageCount();
+  const dmvc_pdf_local::PdfDocumentPtr document = dmvc_pdf_local::openPdf(bytes);
+  if (!document) return images;
+  const int count = document->pageCount();
   orb::OrbModel::saveLog(QStringLiteral("pageNumber=%1").arg(count).toStdString());
   const int pages = std::min(count, std::max(0, maxPages));
   for (int i = 0; i < pages; ++i) {
-    if (std::optional<QImage> image = dmvc_pdf_local::renderPage(document, i, ratio)) {
+    if (std::optional<QImage> image = dmvc_pdf_local::renderPage(*document, i, ratio)) {
       images.push_back(std::move(*image));
     }
   }

@@ -16,6 +16,7 @@
 
 #include "gui_fixture.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "pdfpages_fixture.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 
 namespace wbpdf_test {
@@ -173,6 +174,41 @@ TEST_F(WbPdfPagesTest, NotAPdfMissingPagesAndMissingFilesGiveNothing) {
   const QString missing = QDir(QString::fromStdString(Home())).filePath(QStringLiteral("nowhere.pdf"));
   EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(missing, 5, 1).empty());
   EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(missing, 1, 1).has_value());
+}
+
+// The pages come through the module (orbpdfpages.so) loaded from the
+// program's folder: a folder without it, or with a file of that name that
+// is no module, gives nothing and a log line naming the module; the module
+// beside the program reads the same document again.
+TEST_F(WbPdfPagesTest, WithoutTheModuleTheDocumentGivesNothingAndTheLogNamesIt) {
+  const QString path = Write(QStringLiteral("module.pdf"), HandWrittenPdf({{100, 100, 0}, {200, 100, 0}}));
+  const QDir home(QString::fromStdString(Home()));
+  ASSERT_TRUE(home.mkpath(QStringLiteral("empty")));
+  ASSERT_TRUE(home.mkpath(QStringLiteral("junk")));
+  {
+    QFile junk(home.filePath(QStringLiteral("junk/orbpdfpages.so")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(512, 'x'));
+  }
+  for (const QString& name : {QStringLiteral("empty"), QStringLiteral("junk")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString folder = home.filePath(name);
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "wbpdf_module_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { drain(); });
+    {
+      orbuitest::ScopedPdfPagesFolder scoped(folder);
+      EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(path, 5, 1).empty());
+      EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(path, 1, 1).has_value());
+    }
+    log.Stop();
+    const std::string module = (folder + QStringLiteral("/orbpdfpages.so")).toStdString();
+    EXPECT_NE(log.Text().find("the PDF pages module " + module + " is not loaded"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("pageNumber="), std::string::npos);
+    EXPECT_EQ(log.Errors(), "");
+    const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(path, 5, 1);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].width(), 200);
+  }
 }
 
 }  // namespace wbpdf_test

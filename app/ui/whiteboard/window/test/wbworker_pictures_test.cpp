@@ -38,6 +38,7 @@
 #include "mtc/platform/dispatch.h"
 #include "orb/datafolders.h"
 #include "orb/whiteboard/datameetingmodel.h"
+#include "pdfpages_fixture.h"
 #include "wb/whiteboardview.h"
 #include "stall_probe.h"
 #include "wbactions_fixture.h"
@@ -289,6 +290,36 @@ TEST_F(WbWorkerPdfTest, ABrokenDocumentSaysSoAndInsertsNothing) {
     EXPECT_EQ(DataMeetingViewController::pdfInsertionsAlive(), 0);
   }
   toast->dismissNow();
+}
+
+// Without the PDF pages module beside the program a document says what an
+// unreadable one says; nothing is inserted, nothing is left of the work,
+// and the next document (the module there again) goes in.
+TEST_F(WbWorkerPdfTest, WithoutTheModuleADocumentSaysItCannotBeOpened) {
+  JoinT1();
+  const std::string path = WriteLargePdf("nomodule.pdf", 3, 200, 100);
+  const QString empty = QDir(QString::fromStdString(Home())).filePath(QStringLiteral("nomodule"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  toast->dismissNow();
+  {
+    orbuitest::ScopedPdfPagesFolder scoped(empty);
+    StartInsertion(path);
+    drain();
+  }
+  EXPECT_FALSE(page->isInsertingPdf());
+  EXPECT_TRUE(Inserted().empty());
+  EXPECT_TRUE(toast->isShowMessage());
+  EXPECT_EQ(toast->messageText(), QStringLiteral("文档无法打开"));
+  EXPECT_FALSE(page->insertImageButton->isChecked());
+  EXPECT_TRUE(DataMeetingViewController::lastPdfInsertionStats().failed);
+  EXPECT_EQ(DataMeetingViewController::pdfInsertionsAlive(), 0);
+  toast->dismissNow();
+
+  StartInsertion(path);
+  drain();
+  EXPECT_EQ(Inserted().size(), 3u);
+  EXPECT_FALSE(DataMeetingViewController::lastPdfInsertionStats().failed);
 }
 
 // ---- a board of 10,000 strokes
