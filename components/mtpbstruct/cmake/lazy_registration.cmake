@@ -3,10 +3,9 @@
 # Takes a schema file's generated source off the program's load: protoc's
 # source registers the file's descriptor in protobuf's generated pool from a
 # static initializer (an AddDescriptorsRunner); this edit removes that
-# initializer and routes the source's descriptor assignments through
-# mtpbstruct_schema::AssignDescriptors (src/schema_registration.h), which
-# registers every schema file once, on first need, before protobuf assigns
-# any of them. The edits check the text they expect and stop the build on
+# initializer and makes every descriptor assignment of the source first
+# register every schema file (src/schema_registration.h), once, on first
+# need, before protobuf assigns any of them. The edits check the text they expect and stop the build on
 # anything else (another protoc may generate other code).
 if(NOT PB_CC)
   message(FATAL_ERROR "lazy_registration.cmake: PB_CC is not set")
@@ -44,21 +43,33 @@ replace_counted(
 # The wrapper's declaration, right after the file's own header.
 replace_counted("#include \"${stem}.pb.h\"\n"
                 "#include \"${stem}.pb.h\"\n#include \"schema_registration.h\"\n" 1)
-# Every descriptor assignment: records (GetMetadata) and enumerations
-# (<Enum>_descriptor()).
-set(assigned 0)
-foreach(call "::_pbi::AssignDescriptors(" "::PROTOBUF_NAMESPACE_ID::internal::AssignDescriptors(")
-  string(FIND "${text}" "${call}" at)
-  if(at GREATER -1)
-    replace_counted("${call}" "::mtpbstruct_schema::AssignDescriptors(" ANY)
-    math(EXPR assigned "${assigned} + ${count}")
-  endif()
-endforeach()
-# No other spelling may be left over.
+# Every descriptor assignment. A record's (GetMetadata) passes protobuf the
+# file's table getter, which protobuf calls once, at the file's first
+# assignment: the getter registers the schema first (nothing added to the
+# records' calls). An enumeration's (<Enum>_descriptor()) passes the table:
+# that call goes through the wrapper.
+replace_counted(
+  "const ::_pbi::DescriptorTable* descriptor_table_${id}_getter() {\n  return &descriptor_table_${id};\n}\n"
+  "const ::_pbi::DescriptorTable* descriptor_table_${id}_getter() {\n  ::mtpbstruct_schema::EnsureRegistered();\n  return &descriptor_table_${id};\n}\n" 1)
+set(routed 0)
+string(FIND "${text}" "::_pbi::AssignDescriptors(" at)
+if(at GREATER -1)
+  # Only the getter form: left as protoc wrote it.
+  replace_counted("::_pbi::AssignDescriptors(\n      &descriptor_table_${id}_getter, &descriptor_table_${id}_once,"
+                  "::_pbi::AssignDescriptors(\n      &descriptor_table_${id}_getter, &descriptor_table_${id}_once," ANY)
+  math(EXPR routed "${routed} + ${count}")
+endif()
+set(call "::PROTOBUF_NAMESPACE_ID::internal::AssignDescriptors(&descriptor_table_${id});")
+string(FIND "${text}" "${call}" at)
+if(at GREATER -1)
+  replace_counted("${call}" "::mtpbstruct_schema::AssignDescriptors(&descriptor_table_${id});" ANY)
+  math(EXPR routed "${routed} + ${count}")
+endif()
+# No other call may be left over.
 string(REGEX MATCHALL "AssignDescriptors\\(" all "${text}")
 list(LENGTH all total)
-if(assigned EQUAL 0 OR NOT total EQUAL assigned)
-  message(FATAL_ERROR "lazy_registration.cmake: ${name}: ${assigned} descriptor assignments "
+if(routed EQUAL 0 OR NOT total EQUAL routed)
+  message(FATAL_ERROR "lazy_registration.cmake: ${name}: ${routed} descriptor assignments "
                       "routed, ${total} in the source: has protoc's output changed?")
 endif()
 if(text MATCHES "AddDescriptorsRunner|INIT_PRIORITY2")

@@ -3,10 +3,12 @@
 //
 // Protobuf's generated sources register their file's descriptor while the
 // program loads. The schema's sources do not (that costs about 2 ms of every
-// program's start, most of which never look at a descriptor): every
-// descriptor assignment they make goes through AssignDescriptors below, and
-// every lookup by name through MtSchemaPool(); both first register every
-// schema file, once.
+// program's start, most of which never look at a descriptor). Instead every
+// descriptor assignment they make registers the whole schema first: a
+// record's goes through the file's table getter, which protobuf calls once
+// per file before it assigns the file (the getter calls EnsureRegistered());
+// an enumeration's goes through AssignDescriptors below. Every lookup by name
+// goes through MtSchemaPool(), which does the same.
 //
 // Why all files at once and before protobuf sees any of them: protobuf adds a
 // file to its pool and to the generated factory without a lock of its own
@@ -14,7 +16,8 @@
 // main). Registering everything inside one std::call_once, before any thread
 // can hold a schema descriptor, keeps every such write ahead of every read:
 // a thread that gets a schema descriptor, by a record or by name, has passed
-// the call_once first.
+// the call_once first. Protobuf's own later registration of each file (in
+// AssignDescriptors, under its lock) finds the file done and writes nothing.
 #pragma once
 
 #include <atomic>
@@ -34,15 +37,6 @@ inline void EnsureRegistered() {
   if (!g_registered.load(std::memory_order_acquire)) {
     RegisterSlow();
   }
-}
-
-// protobuf's AssignDescriptors (the records' GetMetadata), after the schema
-// is registered.
-inline ::google::protobuf::Metadata AssignDescriptors(
-    const ::google::protobuf::internal::DescriptorTable* (*table)(), ::google::protobuf::internal::once_flag* once,
-    const ::google::protobuf::Metadata& metadata) {
-  EnsureRegistered();
-  return ::google::protobuf::internal::AssignDescriptors(table, once, metadata);
 }
 
 // protobuf's AssignDescriptors (the enumerations' descriptors), after the
