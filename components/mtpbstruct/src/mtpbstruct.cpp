@@ -87,6 +87,11 @@ void RegisterSlow() {
   });
 }
 
+void AssignDescriptors(const google::protobuf::internal::DescriptorTable* table) {
+  EnsureRegistered();
+  google::protobuf::internal::AssignDescriptors(table);
+}
+
 }  // namespace mtpbstruct_schema
 
 namespace mtpbstruct_cpp {

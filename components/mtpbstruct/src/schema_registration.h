@@ -40,10 +40,9 @@ inline void EnsureRegistered() {
 }
 
 // protobuf's AssignDescriptors (the enumerations' descriptors), after the
-// schema is registered.
-inline void AssignDescriptors(const ::google::protobuf::internal::DescriptorTable* table, bool eager = false) {
-  EnsureRegistered();
-  ::google::protobuf::internal::AssignDescriptors(table, eager);
-}
+// schema is registered. Out of line: the generated sources call it as often
+// as they called protobuf's (one call per enumeration), with the same code
+// size.
+void AssignDescriptors(const ::google::protobuf::internal::DescriptorTable* table);
 
 }  // namespace mtpbstruct_schema
