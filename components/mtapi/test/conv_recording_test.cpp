@@ -19,6 +19,7 @@
 #include "mtapi/apiconv_erased.h"
 #include "mtapi/mtapi_structs.h"
 #include "structrest.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace conv_recording_test {
 
@@ -702,7 +703,7 @@ TEST(ConvRecordingOversized, ListsAndTextsStopAtTheirArrays) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.record);
     const google::protobuf::Descriptor* d =
-        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(row.record);
+        MtSchemaPool()->FindMessageTypeByName(row.record);
     ASSERT_NE(nullptr, d);
     std::unique_ptr<google::protobuf::Message> rec(
         google::protobuf::MessageFactory::generated_factory()->GetPrototype(d)->New());

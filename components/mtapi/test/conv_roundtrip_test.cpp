@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mtapi/apiconv_pairs.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ class ConvRandom {
 };
 
 std::unique_ptr<Message> ConvNewRecord(const char* name) {
-  const Descriptor* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(name);
+  const Descriptor* d = MtSchemaPool()->FindMessageTypeByName(name);
   if (d == nullptr) {
     return nullptr;
   }

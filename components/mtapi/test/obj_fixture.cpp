@@ -14,6 +14,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace objtest {
 
@@ -23,7 +24,7 @@ namespace {
 // the type is unknown or the text does not parse.
 std::unique_ptr<google::protobuf::Message> ObjParse(const mtbustest::Body& body) {
   const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
+      MtSchemaPool()->FindMessageTypeByName(body.type);
   if (type == nullptr) {
     ADD_FAILURE() << "no record type \"" << body.type << "\"";
     return nullptr;

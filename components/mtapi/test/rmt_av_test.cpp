@@ -27,6 +27,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 // The lengths the events carry.
 static_assert(sizeof(TMtSvrStateList_Api) == 164);
@@ -109,7 +110,7 @@ void RmtAvConvert(const google::protobuf::Message& m, RmtAvBytes& item) {
 // A record of the named type from its text form; null (and a failure) when
 // the type is unknown or the text does not parse.
 std::unique_ptr<google::protobuf::Message> RmtAvRecord(const char* type, const char* text) {
-  const google::protobuf::Descriptor* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const google::protobuf::Descriptor* d = MtSchemaPool()->FindMessageTypeByName(type);
   if (d == nullptr) {
     ADD_FAILURE() << "no record type " << type;
     return nullptr;

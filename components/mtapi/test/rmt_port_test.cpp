@@ -26,6 +26,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structnet.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 // The lengths the events of these items carry.
 static_assert(sizeof(TMTHDVidInPort_Api) == 8);
@@ -63,7 +64,7 @@ namespace {
 // A record of the named type from its text; a test failure and null when the
 // type is unknown or the text does not parse.
 std::unique_ptr<google::protobuf::Message> RmtPortRecord(const std::string& type, const std::string& text) {
-  const google::protobuf::Descriptor* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const google::protobuf::Descriptor* d = MtSchemaPool()->FindMessageTypeByName(type);
   if (d == nullptr) {
     ADD_FAILURE() << "no record type " << type;
     return nullptr;

@@ -18,6 +18,7 @@
 #include "mtutils/mterrcode.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ static_assert(DataRowsInKindOrder());
 // A fresh, empty record of the row's type (null when the schema lacks it).
 std::unique_ptr<google::protobuf::Message> DataNewRecord(const DataSrvRow& row) {
   const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(row.record);
+      MtSchemaPool()->FindMessageTypeByName(row.record);
   if (type == nullptr) return nullptr;
   const google::protobuf::Message* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type);
   if (prototype == nullptr) return nullptr;

@@ -24,6 +24,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 // Stores the whole record under key (an empty one on a key not yet held is
 // no failure). 0 stored.
@@ -453,7 +454,7 @@ int CMtApsLoginBase::ChangeGk(uint32_t protocol, bool login) {
   for (const DataUserGkRow& row : kDataUserGkRows) {
     if (row.protocol != protocol) continue;
     const google::protobuf::Descriptor* type =
-        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(row.record);
+        MtSchemaPool()->FindMessageTypeByName(row.record);
     if (type == nullptr) continue;
     std::unique_ptr<google::protobuf::Message> record(
         google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());

@@ -24,6 +24,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "structcfg.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace {
 
@@ -397,7 +398,7 @@ constexpr DataConvKindRow kDataConvKinds[] = {
 };
 
 std::unique_ptr<google::protobuf::Message> DataConvNew(const char* type) {
-  const google::protobuf::Descriptor* d = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const google::protobuf::Descriptor* d = MtSchemaPool()->FindMessageTypeByName(type);
   EXPECT_NE(d, nullptr) << type;
   if (d == nullptr) return nullptr;
   return std::unique_ptr<google::protobuf::Message>(

@@ -116,7 +116,7 @@ class MaskedValuePrinter final : public TextFormat::FastFieldValuePrinter {
 std::set<std::string, std::less<>> SchemaFieldNames() {
   std::set<std::string, std::less<>> names;
   std::vector<const Descriptor*> todo;
-  const DescriptorPool* pool = DescriptorPool::generated_pool();
+  const DescriptorPool* pool = MtSchemaPool();
   for (const char* file : MtSchemaFiles()) {
     const google::protobuf::FileDescriptor* fd = pool->FindFileByName(file);
     if (fd == nullptr) continue;
@@ -151,7 +151,7 @@ std::string DescribeRecord(const google::protobuf::Message& record, const Descri
 }
 
 std::vector<std::string> FindBadSecretFields(std::span<const SecretField> rows) {
-  const google::protobuf::DescriptorPool* pool = google::protobuf::DescriptorPool::generated_pool();
+  const google::protobuf::DescriptorPool* pool = MtSchemaPool();
   std::set<std::string, std::less<>> every_name;  // filled at the first kEveryRecord row
   std::vector<std::string> bad;
   for (const SecretField& row : rows) {

@@ -218,7 +218,7 @@ std::vector<const Descriptor*> SchemaRecords() {
   std::vector<const Descriptor*> all;
   std::vector<const Descriptor*> todo;
   for (const char* file : MtSchemaFiles()) {
-    const auto* fd = google::protobuf::DescriptorPool::generated_pool()->FindFileByName(file);
+    const auto* fd = MtSchemaPool()->FindFileByName(file);
     for (int i = 0; fd != nullptr && i < fd->message_type_count(); ++i) todo.push_back(fd->message_type(i));
   }
   while (!todo.empty()) {

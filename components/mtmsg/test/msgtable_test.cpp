@@ -12,6 +12,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/msgtable.h"
 #include "structbase.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(MsgTable, ConstantsHoldTheirOwnNames) {
 // name, and each body record a message type registered in the program.
 TEST(MsgTable, EveryRowIsFoundAndNamesRegisteredRecords) {
   ASSERT_NE(nullptr, mt::TU32::descriptor());  // the schema library is loaded
-  const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+  const auto* pool = MtSchemaPool();
   const auto rows = MtAllMsgNames();
   ASSERT_GT(rows.size(), 600u);
   size_t with_bodies = 0;

@@ -1,12 +1,40 @@
 #include "mtpbstruct/mtpbstruct.h"
 
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/generated_message_reflection.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/common.h>
+
+#include "schema_registration.h"
+
+// The generated sources' descriptor tables (declared so in each
+// "<file>.pb.h"; named here to keep those large headers out of this file).
+#define MTPB_SCHEMA_TABLE(id) extern const ::google::protobuf::internal::DescriptorTable descriptor_table_##id##_2eproto;
+MTPB_SCHEMA_TABLE(message)
+MTPB_SCHEMA_TABLE(enum1)
+MTPB_SCHEMA_TABLE(enum)
+MTPB_SCHEMA_TABLE(structcommon)
+MTPB_SCHEMA_TABLE(structbase)
+MTPB_SCHEMA_TABLE(structconf)
+MTPB_SCHEMA_TABLE(structcfg)
+MTPB_SCHEMA_TABLE(structagent)
+MTPB_SCHEMA_TABLE(structmp)
+MTPB_SCHEMA_TABLE(port)
+MTPB_SCHEMA_TABLE(structim)
+MTPB_SCHEMA_TABLE(structnet)
+MTPB_SCHEMA_TABLE(structcontacts)
+MTPB_SCHEMA_TABLE(structdevice)
+MTPB_SCHEMA_TABLE(structdcs)
+MTPB_SCHEMA_TABLE(structkeydriver)
+MTPB_SCHEMA_TABLE(structrest)
+MTPB_SCHEMA_TABLE(structrtcui)
+#undef MTPB_SCHEMA_TABLE
 
 namespace {
 
@@ -21,7 +49,50 @@ constexpr const char* kSchemaFiles[] = {
     "structrest.proto",     "structrtcui.proto",
 };
 
+// The same files' descriptor tables, in the same order.
+const google::protobuf::internal::DescriptorTable* const kSchemaTables[] = {
+    &descriptor_table_message_2eproto,        &descriptor_table_enum1_2eproto,
+    &descriptor_table_enum_2eproto,           &descriptor_table_structcommon_2eproto,
+    &descriptor_table_structbase_2eproto,     &descriptor_table_structconf_2eproto,
+    &descriptor_table_structcfg_2eproto,      &descriptor_table_structagent_2eproto,
+    &descriptor_table_structmp_2eproto,       &descriptor_table_port_2eproto,
+    &descriptor_table_structim_2eproto,       &descriptor_table_structnet_2eproto,
+    &descriptor_table_structcontacts_2eproto, &descriptor_table_structdevice_2eproto,
+    &descriptor_table_structdcs_2eproto,      &descriptor_table_structkeydriver_2eproto,
+    &descriptor_table_structrest_2eproto,     &descriptor_table_structrtcui_2eproto,
+};
+static_assert(std::size(kSchemaTables) == std::size(kSchemaFiles));
+
 }  // namespace
+
+namespace mtpbstruct_schema {
+
+std::atomic<bool> g_registered{false};
+
+void RegisterSlow() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // AddDescriptorsRunner is what the generated sources ran while loading:
+    // it adds the file (and first its imports) to the generated pool's
+    // database and to the generated factory, without a lock. Safe here: no
+    // schema descriptor exists before this call_once returns (see
+    // schema_registration.h), and protobuf's own later call for each file
+    // (AssignDescriptors) finds it done.
+    for (size_t i = 0; i < std::size(kSchemaTables); ++i) {
+      GOOGLE_CHECK(std::string_view(kSchemaTables[i]->filename) == kSchemaFiles[i])
+          << "schema table " << i << " is " << kSchemaTables[i]->filename << ", not " << kSchemaFiles[i];
+      google::protobuf::internal::AddDescriptorsRunner add(kSchemaTables[i]);
+    }
+    g_registered.store(true, std::memory_order_release);
+  });
+}
+
+void AssignDescriptors(const google::protobuf::internal::DescriptorTable* table) {
+  EnsureRegistered();
+  google::protobuf::internal::AssignDescriptors(table);
+}
+
+}  // namespace mtpbstruct_schema
 
 namespace mtpbstruct_cpp {
 
@@ -40,7 +111,7 @@ using PrototypeCache = std::unordered_map<std::string, const pb::Message*, NameH
 
 const pb::Message* PrototypeFromPool(std::string_view fullName) {
   const pb::Descriptor* descriptor =
-      pb::DescriptorPool::generated_pool()->FindMessageTypeByName(std::string(fullName));
+      MtSchemaPool()->FindMessageTypeByName(std::string(fullName));
   if (descriptor == nullptr) {
     return nullptr;
   }
@@ -76,13 +147,22 @@ bool MtPbStructCheckRegistration() {
   GOOGLE_PROTOBUF_VERIFY_VERSION;
   static const bool complete = [] {
     for (const char* file : kSchemaFiles) {
-      if (pb::DescriptorPool::generated_pool()->FindFileByName(file) == nullptr) {
+      if (MtSchemaPool()->FindFileByName(file) == nullptr) {
         return false;
       }
     }
     return true;
   }();
   return complete;
+}
+
+const google::protobuf::DescriptorPool* MtSchemaPool() {
+  mtpbstruct_schema::EnsureRegistered();
+  return pb::DescriptorPool::generated_pool();
+}
+
+void MtSchemaRegister() {
+  mtpbstruct_schema::EnsureRegistered();
 }
 
 std::span<const char* const> MtSchemaFiles() {

@@ -18,13 +18,14 @@
 
 #include "enum.pb.h"
 #include "enum1.pb.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace {
 
 namespace pb = google::protobuf;
 
 const pb::EnumDescriptor* Enum(const std::string& name) {
-  return pb::DescriptorPool::generated_pool()->FindEnumTypeByName("mt." + name);
+  return MtSchemaPool()->FindEnumTypeByName("mt." + name);
 }
 
 TEST(EnumFiles, HoldTheirEnumerationsInOrder) {
@@ -180,7 +181,7 @@ TEST(EnumFiles, IrregularNamesAreKeptExactly) {
   ASSERT_NE(mt::EmFtSdiUseType_descriptor(), nullptr);
   ASSERT_NE(mt::EmAiMtFunction_descriptor(), nullptr);
   for (const char* value : values) {
-    EXPECT_NE(pb::DescriptorPool::generated_pool()->FindEnumValueByName(std::string("mt.") + value), nullptr) << value;
+    EXPECT_NE(MtSchemaPool()->FindEnumValueByName(std::string("mt.") + value), nullptr) << value;
   }
   for (const char* name : {"emConnection", "EImDeclineReason", "APIType", "EMWBAModeGainType", "EmFilpType"}) {
     EXPECT_NE(Enum(name), nullptr) << name;
@@ -215,7 +216,7 @@ TEST(EnumFiles, ValuesLeftUnnamedInTheListingsExist) {
 // time over the generated pool (no schema record has fields of these types).
 class ProbeRecord {
  public:
-  explicit ProbeRecord(const std::vector<std::string>& enums) : pool_(pb::DescriptorPool::generated_pool()) {
+  explicit ProbeRecord(const std::vector<std::string>& enums) : pool_(MtSchemaPool()) {
     pb::FileDescriptorProto file;
     file.set_name("mtpb_enum_probe.proto");
     file.set_package("mtpbprobe");

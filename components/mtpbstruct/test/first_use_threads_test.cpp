@@ -1,8 +1,10 @@
 // The first lookups of the schema may come from several component threads at
-// once. This binary holds only this test, so the threads below are the first
-// users of the generated pool and factory in the process. It names no
-// generated class either: every record is found because each schema file
-// registered itself when the library was loaded.
+// once. Run as its own suite (ctest runs each suite in a process of its own),
+// the threads below are the first users of the generated pool and factory in
+// the process, and the first of them registers the schema (MtSchemaPool()).
+// It names no generated class either: every record is found by name.
+// (lazy_registration_test.cpp checks the same in a fresh process whatever
+// runs it.)
 
 #include <atomic>
 #include <string>

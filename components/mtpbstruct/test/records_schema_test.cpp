@@ -34,11 +34,11 @@ const char* const kRecordFiles[] = {
 };
 
 const FileDescriptor* File(const std::string& name) {
-  return DescriptorPool::generated_pool()->FindFileByName(name);
+  return MtSchemaPool()->FindFileByName(name);
 }
 
 const Descriptor* Record(const std::string& full_name) {
-  return DescriptorPool::generated_pool()->FindMessageTypeByName(full_name);
+  return MtSchemaPool()->FindMessageTypeByName(full_name);
 }
 
 std::unique_ptr<Message> NewRecord(const std::string& full_name) {

@@ -30,7 +30,7 @@ using mtpbtest::FillRecord;
 using mtpbtest::SchemaSources;
 
 const pb::DescriptorPool& Pool() {
-  return *pb::DescriptorPool::generated_pool();
+  return *MtSchemaPool();
 }
 
 std::string FullName(const pb::FileDescriptorProto& file, const std::string& name) {

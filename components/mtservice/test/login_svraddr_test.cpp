@@ -20,6 +20,7 @@
 #include "login_env.h"
 #include "modules/mtserviceloginstatic.h"
 #include "modules/mtserviceloginsvraddr.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace login_svraddr_test {
 
@@ -39,7 +40,7 @@ uint32_t NetIp(const char* text) {
 
 // A record of a schema type named in the table, from its text form.
 std::unique_ptr<google::protobuf::Message> Record(const std::string& type, const std::string& text = "") {
-  const auto* desc = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(type);
+  const auto* desc = MtSchemaPool()->FindMessageTypeByName(type);
   EXPECT_NE(desc, nullptr) << type;
   if (desc == nullptr) return nullptr;
   std::unique_ptr<google::protobuf::Message> m(

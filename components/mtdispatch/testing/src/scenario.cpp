@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "mtmsg/mtmsg.h"
+#include "mtpbstruct/mtpbstruct.h"
 
 namespace mtbustest {
 
@@ -112,7 +113,7 @@ Row Make(RowKind kind, std::string_view peer, std::string_view name, std::vector
 
 std::unique_ptr<google::protobuf::Message> ParseBody(const Body& body, std::string* error) {
   const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
+      MtSchemaPool()->FindMessageTypeByName(body.type);
   if (!type) {
     *error = "no record type " + Quoted(body.type) + " in the schema";
     return nullptr;
