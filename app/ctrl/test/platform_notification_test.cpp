@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -265,6 +266,26 @@ TEST(PlatformNotification, ABurstFromSeveralThreadsArrivesOnceAndInOrderPerSeria
   }
 }
 
+// An observer the tests remove amid bursts: its calls, and the calls that
+// started or were still running after its removal (`removed` is set once
+// the removal returned). The callback signals `cv` at the call `middle`.
+struct RemovedObserver {
+  std::atomic<int> calls{0};
+  std::atomic<bool> removed{false};
+  std::atomic<int> late{0};
+
+  std::function<void(const Notification&)> callback(int middle, std::mutex& m, std::condition_variable& cv) {
+    return [this, middle, &m, &cv](const Notification&) {
+      if (removed.load()) late.fetch_add(1);  // started after the removal
+      if (calls.fetch_add(1) + 1 == middle) {
+        std::lock_guard lock(m);
+        cv.notify_all();
+      }
+      if (removed.load()) late.fetch_add(1);  // still running after it
+    };
+  }
+};
+
 TEST(PlatformNotification, AnObserverRemovedDuringABurstIsNeverCalledAfterTheRemovalReturns) {
   ASSERT_FALSE(DispatchQueue::isManual());
   // Three threads post bursts on the concurrent pool; halfway through, the
@@ -275,26 +296,14 @@ TEST(PlatformNotification, AnObserverRemovedDuringABurstIsNeverCalledAfterTheRem
   constexpr int kPerThread = 4000;
   constexpr int kTotal = kThreads * kPerThread;
   NotificationCenter center;
-  struct Gone {
-    std::atomic<int> calls{0};
-    std::atomic<bool> removed{false};
-    std::atomic<int> late{0};
-  };
-  auto gone = std::make_unique<Gone>();
+  auto gone = std::make_unique<RemovedObserver>();
   std::atomic<int> kept{0};
   Countdown delivered(kTotal);
   std::mutex m;
   std::condition_variable cv;
   int obsKept = 0, obsGone = 0;
   center.addObserver(&obsKept, 7003u, [&](const Notification&) { kept.fetch_add(1); });
-  center.addObserver(&obsGone, 7003u, [g = gone.get(), &m, &cv](const Notification&) {
-    if (g->removed.load()) g->late.fetch_add(1);  // started after the removal
-    if (g->calls.fetch_add(1) + 1 == kTotal / 4) {
-      std::lock_guard lock(m);
-      cv.notify_all();
-    }
-    if (g->removed.load()) g->late.fetch_add(1);  // still running after it
-  });
+  center.addObserver(&obsGone, 7003u, gone->callback(kTotal / 4, m, cv));
   std::vector<std::thread> posters;
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&, t] {
@@ -336,26 +345,14 @@ TEST(PlatformNotification, AnObserverRemovedAmidBurstsOfOnePosterIsNeverCalledAf
   constexpr int kPerBurst = 256;
   constexpr int kTotal = kBursts * kPerBurst;
   NotificationCenter center;
-  struct Gone {
-    std::atomic<int> calls{0};
-    std::atomic<bool> removed{false};
-    std::atomic<int> late{0};
-  };
-  auto gone = std::make_unique<Gone>();
+  auto gone = std::make_unique<RemovedObserver>();
   std::atomic<int> kept{0};
   int obsKept = 0, obsGone = 0;
   center.addObserver(&obsKept, 7004u, [&](const Notification&) { kept.fetch_add(1); });
   std::mutex m;
   std::condition_variable cv;
   bool removalDone = false;
-  center.addObserver(&obsGone, 7004u, [g = gone.get(), &m, &cv](const Notification&) {
-    if (g->removed.load()) g->late.fetch_add(1);  // started after the removal
-    if (g->calls.fetch_add(1) + 1 == kTotal / 2) {
-      std::lock_guard lock(m);
-      cv.notify_all();
-    }
-    if (g->removed.load()) g->late.fetch_add(1);  // still running after it
-  });
+  center.addObserver(&obsGone, 7004u, gone->callback(kTotal / 2, m, cv));
   std::thread remover([&] {
     // Amid the burst that brings the calls past the middle.
     {

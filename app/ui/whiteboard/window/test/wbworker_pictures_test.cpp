@@ -148,7 +148,20 @@ class WbWorkerFixture : public wbactionstest::WbActionsFixture {
 
 // ---- a large document
 
-class WbWorkerPdfTest : public WbWorkerFixture {};
+class WbWorkerPdfTest : public WbWorkerFixture {
+ protected:
+  // The document was refused as one that cannot be opened: the message
+  // shown, nothing inserted, the last tool back, no work left running.
+  void ExpectRefused(orbui::NDShowMessageWindowController* toast) {
+    EXPECT_FALSE(page->isInsertingPdf());
+    EXPECT_TRUE(Inserted().empty());
+    EXPECT_TRUE(toast->isShowMessage());
+    EXPECT_EQ(toast->messageText(), QStringLiteral("文档无法打开"));
+    EXPECT_FALSE(page->insertImageButton->isChecked());
+    EXPECT_TRUE(DataMeetingViewController::lastPdfInsertionStats().failed);
+    EXPECT_EQ(DataMeetingViewController::pdfInsertionsAlive(), 0);
+  }
+};
 
 // 200 pages: the window keeps answering, every page is on the board one
 // below the other, the progress and its cancel are shown meanwhile, and no
@@ -281,13 +294,7 @@ TEST_F(WbWorkerPdfTest, ABrokenDocumentSaysSoAndInsertsNothing) {
     forwarders->Clear();
     StartInsertion(WriteBytes("broken" + std::to_string(n++) + ".pdf", c.content));
     drain();
-    EXPECT_FALSE(page->isInsertingPdf());
-    EXPECT_TRUE(Inserted().empty());
-    EXPECT_TRUE(toast->isShowMessage());
-    EXPECT_EQ(toast->messageText(), QStringLiteral("文档无法打开"));
-    EXPECT_FALSE(page->insertImageButton->isChecked());
-    EXPECT_TRUE(DataMeetingViewController::lastPdfInsertionStats().failed);
-    EXPECT_EQ(DataMeetingViewController::pdfInsertionsAlive(), 0);
+    ExpectRefused(toast);
   }
   toast->dismissNow();
 }
@@ -307,13 +314,7 @@ TEST_F(WbWorkerPdfTest, WithoutTheModuleADocumentSaysItCannotBeOpened) {
     StartInsertion(path);
     drain();
   }
-  EXPECT_FALSE(page->isInsertingPdf());
-  EXPECT_TRUE(Inserted().empty());
-  EXPECT_TRUE(toast->isShowMessage());
-  EXPECT_EQ(toast->messageText(), QStringLiteral("文档无法打开"));
-  EXPECT_FALSE(page->insertImageButton->isChecked());
-  EXPECT_TRUE(DataMeetingViewController::lastPdfInsertionStats().failed);
-  EXPECT_EQ(DataMeetingViewController::pdfInsertionsAlive(), 0);
+  ExpectRefused(toast);
   toast->dismissNow();
 
   StartInsertion(path);
