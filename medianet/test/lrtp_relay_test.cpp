@@ -295,9 +295,14 @@ class LrtpRelay : public ::testing::TestWithParam<Case> {
 TEST_P(LrtpRelay, FramesComeOutByteEqual) {
   const Case& c = GetParam();
   const bool h263 = c.pt == 34;
-  const Bytes stream = h263 ? Ffmpeg("h263", "h263", "352x288", 40, 25, 10) : Ffmpeg("mpeg4", "m4v", "640x480", 40, 25, 10);
+  // 36 frames are compared; the pictures after them only push the last
+  // groups and requests out.
+  const size_t compared = 36;
+  const int encoded = static_cast<int>(compared) + 20;
+  const Bytes stream = h263 ? Ffmpeg("h263", "h263", "352x288", encoded, 25, 10)
+                            : Ffmpeg("mpeg4", "m4v", "640x480", encoded, 25, 10);
   const std::vector<Bytes> pics = Split(stream, h263);
-  ASSERT_GE(pics.size(), 40u);
+  ASSERT_GE(pics.size(), compared + 16);
 
   Peer snd(true, c.pt, 601);
   Peer rcv(false, c.pt, 602);
@@ -334,10 +339,14 @@ TEST_P(LrtpRelay, FramesComeOutByteEqual) {
     ASSERT_EQ(v->RsFecRcvStart(), 0);
   }
 
-  // 36 frames are compared; 4 more push the last groups and requests out.
-  const size_t compared = 36;
+  // The XOR FEC sender holds a group's 15 data units until the unit after
+  // them comes, so the tail of the last compared frame can wait for up to
+  // 15 more one-unit frames (how many a picture takes depends on the
+  // encoder's output). After the compared frames, frames are sent until the
+  // receiver has the compared ones (at least 4, which push the last requests
+  // out) or the pictures run out.
   std::vector<Bytes> sent;
-  for (size_t i = 0; i < pics.size() && i < compared + 4; ++i) {
+  for (size_t i = 0; i < pics.size() && (i < compared + 4 || rcv.frame_count() < compared); ++i) {
     Bytes frame = h263 ? H263Frame(pics[i], 1000) : pics[i];
     mnet_frame_t f{};
     f.media_type = c.pt;
