@@ -265,6 +265,13 @@ TEST(HistoryCellsTest, AChangedPortraitIsDrawnAsItIsNow) {
 
 namespace historycellstest {
 
+// The painter as a conversation row sets it up for its texts.
+void AsARowPaints(QPainter& painter, const QFont& font) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setFont(font);
+  painter.setPen(QColor(51, 51, 51));
+}
+
 // A kept line paints the pixels QPainter::drawText paints for the same text,
 // rectangle and flags: texts that fit and that do not (the clip), on either
 // side, centred, with spaces at their ends, in the rows' two sizes.
@@ -288,17 +295,13 @@ TEST(HistoryCellsTest, KeptLinesPaintAsDrawText) {
           QImage again = expected;
           {
             QPainter painter(&expected);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setFont(font);
-            painter.setPen(QColor(51, 51, 51));
+            AsARowPaints(painter, font);
             painter.drawText(rect, flags, text);
           }
           orbui::HistoryTableCellView::LaidOutLine line;
           for (QImage* image : {&actual, &again}) {
             QPainter painter(image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setFont(font);
-            painter.setPen(QColor(51, 51, 51));
+            AsARowPaints(painter, font);
             if (image == &actual) line.layOut(text, painter.font());
             line.draw(&painter, QRectF(rect), flags);
           }
@@ -316,16 +319,12 @@ TEST(HistoryCellsTest, KeptLinesPaintAsDrawText) {
             QImage elidedAgain = elidedExpected;
             {
               QPainter painter(&elidedExpected);
-              painter.setRenderHint(QPainter::Antialiasing, true);
-              painter.setFont(font);
-              painter.setPen(QColor(51, 51, 51));
+              AsARowPaints(painter, font);
               painter.drawText(rect, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, elide));
             }
             for (QImage* image : {&elided, &elidedAgain}) {
               QPainter painter(image);
-              painter.setRenderHint(QPainter::Antialiasing, true);
-              painter.setFont(font);
-              painter.setPen(QColor(51, 51, 51));
+              AsARowPaints(painter, font);
               cell.drawLine(&painter, 'm', text, font, elide, rect, flags);
             }
             EXPECT_TRUE(elided == elidedExpected) << "elided at " << elide;
