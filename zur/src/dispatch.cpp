@@ -1,6 +1,8 @@
 // The dispatch task: takes the messages queued for nodes and writes them to
 // their sockets, one frame at a time.
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -57,12 +59,23 @@ CMessage g_tQuitMsg{};
 void Push(CMessage* msg) {
   TDispatch& d = g_tDispatch;
   std::lock_guard<std::mutex> lock(d.lock);
+  if (msg != &g_tQuitMsg) {
+    if (TNodeEntry* e = NodeEntryAt(msg->dstnode)) ++e->dispQueued;
+  }
   uint32_t cap = static_cast<uint32_t>(d.ring.size());
   d.ring[(d.head + d.count) % cap] = msg;
   ++d.count;
   ++d.msgIncome;
   uint32_t waiting = d.msgIncome - d.msgProcessed;
   if (waiting > d.msgWaitingTop) d.msgWaitingTop = waiting;
+}
+
+// The dispatch task is done with n messages of the node (written, failed
+// or dropped).
+void Unqueue(uint32_t node, uint32_t n) {
+  TDispatch& d = g_tDispatch;
+  std::lock_guard<std::mutex> lock(d.lock);
+  if (TNodeEntry* e = NodeEntryAt(node)) e->dispQueued -= n;
 }
 
 CMessage* Pop() {
@@ -76,72 +89,97 @@ CMessage* Pop() {
   return msg;
 }
 
-void SendOne(CMessage* msg) {
-  TDispatch& d = g_tDispatch;
+// A message taken for sending but not sent yet. A run of such messages for
+// one node goes out in one gather write.
+constexpr uint32_t kBatchMax = 16;
+constexpr uint32_t kBatchBytes = 256u * 1024u;
+static_assert(kBatchMax * 3 <= kZurSockSendIovMax, "a batch fits one gather list");
+
+// Whether the message can be written to a node (logged and freed when not).
+bool Sendable(CMessage* msg) {
   uint32_t node = msg->dstnode;
   uint32_t n = NodeNumGet();
   if (node < 1 || node > n) {
+    Unqueue(node, 1);
     ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR,
             "dstnode error, msg(snode:%u, dnode:%u, did:%u|%x, sid:%u|%x, type:%u, event:%u, "
             "len:%u), maxnode:%u\n",
             msg->srcnode, msg->dstnode, msg->dstid, msg->dstid, msg->srcid, msg->srcid, msg->type,
             msg->event, msg->length, n);
     ZurFreeMem(msg);
-    return;
+    return false;
   }
   if (NodeEntryGet(node) == nullptr) {
     // Queued while the node stood; it went away before its turn (the peer
     // closed or was dropped meanwhile): the message is lost with the node.
+    Unqueue(node, 1);
     ZurFreeMem(msg);
     ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_WARN, "node %u not exists.\n", node);
     ++dwGloFailDispNode;
-    return;
+    return false;
   }
+  return true;
+}
+
+// Adds the pieces of one frame (head at `head`, kWireHeadLen bytes of room)
+// to the gather list; returns the frame's length.
+uint32_t AddFrame(const CMessage* msg, uint8_t* head, iovec* iov, int* cnt) {
+  uint32_t total = 0;
+  if (msg->type == ZUR_MSGTYPE_RAW) {
+    RawHeadToWire(msg->srcnode, head);
+    iov[(*cnt)++] = {head, kRawHeadLen};
+    total = kRawHeadLen;
+    if (msg->srcnode > 0 && msg->content != nullptr) {
+      iov[(*cnt)++] = {msg->content, msg->srcnode};
+      total += msg->srcnode;
+    }
+    return total;
+  }
+  ByteCursor cur{0, head};
+  MsgHeadToWire(msg, &cur);
+  iov[(*cnt)++] = {head, kWireHeadLen};
+  total = kWireHeadLen;
+  if (msg->length > 0 && msg->content != nullptr) {
+    iov[(*cnt)++] = {msg->content, msg->length};
+    total += msg->length;
+  }
+  if (msg->dstAliasLen > 0 && msg->dstAlias != nullptr) {
+    iov[(*cnt)++] = {msg->dstAlias, msg->dstAliasLen};
+    total += msg->dstAliasLen;
+  }
+  return total;
+}
+
+// Writes the messages (all for one node, in their queue order) to the node
+// in one gather write and frees them.
+void SendBatch(CMessage* const* batch, uint32_t count) {
+  TDispatch& d = g_tDispatch;
+  const uint32_t node = batch[0]->dstnode;
   bool trace = ZurGetSendTrc() != 0;
   if (trace) {
     ZurPrintf(1, 0, "Zur : Start Send a massage to node %d\r\n", static_cast<int>(node));
-    ZurMsgTrace(true, true, msg, "Zur: message send to node %u\n", node);
+    for (uint32_t i = 0; i < count; ++i) ZurMsgTrace(true, true, batch[i], "Zur: message send to node %u\n", node);
   }
-  iovec iov[3];
+  iovec iov[kZurSockSendIovMax];
+  uint8_t heads[kBatchMax][kWireHeadLen];
   int cnt = 0;
   uint32_t total = 0;
-  uint8_t head[kWireHeadLen];
-  if (msg->type == ZUR_MSGTYPE_RAW) {
-    RawHeadToWire(msg->srcnode, head);
-    iov[cnt++] = {head, kRawHeadLen};
-    total = kRawHeadLen;
-    if (msg->srcnode > 0 && msg->content != nullptr) {
-      iov[cnt++] = {msg->content, msg->srcnode};
-      total += msg->srcnode;
-    }
-  } else {
-    ByteCursor cur{0, head};
-    MsgHeadToWire(msg, &cur);
-    iov[cnt++] = {head, kWireHeadLen};
-    total = kWireHeadLen;
-    if (msg->length > 0 && msg->content != nullptr) {
-      iov[cnt++] = {msg->content, msg->length};
-      total += msg->length;
-    }
-    if (msg->dstAliasLen > 0 && msg->dstAlias != nullptr) {
-      iov[cnt++] = {msg->dstAlias, msg->dstAliasLen};
-      total += msg->dstAliasLen;
-    }
-  }
+  for (uint32_t i = 0; i < count; ++i) total += AddFrame(batch[i], heads[i], iov, &cnt);
   uint64_t start = ZurTickGet();
   uint32_t gen = 0;
   int rc = NodeSendFrame(node, iov, cnt, total, &gen);
   int err = errno;
   uint64_t took = ZurTickGet() - start;
   if (took > d.maxSendTicks.load()) d.maxSendTicks.store(took);
-  ZurFreeMem(msg);
+  for (uint32_t i = 0; i < count; ++i) ZurFreeMem(batch[i]);
+  Unqueue(node, count);
   if (rc == 1) {
     if (trace) ZurPrintf(1, 0, "Zur : End Send a massage to node %d\r\n", static_cast<int>(node));
     return;
   }
   if (rc < 0) {
     ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "node %u not exists.\n", node);
-    ++dwGloFailDispNode;
+    dwGloFailDispNode += count;
     return;
   }
   char info[256];
@@ -151,33 +189,77 @@ void SendOne(CMessage* msg) {
   NodeUnRegistGen(node, ZUR_DISC_SEND_FAIL, gen);
 }
 
+// Bytes a message puts on the wire.
+uint32_t WireBytes(const CMessage* msg) {
+  if (msg->type == ZUR_MSGTYPE_RAW) return kRawHeadLen + msg->srcnode;
+  return kWireHeadLen + msg->length + msg->dstAliasLen;
+}
+
 void ZurDispatchTask(void* /*param*/) {
   TDispatch& d = g_tDispatch;
   ZurRegTaskInfo(ZurTaskSelf(), "ZurDispathTask");
+  // Taken from the queue behind a batch but for another node (or the quit
+  // entry): it starts the next round.
+  CMessage* carry = nullptr;
+  CMessage* batch[kBatchMax];
   for (;;) {
-    if (ZurSemTake(d.items) == 0) {
-      ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 0,
-              0u);
-      continue;
-    }
-    CMessage* msg = Pop();
+    CMessage* msg = carry;
+    carry = nullptr;
     if (msg == nullptr) {
-      ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 1,
-              0u);
-      continue;
+      if (ZurSemTake(d.items) == 0) {
+        ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 0,
+                0u);
+        continue;
+      }
+      msg = Pop();
+      if (msg == nullptr) {
+        ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 1,
+                0u);
+        continue;
+      }
+      if (msg == &g_tQuitMsg) break;
+      ZurSemGive(d.slots);
     }
     if (msg == &g_tQuitMsg) break;
-    ZurSemGive(d.slots);
     if (ZurIsQuitting()) {
+      Unqueue(msg->dstnode, 1);
       ZurFreeMem(msg);
       continue;
     }
-    SendOne(msg);
+    if (!Sendable(msg)) continue;
+    // The messages already queued behind this one for the same node join
+    // it (in their order), so that a burst costs one write instead of one
+    // per message. Only what is queued now is taken: nothing waits for more.
+    uint32_t count = 0;
+    batch[count++] = msg;
+    uint32_t bytes = WireBytes(msg);
+    const bool trace = ZurGetSendTrc() != 0;
+    while (!trace && count < kBatchMax && bytes < kBatchBytes && ZurSemTakeByTime(d.items, 0) != 0) {
+      CMessage* next = Pop();
+      if (next == nullptr) break;
+      if (next == &g_tQuitMsg) {
+        carry = next;
+        break;
+      }
+      ZurSemGive(d.slots);
+      if (next->dstnode != msg->dstnode) {
+        carry = next;
+        break;
+      }
+      batch[count++] = next;
+      bytes += WireBytes(next);
+    }
+    SendBatch(batch, count);
+  }
+  if (carry != nullptr && carry != &g_tQuitMsg) {
+    Unqueue(carry->dstnode, 1);
+    ZurFreeMem(carry);
   }
   // Anything left behind the quit entry is released unsent.
   while (CMessage* msg = Pop()) {
     if (msg != &g_tQuitMsg) {
       ZurSemGive(d.slots);
+      Unqueue(msg->dstnode, 1);
       ZurFreeMem(msg);
     }
   }
@@ -185,6 +267,85 @@ void ZurDispatchTask(void* /*param*/) {
   // empty may start the platform again at once.
   d.alive.store(false);
   ZurTaskListDel(ZurTaskSelf());
+}
+
+// Writes the message at once, in the poster's task, when nothing of its node
+// waits in the queue or is being written: the hand-over to the dispatch task
+// costs a wake-up on each message. Only a write that takes the whole frame
+// without waiting is done here; when the socket takes nothing the message is
+// queued as usual (the dispatch task waits for room and handles a failure).
+// True when the message was written (the block is freed).
+bool SendNow(TNodeEntry* e, uint32_t node, CMessage* msg) {
+  TDispatch& d = g_tDispatch;
+  if (ZurGetSendTrc() != 0 || ZurIsQuitting()) return false;
+  {
+    // Under the dispatch lock: no message of the node is queued, and none
+    // can be queued and written before this one (the dispatch task writes
+    // under the send lock held from here on).
+    std::lock_guard<std::mutex> lock(d.lock);
+    if (e->dispQueued != 0 || !e->sendLock.try_lock()) return false;
+  }
+  std::unique_lock<std::mutex> send(e->sendLock, std::adopt_lock);
+  const int sock = e->sock.load();
+  const uint32_t gen = e->gen.load();
+  if (e->valid.load() == 0 || sock < 0) return false;
+  iovec iov[3];
+  uint8_t head[kWireHeadLen];
+  int cnt = 0;
+  const uint32_t total = AddFrame(msg, head, iov, &cnt);
+  // Only while the socket's send queue is far from full, so that the write
+  // takes the whole frame: a peer that reads slowly or not at all gets its
+  // messages through the queue, and the poster is never held.
+  if (e->sndBufGen != gen || e->sndBuf <= 0) {
+    int size = 0;
+    socklen_t len = sizeof(size);
+    if (getsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, &len) != 0) return false;
+    e->sndBuf = size;
+    e->sndBufGen = gen;
+  }
+  int queued = 0;
+  if (ioctl(sock, SIOCOUTQ, &queued) != 0 || queued < 0 ||
+      uint64_t{static_cast<uint32_t>(queued)} + total > static_cast<uint64_t>(e->sndBuf) / 4) {
+    return false;
+  }
+  msghdr mh{};
+  mh.msg_iov = iov;
+  mh.msg_iovlen = static_cast<size_t>(cnt);
+  ssize_t rc;
+  do {
+    rc = sendmsg(sock, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (rc < 0 && errno == EINTR);
+  if (rc <= 0) return false;
+  if (static_cast<uint32_t>(rc) < total) {
+    // Part of the frame is out (the system is short of socket memory): the
+    // rest must follow before anything else on this socket, so it is
+    // written here, within the socket's send time-out. A stream broken in
+    // the middle of a frame cannot go on: the socket is shut, and the post
+    // daemon reports the node's loss.
+    int first = 0;
+    auto sent = static_cast<uint32_t>(rc);
+    while (sent > 0 && first < cnt) {
+      if (sent >= iov[first].iov_len) {
+        sent -= static_cast<uint32_t>(iov[first].iov_len);
+        ++first;
+      } else {
+        iov[first].iov_base = static_cast<uint8_t*>(iov[first].iov_base) + sent;
+        iov[first].iov_len -= sent;
+        sent = 0;
+      }
+    }
+    if (ZurSockSendMsg(sock, iov + first, cnt - first, total - static_cast<uint32_t>(rc), ZurTickGet(), node) == 0) {
+      ZUR_LOG("CON", "NodeMsgPost", ZUR_LOG_ERROR, "send message to node %u fail:%d, its socket is shut.\n", node,
+              errno);
+      shutdown(sock, SHUT_RDWR);
+    }
+  }
+  send.unlock();
+  ZurFreeMem(msg);
+  std::lock_guard<std::mutex> lock(d.lock);
+  ++d.msgIncome;
+  ++d.msgProcessed;
+  return true;
 }
 
 }  // namespace
@@ -201,6 +362,7 @@ int NodeMsgPost(uint32_t node, CMessage* msg) {
   msg->dstnode = node;
   ++e->msgSend;
   d.curNode.store(node);
+  if (SendNow(e, node, msg)) return 0;
   if (ZurSemTakeByTime(d.slots, kQueueWaitMs) == 0) {
     // The queue stayed full: the post fails rather than claim success.
     ZUR_LOG("MSG", "NodeMsgPost", ZUR_LOG_ERROR, "%s", "send message failed\n");
@@ -219,6 +381,7 @@ int DispatchSysInit() {
   // queue starts empty, with no entry counted.
   while (CMessage* left = Pop()) {
     if (left != &g_tQuitMsg) {
+      Unqueue(left->dstnode, 1);
       ZurFreeMem(left);
       ZurSemGive(d.slots);
     }
@@ -267,9 +430,9 @@ void DispatchTaskQuit() {
 
 int ZurSockSendMsg(int sock, const iovec* list, int cnt, uint32_t total, uint64_t startTick,
                    uint32_t node) {
-  if (sock < 0 || list == nullptr || cnt > 10) return 0;
+  if (sock < 0 || list == nullptr || cnt > kZurSockSendIovMax) return 0;
   if (cnt <= 0 || total == 0) return 1;
-  iovec iov[10];
+  iovec iov[kZurSockSendIovMax];
   memcpy(iov, list, sizeof(iovec) * static_cast<size_t>(cnt));
   int first = 0;
   uint32_t left = total;

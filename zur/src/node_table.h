@@ -53,6 +53,14 @@ struct TNodeEntry {
   // also held while the socket is closed, so a writer never sends on a
   // descriptor number that was closed and reused meanwhile.
   std::mutex sendLock;
+  // Messages of this node in the dispatch queue or being written by the
+  // dispatch task (under the dispatch lock): while there are any, a post
+  // queues behind them instead of writing at once.
+  uint32_t dispQueued = 0;
+  // The socket's send buffer size as read for registration sndBufGen (under
+  // the send lock; written at once only while a post finds room in it).
+  int sndBuf = 0;
+  uint32_t sndBufGen = 0;
 };
 
 struct TListenEntry {

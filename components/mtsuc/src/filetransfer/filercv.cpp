@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "filetransfer/ft_print.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kFrameWaitMs = 10000;
 constexpr uint32_t kFrameRetries = 3;
 constexpr uint8_t kMismatchLimit = 4;
 constexpr uint64_t kReportEveryMs = 10000;
+// Bytes of the frames held before they are written: one burst.
+constexpr uint32_t kPendingCap = kFtBurstFrames * kFtFrameSize;
 
 // Writes all `n` bytes at `offset`; false with errno set when it could not.
 bool FtWriteAt(int fd, const void* data, size_t n, uint64_t offset) {
@@ -240,15 +243,18 @@ void CFileRcvMgrInst::DaemonProcUploadFileReq(const CMessage* msg) {
 
 // ---------------------------------------------------------------- receive thread
 
-void CFileRcvInst::DaemonInstanceEntry(CMessage* msg, CApp* /*app*/) {
+void CFileRcvInst::DaemonInstanceEntry(CMessage* msg, CApp* app) {
   if (msg == nullptr) {
     FT_RCV_PRINT(1, "[InstanceEntry] receive pcMsg is NULL!\n");
     return;
   }
+  m_pApp = app;
   Handle(msg);
 }
 
 void CFileRcvInst::Handle(const CMessage* msg) {
+  // Held frames reach the file before anything else is looked at.
+  if (msg->event != FT_FRAME_CMD && m_dwPendingLen != 0 && !WritePending()) PendingWriteFailed(errno);
   switch (msg->event) {
     case ZUR_POWERON: PowerOn(); break;
     case FT_SEND_FILE_REQ: UploadFileReq(msg); break;
@@ -287,9 +293,16 @@ void CFileRcvInst::ClearRecord() {
   m_tag.clear();
   m_achCacheFileName[0] = '\0';
   m_dwLastReqSn = 0;
+  m_dwWrittenSize = 0;
 }
 
 void CFileRcvInst::CloseFiles() {
+  if (m_dwPendingLen != 0 && !WritePending()) {
+    FT_RCV_PRINT(1, "[CloseFiles] Write file<%s> failed!\n", m_tUploadInfo.tState.achFilePath);
+  }
+  m_dwPendingLen = 0;
+  free(m_pPending);
+  m_pPending = nullptr;
   if (m_tUploadInfo.hUpdateFile != nullptr) {
     fclose(m_tUploadInfo.hUpdateFile);
     m_tUploadInfo.hUpdateFile = nullptr;
@@ -465,7 +478,7 @@ void CFileRcvInst::Percent(uint32_t written, uint32_t* pct) const {
 void CFileRcvInst::WriteCacheLine() {
   if (m_hCacheFile == nullptr) return;
   rewind(m_hCacheFile);
-  fprintf(m_hCacheFile, "%u:%u:%u:", m_tUploadInfo.tState.dwFileSize, m_tUploadInfo.tState.dwTransSize,
+  fprintf(m_hCacheFile, "%u:%u:%u:", m_tUploadInfo.tState.dwFileSize, m_dwWrittenSize,
           static_cast<unsigned>(m_tag.size()));
   if (!m_tag.empty()) fwrite(m_tag.data(), 1, m_tag.size(), m_hCacheFile);
   fflush(m_hCacheFile);
@@ -485,7 +498,10 @@ bool CFileRcvInst::OpenFiles(uint32_t serial) {
     if (Param().dwResume != 0 && m_hCacheFile == nullptr) {
       m_hCacheFile = fopen(m_achCacheFileName, "w+");
       if (m_hCacheFile == nullptr) return false;
-      if (serial == 0) WriteCacheLine();
+      // The line names what the file holds from the start (a resumed
+      // transfer: the frames before the first one asked for).
+      m_dwWrittenSize = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{serial} * kFtFrameSize, u.tState.dwFileSize));
+      WriteCacheLine();
     }
   }
   return true;
@@ -541,29 +557,36 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
     return;
   }
   const uint64_t offset = static_cast<uint64_t>(frame.serial) * kFtFrameSize;
-  // One positioned write per frame, straight to the file (nothing of it
-  // waits in the stream's buffer): a seek, a write and a flush cost three
-  // calls into the kernel for the same bytes.
-  const bool ok = FtWriteAt(fileno(u.hUpdateFile), frame.data, frame.dataLen, offset);
-  if (!ok) {
-    const int err = errno;
-    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file<%s> failed!\n", u.tState.achFilePath);
-    if (err == ENOSPC) {
-      FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file failed! Disk full!!\n");
-      UploadFileEndResponse(FT_RESULT_DISK_FULL);
+  // The frame joins the held ones when it follows them; otherwise they are
+  // written first.
+  if (m_dwPendingLen != 0 &&
+      (offset != m_qwPendingOffset + m_dwPendingLen || m_dwPendingLen + frame.dataLen > kPendingCap)) {
+    if (!WritePending()) {
+      PendingWriteFailed(errno);
       return;
     }
-    ReqNextFrame(true);
-    ++u.byNack;
+  }
+  if (m_pPending == nullptr) m_pPending = static_cast<uint8_t*>(malloc(kPendingCap));
+  if (m_pPending == nullptr) {
+    PendingWriteFailed(ENOMEM);
     return;
   }
+  if (m_dwPendingLen == 0) {
+    m_qwPendingOffset = offset;
+    m_dwPendingSerial = frame.serial;
+  }
+  if (frame.dataLen != 0) memcpy(m_pPending + m_dwPendingLen, frame.data, frame.dataLen);
+  m_dwPendingLen += frame.dataLen;
   const uint64_t written = std::min<uint64_t>(offset + kFtFrameSize, u.tState.dwFileSize);
   u.tState.dwTransSize = static_cast<uint32_t>(written);
   if (frame.last) {
+    if (!WritePending()) {
+      PendingWriteFailed(errno);
+      return;
+    }
     // The data ends with the last frame, whatever was in the file before.
     (void)!ftruncate(fileno(u.hUpdateFile), static_cast<off_t>(offset + frame.dataLen));
   }
-  WriteCacheLine();
   uint32_t pct = 0;
   Percent(u.tState.dwTransSize, &pct);
   const uint64_t now = ZurClockNowMs();
@@ -579,10 +602,52 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
   }
   u.byNack = 0;
   ReqNextFrame(false);
+  // The request for the next burst is out: the held frames are written
+  // while it travels, unless more frames already wait in the queue.
+  const bool more = m_pApp != nullptr && m_pApp->GetMsgWaitingNum() != 0;
+  if ((!more || m_dwPendingLen + kFtFrameSize > kPendingCap) && !WritePending()) PendingWriteFailed(errno);
+}
+
+bool CFileRcvInst::WritePending() {
+  if (m_dwPendingLen == 0) return true;
+  UploadInfo& u = m_tUploadInfo;
+  if (u.hUpdateFile == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  // One positioned write for the held frames, straight to the file.
+  if (!FtWriteAt(fileno(u.hUpdateFile), m_pPending, m_dwPendingLen, m_qwPendingOffset)) return false;
+  // The resume line names only what is in the file.
+  m_dwWrittenSize = static_cast<uint32_t>(m_qwPendingOffset + m_dwPendingLen);
+  m_dwPendingLen = 0;
+  WriteCacheLine();
+  return true;
+}
+
+void CFileRcvInst::PendingWriteFailed(int err) {
+  UploadInfo& u = m_tUploadInfo;
+  // The held frames are dropped; the first of them is awaited again.
+  m_dwPendingLen = 0;
+  FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file<%s> failed!\n", u.tState.achFilePath);
+  if (err == ENOSPC) {
+    FT_RCV_PRINT(1, "[DaemonProcFrameCmd] Write file failed! Disk full!!\n");
+    UploadFileEndResponse(FT_RESULT_DISK_FULL);
+    return;
+  }
+  u.dwWaitFrameSn = m_dwPendingSerial;
+  u.tState.dwTransSize = m_dwWrittenSize;
+  ReqNextFrame(true);
+  ++u.byNack;
 }
 
 void CFileRcvInst::UploadFileEndResponse(uint32_t result) {
   KillTimer(FT_RCV_WAIT_TIMER);
+  // Frames received before the end reach the file (and the resume line)
+  // before anyone hears the end.
+  if (m_dwPendingLen != 0 && !WritePending()) {
+    FT_RCV_PRINT(1, "[UploadFileEndResponse] Write file<%s> failed!\n", m_tUploadInfo.tState.achFilePath);
+    m_dwPendingLen = 0;
+  }
   ReleaseNode();
   // Idle before anyone hears the end: a sender that offers its next file on
   // the result finds this thread free (the manager hands the offer to this

@@ -46,6 +46,13 @@ class CFileRcvInst : public CInstance {
   void Disconnect(const CMessage* msg);
 
   void ClearRecord();
+  // Frames that came back to back are held in memory and written together
+  // (and the resume line after them) once nothing else waits in this
+  // thread's queue, before anything else is handled, and before a report or
+  // the end. False when the write failed (errno kept).
+  bool WritePending();
+  // A frame that cannot join the held ones; the held write failed.
+  void PendingWriteFailed(int err);
   // Drops the watch on the sender's node. Done before the outcome goes out:
   // whoever learns it may close that node at once.
   void ReleaseNode();
@@ -67,6 +74,12 @@ class CFileRcvInst : public CInstance {
   uint64_t m_qwLastReportMs = 0;
   bool m_bDiscReg = false;
   uint8_t m_abyBuf[kFtMessageMax] = {};
+  CApp* m_pApp = nullptr;          // the application whose queue is looked at (none: write at once)
+  uint8_t* m_pPending = nullptr;   // kFtBurstFrames frames, allocated on the first frame
+  uint64_t m_qwPendingOffset = 0;  // file offset of the held bytes
+  uint32_t m_dwPendingLen = 0;
+  uint32_t m_dwPendingSerial = 0;  // serial number of the first held frame
+  uint32_t m_dwWrittenSize = 0;    // bytes on disk the resume line names
 };
 
 using CFileRcvThreadApp = zTemplate<CFileRcvInst, 1>;
