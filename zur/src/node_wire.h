@@ -48,7 +48,7 @@ enum : uint8_t { kRxKindNone = 0, kRxKindPlatform = 1, kRxKindRaw = 2 };
 // - a frame that gets no byte for kNodeRxStallMs closes its node (the
 //   heartbeat scan checks it once a second).
 constexpr uint32_t kNodeRxPendingMax = ZUR_RAW_FRAME_MAX;
-constexpr uint32_t kRxFirstBlock = 4096;
+constexpr uint32_t kRxFirstBlock = 16384;
 constexpr uint64_t kNodeRxBudgetDefault = 64ull * 1024 * 1024;
 constexpr uint32_t kNodeRxStallMs = 10000;
 
