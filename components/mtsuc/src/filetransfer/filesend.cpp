@@ -29,6 +29,10 @@ namespace {
 constexpr uint32_t kAcceptWaitMs = 300000;
 constexpr uint32_t kRequestWaitMs = 30000;
 constexpr uint64_t kSendReportEveryMs = 10000;
+// One frame message: head, frame head length, frame head, data.
+constexpr uint32_t kFrameDataAt = kFtHeadSize + 4 + ft::kFrameHeadSize;
+constexpr uint32_t kFrameMsgSize = kFrameDataAt + kFtFrameSize;
+static_assert(kFrameMsgSize <= kFtMessageMax, "a frame message fits the message buffer");
 
 std::atomic<bool> g_sendInited{false};
 std::atomic<bool> g_framePause{true};
@@ -220,6 +224,7 @@ void CFileSendInst::ClearTransInfo() {
   m_dwLastPercent = 0;
   m_qwLastReportMs = 0;
   m_dwLastSentSn = 0;
+  m_dwBurstCount = 0;
   m_dwRcvIid = 0;
   if (m_pFile != nullptr) fclose(m_pFile);
   m_pFile = nullptr;
@@ -309,7 +314,8 @@ void CFileSendInst::ProcSendFileReqRsp(const CMessage* msg) {
     ClearTransInfo();
     return;
   }
-  m_pTransBuf = static_cast<uint8_t*>(malloc(kFtFrameSize));
+  m_pTransBuf = static_cast<uint8_t*>(malloc(kFtBurstFrames * kFrameMsgSize));
+  m_dwBurstCount = 0;
   NextState(kSending);
   SetTimer(FT_SEND_WAIT_TIMER, kRequestWaitMs);
 }
@@ -337,18 +343,19 @@ void CFileSendInst::ProcReqFrameCmd(const CMessage* msg) {
     SetTimer(FT_SEND_WAIT_TIMER, kRequestWaitMs);
     return;
   }
+  // The burst read ahead is sent when it is the one asked for.
+  if (m_dwBurstCount == 0 || m_dwBurstSerial != req.serial) ReadBurst(req.serial);
   const uint64_t size = m_tState.dwFileSize;
-  for (uint32_t i = 0; i < kFtBurstFrames; ++i) {
+  bool last = false;
+  for (uint32_t i = 0; i < m_dwBurstCount; ++i) {
     const uint32_t serial = req.serial + i;
     const uint64_t offset = static_cast<uint64_t>(serial) * kFtFrameSize;
     m_tState.dwTransSize = static_cast<uint32_t>(offset > size ? size : offset);
-    // One positioned read per frame (the stream's own position and buffer are
-    // never used): a seek and a read would be two calls into the kernel.
-    const size_t got = offset < size ? FtReadAt(fileno(m_pFile), m_pTransBuf, kFtFrameSize, offset) : 0;
-    const bool last = offset + kFtFrameSize >= size;
+    const uint32_t got = m_adwBurstData[i];
+    last = offset + kFtFrameSize >= size;
     FramePause();
-    const uint32_t n = ft::BuildFrame(m_abyBuf, m_achFileName, last, serial, m_pTransBuf, static_cast<uint32_t>(got));
-    if (post(m_dwRcvIid, FT_FRAME_CMD, m_abyBuf, static_cast<uint16_t>(n), m_tState.dwPeerNode) != 0) {
+    if (post(m_dwRcvIid, FT_FRAME_CMD, m_pTransBuf + i * kFrameMsgSize, static_cast<uint16_t>(m_adwBurstLen[i]),
+             m_tState.dwPeerNode) != 0) {
       FT_SEND_PRINT(1, "[ProcReqFrameCmd] Inst.%d post message %s failed.\n", GetInsID(), SendEventName(FT_FRAME_CMD));
       m_tState.dwResult = FT_RESULT_DISCONNECTED;
       Report(FT_SEND_RESULT_NTF);
@@ -367,6 +374,28 @@ void CFileSendInst::ProcReqFrameCmd(const CMessage* msg) {
     if (last) break;
   }
   SetTimer(FT_SEND_WAIT_TIMER, kRequestWaitMs);
+  // The next burst is read while the request for it travels.
+  m_dwBurstCount = 0;
+  if (!last) ReadBurst(req.serial + kFtBurstFrames);
+}
+
+void CFileSendInst::ReadBurst(uint32_t first) {
+  const uint64_t size = m_tState.dwFileSize;
+  m_dwBurstSerial = first;
+  m_dwBurstCount = 0;
+  for (uint32_t i = 0; i < kFtBurstFrames; ++i) {
+    const uint32_t serial = first + i;
+    const uint64_t offset = static_cast<uint64_t>(serial) * kFtFrameSize;
+    uint8_t* msg = m_pTransBuf + i * kFrameMsgSize;
+    // One positioned read per frame, straight into its message (the
+    // stream's own position and buffer are never used).
+    const size_t got = offset < size ? FtReadAt(fileno(m_pFile), msg + kFrameDataAt, kFtFrameSize, offset) : 0;
+    const bool last = offset + kFtFrameSize >= size;
+    m_adwBurstData[i] = static_cast<uint32_t>(got);
+    m_adwBurstLen[i] = ft::BuildFrame(msg, m_achFileName, last, serial, msg + kFrameDataAt, static_cast<uint32_t>(got));
+    ++m_dwBurstCount;
+    if (last) break;
+  }
 }
 
 void CFileSendInst::ProcTransResultNotif(const CMessage* msg) {

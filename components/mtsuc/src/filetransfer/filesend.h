@@ -30,11 +30,20 @@ class CFileSendInst : public CInstance {
   void ProcDisconnect(const CMessage* msg);
   void ClearTransInfo();
   void Report(uint16_t event);
+  // Reads the frames of the burst from `serial` on (up to kFtBurstFrames,
+  // ending with the last frame) and builds their messages in m_pTransBuf.
+  void ReadBurst(uint32_t serial);
   void DaemonProcSendFileReq(const CMessage* msg);
 
   char m_achFileName[128] = {};  // base name in the frame head
   TTransFileState m_tState = {};
+  // The frame messages of one burst, built ahead: after a burst is sent, the
+  // next one is read while the receiver's request for it travels.
   uint8_t* m_pTransBuf = nullptr;
+  uint32_t m_dwBurstSerial = 0;  // serial number of the first built frame
+  uint32_t m_dwBurstCount = 0;   // frames built (0: none)
+  uint32_t m_adwBurstLen[kFtBurstFrames] = {};   // message lengths
+  uint32_t m_adwBurstData[kFtBurstFrames] = {};  // data bytes of each frame
   FILE* m_pFile = nullptr;
   uint32_t m_dwRcvIid = 0;
   uint32_t m_dwLastPercent = 0;

@@ -191,7 +191,7 @@ uint32_t BuildFrame(uint8_t* buf, const std::string& name, bool last, uint32_t s
   b[4 + 128] = last ? 1 : 0;
   PutBe32(b + 4 + 129, serial);
   PutBe32(b + 4 + 133, dataLen);
-  if (dataLen > 0) memcpy(b + 4 + kFrameHeadSize, data, dataLen);
+  if (dataLen > 0 && data != b + 4 + kFrameHeadSize) memcpy(b + 4 + kFrameHeadSize, data, dataLen);
   const uint32_t body = 4 + kFrameHeadSize + dataLen;
   PutHead(buf, body);
   return kFtHeadSize + body;

@@ -90,6 +90,7 @@ uint32_t BuildSendFileReq(uint8_t* buf, uint32_t fileSize, const std::string& na
 uint32_t BuildForwardedReq(uint8_t* buf, uint32_t node, uint32_t iid, const uint8_t* body, uint32_t bodyLen);
 uint32_t BuildSendCmd(uint8_t* buf, uint32_t node, const std::string& path, const std::string& tag);
 uint32_t BuildReqFrame(uint8_t* buf, const std::string& name, uint32_t serial);
+// BuildFrame's data may already stand at its place in buf.
 uint32_t BuildFrame(uint8_t* buf, const std::string& name, bool last, uint32_t serial, const uint8_t* data,
                     uint32_t dataLen);
 uint32_t BuildHeadOnly(uint8_t* buf, const void* body, uint32_t bodyLen);
