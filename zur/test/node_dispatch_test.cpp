@@ -104,6 +104,60 @@ TEST_F(NodeDispatch, ConcurrentPostersFramesStayWhole) {
   EXPECT_EQ(l.l_onoff, 0);
 }
 
+TEST_F(NodeDispatch, WritesAtOnceAndQueuedKeepTheOrderOfAPoster) {
+  // The peer does not read at first: the posts are written at once while the
+  // socket has room, then queued behind each other; read afterwards, every
+  // frame is whole and in the order of the posts.
+  constexpr uint16_t kSize = 30000;
+  auto content = [](uint32_t k) {
+    std::vector<uint8_t> b(kSize);
+    for (uint32_t p = 0; p < kSize; ++p) b[p] = Byte(7, k, p);
+    return b;
+  };
+  uint32_t posted = 0;
+  uint32_t income = 0, processed = 0, top = 0;
+  for (; posted < 1000; ++posted) {
+    DispatchCounters(&income, &processed, &top);
+    if (top >= 1) break;  // a post went to the queue
+    const std::vector<uint8_t> b = content(posted);
+    ASSERT_EQ(ZurPost(ZurMakeIID(300, 1), 7, b.data(), kSize, node_, posted, 0, 2000), 0) << posted;
+  }
+  ASSERT_GE(top, 1u) << "no post was queued";
+  ASSERT_GT(posted, 1u) << "no post was written at once";
+  // Behind a queued message every post of the node is queued too.
+  for (uint32_t i = 0; i < 5; ++i, ++posted) {
+    const std::vector<uint8_t> b = content(posted);
+    ASSERT_EQ(ZurPost(ZurMakeIID(300, 1), 7, b.data(), kSize, node_, posted, 0, 2000), 0) << posted;
+  }
+  NodeRx rx{};
+  uint32_t frames = 0;
+  bool whole = true;
+  while (frames < posted && whole) {
+    pollfd p{peer_, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 5000), 0) << "after " << frames << " frames";
+    ssize_t n = recv(peer_, NodeRxDst(&rx), NodeRxWant(&rx), 0);
+    ASSERT_GT(n, 0);
+    CMessage* m = nullptr;
+    const char* why = "";
+    RxStep step = NodeRxAdvance(&rx, static_cast<uint32_t>(n), &m, &why);
+    ASSERT_EQ(step == RxStep::kBadFrame, false) << why;
+    if (m == nullptr) continue;
+    const uint32_t k = m->srcid;
+    whole = m->event == 7 && k == frames && m->length == kSize;
+    for (uint32_t i = 0; whole && i < m->length; ++i) whole = m->content[i] == Byte(7, k, i);
+    ++frames;
+    ZurFreeMem(m);
+  }
+  EXPECT_TRUE(whole) << "frame " << frames << " is not whole or out of order";
+  EXPECT_EQ(frames, posted);
+  ASSERT_TRUE(Eventually(
+      [&] {
+        DispatchCounters(&income, &processed, &top);
+        return income == processed;
+      },
+      5000));
+}
+
 TEST_F(NodeDispatch, FullQueueFailsThePostWithoutBlocking) {
   // The peer never reads: socket buffers fill, the dispatch task blocks in
   // its send, then the queue fills.

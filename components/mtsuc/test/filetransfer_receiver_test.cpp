@@ -3,6 +3,9 @@
 // this process to itself.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "ft_fixture.h"
@@ -268,6 +271,53 @@ TEST_F(FileTransferReceiver, ResumeLineIsExactAndItsTagIsReadByLength) {
   EXPECT_EQ(r->dwResult, FT_RESULT_OK);
   EXPECT_EQ(ReadFile(rcvDir_ + "/r.bin"), data);
   EXPECT_FALSE(FileExists(rcvDir_ + "/r.bin_CACHE"));
+}
+
+TEST_F(FileTransferReceiver, FramesSentBackToBackAreAllOnDiskAndTheStopKeepsTheResumePoint) {
+  // Fifteen frames posted at once: the receiver may hold some of them and
+  // write them together, but the resume line never names a byte the file
+  // does not hold, and once nothing more comes every frame is in the file.
+  ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
+  const std::vector<uint8_t> data = Pattern(30 * 10240 + 77, 12);
+  const std::string file = rcvDir_ + "/b.bin";
+  ASSERT_TRUE(Offer(static_cast<uint32_t>(data.size()), "b.bin", "tag"));
+  ASSERT_TRUE(WaitRequests(1));
+  auto frame = [&](uint32_t sn) {
+    const size_t off = sn * 10240;
+    const size_t len = std::min<size_t>(10240, data.size() - off);
+    return std::vector<uint8_t>(data.begin() + off, data.begin() + off + len);
+  };
+  for (uint32_t sn = 0; sn < 15; ++sn) ASSERT_TRUE(Frame("b.bin", false, sn, frame(sn)));
+  const std::string full = std::to_string(data.size()) + ":" + std::to_string(15 * 10240) + ":3:tag";
+  ASSERT_TRUE(PollUntil([&] {
+    const std::string line = ReadText(file + "_CACHE");
+    unsigned long long size = 0, written = 0;
+    if (sscanf(line.c_str(), "%llu:%llu:", &size, &written) == 2) {
+      const std::vector<uint8_t> got = ReadFile(file);
+      EXPECT_GE(got.size(), written) << line;
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(written, got.size())),
+                             data.begin()));
+    }
+    return line == full;
+  })) << ReadText(file + "_CACHE");
+  EXPECT_EQ(ReadFile(file), std::vector<uint8_t>(data.begin(), data.begin() + 15 * 10240));
+  EXPECT_EQ(Requests(), (std::vector<uint32_t>{0, 10}));  // one request per ten frames
+  // The receiving side stops in the middle; started again, the same offer
+  // resumes at frame 15.
+  StopReceiver();
+  EXPECT_EQ(ReadText(file + "_CACHE"), full);
+  ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
+  TheRawSender().Reset();
+  ASSERT_TRUE(Offer(static_cast<uint32_t>(data.size()), "b.bin", "tag"));
+  ASSERT_TRUE(WaitRequests(1));
+  EXPECT_EQ(Requests()[0], 15u);
+  for (uint32_t sn = 15; sn <= 30; ++sn) ASSERT_TRUE(Frame("b.bin", sn == 30, sn, frame(sn)));
+  std::optional<TTransFileState> r = TheNotify().WaitResult();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->dwResult, FT_RESULT_OK);
+  EXPECT_EQ(ReadFile(file), data);
+  EXPECT_FALSE(FileExists(file + "_CACHE"));
+  EXPECT_EQ(Requests(), (std::vector<uint32_t>{15, 25}));
 }
 
 // Stopping a receiving side that is not running (again, or never started)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "filetransfer/filetransfer.h"
 #include "ft_fixture.h"
 
 namespace fttest {
@@ -208,6 +212,58 @@ TEST_F(FileTransferResume, AnotherSizeOrTagStartsOver) {
     EXPECT_EQ(ReadFile(rcvDir_ + "/image.bin"), second);
     EXPECT_FALSE(FileExists(rcvDir_ + "/image.bin_CACHE"));
   }
+}
+
+// The receiving process crashes in the middle of a transfer (frames may
+// still be held in memory): the resume line on disk names no byte the data
+// file does not hold, and the next offer resumes there and completes.
+TEST_F(FileTransferResume, ACrashOfTheReceivingProcessResumesFromWhatIsOnDisk) {
+  const std::string path = srcDir_ + "/crash.bin";
+  const std::vector<uint8_t> data = Pattern(30 * 1024 * 1024 + 321, 11);
+  WriteFile(path, data);
+  const std::string cache = rcvDir_ + "/crash.bin_CACHE";
+  uint64_t written = 0;
+  {
+    FtPeer rcv;
+    ASSERT_TRUE(rcv.Start());
+    ASSERT_TRUE(rcv.Command("receive " + rcvDir_));
+    ASSERT_TRUE(EnsureFileSend());
+    TheSendLog().Reset();
+    FileSendSetFramePause(false);
+    ASSERT_TRUE(SendFileToDst(rcv.node(), path, "tagC"));
+    const bool midway = PollUntil([&] {
+      unsigned long long size = 0, done = 0;
+      return sscanf(ReadText(cache).c_str(), "%llu:%llu:", &size, &done) == 2 && done >= 1024 * 1024;
+    });
+    rcv.Kill();
+    FileSendSetFramePause(true);
+    ASSERT_TRUE(midway) << ReadText(cache);
+    std::optional<TTransFileState> sent = TheSendLog().WaitResult();
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->dwResult, FT_RESULT_DISCONNECTED);
+    unsigned long long size = 0, done = 0, tagLen = 0;
+    ASSERT_EQ(sscanf(ReadText(cache).c_str(), "%llu:%llu:%llu:", &size, &done, &tagLen), 3) << ReadText(cache);
+    EXPECT_EQ(size, data.size());
+    EXPECT_EQ(tagLen, 4u);
+    written = done;
+    const std::vector<uint8_t> got = ReadFile(rcvDir_ + "/crash.bin");
+    ASSERT_GE(got.size(), written);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(written), got.begin()));
+  }
+  ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
+  FtPeer second;
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.Command("pause 0"));
+  ASSERT_TRUE(second.Command("send " + std::to_string(second.peerNode()) + " " + path + " tagC"));
+  const std::vector<PeerEvent> events = SenderEventsToResult(second);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().trans, written / 10240 * 10240);  // the first frame not wholly on disk
+  EXPECT_EQ(events.back().code, FT_RESULT_OK);
+  std::optional<TTransFileState> done = TheNotify().WaitResult();
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->dwResult, FT_RESULT_OK);
+  EXPECT_EQ(ReadFile(rcvDir_ + "/crash.bin"), data);
+  EXPECT_FALSE(FileExists(cache));
 }
 
 TEST_F(FileTransferResume, NodeLostKeepsFilesOnlyWithResume) {

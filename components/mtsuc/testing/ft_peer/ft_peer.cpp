@@ -5,6 +5,9 @@
 //   send <node> <path> [tag]             FileSend offers the file to the node
 //   partial <node> <path> <tag> <frames> the raw sender offers the file and
 //                                         never sends frames from <frames> on
+//   receive <dir>                        starts the receiving side (one
+//                                         thread, resume on, files in <dir>)
+//   pause <0|1>                          FileSend's pause before each frame
 //   quit
 //
 // It prints "READY port=<port>" once it listens, "NODE <n>" for each
@@ -25,6 +28,7 @@
 
 #include "ft_raw_sender.h"
 #include "filetransfer/filetransfer.h"
+#include "mtabstractinstance/mtapps.h"
 #include "zur/node.h"
 #include "zur/zur.h"
 
@@ -98,6 +102,25 @@ int main() {
         Line("STOPPED " + std::to_string(frames));
         stoppedReported = true;
       }
+    } else if (cmd == "pause") {
+      int on = 1;
+      in >> on;
+      FileSendSetFramePause(on != 0);
+      Line("OK");
+    } else if (cmd == "receive") {
+      std::string dir;
+      in >> dir;
+      TFileRcvParam p{};
+      p.byThreadNum = 1;
+      p.dwResume = 1;
+      snprintf(p.achRcvDir, sizeof(p.achRcvDir), "%s", dir.c_str());
+      const bool ok = !dir.empty() && FileRcvAppInit(1, &p);
+      if (ok) {
+        for (uint16_t id = kMtFileRcvMgrApp; id <= kMtFileRcvMgrApp + kMtFileRcvThreadAppCount; ++id) {
+          ZurNodeOpenApp(id);
+        }
+      }
+      Line(ok ? "OK" : "FAIL");
     } else {
       Line("FAIL");
     }
