@@ -89,12 +89,6 @@ CMessage* Pop() {
   return msg;
 }
 
-// A message taken for sending but not sent yet. A run of such messages for
-// one node goes out in one gather write.
-constexpr uint32_t kBatchMax = 16;
-constexpr uint32_t kBatchBytes = 256u * 1024u;
-static_assert(kBatchMax * 3 <= kZurSockSendIovMax, "a batch fits one gather list");
-
 // Whether the message can be written to a node (logged and freed when not).
 bool Sendable(CMessage* msg) {
   uint32_t node = msg->dstnode;
@@ -150,36 +144,34 @@ uint32_t AddFrame(const CMessage* msg, uint8_t* head, iovec* iov, int* cnt) {
   return total;
 }
 
-// Writes the messages (all for one node, in their queue order) to the node
-// in one gather write and frees them.
-void SendBatch(CMessage* const* batch, uint32_t count) {
+// Writes the message to its node and frees it.
+void SendOne(CMessage* msg) {
   TDispatch& d = g_tDispatch;
-  const uint32_t node = batch[0]->dstnode;
+  const uint32_t node = msg->dstnode;
   bool trace = ZurGetSendTrc() != 0;
   if (trace) {
     ZurPrintf(1, 0, "Zur : Start Send a massage to node %d\r\n", static_cast<int>(node));
-    for (uint32_t i = 0; i < count; ++i) ZurMsgTrace(true, true, batch[i], "Zur: message send to node %u\n", node);
+    ZurMsgTrace(true, true, msg, "Zur: message send to node %u\n", node);
   }
-  iovec iov[kZurSockSendIovMax];
-  uint8_t heads[kBatchMax][kWireHeadLen];
+  iovec iov[3];
+  uint8_t head[kWireHeadLen];
   int cnt = 0;
-  uint32_t total = 0;
-  for (uint32_t i = 0; i < count; ++i) total += AddFrame(batch[i], heads[i], iov, &cnt);
+  const uint32_t total = AddFrame(msg, head, iov, &cnt);
   uint64_t start = ZurTickGet();
   uint32_t gen = 0;
   int rc = NodeSendFrame(node, iov, cnt, total, &gen);
   int err = errno;
   uint64_t took = ZurTickGet() - start;
   if (took > d.maxSendTicks.load()) d.maxSendTicks.store(took);
-  for (uint32_t i = 0; i < count; ++i) ZurFreeMem(batch[i]);
-  Unqueue(node, count);
+  ZurFreeMem(msg);
+  Unqueue(node, 1);
   if (rc == 1) {
     if (trace) ZurPrintf(1, 0, "Zur : End Send a massage to node %d\r\n", static_cast<int>(node));
     return;
   }
   if (rc < 0) {
     ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "node %u not exists.\n", node);
-    dwGloFailDispNode += count;
+    ++dwGloFailDispNode;
     return;
   }
   char info[256];
@@ -189,71 +181,29 @@ void SendBatch(CMessage* const* batch, uint32_t count) {
   NodeUnRegistGen(node, ZUR_DISC_SEND_FAIL, gen);
 }
 
-// Bytes a message puts on the wire.
-uint32_t WireBytes(const CMessage* msg) {
-  if (msg->type == ZUR_MSGTYPE_RAW) return kRawHeadLen + msg->srcnode;
-  return kWireHeadLen + msg->length + msg->dstAliasLen;
-}
-
 void ZurDispatchTask(void* /*param*/) {
   TDispatch& d = g_tDispatch;
   ZurRegTaskInfo(ZurTaskSelf(), "ZurDispathTask");
-  // Taken from the queue behind a batch but for another node (or the quit
-  // entry): it starts the next round.
-  CMessage* carry = nullptr;
-  CMessage* batch[kBatchMax];
   for (;;) {
-    CMessage* msg = carry;
-    carry = nullptr;
+    if (ZurSemTake(d.items) == 0) {
+      ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 0,
+              0u);
+      continue;
+    }
+    CMessage* msg = Pop();
     if (msg == nullptr) {
-      if (ZurSemTake(d.items) == 0) {
-        ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 0,
-                0u);
-        continue;
-      }
-      msg = Pop();
-      if (msg == nullptr) {
-        ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 1,
-                0u);
-        continue;
-      }
-      if (msg == &g_tQuitMsg) break;
-      ZurSemGive(d.slots);
+      ZUR_LOG("MSG", "NodeMsgSendToSock", ZUR_LOG_ERROR, "ZurRevMsg fail, ret=%d, lenrcv=%u.\n", 1,
+              0u);
+      continue;
     }
     if (msg == &g_tQuitMsg) break;
+    ZurSemGive(d.slots);
     if (ZurIsQuitting()) {
       Unqueue(msg->dstnode, 1);
       ZurFreeMem(msg);
       continue;
     }
-    if (!Sendable(msg)) continue;
-    // The messages already queued behind this one for the same node join
-    // it (in their order), so that a burst costs one write instead of one
-    // per message. Only what is queued now is taken: nothing waits for more.
-    uint32_t count = 0;
-    batch[count++] = msg;
-    uint32_t bytes = WireBytes(msg);
-    const bool trace = ZurGetSendTrc() != 0;
-    while (!trace && count < kBatchMax && bytes < kBatchBytes && ZurSemTakeByTime(d.items, 0) != 0) {
-      CMessage* next = Pop();
-      if (next == nullptr) break;
-      if (next == &g_tQuitMsg) {
-        carry = next;
-        break;
-      }
-      ZurSemGive(d.slots);
-      if (next->dstnode != msg->dstnode) {
-        carry = next;
-        break;
-      }
-      batch[count++] = next;
-      bytes += WireBytes(next);
-    }
-    SendBatch(batch, count);
-  }
-  if (carry != nullptr && carry != &g_tQuitMsg) {
-    Unqueue(carry->dstnode, 1);
-    ZurFreeMem(carry);
+    if (Sendable(msg)) SendOne(msg);
   }
   // Anything left behind the quit entry is released unsent.
   while (CMessage* msg = Pop()) {
@@ -430,9 +380,9 @@ void DispatchTaskQuit() {
 
 int ZurSockSendMsg(int sock, const iovec* list, int cnt, uint32_t total, uint64_t startTick,
                    uint32_t node) {
-  if (sock < 0 || list == nullptr || cnt > kZurSockSendIovMax) return 0;
+  if (sock < 0 || list == nullptr || cnt > 10) return 0;
   if (cnt <= 0 || total == 0) return 1;
-  iovec iov[kZurSockSendIovMax];
+  iovec iov[10];
   memcpy(iov, list, sizeof(iovec) * static_cast<size_t>(cnt));
   int first = 0;
   uint32_t left = total;

@@ -45,8 +45,7 @@ int Sock5Authenticate(int nSock, const TZurNetSock5Proxy* ptProxy, uint32_t dwTi
 int Sock5ConnectCommand(int nSock, const TZurNetAddr& tDest, uint32_t dwTimeoutMs);
 
 struct iovec;
-constexpr int kZurSockSendIovMax = 48;
-// Writes a gather list (at most kZurSockSendIovMax pieces) completely: partial sends go on
+// Writes a gather list (at most 10 pieces) completely: partial sends go on
 // from the byte reached, EINTR repeats, other errors use one of 3 tries.
 // 1 all sent, 0 failure (errno kept).
 int ZurSockSendMsg(int nSock, const iovec* ptList, int nCnt, uint32_t dwTotal,

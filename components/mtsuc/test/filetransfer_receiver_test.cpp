@@ -274,9 +274,10 @@ TEST_F(FileTransferReceiver, ResumeLineIsExactAndItsTagIsReadByLength) {
 }
 
 TEST_F(FileTransferReceiver, FramesSentBackToBackAreAllOnDiskAndTheStopKeepsTheResumePoint) {
-  // Fifteen frames posted at once: the receiver may hold some of them and
-  // write them together, but the resume line never names a byte the file
-  // does not hold, and once nothing more comes every frame is in the file.
+  // Fifteen frames posted at once, then one it drops: the receiver may hold
+  // some of them and write them together, but the resume line never names a
+  // byte the file does not hold, and once nothing more comes every frame is
+  // in the file.
   ASSERT_TRUE(StartReceiver(1, true, true, rcvDir_));
   const std::vector<uint8_t> data = Pattern(30 * 10240 + 77, 12);
   const std::string file = rcvDir_ + "/b.bin";
@@ -288,6 +289,8 @@ TEST_F(FileTransferReceiver, FramesSentBackToBackAreAllOnDiskAndTheStopKeepsTheR
     return std::vector<uint8_t>(data.begin() + off, data.begin() + off + len);
   };
   for (uint32_t sn = 0; sn < 15; ++sn) ASSERT_TRUE(Frame("b.bin", false, sn, frame(sn)));
+  // A dropped frame last in the queue: the frames before it are written all the same.
+  ASSERT_TRUE(Frame("b.bin", false, 99, frame(0)));
   const std::string full = std::to_string(data.size()) + ":" + std::to_string(15 * 10240) + ":3:tag";
   ASSERT_TRUE(PollUntil([&] {
     const std::string line = ReadText(file + "_CACHE");

@@ -265,6 +265,12 @@ void CFileRcvInst::Handle(const CMessage* msg) {
     case ZUR_DISCONNECT: Disconnect(msg); break;
     default: break;
   }
+  // Held frames are written once nothing else waits in this thread's queue
+  // (the request for the next burst went out before): the write is done
+  // while the request travels.
+  if (m_dwPendingLen != 0 && (m_pApp == nullptr || m_pApp->GetMsgWaitingNum() == 0) && !WritePending()) {
+    PendingWriteFailed(errno);
+  }
 }
 
 void CFileRcvInst::InstanceExit() {
@@ -602,10 +608,9 @@ void CFileRcvInst::FrameCmd(const CMessage* msg) {
   }
   u.byNack = 0;
   ReqNextFrame(false);
-  // The request for the next burst is out: the held frames are written
-  // while it travels, unless more frames already wait in the queue.
-  const bool more = m_pApp != nullptr && m_pApp->GetMsgWaitingNum() != 0;
-  if ((!more || m_dwPendingLen + kFtFrameSize > kPendingCap) && !WritePending()) PendingWriteFailed(errno);
+  // A whole burst is written at once (its request is out); a part of one
+  // once nothing else waits in the queue (Handle).
+  if (m_dwPendingLen + kFtFrameSize > kPendingCap && !WritePending()) PendingWriteFailed(errno);
 }
 
 bool CFileRcvInst::WritePending() {
