@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_internal.h"
+#include "spin_internal.h"
 #include "step_internal.h"
 #include "zur/app.h"
 #include "zur/clock.h"
@@ -23,12 +24,15 @@ enum SlotState : uint8_t {
   kWaiting,   // inside a handler, waiting for another application
 };
 
+// The atomics are written under the stepper's lock; a task at its gate and
+// the stepper between two looks also read them without it (a busy wait that
+// always ends in a look under the lock).
 struct Slot {
-  std::atomic<uint8_t> state{kFree};  // written under the stepper's lock
-  bool granted = false;
+  std::atomic<uint8_t> state{kFree};
+  std::atomic<bool> granted{false};
   uint16_t event = 0;                 // the message at the gate (diagnostics)
   std::function<bool()> wakeable;     // while kWaiting
-  bool free = false;                  // runs freely under stepping (ZurStepRunFree)
+  std::atomic<bool> free{false};      // runs freely under stepping (ZurStepRunFree)
 };
 
 struct Stepper {
@@ -36,9 +40,22 @@ struct Stepper {
   std::atomic<std::thread::id> stepper{};  // the thread that steps
   std::mutex mu;
   std::condition_variable cv;
+  // Moves (under the lock) with every change the condition variable is
+  // notified of: the stepper's busy wait looks at it alone.
+  std::atomic<uint32_t> changes{0};
   uint16_t cursor = 0;  // the application let through last
   Slot slots[ZUR_MAX_APP_NUM + 1];
 };
+
+// A message at the gate is usually let through, and a settling task reaches
+// its gate or ends its handler, within a few microseconds of the stepper's
+// look: the two sides wait that long awake before they sleep (bounded; see
+// spin_internal.h).
+constexpr uint64_t kGateSpinNs = 50000;
+constexpr uint64_t kStepperSpinNs = 50000;
+
+// Under the stepper's lock.
+void Changed(Stepper& s) { s.changes.fetch_add(1, std::memory_order_release); }
 
 Stepper& S() {
   static Stepper* s = new Stepper;  // application tasks may outlive main
@@ -68,6 +85,7 @@ void ZurStepEnable(bool on) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     s.enabled.store(on, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -81,17 +99,27 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
   if (!s.enabled.load(std::memory_order_acquire) || appId > ZUR_MAX_APP_NUM) return;
   Slot& slot = s.slots[appId];
   std::unique_lock<std::mutex> lock(s.mu);
-  if (!s.enabled.load(std::memory_order_relaxed) || slot.free) return;
-  slot.granted = false;
+  if (!s.enabled.load(std::memory_order_relaxed) || slot.free.load(std::memory_order_relaxed)) return;
+  slot.granted.store(false, std::memory_order_relaxed);
   slot.event = event;
   slot.state.store(kReady, std::memory_order_release);
+  Changed(s);
+  lock.unlock();
   s.cv.notify_all();
-  s.cv.wait(lock, [&] { return slot.granted || slot.free || !s.enabled.load(std::memory_order_relaxed); });
-  if (slot.free && !slot.granted) {
+  auto through = [&] {
+    return slot.granted.load(std::memory_order_acquire) || slot.free.load(std::memory_order_acquire) ||
+           !s.enabled.load(std::memory_order_acquire);
+  };
+  // Awake a while first; the decision is taken under the lock either way.
+  zurspin::SpinFor(kGateSpinNs, through);
+  lock.lock();
+  s.cv.wait(lock, through);
+  if (slot.free.load(std::memory_order_relaxed) && !slot.granted.load(std::memory_order_relaxed)) {
     slot.state.store(kFree, std::memory_order_release);
+    Changed(s);
     return;
   }
-  slot.granted = false;
+  slot.granted.store(false, std::memory_order_relaxed);
   slot.state.store(kRunning, std::memory_order_release);
 }
 
@@ -100,7 +128,8 @@ void ZurStepRunFree(uint16_t appId) {
   Stepper& s = S();
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    s.slots[appId].free = true;
+    s.slots[appId].free.store(true, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -114,6 +143,7 @@ void ZurStepHandled(uint16_t appId) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     slot.state.store(kFree, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -126,9 +156,10 @@ void ZurStepAppReset(uint16_t appId) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     slot.state.store(kFree, std::memory_order_release);
-    slot.granted = false;
-    slot.free = false;
+    slot.granted.store(false, std::memory_order_relaxed);
+    slot.free.store(false, std::memory_order_relaxed);
     old.swap(slot.wakeable);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -140,6 +171,7 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
   std::vector<uint16_t> ready;
   std::vector<std::pair<uint16_t, std::string>> waiting;
   std::unique_lock<std::mutex> lock(s.mu);
+  bool spin = true;  // the next wait starts awake
   for (;;) {
     ready.clear();
     waiting.clear();
@@ -183,8 +215,9 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       }
       s.cursor = pick;
       Slot& slot = s.slots[pick];
-      slot.granted = true;
+      slot.granted.store(true, std::memory_order_release);
       slot.state.store(kRunning, std::memory_order_release);
+      Changed(s);
       lock.unlock();
       s.cv.notify_all();
       return EmZurStep::kRan;
@@ -193,8 +226,19 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       if (busy) *busy = first;
       return EmZurStep::kTimeout;
     }
-    // Mail arriving is not signalled: look again shortly.
-    s.cv.wait_for(lock, std::chrono::microseconds(200));
+    // A task settling is signalled (a change), mail arriving and the end of
+    // a wait in a handler are not: look again shortly. Awake first, while
+    // changes come quickly; asleep after a busy wait that saw none, until
+    // one comes (a long handler costs one busy wait, not a busy core).
+    const uint32_t seen = s.changes.load(std::memory_order_acquire);
+    if (spin) {
+      lock.unlock();
+      spin = zurspin::SpinFor(kStepperSpinNs, [&] { return s.changes.load(std::memory_order_acquire) != seen; });
+      lock.lock();
+    } else {
+      s.cv.wait_for(lock, std::chrono::microseconds(200));
+      spin = s.changes.load(std::memory_order_acquire) != seen;
+    }
   }
 }
 
@@ -211,6 +255,7 @@ ZurStepWaitScope::ZurStepWaitScope(std::function<bool()> wakeable) {
     }
     slot.wakeable = std::move(wakeable);
     slot.state.store(kWaiting, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -242,6 +287,7 @@ void ZurStepWaitScope::Sleep() {
     std::lock_guard<std::mutex> lock(s.mu);
     Slot& slot = s.slots[appId_];
     if (slot.state.load(std::memory_order_relaxed) == kRunning) slot.state.store(kWaiting, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_internal.h"
+#include "spin_internal.h"
 #include "step_internal.h"
 #include "timer_internal.h"
 #include "zur/app.h"
@@ -158,6 +159,8 @@ struct Prefetch {
   const CApp* app = nullptr;
   uint32_t head = 0;
   uint32_t count = 0;
+  // The mailbox is fed as a stream (see ReadMain): sleep and read in batches.
+  bool stream = false;
   CMessage* msgs[kPrefetchMax];
 };
 thread_local Prefetch t_prefetch;
@@ -181,11 +184,36 @@ void PrefetchDrop(const CApp* app) {
   p.head = p.count = 0;
 }
 
+// A task that has just handled a message often gets the next one within
+// microseconds (an answer to what it posted): it looks at its mailbox's
+// count that long before it sleeps in the read, which saves the wake-up from
+// the pipe. The count moves before the poster writes, so the read that
+// follows waits at most for that write; a count that misleads (a write that
+// failed and is taken back) only costs the read's sleep.
+//
+// A mailbox fed as a stream (the next entry comes within a few
+// microseconds, or a read finds several) is better read asleep: the sleep
+// lets a batch gather, one read for many entries. Such a task stops looking
+// awake until a read after a sleep finds a single entry again.
+constexpr uint64_t kReadSpinNs = 30000;
+constexpr uint64_t kStreamGapNs = 10000;
+
 // Next entry of the main mailbox for the task loop: a read-ahead one, or as
-// many as are waiting (up to kPrefetchMax) in one read.
-bool ReadMain(CApp* app, CMessage** msg) {
+// many as are waiting (up to kPrefetchMax) in one read. `spin`: a message
+// was just handled; look for the next one awake for a while first.
+bool ReadMain(CApp* app, CMessage** msg, bool spin) {
   if (PrefetchPop(app, msg)) return true;
   Prefetch& p = t_prefetch;
+  if (p.app != app) p.stream = false;
+  bool spun = false;
+  auto mail = [app] { return app->GetMsgWaitingNum() != 0; };
+  if (spin && !p.stream && !mail()) {
+    const uint64_t t0 = zurspin::NowNs();
+    if (zurspin::SpinFor(kReadSpinNs, mail)) {
+      spun = true;
+      p.stream = zurspin::NowNs() - t0 < kStreamGapNs;
+    }
+  }
   p.app = app;
   p.head = p.count = 0;
   uint32_t got = 0;
@@ -194,13 +222,17 @@ bool ReadMain(CApp* app, CMessage** msg) {
     return false;
   }
   p.count = got / static_cast<uint32_t>(sizeof(CMessage*));
+  if (p.count > 1)
+    p.stream = true;
+  else if (!spun)
+    p.stream = false;
   return PrefetchPop(app, msg);
 }
 
 // Takes one message pointer: the backup mailbox first, then the main one.
 // The counters move in CountTaken, once the message has passed the gate of
 // stepped running (a stepper must never see it neither queued nor held).
-CMessage* TakeMessage(CApp* app, bool* fromBak) {
+CMessage* TakeMessage(CApp* app, bool* fromBak, bool spin) {
   CMessage* msg = nullptr;
   uint32_t got = 0;
   *fromBak = app->GetBakMsgNum() > 0;
@@ -210,7 +242,7 @@ CMessage* TakeMessage(CApp* app, bool* fromBak) {
       printf("zur:ZurAppEntry app:%d bak queue out failed!\n", app->m_wAppId);
       return nullptr;
     }
-  } else if (!ReadMain(app, &msg)) {
+  } else if (!ReadMain(app, &msg, spin)) {
     printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
     return nullptr;
   }
@@ -232,10 +264,12 @@ uint64_t ZurAppMaxHandleTicks() { return g_max_handle_ticks.load(); }
 void ZurAppEntry(CApp* app) {
   const uint32_t n = app->GetInstanceNumber();
   ZurStepBindTask(app->m_wAppId);
+  bool handled = false;  // a message went through since the last read
   for (;;) {
     ZurStepHandled(app->m_wAppId);  // the last message is done with
     bool fromBak = false;
-    CMessage* msg = TakeMessage(app, &fromBak);
+    CMessage* msg = TakeMessage(app, &fromBak, handled);
+    handled = msg != nullptr;
     if (msg && msg->event != ZUR_QUIT) ZurStepGate(app->m_wAppId, msg->event);
     CountTaken(app, msg, fromBak);
     if (!msg) continue;
