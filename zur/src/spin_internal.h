@@ -4,9 +4,10 @@
 // A sleep and its wake-up cost tens of microseconds on a virtual machine (a
 // futex or pipe wake, an idle processor brought back); a thread that expects
 // its condition within that time looks for it a while instead. The waits are
-// bounded in time, use the processor's pause instruction, and are skipped
-// altogether where the process has a single processor to run on (the
-// awaited thread would need that very processor).
+// bounded in time, use the processor's pause instruction, give the
+// processor away now and then (sched_yield), and are skipped altogether
+// where the process has a single processor to run on (the awaited thread
+// would need that very processor).
 
 #include <sched.h>
 #include <time.h>
@@ -47,12 +48,15 @@ bool SpinFor(uint64_t ns, Done&& done) {
   if (done()) return true;
   if (!Worthwhile()) return false;
   const uint64_t end = NowNs() + ns;
-  for (;;) {
+  for (int round = 1;; ++round) {
     for (int i = 0; i < 16; ++i) {
       CpuRelax();
       if (done()) return true;
     }
     if (NowNs() >= end) return done();
+    // Every microsecond or two, let a thread that was woken onto this
+    // processor (the very one being waited for, perhaps) run first.
+    if (round % 4 == 0) sched_yield();
   }
 }
 

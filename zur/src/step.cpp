@@ -33,6 +33,9 @@ struct Slot {
   uint16_t event = 0;                 // the message at the gate (diagnostics)
   std::function<bool()> wakeable;     // while kWaiting
   std::atomic<bool> free{false};      // runs freely under stepping (ZurStepRunFree)
+  // The task at this gate waits on its own condition variable (with the
+  // stepper's lock): letting one through wakes that one alone.
+  std::condition_variable gate;
 };
 
 struct Stepper {
@@ -88,6 +91,7 @@ void ZurStepEnable(bool on) {
     Changed(s);
   }
   s.cv.notify_all();
+  for (Slot& slot : s.slots) slot.gate.notify_all();
 }
 
 bool ZurStepEnabled() { return S().enabled.load(std::memory_order_acquire); }
@@ -113,7 +117,7 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
   // Awake a while first; the decision is taken under the lock either way.
   zurspin::SpinFor(kGateSpinNs, through);
   lock.lock();
-  s.cv.wait(lock, through);
+  slot.gate.wait(lock, through);
   if (slot.free.load(std::memory_order_relaxed) && !slot.granted.load(std::memory_order_relaxed)) {
     slot.state.store(kFree, std::memory_order_release);
     Changed(s);
@@ -132,6 +136,7 @@ void ZurStepRunFree(uint16_t appId) {
     Changed(s);
   }
   s.cv.notify_all();
+  s.slots[appId].gate.notify_all();
 }
 
 void ZurStepHandled(uint16_t appId) {
@@ -162,6 +167,7 @@ void ZurStepAppReset(uint16_t appId) {
     Changed(s);
   }
   s.cv.notify_all();
+  slot.gate.notify_all();
 }
 
 EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
@@ -219,7 +225,7 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       slot.state.store(kRunning, std::memory_order_release);
       Changed(s);
       lock.unlock();
-      s.cv.notify_all();
+      slot.gate.notify_all();
       return EmZurStep::kRan;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
