@@ -6,8 +6,7 @@
 // its condition within that time looks for it a while instead. The waits are
 // bounded in time, use the processor's pause instruction, give the
 // processor away now and then (sched_yield), and are skipped altogether
-// where the process has a single processor to run on (the awaited thread
-// would need that very processor).
+// where the process has at most two processors to run on.
 
 #include <sched.h>
 #include <time.h>
@@ -30,13 +29,16 @@ inline uint64_t NowNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// True when the process may run on more than one processor (read once).
+// True when the process may run on more than two processors (read once).
+// With one or two, the thread being waited for and the one that feeds it
+// need them both: a busy wait there takes the processor from the work it
+// waits for (and more so beside other busy processes).
 inline bool Worthwhile() {
   static const bool many = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) != 0) return false;
-    return CPU_COUNT(&set) > 1;
+    return CPU_COUNT(&set) > 2;
   }();
   return many;
 }

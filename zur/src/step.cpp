@@ -177,7 +177,7 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
   std::vector<uint16_t> ready;
   std::vector<std::pair<uint16_t, std::string>> waiting;
   std::unique_lock<std::mutex> lock(s.mu);
-  bool spin = true;  // the next wait starts awake
+  bool spin = zurspin::Worthwhile();  // the next wait starts awake
   for (;;) {
     ready.clear();
     waiting.clear();
@@ -243,7 +243,7 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       lock.lock();
     } else {
       s.cv.wait_for(lock, std::chrono::microseconds(200));
-      spin = s.changes.load(std::memory_order_acquire) != seen;
+      spin = zurspin::Worthwhile() && s.changes.load(std::memory_order_acquire) != seen;
     }
   }
 }
