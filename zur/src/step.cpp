@@ -57,6 +57,13 @@ struct Stepper {
 constexpr uint64_t kGateSpinNs = 50000;
 constexpr uint64_t kStepperSpinNs = 50000;
 
+// Takes the lock again (it was unlocked), trying awake a while first.
+void Relock(std::unique_lock<std::mutex>& lock) {
+  std::mutex* mu = lock.release();
+  zurspin::LockSoon(*mu);
+  lock = std::unique_lock<std::mutex>(*mu, std::adopt_lock);
+}
+
 // Under the stepper's lock.
 void Changed(Stepper& s) { s.changes.fetch_add(1, std::memory_order_release); }
 
@@ -102,7 +109,8 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
   Stepper& s = S();
   if (!s.enabled.load(std::memory_order_acquire) || appId > ZUR_MAX_APP_NUM) return;
   Slot& slot = s.slots[appId];
-  std::unique_lock<std::mutex> lock(s.mu);
+  zurspin::LockSoon(s.mu);
+  std::unique_lock<std::mutex> lock(s.mu, std::adopt_lock);
   if (!s.enabled.load(std::memory_order_relaxed) || slot.free.load(std::memory_order_relaxed)) return;
   slot.granted.store(false, std::memory_order_relaxed);
   slot.event = event;
@@ -115,8 +123,8 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
            !s.enabled.load(std::memory_order_acquire);
   };
   // Awake a while first; the decision is taken under the lock either way.
-  zurspin::SpinFor(kGateSpinNs, through);
-  lock.lock();
+  zurspin::SpinFor(kGateSpinNs, through, zurspin::Kind::kStep);
+  Relock(lock);
   slot.gate.wait(lock, through);
   if (slot.free.load(std::memory_order_relaxed) && !slot.granted.load(std::memory_order_relaxed)) {
     slot.state.store(kFree, std::memory_order_release);
@@ -146,7 +154,8 @@ void ZurStepHandled(uint16_t appId) {
   // Free running never leaves the slot: no lock per message then.
   if (slot.state.load(std::memory_order_acquire) == kFree) return;
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     slot.state.store(kFree, std::memory_order_release);
     Changed(s);
   }
@@ -175,13 +184,23 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
   s.stepper.store(std::this_thread::get_id(), std::memory_order_relaxed);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   std::vector<uint16_t> ready;
-  std::vector<std::pair<uint16_t, std::string>> waiting;
-  std::unique_lock<std::mutex> lock(s.mu);
+  std::vector<uint16_t> waiting;
+  zurspin::LockSoon(s.mu);
+  std::unique_lock<std::mutex> lock(s.mu, std::adopt_lock);
   bool spin = zurspin::Worthwhile();  // the next wait starts awake
   for (;;) {
     ready.clear();
     waiting.clear();
-    std::string first;
+    // The first application that keeps the bus busy, and why; its text is
+    // only written for a time-out (a look is on every message's way).
+    uint16_t firstId = 0;
+    const char* firstWhat = nullptr;
+    auto note = [&](uint16_t id, const char* what) {
+      if (!firstWhat) {
+        firstId = id;
+        firstWhat = what;
+      }
+    };
     ZurAppPoolVisit([&](CApp* app) {
       const uint16_t id = app->m_wAppId;
       Slot& slot = s.slots[id];
@@ -190,27 +209,26 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
           ready.push_back(id);
           break;
         case kRunning:
-          if (first.empty()) first = AppText(app, id, "in a handler");
+          note(id, "in a handler");
           break;
         case kWaiting:
-          waiting.emplace_back(id, AppText(app, id, "waking"));
+          waiting.push_back(id);
           break;
         default:
           // No task passes its gate while the lock is held here; one that
           // took a message still counts it as waiting until it has.
-          if ((app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0) && first.empty())
-            first = AppText(app, id, "mail waiting");
+          if (app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0) note(id, "mail waiting");
           break;
       }
     });
     // Out of the pool's lock: the checks may look into the pool themselves.
-    for (auto& [id, text] : waiting) {
+    for (uint16_t id : waiting) {
       const Slot& slot = s.slots[id];
-      if (slot.state.load(std::memory_order_acquire) == kWaiting && slot.wakeable && slot.wakeable() &&
-          first.empty())
-        first = text;
+      if (slot.state.load(std::memory_order_acquire) == kWaiting && slot.wakeable && slot.wakeable())
+        note(id, "waking");
     }
-    if (first.empty()) {
+    const bool first = firstWhat != nullptr;
+    if (!first) {
       if (ready.empty()) return EmZurStep::kIdle;
       uint16_t pick = ready.front();
       for (uint16_t id : ready) {
@@ -229,7 +247,12 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       return EmZurStep::kRan;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (busy) *busy = first;
+      if (busy) {
+        *busy = "? (" + std::to_string(firstId) + ", " + firstWhat + ")";
+        ZurAppPoolVisit([&](CApp* app) {
+          if (app->m_wAppId == firstId) *busy = AppText(app, firstId, firstWhat);
+        });
+      }
       return EmZurStep::kTimeout;
     }
     // A task settling is signalled (a change), mail arriving and the end of
@@ -239,8 +262,8 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
     const uint32_t seen = s.changes.load(std::memory_order_acquire);
     if (spin) {
       lock.unlock();
-      spin = zurspin::SpinFor(kStepperSpinNs, [&] { return s.changes.load(std::memory_order_acquire) != seen; });
-      lock.lock();
+      spin = zurspin::SpinFor(kStepperSpinNs, [&] { return s.changes.load(std::memory_order_acquire) != seen; }, zurspin::Kind::kStep);
+      Relock(lock);
     } else {
       s.cv.wait_for(lock, std::chrono::microseconds(200));
       spin = zurspin::Worthwhile() && s.changes.load(std::memory_order_acquire) != seen;
@@ -254,7 +277,8 @@ ZurStepWaitScope::ZurStepWaitScope(std::function<bool()> wakeable) {
   appId_ = t_taskApp;
   Slot& slot = s.slots[appId_];
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     if (slot.state.load(std::memory_order_relaxed) != kRunning) {
       appId_ = 0;  // a handler that began before stepping: it runs freely
       return;
@@ -272,7 +296,8 @@ ZurStepWaitScope::~ZurStepWaitScope() {
   Slot& slot = s.slots[appId_];
   std::function<bool()> old;
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
     old.swap(slot.wakeable);
   }
@@ -281,7 +306,8 @@ ZurStepWaitScope::~ZurStepWaitScope() {
 void ZurStepWaitScope::Wake() {
   if (appId_ == 0) return;
   Stepper& s = S();
-  std::lock_guard<std::mutex> lock(s.mu);
+  zurspin::LockSoon(s.mu);
+  std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
   Slot& slot = s.slots[appId_];
   if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
 }
@@ -290,7 +316,8 @@ void ZurStepWaitScope::Sleep() {
   if (appId_ == 0) return;
   Stepper& s = S();
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     Slot& slot = s.slots[appId_];
     if (slot.state.load(std::memory_order_relaxed) == kRunning) slot.state.store(kWaiting, std::memory_order_release);
     Changed(s);
