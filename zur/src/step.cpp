@@ -53,9 +53,11 @@ struct Stepper {
 // A message at the gate is usually let through, and a settling task reaches
 // its gate or ends its handler, within a few microseconds of the stepper's
 // look: the two sides wait that long awake before they sleep (bounded; see
-// spin_internal.h).
+// spin_internal.h). The stepper waits longer: a handler that asks a server
+// on a socket ends within some tens of microseconds, and the stepper's
+// wake-up would come on top of it.
 constexpr uint64_t kGateSpinNs = 50000;
-constexpr uint64_t kStepperSpinNs = 50000;
+constexpr uint64_t kStepperSpinNs = 200000;
 
 // Takes the lock again (it was unlocked), trying awake a while first.
 void Relock(std::unique_lock<std::mutex>& lock) {
