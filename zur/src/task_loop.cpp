@@ -161,8 +161,6 @@ struct Prefetch {
   uint32_t count = 0;
   // The mailbox is fed as a stream (see ReadMain): sleep and read in batches.
   bool stream = false;
-  // Busy waits in a row that saw nothing (see ReadMain).
-  uint32_t misses = 0;
   CMessage* msgs[kPrefetchMax];
 };
 thread_local Prefetch t_prefetch;
@@ -192,13 +190,8 @@ void PrefetchDrop(const CApp* app) {
 // the read, which saves the wake-up from the pipe. The count moves before
 // the poster writes, so the read that follows waits at most for that write;
 // a count that misleads (a write that failed and is taken back) only costs
-// the read's sleep.
-//
-// A task whose looks find nothing (its messages come rarely: a client's
-// session, a component that is asked once in a while) stops looking after
-// kMissesToSleep of them in a row and sleeps at once; it tries again every
-// kProbeEvery messages, and one look that finds mail starts it afresh. So
-// the processors stay with the tasks whose waits end while they look.
+// the read's sleep. The look is bounded (kReadSpinNs after each message
+// handled) and has a processor of its own or none (spin_internal.h).
 //
 // A mailbox fed as a stream (the next entry comes within a few
 // microseconds, or a read finds several) is better read asleep: the sleep
@@ -206,8 +199,6 @@ void PrefetchDrop(const CApp* app) {
 // awake until a read after a sleep finds a single entry again.
 constexpr uint64_t kReadSpinNs = 200000;
 constexpr uint64_t kStreamGapNs = 10000;
-constexpr uint32_t kMissesToSleep = 2;
-constexpr uint32_t kProbeEvery = 8;
 
 // Next entry of the main mailbox for the task loop: a read-ahead one, or as
 // many as are waiting (up to kPrefetchMax) in one read. `spin`: a message
@@ -215,24 +206,14 @@ constexpr uint32_t kProbeEvery = 8;
 bool ReadMain(CApp* app, CMessage** msg, bool spin) {
   if (PrefetchPop(app, msg)) return true;
   Prefetch& p = t_prefetch;
-  if (p.app != app) {
-    p.stream = false;
-    p.misses = 0;
-  }
+  if (p.app != app) p.stream = false;
   bool spun = false;
   auto mail = [app] { return app->GetMsgWaitingNum() != 0; };
   if (spin && !p.stream && !mail()) {
-    if (p.misses < kMissesToSleep || p.misses % kProbeEvery == 0) {
-      const uint64_t t0 = zurspin::NowNs();
-      if (zurspin::SpinFor(kReadSpinNs, mail)) {
-        spun = true;
-        p.misses = 0;
-        p.stream = zurspin::NowNs() - t0 < kStreamGapNs;
-      } else {
-        ++p.misses;
-      }
-    } else {
-      ++p.misses;  // counts towards the next try
+    const uint64_t t0 = zurspin::NowNs();
+    if (zurspin::SpinFor(kReadSpinNs, mail)) {
+      spun = true;
+      p.stream = zurspin::NowNs() - t0 < kStreamGapNs;
     }
   }
   p.app = app;
