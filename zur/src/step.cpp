@@ -124,8 +124,14 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
     return slot.granted.load(std::memory_order_acquire) || slot.free.load(std::memory_order_acquire) ||
            !s.enabled.load(std::memory_order_acquire);
   };
-  // Awake a while first; the decision is taken under the lock either way.
+  // Awake a while first. A grant seen there needs no lock: the stepper set
+  // the slot running before it granted (both under its lock, the grant
+  // released last), and nothing but this task takes a grant back.
   zurspin::SpinFor(kGateSpinNs, through, zurspin::Kind::kStep);
+  if (slot.granted.load(std::memory_order_acquire)) {
+    slot.granted.store(false, std::memory_order_relaxed);
+    return;
+  }
   Relock(lock);
   slot.gate.wait(lock, through);
   if (slot.free.load(std::memory_order_relaxed) && !slot.granted.load(std::memory_order_relaxed)) {
@@ -241,8 +247,8 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       }
       s.cursor = pick;
       Slot& slot = s.slots[pick];
-      slot.granted.store(true, std::memory_order_release);
       slot.state.store(kRunning, std::memory_order_release);
+      slot.granted.store(true, std::memory_order_release);  // seen by the gate without the lock
       Changed(s);
       lock.unlock();
       slot.gate.notify_all();

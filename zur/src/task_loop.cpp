@@ -159,8 +159,6 @@ struct Prefetch {
   const CApp* app = nullptr;
   uint32_t head = 0;
   uint32_t count = 0;
-  // The mailbox is fed as a stream (see ReadMain): sleep and read in batches.
-  bool stream = false;
   CMessage* msgs[kPrefetchMax];
 };
 thread_local Prefetch t_prefetch;
@@ -193,12 +191,9 @@ void PrefetchDrop(const CApp* app) {
 // the read's sleep. The look is bounded (kReadSpinNs after each message
 // handled) and has a processor of its own or none (spin_internal.h).
 //
-// A mailbox fed as a stream (the next entry comes within a few
-// microseconds, or a read finds several) is better read asleep: the sleep
-// lets a batch gather, one read for many entries. Such a task stops looking
-// awake until a read after a sleep finds a single entry again.
+// Under a stream the look ends at once (the count is not 0) and one read
+// takes all that is waiting (up to kPrefetchMax entries).
 constexpr uint64_t kReadSpinNs = 200000;
-constexpr uint64_t kStreamGapNs = 10000;
 
 // Next entry of the main mailbox for the task loop: a read-ahead one, or as
 // many as are waiting (up to kPrefetchMax) in one read. `spin`: a message
@@ -206,16 +201,7 @@ constexpr uint64_t kStreamGapNs = 10000;
 bool ReadMain(CApp* app, CMessage** msg, bool spin) {
   if (PrefetchPop(app, msg)) return true;
   Prefetch& p = t_prefetch;
-  if (p.app != app) p.stream = false;
-  bool spun = false;
-  auto mail = [app] { return app->GetMsgWaitingNum() != 0; };
-  if (spin && !p.stream && !mail()) {
-    const uint64_t t0 = zurspin::NowNs();
-    if (zurspin::SpinFor(kReadSpinNs, mail)) {
-      spun = true;
-      p.stream = zurspin::NowNs() - t0 < kStreamGapNs;
-    }
-  }
+  if (spin) (void)zurspin::SpinFor(kReadSpinNs, [app] { return app->GetMsgWaitingNum() != 0; });
   p.app = app;
   p.head = p.count = 0;
   uint32_t got = 0;
@@ -224,10 +210,6 @@ bool ReadMain(CApp* app, CMessage** msg, bool spin) {
     return false;
   }
   p.count = got / static_cast<uint32_t>(sizeof(CMessage*));
-  if (p.count > 1)
-    p.stream = true;
-  else if (!spun)
-    p.stream = false;
   return PrefetchPop(app, msg);
 }
 
