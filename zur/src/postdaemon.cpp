@@ -14,6 +14,7 @@
 
 #include "node_table.h"
 #include "post_internal.h"
+#include "spin_internal.h"
 #include "zur/app.h"
 #include "zur/log.h"
 #include "zur/message.h"
@@ -27,6 +28,13 @@ namespace {
 // At most this many reads on one node per wake, so one busy peer cannot
 // starve the others.
 constexpr int kReadsPerWake = 32;
+
+// After a round that had work, the next frame of a busy peer often comes
+// within microseconds: the daemon looks (poll without waiting) that long
+// before it waits in poll, which saves the wake-up. Bounded; it keeps the
+// wait lock meanwhile, so a wake-up is written and seen as for a waiting
+// daemon.
+constexpr uint64_t kAwakeLookNs = 30000;
 
 struct TPostDaemon {
   std::atomic<int> wakeRead{-1};   // read by the daemon ("localOutSock")
@@ -266,6 +274,7 @@ void ZurPostDaemon(void* /*param*/) {
   ZurRegTaskInfo(ZurTaskSelf(), "ZurPostDaemon");
   std::vector<pollfd> fds;
   std::vector<FdRef> refs;
+  bool worked = false;  // the last round handled something
   for (;;) {
     d.waitLock.lock();
     // Checked with the wait lock held: a stop that set the flag before its
@@ -300,8 +309,18 @@ void ZurPostDaemon(void* /*param*/) {
     }
     // Without a time-out when there is something to wait on; poll has no
     // limit on descriptor numbers.
-    int rc = poll(fds.data(), fds.size(), fds.empty() ? 100 : -1);
+    int rc = 0;
+    if (worked && !fds.empty() && zurspin::Worthwhile()) {
+      const uint64_t end = zurspin::NowNs() + kAwakeLookNs;
+      do {
+        rc = poll(fds.data(), fds.size(), 0);
+        if (rc != 0) break;
+        for (int i = 0; i < 64; ++i) zurspin::CpuRelax();
+      } while (zurspin::NowNs() < end);
+    }
+    if (rc == 0) rc = poll(fds.data(), fds.size(), fds.empty() ? 100 : -1);
     d.waitLock.unlock();
+    worked = rc > 0;
     if (rc <= 0) {
       if (rc < 0 && errno != EINTR) poll(nullptr, 0, 100);
       continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_internal.h"
+#include "spin_internal.h"
 #include "step_internal.h"
 #include "zur/app.h"
 #include "zur/clock.h"
@@ -23,12 +24,18 @@ enum SlotState : uint8_t {
   kWaiting,   // inside a handler, waiting for another application
 };
 
+// The atomics are written under the stepper's lock; a task at its gate and
+// the stepper between two looks also read them without it (a busy wait that
+// always ends in a look under the lock).
 struct Slot {
-  std::atomic<uint8_t> state{kFree};  // written under the stepper's lock
-  bool granted = false;
+  std::atomic<uint8_t> state{kFree};
+  std::atomic<bool> granted{false};
   uint16_t event = 0;                 // the message at the gate (diagnostics)
   std::function<bool()> wakeable;     // while kWaiting
-  bool free = false;                  // runs freely under stepping (ZurStepRunFree)
+  std::atomic<bool> free{false};      // runs freely under stepping (ZurStepRunFree)
+  // The task at this gate waits on its own condition variable (with the
+  // stepper's lock): letting one through wakes that one alone.
+  std::condition_variable gate;
 };
 
 struct Stepper {
@@ -36,9 +43,31 @@ struct Stepper {
   std::atomic<std::thread::id> stepper{};  // the thread that steps
   std::mutex mu;
   std::condition_variable cv;
+  // Moves (under the lock) with every change the condition variable is
+  // notified of: the stepper's busy wait looks at it alone.
+  std::atomic<uint32_t> changes{0};
   uint16_t cursor = 0;  // the application let through last
   Slot slots[ZUR_MAX_APP_NUM + 1];
 };
+
+// A message at the gate is usually let through, and a settling task reaches
+// its gate or ends its handler, within a few microseconds of the stepper's
+// look: the two sides wait that long awake before they sleep (bounded; see
+// spin_internal.h). The stepper waits longer: a handler that asks a server
+// on a socket ends within some tens of microseconds, and the stepper's
+// wake-up would come on top of it.
+constexpr uint64_t kGateSpinNs = 50000;
+constexpr uint64_t kStepperSpinNs = 200000;
+
+// Takes the lock again (it was unlocked), trying awake a while first.
+void Relock(std::unique_lock<std::mutex>& lock) {
+  std::mutex* mu = lock.release();
+  zurspin::LockSoon(*mu);
+  lock = std::unique_lock<std::mutex>(*mu, std::adopt_lock);
+}
+
+// Under the stepper's lock.
+void Changed(Stepper& s) { s.changes.fetch_add(1, std::memory_order_release); }
 
 Stepper& S() {
   static Stepper* s = new Stepper;  // application tasks may outlive main
@@ -68,8 +97,10 @@ void ZurStepEnable(bool on) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     s.enabled.store(on, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
+  for (Slot& slot : s.slots) slot.gate.notify_all();
 }
 
 bool ZurStepEnabled() { return S().enabled.load(std::memory_order_acquire); }
@@ -80,18 +111,35 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
   Stepper& s = S();
   if (!s.enabled.load(std::memory_order_acquire) || appId > ZUR_MAX_APP_NUM) return;
   Slot& slot = s.slots[appId];
-  std::unique_lock<std::mutex> lock(s.mu);
-  if (!s.enabled.load(std::memory_order_relaxed) || slot.free) return;
-  slot.granted = false;
+  zurspin::LockSoon(s.mu);
+  std::unique_lock<std::mutex> lock(s.mu, std::adopt_lock);
+  if (!s.enabled.load(std::memory_order_relaxed) || slot.free.load(std::memory_order_relaxed)) return;
+  slot.granted.store(false, std::memory_order_relaxed);
   slot.event = event;
   slot.state.store(kReady, std::memory_order_release);
+  Changed(s);
+  lock.unlock();
   s.cv.notify_all();
-  s.cv.wait(lock, [&] { return slot.granted || slot.free || !s.enabled.load(std::memory_order_relaxed); });
-  if (slot.free && !slot.granted) {
-    slot.state.store(kFree, std::memory_order_release);
+  auto through = [&] {
+    return slot.granted.load(std::memory_order_acquire) || slot.free.load(std::memory_order_acquire) ||
+           !s.enabled.load(std::memory_order_acquire);
+  };
+  // Awake a while first. A grant seen there needs no lock: the stepper set
+  // the slot running before it granted (both under its lock, the grant
+  // released last), and nothing but this task takes a grant back.
+  zurspin::SpinFor(kGateSpinNs, through, zurspin::Kind::kStep);
+  if (slot.granted.load(std::memory_order_acquire)) {
+    slot.granted.store(false, std::memory_order_relaxed);
     return;
   }
-  slot.granted = false;
+  Relock(lock);
+  slot.gate.wait(lock, through);
+  if (slot.free.load(std::memory_order_relaxed) && !slot.granted.load(std::memory_order_relaxed)) {
+    slot.state.store(kFree, std::memory_order_release);
+    Changed(s);
+    return;
+  }
+  slot.granted.store(false, std::memory_order_relaxed);
   slot.state.store(kRunning, std::memory_order_release);
 }
 
@@ -100,9 +148,11 @@ void ZurStepRunFree(uint16_t appId) {
   Stepper& s = S();
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    s.slots[appId].free = true;
+    s.slots[appId].free.store(true, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
+  s.slots[appId].gate.notify_all();
 }
 
 void ZurStepHandled(uint16_t appId) {
@@ -112,8 +162,10 @@ void ZurStepHandled(uint16_t appId) {
   // Free running never leaves the slot: no lock per message then.
   if (slot.state.load(std::memory_order_acquire) == kFree) return;
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     slot.state.store(kFree, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -126,11 +178,13 @@ void ZurStepAppReset(uint16_t appId) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     slot.state.store(kFree, std::memory_order_release);
-    slot.granted = false;
-    slot.free = false;
+    slot.granted.store(false, std::memory_order_relaxed);
+    slot.free.store(false, std::memory_order_relaxed);
     old.swap(slot.wakeable);
+    Changed(s);
   }
   s.cv.notify_all();
+  slot.gate.notify_all();
 }
 
 EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
@@ -138,12 +192,23 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
   s.stepper.store(std::this_thread::get_id(), std::memory_order_relaxed);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   std::vector<uint16_t> ready;
-  std::vector<std::pair<uint16_t, std::string>> waiting;
-  std::unique_lock<std::mutex> lock(s.mu);
+  std::vector<uint16_t> waiting;
+  zurspin::LockSoon(s.mu);
+  std::unique_lock<std::mutex> lock(s.mu, std::adopt_lock);
+  bool spin = zurspin::Worthwhile();  // the next wait starts awake
   for (;;) {
     ready.clear();
     waiting.clear();
-    std::string first;
+    // The first application that keeps the bus busy, and why; its text is
+    // only written for a time-out (a look is on every message's way).
+    uint16_t firstId = 0;
+    const char* firstWhat = nullptr;
+    auto note = [&](uint16_t id, const char* what) {
+      if (!firstWhat) {
+        firstId = id;
+        firstWhat = what;
+      }
+    };
     ZurAppPoolVisit([&](CApp* app) {
       const uint16_t id = app->m_wAppId;
       Slot& slot = s.slots[id];
@@ -152,27 +217,26 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
           ready.push_back(id);
           break;
         case kRunning:
-          if (first.empty()) first = AppText(app, id, "in a handler");
+          note(id, "in a handler");
           break;
         case kWaiting:
-          waiting.emplace_back(id, AppText(app, id, "waking"));
+          waiting.push_back(id);
           break;
         default:
           // No task passes its gate while the lock is held here; one that
           // took a message still counts it as waiting until it has.
-          if ((app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0) && first.empty())
-            first = AppText(app, id, "mail waiting");
+          if (app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0) note(id, "mail waiting");
           break;
       }
     });
     // Out of the pool's lock: the checks may look into the pool themselves.
-    for (auto& [id, text] : waiting) {
+    for (uint16_t id : waiting) {
       const Slot& slot = s.slots[id];
-      if (slot.state.load(std::memory_order_acquire) == kWaiting && slot.wakeable && slot.wakeable() &&
-          first.empty())
-        first = text;
+      if (slot.state.load(std::memory_order_acquire) == kWaiting && slot.wakeable && slot.wakeable())
+        note(id, "waking");
     }
-    if (first.empty()) {
+    const bool first = firstWhat != nullptr;
+    if (!first) {
       if (ready.empty()) return EmZurStep::kIdle;
       uint16_t pick = ready.front();
       for (uint16_t id : ready) {
@@ -183,18 +247,35 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
       }
       s.cursor = pick;
       Slot& slot = s.slots[pick];
-      slot.granted = true;
       slot.state.store(kRunning, std::memory_order_release);
+      slot.granted.store(true, std::memory_order_release);  // seen by the gate without the lock
+      Changed(s);
       lock.unlock();
-      s.cv.notify_all();
+      slot.gate.notify_all();
       return EmZurStep::kRan;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (busy) *busy = first;
+      if (busy) {
+        *busy = "? (" + std::to_string(firstId) + ", " + firstWhat + ")";
+        ZurAppPoolVisit([&](CApp* app) {
+          if (app->m_wAppId == firstId) *busy = AppText(app, firstId, firstWhat);
+        });
+      }
       return EmZurStep::kTimeout;
     }
-    // Mail arriving is not signalled: look again shortly.
-    s.cv.wait_for(lock, std::chrono::microseconds(200));
+    // A task settling is signalled (a change), mail arriving and the end of
+    // a wait in a handler are not: look again shortly. Awake first, while
+    // changes come quickly; asleep after a busy wait that saw none, until
+    // one comes (a long handler costs one busy wait, not a busy core).
+    const uint32_t seen = s.changes.load(std::memory_order_acquire);
+    if (spin) {
+      lock.unlock();
+      spin = zurspin::SpinFor(kStepperSpinNs, [&] { return s.changes.load(std::memory_order_acquire) != seen; }, zurspin::Kind::kStep);
+      Relock(lock);
+    } else {
+      s.cv.wait_for(lock, std::chrono::microseconds(200));
+      spin = zurspin::Worthwhile() && s.changes.load(std::memory_order_acquire) != seen;
+    }
   }
 }
 
@@ -204,13 +285,15 @@ ZurStepWaitScope::ZurStepWaitScope(std::function<bool()> wakeable) {
   appId_ = t_taskApp;
   Slot& slot = s.slots[appId_];
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     if (slot.state.load(std::memory_order_relaxed) != kRunning) {
       appId_ = 0;  // a handler that began before stepping: it runs freely
       return;
     }
     slot.wakeable = std::move(wakeable);
     slot.state.store(kWaiting, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }
@@ -221,7 +304,8 @@ ZurStepWaitScope::~ZurStepWaitScope() {
   Slot& slot = s.slots[appId_];
   std::function<bool()> old;
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
     old.swap(slot.wakeable);
   }
@@ -230,7 +314,8 @@ ZurStepWaitScope::~ZurStepWaitScope() {
 void ZurStepWaitScope::Wake() {
   if (appId_ == 0) return;
   Stepper& s = S();
-  std::lock_guard<std::mutex> lock(s.mu);
+  zurspin::LockSoon(s.mu);
+  std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
   Slot& slot = s.slots[appId_];
   if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
 }
@@ -239,9 +324,11 @@ void ZurStepWaitScope::Sleep() {
   if (appId_ == 0) return;
   Stepper& s = S();
   {
-    std::lock_guard<std::mutex> lock(s.mu);
+    zurspin::LockSoon(s.mu);
+    std::lock_guard<std::mutex> lock(s.mu, std::adopt_lock);
     Slot& slot = s.slots[appId_];
     if (slot.state.load(std::memory_order_relaxed) == kRunning) slot.state.store(kWaiting, std::memory_order_release);
+    Changed(s);
   }
   s.cv.notify_all();
 }

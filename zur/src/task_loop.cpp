@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_internal.h"
+#include "spin_internal.h"
 #include "step_internal.h"
 #include "timer_internal.h"
 #include "zur/app.h"
@@ -181,11 +182,26 @@ void PrefetchDrop(const CApp* app) {
   p.head = p.count = 0;
 }
 
+// A task that has just handled a message often gets the next one soon (an
+// answer to what it posted, the next step of a chain of messages through
+// the bus): it looks at its mailbox's count that long before it sleeps in
+// the read, which saves the wake-up from the pipe. The count moves before
+// the poster writes, so the read that follows waits at most for that write;
+// a count that misleads (a write that failed and is taken back) only costs
+// the read's sleep. The look is bounded (kReadSpinNs after each message
+// handled) and has a processor of its own or none (spin_internal.h).
+//
+// Under a stream the look ends at once (the count is not 0) and one read
+// takes all that is waiting (up to kPrefetchMax entries).
+constexpr uint64_t kReadSpinNs = 200000;
+
 // Next entry of the main mailbox for the task loop: a read-ahead one, or as
-// many as are waiting (up to kPrefetchMax) in one read.
-bool ReadMain(CApp* app, CMessage** msg) {
+// many as are waiting (up to kPrefetchMax) in one read. `spin`: a message
+// was just handled; look for the next one awake for a while first.
+bool ReadMain(CApp* app, CMessage** msg, bool spin) {
   if (PrefetchPop(app, msg)) return true;
   Prefetch& p = t_prefetch;
+  if (spin) (void)zurspin::SpinFor(kReadSpinNs, [app] { return app->GetMsgWaitingNum() != 0; });
   p.app = app;
   p.head = p.count = 0;
   uint32_t got = 0;
@@ -200,7 +216,7 @@ bool ReadMain(CApp* app, CMessage** msg) {
 // Takes one message pointer: the backup mailbox first, then the main one.
 // The counters move in CountTaken, once the message has passed the gate of
 // stepped running (a stepper must never see it neither queued nor held).
-CMessage* TakeMessage(CApp* app, bool* fromBak) {
+CMessage* TakeMessage(CApp* app, bool* fromBak, bool spin) {
   CMessage* msg = nullptr;
   uint32_t got = 0;
   *fromBak = app->GetBakMsgNum() > 0;
@@ -210,7 +226,7 @@ CMessage* TakeMessage(CApp* app, bool* fromBak) {
       printf("zur:ZurAppEntry app:%d bak queue out failed!\n", app->m_wAppId);
       return nullptr;
     }
-  } else if (!ReadMain(app, &msg)) {
+  } else if (!ReadMain(app, &msg, spin)) {
     printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
     return nullptr;
   }
@@ -232,10 +248,12 @@ uint64_t ZurAppMaxHandleTicks() { return g_max_handle_ticks.load(); }
 void ZurAppEntry(CApp* app) {
   const uint32_t n = app->GetInstanceNumber();
   ZurStepBindTask(app->m_wAppId);
+  bool handled = false;  // a message went through since the last read
   for (;;) {
     ZurStepHandled(app->m_wAppId);  // the last message is done with
     bool fromBak = false;
-    CMessage* msg = TakeMessage(app, &fromBak);
+    CMessage* msg = TakeMessage(app, &fromBak, handled);
+    handled = msg != nullptr;
     if (msg && msg->event != ZUR_QUIT) ZurStepGate(app->m_wAppId, msg->event);
     CountTaken(app, msg, fromBak);
     if (!msg) continue;
