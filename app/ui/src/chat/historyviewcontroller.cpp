@@ -287,8 +287,8 @@ void HistoryViewController::reloadRows() {
   noHistoryLabel->setVisible(rows_.empty());
   // The open conversation's row is marked wherever the model moved it;
   // without one open, the rows the mouse marked keep their mark. The
-  // snapshot comes with its marks: a marked row that stays as it was is not
-  // painted again.
+  // snapshot is shown together with its marks: a marked row that stays as
+  // it was is not painted again.
   const std::string open = openPeerString();
   if (!open.empty()) {
     for (size_t r = 0; r < rows_.size(); ++r) {
