@@ -3,6 +3,7 @@
 // cache, the codec and our picture viewer.
 #include <gtest/gtest.h>
 
+#include <QAbstractListModel>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ndcontrols.h"
 #include "chat/chatpictureviewer.h"
 #include "chat/chatportsqt.h"
 #include "chat/chattablecellview.h"
@@ -810,6 +812,167 @@ TEST_F(ChatcellsTableTest, AMessageAtTheEndRepaintsTheNewRowOnly) {
     ASSERT_EQ(screen.size(), fresh.size());
     EXPECT_TRUE(screen == fresh);
   }
+}
+
+}  // namespace chatcells_tabletest
+
+namespace chatcells_tabletest {
+
+// The events of a kind a widget receives.
+class EventCount : public QObject {
+ public:
+  EventCount(QObject* watched, QEvent::Type type) : watched_(watched), type_(type) { watched->installEventFilter(this); }
+  ~EventCount() override { watched_->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QObject* watched_;
+  QEvent::Type type_;
+};
+
+// Rows a model gives on request, a page at a time.
+class PagedModel : public QAbstractListModel {
+ public:
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    return index.isValid() && role == Qt::SizeHintRole ? QVariant(QSize(0, 40)) : QVariant();
+  }
+  bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && rows < 40; }
+  void fetchMore(const QModelIndex& parent) override {
+    if (!canFetchMore(parent)) return;
+    ++fetches;
+    beginInsertRows(QModelIndex(), rows, rows + 9);
+    rows += 10;
+    endInsertRows();
+  }
+  int rows = 0;
+  int fetches = 0;
+};
+
+// A message at the end sets the bar's range and no more: no timer asks the
+// model for rows it cannot give, the area is not laid out again while the
+// bar keeps a range; it is when the bar gains one (the bar shows, the rows
+// get narrower), as a list view's area is.
+TEST_F(ChatcellsTableTest, AMessageAtTheEndLaysOutTheAreaOnlyWhenTheBarShows) {
+  orbui::ChatTableModel model;
+  orbui::ChatTableView view;
+  orbui::ChatBubbleDelegate delegate(&model);
+  view.setModel(&model);
+  view.setItemDelegate(&delegate);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setScrollBar(new orbui::CustomScroller(Qt::Vertical, &view));
+  view.resize(640, 300);
+  view.show();
+  model.setChats({Record("Chat", "Receive", 60, 17)}, 1);
+  drain();
+  const int wide = view.viewport()->width();
+  EXPECT_EQ(wide, 640);
+  EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+  uint64_t revision = model.revision();
+  bool shown = false;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EventCount timers(&view, QEvent::Timer);
+    EventCount calls(&view, QEvent::MetaCall);
+    const bool hadRange = view.verticalScrollBar()->maximum() > 0;
+    orb::ChatRowsDelta delta;
+    delta.revision = ++revision;
+    delta.appended.push_back(Record("Chat", i % 2 == 0 ? "Send" : "Receive", 60, 17, false, 2,
+                                    ("m" + std::to_string(i)).c_str()));
+    delta.count = static_cast<size_t>(model.count()) + 1;
+    ASSERT_TRUE(model.takeRows(delta, 1));
+    view.scrollToBottom();
+    drain();
+    EXPECT_EQ(timers.count, 0);
+    const bool hasRange = view.verticalScrollBar()->maximum() > 0;
+    EXPECT_EQ(calls.count, hasRange != hadRange ? 1 : 0);
+    EXPECT_EQ(view.verticalScrollBar()->isVisible(), hasRange);
+    const int barWidth = hasRange ? view.verticalScrollBar()->width() : 0;
+    EXPECT_EQ(view.viewport()->width(), wide - barWidth);
+    ExpectRowsLaidOut(model, view, "a message at the end");
+    shown = shown || hasRange;
+  }
+  EXPECT_TRUE(shown);
+  // Fewer rows than the view holds again: the bar goes, the rows widen.
+  model.setChats({Record("Chat", "Receive", 60, 17)}, 1);
+  drain();
+  EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+  EXPECT_EQ(view.viewport()->width(), wide);
+
+  // A model with more rows to give is asked for them as by a list view.
+  PagedModel paged;
+  orbui::ChatTableView pagedView;
+  pagedView.setModel(&paged);
+  pagedView.resize(300, 200);
+  pagedView.show();
+  drain();
+  EXPECT_GE(paged.fetches, 1);
+  EXPECT_EQ(pagedView.contentHeight(), paged.rows * 40);
+}
+
+}  // namespace chatcells_tabletest
+
+namespace chatcells_tabletest {
+
+QImage PaintedRow(const orbui::ChatTableModel& model) {
+  orbui::ChatTableCellView cell;
+  model.fillMessageCell(0, cell);
+  const QRectF row(0, 0, 800, model.heightOfRow(0));
+  QImage image(800, int(row.height()), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  cell.drawRect(&painter, row);
+  painter.end();
+  return image;
+}
+
+// A text the chat model measured is painted from the measure's layout, not
+// laid out again, and looks as the painting's own layout of it does.
+TEST_F(ChatcellsTableTest, AMeasuredTextIsPaintedFromTheMeasuresLayout) {
+  const auto measure = orbui::qtChatTextMeasure();
+  const std::vector<std::string> texts = {
+      "measured once, painted from that layout",
+      "mixed 中文 and English words that wrap around the bubble's width more than once, surely, yes, again",
+      "line one\nline two\n\nline four",
+  };
+  for (double width : {orbui::kChatBubbleTextWidthP2p, orbui::kChatBubbleTextWidthRoom}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      orbui::forgetChatBubbleLayouts();
+      const orb::ChatSize size = measure->measure(text, 14, width);
+      orbui::ChatTableModel model;
+      model.setChats({Record("Chat", "Receive", size.width, size.height, false, 2, text.c_str())},
+                     width == orbui::kChatBubbleTextWidthP2p ? 1 : 2);
+      const uint64_t before = orbui::chatBubblePaintLayouts();
+      const QImage measured = PaintedRow(model);
+      EXPECT_EQ(orbui::chatBubblePaintLayouts(), before);
+      // Painted again: the kept layout.
+      EXPECT_TRUE(PaintedRow(model) == measured);
+      EXPECT_EQ(orbui::chatBubblePaintLayouts(), before);
+      // Without the measure's layout the painting lays the text out itself,
+      // to the same pixels.
+      orbui::forgetChatBubbleLayouts();
+      const QImage own = PaintedRow(model);
+      EXPECT_EQ(orbui::chatBubblePaintLayouts(), before + 1);
+      EXPECT_TRUE(own == measured);
+    }
+  }
+  // Measured at another width than it is painted at: laid out again.
+  orbui::forgetChatBubbleLayouts();
+  const std::string text = "a room's width measured, a one-to-one chat painted";
+  const orb::ChatSize size = measure->measure(text, 14, orbui::kChatBubbleTextWidthRoom);
+  orbui::ChatTableModel model;
+  model.setChats({Record("Chat", "Receive", size.width, size.height, false, 2, text.c_str())}, 1);
+  const uint64_t before = orbui::chatBubblePaintLayouts();
+  (void)PaintedRow(model);
+  EXPECT_EQ(orbui::chatBubblePaintLayouts(), before + 1);
 }
 
 }  // namespace chatcells_tabletest

@@ -15,6 +15,8 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QRegion>
+#include <QImage>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 
@@ -561,7 +563,8 @@ TEST_F(HistoryListTest, ANewMessageRepaintsTheRowsThatChange) {
 
   Save("c@orb", "P2PChat", 0, "four");
   EXPECT_EQ(watch.paints, 1);
-  EXPECT_EQ(watch.region, QRegion(rowRect(0)));
+  // Of its row, the line of its last message only.
+  EXPECT_EQ(watch.region, QRegion(orbui::HistoryTableCellView::messageBand(rowRect(0))));
   EXPECT_TRUE(table->model()->index(0, 0).data().toString().contains(QStringLiteral("four")));
 
   watch.Reset();
@@ -577,6 +580,51 @@ TEST_F(HistoryListTest, ANewMessageRepaintsTheRowsThatChange) {
   watch.Reset();
   Save("a@orb", "P2PChat", 0, "five");
   EXPECT_EQ(watch.paints, 0);
+}
+
+// The screen as a full paint of the list shows it.
+void ExpectScreenAsAFullPaint(QListView* table) {
+  const QImage screen =
+      table->screen()->grabWindow(table->window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect area(table->viewport()->mapTo(table->window(), QPoint(0, 0)), table->viewport()->size());
+  const QImage fresh = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(fresh.size(), area.size());
+  EXPECT_TRUE(screen.copy(area) == fresh);
+}
+
+// A new last message of a row repaints the band of its line (and badge)
+// only, the open conversation's marked row too; what is on screen is what a
+// full paint of the list shows. Anything else of the row repaints the row.
+TEST_F(HistoryListTest, ANewLastMessageRepaintsItsLineOnly) {
+  Save("a@orb", "P2PChat", 0, "one");
+  Save("b@orb", "P2PChat", 0, "two");
+  QListView* table = list->historyTableView;
+  auto rowRect = [&](int row) { return table->visualRect(table->model()->index(row, 0)); };
+  Click(0);
+  ShowChatWith("b@orb");
+  drain();
+  ASSERT_EQ(PeerAt(0), "b@orb");
+  ASSERT_EQ(list->rowBackgroundColor(0), orbui::chatcolors::selectedRow());
+  PaintWatch watch(table->viewport());
+  const std::vector<std::string> texts = {"three", "a longer last message that the row elides at its right end",
+                                          "gypsy quip", "中文的消息", "four"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    watch.Reset();
+    Save("b@orb", "P2PChat", 0, text.c_str());
+    EXPECT_EQ(watch.paints, 1);
+    EXPECT_EQ(watch.region, QRegion(orbui::HistoryTableCellView::messageBand(rowRect(0))));
+    EXPECT_EQ(list->rowBackgroundColor(0), orbui::chatcolors::selectedRow());
+    EXPECT_TRUE(table->model()->index(0, 0).data().toString().contains(QString::fromStdString(text)));
+    ExpectScreenAsAFullPaint(table);
+  }
+  // An unread count shows its badge: the row repaints.
+  watch.Reset();
+  Save("a@orb", "P2PChat", 2, "five");
+  ASSERT_EQ(PeerAt(0), "a@orb");
+  EXPECT_TRUE(watch.region.contains(rowRect(0)));
+  EXPECT_TRUE(watch.region.contains(rowRect(1)));
+  ExpectScreenAsAFullPaint(table);
 }
 
 }  // namespace historylisttest

@@ -34,7 +34,7 @@ int64_t UpdateKeepingKeys(store::Context& ctx, const HistoryData& history, const
     if (!col.copied) continue;
     const std::string_view name = col.name;
     if (name != "strPeerString" && name != "strPeerE164") {
-      rest.emplace_back(name, row.values[i]);
+      rest.emplace_back(name, std::move(row.values[i]));
       continue;
     }
     keys.emplace_back(name, row.values[i]);

@@ -117,8 +117,13 @@ namespace {
 
 }  // namespace
 
+// Each message's insert writes a page of every index of the chat table. The
+// call records' move (author and conversation both the peer's number)
+// searches the conversation's index as well as an index of the author: a
+// file of an earlier build keeps its author index (Chat_strSourceJid), and
+// a new file has none.
 const Entity<ChatData> kChat = ORB_STORE_ENTITY(ChatData, "Chat", ORB_CHAT_COLUMNS, ORB_CHAT_SKIPPED,
-                                                {"strChatJid", "strLocalTime"}, {"nContextID"}, {"strSourceJid"});
+                                                {"strChatJid", "strLocalTime"}, {"nContextID"});
 const Entity<HistoryData> kHistory = ORB_STORE_ENTITY(HistoryData, "History", ORB_HISTORY_COLUMNS,
                                                       ORB_HISTORY_SKIPPED, {"strPeerString"}, {"strPeerE164"});
 const Entity<AgendaHistoryData> kAgendaHistory = ORB_STORE_ENTITY(

@@ -392,28 +392,50 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
   LogRefusals(w);
   if (w.refused()) return 0;
   if (values.empty()) return 0;
-  std::string sets;
-  std::vector<Value> params;
-  for (const auto& [name, value] : values) {
+  // The statement's text, written into the thread's buffer (its room kept
+  // from update to update); the values are bound in place.
+  thread_local std::string sql;
+  sql.clear();
+  sql += "UPDATE \"";
+  sql += e.name;
+  sql += "\" SET ";
+  for (size_t k = 0; k < values.size(); ++k) {
+    const std::string_view name = values[k].first;
     const int i = e.columnIndex(name);
     if (i < 0) {
       c.fail("no such column: " + std::string(name));
       return -1;
     }
     const Column& col = e.columns[static_cast<size_t>(i)];
-    if (!sets.empty()) sets += ", ";
-    if (e.notNull(static_cast<size_t>(i)))
-      sets += Quoted(col.name) + " = coalesce(?, " + Quoted(col.name) + ")";
-    else
-      sets += Quoted(col.name) + " = ?";
-    params.push_back(value);
+    if (k > 0) sql += ", ";
+    sql += '"';
+    sql += col.name;
+    if (e.notNull(static_cast<size_t>(i))) {
+      sql += "\" = coalesce(?, \"";
+      sql += col.name;
+      sql += "\")";
+    } else {
+      sql += "\" = ?";
+    }
     if (col.folded) {
-      sets += ", " + Quoted(std::string(col.name) + "_fold") + " = ?";
-      params.push_back(FoldedValueOf(value));
+      sql += ", \"";
+      sql += col.name;
+      sql += "_fold\" = ?";
     }
   }
-  Stmt s(c, "UPDATE " + Quoted(e.name) + " SET " + sets + WhereClause(w));
-  if (!s || !BindValues(s, params, 1) || !BindValues(s, w.params(), static_cast<int>(params.size()) + 1)) return -1;
+  if (!w.empty()) {
+    sql += " WHERE ";
+    sql += w.sql();
+  }
+  Stmt s(c, sql);
+  if (!s) return -1;
+  int n = 1;
+  for (const auto& [name, value] : values) {
+    if (!s.bind(n++, value)) return -1;
+    if (e.columns[static_cast<size_t>(e.columnIndex(name))].folded && !s.bind(n++, FoldedValueOf(value), true))
+      return -1;
+  }
+  if (!BindValues(s, w.params(), n)) return -1;
   if (s.step() != SQLITE_DONE) return -1;
   return sqlite3_changes64(c.db);
 }

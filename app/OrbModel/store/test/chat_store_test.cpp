@@ -2,6 +2,7 @@
 // and deletes with their log lines, and the operation's queue.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -416,6 +417,131 @@ TEST_F(ChatStoreTest, P2pMeetingMoveTakesOnlyThePeersCallRecords) {
     EXPECT_EQ(Bodies(ChatEntityController::selectChatByJid(OptText("bob@orb"), true, &Ctx())), c.movedBodies);
     EXPECT_EQ(All().size(), 5u);
   }
+}
+
+// The plan SQLite makes for a statement on the file (its detail lines), on
+// a connection of its own.
+std::vector<std::string> QueryPlan(const std::string& path, const std::string& sql) {
+  std::vector<std::string> plan;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &s, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(s) == SQLITE_ROW) plan.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+    } else {
+      plan.emplace_back(std::string("no plan: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return plan;
+}
+
+// The first column of the first row a statement gives ("" when none).
+std::string FirstText(const std::string& path, const char* sql) {
+  std::string text;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+        sqlite3_column_text(s, 0) != nullptr)
+      text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return text;
+}
+
+bool RawSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// Every line of the plan searches the chat table through one of its
+// indexes (no full scan, no sorter of its own).
+void ExpectIndexedPlan(const std::vector<std::string>& plan, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_FALSE(plan.empty());
+  for (const std::string& line : plan) {
+    EXPECT_NE(line.find("USING"), std::string::npos) << line;
+    EXPECT_NE(line.find("INDEX Chat_"), std::string::npos) << line;
+    EXPECT_EQ(line.find("SCAN"), std::string::npos) << line;
+    EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
+  }
+}
+
+// The chat table's statements as the controller words them.
+void ExpectChatQueriesIndexed(const std::string& path) {
+  ExpectIndexedPlan(QueryPlan(path, "SELECT rowid, * FROM \"Chat\" WHERE \"strChatJid\" IS ? "
+                                    "ORDER BY \"strLocalTime\" ASC, rowid ASC LIMIT ? OFFSET ?"),
+                    "a conversation's page");
+  ExpectIndexedPlan(QueryPlan(path, "DELETE FROM \"Chat\" WHERE (\"strChatJid\" IS ?) AND (\"strLocalTime\" = ?) AND "
+                                    "(\"strMsgInfo\" = ?) AND (\"strMsgDirection\" = ?)"),
+                    "a message's delete");
+  ExpectIndexedPlan(QueryPlan(path, "UPDATE \"Chat\" SET \"nSendResult\" = ? WHERE \"nContextID\" IS ?"),
+                    "a state by context id");
+  ExpectIndexedPlan(QueryPlan(path, "SELECT MAX(\"nContextID\") FROM \"Chat\""), "the largest context id");
+  ExpectIndexedPlan(QueryPlan(path, "UPDATE \"Chat\" SET \"strChatJid\" = ? WHERE (\"strSourceJid\" = ?) AND "
+                                    "(\"strChatJid\" = ?)"),
+                    "the call records' move");
+}
+
+TEST_F(ChatStoreTest, AMessagesInsertWritesItsRowAndTwoIndexPages) {
+  for (int i = 0; i < 20; ++i) {
+    ChatData chat = Message("bob@orb", "2026-12-31 10:00:" + std::to_string(10 + i), "m" + std::to_string(i));
+    chat.strSourceJid = "bob@orb";
+    chat.nContextID = 100 + i;
+    Insert(chat);
+  }
+  const std::string wal = StorePath("alice@orb") + "-wal";
+  std::error_code error;
+  const auto before = std::filesystem::file_size(wal, error);
+  ASSERT_FALSE(error) << wal;
+  ChatData next = Message("bob@orb", "2026-12-31 10:00:59", "next");
+  next.strSourceJid = "bob@orb";
+  next.nContextID = 200;
+  Insert(next);
+  const auto after = std::filesystem::file_size(wal, error);
+  ASSERT_FALSE(error);
+  EXPECT_EQ(All().size(), 21u);
+  // Three frames (a page and its 24-byte header each): the row's page, the
+  // conversation-and-time index and the context-id index. A log restarted
+  // by a checkpoint grows less.
+  EXPECT_LE(after - before, 3 * (4096u + 24u));
+}
+
+TEST_F(ChatStoreTest, EveryChatQueryOfANewFileUsesAnIndex) {
+  Insert(Message("bob@orb", "t1", "a"));
+  ExpectChatQueriesIndexed(StorePath("alice@orb"));
+}
+
+TEST_F(ChatStoreTest, AFileWithTheAuthorIndexOfEarlierBuildsKeepsWorking) {
+  orb::store::StoreHub::shared().closeForTest();
+  const std::string path = StorePath("alice@orb");
+  // Earlier builds also indexed the author of a message.
+  ASSERT_TRUE(RawSql(path, "CREATE INDEX \"Chat_strSourceJid\" ON \"Chat\" (\"strSourceJid\")"));
+  OpenStore("alice@orb");
+  ChatData call = Message("1001", "t1", "call", "P2PMeeting");
+  call.strSourceJid = "1001";
+  Insert(call);
+  ChatData other = Message("dave@orb", "t2", "shared", "P2PMeeting");
+  other.strSourceJid = "1001";
+  Insert(other);
+  ChatData move;
+  move.strChatJid = "bob@orb";
+  move.strSourceJid = "1001";
+  ChatEntityController::updateP2pMeetingChat(move, &Ctx());
+  EXPECT_EQ(Bodies(ChatEntityController::selectChatByJid(OptText("bob@orb"), true, &Ctx())),
+            (std::vector<std::string>{"call"}));
+  EXPECT_EQ(Bodies(ChatEntityController::selectChatByJid(OptText("dave@orb"), true, &Ctx())),
+            (std::vector<std::string>{"shared"}));
+  orb::store::StoreHub::shared().closeForTest();
+  ExpectChatQueriesIndexed(path);
+  EXPECT_EQ(FirstText(path, "SELECT name FROM sqlite_master WHERE name = 'Chat_strSourceJid'"), "Chat_strSourceJid");
+  EXPECT_EQ(FirstText(path, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(ChatStoreTest, DeletingAllLogsOnlyWhenThereWasSomething) {

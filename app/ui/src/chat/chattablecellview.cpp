@@ -13,7 +13,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "chat/chatimages.h"
 #include "chat/chatthumbnails.h"
@@ -130,27 +134,101 @@ namespace chattablecell_local {
 
 // The bubble's text laid out (chatBubbleTextLayout, the bubble's font), kept
 // for the next paints of the same text at the same width: each new message
-// paints the rows on screen again. On the main thread only (painting); the
-// result lasts until the next call.
+// paints the rows on screen again.
 struct LaidOutText {
   double maxWidth = 0;
   QTextLayout layout;
   QRectF ink;  // the lines' natural text, in the layout's coordinates
 };
 
-const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
+// The layouts the chat model's measure made in the bubble's font (on its
+// queue), waiting for their first paint: a new message's text is laid out
+// once, by the measure, and painted from that layout. The latest few only
+// (a text measured and never shown goes with the older ones).
+class MeasuredTexts {
+ public:
+  static MeasuredTexts& shared() {
+    static MeasuredTexts texts;
+    return texts;
+  }
+  void put(const QString& text, std::unique_ptr<LaidOutText> laid) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (it->first == text) {
+        waiting_.erase(it);
+        break;
+      }
+    }
+    if (waiting_.size() >= kWaiting) waiting_.pop_front();
+    waiting_.emplace_back(text, std::move(laid));
+  }
+  std::unique_ptr<LaidOutText> take(const QString& text, double maxWidth) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (it->first != text) continue;
+      std::unique_ptr<LaidOutText> laid;
+      if (it->second->maxWidth == maxWidth) laid = std::move(it->second);
+      waiting_.erase(it);
+      return laid;
+    }
+    return nullptr;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    waiting_.clear();
+  }
+
+ private:
+  static constexpr size_t kWaiting = 64;
+  std::mutex lock_;
+  std::deque<std::pair<QString, std::unique_ptr<LaidOutText>>> waiting_;
+};
+
+std::atomic<uint64_t> paintLayouts{0};
+
+QCache<QString, LaidOutText>& paintedTexts() {
   static QCache<QString, LaidOutText> laidOut(512);
+  return laidOut;
+}
+
+// On the main thread only (painting); the result lasts until the next call.
+const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
+  QCache<QString, LaidOutText>& laidOut = paintedTexts();
   LaidOutText* hit = laidOut.object(text);
   if (hit != nullptr && hit->maxWidth == maxWidth) return *hit;
-  auto* made = new LaidOutText;
-  made->maxWidth = maxWidth;
-  chatBubbleTextLayout(made->layout, text, chatBubbleFont(), maxWidth);
+  LaidOutText* made = MeasuredTexts::shared().take(text, maxWidth).release();
+  if (made == nullptr) {
+    made = new LaidOutText;
+    made->maxWidth = maxWidth;
+    chatBubbleTextLayout(made->layout, text, chatBubbleFont(), maxWidth);
+    paintLayouts.fetch_add(1, std::memory_order_relaxed);
+  }
   for (int i = 0; i < made->layout.lineCount(); ++i) made->ink |= made->layout.lineAt(i).naturalTextRect();
   laidOut.insert(text, made);  // cost 1: kept (the cache drops older ones)
   return *made;
 }
 
 }  // namespace chattablecell_local
+
+QSizeF measureChatBubbleText(const QString& text, const QFont& font, double maxWidth) {
+  using namespace chattablecell_local;
+  if (font != chatBubbleFont()) {
+    QTextLayout layout;
+    return chatBubbleTextLayout(layout, text, font, maxWidth);
+  }
+  auto laid = std::make_unique<LaidOutText>();
+  laid->maxWidth = maxWidth;
+  const QSizeF size = chatBubbleTextLayout(laid->layout, text, font, maxWidth);
+  MeasuredTexts::shared().put(text, std::move(laid));
+  return size;
+}
+
+uint64_t chatBubblePaintLayouts() { return chattablecell_local::paintLayouts.load(); }
+
+void forgetChatBubbleLayouts() {
+  chattablecell_local::MeasuredTexts::shared().clear();
+  chattablecell_local::paintedTexts().clear();
+}
 
 // ---- the message cell
 
@@ -802,6 +880,29 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 ChatTableView::ChatTableView(QWidget* parent) : QListView(parent) {
   setUniformItemSizes(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  followBarRange();
+}
+
+void ChatTableView::setScrollBar(QScrollBar* bar) {
+  setVerticalScrollBar(bar);
+  followBarRange();
+}
+
+void ChatTableView::followBarRange() {
+  // The scroll area lays its viewport and bars out again (on a queued call)
+  // at each change of the bar's range, which each new message makes; what
+  // it lays out follows only whether the bar has a range at all. That
+  // change alone asks for the layout here.
+  QScrollBar* bar = verticalScrollBar();
+  QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+  if (barWatch_) QObject::disconnect(barWatch_);
+  barHasRange_ = bar->maximum() > bar->minimum();
+  barWatch_ = connect(bar, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+    const bool hasRange = max > min;
+    if (hasRange == barHasRange_) return;
+    barHasRange_ = hasRange;
+    QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+  });
 }
 
 void ChatTableView::setModel(QAbstractItemModel* model) {
@@ -996,8 +1097,14 @@ void ChatTableView::updateGeometries() {
     bar->setRange(0, std::max(0, tops_.back() - viewport()->height()));
   }
   horizontalScrollBar()->setRange(0, 0);
-  // Not QListView's: it sets the bars from its own layout.
-  QAbstractItemView::updateGeometries();
+  // Not QListView's: it sets the bars from its own layout. The item view's
+  // own asks the model for more rows on a zero timer, each time: only for a
+  // model that has more to give.
+  if ((model() != nullptr && model()->canFetchMore(rootIndex())) || sizeAdjustPolicy() != AdjustIgnored) {
+    QAbstractItemView::updateGeometries();
+  } else {
+    updateEditorGeometries();
+  }
 }
 
 void ChatTableView::paintEvent(QPaintEvent* event) {

@@ -41,6 +41,7 @@
 class QAbstractItemView;
 class QPainter;
 class QTextLayout;
+class QScrollBar;
 class QTimer;
 
 namespace orbui {
@@ -61,6 +62,15 @@ inline constexpr double kChatBubbleTextWidthRoom = 310;
 // side rounded up to a whole pixel. The measure of the chat model and the
 // painting of the bubble both use it, so they agree. Thread-safe.
 QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double maxWidth);
+// The chat model's measure: chatBubbleTextLayout's size. A text measured in
+// the bubbles' font is painted from this layout (the paint does not lay it
+// out again). Thread-safe.
+QSizeF measureChatBubbleText(const QString& text, const QFont& font, double maxWidth);
+// The bubble layouts the painting made itself (a text the measure did not
+// hand over), counted since the start.
+uint64_t chatBubblePaintLayouts();
+// Drops the kept bubble layouts (the painting's and those waiting for it).
+void forgetChatBubbleLayouts();
 
 // ---- the cells
 
@@ -301,6 +311,9 @@ class ChatTableView : public QListView {
   void reset() override;
   // The rows' heights added up.
   int contentHeight() const;
+  // The vertical scroll bar replaced (setVerticalScrollBar), its range
+  // followed as the view's own.
+  void setScrollBar(QScrollBar* bar);
 
  protected:
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -321,6 +334,9 @@ class ChatTableView : public QListView {
   int heightOfRow(const QStyleOptionViewItem& option, int row) const;
   // The tops from `row` down worked out again.
   void retop(size_t row) const;
+  // Lays the area out again only when the vertical bar gains or loses its
+  // range.
+  void followBarRange();
   // The row at content height y (y within the rows).
   int rowAtContentY(int y) const;
 
@@ -332,6 +348,8 @@ class ChatTableView : public QListView {
   // Where the last insert's repaint starts, in the content.
   int repaintFrom_ = 0;
   std::vector<QMetaObject::Connection> modelWatch_;
+  QMetaObject::Connection barWatch_;
+  bool barHasRange_ = false;
 };
 
 }  // namespace orbui

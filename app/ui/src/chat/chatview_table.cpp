@@ -169,7 +169,11 @@ void ChatViewController::setupChatTableView() {
     scroller->setAttribute(Qt::WA_TranslucentBackground, false);
     scroller->setAttribute(Qt::WA_NoSystemBackground, false);
     scroller->setAutoFillBackground(true);
-    chatTableView->setVerticalScrollBar(scroller);
+    if (auto* table = qobject_cast<ChatTableView*>(chatTableView)) {
+      table->setScrollBar(scroller);
+    } else {
+      chatTableView->setVerticalScrollBar(scroller);
+    }
     chatTableView->viewport()->installEventFilter(new ChatTableEventFilter(this));
     QPointer<ChatViewController> self(this);
     QObject::connect(chatTableView, &QAbstractItemView::doubleClicked, this, [self](const QModelIndex& index) {

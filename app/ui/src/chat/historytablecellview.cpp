@@ -1,5 +1,6 @@
 #include "chat/historytablecellview.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -137,6 +138,13 @@ HistoryTableCellView::Content HistoryTableCellView::contentOf(const orb::History
     c.unreadText = unreadBadgeText(uint64_t(unread));
   }
   return c;
+}
+
+QRect HistoryTableCellView::messageBand(const QRect& row) {
+  // The second line lies 30 below the row's top (the name and time above
+  // it end at 28); a few pixels more above it for the ink.
+  constexpr int kBandTop = 24;
+  return QRect(row.left(), row.top() + kBandTop, row.width(), std::max(0, row.height() - kBandTop));
 }
 
 void HistoryTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -348,6 +356,27 @@ void HistoryTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex
     QListView::dataChanged(topLeft, bottomRight, roles);
     return;
   }
+  // A row's last message alone: its band is repainted, the rest of the row
+  // (portrait, name, time) stays as painted.
+  if (roles.size() == 1 && roles.front() == HistoryListModel::MessageLineRole && topLeft == bottomRight &&
+      topLeft.isValid() && indexWidget(topLeft) == nullptr && !isPersistentEditorOpen(topLeft) &&
+      sizeAdjustPolicy() == AdjustIgnored) {
+    if (isVisible()) {
+      const QRect band = HistoryTableCellView::messageBand(visualRect(topLeft)) & viewport()->rect();
+      if (!band.isEmpty()) viewport()->update(band);
+    }
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+      QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+      event.setFirstRow(topLeft.row());
+      event.setFirstColumn(topLeft.column());
+      event.setLastRow(bottomRight.row());
+      event.setLastColumn(bottomRight.column());
+      QAccessible::updateAccessibility(&event);
+    }
+#endif
+    return;
+  }
   // Not QListView's (a new layout of every row): the rows stay where they
   // are, the changed ones are repainted.
   QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
@@ -359,7 +388,10 @@ HistoryListModel::HistoryListModel(QObject* parent) : QAbstractListModel(parent)
 
 HistoryListModel::~HistoryListModel() = default;
 
-void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) {
+void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) { setRows(rows, {}); }
+
+void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows,
+                               const std::unordered_map<int64_t, QColor>& newBackgrounds) {
   const int before = int(rows_.size());
   const int after = int(rows.size());
   std::vector<HistoryTableCellView::Content> contents;
@@ -381,19 +413,37 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
     texts.push_back(text);
   }
   // The kept rows that look different now: their content, or the
-  // background or frame they lose.
+  // background or frame they lose (or gain); those whose last message alone
+  // changed.
   const int kept = std::min(before, after);
   std::vector<bool> changed(size_t(std::max(0, kept)), false);
+  std::vector<bool> messageOnly(size_t(std::max(0, kept)), false);
+  std::unordered_map<int64_t, QColor> backgrounds;
+  for (const auto& [row, colour] : newBackgrounds) {
+    if (row >= 0 && row < after) backgrounds[row] = colour;
+  }
+  auto backgroundOf = [](const std::unordered_map<int64_t, QColor>& all, int64_t row) {
+    auto it = all.find(row);
+    return it == all.end() ? chatcolors::listBackground() : it->second;
+  };
   for (int r = 0; r < kept; ++r) {
-    changed[size_t(r)] = !historycell_local::sameContent(contents_[size_t(r)], contents[size_t(r)]) ||
-                         backgrounds_.count(r) != 0 || bordered_.count(r) != 0;
+    const HistoryTableCellView::Content& was = contents_[size_t(r)];
+    const HistoryTableCellView::Content& now = contents[size_t(r)];
+    const bool sameLook = backgroundOf(backgrounds_, r) == backgroundOf(backgrounds, r) && bordered_.count(r) == 0;
+    const bool same = historycell_local::sameContent(was, now);
+    changed[size_t(r)] = !same || !sameLook;
+    if (!same && sameLook && was.message != now.message) {
+      HistoryTableCellView::Content other = now;
+      other.message = was.message;
+      messageOnly[size_t(r)] = historycell_local::sameContent(was, other);
+    }
   }
   auto take = [&] {
     rows_ = rows;
     contents_ = std::move(contents);
     portraits_ = std::move(portraits);
     texts_ = std::move(texts);
-    backgrounds_.clear();
+    backgrounds_ = std::move(backgrounds);
     bordered_.clear();
   };
   if (after < before) {
@@ -407,14 +457,20 @@ void HistoryListModel::setRows(const std::vector<orb::HistoryDetailData>& rows) 
   } else {
     take();
   }
-  // Each run of changed rows told at once.
+  // Each run of changed rows told at once; a row whose last message alone
+  // changed on its own.
   for (int r = 0; r < kept;) {
     if (!changed[size_t(r)]) {
       ++r;
       continue;
     }
+    if (messageOnly[size_t(r)]) {
+      emit dataChanged(index(r), index(r), {MessageLineRole});
+      ++r;
+      continue;
+    }
     int last = r;
-    while (last + 1 < kept && changed[size_t(last + 1)]) ++last;
+    while (last + 1 < kept && changed[size_t(last + 1)] && !messageOnly[size_t(last + 1)]) ++last;
     emit dataChanged(index(r), index(last));
     r = last + 1;
   }
@@ -432,6 +488,8 @@ const HistoryTableCellView::Content* HistoryListModel::contentAt(int64_t row) co
 
 void HistoryListModel::setRowBackground(int64_t row, const QColor& colour) {
   if (row < 0 || row >= count()) return;
+  auto it = backgrounds_.find(row);
+  if (it != backgrounds_.end() && it->second == colour) return;  // as painted
   backgrounds_[row] = colour;
   emit dataChanged(index(int(row)), index(int(row)));
 }

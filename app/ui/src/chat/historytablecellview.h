@@ -56,6 +56,9 @@ class HistoryTableCellView : public QStyledItemDelegate {
     QString unreadText;
   };
   static Content contentOf(const orb::HistoryDetailData& row);
+  // The part of a row's rectangle its last message (the second line) is
+  // painted in, with the unread badge: what a new last message repaints.
+  static QRect messageBand(const QRect& row);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -118,7 +121,9 @@ class HistoryListModel : public QAbstractListModel {
 
  public:
   // Qt::AccessibleTextRole (and DisplayRole): the row's texts in one line.
-  enum Role { BackgroundColorRole = Qt::UserRole + 1, PeerRole };
+  // MessageLineRole: the role of a change of the last message alone (no
+  // data of its own).
+  enum Role { BackgroundColorRole = Qt::UserRole + 1, PeerRole, MessageLineRole };
 
   explicit HistoryListModel(QObject* parent = nullptr);
   ~HistoryListModel() override;
@@ -128,6 +133,10 @@ class HistoryListModel : public QAbstractListModel {
   // the kept rows whose content, background or frame changed are told as
   // changed.
   void setRows(const std::vector<orb::HistoryDetailData>& rows);
+  // The same with the rows' backgrounds of the new snapshot (the others the
+  // list's): a kept row whose background stays is not told as changed. A
+  // row whose last message alone changed is told with MessageLineRole.
+  void setRows(const std::vector<orb::HistoryDetailData>& rows, const std::unordered_map<int64_t, QColor>& backgrounds);
   const orb::HistoryDetailData* rowAt(int64_t row) const;
   // What the row shows (worked out once per snapshot).
   const HistoryTableCellView::Content* contentAt(int64_t row) const;

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <unordered_map>
 #include <utility>
 
 #include "base/ndcustomtextfield.h"
@@ -284,9 +285,10 @@ void HistoryViewController::reloadRows() {
   rows_ = historyModel_->selectedHistoryArray();
   if (listModel_ == nullptr) return;
   noHistoryLabel->setVisible(rows_.empty());
-  listModel_->setRows(rows_);
   // The open conversation's row is marked wherever the model moved it;
-  // without one open, the rows the mouse marked keep their mark.
+  // without one open, the rows the mouse marked keep their mark. The
+  // snapshot is shown together with its marks: a marked row that stays as
+  // it was is not painted again.
   const std::string open = openPeerString();
   if (!open.empty()) {
     for (size_t r = 0; r < rows_.size(); ++r) {
@@ -295,9 +297,12 @@ void HistoryViewController::reloadRows() {
       dragSelectTableRow_ = int64_t(r);
     }
   }
+  std::unordered_map<int64_t, QColor> marked;
   for (int64_t r : {leftSelectTableRow_, dragSelectTableRow_}) {
-    if (r >= 0 && r < int64_t(rows_.size())) setRowBackgroundColor(r, chatcolors::selectedRow());
+    if (r >= 0 && r < int64_t(rows_.size())) marked[r] = chatcolors::selectedRow();
   }
+  listModel_->setRows(rows_, marked);
+  for (const auto& [r, colour] : marked) setRowBackgroundColor(r, colour);
 }
 
 std::string HistoryViewController::openPeerString() const {
