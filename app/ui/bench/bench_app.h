@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include "orb/modelhelpers.h"
+
 namespace orbuibench {
 
 // The program's application, made on the first call (`name`: argv[0]; the
@@ -15,6 +17,9 @@ inline QApplication& BenchApp(const char* name, bool platformFromEnvironment = f
   static int argc = 1;
   static char* argv[] = {programName.data(), nullptr};
   static QApplication* app = [platformFromEnvironment] {
+    // As orb's main: the console log goes to the application log only, not
+    // also to the terminal.
+    orb::SetConsoleLogEcho(false);
     if (!platformFromEnvironment || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -31,8 +31,9 @@ class QtChatTextMeasure final : public orb::ChatTextMeasure {
     std::lock_guard<std::mutex> guard(lock_);
     QFont font = font_;
     if (fontSize > 0) font.setPixelSize(static_cast<int>(fontSize + 0.5));
-    const QSizeF size =
-        measureChatBubbleText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), font, maxWidth);
+    QTextLayout layout;
+    const QSizeF size = chatBubbleTextLayout(
+        layout, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), font, maxWidth);
     return orb::ChatSize{size.width(), size.height()};
   }
 

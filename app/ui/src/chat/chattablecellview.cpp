@@ -13,11 +13,7 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <deque>
-#include <memory>
-#include <mutex>
 
 #include "chat/chatimages.h"
 #include "chat/chatthumbnails.h"
@@ -134,101 +130,27 @@ namespace chattablecell_local {
 
 // The bubble's text laid out (chatBubbleTextLayout, the bubble's font), kept
 // for the next paints of the same text at the same width: each new message
-// paints the rows on screen again.
+// paints the rows on screen again. On the main thread only (painting); the
+// result lasts until the next call.
 struct LaidOutText {
   double maxWidth = 0;
   QTextLayout layout;
   QRectF ink;  // the lines' natural text, in the layout's coordinates
 };
 
-// The layouts the chat model's measure made in the bubble's font (on its
-// queue), waiting for their first paint: a new message's text is laid out
-// once, by the measure, and painted from that layout. The latest few only
-// (a text measured and never shown goes with the older ones).
-class MeasuredTexts {
- public:
-  static MeasuredTexts& shared() {
-    static MeasuredTexts texts;
-    return texts;
-  }
-  void put(const QString& text, std::unique_ptr<LaidOutText> laid) {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-      if (it->first == text) {
-        waiting_.erase(it);
-        break;
-      }
-    }
-    if (waiting_.size() >= kWaiting) waiting_.pop_front();
-    waiting_.emplace_back(text, std::move(laid));
-  }
-  std::unique_ptr<LaidOutText> take(const QString& text, double maxWidth) {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-      if (it->first != text) continue;
-      std::unique_ptr<LaidOutText> laid;
-      if (it->second->maxWidth == maxWidth) laid = std::move(it->second);
-      waiting_.erase(it);
-      return laid;
-    }
-    return nullptr;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    waiting_.clear();
-  }
-
- private:
-  static constexpr size_t kWaiting = 64;
-  std::mutex lock_;
-  std::deque<std::pair<QString, std::unique_ptr<LaidOutText>>> waiting_;
-};
-
-std::atomic<uint64_t> paintLayouts{0};
-
-QCache<QString, LaidOutText>& paintedTexts() {
-  static QCache<QString, LaidOutText> laidOut(512);
-  return laidOut;
-}
-
-// On the main thread only (painting); the result lasts until the next call.
 const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
-  QCache<QString, LaidOutText>& laidOut = paintedTexts();
+  static QCache<QString, LaidOutText> laidOut(512);
   LaidOutText* hit = laidOut.object(text);
   if (hit != nullptr && hit->maxWidth == maxWidth) return *hit;
-  LaidOutText* made = MeasuredTexts::shared().take(text, maxWidth).release();
-  if (made == nullptr) {
-    made = new LaidOutText;
-    made->maxWidth = maxWidth;
-    chatBubbleTextLayout(made->layout, text, chatBubbleFont(), maxWidth);
-    paintLayouts.fetch_add(1, std::memory_order_relaxed);
-  }
+  auto* made = new LaidOutText;
+  made->maxWidth = maxWidth;
+  chatBubbleTextLayout(made->layout, text, chatBubbleFont(), maxWidth);
   for (int i = 0; i < made->layout.lineCount(); ++i) made->ink |= made->layout.lineAt(i).naturalTextRect();
   laidOut.insert(text, made);  // cost 1: kept (the cache drops older ones)
   return *made;
 }
 
 }  // namespace chattablecell_local
-
-QSizeF measureChatBubbleText(const QString& text, const QFont& font, double maxWidth) {
-  using namespace chattablecell_local;
-  if (font != chatBubbleFont()) {
-    QTextLayout layout;
-    return chatBubbleTextLayout(layout, text, font, maxWidth);
-  }
-  auto laid = std::make_unique<LaidOutText>();
-  laid->maxWidth = maxWidth;
-  const QSizeF size = chatBubbleTextLayout(laid->layout, text, font, maxWidth);
-  MeasuredTexts::shared().put(text, std::move(laid));
-  return size;
-}
-
-uint64_t chatBubblePaintLayouts() { return chattablecell_local::paintLayouts.load(); }
-
-void forgetChatBubbleLayouts() {
-  chattablecell_local::MeasuredTexts::shared().clear();
-  chattablecell_local::paintedTexts().clear();
-}
 
 // ---- the message cell
 

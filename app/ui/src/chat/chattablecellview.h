@@ -62,15 +62,6 @@ inline constexpr double kChatBubbleTextWidthRoom = 310;
 // side rounded up to a whole pixel. The measure of the chat model and the
 // painting of the bubble both use it, so they agree. Thread-safe.
 QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double maxWidth);
-// The chat model's measure: chatBubbleTextLayout's size. A text measured in
-// the bubbles' font is painted from this layout (the paint does not lay it
-// out again). Thread-safe.
-QSizeF measureChatBubbleText(const QString& text, const QFont& font, double maxWidth);
-// The bubble layouts the painting made itself (a text the measure did not
-// hand over), counted since the start.
-uint64_t chatBubblePaintLayouts();
-// Drops the kept bubble layouts (the painting's and those waiting for it).
-void forgetChatBubbleLayouts();
 
 // ---- the cells
 
