@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include <optional>
-
 #include "base/mainqueueexecutor.h"
 #include "base/ndaccessibleapplication.h"
 #include "base/orbmacwindowcontroller.h"
@@ -21,9 +19,6 @@ int main(int argc, char** argv) {
   // The terminal carries orb's own messages to the user only: the console
   // log goes to the application log.
   orb::SetConsoleLogEcho(false);
-  // The demo profile before the application: its folders are what Qt's
-  // start reads too; the font configuration loads meanwhile.
-  if (const std::optional<int> code = orbui::AppDelegate::prepareProcess(argc, argv)) return *code;
   // The platform plugin is Qt's choice (xcb on X) unless QT_QPA_PLATFORM says.
   QApplication app(argc, argv);
   orbui::startTrace("QApplication");
@@ -37,7 +32,6 @@ int main(int argc, char** argv) {
   orbui::installStopSignals(&app, [](int) { orbui::AppDelegate::sharedDelegate().stop(0); });
 
   const int code = orbui::AppDelegate::sharedDelegate().run(argc, argv);
-  orbui::AppDelegate::processFontsLoaded();
 
   orbui::removeStopSignals();
   orbui::removeMainQueueExecutor();

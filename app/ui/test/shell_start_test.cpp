@@ -3,9 +3,7 @@
 // before the run does, also when the run hands over to a running program
 // or refuses its profile; the real ports load the font database on their
 // own thread while the main thread makes text, and the stack's start waits
-// for that thread. The process's preparation (main, before the
-// application): the demo profile applied once, the run taking it as
-// applied, a refused profile ending the start with status 2.
+// for that thread.
 
 #include <gtest/gtest.h>
 
@@ -21,12 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fontconfig/fontconfig.h>
 
 #include "shell/appdelegate.h"
 #include "shell/demoprofile.h"
@@ -130,11 +125,6 @@ class ShellStartTest : public shelltest::ShellTest {
     return path;
   }
 
-  static std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-  }
-
   int Run(std::vector<std::string> args, const QString& instancePath) {
     orbui::AppDelegate::Options options = QuietOptions();
     options.instancePath = instancePath;
@@ -168,66 +158,6 @@ TEST_F(ShellStartTest, ARefusedDemoProfilePreparesNothing) {
   const std::string missing = dir_.path() + "/missing.json";
   EXPECT_EQ(Run({"orb", "--demo", missing}, QStringLiteral("-")), 2);
   EXPECT_TRUE(Ports().calls.empty());
-}
-
-TEST_F(ShellStartTest, TheProcessPreparationAppliesTheProfileOnceAndTheRunTakesItAsApplied) {
-  const std::string socket = dir_.path() + "/instance";
-  RunningProgram running(socket);
-  ASSERT_TRUE(running.listening());
-  orbui::AppDelegate::Options options = QuietOptions();
-  options.instancePath = QString::fromStdString(socket);
-  orbui::AppDelegate& app = orbui::AppDelegate::resetForTesting(options);
-  std::vector<std::string> args{"orb", "--demo", DemoFile(), "QuorvanOrbMac://join?meetingId=42"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-
-  EXPECT_EQ(orbui::AppDelegate::prepareProcess(static_cast<int>(argv.size()), argv.data()), std::nullopt);
-  // The demo's folders are the environment's from here on (what Qt's start
-  // reads); a second preparation changes nothing.
-  const std::string config = dir_.path() + "/home/.local/state/orb-demo/config";
-  EXPECT_EQ(Env("XDG_CONFIG_HOME"), config);
-  EXPECT_EQ(Env("MTSTACK_REST_CLIENT_NAME"), "join-client");
-  env_.Set("MTSTACK_REST_CLIENT_NAME", "changed after the preparation");
-  EXPECT_EQ(orbui::AppDelegate::prepareProcess(static_cast<int>(argv.size()), argv.data()), std::nullopt);
-  EXPECT_EQ(Env("MTSTACK_REST_CLIENT_NAME"), "changed after the preparation");
-
-  // The run reads the profile no more (its file gone, it runs in its
-  // folders all the same) and sets nothing of the environment.
-  std::filesystem::remove(args[2]);
-  EXPECT_EQ(app.run(static_cast<int>(argv.size()), argv.data()), 0);
-  EXPECT_NE(running.received().find("42"), std::string::npos) << running.received();
-  EXPECT_EQ(Ports().calls, (std::vector<std::string>{"prepareWindows", "windowsPrepared"}));
-  EXPECT_EQ(preparing_->configAtPrepare, config);
-  EXPECT_EQ(Env("MTSTACK_REST_CLIENT_NAME"), "changed after the preparation");
-  // The font configuration its thread read is the process's.
-  orbui::AppDelegate::processFontsLoaded();
-  EXPECT_NE(FcConfigGetCurrent(), nullptr);
-  orbui::AppDelegate::processFontsLoaded();
-}
-
-TEST_F(ShellStartTest, ARefusedProfileEndsTheProcessPreparationWithStatus2AndAppliesNothing) {
-  const std::string before = Env("XDG_CONFIG_HOME");
-  std::vector<std::string> args{"orb", "--demo", dir_.path() + "/missing.json"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  EXPECT_EQ(orbui::AppDelegate::prepareProcess(static_cast<int>(argv.size()), argv.data()), std::optional<int>(2));
-  EXPECT_EQ(Env("XDG_CONFIG_HOME"), before);
-  // Nothing was taken as applied: a run reads the profile itself (and
-  // refuses it too).
-  EXPECT_EQ(Run(args, QStringLiteral("-")), 2);
-  EXPECT_TRUE(Ports().calls.empty());
-}
-
-TEST_F(ShellStartTest, WithALaunchersStartupNoticeTheProcessPreparationStillAppliesTheProfile) {
-  // The window system's plugin takes the notice out of the environment as
-  // the application starts: the fonts load later then, the profile not.
-  env_.Set("DESKTOP_STARTUP_ID", "launcher-notice-1");
-  std::vector<std::string> args{"orb", "--demo", DemoFile()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  EXPECT_EQ(orbui::AppDelegate::prepareProcess(static_cast<int>(argv.size()), argv.data()), std::nullopt);
-  EXPECT_EQ(Env("XDG_CONFIG_HOME"), dir_.path() + "/home/.local/state/orb-demo/config");
-  orbui::AppDelegate::processFontsLoaded();
 }
 
 TEST_F(ShellStartTest, TheRealPortsLoadTheFontDatabaseBesideTheLaunchAndTheStackWaitsForIt) {

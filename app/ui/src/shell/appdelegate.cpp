@@ -8,14 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <utility>
-
-#include <fontconfig/fontconfig.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -74,25 +70,6 @@ AppDelegate*& SharedSlot() {
   return shared;
 }
 
-// What prepareProcess() did: the demo profile's start (none: not called),
-// and the font configuration's thread (joined under the lock). Never
-// destroyed: a thread still joinable at the process's end is no fault.
-struct ProcessStart {
-  std::optional<demo::DemoStart> demo;
-  std::mutex fontsLock;
-  std::thread fonts;
-};
-
-ProcessStart& Process() {
-  static ProcessStart* process = new ProcessStart;
-  return *process;
-}
-
-void ForgetProcessStart() {
-  AppDelegate::processFontsLoaded();
-  Process().demo.reset();
-}
-
 // The first argument that is no option (nor an option's value): the link.
 std::optional<std::string> LinkArgument(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
@@ -128,41 +105,7 @@ AppDelegate& AppDelegate::sharedDelegate() {
   return *shared;
 }
 
-std::optional<int> AppDelegate::prepareProcess(int argc, char** argv) {
-  ProcessStart& process = Process();
-  if (process.demo.has_value()) return std::nullopt;
-  const std::vector<std::string> args(argv, argv + argc);
-  std::string error;
-  const demo::DemoStart start = demo::startFromArguments(args, &error);
-  if (start == demo::DemoStart::kFailed) {
-    std::fprintf(stderr, "orb: %s\n", error.c_str());
-    return 2;
-  }
-  process.demo = start;
-  startTrace("demo profile");
-  // The environment is final: the font configuration loads beside the
-  // application's start (a few milliseconds that the login window's first
-  // text would wait for). Not while the window system's plugin is still to
-  // take the launcher's startup notice out of the environment: the fonts
-  // then load with the windows' preparation, once the application is made.
-  if (std::getenv("DESKTOP_STARTUP_ID") == nullptr) {
-    std::lock_guard<std::mutex> g(process.fontsLock);
-    process.fonts = std::thread([] {
-      (void)FcInit();
-      startTrace("font configuration loaded (its thread)");
-    });
-  }
-  return std::nullopt;
-}
-
-void AppDelegate::processFontsLoaded() {
-  ProcessStart& process = Process();
-  std::lock_guard<std::mutex> g(process.fontsLock);
-  if (process.fonts.joinable()) process.fonts.join();
-}
-
 AppDelegate& AppDelegate::resetForTesting(Options options) {
-  ForgetProcessStart();
   AppDelegate*& shared = SharedSlot();
   delete shared;
   shared = new AppDelegate(std::move(options));
@@ -185,7 +128,6 @@ std::string AppDelegate::joinLinkSchemeOfEdition() {
 }
 
 void AppDelegate::releaseForTesting() {
-  ForgetProcessStart();
   AppDelegate*& shared = SharedSlot();
   delete shared;
   shared = nullptr;
@@ -221,16 +163,13 @@ AppDelegate::~AppDelegate() {
 int AppDelegate::run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
 
-  // The demo profile first: it chooses the folders everything else reads
-  // (applied already when main prepared the process).
-  if (!Process().demo.has_value()) {
-    std::string error;
-    if (demo::startFromArguments(args, &error) == demo::DemoStart::kFailed) {
-      std::fprintf(stderr, "orb: %s\n", error.c_str());
-      return 2;
-    }
-    startTrace("demo profile");
+  // The demo profile first: it chooses the folders everything else reads.
+  std::string error;
+  if (demo::startFromArguments(args, &error) == demo::DemoStart::kFailed) {
+    std::fprintf(stderr, "orb: %s\n", error.c_str());
+    return 2;
   }
+  startTrace("demo profile");
   // The environment is final: what the windows need may load beside the
   // rest of the launch. Whatever way the run ends, that work ends first.
   ports_->prepareWindows();

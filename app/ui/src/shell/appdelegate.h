@@ -7,10 +7,7 @@
 // links through the single-instance socket), carries the menu's actions and
 // the stop, and keeps the name of the account's object store.
 //
-//   // main.cpp, before the QApplication (the demo profile applied, the font
-//   // configuration loading beside the application's start):
-//   if (std::optional<int> code = orbui::AppDelegate::prepareProcess(argc, argv)) return *code;
-//   // with the QApplication made:
+//   // main.cpp, with the QApplication made:
 //   return orbui::AppDelegate::sharedDelegate().run(argc, argv);
 //   // the signal handler's self-pipe (SIGTERM, SIGINT), on the main thread:
 //   orbui::AppDelegate::sharedDelegate().stop(0);
@@ -154,25 +151,12 @@ class AppDelegate : public QObject {
   };
 
   static AppDelegate& sharedDelegate();
-  // main, before the window system's application is made: the demo profile
-  // of the arguments applied (it sets the folders everything reads, Qt's
-  // start among them; the environment is final after it), then the font
-  // configuration (its files parsed, its caches mapped) read on a thread of
-  // its own while the application starts. A run after it takes the profile
-  // as applied. Once per process; the program's exit code when the start
-  // ends here (a refused profile: 2, its reason on standard error).
-  static std::optional<int> prepareProcess(int argc, char** argv);
-  // Waits for prepareProcess()'s font configuration (the real ports' font
-  // database loads after it; main waits at its end). Any thread.
-  static void processFontsLoaded();
   // The join links' scheme of the running edition ("QuorvanOrbMac://" for
   // the general edition); empty when the edition takes no links.
   static std::string joinLinkSchemeOfEdition();
-  // Tests: a fresh delegate with these options (the old one is dropped,
-  // and so is what prepareProcess() did).
+  // Tests: a fresh delegate with these options (the old one is dropped).
   static AppDelegate& resetForTesting(Options options);
-  // Tests: drops the shared delegate (the next sharedDelegate() makes one)
-  // and what prepareProcess() did.
+  // Tests: drops the shared delegate (the next sharedDelegate() makes one).
   static void releaseForTesting();
 
   AppDelegate();

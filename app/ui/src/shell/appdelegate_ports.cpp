@@ -176,8 +176,6 @@ class RealShellPorts : public ShellPorts {
     // waits for it under its lock.
     if (fonts_.joinable() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     fonts_ = std::thread([] {
-      // After the font configuration that main began to read.
-      AppDelegate::processFontsLoaded();
       (void)QFontDatabase::families();
       startTrace("font database loaded (its thread)");
     });
