@@ -2,14 +2,18 @@
 
 #include "xmppengine/cryptstring.h"
 
-#include <openssl/crypto.h>
+#include <string.h>  // explicit_bzero
 
 #include <cstring>
 
 namespace talk_base {
 
+// The C library's wipe, which the compiler keeps as OPENSSL_cleanse: the
+// engine's records wipe their (empty) buffers as early as the program's
+// static initialisers, which must not load the crypto library (orb loads
+// it on its first use, after its window is up).
 void SecureZero(void* data, size_t len) {
-  if (data != nullptr && len != 0) OPENSSL_cleanse(data, len);
+  if (data != nullptr && len != 0) explicit_bzero(data, len);
 }
 
 void SecureZeroString(std::string* text) {

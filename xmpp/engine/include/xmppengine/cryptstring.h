@@ -37,7 +37,7 @@ class CryptString {
   std::unique_ptr<CryptStringImpl> impl_;
 };
 
-// A secret kept in memory; its buffer is wiped (OPENSSL_cleanse) when it is
+// A secret kept in memory; its buffer is wiped (SecureZero) when it is
 // replaced or destroyed.
 class InsecureCryptStringImpl : public CryptStringImpl {
  public:
