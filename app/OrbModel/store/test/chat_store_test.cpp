@@ -513,6 +513,33 @@ TEST_F(ChatStoreTest, AMessagesInsertWritesItsRowAndTwoIndexPages) {
   EXPECT_LE(after - before, 3 * (4096u + 24u));
 }
 
+TEST_F(ChatStoreTest, TheLogIsCheckpointedAtItsThresholdWhileWritesGoOnAndNothingIsLost) {
+  const std::string path = StorePath("alice@orb");
+  const std::string wal = path + "-wal";
+  std::error_code error;
+  // Three pages a message: 1,500 messages pass the log's threshold of 1,000
+  // pages more than four times.
+  constexpr int kCount = 1500;
+  for (int i = 0; i < kCount; ++i) {
+    ChatData chat = Message("bob@orb", "2026-12-31 10:00:00", "m" + std::to_string(i));
+    chat.strSourceJid = "bob@orb";
+    chat.nContextID = 1000 + i;
+    Insert(chat);
+  }
+  // The checkpoints wrote the rows into the file and the log restarted
+  // after each (without them it would hold 4,500 pages).
+  EXPECT_LE(std::filesystem::file_size(wal, error), 32u + 1100u * (4096u + 24u));
+  ASSERT_FALSE(error);
+  orb::store::StoreHub::shared().closeForTest();
+  // The last connection's close checkpointed the whole log.
+  EXPECT_FALSE(std::filesystem::exists(wal));
+  OpenStore("alice@orb");
+  const ChatArray all = All();
+  ASSERT_EQ(all.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(all.front().strMsgInfo.value_or(""), "m0");
+  EXPECT_EQ(all.back().strMsgInfo.value_or(""), "m" + std::to_string(kCount - 1));
+}
+
 TEST_F(ChatStoreTest, EveryChatQueryOfANewFileUsesAnIndex) {
   Insert(Message("bob@orb", "t1", "a"));
   ExpectChatQueriesIndexed(StorePath("alice@orb"));
