@@ -758,19 +758,30 @@ class ViewportPaints : public QObject {
   QWidget* watched_;
 };
 
+// The chat page's table on screen: no frame, no horizontal bar; `ownBar`:
+// with the page's own scroll bar.
+struct PageTable {
+  explicit PageTable(bool ownBar) {
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (ownBar) view.setScrollBar(new orbui::CustomScroller(Qt::Vertical, &view));
+    view.resize(640, 300);
+    view.show();
+  }
+  orbui::ChatTableModel model;
+  orbui::ChatTableView view;
+  orbui::ChatBubbleDelegate delegate{&model};
+};
+
 // A message at the end repaints the new row and what lies below the old
 // last row's content (its extra space goes), not the old last row again;
 // what is on screen is what a full paint of the table shows.
 TEST_F(ChatcellsTableTest, AMessageAtTheEndRepaintsTheNewRowOnly) {
-  orbui::ChatTableModel model;
-  orbui::ChatTableView view;
-  orbui::ChatBubbleDelegate delegate(&model);
-  view.setModel(&model);
-  view.setItemDelegate(&delegate);
-  view.setFrameShape(QFrame::NoFrame);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.resize(640, 300);
-  view.show();
+  PageTable table(false);
+  orbui::ChatTableModel& model = table.model;
+  orbui::ChatTableView& view = table.view;
   std::vector<orb::ChatData> rows;
   for (int i = 0; i < 12; ++i) rows.push_back(Record("Chat", i % 2 == 0 ? "Send" : "Receive", 60, 17, i == 0));
   model.setChats(rows, 1);
@@ -860,16 +871,9 @@ class PagedModel : public QAbstractListModel {
 // bar keeps a range; it is when the bar gains one (the bar shows, the rows
 // get narrower), as a list view's area is.
 TEST_F(ChatcellsTableTest, AMessageAtTheEndLaysOutTheAreaOnlyWhenTheBarShows) {
-  orbui::ChatTableModel model;
-  orbui::ChatTableView view;
-  orbui::ChatBubbleDelegate delegate(&model);
-  view.setModel(&model);
-  view.setItemDelegate(&delegate);
-  view.setFrameShape(QFrame::NoFrame);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.setScrollBar(new orbui::CustomScroller(Qt::Vertical, &view));
-  view.resize(640, 300);
-  view.show();
+  PageTable table(true);
+  orbui::ChatTableModel& model = table.model;
+  orbui::ChatTableView& view = table.view;
   model.setChats({Record("Chat", "Receive", 60, 17)}, 1);
   drain();
   const int wide = view.viewport()->width();
