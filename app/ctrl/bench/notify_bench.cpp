@@ -304,13 +304,4 @@ const zurtest::bench::RateAim kSmallOneByOneAim("BM_NotifySmallLatency", "BM_Flo
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The repetitions of every case in a random order of turns; before the
-  // caller's flags, so that a later flag of the caller's wins.
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  return zurtest::bench::RunBenchmarks(count, args.data());
-}
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

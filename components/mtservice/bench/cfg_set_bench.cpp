@@ -12,6 +12,11 @@
 // every change pays. Aim: the desktop's change (the access gateway and the
 // configuration module besides: six bus messages more per change) takes at
 // most 1.1 times the floor's, that is a rate of at least 0.9 of it.
+//
+// Both sides wait on the database's syncs, whose time moves from one second
+// to the next on a shared machine: each runs seven repetitions of 1,000
+// changes (a fresh fixture each) in a random order of turns, and the aim
+// compares the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +70,11 @@ void BM_CfgSetFromADesktopSession(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCfgBenchChanges);
 }
-BENCHMARK(BM_CfgSetFromADesktopSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Both cases: the same repetitions, in turns with each other's.
+void CfgSetRuns(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
+}
+BENCHMARK(BM_CfgSetFromADesktopSession)->Apply(CfgSetRuns);
 
 void BM_CfgSetToTheServiceAlone(benchmark::State& state) {
   mtservicetest::ServiceFixture fx(mtservicetest::ServiceOptions{.cfgsrv = true});
@@ -90,8 +99,10 @@ void BM_CfgSetToTheServiceAlone(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCfgBenchChanges);
 }
-BENCHMARK(BM_CfgSetToTheServiceAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CfgSetToTheServiceAlone)->Apply(CfgSetRuns);
 
 const zurtest::bench::RateAim kCfgSetAim("BM_CfgSetFromADesktopSession", "BM_CfgSetToTheServiceAlone", 0.9);
 
 }  // namespace
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

@@ -155,6 +155,16 @@ int RunBenchmarks(int argc, char** argv) {
   return ExitCode();
 }
 
+int RunBenchmarksInterleaved(int argc, char** argv) {
+  // Before the caller's flags, so that a later flag of the caller's wins.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return RunBenchmarks(count, args.data());
+}
+
 }  // namespace zurtest::bench
 
 // Programs with a main of their own define it; the linker takes this one

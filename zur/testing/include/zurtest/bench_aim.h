@@ -43,5 +43,10 @@ struct CounterAim {
 // select and checks the declared aims; returns ExitCode() (1 as well on an
 // unrecognized argument).
 int RunBenchmarks(int argc, char** argv);
+// RunBenchmarks with the repetitions of every case in a random order of turns
+// (Google Benchmark's random interleaving), so that a case and its floor
+// measure the same moments of a shared machine; the aims compare medians. A
+// --benchmark_enable_random_interleaving of the caller's wins.
+int RunBenchmarksInterleaved(int argc, char** argv);
 
 }  // namespace zurtest::bench
