@@ -14,7 +14,18 @@ namespace orb::store {
 
 // A table or column name in SQL (names come from the entity tables and
 // are checked plain identifiers).
-inline std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+// Appends the name (and `suffix`) in double quotes, as Quoted writes it.
+inline void AppendQuoted(std::string& out, std::string_view name, std::string_view suffix = {}) {
+  out += '"';
+  out += name;
+  out += suffix;
+  out += '"';
+}
+inline std::string Quoted(std::string_view name) {
+  std::string out;
+  AppendQuoted(out, name);
+  return out;
+}
 
 struct Context::Impl {
   sqlite3* db = nullptr;

@@ -396,9 +396,9 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
   // from update to update); the values are bound in place.
   thread_local std::string sql;
   sql.clear();
-  sql += "UPDATE \"";
-  sql += e.name;
-  sql += "\" SET ";
+  sql += "UPDATE ";
+  AppendQuoted(sql, e.name);
+  sql += " SET ";
   for (size_t k = 0; k < values.size(); ++k) {
     const std::string_view name = values[k].first;
     const int i = e.columnIndex(name);
@@ -408,19 +408,18 @@ int64_t SetColumns(Context& ctx, const EntityBase& e, const Where& w,
     }
     const Column& col = e.columns[static_cast<size_t>(i)];
     if (k > 0) sql += ", ";
-    sql += '"';
-    sql += col.name;
+    AppendQuoted(sql, col.name);
     if (e.notNull(static_cast<size_t>(i))) {
-      sql += "\" = coalesce(?, \"";
-      sql += col.name;
-      sql += "\")";
+      sql += " = coalesce(?, ";
+      AppendQuoted(sql, col.name);
+      sql += ")";
     } else {
-      sql += "\" = ?";
+      sql += " = ?";
     }
     if (col.folded) {
-      sql += ", \"";
-      sql += col.name;
-      sql += "_fold\" = ?";
+      sql += ", ";
+      AppendQuoted(sql, col.name, "_fold");
+      sql += " = ?";
     }
   }
   if (!w.empty()) {
