@@ -21,6 +21,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
+#include "structcommon.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
 #include "zurtest/bench_aim.h"
@@ -81,9 +82,31 @@ bool BusSetUp(int subscribers) {
   return true;
 }
 
+// The bus keeps a subscription until its subscriber takes it back: the
+// second sink takes its own back before it quits, so that the one-subscriber
+// runs after a two-subscriber run still have one subscriber. Messages to the
+// bus are handled in order, so once a tick sent after the withdrawal reached
+// the first sink, the withdrawal is done.
+void WithdrawSecondSink() {
+  mt::TSubsMsgID names;
+  names.add_msgid(kTick);
+  CMtMsg unsub;
+  unsub.SetMsgId(ev::Ev_MT_UnSubscribe_Cmd);
+  unsub.AddBody(names);
+  const uint64_t before = g_received.load(std::memory_order_acquire);
+  mt::TU32 body;
+  CMtMsg tick;
+  tick.SetMsgId(kTick);
+  tick.AddBody(body);
+  if (MtPostMsgToDispatch(unsub, ZurMakeIID(kSink2App, 1)) != 1) return;
+  if (MtPostMsgToDispatch(tick, ZurMakeIID(kSenderApp, 1)) != 1) return;
+  WaitFor(before + 1);
+}
+
 void BusTearDown(int subscribers) {
   // Tear-down after the measurement: a stop that times out only leaves the
   // application to the process' end.
+  if (subscribers > 1) WithdrawSecondSink();
   (void)QuitApp(&g_sinkApp);
   if (subscribers > 1) (void)QuitApp(&g_sink2App);
   (void)MtDispatchStop();
@@ -121,7 +144,10 @@ void BM_BusNotifyToSubscribers(benchmark::State& state) {
   state.counters["refused"] = static_cast<double>(refused);
   BusTearDown(subscribers);
 }
-BENCHMARK(BM_BusNotifyToSubscribers)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
+// The bus's cases and the baseline: the same repetitions, in turns with each
+// other's, so that they measure the same moments of a shared machine.
+void BusRuns(benchmark::internal::Benchmark* b) { b->UseRealTime()->MinWarmUpTime(0.1)->MinTime(0.3)->Repetitions(9); }
+BENCHMARK(BM_BusNotifyToSubscribers)->Arg(1)->Arg(2)->Apply(BusRuns);
 
 // Baseline: the same messages posted straight to the subscriber's instance
 // (one platform hop instead of two): the platform's ceiling for one hop.
@@ -147,7 +173,7 @@ void BM_PlatformPostBaseline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(sent));
   BusTearDown(1);
 }
-BENCHMARK(BM_PlatformPostBaseline)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlatformPostBaseline)->Apply(BusRuns);
 
 // The cost the bus adds per message on its own task: decode, re-encode with
 // the sender's key, post (measured without the platform).
@@ -175,7 +201,9 @@ BENCHMARK(BM_EnvelopeDecodeEncode);
 // Aim: a delivery through the bus is two platform posts (the sender's to
 // `dispatch`, dispatch's to the subscriber) where the baseline makes one, so
 // its floor is half the baseline's rate: at least 0.45 of it to one
-// subscriber.
+// subscriber, medians compared.
 const zurtest::bench::RateAim kBusAim("BM_BusNotifyToSubscribers/1", "BM_PlatformPostBaseline", 0.45);
 
 }  // namespace
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }
