@@ -24,27 +24,33 @@ namespace {
 
 constexpr uint16_t kAliasNone = 0xFFFF;
 
-// A place of the table. `state` holds whether an application is in the pool
-// (kOpen) and how many holds (CAppHold) are on it; the holds are taken and
-// given without a lock, by atomic operations on `state` alone. A hold is only
-// taken while kOpen is set (a compare-and-swap that sees the bit), so once
-// the bit is cleared the count only falls; `app` changes only while the
-// state is 0 (no application, no hold) and under the pool's semaphore.
-struct alignas(64) AppSlot {
-  std::atomic<uint32_t> state{0};
-  std::atomic<CApp*> app{nullptr};
-};
+// A place of the table: `state` holds whether an application is in the pool
+// (kSlotOpen) and how many holds (CAppHold) are on it; the holds are taken
+// and given without a lock, by atomic operations on `state` alone. A hold is
+// only taken while kSlotOpen is set (a compare-and-swap that sees the bit),
+// so once the bit is cleared the count only falls; `app` changes only while
+// the state is 0 (no application, no hold) and under the pool's semaphore.
+// The states are kept apart from the pointers, packed: the stepper of tests
+// looks at every place at each step.
 constexpr uint32_t kSlotOpen = 0x80000000u;
 constexpr uint32_t kSlotHolds = 0x7FFFFFFFu;
 
+struct AppSlot {
+  std::atomic<uint32_t>& state;
+  std::atomic<CApp*>& app;
+};
+
 struct PoolState {
-  AppSlot slots[ZUR_MAX_APP_NUM + 1];
+  std::atomic<uint32_t> slot_state[ZUR_MAX_APP_NUM + 1] = {};
+  std::atomic<CApp*> slot_app[ZUR_MAX_APP_NUM + 1] = {};
   // Serialises the changes of the table (an application put in or taken
   // out) and the visits of ZurAppPoolVisit; lookups do not take it.
   ZurSemHandle sem = nullptr;
   std::atomic<uint16_t> glo_file_trc{0};
   std::atomic<uint16_t> glo_scrn_trc{0};
   std::atomic<uint32_t> max_waiting{0};
+
+  AppSlot Slot(uint32_t id) { return AppSlot{slot_state[id], slot_app[id]}; }
 };
 
 PoolState& Pool() {
@@ -99,7 +105,7 @@ void DrainMailbox(int rid) {
 
 CApp* ZurAppHoldTake(uint16_t appId) {
   if (!ValidAppId(appId)) return nullptr;
-  AppSlot& slot = Pool().slots[appId];
+  AppSlot slot = Pool().Slot(appId);
   uint32_t st = slot.state.load(std::memory_order_relaxed);
   do {
     if ((st & kSlotOpen) == 0) return nullptr;
@@ -112,7 +118,7 @@ CApp* ZurAppHoldTake(uint16_t appId) {
 void ZurAppHoldGive(uint16_t appId) {
   // Release: what the holder did with the application happens before the
   // end of AppExit's wait for the holds.
-  Pool().slots[appId].state.fetch_sub(1, std::memory_order_release);
+  Pool().slot_state[appId].fetch_sub(1, std::memory_order_release);
 }
 
 CApp* AppPool::GetApp(uint16_t appId) {
@@ -148,7 +154,7 @@ bool ZurAppRuns(const CApp* app) {
   if (app->IsExiting()) return true;
   const uint16_t id = app->m_wAppId;
   if (!ValidAppId(id)) return false;
-  const AppSlot& slot = Pool().slots[id];
+  const AppSlot slot = Pool().Slot(id);
   return (slot.state.load(std::memory_order_acquire) & kSlotOpen) != 0 &&
          slot.app.load(std::memory_order_relaxed) == app;
 }
@@ -165,9 +171,8 @@ void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {
   // Under the pool's semaphore no application enters or leaves the table.
   ZurSemTake(p.sem);
   for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
-    const AppSlot& slot = p.slots[id];
-    if ((slot.state.load(std::memory_order_acquire) & kSlotOpen) == 0) continue;
-    if (CApp* app = slot.app.load(std::memory_order_relaxed)) fn(app);
+    if ((p.slot_state[id].load(std::memory_order_acquire) & kSlotOpen) == 0) continue;
+    if (CApp* app = p.slot_app[id].load(std::memory_order_relaxed)) fn(app);
   }
   ZurSemGive(p.sem);
 }
@@ -318,7 +323,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
   // are given back. `app` is written only while the state is 0: no hold
   // exists then, and none can be taken before the place opens.
   PoolState& p = Pool();
-  AppSlot& slot = p.slots[appId];
+  AppSlot slot = p.Slot(appId);
   for (;;) {
     ZurSemTake(p.sem);
     const uint32_t st = slot.state.load(std::memory_order_acquire);
@@ -353,15 +358,15 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
 void CApp::AppExit() {
   m_bExiting.store(true, std::memory_order_release);
   PoolState& p = Pool();
-  AppSlot* slot = nullptr;
+  std::atomic<uint32_t>* slot = nullptr;  // the state of the place left
   if (ValidAppId(m_wAppId)) {
     ZurSemTake(p.sem);
-    AppSlot& s = p.slots[m_wAppId];
+    AppSlot s = p.Slot(m_wAppId);
     if ((s.state.load(std::memory_order_relaxed) & kSlotOpen) != 0 && s.app.load(std::memory_order_relaxed) == this) {
       // Out of the table: no hold can be taken on it any more, the count
       // of holds only falls from here.
       s.state.fetch_and(~kSlotOpen, std::memory_order_acq_rel);
-      slot = &s;
+      slot = &s.state;
     }
     ZurSemGive(p.sem);
   }
@@ -372,7 +377,7 @@ void CApp::AppExit() {
   // first). Acquire: what the holders did happens before the teardown.
   if (slot) {
     for (;;) {
-      const uint32_t st = slot->state.load(std::memory_order_acquire);
+      const uint32_t st = slot->load(std::memory_order_acquire);
       if ((st & kSlotHolds) == 0 || (st & kSlotOpen) != 0) break;
       DrainMailbox(m_nQueRcvId);
       std::this_thread::sleep_for(std::chrono::microseconds(100));
