@@ -24,12 +24,33 @@ namespace {
 
 constexpr uint16_t kAliasNone = 0xFFFF;
 
+// A place of the table: `state` holds whether an application is in the pool
+// (kSlotOpen) and how many holds (CAppHold) are on it; the holds are taken
+// and given without a lock, by atomic operations on `state` alone. A hold is
+// only taken while kSlotOpen is set (a compare-and-swap that sees the bit),
+// so once the bit is cleared the count only falls; `app` changes only while
+// the state is 0 (no application, no hold) and under the pool's semaphore.
+// The states are kept apart from the pointers, packed: the stepper of tests
+// looks at every place at each step.
+constexpr uint32_t kSlotOpen = 0x80000000u;
+constexpr uint32_t kSlotHolds = 0x7FFFFFFFu;
+
+struct AppSlot {
+  std::atomic<uint32_t>& state;
+  std::atomic<CApp*>& app;
+};
+
 struct PoolState {
-  CApp* apps[ZUR_MAX_APP_NUM + 1] = {};
+  std::atomic<uint32_t> slot_state[ZUR_MAX_APP_NUM + 1] = {};
+  std::atomic<CApp*> slot_app[ZUR_MAX_APP_NUM + 1] = {};
+  // Serialises the changes of the table (an application put in or taken
+  // out) and the visits of ZurAppPoolVisit; lookups do not take it.
   ZurSemHandle sem = nullptr;
   std::atomic<uint16_t> glo_file_trc{0};
   std::atomic<uint16_t> glo_scrn_trc{0};
   std::atomic<uint32_t> max_waiting{0};
+
+  AppSlot Slot(uint32_t id) { return AppSlot{slot_state[id], slot_app[id]}; }
 };
 
 PoolState& Pool() {
@@ -82,13 +103,31 @@ void DrainMailbox(int rid) {
 
 // ---------------------------------------------------------------- AppPool
 
-CApp* AppPool::GetApp(uint16_t appId) {
+CApp* ZurAppHoldTake(uint16_t appId) {
   if (!ValidAppId(appId)) return nullptr;
-  PoolState& p = Pool();
-  ZurSemTake(p.sem);
-  CApp* app = p.apps[appId];
-  if (app) ZurSemTake(app->m_hSem);
-  ZurSemGive(p.sem);
+  AppSlot slot = Pool().Slot(appId);
+  uint32_t st = slot.state.load(std::memory_order_relaxed);
+  do {
+    if ((st & kSlotOpen) == 0) return nullptr;
+  } while (!slot.state.compare_exchange_weak(st, st + 1, std::memory_order_acquire, std::memory_order_relaxed));
+  // Stored before the place opened (a release on `state` that this acquire
+  // reads through the chain of holds taken and given since).
+  return slot.app.load(std::memory_order_relaxed);
+}
+
+void ZurAppHoldGive(uint16_t appId) {
+  // Release: what the holder did with the application happens before the
+  // end of AppExit's wait for the holds.
+  Pool().slot_state[appId].fetch_sub(1, std::memory_order_release);
+}
+
+CApp* AppPool::GetApp(uint16_t appId) {
+  // The hold keeps the application (and its semaphore) from being torn down
+  // until its semaphore is taken; AppExit then waits for the semaphore.
+  CApp* app = ZurAppHoldTake(appId);
+  if (!app) return nullptr;
+  ZurSemTake(app->m_hSem);
+  ZurAppHoldGive(appId);
   return app;
 }
 
@@ -105,13 +144,9 @@ void AppPool::SetGlobalTrcFlag(uint16_t fileFlags, uint16_t scrnFlags) {
 uint32_t AppPool::GetMaxMsgWaiting() { return Pool().max_waiting.load(std::memory_order_relaxed); }
 
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId) {
-  if (!ValidAppId(appId)) return false;
-  PoolState& p = Pool();
-  ZurSemTake(p.sem);
-  CApp* app = p.apps[appId];
+  CAppHold app(appId);
   if (app && taskId) *taskId = app->m_taskId;
-  ZurSemGive(p.sem);
-  return app != nullptr;
+  return static_cast<bool>(app);
 }
 
 bool ZurAppRuns(const CApp* app) {
@@ -119,30 +154,26 @@ bool ZurAppRuns(const CApp* app) {
   if (app->IsExiting()) return true;
   const uint16_t id = app->m_wAppId;
   if (!ValidAppId(id)) return false;
-  PoolState& p = Pool();
-  ZurSemTake(p.sem);
-  const bool held = p.apps[id] == app;
-  ZurSemGive(p.sem);
-  return held;
+  const AppSlot slot = Pool().Slot(id);
+  return (slot.state.load(std::memory_order_acquire) & kSlotOpen) != 0 &&
+         slot.app.load(std::memory_order_relaxed) == app;
 }
 
 void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
-  if (!ValidAppId(appId)) return;
-  PoolState& p = Pool();
-  // The pool's semaphore is enough to keep the application in place (AppExit
-  // takes it out of the pool first); the field is atomic, so the
-  // application's own semaphore is not needed.
-  ZurSemTake(p.sem);
-  if (CApp* app = p.apps[appId])
-    std::atomic_ref<uint16_t>(app->m_wLastEventSent).store(event, std::memory_order_relaxed);
-  ZurSemGive(p.sem);
+  // The hold is enough to keep the application in place; the field is
+  // atomic, so the application's own semaphore is not needed.
+  CAppHold app(appId);
+  if (app) std::atomic_ref<uint16_t>(app->m_wLastEventSent).store(event, std::memory_order_relaxed);
 }
 
 void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {
   PoolState& p = Pool();
+  // Under the pool's semaphore no application enters or leaves the table.
   ZurSemTake(p.sem);
-  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id)
-    if (CApp* app = p.apps[id]) fn(app);
+  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
+    if ((p.slot_state[id].load(std::memory_order_acquire) & kSlotOpen) == 0) continue;
+    if (CApp* app = p.slot_app[id].load(std::memory_order_relaxed)) fn(app);
+  }
   ZurSemGive(p.sem);
 }
 
@@ -286,21 +317,74 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
   }
   ZurTaskListAdd(m_hTask, m_taskId, name);
 
+  // Into the table. The place may still carry holds on an application of
+  // another object that has just left it (their posts finish while that
+  // application's task drains its mailbox): the place is taken once they
+  // are given back. `app` is written only while the state is 0: no hold
+  // exists then, and none can be taken before the place opens.
   PoolState& p = Pool();
-  ZurSemTake(p.sem);
-  p.apps[appId] = this;
-  ZurSemGive(p.sem);
-  return 0;
+  AppSlot slot = p.Slot(appId);
+  for (;;) {
+    ZurSemTake(p.sem);
+    const uint32_t st = slot.state.load(std::memory_order_acquire);
+    if (st == 0) {
+      slot.app.store(this, std::memory_order_relaxed);
+      // Release: the application (mailboxes, semaphore, instances, task) is
+      // complete for whoever takes a hold on it.
+      slot.state.store(kSlotOpen, std::memory_order_release);
+    }
+    ZurSemGive(p.sem);
+    if (st == 0) return 0;
+    if ((st & kSlotOpen) != 0) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // Another object took the id since the check above: this application's
+  // task is told to end (straight into its own mailbox, nobody can post to
+  // it) and the start fails.
+  ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "app%u create twice, maybe cause to unexpected issue.\n", appId);
+  auto* quit = static_cast<CMessage*>(ZurAllocMem(sizeof(CMessage)));
+  if (quit) {
+    memset(quit, 0, sizeof(CMessage));
+    quit->dstid = ZurMakeIID(appId, 0);
+    quit->srcid = ZurMakeIID(0, CINSTANCE_ALIAS);
+    quit->event = ZUR_QUIT;
+    quit->type = ZUR_MSGTYPE_ASYNC;
+    std::atomic_ref<uint32_t>(msgInCome).fetch_add(1, std::memory_order_release);
+    if (!ZurMailboxWrite(m_nQueSendId, &quit, sizeof(quit), 2000)) ZurFreeMem(quit);
+  }
+  return 1;
 }
 
 void CApp::AppExit() {
   m_bExiting.store(true, std::memory_order_release);
   PoolState& p = Pool();
+  std::atomic<uint32_t>* slot = nullptr;  // the state of the place left
   if (ValidAppId(m_wAppId)) {
     ZurSemTake(p.sem);
-    if (p.apps[m_wAppId] == this) p.apps[m_wAppId] = nullptr;
+    AppSlot s = p.Slot(m_wAppId);
+    if ((s.state.load(std::memory_order_relaxed) & kSlotOpen) != 0 && s.app.load(std::memory_order_relaxed) == this) {
+      // Out of the table: no hold can be taken on it any more, the count
+      // of holds only falls from here.
+      s.state.fetch_and(~kSlotOpen, std::memory_order_acq_rel);
+      slot = &s.state;
+    }
     ZurSemGive(p.sem);
   }
+  // Wait for the holds still on it (posters writing into the mailbox, a
+  // lookup on its way to the semaphore); drain meanwhile, so that a poster
+  // that waits for room gets it. The wait ends when the count is 0, or when
+  // the place was opened again by another object (which needs a count of 0
+  // first). Acquire: what the holders did happens before the teardown.
+  if (slot) {
+    for (;;) {
+      const uint32_t st = slot->load(std::memory_order_acquire);
+      if ((st & kSlotHolds) == 0 || (st & kSlotOpen) != 0) break;
+      DrainMailbox(m_nQueRcvId);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  // Whoever holds the application's semaphore (CAppRef) found the
+  // application in the table before it left: the semaphore waits for them.
   ZurSemTake(m_hSem);
   if (CInstance* d = GetInstance(CINSTANCE_DAEMON)) TeardownInstance(d);
   const uint32_t n = GetInstanceNumber();
@@ -311,18 +395,7 @@ void CApp::AppExit() {
     std::atomic_ref<CMessage*>(m_ptCurMsg).store(nullptr, std::memory_order_release);
     ZurFreeMem(cur);
   }
-  // The application has left the pool, and whoever found it there before
-  // took and gave the semaphore back before this task got it: no poster can
-  // count itself in as a mailbox writer any more. The semaphore is given
-  // back before waiting, since a poster whose write failed takes it to undo
-  // its counters.
   ZurSemGive(m_hSem);
-  // Wait for the posters still writing; drain meanwhile, so that one that
-  // waits for room gets it.
-  while (m_dwMailboxWriters.load(std::memory_order_acquire) != 0) {
-    DrainMailbox(m_nQueRcvId);
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
   DrainMailbox(m_nBakQueRcvId);
   DrainMailbox(m_nQueRcvId);
   ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
@@ -364,17 +437,51 @@ void CApp::SetRawCallBack(ZurRawCallBack cb, void* context) {
   m_pRawContext = context;
 }
 
-// Posters count under the application's semaphore; the stepper of tests
-// reads the count without it, hence the atomic access.
+namespace {
+
+// The highest waiting counts: the application's own and the pool's.
+void RaiseWaitingTop(uint32_t& own, uint32_t waiting) {
+  std::atomic_ref<uint32_t> top(own);
+  uint32_t cur = top.load(std::memory_order_relaxed);
+  while (waiting > cur && !top.compare_exchange_weak(cur, waiting, std::memory_order_relaxed)) {
+  }
+  std::atomic<uint32_t>& all = Pool().max_waiting;
+  cur = all.load(std::memory_order_relaxed);
+  while (waiting > cur && !all.compare_exchange_weak(cur, waiting, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+// Posters count without a lock (the post core holds the application through
+// the table only); the task loop and the stepper of tests read the counts at
+// any time, hence the atomic access.
 void CApp::MsgIncome() {
   const uint32_t in = std::atomic_ref<uint32_t>(msgInCome).fetch_add(1, std::memory_order_release) + 1;
   const uint32_t processed = std::atomic_ref<uint32_t>(msgProcessed).load(std::memory_order_relaxed);
-  if (in > processed) {
-    const uint32_t waiting = in - processed;
-    if (waiting > msgWaitingTop) msgWaitingTop = waiting;
-    std::atomic<uint32_t>& top = Pool().max_waiting;
-    uint32_t cur = top.load(std::memory_order_relaxed);
-    while (waiting > cur && !top.compare_exchange_weak(cur, waiting, std::memory_order_relaxed)) {
+  if (in > processed) RaiseWaitingTop(msgWaitingTop, in - processed);
+}
+
+// A compare-and-swap on the arrival count: the check and the count are one
+// step against the other posters, as they were under the application's
+// semaphore. The task loop only raises the processed count meanwhile, which
+// only makes room.
+bool CApp::MsgAdmit(bool dropWhenFull, bool countWithNew) {
+  std::atomic_ref<uint32_t> in(msgInCome);
+  uint32_t cur = in.load(std::memory_order_relaxed);
+  for (;;) {
+    const uint32_t next = cur + 1;
+    const uint32_t processed = std::atomic_ref<uint32_t>(msgProcessed).load(std::memory_order_relaxed);
+    const uint32_t waiting = next > processed ? next - processed : 0;
+    const uint32_t counted = countWithNew ? waiting : (waiting ? waiting - 1 : 0);
+    if (dropWhenFull && counted >= maxWaiting) {
+      RaiseWaitingTop(msgWaitingTop, waiting);
+      return false;
+    }
+    // Release, as MsgIncome: the task loop's look at the count pairs with it.
+    if (in.compare_exchange_weak(cur, next, std::memory_order_release, std::memory_order_relaxed)) {
+      RaiseWaitingTop(msgWaitingTop, waiting);
+      return true;
     }
   }
 }
@@ -409,9 +516,10 @@ void CApp::SetLogLevel(uint8_t fileLevel, uint8_t scrnLevel) {
   m_byScrnLogLevel = scrnLevel;
 }
 
+// Posters read the flags without the application's semaphore.
 void CApp::SetTrcFlag(uint16_t fileFlags, uint16_t scrnFlags) {
-  m_wFileTrcFlag = fileFlags;
-  m_wScrnTrcFlag = scrnFlags;
+  std::atomic_ref<uint16_t>(m_wFileTrcFlag).store(fileFlags, std::memory_order_relaxed);
+  std::atomic_ref<uint16_t>(m_wScrnTrcFlag).store(scrnFlags, std::memory_order_relaxed);
 }
 
 void CApp::InstInfoAdd(uint16_t insId, uint32_t state, uint16_t eventRecv, uint16_t eventSent) {

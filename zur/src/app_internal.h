@@ -9,6 +9,33 @@ class CApp;
 class CInstance;
 struct CMessage;
 
+// A hold on an application in the pool, taken and given without a lock (a
+// compare-and-swap and an atomic decrement on the application's place in the
+// table). While it is held the application's task cannot get past the start
+// of AppExit: its mailboxes, semaphore and instances stay as they are, and the
+// object is not destroyed. Returns null (no hold) when no application has the
+// id. Hold it briefly: the application's end waits for it (a post's bounded
+// mailbox write is the longest).
+CApp* ZurAppHoldTake(uint16_t appId);
+void ZurAppHoldGive(uint16_t appId);
+
+class CAppHold {
+ public:
+  explicit CAppHold(uint16_t appId) : id_(appId), app_(ZurAppHoldTake(appId)) {}
+  ~CAppHold() {
+    if (app_) ZurAppHoldGive(id_);
+  }
+  CAppHold(const CAppHold&) = delete;
+  CAppHold& operator=(const CAppHold&) = delete;
+  CApp* get() const { return app_; }
+  CApp* operator->() const { return app_; }
+  explicit operator bool() const { return app_ != nullptr; }
+
+ private:
+  uint16_t id_;
+  CApp* app_;
+};
+
 // True when the application is in the pool (its task id through taskId).
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
 

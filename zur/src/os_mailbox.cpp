@@ -102,7 +102,9 @@ int ZurCloseMailbox(int read_id, int write_id) {
 int ZurMailboxWrite(int write_id, const void* data, uint32_t len, uint32_t timeout_ms) {
   if (write_id <= 0 || !data) return 0;
   if (timeout_ms == ZUR_WAIT_FOREVER || timeout_ms > kZurMailboxMaxWriteWaitMs) timeout_ms = kZurMailboxMaxWriteWaitMs;
-  const uint64_t deadline = MonoMs() + timeout_ms;
+  // The deadline is fixed at the first time the mailbox is found full (most
+  // writes find room at once and never read the clock).
+  uint64_t deadline = 0;
   for (;;) {
     const ssize_t n = write(write_id, data, len);
     if (n == static_cast<ssize_t>(len)) return 1;
@@ -111,6 +113,7 @@ int ZurMailboxWrite(int write_id, const void* data, uint32_t len, uint32_t timeo
     if (errno != EAGAIN) return 0;
     // Full: wait for room until the time-out, then refuse.
     const uint64_t now = MonoMs();
+    if (deadline == 0) deadline = now + timeout_ms;
     if (now >= deadline) return 0;
     if (WaitFd(write_id, POLLOUT, static_cast<uint32_t>(deadline - now)) < 0) return 0;
   }

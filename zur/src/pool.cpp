@@ -2,6 +2,8 @@
 
 #include "zur/pool.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,12 @@ struct ZurStackPool {
   uint64_t payload_size;
   StackHeader* head;
   StackHeader* tail;
-  ZurSemHandle sem;
+  // Guards the list and the counts. A plain mutex, not a platform
+  // semaphore: every message block is taken and given back through it (on
+  // the poster's and the receiver's task), and it is held for a few list
+  // operations only; a take and a give of a semaphore cost twice as many
+  // atomic operations, and the give its own mutex besides.
+  pthread_mutex_t mutex;
   uint32_t marker;
   const char* label;  // as printed by ZurMemShow
 };
@@ -81,8 +88,19 @@ ZurStackPool* Pools() {
   static ZurStackPool* pools = [] {
     auto* p = new ZurStackPool[kPoolCount];
     for (int i = 0; i < kPoolCount; ++i) {
-      p[i] = ZurStackPool{0, 0, kPools[i].size, nullptr, nullptr, nullptr, kPools[i].marker, kPools[i].label};
-      ZurSemBCreate(&p[i].sem);
+      p[i].free_count = 0;
+      p[i].total_count = 0;
+      p[i].payload_size = kPools[i].size;
+      p[i].head = nullptr;
+      p[i].tail = nullptr;
+      p[i].marker = kPools[i].marker;
+      p[i].label = kPools[i].label;
+      // Held for a few instructions: a brief spin costs less than a sleep.
+      pthread_mutexattr_t attr;
+      pthread_mutexattr_init(&attr);
+      pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+      pthread_mutex_init(&p[i].mutex, &attr);
+      pthread_mutexattr_destroy(&attr);
     }
     return p;
   }();
@@ -104,6 +122,17 @@ void AddCount(std::atomic<int32_t>& c, int32_t d) {
   c.store(c.load(std::memory_order_relaxed) + d, std::memory_order_relaxed);
 }
 
+class PoolLock {
+ public:
+  explicit PoolLock(ZurStackPool* pool) : mutex_(&pool->mutex) { pthread_mutex_lock(mutex_); }
+  ~PoolLock() { pthread_mutex_unlock(mutex_); }
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
 }  // namespace
 
 ZurStackPool* ZurTimerStackPool() { return &Pools()[0]; }
@@ -115,41 +144,42 @@ ZurStackPool* ZurGeneralStackPool(int index) {
 
 void* GetStack(ZurStackPool* pool) {
   if (!pool) return nullptr;
-  ZurSemTake(pool->sem);
-  StackHeader* block = pool->head;
-  if (block) {
-    pool->head = block->next;
-    if (pool->head) {
-      pool->head->prev = nullptr;
-    } else {
-      pool->tail = nullptr;
+  {
+    PoolLock lock(pool);
+    if (StackHeader* block = pool->head) {
+      pool->head = block->next;
+      if (pool->head) {
+        pool->head->prev = nullptr;
+      } else {
+        pool->tail = nullptr;
+      }
+      if (block->marker != pool->marker) MarkerLost("GetStack");
+      block->state = 0;
+      block->prev = nullptr;
+      block->next = nullptr;
+      --pool->free_count;
+      return reinterpret_cast<char*>(block) + kZurStackHeaderSize;
     }
-    if (block->marker != pool->marker) MarkerLost("GetStack");
-    block->state = 0;
-    block->prev = nullptr;
-    block->next = nullptr;
-    --pool->free_count;
-  } else {
-    block = static_cast<StackHeader*>(std::malloc(kZurStackHeaderSize + pool->payload_size));
-    if (!block) {
-      ZurSemGive(pool->sem);
-      return nullptr;
-    }
-    block->marker = pool->marker;
-    block->state = 0;
-    block->prev = nullptr;
-    block->next = nullptr;
-    std::memset(block + 1, 0, pool->payload_size);
+  }
+  // None free: a new block, made outside the lock.
+  auto* block = static_cast<StackHeader*>(std::malloc(kZurStackHeaderSize + pool->payload_size));
+  if (!block) return nullptr;
+  block->marker = pool->marker;
+  block->state = 0;
+  block->prev = nullptr;
+  block->next = nullptr;
+  std::memset(block + 1, 0, pool->payload_size);
+  {
+    PoolLock lock(pool);
     ++pool->total_count;
   }
-  ZurSemGive(pool->sem);
   return reinterpret_cast<char*>(block) + kZurStackHeaderSize;
 }
 
 void ReturnStack(ZurStackPool* pool, void* payload) {
   if (!pool || !payload) return;
   StackHeader* block = HeaderOf(payload);
-  ZurSemTake(pool->sem);
+  PoolLock lock(pool);
   if (block->marker != pool->marker) MarkerLost("ReturnStack");
   if (block->state != kOnFreeList) {
     block->state = kOnFreeList;
@@ -163,12 +193,11 @@ void ReturnStack(ZurStackPool* pool, void* payload) {
     pool->head = block;
     ++pool->free_count;
   }
-  ZurSemGive(pool->sem);
 }
 
 void ZurStackRelease(ZurStackPool* pool) {
   if (!pool) return;
-  ZurSemTake(pool->sem);
+  PoolLock lock(pool);
   while (pool->head && pool->head->marker == pool->marker) {
     StackHeader* block = pool->head;
     pool->head = block->next;
@@ -178,7 +207,6 @@ void ZurStackRelease(ZurStackPool* pool) {
   pool->total_count = 0;
   pool->head = nullptr;
   pool->tail = nullptr;
-  ZurSemGive(pool->sem);
 }
 
 void ZurStackReleaseAll() {
@@ -232,10 +260,8 @@ void ZurMemShow() {
 ZurStackStat ZurStackGetStat(const ZurStackPool* pool) {
   if (!pool) return ZurStackStat{};
   auto* p = const_cast<ZurStackPool*>(pool);
-  ZurSemTake(p->sem);
-  const ZurStackStat stat{p->free_count, p->total_count, p->payload_size, p->marker};
-  ZurSemGive(p->sem);
-  return stat;
+  PoolLock lock(p);
+  return ZurStackStat{p->free_count, p->total_count, p->payload_size, p->marker};
 }
 
 int32_t ZurAllocMemCount() { return g_alloc_count.load(); }

@@ -69,48 +69,26 @@ void CountDrop(uint16_t appId) {
 // Local delivery: 0 written, 1 no such application, 2 full or write failed.
 // On failure the block stays with the caller.
 //
-// The capacity check and the counters run under the destination
-// application's semaphore, but the mailbox write does not: the destination
-// task, woken by the write, usually posts at once and needs that semaphore
-// itself. The poster counts itself among the application's mailbox writers
-// before giving the semaphore back; AppExit waits for that count to drop to
-// 0 before it closes the mailbox, so the descriptor stays valid (and is not
-// reused) until the write is done.
+// No lock: the destination is held through the table (CAppHold) from the
+// lookup to the end of the mailbox write, and AppExit closes the mailbox only
+// once every hold is given back, so the descriptor stays valid (and is not
+// reused) until the write is done. The capacity check and the count are one
+// compare-and-swap (CApp::MsgAdmit); the refusal counters are atomic.
 int DeliverLocal(uint16_t appId, CMessage* msg, bool dropWhenFull, uint32_t timeoutMs,
                  bool countWithNew) {
-  CApp* dst = nullptr;
-  int fd = 0;
-  {
-    CAppRef app(appId);
-    if (!app) return 1;
-    app->MsgIncome();
-    const uint32_t waiting = app->GetMsgWaitingNum();
-    // countWithNew: the new message counts (the capacity check of the post
-    // core); otherwise only the messages already waiting (raw frames).
-    const uint32_t counted = countWithNew ? waiting : (waiting ? waiting - 1 : 0);
-    const bool full = counted >= app->maxWaiting;
-    if (dropWhenFull && full) {
-      ++app->msgdropped;
-      CountDrop(appId);
-      app->MsgIncomeUndo();
-      return 2;
-    }
-    dst = app.get();
-    fd = dst->m_nQueSendId;
-    dst->m_dwMailboxWriters.fetch_add(1, std::memory_order_relaxed);
-  }
-  const bool written = ZurMailboxWrite(fd, &msg, sizeof(msg), timeoutMs) != 0;
-  if (!written) {
-    // Still counted as a writer: the semaphore and the object are alive.
-    ZurSemTake(dst->m_hSem);
-    ++dst->msgdropped;
+  CAppHold dst(appId);
+  if (!dst) return 1;
+  CApp* app = dst.get();
+  if (!app->MsgAdmit(dropWhenFull, countWithNew)) {
+    std::atomic_ref<uint32_t>(app->msgdropped).fetch_add(1, std::memory_order_relaxed);
     CountDrop(appId);
-    dst->MsgIncomeUndo();
-    ZurSemGive(dst->m_hSem);
+    return 2;
   }
-  // The last touch of the application: AppExit may go on from here.
-  dst->m_dwMailboxWriters.fetch_sub(1, std::memory_order_release);
-  return written ? 0 : 2;
+  if (ZurMailboxWrite(app->m_nQueSendId, &msg, sizeof(msg), timeoutMs) != 0) return 0;
+  std::atomic_ref<uint32_t>(app->msgdropped).fetch_add(1, std::memory_order_relaxed);
+  CountDrop(appId);
+  app->MsgIncomeUndo();
+  return 2;
 }
 
 void FreeBlock(CMessage* msg) { ZurFreeMem(msg); }

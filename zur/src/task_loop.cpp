@@ -329,12 +329,15 @@ struct AppView {
   char name[129] = {};
 };
 
+// Held through the table, not by the semaphore (a post on every message's
+// way); the name is only copied when the trace needs it.
 bool ViewApp(uint16_t appId, AppView* v) {
-  CAppRef app(appId);
+  CAppHold app(appId);
   if (!app) return false;
   v->app = app.get();
-  v->trace = MsgTrace(app.get());
-  if (app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
+  v->trace.scr = (app->GetScrnTrcFlag() & ZUR_TRC_MSG) != 0;
+  v->trace.file = (app->GetFileTrcFlag() & ZUR_TRC_MSG) != 0;
+  if (v->trace.on() && app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
   return true;
 }
 

@@ -171,6 +171,12 @@ class CApp {
 
   // Counters.
   void MsgIncome();
+  // The capacity check and count of a post, in one atomic step: counts the
+  // message in and returns true, or returns false (nothing counted) when
+  // dropWhenFull and the mailbox is full. countWithNew: the new message
+  // counts towards the capacity (the post core); otherwise only the messages
+  // already waiting (raw frames). Raises the highest waiting counts either way.
+  bool MsgAdmit(bool dropWhenFull, bool countWithNew);
   void MsgIncomeUndo();
   uint32_t GetMsgWaitingNum() const;
   uint32_t GetMsgIncomeNum() const { return msgInCome; }
@@ -185,8 +191,13 @@ class CApp {
   void SetTrcFlag(uint16_t fileFlags, uint16_t scrnFlags);
   uint8_t GetFileLogLevel() const { return m_byFileLogLevel; }
   uint8_t GetScrnLogLevel() const { return m_byScrnLogLevel; }
-  uint16_t GetFileTrcFlag() const { return m_wFileTrcFlag; }
-  uint16_t GetScrnTrcFlag() const { return m_wScrnTrcFlag; }
+  // Set under the application's semaphore, read by posters without it.
+  uint16_t GetFileTrcFlag() const {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_wFileTrcFlag)).load(std::memory_order_relaxed);
+  }
+  uint16_t GetScrnTrcFlag() const {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_wScrnTrcFlag)).load(std::memory_order_relaxed);
+  }
 
   // Message history: keeps the last 99 deliveries.
   void InstInfoAdd(uint16_t insId, uint32_t state, uint16_t eventRecv, uint16_t eventSent);
@@ -230,11 +241,6 @@ class CApp {
   // Guards the message history only, so that recording a delivery never
   // waits for a poster that holds the application's semaphore.
   ZurSemHandle m_hHistSem = nullptr;
-  // Posters writing into the main mailbox after giving the semaphore back.
-  // A poster counts itself in under the semaphore while the application is
-  // in the pool; AppExit closes the mailbox only once the count is back to
-  // 0, so a write never reaches a closed (or reused) descriptor.
-  std::atomic<uint32_t> m_dwMailboxWriters{0};
 };
 
 // Alias table operations shared by every zTemplate (one copy in the library).
@@ -301,7 +307,8 @@ class zTemplate : public CApp, public D {
 class AppPool {
  public:
   // The application with its semaphore held, or null (ids outside 1..4096 or
-  // not created). Give it back with PutApp.
+  // not created). Give it back with PutApp. (Posting does not take it: the
+  // post core holds the application through the table alone.)
   static CApp* GetApp(uint16_t appId);
   static void PutApp(CApp* app);
 

@@ -509,7 +509,10 @@ class PeerProcess {
     for (;;) {
       n = ::read(out_, buf, sizeof buf);
       if (n > 0) {
-        log_.write(buf, n);
+        {
+          std::lock_guard<std::mutex> lock(log_mutex_);
+          log_.write(buf, n);
+        }
         if (collectLines) {
           pending_.append(buf, static_cast<size_t>(n));
         } else if (keep_lines_) {
@@ -519,7 +522,10 @@ class PeerProcess {
         break;
       }
     }
-    log_.flush();
+    {
+      std::lock_guard<std::mutex> lock(log_mutex_);
+      log_.flush();
+    }
     // A line handed to WaitLine() is in the log already.
     if (!kept.empty()) KeepLines(kept);
     if (n == 0) EndLines();
@@ -780,7 +786,9 @@ class PeerProcess {
     return status;
   }
 
+  // The drainer thread of a peer still running may write the log meanwhile.
   void Note(const std::string& text) {
+    std::lock_guard<std::mutex> lock(log_mutex_);
     if (!log_.is_open()) return;
     log_ << "[PeerProcess] " << text << "\n";
     log_.flush();
@@ -827,6 +835,7 @@ class PeerProcess {
   std::string dir_;
   std::string log_path_;
   std::ofstream log_;
+  std::mutex log_mutex_;  // the drainer's writes and the notes
   pid_t pid_ = -1;
   int out_ = -1;
   int in_ = -1;  // the peer's stdin, with set_stdin_pipe()
