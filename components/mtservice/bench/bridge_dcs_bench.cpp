@@ -87,9 +87,13 @@ void BM_DcsOperNtfBridgeAgainstDirect(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
 }
-BENCHMARK(BM_DcsOperNtfBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Seven repetitions, each with a bus of its own: the threads of a new bus
+// land on the processors differently, which moves one run's ratio by several
+// hundredths either way.
+BENCHMARK(BM_DcsOperNtfBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(7);
 
-// Aim: the ratio of the two rates is at least 0.5 (a second bus pass).
+// Aim: the median ratio of the repetitions is at least 0.5 (a second bus
+// pass).
 const zurtest::bench::CounterAim kBridgeAim("BM_DcsOperNtfBridgeAgainstDirect", "ratio", 0.5);
 
 }  // namespace
