@@ -55,6 +55,11 @@ void BM_CfgSetFromADesktopSession(benchmark::State& state) {
     state.SkipWithError("the session did not log in");
     return;
   }
+  // The hand-shake took the key pair made ahead and the access gateway began
+  // the next session's at once: a generation of up to a few hundred
+  // milliseconds of one processor, beside the changes measured here and not
+  // beside the floor's. No further session comes: end it before measuring.
+  MtAccessReleaseKeys();
   session.Subscribe({ev::Ev_MT_BLL_SetMTUCfg_Ntf});
   fx.Bus().RunUntilIdle();
 
