@@ -825,6 +825,92 @@ TEST_F(ChatcellsTableTest, AMessageAtTheEndRepaintsTheNewRowOnly) {
   }
 }
 
+
+// The rows on screen at the end of a conversation of received messages take
+// the left of the table: a message at the end moves those columns only,
+// and what is on screen is what a full paint of the table shows, whatever
+// the new row holds (a sent message on the right, a time strip across the
+// table) and whatever changed above it in the same step (an old row's
+// failure mark, taller text).
+TEST_F(ChatcellsTableTest, AMessageAtTheEndMovesThePaintedColumnsOnly) {
+  PageTable table(true);
+  orbui::ChatTableModel& model = table.model;
+  orbui::ChatTableView& view = table.view;
+  std::vector<orb::ChatData> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back(Record("Chat", "Receive", 60 + i * 5, 17, false, 2, "r"));
+  rows.push_back(Record("Chat", "Send", 80, 17, false, 2, "s"));
+  model.setChats(rows, 1);
+  view.scrollToBottom();
+  drain();
+  uint64_t revision = model.revision();
+  const int width = view.viewport()->width();
+  int narrow = 0;
+  auto screenIsAFullPaint = [&view] {
+    const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return screen.size() == fresh.size() && screen == fresh;
+  };
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    orb::ChatRowsDelta delta;
+    delta.revision = ++revision;
+    const bool sent = i == 8 || i == 20;
+    const bool time = i == 14;
+    delta.appended.push_back(Record("Chat", sent ? "Send" : "Receive", 50 + (i % 4) * 30, 17 + (i % 3) * 20, time, 2,
+                                    ("m" + std::to_string(i)).c_str()));
+    // Now and then the last sent row fails, or the row before the end
+    // grows, in the same step.
+    if (i % 5 == 3) {
+      orb::ChatData failed = Record("Chat", "Send", 80, 17, false, 3, "s");
+      delta.changed.emplace_back(12, failed);
+    } else if (i % 9 == 4) {
+      orb::ChatData grown = model.chats().back();
+      grown.messageHeight = grown.messageHeight + 20;
+      delta.changed.emplace_back(static_cast<size_t>(model.count()) - 1, grown);
+    }
+    delta.count = static_cast<size_t>(model.count()) + 1;
+    ASSERT_TRUE(model.takeRows(delta, 1));
+    view.scrollToBottom();
+    drain();
+    const QRect moved = view.lastMovedColumns();
+    if (moved.width() < width) ++narrow;
+    // The first sent row below received ones lies beside the columns moved.
+    if (i == 8) EXPECT_LT(moved.right(), width / 2);
+    EXPECT_TRUE(screenIsAFullPaint());
+  }
+  // Most steps moved a part of the table only.
+  EXPECT_GE(narrow, 10);
+  // Moved up and down by the bar as a reader does: the band uncovered at
+  // either end is painted across the table.
+  QScrollBar* bar = view.verticalScrollBar();
+  // Up until the sent row above comes in at the top, and down again.
+  int narrowMoves = 0;
+  for (int k = 0; k < 32; ++k) {
+    SCOPED_TRACE(k);
+    bar->setValue(bar->value() + (k < 16 ? -31 : 31));
+    drain();
+    if (view.lastMovedColumns().width() < width) ++narrowMoves;
+    EXPECT_TRUE(screenIsAFullPaint());
+  }
+  EXPECT_GE(narrowMoves, 2);
+  // A layout that moves the rows on screen (an older page on top) moves
+  // everything the next time, and the screen stays right.
+  std::vector<orb::ChatData> older = model.chats();
+  older.insert(older.begin(), Record("Chat", "Receive", 90, 17, false, 2, "older"));
+  model.setChats(older, 1);
+  view.scrollToBottom();
+  drain();
+  EXPECT_TRUE(screenIsAFullPaint());
+  orb::ChatRowsDelta last;
+  last.revision = model.revision() + 1;
+  last.appended.push_back(Record("Chat", "Receive", 70, 17, false, 2, "after"));
+  last.count = static_cast<size_t>(model.count()) + 1;
+  if (model.takeRows(last, 1)) {
+    view.scrollToBottom();
+    drain();
+    EXPECT_TRUE(screenIsAFullPaint());
+  }
+}
 }  // namespace chatcells_tabletest
 
 namespace chatcells_tabletest {

@@ -322,4 +322,42 @@ TEST_F(ChatViewCallbacksTest, TheScrollBarRepaintsAloneAndLooksAsThePage) {
   }
 }
 
+// In a long conversation the knob of the scroll bar moves by less than a
+// pixel with most messages: the bar repaints for a message only when its
+// knob is not where it was painted (the range that grows and the value set
+// to its new end count as one change), and the page on screen is the page
+// as a full paint shows it.
+TEST_F(ChatViewCallbacksTest, TheScrollBarRepaintsOnlyWhenItsKnobMoves) {
+  openPeer(kBob, "Bob");
+  for (int i = 0; i < 40; ++i) receive("line " + std::to_string(i));
+  drain();
+  auto* bar = qobject_cast<orbui::CustomScroller*>(page->chatTableView->verticalScrollBar());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  int still = 0;
+  int moved = 0;
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    const QRect before = bar->knobOverlayRect();
+    const int maximum = bar->maximum();
+    PagePaints paints(page);
+    receive("more " + std::to_string(i));
+    drain();
+    ASSERT_GT(bar->maximum(), maximum);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const bool knobMoved = bar->knobOverlayRect() != before;
+    const bool painted = std::find(paints.painted.begin(), paints.painted.end(), bar) != paints.painted.end();
+    EXPECT_EQ(painted, knobMoved);
+    (knobMoved ? moved : still) += 1;
+    if (i % 10 == 9 || knobMoved) {
+      const QImage screen = page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage fresh = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(screen.size(), fresh.size());
+      EXPECT_TRUE(screen == fresh);
+    }
+  }
+  EXPECT_GT(still, 0);
+  EXPECT_GT(moved, 0);
+}
+
 }  // namespace chatview_callbacks_test

@@ -42,6 +42,13 @@ int64_t UpdateKeepingKeys(store::Context& ctx, const HistoryData& history, const
     store::Where is = store::Is(name, text != nullptr ? OptText(*text) : OptText());
     same = same.empty() ? std::move(is) : std::move(same) && std::move(is);
   }
+  // Most updates leave the keys as they are: then one statement (its own
+  // transaction) writes the other columns, on the condition that no row of
+  // `where` has keys that differ, tested in the same statement. When one
+  // has (or no row matches), the two statements below in one transaction.
+  if (keys.empty()) return store::SetColumns(ctx, e, where, rest);
+  const int64_t kept = store::SetColumns(ctx, e, where && store::NoRow(e, where && store::Not(same)), rest);
+  if (kept != 0) return kept;
   store::Transaction tx(ctx);
   if (!tx.began()) return -1;
   // The other columns first: `where` reads the keys only, so both

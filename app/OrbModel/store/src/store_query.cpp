@@ -167,6 +167,12 @@ Where Not(Where w) {
   return out;
 }
 
+Where NoRow(const EntityBase& e, Where w) {
+  if (w.refused()) return w;
+  return Where::term("NOT EXISTS (SELECT 1 FROM " + Quoted(e.name) + (w.empty() ? "" : " WHERE " + w.sql()) + ")",
+                     w.params());
+}
+
 // ---- the row walk -------------------------------------------------------------------
 
 struct CursorAccess {

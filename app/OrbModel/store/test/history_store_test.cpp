@@ -296,6 +296,66 @@ TEST_F(HistoryStoreTest, AMessagesUpdateWithTheSameKeysWritesOnePage) {
   EXPECT_LE(after - before, 4096u + 24u);
 }
 
+// The store file and its log as a crash of the program leaves them (the
+// connection still open, nothing checkpointed), copied to `copy` and read by
+// a connection of its own: the conversation's message there, or "" with the
+// reason.
+std::string MessageAfterACrash(const std::string& path, const std::string& copy, const std::string& peer) {
+  std::error_code error;
+  std::filesystem::remove(copy, error);
+  std::filesystem::remove(copy + "-wal", error);
+  std::filesystem::copy_file(path, copy, error);
+  if (error) return "";
+  std::filesystem::copy_file(path + "-wal", copy + "-wal", error);
+  if (error) return "";
+  sqlite3* db = nullptr;
+  std::string msg;
+  if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT strMsg FROM History WHERE strPeerString = ?", -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, peer.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0) != nullptr)
+        msg = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return msg;
+}
+
+// Each update is in the file as it returns, whether it keeps the keys (one
+// statement) or moves a conversation filed under the number to its peer
+// (two in one transaction): a crash right after loses neither.
+TEST_F(HistoryStoreTest, AnUpdateIsInTheFileWhenItReturns) {
+  HistoryData bob = Conversation("bob@orb", "t1", "old");
+  bob.strPeerE164 = "1001";
+  Insert(bob);
+  HistoryData filed = Conversation("2002", "t1", "old");  // carol's calls before her JID was known
+  filed.strPeerE164 = "2002";
+  Insert(filed);
+  const std::string path = StorePath("alice@orb");
+  const std::string copy = path + ".crashed";
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    HistoryData update = Conversation("bob@orb", "t2", "kept " + std::to_string(i));
+    update.strPeerE164 = "1001";
+    HistoryEntityController::updateHistory(update, &Ctx());
+    EXPECT_EQ(MessageAfterACrash(path, copy, "bob@orb"), "kept " + std::to_string(i));
+  }
+  HistoryData carol = Conversation("carol@orb", "t3", "moved");
+  carol.strPeerE164 = "2002";
+  HistoryEntityController::updateHistory(carol, &Ctx());
+  EXPECT_EQ(MessageAfterACrash(path, copy, "carol@orb"), "moved");
+  EXPECT_EQ(MessageAfterACrash(path, copy, "2002"), "");
+  EXPECT_EQ(ByPeer("carol@orb").strPeerE164, "2002");
+  EXPECT_EQ(PeersByNumberIndex(path, "2002"), (std::vector<std::string>{"carol@orb"}));
+  // An update of a peer with no conversation writes nothing.
+  ClearLog();
+  HistoryEntityController::updateHistory(Conversation("dave@orb", "t4", "none"), &Ctx());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(All().size(), 2u);
+}
+
 TEST_F(HistoryStoreTest, SendStateAndDeleteTakeThePeer) {
   HistoryData a = Conversation("a@orb", "t1", "x");
   a.nSendResult = 0;

@@ -115,7 +115,29 @@ QRect CustomScroller::knobOverlayRect() const {
   return orientation() == Qt::Vertical ? knob.adjusted(4, 0, -4, 0) : knob.adjusted(0, 4, 0, -4);
 }
 
+void CustomScroller::sliderChange(SliderChange change) {
+  // The bar shows its knob only: a change of the range, value or steps that
+  // leaves the knob where it was last painted (a long conversation's knob
+  // stays at its least length at the bottom as messages arrive) repaints
+  // nothing; while repaints are held, the last release decides.
+  if (held_ > 0) {
+    changedWhileHeld_ = true;
+    return;
+  }
+  if (change != SliderOrientationChange && paintedKnob_.isValid() && knobOverlayRect() == paintedKnob_) return;
+  QScrollBar::sliderChange(change);
+}
+
+void CustomScroller::holdRepaints() { ++held_; }
+
+void CustomScroller::releaseRepaints() {
+  if (held_ == 0 || --held_ > 0 || !changedWhileHeld_) return;
+  changedWhileHeld_ = false;
+  if (!paintedKnob_.isValid() || knobOverlayRect() != paintedKnob_) update();
+}
+
 void CustomScroller::paintEvent(QPaintEvent*) {
+  paintedKnob_ = knobOverlayRect();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   QPainterPath path;

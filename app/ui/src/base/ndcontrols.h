@@ -17,6 +17,7 @@
 // - NDImageUtil::getGrayImage: a grey copy (transparent parts black).
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -117,9 +118,39 @@ class CustomScroller : public QScrollBar {
   explicit CustomScroller(Qt::Orientation orientation, QWidget* parent = nullptr);
   // The knob's rounded rectangle: the knob inset by 4 on its long sides.
   QRect knobOverlayRect() const;
+  // Changes made between these two (nested) repaint nothing on their own:
+  // the last release repaints the bar once if the knob is not where it was
+  // painted (a range that grows and a value set to its new end in one step
+  // leave a knob at the bottom where it was).
+  void holdRepaints();
+  void releaseRepaints();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Repaints only when the knob moves or changes its length.
+  void sliderChange(SliderChange change) override;
+
+ private:
+  // The knob as last painted (invalid: not painted yet).
+  QRect paintedKnob_;
+  int held_ = 0;
+  bool changedWhileHeld_ = false;
+};
+
+// Holds a bar's repaints for a scope (nothing for a bar of another kind).
+class ScrollerRepaintHold {
+ public:
+  explicit ScrollerRepaintHold(QScrollBar* bar) : bar_(qobject_cast<CustomScroller*>(bar)) {
+    if (bar_ != nullptr) bar_->holdRepaints();
+  }
+  ~ScrollerRepaintHold() {
+    if (bar_ != nullptr) bar_->releaseRepaints();
+  }
+  ScrollerRepaintHold(const ScrollerRepaintHold&) = delete;
+  ScrollerRepaintHold& operator=(const ScrollerRepaintHold&) = delete;
+
+ private:
+  QPointer<CustomScroller> bar_;
 };
 
 class MySliderCell : public QSlider {

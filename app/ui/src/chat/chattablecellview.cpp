@@ -342,6 +342,21 @@ void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinn
   painter->restore();
 }
 
+QRect ChatTableCellView::inkColumns(const QRect& row) const {
+  using namespace chattablecell_local;
+  const bool strips = (!chatMessageTimeView.hidden && chatMessageTimeViewHeightConstraint.constant > 0) ||
+                      (!chatNameView.hidden && chatNameViewHeightConstraint.constant > 0);
+  const bool bubble = chatMessageViewWidthConstraint.constant > 0 && chatMessageViewHeightConstraint.constant > 0 &&
+                      !chatMeassageView.hidden;
+  if (strips || (bubble && (!photoMaskView.hidden || chatMessageLabel.highlightLength > 0))) return row;
+  if (!bubble) return QRect();
+  QRectF ink = bubbleRect(QRectF(row));
+  if (!sendFailImageView.hidden) ink.setLeft(ink.left() - kFailMarkGap - kFailMarkSide);
+  // The smoothed edges reach into the pixel beside.
+  return row & QRect(QPoint(static_cast<int>(std::floor(ink.left())) - 1, row.top()),
+                     QPoint(static_cast<int>(std::ceil(ink.right())) + 1, row.bottom()));
+}
+
 // ---- the prompt cell
 
 void ChatroomPromptMessageTableCellView::drawRect(QPainter* painter, const QRectF& row) const {
@@ -779,17 +794,20 @@ void ChatBubbleDelegate::followSpinners() {
 }
 
 void ChatBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  lastColumns_ = QRect();
   if (model_ == nullptr || !index.isValid()) return;
   const int64_t row = index.row();
   if (model_->isPromptRow(row)) {
     ChatroomPromptMessageTableCellView cell;
     model_->fillPromptCell(row, cell);
     cell.drawRect(painter, QRectF(option.rect));
+    lastColumns_ = option.rect;
     return;
   }
   ChatTableCellView cell;
   model_->fillMessageCell(row, cell);
   cell.drawRect(painter, QRectF(option.rect), spinnerPhase_);
+  lastColumns_ = cell.inkColumns(option.rect);
 }
 
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -858,6 +876,8 @@ void ChatTableView::ensureRows() const {
   if (!stale_ && heights_.size() == static_cast<size_t>(count)) return;
   stale_ = false;
   heights_.assign(static_cast<size_t>(count), 0);
+  painted_.assign(static_cast<size_t>(count), {0, 0});
+  paintedKnown_ = false;
   if (count > 0) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -943,6 +963,9 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
     heights.reserve(added);
     for (int row = start; row <= end; ++row) heights.push_back(heightOfRow(option, row));
     heights_.insert(heights_.begin() + start, heights.begin(), heights.end());
+    painted_.insert(painted_.begin() + start, added, {0, 0});
+    // Rows put before others move those on screen.
+    if (static_cast<size_t>(end) + 1 != heights_.size()) paintedKnown_ = false;
     // The row above the new ones may change its height with them (the last
     // row's extra space goes to the new last row): measured now, the bars
     // are set once. Its content is the model's to tell (dataChanged); what
@@ -963,7 +986,9 @@ void ChatTableView::rowsInserted(const QModelIndex& parent, int start, int end) 
     repaintFrom_ = tops_[first] + std::max(0, below);
   } else if (parent == rootIndex()) {
     stale_ = true;
+    paintedKnown_ = false;
   }
+  if (parent == rootIndex() && !stale_) pendingTop_ = std::min(pendingTop_, repaintFrom_);
   // Not QListView's: it lays every row out again.
   QAbstractItemView::rowsInserted(parent, start, end);
   if (parent != rootIndex()) return;
@@ -996,13 +1021,19 @@ void ChatTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& b
     // tops as before, what lies below the first one's shorter height is new.
     const bool sizeOnly = roles.size() == 1 && roles.front() == Qt::SizeHintRole;
     if (moved) {
+      // The rows below move; the last row's own height moves none.
+      if (static_cast<size_t>(last) + 1 != heights_.size()) paintedKnown_ = false;
       retop(static_cast<size_t>(first));
       updateGeometries();
       int from = tops_[static_cast<size_t>(first)] - verticalOffset();
       if (sizeOnly) from += std::min(firstBefore, heights_[static_cast<size_t>(first)]);
+      pendingTop_ = std::min(pendingTop_, from + verticalOffset());
       viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
     }
     if (sizeOnly) return;
+    pendingTop_ = first <= last ? std::min(pendingTop_, tops_[static_cast<size_t>(first)]) : pendingTop_;
+  } else {
+    paintedKnown_ = false;
   }
   // The changed rows repainted (QListView's adds nothing for a list).
   QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
@@ -1029,6 +1060,14 @@ void ChatTableView::updateGeometries() {
   }
 }
 
+namespace {
+
+// Whether the region holds the whole rectangle (QRegion::contains tells an
+// overlap only).
+bool Covers(const QRegion& region, const QRect& rect) { return QRegion(rect).subtracted(region).isEmpty(); }
+
+}  // namespace
+
 void ChatTableView::paintEvent(QPaintEvent* event) {
   ensureRows();
   if (heights_.empty() || model() == nullptr) return;
@@ -1039,6 +1078,11 @@ void ChatTableView::paintEvent(QPaintEvent* event) {
   const QRect area = event->rect();
   const int offset = verticalOffset();
   const int width = viewport()->width();
+  const QRegion& region = event->region();
+  // A paint takes every repaint asked for.
+  pendingTop_ = kNoPending;
+  // Painted whole, the viewport shows nothing of earlier paints.
+  if (Covers(region, viewport()->rect())) paintedKnown_ = painted_.size() == heights_.size();
   for (int row = rowAtContentY(area.top() + offset);
        row < static_cast<int>(heights_.size()) && tops_[static_cast<size_t>(row)] - offset <= area.bottom(); ++row) {
     const int height = heights_[static_cast<size_t>(row)];
@@ -1047,7 +1091,23 @@ void ChatTableView::paintEvent(QPaintEvent* event) {
     option.rect = QRect(-horizontalOffset(), tops_[static_cast<size_t>(row)] - offset, width, height);
     option.state = state;
     if ((model()->flags(index) & Qt::ItemIsEnabled) == 0) option.state &= ~QStyle::State_Enabled;
-    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index)) delegate->paint(&painter, option, index);
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    if (delegate == nullptr) continue;
+    delegate->paint(&painter, option, index);
+    if (static_cast<size_t>(row) >= painted_.size()) continue;
+    const auto* bubbles = qobject_cast<const ChatBubbleDelegate*>(delegate);
+    const QRect columns = bubbles != nullptr ? bubbles->lastPaintedColumns() : option.rect;
+    // A row painted whole shows this paint only; else this paint over the
+    // earlier ones.
+    std::pair<int, int>& span = painted_[static_cast<size_t>(row)];
+    const bool whole = Covers(region, option.rect & viewport()->rect());
+    if (columns.isEmpty()) {
+      if (whole) span = {0, 0};
+    } else if (whole || span.first >= span.second) {
+      span = {columns.left(), columns.right() + 1};
+    } else {
+      span = {std::min(span.first, columns.left()), std::max(span.second, columns.right() + 1)};
+    }
   }
 }
 
@@ -1057,9 +1117,54 @@ void ChatTableView::resizeEvent(QResizeEvent* event) {
   updateGeometries();
 }
 
+bool ChatTableView::paintedColumnsOnScreen(int offset, int* left, int* right) const {
+  if (!paintedKnown_ || stale_ || painted_.size() != heights_.size()) return false;
+  *left = 0;
+  *right = 0;
+  const int bottom = offset + viewport()->height();
+  for (int row = heights_.empty() ? 0 : rowAtContentY(std::max(0, offset));
+       row < static_cast<int>(heights_.size()) && tops_[static_cast<size_t>(row)] < bottom; ++row) {
+    if (tops_[static_cast<size_t>(row) + 1] <= offset) continue;
+    const std::pair<int, int>& span = painted_[static_cast<size_t>(row)];
+    if (span.first >= span.second) continue;
+    if (*left >= *right) {
+      *left = span.first;
+      *right = span.second;
+    } else {
+      *left = std::min(*left, span.first);
+      *right = std::max(*right, span.second);
+    }
+  }
+  return true;
+}
+
 void ChatTableView::scrollContentsBy(int dx, int dy) {
   scrollDirtyRegion(dx, dy);
-  viewport()->scroll(dx, dy);
+  QWidget* area = viewport();
+  const int height = area->height();
+  // The pixels that move are those the rows on screen were painted with;
+  // beside them the viewport shows its background, which a move leaves as
+  // it is. Only those columns are moved, and the band the move uncovers is
+  // painted across the whole width. A viewport with widgets of its own moves
+  // them with everything.
+  int left = 0;
+  int right = 0;
+  const bool children = area->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  if (dx != 0 || dy == 0 || std::abs(dy) >= height || children ||
+      !paintedColumnsOnScreen(verticalOffset() + dy, &left, &right) || right - left > area->width() * 3 / 4) {
+    lastMoved_ = area->rect();
+    area->scroll(dx, dy);
+    return;
+  }
+  lastMoved_ = left < right ? QRect(left, 0, right - left, height) : QRect();
+  if (left < right) area->scroll(0, dy, lastMoved_);
+  area->update(dy < 0 ? QRect(0, height + dy, area->width(), -dy) : QRect(0, 0, area->width(), dy));
+  // What was asked to be repainted, where it is now (a move of the columns
+  // alone moves none of it beside them).
+  if (pendingTop_ != kNoPending) {
+    const int top = std::max(0, pendingTop_ - verticalOffset());
+    if (top < height) area->update(QRect(0, top, area->width(), height - top));
+  }
 }
 
 int ChatTableView::horizontalOffset() const { return 0; }

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -145,6 +146,10 @@ class ChatTableCellView {
   // content), the picture, the mask (black, alpha 0.45), the spinner and
   // percentage, the failure mark. spinnerPhase turns the spinner (0-11).
   void drawRect(QPainter* painter, const QRectF& row, int spinnerPhase = 0) const;
+  // The columns of a row rectangle drawRect may touch: the bubble with its
+  // edge's smoothing and the failure mark; the whole row when a strip, the
+  // mask's text or a highlight is shown (empty: nothing is drawn).
+  QRect inkColumns(const QRect& row) const;
 };
 
 class ChatroomPromptMessageTableCellView {
@@ -271,6 +276,9 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   // step every 80 ms and the view repaints.
   void setView(QAbstractItemView* view);
   bool isSpinning() const { return spinner_.isActive(); }
+  // The columns the last paint touched (see ChatTableCellView::inkColumns;
+  // the whole row for a prompt).
+  QRect lastPaintedColumns() const { return lastColumns_; }
 
  private:
   void followSpinners();
@@ -279,6 +287,7 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   QPointer<QAbstractItemView> view_;
   int spinnerPhase_ = 0;
   UiTimer spinner_;
+  mutable QRect lastColumns_;
 };
 
 // The message table: rows of their own heights (the delegate's size hints),
@@ -305,6 +314,9 @@ class ChatTableView : public QListView {
   // The vertical scroll bar replaced (setVerticalScrollBar), its range
   // followed as the view's own.
   void setScrollBar(QScrollBar* bar);
+  // The columns the last vertical scroll moved (the whole viewport's width
+  // when it moved everything; empty: none, the background only).
+  QRect lastMovedColumns() const { return lastMoved_; }
 
  protected:
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -330,6 +342,9 @@ class ChatTableView : public QListView {
   void followBarRange();
   // The row at content height y (y within the rows).
   int rowAtContentY(int y) const;
+  // The columns that hold what the rows on screen at `offset` were painted
+  // with (left >= right: the background only); false when not known.
+  bool paintedColumnsOnScreen(int offset, int* left, int* right) const;
 
   mutable std::vector<int> heights_;
   // tops_[r]: the top of row r in the content; one more than the rows (the
@@ -338,6 +353,17 @@ class ChatTableView : public QListView {
   mutable bool stale_ = true;
   // Where the last insert's repaint starts, in the content.
   int repaintFrom_ = 0;
+  // Per row, the columns its paints since it was last painted whole have
+  // touched (left, right; left >= right: none). Known only while the rows
+  // stay where they were painted (rows appended at the end); a layout that
+  // moves rows makes them unknown until the viewport is painted whole.
+  mutable std::vector<std::pair<int, int>> painted_;
+  mutable bool paintedKnown_ = false;
+  // The top (in the content) of the repaints asked for since the last paint,
+  // each down to the end of the viewport (kNoPending: none).
+  static constexpr int kNoPending = INT_MAX;
+  int pendingTop_ = kNoPending;
+  QRect lastMoved_;
   std::vector<QMetaObject::Connection> modelWatch_;
   QMetaObject::Connection barWatch_;
   bool barHasRange_ = false;

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <atomic>
 
+#include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatsmallwindows.h"
@@ -219,11 +220,21 @@ void scrollChatToEnd(ChatViewController* page) {
   if (page->numberOfRowsInTableView() > 0) page->tableViewScrollToBottom();
 }
 
+// The table brought to the model's rows and shown at its end: the range and
+// the value of the scroll bar change at once, which repaints the bar once if
+// its knob moved.
+void reloadChatAtEnd(ChatViewController* page) {
+  ScrollerRepaintHold hold(page->chatTableView != nullptr ? page->chatTableView->verticalScrollBar() : nullptr);
+  page->chatTableReloadData();
+  scrollChatToEnd(page);
+}
+
 }  // namespace chatviewmonitors_local
 
 void ChatViewController::setModelCallback() {
   OrbMacViewController::setModelCallback();
   using chatviewmonitors_local::onChatViewMain;
+  using chatviewmonitors_local::reloadChatAtEnd;
   using chatviewmonitors_local::scrollChatToEnd;
   QPointer<ChatViewController> self(this);
   const std::shared_ptr<orb::ChatModel>& model = chatModel_;
@@ -234,8 +245,7 @@ void ChatViewController::setModelCallback() {
     onChatViewMain(self, [contextId, sendState](ChatViewController* page) {
       if (!page->chatModel()->selectedChatHasContextId(contextId)) return;
       (void)sendState;
-      page->chatTableReloadData();
-      scrollChatToEnd(page);
+      reloadChatAtEnd(page);
     });
   });
   model->setSelectChatResultBlock([self] {
@@ -247,8 +257,7 @@ void ChatViewController::setModelCallback() {
   model->setNewMessageBlock([self](uint64_t, orb::ChatData chat) {
     auto shown = std::make_shared<const orb::ChatData>(std::move(chat));
     onChatViewMain(self, [shown](ChatViewController* page) {
-      page->chatTableReloadData();
-      scrollChatToEnd(page);
+      reloadChatAtEnd(page);
       if (shown->strType.value_or(std::string()) == "MultiDestory") {
         page->modifyChatroomNameButton->hide();
         page->modifyChatroomNameMonitor(false);
@@ -261,8 +270,7 @@ void ChatViewController::setModelCallback() {
   });
   model->setUpdateChatBlock([self] {
     onChatViewMain(self, [](ChatViewController* page) {
-      page->chatTableReloadData();
-      scrollChatToEnd(page);
+      reloadChatAtEnd(page);
     });
   });
   model->setOfflineMessageOverflowBlock([self] {

@@ -95,6 +95,10 @@ Where In(std::string_view col, const std::vector<int64_t>& values);
 Where NotNull(std::string_view col);
 // Rows the predicate does not match (a refused one stays refused: nothing).
 Where Not(Where w);
+// Every row when no row of the entity matches the predicate, else none
+// ("NOT EXISTS", the subquery's own rows; a refused one stays refused:
+// nothing).
+Where NoRow(const EntityBase& e, Where w);
 
 struct Fetch {
   Fetch() = default;
