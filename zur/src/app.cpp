@@ -4,11 +4,13 @@
 #include "zur/app.h"
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +48,13 @@ struct PoolState {
   // Serialises the changes of the table (an application put in or taken
   // out) and the visits of ZurAppPoolVisit; lookups do not take it.
   ZurSemHandle sem = nullptr;
+  // The open places, one bit each, changed and read under `sem` only: a
+  // visit skips the empty places (nearly all of them) a word at a time.
+  uint64_t open_bits[(ZUR_MAX_APP_NUM + 64) / 64] = {};
+  void MarkOpen(uint32_t id, bool open) {
+    const uint64_t bit = uint64_t{1} << (id % 64);
+    open_bits[id / 64] = open ? (open_bits[id / 64] | bit) : (open_bits[id / 64] & ~bit);
+  }
   std::atomic<uint16_t> glo_file_trc{0};
   std::atomic<uint16_t> glo_scrn_trc{0};
   std::atomic<uint32_t> max_waiting{0};
@@ -170,9 +179,12 @@ void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {
   PoolState& p = Pool();
   // Under the pool's semaphore no application enters or leaves the table.
   ZurSemTake(p.sem);
-  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
-    if ((p.slot_state[id].load(std::memory_order_acquire) & kSlotOpen) == 0) continue;
-    if (CApp* app = p.slot_app[id].load(std::memory_order_relaxed)) fn(app);
+  for (uint32_t word = 0; word < std::size(p.open_bits); ++word) {
+    for (uint64_t bits = p.open_bits[word]; bits != 0; bits &= bits - 1) {
+      const uint32_t id = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+      if ((p.slot_state[id].load(std::memory_order_acquire) & kSlotOpen) == 0) continue;
+      if (CApp* app = p.slot_app[id].load(std::memory_order_relaxed)) fn(app);
+    }
   }
   ZurSemGive(p.sem);
 }
@@ -332,6 +344,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
       // Release: the application (mailboxes, semaphore, instances, task) is
       // complete for whoever takes a hold on it.
       slot.state.store(kSlotOpen, std::memory_order_release);
+      p.MarkOpen(appId, true);
     }
     ZurSemGive(p.sem);
     if (st == 0) return 0;
@@ -366,6 +379,7 @@ void CApp::AppExit() {
       // Out of the table: no hold can be taken on it any more, the count
       // of holds only falls from here.
       s.state.fetch_and(~kSlotOpen, std::memory_order_acq_rel);
+      p.MarkOpen(m_wAppId, false);
       slot = &s.state;
     }
     ZurSemGive(p.sem);
