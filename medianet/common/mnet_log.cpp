@@ -41,7 +41,9 @@ char g_dir[MNET_LOG_DIR_SIZE] = "./log";
 char g_path[MNET_LOG_PATH_SIZE] = "";
 std::atomic<s32> g_slot{-1};
 
-// Guarded by g_file_mutex once the log is set up.
+// Guarded by g_file_mutex once the log is set up. The two mutexes are made
+// by the first set-up and kept for the process: a thread that is writing a
+// line while another stops the log may still be taking one.
 FILE* g_file = nullptr;
 FILE* g_lock_file = nullptr;
 s32 g_count = 0;
@@ -148,7 +150,7 @@ s32 mnet_log_init() {
   g_sw_webrtc = false;
   g_init_thread = mnet_os_thread_id(nullptr);
 
-  g_ring_mutex = mnet_os_mutex_create();
+  if (g_ring_mutex == nullptr) g_ring_mutex = mnet_os_mutex_create();
   if (g_ring_mutex == nullptr) {
     InitTrace(__LINE__, MNET_ENOMEM);
     pthread_mutex_unlock(&g_init_guard);
@@ -163,8 +165,6 @@ s32 mnet_log_init() {
   if (slot < 0) {
     std::printf("find log file failed\n");
     std::fflush(stdout);
-    mnet_os_mutex_destroy(g_ring_mutex);
-    g_ring_mutex = nullptr;
     g_path[0] = '\0';
     pthread_mutex_unlock(&g_init_guard);
     return MNET_ENOENT;
@@ -173,18 +173,14 @@ s32 mnet_log_init() {
   if (g_file == nullptr) {
     std::printf("fopen %s failed.\n", g_path);
     std::fflush(stdout);
-    mnet_os_mutex_destroy(g_ring_mutex);
-    g_ring_mutex = nullptr;
     std::fclose(g_lock_file);
     g_lock_file = nullptr;
     g_path[0] = '\0';
     pthread_mutex_unlock(&g_init_guard);
     return MNET_ENOENT;
   }
-  g_file_mutex = mnet_os_mutex_create();
-  if (g_file_mutex == nullptr) {
-    mnet_os_mutex_destroy(g_ring_mutex);
-    g_ring_mutex = nullptr;
+  if (g_file_mutex.load() == nullptr) g_file_mutex = mnet_os_mutex_create();
+  if (g_file_mutex.load() == nullptr) {
     std::fclose(g_lock_file);
     g_lock_file = nullptr;
     std::fclose(g_file);
@@ -212,17 +208,13 @@ void mnet_log_uninit() {
   g_file = nullptr;
   g_count = 0;
   g_reset = false;
-  if (g_file_mutex != nullptr) {
-    mnet_os_mutex_unlock(g_file_mutex);
-    mnet_os_mutex_destroy(g_file_mutex);
-    g_file_mutex = nullptr;
-  }
+  if (g_file_mutex != nullptr) mnet_os_mutex_unlock(g_file_mutex);
   if (g_lock_file != nullptr) std::fclose(g_lock_file);  // gives the flock back
   g_lock_file = nullptr;
-  mnet_os_mutex_destroy(g_ring_mutex);
-  g_ring_mutex = nullptr;
+  if (g_ring_mutex != nullptr) mnet_os_mutex_lock(g_ring_mutex);
   std::memset(g_ring, 0, sizeof g_ring);
   g_ring_pos = 0;
+  if (g_ring_mutex != nullptr) mnet_os_mutex_unlock(g_ring_mutex);
   g_slot = -1;
   g_path[0] = '\0';
   std::snprintf(g_dir, sizeof g_dir, "%s", "./log");

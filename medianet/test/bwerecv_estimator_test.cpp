@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "estimator_creator_fixture.h"
 #include "kit/clock.h"
 #include "kit/remote_bitrate_estimator_factory.h"
 #include "modules/remote_bitrate_estimator/remote_bitrate_estimator_single_stream.h"
@@ -280,6 +281,7 @@ TEST(BwerecvEstimator, SilentStreamsTimeOutAndRemovalKeepsTheEstimate) {
 }
 
 TEST(BwerecvEstimator, FactoryMakesTheEstimatorOnceRegistered) {
+  mnettest::EstimatorCreatorRestore restore;
   webrtc::SingleStreamEstimatorFactory factory;
   SimulatedClock clock(0);
   CountingObserver observer;

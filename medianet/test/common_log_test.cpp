@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/mnet_log.h"
@@ -325,6 +327,44 @@ TEST_F(MnetLogFile, HexDumpOfNothingPrintsTheHeaderOnly) {
 TEST_F(MnetLogFile, ShowLogOnTheUntouchedRing) {
   show_log();
   EXPECT_EQ(telnet_.Take(), "\n------------show_log start-------------\n\n------------show_log end-------------\n");
+}
+
+// Threads that write lines while the log stops and starts again (the
+// library's tasks go on logging while a user stops the log) never take a
+// lock that the stop has freed: the log's mutexes stay for the process.
+TEST(MnetLogRestart, LinesWrittenWhileTheLogStopsAndStartsAgain) {
+  zurtest::TempDir dir("mnet_log_restart");
+  ASSERT_FALSE(dir.path().empty());
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t) {
+    writers.emplace_back([&stop, &written, t] {
+      while (!stop.load()) {
+        if (MNET_LOG_I(nullptr, t, "[core]line while restarting\n") == 0) written++;
+      }
+    });
+  }
+  bool started = true;
+  for (int round = 0; round < 200 && started; ++round) {
+    started = mnet_log_set_dir(dir.path().c_str()) == 0 && mnet_log_init() == 0;
+    mnet_log_set_dst(0, MNET_LOG_DST_FILE);
+    mnet_log_uninit();
+  }
+  EXPECT_TRUE(started);
+  // Once it runs again the writers' lines reach its file.
+  EXPECT_EQ(mnet_log_set_dir(dir.path().c_str()), 0);
+  EXPECT_EQ(mnet_log_init(), 0);
+  mnet_log_set_dst(0, MNET_LOG_DST_FILE);
+  const std::string path = mnet_log_path();
+  const int before = written.load();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (written.load() < before + 10 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  stop = true;
+  for (std::thread& w : writers) w.join();
+  mnet_log_uninit();
+  EXPECT_GE(written.load(), before + 10);
+  EXPECT_NE(ReadFile(path).find("[core]line while restarting"), std::string::npos);
 }
 
 TEST(MnetLogBeforeInit, NothingIsWrittenAndPrintsReachNoDestination) {

@@ -137,7 +137,14 @@ TEST_F(PktPool, GrowAndShrinkMoveTheLimitAndShrinkFreesIdleUnits) {
   Make(3);  // 4 packets, 2 a unit
   std::vector<mnet_pkt_t*> pkts;
   for (int i = 0; i < 4; i++) pkts.push_back(mnet_alloc_pkt(&pool_, 1500));
-  EXPECT_EQ(mnet_get_pkt(1500), nullptr);  // the shared pool is not set up here
+  {
+    // The shared pool is not set up here: a library started earlier in the
+    // process keeps one, set aside for this look.
+    const mnet_mem_pool_t shared = mnet_shared_pkt_pool;
+    mnet_shared_pkt_pool = mnet_mem_pool_t{};
+    EXPECT_EQ(mnet_get_pkt(1500), nullptr);
+    mnet_shared_pkt_pool = shared;
+  }
   EXPECT_EQ(mnet_alloc_pkt(&pool_, 1500), nullptr);
   EXPECT_EQ(mnet_pkt_pool_grow(&pool_, 2), MNET_OK);
   mnet_pkt_t* extra[2] = {mnet_alloc_pkt(&pool_, 1500), mnet_alloc_pkt(&pool_, 1500)};

@@ -171,7 +171,14 @@ TEST_F(Manager, BadArguments) {
   EXPECT_EQ(mnet_create_timer(nullptr, 0, 10, OnTimer, &p), nullptr);
   EXPECT_EQ(mnet_create_timer(m_, 0, 0, OnTimer, &p), nullptr);
   EXPECT_EQ(mnet_create_timer(m_, 0, 10, nullptr, &p), nullptr);
-  EXPECT_EQ(mnet_create_default_timer(0, 10, OnTimer, &p), nullptr);  // no library manager here
+  {
+    // No library manager here: a library started earlier in the process
+    // keeps one, set aside for this look.
+    mnet_timer_manager_t* saved = mnet_lib_timer_manager;
+    mnet_lib_timer_manager = nullptr;
+    EXPECT_EQ(mnet_create_default_timer(0, 10, OnTimer, &p), nullptr);
+    mnet_lib_timer_manager = saved;
+  }
   EXPECT_EQ(mnet_modify_timer(nullptr, 0, 10, OnTimer, &p), MNET_EINVAL);
   EXPECT_EQ(mnet_start_timer(nullptr), MNET_EINVAL);
   EXPECT_EQ(mnet_stop_timer(nullptr), MNET_EINVAL);

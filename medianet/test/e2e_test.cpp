@@ -38,6 +38,13 @@ const Case kCases[] = {
 
 class E2e : public ::testing::TestWithParam<Case> {
  protected:
+  // The cases read the library's log lines as well as its file: the
+  // library's start opens the log only on its first call in the process,
+  // so a case after tests that stopped it opens it again (in its default
+  // folder, as the first start in a fresh process does).
+  void SetUp() override {
+    if (!mnet_log_inited()) ASSERT_EQ(mnet_log_init(), 0);
+  }
   static void TearDownTestSuite() {
     mnet_log_uninit();
     webrtc_wrapper_fini();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "estimator_creator_fixture.h"
 #include "kit/clock.h"
 #include "kit/i420_video_frame.h"
 #include "kit/remote_bitrate_estimator_factory.h"
@@ -39,6 +40,10 @@ webrtc::RemoteBitrateEstimator* MakeEstimator(int32_t engine_id, int32_t group_i
 }
 
 TEST(KitEstimatorFactoryTest, CreatesThroughTheInstalledCreator) {
+  // Starts from no creator (a video engine made earlier in the process
+  // installs its own) and puts back what was installed.
+  mnettest::EstimatorCreatorRestore restore;
+  webrtc::SingleStreamEstimatorFactory::SetCreator(nullptr);
   webrtc::SingleStreamEstimatorFactory factory;
   webrtc::SimulatedClock clock(0);
   EXPECT_EQ(nullptr, factory.Create(0, 3, nullptr, &clock));

@@ -146,11 +146,14 @@ class TraceRecorder : public webrtc::TraceCallback {
  public:
   explicit TraceRecorder(uint32_t filter = webrtc::kTraceAll) {
     webrtc::Trace::CreateTrace();
+    level_filter_ = webrtc::Trace::LevelFilter();
     webrtc::Trace::SetLevelFilter(filter);
     webrtc::Trace::SetTraceCallback(this);
   }
+  // The filter as it was (another holder of the trace keeps it otherwise).
   ~TraceRecorder() override {
     webrtc::Trace::SetTraceCallback(nullptr);
+    webrtc::Trace::SetLevelFilter(level_filter_);
     webrtc::Trace::ReturnTrace();
   }
   TraceRecorder(const TraceRecorder&) = delete;
@@ -199,6 +202,7 @@ class TraceRecorder : public webrtc::TraceCallback {
   std::mutex mutex_;
   std::vector<std::string> lines_;
   std::map<void*, std::vector<int64_t>> runs_;
+  uint32_t level_filter_ = webrtc::kTraceDefaultLevelFilter;
 };
 
 // The packetizer's stack instance as an in-process wire on the driven time:

@@ -11,6 +11,13 @@
 
 #include "mnmedia_test_util.h"
 
+// The core's services the pace tasks call, as the library keeps them (the
+// library gives them only to its pace tasks; the tests here install their
+// own for their span and put the library's back).
+namespace mnet_media_pace {
+extern mnet_pace_core_ops_t g_core_ops;
+}  // namespace mnet_media_pace
+
 namespace mnmedia_pace_test {
 
 using mnmedia_test_util::DrivenClock;
@@ -79,6 +86,7 @@ class PaceTasks : public MediaTest {
  protected:
   void SetUp() override {
     MediaTest::SetUp();
+    saved_ops_ = mnet_media_pace::g_core_ops;
     const char* v = std::getenv("MNET_PACE_TASK_NUM");
     had_env_ = v != nullptr;
     if (had_env_) old_env_ = v;
@@ -86,7 +94,8 @@ class PaceTasks : public MediaTest {
   }
   void TearDown() override {
     mnet_media_destroy_pace(&pool_);
-    mnet_pace_set_core_ops(nullptr);
+    // The core's services as they were (the library's own once it started).
+    mnet_pace_set_core_ops(&saved_ops_);
     mnet_pace_set_gap_check(TRUE);
     if (had_env_) {
       setenv("MNET_PACE_TASK_NUM", old_env_.c_str(), 1);
@@ -122,6 +131,7 @@ class PaceTasks : public MediaTest {
   pace_recv_task_pool_t pool_{};
   bool had_env_ = false;
   std::string old_env_;
+  mnet_pace_core_ops_t saved_ops_{};
 };
 
 TEST_F(PaceTasks, TaskCountAndNamesFromTheEnvironment) {

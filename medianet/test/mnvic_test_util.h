@@ -333,13 +333,18 @@ class TraceLines : public webrtc::TraceCallback {
  public:
   TraceLines() {
     webrtc::Trace::CreateTrace();
+    level_filter_ = webrtc::Trace::LevelFilter();
+    destination_ = webrtc::Trace::Destination();
     webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
     webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
     webrtc::Trace::SetTraceCallback(this);
   }
+  // The filter and the destination as they were (another holder of the
+  // trace keeps them otherwise).
   ~TraceLines() override {
     webrtc::Trace::SetTraceCallback(nullptr);
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
+    webrtc::Trace::SetLevelFilter(level_filter_);
+    webrtc::Trace::SetDestination(destination_);
     webrtc::Trace::ReturnTrace();
   }
   void Print(webrtc::TraceLevel level, const char* message, int length) override {
@@ -382,6 +387,8 @@ class TraceLines : public webrtc::TraceCallback {
   };
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
+  uint32_t level_filter_ = webrtc::kTraceDefaultLevelFilter;
+  uint32_t destination_ = webrtc::kTraceDefaultDestination;
 };
 
 // The real-time clock moved ahead by whole steps, so that a test lets a

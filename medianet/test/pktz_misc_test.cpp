@@ -166,6 +166,7 @@ TEST(PktzHash, KeyedOperations) {
 
 TEST(PktzTraceSink, KitLinesReachTheConsole) {
   zurtest::TelnetCapture telnet;
+  const u32 saved_dst = mnet_log_get_dst();
   mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);  // traces go to the platform print
   {
     trace_to_zur sink;
@@ -173,16 +174,25 @@ TEST(PktzTraceSink, KitLinesReachTheConsole) {
     EXPECT_EQ(sink.value(), 0.0f);
     sink.set_value(2.5f);
     EXPECT_EQ(sink.value(), 2.5f);
+    const uint32_t saved_filter = webrtc::Trace::LevelFilter();
     webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
     webrtc::Trace::Add(webrtc::kTraceWarning, webrtc::kTraceUndefined, 0, "pktz sink line %d", 42);
     sink.Print(webrtc::kTraceWarning, "direct print", 3);  // the length is not used
     const std::string text = telnet.Take();
     EXPECT_NE(text.find("pktz sink line 42"), std::string::npos) << text;
     EXPECT_NE(text.find("direct print\n"), std::string::npos) << text;
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
+    webrtc::Trace::SetLevelFilter(saved_filter);
   }
   trace_to_zur flagged(true);
   EXPECT_TRUE(flagged.flag());
+  // The destinations as they were: a mask of none is taken only in the
+  // debug mode, but a log that is not running has its switches off again
+  // once it is put back to its unstarted state.
+  if (saved_dst != 0) {
+    mnet_log_set_dst(0, saved_dst);
+  } else if (!mnet_log_inited()) {
+    mnet_log_uninit();
+  }
 }
 
 // ---- the entry's core services ----

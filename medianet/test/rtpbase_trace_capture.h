@@ -1,6 +1,7 @@
 #pragma once
 // The engine trace captured for one test: every level, to a callback that
-// keeps the lines.
+// keeps the lines. The filters and the destination it changes are put back
+// when it goes (another holder of the trace keeps them otherwise).
 //
 //   rtpbase_trace::TraceCapture trace;
 //   ... EXPECT_EQ(1, trace.Count("Incorrect RTX length"));
@@ -17,12 +18,16 @@ class TraceCapture : public webrtc::TraceCallback {
  public:
   TraceCapture() {
     webrtc::Trace::CreateTrace();
+    level_filter_ = webrtc::Trace::LevelFilter();
+    destination_ = webrtc::Trace::Destination();
     webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
     webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
     webrtc::Trace::SetTraceCallback(this);
   }
   ~TraceCapture() override {
     webrtc::Trace::SetTraceCallback(nullptr);
+    webrtc::Trace::SetLevelFilter(level_filter_);
+    webrtc::Trace::SetDestination(destination_);
     webrtc::Trace::ReturnTrace();
   }
   TraceCapture(const TraceCapture&) = delete;
@@ -72,6 +77,8 @@ class TraceCapture : public webrtc::TraceCallback {
   };
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
+  uint32_t level_filter_ = webrtc::kTraceDefaultLevelFilter;
+  uint32_t destination_ = webrtc::kTraceDefaultDestination;
 };
 
 }  // namespace rtpbase_trace

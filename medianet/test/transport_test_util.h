@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/mnet_pool.h"
+#include "core/mnet_task.h"
 #include "source/transport/mnet_net_mux.h"
 #include "source/transport/mnet_transport.h"
 #include "source/transport/trans_udp_impl.h"
@@ -22,10 +23,14 @@
 namespace transport_test_util {
 
 // The library's shared packet pool for the span of one test (the pool tests
-// expect it unset outside).
+// expect it unset outside). The transport layer's receive pool is the
+// library's once the library is up: its receive tasks would take the
+// datagrams the test reads itself, so the test's instances join no pool and
+// the library's hook-up comes back afterwards.
 class SharedPool {
  public:
   SharedPool() {
+    mnet_recv_tasks_attach_transports(nullptr);
     if (mnet_shared_pkt_pool.count == 0) {
       EXPECT_EQ(mnet_init_pkt_pool(&mnet_shared_pkt_pool, 2048), 0);
       owned_ = true;
@@ -34,6 +39,8 @@ class SharedPool {
   }
   ~SharedPool() {
     if (owned_) mnet_destroy_pkt_pool(&mnet_shared_pkt_pool);
+    recv_task_pool_t* lib = mnet_recv_task_pool();
+    mnet_recv_tasks_attach_transports(lib->tasks ? lib : nullptr);
   }
   SharedPool(const SharedPool&) = delete;
   SharedPool& operator=(const SharedPool&) = delete;

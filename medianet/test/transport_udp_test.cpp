@@ -424,6 +424,35 @@ TEST_F(TransportUdp, InstancesJoinTheReceivePoolAndAFailedJoinUndoesTheCreation)
   transport_set_recv_pool(nullptr, nullptr, nullptr);
 }
 
+// An instance leaves the pool it joined, through that pool's function, even
+// when the pool was changed or taken away while it lived: otherwise the
+// receive task of its pool would keep reading an instance that is gone.
+TEST_F(TransportUdp, AnInstanceLeavesThePoolItJoinedWhateverPoolIsSetWhenItGoes) {
+  PoolHooks first, second;
+  transport_set_recv_pool(&first, &PoolHooks::Add, &PoolHooks::Del);
+  mnet_transport_t* t = Make();
+  ASSERT_NE(t, nullptr);
+  mnet_transport_t* u = Make();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(first.added.load(), 2);
+  transport_set_recv_pool(&second, &PoolHooks::Add, &PoolHooks::Del);
+  transport_put_instance(t);
+  EXPECT_EQ(first.removed.load(), 1);
+  EXPECT_EQ(second.removed.load(), 0);
+  transport_set_recv_pool(nullptr, nullptr, nullptr);
+  transport_put_instance(u);
+  EXPECT_EQ(first.removed.load(), 2);
+  // One made while no pool was set joined none and leaves none.
+  mnet_transport_t* w = Make();
+  ASSERT_NE(w, nullptr);
+  transport_set_recv_pool(&second, &PoolHooks::Add, &PoolHooks::Del);
+  transport_put_instance(w);
+  EXPECT_EQ(first.removed.load(), 2);
+  EXPECT_EQ(second.added.load(), 0);
+  EXPECT_EQ(second.removed.load(), 0);
+  transport_set_recv_pool(nullptr, nullptr, nullptr);
+}
+
 // Senders, a receiver and channel changes on one instance at once.
 TEST_F(TransportUdp, OneInstanceServesSendersReceiversAndChannelChangesAtOnce) {
   mnet_transport_t* t = Make();

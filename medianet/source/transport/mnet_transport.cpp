@@ -44,6 +44,11 @@ struct transport_rx_t {
   sockaddr_storage names[MNET_TRANS_RECV_BATCH]{};
   alignas(cmsghdr) u8 ctrl[MNET_TRANS_RECV_BATCH][64]{};
   u8 bufs[MNET_TRANS_RECV_BATCH][MNET_TRANS_MAX_DGRAM]{};
+  // The receive task pool the instance joined at its creation and the
+  // function that takes it out again: the instance leaves the pool it is
+  // in, whatever pool is set when it goes (null: it joined none).
+  void* pool = nullptr;
+  transport_pool_fn pool_del = nullptr;
 };
 
 namespace mnet_transport {
@@ -280,9 +285,9 @@ void fill_rx_pkt(mnet_transport_t* t, mnet_pkt_t* p, s32 len, u64 now) {
 s32 destroy_instance(mnet_transport_t* t) {
   if (!t || !t->ops.destroy_instance) return MNET_EINVAL;
   s32 rc = MNET_OK;
-  transport_pool_fn del = g_pool_del.load();
+  transport_pool_fn del = t->rx ? t->rx->pool_del : nullptr;
   if (del) {
-    s32 r = del(g_pool.load(), t);
+    s32 r = del(t->rx->pool, t);
     if (r != MNET_OK) {
       MNET_LOG_E(nullptr, -1, "remove transport from recv task failed with %d\n", r);
       rc = r;
@@ -499,7 +504,9 @@ mnet_transport_t* transport_create_instance(trans_create_option_t* opt) {
   t->handle = opt->handle;
   transport_pool_fn add = mnet_transport::g_pool_add.load();
   if (add) {
-    s32 r = add(mnet_transport::g_pool.load(), t);
+    void* pool = mnet_transport::g_pool.load();
+    transport_pool_fn del = mnet_transport::g_pool_del.load();
+    s32 r = add(pool, t);
     if (r != MNET_OK) {
       MNET_LOG_E(nullptr, -1, "add transport to recv task failed with %d\n", r);
       mnet_os_rwlock_wrlock(mnet_transport::g_trans_lock);
@@ -514,6 +521,8 @@ mnet_transport_t* transport_create_instance(trans_create_option_t* opt) {
       MNET_LOG_TRACE_RET(-1, r);
       return nullptr;
     }
+    t->rx->pool = pool;
+    t->rx->pool_del = del;
   }
   std::atomic_ref<s32>(t->refcount).store(1);
   return t;

@@ -165,7 +165,9 @@ s32 mnet_transport_register_udp();
 // ---- the receive task pool (set by the core) ------------------------------------
 // Functions that add an instance's socket to one task of the core's receive
 // task pool and remove it. Unset (the default), creation and destruction
-// skip the pool.
+// skip the pool. An instance is removed from the pool it joined when it was
+// made, through that pool's function, even when another pool (or none) has
+// been set since.
 typedef s32 (*transport_pool_fn)(void* pool, mnet_transport_t* t);
 void transport_set_recv_pool(void* pool, transport_pool_fn add, transport_pool_fn del);
 
