@@ -47,8 +47,8 @@ struct TraceSwitch {
 
 TraceSwitch MsgTrace(const CApp* app) {
   TraceSwitch t;
-  t.scr = (app->m_wScrnTrcFlag & ZUR_TRC_MSG) != 0;
-  t.file = (app->m_wFileTrcFlag & ZUR_TRC_MSG) != 0;
+  t.scr = (app->GetScrnTrcFlag() & ZUR_TRC_MSG) != 0;
+  t.file = (app->GetFileTrcFlag() & ZUR_TRC_MSG) != 0;
   return t;
 }
 
@@ -335,8 +335,7 @@ bool ViewApp(uint16_t appId, AppView* v) {
   CAppHold app(appId);
   if (!app) return false;
   v->app = app.get();
-  v->trace.scr = (app->GetScrnTrcFlag() & ZUR_TRC_MSG) != 0;
-  v->trace.file = (app->GetFileTrcFlag() & ZUR_TRC_MSG) != 0;
+  v->trace = MsgTrace(app.get());
   if (v->trace.on() && app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
   return true;
 }
