@@ -1,11 +1,19 @@
 // Cost of the data-conference bridge: Ev_MT_DCS_Oper_Ntf with a 4 KB body,
-// sent by a fake MtDcs, through the service (offered to all fifteen modules,
-// taken by the last, renamed and posted again) to a desktop-side peer that
-// subscribed Ev_MT_BLL_DCS_Oper_Ntf; against the same messages sent directly
-// from one fake peer to another. The bridge costs a second bus pass, so the
-// ratio of the two rates is at most about 0.5.
+// sent by a fake MtDcs, through the service (offered to its modules, taken
+// by the data-conference bridge, renamed and posted again) to a
+// desktop-side peer that subscribed Ev_MT_BLL_DCS_Oper_Ntf.
 //
-// Counters: bridge and direct messages per second, and their ratio.
+// The floor does the same work without the service: a bare relay (a
+// platform application of a few lines) subscribes a name of its own, takes
+// each message from the bus, renames it and posts it again, so the message
+// makes the same two bus passes and is decoded and encoded as often. The
+// ratio of the two rates is the share of the bridge's time that is the
+// relaying itself. The messages sent straight from one fake peer to the
+// desktop (one bus pass) are shown beside them: a road with a second pass
+// stays below half of that.
+//
+// Counters: bridge, relay and direct messages per second; the bridge's rate
+// over the relay's and over the direct one.
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +21,16 @@
 #include <cstdint>
 #include <string>
 
+#include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "structcommon.pb.h"
+#include "zur/app.h"
+#include "zur/zur.h"
 #include "zurtest/bench_aim.h"
 
 namespace {
@@ -26,12 +38,40 @@ namespace {
 constexpr int kDcsBenchBatch = 100;    // messages sent before the bus runs (mailboxes hold 1,024)
 constexpr int kDcsBenchBatches = 20;   // per iteration and road
 constexpr size_t kDcsBenchBody = 4096;
+// The relay's inbound name: subscribed by the relay alone.
+constexpr const char* kDcsBenchRelayName = "Ev_MT_Bench_DcsRelay_Ntf";
+constexpr uint16_t kDcsBenchRelayApp = 3900;  // above the fakes' ids
 
 using DcsBenchClock = std::chrono::steady_clock;
 
-CMtMsg DcsBenchOperNtf() {
+// The bare relay: what any bridge must do with a message, and nothing else.
+class CDcsBenchRelayIns : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    if (msg == nullptr || msg->event != EV_MTMSG) return;
+    CMtMsg relayed;
+    (void)relayed.Decode(msg->content, msg->length);
+    relayed.SetMsgId(ev::Ev_MT_BLL_DCS_Oper_Ntf);
+    relayed.SetSessionId({});
+    if (MtPostMsgToDispatch(relayed, ZurMakeIID(kDcsBenchRelayApp, 1)) != 1) lost.fetch_add(1);
+  }
+  static inline std::atomic<int> lost{0};
+};
+using CDcsBenchRelayApp = zTemplate<CDcsBenchRelayIns, 1>;
+
+// The relay's subscription of its inbound name, posted as the relay.
+bool DcsBenchRelaySubscribe() {
+  mt::TSubsMsgID ids;
+  ids.add_msgid(kDcsBenchRelayName);
   CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_DCS_Oper_Ntf);
+  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
+  msg.AddBody(ids);
+  return MtPostMsgToDispatch(msg, ZurMakeIID(kDcsBenchRelayApp, 1)) == 1;
+}
+
+CMtMsg DcsBenchNtf(const char* name) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
   msg.AddBody(mtpbtest::Str(std::string(kDcsBenchBody, 'w')));
   return msg;
 }
@@ -50,50 +90,64 @@ double DcsBenchRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbus
   return std::chrono::duration<double>(DcsBenchClock::now() - start).count();
 }
 
-void BM_DcsOperNtfBridgeAgainstDirect(benchmark::State& state) {
+void BM_DcsOperNtfBridgeAgainstRelay(benchmark::State& state) {
   mtservicetest::ServiceFixture fx(
       mtservicetest::ServiceOptions{.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}});
   mtbustest::FakePeer dcs = fx.Bus().Fake("MtDcs", kMtDcsApp);
   mtbustest::FakePeer desktop = fx.Bus().Fake("desktop");
   mtbustest::FakePeer sender = fx.Bus().Fake("sender");
+  CDcsBenchRelayApp relayApp;  // ends (its task joined) before the bus stops
+  if (relayApp.CreateApp("dcsrelay", kDcsBenchRelayApp, 80, 4096, ZUR_APP_MIN_STACK) != 0) {
+    state.SkipWithError("the relay could not be created");
+    return;
+  }
   desktop.Subscribe({ev::Ev_MT_BLL_DCS_Oper_Ntf});
+  if (!DcsBenchRelaySubscribe()) {
+    state.SkipWithError("the relay could not subscribe");
+    return;
+  }
   fx.Bus().RunUntilIdle();
 
-  const CMtMsg viaBridge = DcsBenchOperNtf();
+  const CMtMsg viaBridge = DcsBenchNtf(ev::Ev_MT_DCS_Oper_Ntf);
+  const CMtMsg viaRelay = DcsBenchNtf(kDcsBenchRelayName);
   // The direct road: the message the desktop gets from the bridge, sent to
   // it by another peer (the service does not subscribe that name).
-  CMtMsg direct = DcsBenchOperNtf();
-  direct.SetMsgId(ev::Ev_MT_BLL_DCS_Oper_Ntf);
+  const CMtMsg direct = DcsBenchNtf(ev::Ev_MT_BLL_DCS_Oper_Ntf);
 
   double bridgeSeconds = 0;
+  double relaySeconds = 0;
   double directSeconds = 0;
   for (auto _ : state) {
     const double b = DcsBenchRoad(fx.Bus(), dcs, desktop, viaBridge);
+    const double r = DcsBenchRoad(fx.Bus(), sender, desktop, viaRelay);
     const double d = DcsBenchRoad(fx.Bus(), sender, desktop, direct);
-    if (b < 0 || d < 0) {
+    if (b < 0 || r < 0 || d < 0 || CDcsBenchRelayIns::lost.load() != 0) {
       state.SkipWithError("a message was lost");
       break;
     }
     bridgeSeconds += b;
+    relaySeconds += r;
     directSeconds += d;
   }
   const double perRoad = static_cast<double>(state.iterations()) * kDcsBenchBatch * kDcsBenchBatches;
-  if (bridgeSeconds > 0 && directSeconds > 0) {
+  if (bridgeSeconds > 0 && relaySeconds > 0 && directSeconds > 0) {
     const double bridgeRate = perRoad / bridgeSeconds;
-    const double directRate = perRoad / directSeconds;
     state.counters["bridge_msg_per_s"] = bridgeRate;
-    state.counters["direct_msg_per_s"] = directRate;
-    state.counters["ratio"] = bridgeRate / directRate;
+    state.counters["relay_msg_per_s"] = perRoad / relaySeconds;
+    state.counters["direct_msg_per_s"] = perRoad / directSeconds;
+    state.counters["ratio"] = relaySeconds / bridgeSeconds;
+    state.counters["of_direct"] = directSeconds / bridgeSeconds;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
+  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 3);
 }
 // Seven repetitions, each with a bus of its own: the threads of a new bus
 // land on the processors differently, which moves one run's ratio by several
 // hundredths either way.
-BENCHMARK(BM_DcsOperNtfBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(7);
+BENCHMARK(BM_DcsOperNtfBridgeAgainstRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(7);
 
-// Aim: the median ratio of the repetitions is at least 0.5 (a second bus
-// pass).
-const zurtest::bench::CounterAim kBridgeAim("BM_DcsOperNtfBridgeAgainstDirect", "ratio", 0.5);
+// Aim: the median ratio of the repetitions is at least 0.95: the service's
+// own work (its instance, the offer to its modules, the bridge's row) adds
+// at most a twentieth to what relaying the message costs.
+const zurtest::bench::CounterAim kBridgeAim("BM_DcsOperNtfBridgeAgainstRelay", "ratio", 0.95);
 
 }  // namespace
