@@ -168,11 +168,29 @@ bool ZurAppRuns(const CApp* app) {
          slot.app.load(std::memory_order_relaxed) == app;
 }
 
+namespace {
+thread_local CApp* t_taskOwnApp = nullptr;
+
+void NoteLastEvent(CApp* app, uint16_t event) {
+  // Written only when it changes: a run of the same event leaves the line
+  // that posters to this application read as it was.
+  std::atomic_ref<uint16_t> last(app->m_wLastEventSent);
+  if (last.load(std::memory_order_relaxed) != event) last.store(event, std::memory_order_relaxed);
+}
+}  // namespace
+
+void ZurAppBindTask(CApp* app) { t_taskOwnApp = app; }
+
 void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
-  // The hold is enough to keep the application in place; the field is
-  // atomic, so the application's own semaphore is not needed.
+  // On the application's own task (where nearly every post of it is made)
+  // it cannot leave the pool; elsewhere the hold keeps it in place. The
+  // field is atomic, so the application's own semaphore is not needed.
+  if (CApp* own = t_taskOwnApp; own != nullptr && own->m_wAppId == appId) {
+    NoteLastEvent(own, event);
+    return;
+  }
   CAppHold app(appId);
-  if (app) std::atomic_ref<uint16_t>(app->m_wLastEventSent).store(event, std::memory_order_relaxed);
+  if (app) NoteLastEvent(app.get(), event);
 }
 
 void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {

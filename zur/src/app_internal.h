@@ -51,6 +51,11 @@ bool ZurAppWaitGone(const CApp* app, uint32_t ms);
 // it); nothing when the application is not in the pool.
 void ZurAppNoteEventSent(uint16_t appId, uint16_t event);
 
+// The application whose task runs on this thread (bound by the task loop for
+// its whole run, null elsewhere): it stays in the pool while its own task
+// runs, so that task's own posts need no hold on it.
+void ZurAppBindTask(CApp* app);
+
 // Returns the entries of an instance's timer list to their pool (teardown);
 // the timers themselves stay queued.
 void ZurInstTimerListRelease(CInstance* ins);

@@ -2,8 +2,6 @@
 
 #include "zur/pool.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,32 +15,88 @@ namespace {
 struct StackHeader {
   uint32_t marker;
   uint32_t state;  // 1 on the free list, 0 handed out
-  StackHeader* prev;
-  StackHeader* next;
+  StackHeader* prev;  // unused (zero): the header keeps its size and layout
+  StackHeader* next;  // the next free block while on the free list
 };
 static_assert(sizeof(StackHeader) == kZurStackHeaderSize, "the block header is 24 bytes");
 
 constexpr uint32_t kOnFreeList = 1;
 
+// Every message block is taken on the poster's task and given back on the
+// receiver's, so a pool's free list is shared by every task of the bus and
+// changes a few million times a second. It is a lock-free stack: its top
+// (the first free block, and a count of the changes made to the top) is
+// read and swapped as one 16-byte word. A task that read the top, and is
+// overtaken by others that take that very block and give it back, finds the
+// count moved and tries again instead of linking a stale `next` (the ABA
+// case). Blocks are only freed to the system when the platform stops, after
+// its tasks: reading `next` of a block another task has just taken is safe.
+using TopWord = unsigned __int128;
+
+struct FreeTop {
+  StackHeader* block;
+  uint64_t changes;
+};
+
+TopWord Pack(FreeTop t) {
+  return (static_cast<TopWord>(t.changes) << 64) | reinterpret_cast<uintptr_t>(t.block);
+}
+FreeTop Unpack(TopWord w) {
+  return FreeTop{reinterpret_cast<StackHeader*>(static_cast<uintptr_t>(w)), static_cast<uint64_t>(w >> 64)};
+}
+
+// The links are read by a taker while a giver may write them (a block taken
+// and given back under the taker's feet; its swap then fails): atomically.
+StackHeader* NextOf(StackHeader* b) {
+  return std::atomic_ref<StackHeader*>(b->next).load(std::memory_order_relaxed);
+}
+void SetNext(StackHeader* b, StackHeader* next) {
+  std::atomic_ref<StackHeader*>(b->next).store(next, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 struct ZurStackPool {
-  uint32_t free_count;
-  uint32_t total_count;
+  // The free list's top (see FreeTop); every access is a full-barrier
+  // compare-and-swap of the whole word.
+  alignas(16) TopWord top;
+  std::atomic<uint32_t> free_count;
+  std::atomic<uint32_t> total_count;
   uint64_t payload_size;
-  StackHeader* head;
-  StackHeader* tail;
-  // Guards the list and the counts. A plain mutex, not a platform
-  // semaphore: every message block is taken and given back through it (on
-  // the poster's and the receiver's task), and it is held for a few list
-  // operations only; a take and a give of a semaphore cost twice as many
-  // atomic operations, and the give its own mutex besides.
-  pthread_mutex_t mutex;
   uint32_t marker;
   const char* label;  // as printed by ZurMemShow
 };
 
 namespace {
+
+TopWord LoadTop(ZurStackPool* pool) {
+  // A swap of zero for zero: the current top, read atomically.
+  return __sync_val_compare_and_swap(&pool->top, TopWord{0}, TopWord{0});
+}
+bool SwapTop(ZurStackPool* pool, TopWord expected, FreeTop next) {
+  return __sync_bool_compare_and_swap(&pool->top, expected, Pack(next));
+}
+
+// The first free block, off the list; null when the list is empty.
+StackHeader* PopFree(ZurStackPool* pool) {
+  TopWord seen = LoadTop(pool);
+  for (;;) {
+    const FreeTop t = Unpack(seen);
+    if (t.block == nullptr) return nullptr;
+    if (SwapTop(pool, seen, FreeTop{NextOf(t.block), t.changes + 1})) return t.block;
+    seen = LoadTop(pool);
+  }
+}
+
+void PushFree(ZurStackPool* pool, StackHeader* block) {
+  TopWord seen = LoadTop(pool);
+  for (;;) {
+    const FreeTop t = Unpack(seen);
+    SetNext(block, t.block);
+    if (SwapTop(pool, seen, FreeTop{block, t.changes + 1})) return;
+    seen = LoadTop(pool);
+  }
+}
 
 struct PoolDef {
   uint64_t size;
@@ -88,19 +142,12 @@ ZurStackPool* Pools() {
   static ZurStackPool* pools = [] {
     auto* p = new ZurStackPool[kPoolCount];
     for (int i = 0; i < kPoolCount; ++i) {
-      p[i].free_count = 0;
-      p[i].total_count = 0;
+      p[i].top = 0;
+      p[i].free_count.store(0, std::memory_order_relaxed);
+      p[i].total_count.store(0, std::memory_order_relaxed);
       p[i].payload_size = kPools[i].size;
-      p[i].head = nullptr;
-      p[i].tail = nullptr;
       p[i].marker = kPools[i].marker;
       p[i].label = kPools[i].label;
-      // Held for a few instructions: a brief spin costs less than a sleep.
-      pthread_mutexattr_t attr;
-      pthread_mutexattr_init(&attr);
-      pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-      pthread_mutex_init(&p[i].mutex, &attr);
-      pthread_mutexattr_destroy(&attr);
     }
     return p;
   }();
@@ -122,17 +169,6 @@ void AddCount(std::atomic<int32_t>& c, int32_t d) {
   c.store(c.load(std::memory_order_relaxed) + d, std::memory_order_relaxed);
 }
 
-class PoolLock {
- public:
-  explicit PoolLock(ZurStackPool* pool) : mutex_(&pool->mutex) { pthread_mutex_lock(mutex_); }
-  ~PoolLock() { pthread_mutex_unlock(mutex_); }
-  PoolLock(const PoolLock&) = delete;
-  PoolLock& operator=(const PoolLock&) = delete;
-
- private:
-  pthread_mutex_t* mutex_;
-};
-
 }  // namespace
 
 ZurStackPool* ZurTimerStackPool() { return &Pools()[0]; }
@@ -144,24 +180,14 @@ ZurStackPool* ZurGeneralStackPool(int index) {
 
 void* GetStack(ZurStackPool* pool) {
   if (!pool) return nullptr;
-  {
-    PoolLock lock(pool);
-    if (StackHeader* block = pool->head) {
-      pool->head = block->next;
-      if (pool->head) {
-        pool->head->prev = nullptr;
-      } else {
-        pool->tail = nullptr;
-      }
-      if (block->marker != pool->marker) MarkerLost("GetStack");
-      block->state = 0;
-      block->prev = nullptr;
-      block->next = nullptr;
-      --pool->free_count;
-      return reinterpret_cast<char*>(block) + kZurStackHeaderSize;
-    }
+  if (StackHeader* block = PopFree(pool)) {
+    if (block->marker != pool->marker) MarkerLost("GetStack");
+    pool->free_count.fetch_sub(1, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(block->state).store(0, std::memory_order_relaxed);
+    SetNext(block, nullptr);
+    return reinterpret_cast<char*>(block) + kZurStackHeaderSize;
   }
-  // None free: a new block, made outside the lock.
+  // None free: a new block.
   auto* block = static_cast<StackHeader*>(std::malloc(kZurStackHeaderSize + pool->payload_size));
   if (!block) return nullptr;
   block->marker = pool->marker;
@@ -169,44 +195,29 @@ void* GetStack(ZurStackPool* pool) {
   block->prev = nullptr;
   block->next = nullptr;
   std::memset(block + 1, 0, pool->payload_size);
-  {
-    PoolLock lock(pool);
-    ++pool->total_count;
-  }
+  pool->total_count.fetch_add(1, std::memory_order_relaxed);
   return reinterpret_cast<char*>(block) + kZurStackHeaderSize;
 }
 
 void ReturnStack(ZurStackPool* pool, void* payload) {
   if (!pool || !payload) return;
   StackHeader* block = HeaderOf(payload);
-  PoolLock lock(pool);
   if (block->marker != pool->marker) MarkerLost("ReturnStack");
-  if (block->state != kOnFreeList) {
-    block->state = kOnFreeList;
-    block->prev = nullptr;
-    block->next = pool->head;
-    if (pool->head) {
-      pool->head->prev = block;
-    } else {
-      pool->tail = block;
-    }
-    pool->head = block;
-    ++pool->free_count;
-  }
+  // A block given back twice is listed once: the first give marks it.
+  if (std::atomic_ref<uint32_t>(block->state).exchange(kOnFreeList, std::memory_order_acq_rel) == kOnFreeList) return;
+  pool->free_count.fetch_add(1, std::memory_order_relaxed);
+  PushFree(pool, block);
 }
 
 void ZurStackRelease(ZurStackPool* pool) {
+  // At the platform's stop, after its tasks: nothing takes or gives blocks.
   if (!pool) return;
-  PoolLock lock(pool);
-  while (pool->head && pool->head->marker == pool->marker) {
-    StackHeader* block = pool->head;
-    pool->head = block->next;
+  while (StackHeader* block = PopFree(pool)) {
+    if (block->marker != pool->marker) break;  // damaged: left alone, as before
     std::free(block);
   }
-  pool->free_count = 0;
-  pool->total_count = 0;
-  pool->head = nullptr;
-  pool->tail = nullptr;
+  pool->free_count.store(0, std::memory_order_relaxed);
+  pool->total_count.store(0, std::memory_order_relaxed);
 }
 
 void ZurStackReleaseAll() {
@@ -245,23 +256,22 @@ void ZurFreeMem(void* payload) {
 void ZurMemShow() {
   ZurStackPool* p = Pools();
   ZUR_OS_PRINT("Zur System Stack Info\n");
-  ZUR_OS_PRINT("  TimerStackNum Free %d, Total %d\n", static_cast<int>(p[0].free_count),
-               static_cast<int>(p[0].total_count));
-  ZUR_OS_PRINT("  InstTimeStackNum Free %d, Total %d\n", static_cast<int>(p[1].free_count),
-               static_cast<int>(p[1].total_count));
+  ZUR_OS_PRINT("  TimerStackNum Free %d, Total %d\n", static_cast<int>(p[0].free_count.load()),
+               static_cast<int>(p[0].total_count.load()));
+  ZUR_OS_PRINT("  InstTimeStackNum Free %d, Total %d\n", static_cast<int>(p[1].free_count.load()),
+               static_cast<int>(p[1].total_count.load()));
   ZUR_OS_PRINT("Zur: call <ZurAllocMem> times %d <ZurFreeMem> times %d\n", static_cast<int>(g_alloc_count.load()),
                static_cast<int>(g_free_count.load()));
   for (int i = kFirstGeneral; i < kPoolCount; ++i) {
-    ZUR_OS_PRINT("  %sStackNum Free %d, Total %d\n", p[i].label, static_cast<int>(p[i].free_count),
-                 static_cast<int>(p[i].total_count));
+    ZUR_OS_PRINT("  %sStackNum Free %d, Total %d\n", p[i].label, static_cast<int>(p[i].free_count.load()),
+                 static_cast<int>(p[i].total_count.load()));
   }
 }
 
 ZurStackStat ZurStackGetStat(const ZurStackPool* pool) {
   if (!pool) return ZurStackStat{};
-  auto* p = const_cast<ZurStackPool*>(pool);
-  PoolLock lock(p);
-  return ZurStackStat{p->free_count, p->total_count, p->payload_size, p->marker};
+  return ZurStackStat{pool->free_count.load(std::memory_order_relaxed), pool->total_count.load(std::memory_order_relaxed),
+                      pool->payload_size, pool->marker};
 }
 
 int32_t ZurAllocMemCount() { return g_alloc_count.load(); }

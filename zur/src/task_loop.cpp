@@ -248,6 +248,7 @@ uint64_t ZurAppMaxHandleTicks() { return g_max_handle_ticks.load(); }
 void ZurAppEntry(CApp* app) {
   const uint32_t n = app->GetInstanceNumber();
   ZurStepBindTask(app->m_wAppId);
+  ZurAppBindTask(app);
   bool handled = false;  // a message went through since the last read
   for (;;) {
     ZurStepHandled(app->m_wAppId);  // the last message is done with
@@ -272,6 +273,7 @@ void ZurAppEntry(CApp* app) {
     if (msg->event == ZUR_QUIT) {
       FreeMsg(app, msg);
       PrefetchDrop(app);
+      ZurAppBindTask(nullptr);
       app->AppExit();
       return;  // the task ends
     }

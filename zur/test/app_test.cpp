@@ -262,6 +262,37 @@ TEST(AppHistory, KeepsTheLast99Deliveries) {
   app->InstInfoShow();  // prints through the log (not running here): must not block
 }
 
+// The history notes with each delivery the event the application posted
+// last: posts from its own task and posts made as it from another thread.
+TEST(AppHistory, NotesTheLastEventTheApplicationPosted) {
+  auto* sink = StartApp<1>(87);
+  ASSERT_NE(nullptr, sink);
+  // Event 5 makes the application post event 77 from its own task.
+  auto* app = StartApp<1>(86, [](TestIns*, CMessage* m) {
+    if (m->event == 5) (void)PostText(ZurMakeIID(87, 1), 77, "x", ZurMakeIID(86, 1));
+  });
+  ASSERT_NE(nullptr, app);
+  auto sentAt = [&](size_t delivery) {
+    ZurSemTake(app->m_hHistSem);
+    const uint16_t ev = app->m_atHistory[(app->m_byHistHead + delivery) % 100].wEventSend;
+    ZurSemGive(app->m_hHistSem);
+    return ev;
+  };
+  ASSERT_EQ(0, PostText(ZurMakeIID(86, 1), 5, "a"));
+  ASSERT_TRUE(sink->rec.WaitCount(1));
+  ASSERT_EQ(0, PostText(ZurMakeIID(86, 1), 6, "b"));
+  ASSERT_TRUE(app->rec.WaitCount(2));
+  // Posted as the application by this thread, not its task.
+  ASSERT_EQ(0, PostText(ZurMakeIID(87, 1), 88, "y", ZurMakeIID(86, 1)));
+  ASSERT_TRUE(sink->rec.WaitCount(2));
+  ASSERT_EQ(0, PostText(ZurMakeIID(86, 1), 7, "c"));
+  ASSERT_TRUE(app->rec.WaitCount(3));
+  ASSERT_TRUE(WaitFor([&] { return sentAt(2) == 88; }));
+  EXPECT_EQ(77, sentAt(1));
+  EXPECT_TRUE(QuitApp(86));
+  EXPECT_TRUE(QuitApp(87));
+}
+
 TEST(AppCounters, PostedReceivedWaitingAndBackup) {
   Gate gate;
   auto* app = StartApp<1>(81, [&](TestIns*, CMessage* m) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zurtest/telnet_capture.h"
@@ -191,6 +195,68 @@ TEST(PoolDeathTest, DamagedFreeListStopsTheProcess) {
         ZurAllocMem(1 << 20);
       },
       "zurstack_marker_lost");
+}
+
+// Blocks taken on one thread are given back on another, as message blocks
+// are (taken by the poster, given back by the receiver), by several threads
+// at once: no block is ever handed out while another holds it, and every one
+// is back on the free list at the end.
+TEST(Pool, ThreadsTakingAndGivingAtOnceNeverShareABlock) {
+  ZurStackPool* pool = ZurGeneralStackPool(12);  // 256 KB: larger than any message
+  const ZurStackStat before = ZurStackGetStat(pool);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  constexpr size_t kBatch = 3;
+  constexpr size_t kMaxWaiting = 12;  // blocks waiting for their giver, per thread
+  std::mutex mu;
+  std::set<void*> held;  // every block handed out and not yet given back
+  int shared = 0;
+  std::vector<std::vector<void*>> handedOver(kThreads);  // given back by the thread of that index
+  auto giveBack = [&](void* p) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      held.erase(p);
+    }
+    ReturnStack(pool, p);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<void*> taken;
+      std::vector<void*> mine;
+      for (int r = 0; r < kRounds; ++r) {
+        bool room = false;
+        {
+          std::lock_guard<std::mutex> lock(mu);
+          room = handedOver[(t + 1) % kThreads].size() < kMaxWaiting;
+        }
+        if (void* p = room ? GetStack(pool) : nullptr) {
+          std::lock_guard<std::mutex> lock(mu);
+          if (!held.insert(p).second) ++shared;
+          taken.push_back(p);
+        }
+        {
+          std::lock_guard<std::mutex> lock(mu);
+          if (taken.size() == kBatch) {
+            auto& next = handedOver[(t + 1) % kThreads];
+            next.insert(next.end(), taken.begin(), taken.end());
+            taken.clear();
+          }
+          mine.swap(handedOver[t]);
+        }
+        for (void* p : mine) giveBack(p);
+        mine.clear();
+      }
+      for (void* p : taken) giveBack(p);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (auto& left : handedOver) {
+    for (void* p : left) giveBack(p);
+  }
+  EXPECT_EQ(shared, 0);
+  const ZurStackStat after = ZurStackGetStat(pool);
+  EXPECT_EQ(after.total_count - before.total_count, after.free_count - before.free_count);  // all listed again
 }
 
 }  // namespace
