@@ -12,11 +12,13 @@
 #include <QListView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -1006,5 +1008,54 @@ TEST_F(ChatcellsTableTest, AMessageAtTheEndLaysOutTheAreaOnlyWhenTheBarShows) {
   EXPECT_GE(paged.fetches, 1);
   EXPECT_EQ(pagedView.contentHeight(), paged.rows * 40);
 }
+
+// A bubble filled by its corners and rectangles looks as the filled path
+// does, on whole pixels and off them, at any painter offset.
+struct BubbleFillCase {
+  QRectF bubble;
+  double radius;
+  QPoint offset;  // the painter's translation
+};
+
+class ChatBubbleFill : public testing::TestWithParam<BubbleFillCase> {};
+
+TEST_P(ChatBubbleFill, MatchesTheFilledPath) {
+  const BubbleFillCase c = GetParam();
+  const QColor colour(149, 236, 105);
+  auto paint = [&](bool byPath) {
+    QImage image(200, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(c.offset);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (byPath) {
+      QPainterPath path;
+      path.addRoundedRect(c.bubble, c.radius, c.radius);
+      p.fillPath(path, colour);
+    } else {
+      orbui::chatFillBubble(&p, c.bubble, c.radius, colour);
+    }
+    return image;
+  };
+  const QImage expected = paint(true);
+  const QImage got = paint(false);
+  int worst = 0;
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb a = expected.pixel(x, y);
+      const QRgb b = got.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_LE(worst, 1) << "largest difference of a channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChatBubbleFill,
+                         testing::Values(BubbleFillCase{QRectF(10, 5, 120, 36), 4, QPoint(0, 0)},
+                                         BubbleFillCase{QRectF(10, 5, 120, 36), 4, QPoint(7, 3)},
+                                         BubbleFillCase{QRectF(3, 2, 8, 8), 4, QPoint(0, 0)},
+                                         BubbleFillCase{QRectF(10.5, 5.25, 120.3, 36), 4, QPoint(0, 0)},
+                                         BubbleFillCase{QRectF(10, 5, 120, 36), 0, QPoint(0, 0)}));
 
 }  // namespace chatcells_tabletest

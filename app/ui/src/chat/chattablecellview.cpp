@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCache>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -138,6 +140,25 @@ struct LaidOutText {
   QRectF ink;  // the lines' natural text, in the layout's coordinates
 };
 
+// The four corners of a filled rounded rectangle of radius k, made as the
+// path filler makes them: a 2k x 2k image, one corner in each quarter. On
+// the main thread only (painting).
+const QImage& bubbleCorners(const QColor& color, int k) {
+  static QHash<QPair<QRgb, int>, QImage> made;
+  const QPair<QRgb, int> key(color.rgba(), k);
+  auto it = made.find(key);
+  if (it != made.end()) return *it;
+  QImage corners(2 * k, 2 * k, QImage::Format_ARGB32_Premultiplied);
+  corners.fill(Qt::transparent);
+  QPainter p(&corners);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(0, 0, 2 * k, 2 * k), k, k);
+  p.fillPath(shape, color);
+  p.end();
+  return *made.insert(key, std::move(corners));
+}
+
 const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
   static QCache<QString, LaidOutText> laidOut(512);
   LaidOutText* hit = laidOut.object(text);
@@ -151,6 +172,38 @@ const LaidOutText& bubbleTextLayout(const QString& text, double maxWidth) {
 }
 
 }  // namespace chattablecell_local
+
+// Fills the bubble's rounded rectangle. On whole device pixels (as bubbles
+// are at a scale of 1) only the corners have partly covered pixels: they
+// come from bubbleCorners, the rest is plain rectangles, which costs a
+// fraction of filling the curved path. Elsewhere the path is filled.
+void chatFillBubble(QPainter* painter, const QRectF& bubble, double radius, const QColor& color) {
+  auto whole = [](double v) { return v == std::floor(v); };
+  const QTransform& device = painter->deviceTransform();
+  const int k = static_cast<int>(radius);
+  const bool plain = device.type() <= QTransform::TxTranslate && whole(device.dx()) && whole(device.dy()) &&
+                     painter->device() != nullptr && painter->device()->devicePixelRatioF() == 1.0 &&
+                     painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     whole(radius) && k > 0 && whole(bubble.left()) && whole(bubble.top()) && whole(bubble.width()) &&
+                     whole(bubble.height()) && bubble.width() >= 2 * k && bubble.height() >= 2 * k;
+  if (!plain) {
+    QPainterPath path;
+    path.addRoundedRect(bubble, radius, radius);
+    painter->fillPath(path, color);
+    return;
+  }
+  const QRect r = bubble.toRect();
+  const int right = r.left() + r.width() - k;   // the right corners' left edge
+  const int bottom = r.top() + r.height() - k;  // the bottom corners' top edge
+  painter->fillRect(QRect(r.left() + k, r.top(), r.width() - 2 * k, r.height()), color);
+  painter->fillRect(QRect(r.left(), r.top() + k, k, r.height() - 2 * k), color);
+  painter->fillRect(QRect(right, r.top() + k, k, r.height() - 2 * k), color);
+  const QImage& corners = chattablecell_local::bubbleCorners(color, k);
+  painter->drawImage(QPoint(r.left(), r.top()), corners, QRect(0, 0, k, k));
+  painter->drawImage(QPoint(right, r.top()), corners, QRect(k, 0, k, k));
+  painter->drawImage(QPoint(r.left(), bottom), corners, QRect(0, k, k, k));
+  painter->drawImage(QPoint(right, bottom), corners, QRect(k, k, k, k));
+}
 
 // ---- the message cell
 
@@ -274,10 +327,8 @@ void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinn
   }
   const QRectF bubble = bubbleRect(row);
   const double radius = bubbleHasLayer ? kBubbleRadius : 0;
-  QPainterPath path;
-  path.addRoundedRect(bubble, radius, radius);
   painter->setRenderHint(QPainter::Antialiasing, true);
-  if (bubbleHasLayer) painter->fillPath(path, bubbleLayerColor);
+  if (bubbleHasLayer) chatFillBubble(painter, bubble, radius, bubbleLayerColor);
   painter->save();
   const QRectF content = textRect(row);
   const LaidOutText* text = chatMessageLabel.hidden ? nullptr : &bubbleTextLayout(chatMessageLabel.text, textMaxWidth);
@@ -288,6 +339,8 @@ void ChatTableCellView::drawRect(QPainter* painter, const QRectF& row, int spinn
   static_assert(kBubbleInsetX >= kBubbleRadius && kBubbleInsetY >= kBubbleRadius);
   const bool textOnly = photoImageView.hidden && photoMaskView.hidden;
   if (!textOnly || (text != nullptr && !content.contains(text->ink.translated(content.topLeft())))) {
+    QPainterPath path;
+    path.addRoundedRect(bubble, radius, radius);
     painter->setClipPath(path);
   }
   if (text != nullptr) {

@@ -63,6 +63,9 @@ inline constexpr double kChatBubbleTextWidthRoom = 310;
 // side rounded up to a whole pixel. The measure of the chat model and the
 // painting of the bubble both use it, so they agree. Thread-safe.
 QSizeF chatBubbleTextLayout(QTextLayout& layout, const QString& text, const QFont& font, double maxWidth);
+// Fills a bubble: the rounded rectangle of that radius, antialiased, as
+// QPainter::fillPath fills it (quicker on whole pixels).
+void chatFillBubble(QPainter* painter, const QRectF& bubble, double radius, const QColor& color);
 
 // ---- the cells
 
