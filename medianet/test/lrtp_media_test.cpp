@@ -432,6 +432,13 @@ TEST_F(LrtpMedia, RtcpPassBesideRebuildsDestructionAndAPacketizerWriter) {
         (void)media_destroy_instance(s);
       }
       steps.fetch_add(1);
+      // Half way, the rebuilds pause until a report has gone out beside the
+      // writer (bounded): on two busy processors the passes otherwise may
+      // only ever run while a rebuild holds the instance away from them.
+      if (i == kSteps / 2) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pktz.reports.load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+      }
     }
     stop = true;
     done();

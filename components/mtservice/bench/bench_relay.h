@@ -1,0 +1,83 @@
+#pragma once
+// The floor of the bridge benchmarks: a bare relay, a platform application
+// of a few lines that takes each message from the bus, renames it and posts
+// it again, as a bridge of the service does, without the service (its
+// instance, the offer to its modules, the bridge's rows). A road through it
+// makes the same two bus passes as a road through a bridge, and each
+// message is decoded and encoded as often.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structcommon.pb.h"
+#include "zur/app.h"
+#include "zur/zur.h"
+
+namespace mtservicebench {
+
+// How the relay posts what it renamed: to the subscribers of the new name
+// (a notification), or back along the message's path (a reply: the last
+// hop of the path becomes its session).
+enum class RelayRoad { kNotify, kReply };
+
+struct RelayPlan {
+  std::string renameTo;
+  RelayRoad road = RelayRoad::kNotify;
+  uint32_t insId = 0;
+  std::atomic<int> lost{0};  // posts the bus refused
+};
+
+class CBenchRelayIns : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    RelayPlan* plan = this->plan.load(std::memory_order_acquire);
+    if (plan == nullptr || msg == nullptr || msg->event != EV_MTMSG) return;
+    CMtMsg relayed;
+    (void)relayed.Decode(msg->content, msg->length);
+    relayed.SetMsgId(plan->renameTo);
+    relayed.SetSessionId(plan->road == RelayRoad::kReply ? relayed.PopReqPath() : std::string());
+    if (MtPostMsgToDispatch(relayed, plan->insId) != 1) plan->lost.fetch_add(1);
+  }
+  std::atomic<RelayPlan*> plan{nullptr};
+};
+
+// The relay application; it ends (its task joined) when the object goes,
+// which must be before the bus stops.
+class BenchRelay {
+ public:
+  BenchRelay(uint16_t appId, std::string renameTo, RelayRoad road) {
+    plan_.renameTo = std::move(renameTo);
+    plan_.road = road;
+    plan_.insId = ZurMakeIID(appId, 1);
+    app_.daemIns.plan.store(&plan_);
+    app_.insarray[0].plan.store(&plan_);
+    started_ = app_.CreateApp("benchrelay", appId, 80, 4096, ZUR_APP_MIN_STACK) == 0;
+  }
+  BenchRelay(const BenchRelay&) = delete;
+  BenchRelay& operator=(const BenchRelay&) = delete;
+
+  bool Started() const { return started_; }
+  int Lost() const { return plan_.lost.load(); }
+  // The relay's key as the bus names it (a session that reaches it).
+  std::string Key() const { return std::to_string(plan_.insId) + "*0"; }
+  // Its subscription of a name, posted as the relay.
+  bool Subscribe(std::string_view name) const {
+    mt::TSubsMsgID ids;
+    ids.add_msgid(std::string(name));
+    CMtMsg msg;
+    msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
+    msg.AddBody(ids);
+    return MtPostMsgToDispatch(msg, plan_.insId) == 1;
+  }
+
+ private:
+  RelayPlan plan_;
+  zTemplate<CBenchRelayIns, 1> app_;
+  bool started_ = false;
+};
+
+}  // namespace mtservicebench
