@@ -9,13 +9,18 @@
 //   on bob, as a user reading the conversation sees them (no new-message
 //   popup, which is for a hidden main window), each message until its row is laid out
 //   in the chat table (its visual rectangle known after the layout's
-//   events). Items: messages shown. Counters: cost_100 and cost_1000 (the
-//   100th and the 1,000th message, in microseconds, each the mean of the
-//   ten messages around it) and their ratio.
+//   events). Twenty messages go first, untimed: the first messages of a
+//   fresh page pay what is made once (statements prepared, glyphs drawn the
+//   first time, the page's widgets polished: 2.6 ms for the first, up to
+//   0.7 ms for the next ones), as the floor's table and statements are made
+//   outside its timing. Items: messages shown. Counters: cost_100 and
+//   cost_1000 (the 100th and the 1,000th timed message, in microseconds,
+//   each the mean of the ten messages around it) and their ratio.
 // - BM_SqliteFloor: bare SQLite on a file of its own (a fresh temporary
 //   folder) in the same run: 1,000 inserts of the same chat rows (the fields the store keeps)
 //   and 1,000 upserts of one conversation row, each in its own statement as
-//   the store does, with the store's journal (WAL) and sync (NORMAL).
+//   the store does, with the store's journal (WAL) and sync (NORMAL), after
+//   twenty untimed ones (the file's log made, as the screens' warm-up).
 //   Items: messages written (a chat row and a conversation upsert each).
 // Targets: the screens' rate at least 0.2 of the floor's; the 1,000th
 // message costs at most twice the 100th (cost_ratio at most 2).
@@ -48,6 +53,7 @@
 namespace chatbench {
 
 constexpr int kMessages = 1000;
+constexpr int kWarmUp = 20;  // untimed messages first, on both sides
 const zurtest::bench::RateAim kScreensAim("BM_ChatIncomingOnScreen", "BM_SqliteFloor", 0.2);
 
 QApplication& App() { return orbuibench::BenchApp("orbui_chat_bench"); }
@@ -98,6 +104,10 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     bob->state = 2;
     chat->initP2pChat(bob, true);
     screens.Drain();
+    for (int n = 1; n <= kWarmUp; ++n) {
+      screens.Receive(-n);
+      screens.Drain();
+    }
     QListView* table = chat->chatTableView;
     if (!window->isVisible() || !list->isVisible() || !chat->isVisible() || !table->isVisible() ||
         chat->window() != window || list->window() != window) {
@@ -178,8 +188,7 @@ void BM_SqliteFloor(benchmark::State& state) {
                        "ON CONFLICT(peer) DO UPDATE SET msg = excluded.msg, time = excluded.time, "
                        "unread = unread + 1",
                        -1, &history, nullptr);
-    state.ResumeTiming();
-    for (int n = 1; n <= kMessages; ++n) {
+    auto write = [&](int n) {
       const std::string text = "numbered " + std::to_string(n) + " hello";
       for (sqlite3_stmt* s : {chat, history}) {
         sqlite3_bind_text(s, 1, Screens::kBob, -1, SQLITE_STATIC);
@@ -188,7 +197,10 @@ void BM_SqliteFloor(benchmark::State& state) {
         if (sqlite3_step(s) != SQLITE_DONE) state.SkipWithError("a row was not written");
         sqlite3_reset(s);
       }
-    }
+    };
+    for (int n = 1; n <= kWarmUp; ++n) write(-n);
+    state.ResumeTiming();
+    for (int n = 1; n <= kMessages; ++n) write(n);
     state.PauseTiming();
     sqlite3_finalize(chat);
     sqlite3_finalize(history);
