@@ -34,8 +34,9 @@ namespace {
 constexpr int kDcsBenchBatch = 100;    // messages sent before the bus runs (mailboxes hold 1,024)
 constexpr int kDcsBenchBatches = 20;   // per iteration and road
 constexpr size_t kDcsBenchBody = 4096;
-// The relay's inbound name: subscribed by the relay alone.
-constexpr const char* kDcsBenchRelayName = "Ev_MT_Bench_DcsRelay_Ntf";
+// The relay's inbound name: the benchmarks' own notification, subscribed
+// by the relay alone.
+constexpr auto& kDcsBenchRelayName = ev::Ev_MT_BenchTick_Ntf;
 constexpr uint16_t kDcsBenchRelayApp = 3900;  // above the fakes' ids
 
 using DcsBenchClock = std::chrono::steady_clock;
