@@ -73,8 +73,9 @@ TopWord LoadTop(ZurStackPool* pool) {
   // A swap of zero for zero: the current top, read atomically.
   return __sync_val_compare_and_swap(&pool->top, TopWord{0}, TopWord{0});
 }
-bool SwapTop(ZurStackPool* pool, TopWord expected, FreeTop next) {
-  return __sync_bool_compare_and_swap(&pool->top, expected, Pack(next));
+// Swaps `seen` for `next`; the top found (equal to `seen` when swapped).
+TopWord SwapTop(ZurStackPool* pool, TopWord seen, FreeTop next) {
+  return __sync_val_compare_and_swap(&pool->top, seen, Pack(next));
 }
 
 // The first free block, off the list; null when the list is empty.
@@ -83,8 +84,9 @@ StackHeader* PopFree(ZurStackPool* pool) {
   for (;;) {
     const FreeTop t = Unpack(seen);
     if (t.block == nullptr) return nullptr;
-    if (SwapTop(pool, seen, FreeTop{NextOf(t.block), t.changes + 1})) return t.block;
-    seen = LoadTop(pool);
+    const TopWord found = SwapTop(pool, seen, FreeTop{NextOf(t.block), t.changes + 1});
+    if (found == seen) return t.block;
+    seen = found;
   }
 }
 
@@ -93,8 +95,9 @@ void PushFree(ZurStackPool* pool, StackHeader* block) {
   for (;;) {
     const FreeTop t = Unpack(seen);
     SetNext(block, t.block);
-    if (SwapTop(pool, seen, FreeTop{block, t.changes + 1})) return;
-    seen = LoadTop(pool);
+    const TopWord found = SwapTop(pool, seen, FreeTop{block, t.changes + 1});
+    if (found == seen) return;
+    seen = found;
   }
 }
 

@@ -19,6 +19,9 @@
 
 namespace mtservicebench {
 
+// The relay's application id: above the ids the bus harness gives its fakes.
+inline constexpr uint16_t kBenchRelayApp = 3900;
+
 // How the relay posts what it renamed: to the subscribers of the new name
 // (a notification), or back along the message's path (a reply: the last
 // hop of the path becomes its session).
@@ -49,7 +52,7 @@ class CBenchRelayIns : public CInstance {
 // which must be before the bus stops.
 class BenchRelay {
  public:
-  BenchRelay(uint16_t appId, std::string renameTo, RelayRoad road) {
+  BenchRelay(std::string renameTo, RelayRoad road, uint16_t appId = kBenchRelayApp) {
     plan_.renameTo = std::move(renameTo);
     plan_.road = road;
     plan_.insId = ZurMakeIID(appId, 1);

@@ -37,7 +37,6 @@ constexpr size_t kDcsBenchBody = 4096;
 // The relay's inbound name: the benchmarks' own notification, subscribed
 // by the relay alone.
 constexpr auto& kDcsBenchRelayName = ev::Ev_MT_BenchTick_Ntf;
-constexpr uint16_t kDcsBenchRelayApp = 3900;  // above the fakes' ids
 
 using DcsBenchClock = std::chrono::steady_clock;
 
@@ -68,7 +67,7 @@ void BM_DcsOperNtfBridgeAgainstRelay(benchmark::State& state) {
   mtbustest::FakePeer dcs = fx.Bus().Fake("MtDcs", kMtDcsApp);
   mtbustest::FakePeer desktop = fx.Bus().Fake("desktop");
   mtbustest::FakePeer sender = fx.Bus().Fake("sender");
-  mtservicebench::BenchRelay relay(kDcsBenchRelayApp, ev::Ev_MT_BLL_DCS_Oper_Ntf, mtservicebench::RelayRoad::kNotify);
+  mtservicebench::BenchRelay relay(ev::Ev_MT_BLL_DCS_Oper_Ntf, mtservicebench::RelayRoad::kNotify);
   desktop.Subscribe({ev::Ev_MT_BLL_DCS_Oper_Ntf});
   if (!relay.Started() || !relay.Subscribe(kDcsBenchRelayName)) {
     state.SkipWithError("the relay did not start");

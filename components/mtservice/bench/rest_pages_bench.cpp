@@ -34,7 +34,6 @@ namespace {
 constexpr int kRestPagesBatch = 100;    // pages sent before the bus runs (mailboxes hold 1,024)
 constexpr int kRestPagesBatches = 100;  // per iteration and road: 10,000 pages
 constexpr size_t kRestPagesBody = 4096;
-constexpr uint16_t kRestPagesRelayApp = 3900;  // above the fakes' ids
 
 using RestPagesClock = std::chrono::steady_clock;
 
@@ -68,8 +67,7 @@ void BM_RestPagesBridgeAgainstRelay(benchmark::State& state) {
   mtbustest::FakePeer rest = fx.Bus().Fake("rest", kMtRestApp);
   mtbustest::FakePeer asker = fx.Bus().Fake("asker");
   mtbustest::FakePeer sender = fx.Bus().Fake("sender");
-  mtservicebench::BenchRelay relay(kRestPagesRelayApp, ev::Ev_MT_BLL_RestGetDepartmentAllUser_Rsp,
-                                   mtservicebench::RelayRoad::kReply);
+  mtservicebench::BenchRelay relay(ev::Ev_MT_BLL_RestGetDepartmentAllUser_Rsp, mtservicebench::RelayRoad::kReply);
   if (!relay.Started()) {
     state.SkipWithError("the relay did not start");
     return;
