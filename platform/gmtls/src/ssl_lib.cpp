@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gmtls/qt_objects.h"
 #include "gmtls/ssl.h"
 #include "hs_crypto.h"
 #include "hs_engine.h"
@@ -66,7 +67,11 @@ std::shared_ptr<Context> Context::New(const Method* method) {
   return std::shared_ptr<Context>(new Context(method));
 }
 
-Context::Context(const Method* method) : method_(method) {}
+Context::Context(const Method* method) : method_(method) {
+  // The QT objects exist, under numbers of this process, before any suite
+  // is looked at.
+  RegisterQtObjects();
+}
 
 Context::~Context() { X509_STORE_free(store_); }
 
