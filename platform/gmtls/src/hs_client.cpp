@@ -15,11 +15,10 @@ namespace gmtls {
 
 namespace hs_client_detail {
 
-// The suites a method may use, in the context's order (or the table's
-// default ones when the context names none).
-std::vector<uint16_t> OfferedSuites(const Connection& connection) {
+// The suites of the versions offered, in the context's order (or the
+// table's default ones when the context names none).
+std::vector<uint16_t> OfferedSuites(const Connection& connection, const std::vector<int>& versions) {
   const Context& ctx = const_cast<Connection&>(connection).context();
-  const int version = connection.method()->version;
   std::vector<uint16_t> out;
   std::vector<hs::SuiteView> candidates;
   if (ctx.cipher_ids().empty()) {
@@ -31,8 +30,11 @@ std::vector<uint16_t> OfferedSuites(const Connection& connection) {
       if (hs::FindSuite(id, &s)) candidates.push_back(s);
     }
   }
-  for (const hs::SuiteView& s : candidates)
-    if (s.min_version <= version && version <= s.max_version && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
+  for (const hs::SuiteView& s : candidates) {
+    const bool fits = std::any_of(versions.begin(), versions.end(),
+                                  [&](int v) { return s.min_version <= v && v <= s.max_version; });
+    if (fits && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
+  }
   return out;
 }
 
@@ -75,25 +77,43 @@ bool Handshake::RunClient() {
 }
 
 bool Handshake::ClientHello() {
-  const int version = connection_->method()->version;
-  record_->SetVersion(version, false);
-  offered_ = hs_client_detail::OfferedSuites(*connection_);
+  // Every version the settings allow: the highest in the hello, all of them
+  // in supported_versions when there are more than one.
+  versions_ = EnabledVersions();
+  if (versions_.empty()) {
+    failed_ = true;
+    hs::RaiseError(hs::func::kConstructClientHello, hs::HS_R_NO_PROTOCOLS_AVAILABLE);
+    return false;
+  }
+  client_version_ = *std::max_element(versions_.begin(), versions_.end());
+  const bool flexible = connection_->method()->version == TLS_ANY_VERSION;
+  // A flexible client's first record says TLS 1.0, as the TLS library's
+  // first records do.
+  record_->SetVersion(flexible && client_version_ >= kVersionTls1 ? kVersionTls1 : client_version_, false);
+  offered_ = hs_client_detail::OfferedSuites(*connection_, versions_);
   if (offered_.empty()) {
     failed_ = true;
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_NO_CIPHERS_AVAILABLE);
     return false;
   }
   hs::ClientHello hello;
-  hello.version = static_cast<uint16_t>(version);
-  Random(client_random_);
+  hello.version = static_cast<uint16_t>(client_version_);
+  const bool gmssl_offered = std::find(versions_.begin(), versions_.end(), GMSSL1_1_VERSION) != versions_.end();
+  Random(client_random_, gmssl_offered);
   if (failed_) {
     hs::RaiseError(hs::func::kStateMachine, GMTLS_R_MALLOC_FAILURE);
     return false;
   }
   std::memcpy(hello.random, client_random_, 32);
   hello.suites = offered_;
-  if (version != GMSSL1_1_VERSION) hello.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
-  return SendMessage(hs::kClientHello, hs::BuildClientHello(hello));
+  if (std::find(versions_.begin(), versions_.end(), kVersionTls1_2) != versions_.end())
+    hello.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
+  if (versions_.size() > 1) hello.versions.assign(versions_.begin(), versions_.end());
+  if (!SendMessage(hs::kClientHello, hs::BuildClientHello(hello))) return false;
+  // Until the server's hello fixes it, the records that follow (an alert)
+  // carry the hello's version.
+  record_->SetVersion(client_version_, false);
+  return true;
 }
 
 bool Handshake::ClientServerHello() {
@@ -102,10 +122,14 @@ bool Handshake::ClientServerHello() {
   hs::ServerHello hello;
   if (!hs::ParseServerHello(body.data(), body.size(), &hello))
     return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerHello, SSL_R_LENGTH_MISMATCH);
-  if (hello.version != connection_->method()->version)
-    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION);
+  // A fixed method takes its own version only; a flexible one any it offered.
+  const int own = connection_->method()->version;
+  if (own != TLS_ANY_VERSION ? hello.version != own
+                             : std::find(versions_.begin(), versions_.end(), hello.version) == versions_.end())
+    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessServerHello,
+                 own != TLS_ANY_VERSION ? hs::HS_R_WRONG_SSL_VERSION : hs::HS_R_UNSUPPORTED_PROTOCOL);
   if (std::find(offered_.begin(), offered_.end(), hello.suite) == offered_.end() ||
-      !hs::FindSuite(hello.suite, &suite_))
+      !hs::FindSuite(hello.suite, &suite_) || hello.version < suite_.min_version || hello.version > suite_.max_version)
     return Fatal(hs::alert::kIllegalParameter, hs::func::kProcessServerHello, hs::HS_R_WRONG_CIPHER_RETURNED);
   have_suite_ = true;
   version_ = hello.version;
@@ -318,9 +342,8 @@ bool Handshake::GmsslConstructCkeEnc(hs::Bytes* body) {
   const std::vector<X509*>& chain = connection_->session_.peer_chain;
   if (chain.size() < 2) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
   hs::Bytes premaster(48, 0);
-  const int offered = connection_->method()->version;
-  premaster[0] = static_cast<uint8_t>(offered >> 8);
-  premaster[1] = static_cast<uint8_t>(offered);
+  premaster[0] = static_cast<uint8_t>(client_version_ >> 8);
+  premaster[1] = static_cast<uint8_t>(client_version_);
   if (RAND_priv_bytes(premaster.data() + 2, 46) != 1) {
     hs::Wipe(&premaster);
     return Fatal(hs::alert::kInternalError, f, GMTLS_R_MALLOC_FAILURE);

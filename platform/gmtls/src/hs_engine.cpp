@@ -19,6 +19,26 @@ constexpr uint8_t kContentHandshake = 22;
 constexpr uint8_t kContentAppData = 23;
 constexpr size_t kMaxFragment = 16384;
 
+// The versions the layer speaks, in the order of its version table.
+constexpr int kVersionTable[] = {kVersionTls1_2, GMSSL1_1_VERSION};
+
+// Why the settings rule out a version (0: they allow it), as the TLS
+// library tells it: below the lowest, above the highest, or turned off by
+// the option of its method (the method's option mask). Versions compare by
+// number, so GMSSL 1.1 (0x0101) is below SSLv3.
+int VersionError(const ProtocolConf& conf, int version) {
+  const Method* method = version == GMSSL1_1_VERSION ? GMSSLv1_1_method() : TLSv1_2_method();
+  if (conf.min_version != 0 && version < conf.min_version) return hs::HS_R_VERSION_TOO_LOW;
+  if (conf.max_version != 0 && version > conf.max_version) return hs::HS_R_VERSION_TOO_HIGH;
+  if ((conf.options & method->option_mask) != 0) return hs::HS_R_UNSUPPORTED_PROTOCOL;
+  return 0;
+}
+
+bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool Has(const std::vector<uint16_t>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+bool SlotReady(const CertSet& set, int slot) { return set.slots[slot].cert != nullptr && set.slots[slot].key != nullptr; }
+
 }  // namespace hs_engine_detail
 
 
@@ -49,7 +69,50 @@ bool Handshake::SendAlert(uint8_t level, uint8_t description) {
   return record_->Send(hs_engine_detail::kContentAlert, body, sizeof body);
 }
 
-void Handshake::Random(uint8_t out[32]) {
+std::vector<int> Handshake::EnabledVersions() const {
+  const int own = connection_->method()->version;
+  std::vector<int> out;
+  for (int v : hs_engine_detail::kVersionTable) {
+    if ((own == TLS_ANY_VERSION || own == v) && hs_engine_detail::VersionError(connection_->protocol(), v) == 0)
+      out.push_back(v);
+  }
+  return out;
+}
+
+int Handshake::ChooseServerVersion(const hs::ClientHello& hello, int* reason) const {
+  using hs_engine_detail::Has;
+  const int own = connection_->method()->version;
+  if (own != TLS_ANY_VERSION) {
+    // A fixed method speaks its version, to a client whose hello version is
+    // not below it.
+    *reason = hs_engine_detail::VersionError(connection_->protocol(), own);
+    if (*reason == 0 && hello.version < own) *reason = hs::HS_R_WRONG_SSL_VERSION;
+    return *reason == 0 ? own : 0;
+  }
+  const std::vector<int> enabled = EnabledVersions();
+  if (!hello.versions.empty()) {
+    const CertSet& set = connection_->certs_;
+    if (Has(hello.versions, GMSSL1_1_VERSION) && Has(enabled, GMSSL1_1_VERSION) &&
+        hs_engine_detail::SlotReady(set, SSL_PKEY_SM2_ENC) && hs_engine_detail::SlotReady(set, SSL_PKEY_SM2_SIGN))
+      return GMSSL1_1_VERSION;
+    int best = 0;
+    for (uint16_t v : hello.versions)
+      if (Has(enabled, v) && v > best) best = v;
+    *reason = best != 0 ? 0 : hs::HS_R_UNSUPPORTED_PROTOCOL;
+    return best;
+  }
+  // The first version of the table not above the client's that is allowed.
+  bool disabled = false;
+  for (int v : hs_engine_detail::kVersionTable) {
+    if (v > hello.version) continue;
+    if (Has(enabled, v)) return v;
+    disabled = true;
+  }
+  *reason = disabled ? hs::HS_R_UNSUPPORTED_PROTOCOL : hs::HS_R_VERSION_TOO_LOW;
+  return 0;
+}
+
+void Handshake::Random(uint8_t out[32], bool strong) {
   if (fixed_random_set_) {
     std::memcpy(out, fixed_random_, 32);
     return;
@@ -60,7 +123,6 @@ void Handshake::Random(uint8_t out[32]) {
   out[1] = static_cast<uint8_t>(now >> 16);
   out[2] = static_cast<uint8_t>(now >> 8);
   out[3] = static_cast<uint8_t>(now);
-  const bool strong = connection_->method()->version == GMSSL1_1_VERSION;
   if ((strong ? RAND_priv_bytes(out + 4, 28) : RAND_bytes(out + 4, 28)) != 1) {
     // Without randomness the handshake cannot go on; the caller's next
     // step fails on the zeroed state.

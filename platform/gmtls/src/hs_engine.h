@@ -49,7 +49,16 @@ class Handshake {
   bool SendMessage(uint8_t type, const hs::Bytes& body);
   bool SendChangeCipherSpec();
   bool SendAlert(uint8_t level, uint8_t description);
-  void Random(uint8_t out[32]);
+  // A hello random: a 4-byte time, then random bytes (from the strong source
+  // when `strong`).
+  void Random(uint8_t out[32], bool strong);
+
+  // The versions this connection may speak, in the version table's order
+  // (TLS 1.2, GMSSL 1.1): its method's, or for a flexible method each of the
+  // table's, that the protocol settings allow.
+  std::vector<int> EnabledVersions() const;
+  // The server's choice for a client hello; 0 with *reason when none.
+  int ChooseServerVersion(const hs::ClientHello& hello, int* reason) const;
 
   // Master secret and key block from the premaster (wiped).
   bool DeriveKeys(hs::Bytes* premaster, int function);
@@ -99,6 +108,8 @@ class Handshake {
   hs::SuiteView suite_;
   bool have_suite_ = false;
   int version_ = 0;
+  std::vector<int> versions_;  // the client's enabled versions
+  int client_version_ = 0;     // the client's hello version
   EVP_PKEY* tmp_key_ = nullptr;   // own ephemeral key (ECDHE)
   EVP_PKEY* peer_tmp_ = nullptr;  // the server's ephemeral key (client)
   hs::Bytes master_;

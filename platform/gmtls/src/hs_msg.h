@@ -28,6 +28,7 @@ enum HandshakeType : uint8_t {
 inline constexpr uint16_t kSigRsaPkcs1Sha256 = 0x0401;
 inline constexpr uint16_t kSigSm2Sm3 = 0x0708;
 inline constexpr uint16_t kExtSignatureAlgorithms = 0x000d;
+inline constexpr uint16_t kExtSupportedVersions = 0x002b;
 inline constexpr uint16_t kExtRenegotiationInfo = 0xff01;
 
 // Big-endian writer.
@@ -73,7 +74,8 @@ struct ClientHello {
   uint8_t random[32] = {};
   Bytes session_id;
   std::vector<uint16_t> suites;
-  std::vector<uint16_t> sigalgs;  // TLS 1.2 signature_algorithms, when sent
+  std::vector<uint16_t> sigalgs;   // TLS 1.2 signature_algorithms, when sent
+  std::vector<uint16_t> versions;  // supported_versions (RFC 8446 4.2.1), when sent
 };
 Bytes BuildClientHello(const ClientHello& hello);
 bool ParseClientHello(const uint8_t* p, size_t n, ClientHello* hello);

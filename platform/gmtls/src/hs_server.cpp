@@ -54,16 +54,16 @@ bool Handshake::RunServer() {
 }
 
 bool Handshake::ServerClientHello() {
-  record_->SetVersion(connection_->method()->version, false);
+  const int own = connection_->method()->version;
+  record_->SetVersion(own == TLS_ANY_VERSION ? kVersionTls1 : own, false);
   hs::Bytes body;
   if (!Expect(hs::kClientHello, hs::func::kProcessClientHello, &body)) return false;
   hs::ClientHello hello;
   if (!hs::ParseClientHello(body.data(), body.size(), &hello))
     return Fatal(hs::alert::kDecodeError, hs::func::kProcessClientHello, SSL_R_LENGTH_MISMATCH);
-  const int own = connection_->method()->version;
-  if (own == GMSSL1_1_VERSION ? hello.version != GMSSL1_1_VERSION : hello.version < kVersionTls1_2)
-    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL);
-  version_ = own;
+  int reason = 0;
+  version_ = ChooseServerVersion(hello, &reason);
+  if (version_ == 0) return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessClientHello, reason);
   std::memcpy(client_random_, hello.random, 32);
   peer_suites_ = hello.suites;
   peer_sigalgs_ = hello.sigalgs;
@@ -93,7 +93,7 @@ bool Handshake::ServerClientHello() {
   connection_->session_.cipher_id = suite_.id;
   hs::ServerHello out;
   out.version = static_cast<uint16_t>(version_);
-  Random(server_random_);
+  Random(server_random_, version_ == GMSSL1_1_VERSION);
   if (failed_) return Fatal(hs::alert::kInternalError, hs::func::kStateMachine, GMTLS_R_MALLOC_FAILURE);
   std::memcpy(out.random, server_random_, 32);
   out.suite = suite_.id;

@@ -253,14 +253,16 @@ std::vector<Case> Cases() {
          *s = gmtls_hs_pki::GmsslServer();
          return *s != nullptr;
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
+       // A TLS 1.2 hello allows GMSSL 1.1 below it: the server takes it and
+       // finds none of the client's suites for it.
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_NO_SHARED_CIPHER, 40},
       {"GmsslClientToTls12Server",
        [](auto* c, auto* s, Mutator*) {
          std::shared_ptr<Context> unused;
          *c = gmtls_hs_pki::Client();
          return *c && Qkn(&unused, s);
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_WRONG_SSL_VERSION, 70},
       {"ServerHelloVersionNotGmssl",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -272,6 +274,22 @@ std::vector<Case> Cases() {
          return Gmssl(c, s);
        },
        Side::kClient, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION, 70},
+      {"FlexibleClientGetsAVersionItRuledOut",
+       [](auto* c, auto* s, Mutator* m) {
+         *m = [](bool to_server, uint8_t type, Bytes* f) {
+           if (!to_server && IsMessage(type, *f, hs::kServerHello)) {
+             (*f)[4] = 0x01;
+             (*f)[5] = 0x01;
+           }
+         };
+         if (!Qkn(c, s)) return false;
+         *c = gmtls_hs_pki::Client(TLS_client_method());
+         if (!*c || (*c)->SetCipherList("AQKN-SM4-SM3:ECC-SM4-SM3") != 1) return false;
+         SSL_CTX_use_qt_identity(c->get(), "client-1");
+         SSL_CTX_set_qt_client_callback(c->get(), GoodClientKey);
+         return ProtocolConfCmd(&(*c)->protocol(), "Protocol", "-GMSSLv1") == 2;
+       },
+       Side::kClient, hs::func::kProcessServerHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
       {"NoQknClientCallback",
        [](auto* c, auto* s, Mutator*) {
          if (!Qkn(c, s)) return false;

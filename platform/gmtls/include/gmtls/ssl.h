@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "gmtls/protocol_conf.h"
 #include "gmtls/suites.h"
 
 namespace gmtls {
@@ -39,12 +40,19 @@ inline constexpr int SSL_PKEY_NUM = 11;
 inline constexpr size_t kQknIdentityMax = 256;
 inline constexpr size_t kQknKeyLength = 48;
 
+// The version of the flexible methods: the version is chosen in the
+// handshake, as the TLS library's version-flexible methods choose it, among
+// the versions this layer speaks (its version table: TLS 1.2, then GMSSL 1.1
+// where the stock table lists it, after SSLv3).
+inline constexpr int TLS_ANY_VERSION = 0x10000;
+
 // A protocol method: the version it speaks and the roles it may take.
 struct Method {
-  int version;            // GMSSL1_1_VERSION or kVersionTls1_2
+  int version;            // GMSSL1_1_VERSION, kVersionTls1_2 or TLS_ANY_VERSION
   bool client;            // may connect
   bool server;            // may accept
-  uint32_t option_mask;   // 0x200 (SSL_OP_NO_GMSSLv1_1) for the GMSSL methods
+  uint64_t option_mask;   // the option that turns its version off: SSL_OP_NO_GMSSLv1_1
+                          // (0x200) for GMSSL, kOpNoTlsv1_2 for TLS 1.2; 0 for the flexible ones
 };
 
 const Method* GMSSLv1_1_method();
@@ -54,6 +62,19 @@ const Method* GMSSLv1_1_client_method();
 const Method* TLSv1_2_method();
 const Method* TLSv1_2_server_method();
 const Method* TLSv1_2_client_method();
+// Flexible: TLS 1.2 or GMSSL 1.1, whichever the handshake chooses.
+//   - The client offers every version its settings allow: the highest in
+//     the hello's version field, and, when it allows both, the list of both
+//     in the supported_versions extension.
+//   - The server takes GMSSL 1.1 when the client's supported_versions list
+//     holds it, the server allows it and holds both SM2 pairs (slots 9 and
+//     10), whatever higher version the list also holds; otherwise the
+//     highest version of the list it allows; without the list, the first of
+//     its version table that it allows and that is not above the client's
+//     hello version.
+const Method* TLS_method();
+const Method* TLS_server_method();
+const Method* TLS_client_method();
 
 class Connection;
 
@@ -96,6 +117,14 @@ class Context {
 
   const Method* method() const { return method_; }
 
+  // The protocol settings (protocol_conf.h: bounds and option bits, as the
+  // commands "MinProtocol", "MaxProtocol" and "Protocol" set them through
+  // ProtocolConfCmd). Connections made afterwards copy them. A version they
+  // rule out is never spoken, by a fixed method either: a fixed method whose
+  // version is ruled out fails its handshakes.
+  ProtocolConf& protocol() { return protocol_; }
+  const ProtocolConf& protocol() const { return protocol_; }
+
   // Certificates and keys, PEM: an SM2 item goes to slot 9 while slot 9 has
   // none and to slot 10 otherwise (install the encryption pair first); an RSA
   // item goes to slot 0. A key that does not match its slot's certificate
@@ -132,6 +161,7 @@ class Context {
  private:
   explicit Context(const Method* method);
   const Method* method_;
+  ProtocolConf protocol_;
   CertSet certs_;
   X509_STORE* store_ = nullptr;
   OSSL_LIB_CTX* libctx_ = nullptr;
@@ -175,6 +205,9 @@ class Connection {
 
   int version() const;
   const Method* method() const { return method_; }
+  // The protocol settings of this connection (copied from the context).
+  ProtocolConf& protocol() { return protocol_; }
+  const ProtocolConf& protocol() const { return protocol_; }
   const CipherSuite* current_cipher() const;
   const SessionInfo& session() const { return session_; }
   Context& context() { return *context_; }
@@ -193,6 +226,7 @@ class Connection {
   friend class Handshake;
   std::shared_ptr<Context> context_;
   const Method* method_;
+  ProtocolConf protocol_;
   CertSet certs_;
   SessionInfo session_;
   std::unique_ptr<Handshake> hs_;
