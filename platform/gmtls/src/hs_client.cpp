@@ -1,6 +1,8 @@
 // The client's side of the handshake: ClientHello, the server's flight
-// (ServerHello, Certificate, ServerKeyExchange, ServerHelloDone), then
-// ClientKeyExchange, ChangeCipherSpec and Finished both ways.
+// (ServerHello, Certificate, ServerKeyExchange, CertificateRequest when it
+// asks, ServerHelloDone), then the client's Certificate when asked,
+// ClientKeyExchange, CertificateVerify when it sent a certificate,
+// ChangeCipherSpec and Finished both ways.
 
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
@@ -38,23 +40,6 @@ std::vector<uint16_t> OfferedSuites(const Connection& connection, const std::vec
   return out;
 }
 
-X509* ParseDer(const hs::Bytes& der) {
-  const unsigned char* p = der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  if (cert != nullptr && p != der.data() + der.size()) {
-    X509_free(cert);
-    return nullptr;
-  }
-  return cert;
-}
-
-// The signature scheme a TLS 1.2 key signs with.
-uint16_t SchemeOf(const EVP_PKEY* key) {
-  if (hs::IsSm2Key(key)) return hs::kSigSm2Sm3;
-  if (hs::IsRsaKey(key)) return hs::kSigRsaPkcs1Sha256;
-  return 0;
-}
-
 }  // namespace hs_client_detail
 
 bool Handshake::RunClient() {
@@ -64,8 +49,8 @@ bool Handshake::RunClient() {
     return false;
   }
   const bool ok = ClientHello() && ClientServerHello() && ClientCertificate() && ClientKeyExchangeIn() &&
-                  ClientKeyExchangeOut() && SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() &&
-                  ReadFinished();
+                  ClientOwnCertificate() && ClientKeyExchangeOut() && ClientCertificateVerify() &&
+                  SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() && ReadFinished();
   EVP_PKEY_free(tmp_key_);
   tmp_key_ = nullptr;
   EVP_PKEY_free(peer_tmp_);
@@ -142,65 +127,12 @@ bool Handshake::ClientServerHello() {
 
 bool Handshake::ClientCertificate() {
   if (Anonymous()) return true;
+  constexpr int f = hs::func::kProcessServerCertificate;
   hs::Bytes body;
-  if (!Expect(hs::kCertificate, hs::func::kProcessServerCertificate, &body)) return false;
-  std::vector<hs::Bytes> ders;
-  if (!hs::ParseCertificate(body.data(), body.size(), &ders))
-    return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, SSL_R_LENGTH_MISMATCH);
-  if (ders.empty())
-    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_NO_CERTIFICATES_RETURNED);
-  std::vector<X509*>& chain = connection_->session_.peer_chain;
-  for (const hs::Bytes& der : ders) {
-    X509* cert = hs_client_detail::ParseDer(der);
-    if (cert == nullptr) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, hs::HS_R_ASN1_LIB);
-    chain.push_back(cert);
-  }
-  return ClientVerifyChain();
-}
-
-bool Handshake::ClientVerifyChain() {
-  const std::vector<X509*>& chain = connection_->session_.peer_chain;
-  const bool gmssl = Gmssl();
-  EVP_PKEY* sign_key = X509_get0_pubkey(chain[0]);
-  const bool type_ok = AuthBySm2() ? hs::IsSm2Key(sign_key) : hs::IsRsaKey(sign_key);
-  if (!type_ok)
-    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  // The signing certificate must allow signatures; the GMSSL encryption
-  // certificate (the second) must be SM2 and allow key encipherment.
-  if ((X509_get_key_usage(chain[0]) & KU_DIGITAL_SIGNATURE) == 0)
-    return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  const bool has_enc = gmssl && chain.size() >= 2;
-  if (has_enc) {
-    if (!hs::IsSm2Key(X509_get0_pubkey(chain[1])) || (X509_get_key_usage(chain[1]) & KU_KEY_ENCIPHERMENT) == 0)
-      return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  }
-  X509_STORE* store = connection_->context().store();
-  if (store == nullptr)
-    return Fatal(hs::alert::kUnknownCa, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED);
-  for (size_t leaf = 0; leaf < (has_enc ? 2u : 1u); ++leaf) {
-    STACK_OF(X509)* untrusted = sk_X509_new_null();
-    for (size_t i = 0; i < chain.size(); ++i)
-      if (i != leaf && untrusted != nullptr) sk_X509_push(untrusted, chain[i]);
-    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
-    bool ok = untrusted != nullptr && vctx != nullptr && X509_STORE_CTX_init(vctx, store, chain[leaf], untrusted) == 1;
-    if (ok) {
-      X509_STORE_CTX_set_purpose(vctx, X509_PURPOSE_SSL_SERVER);
-      if (leaf == 0 && !host_.empty())
-        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(vctx), host_.c_str(), host_.size());
-      ok = X509_verify_cert(vctx) == 1;
-    }
-    const int err = vctx != nullptr ? X509_STORE_CTX_get_error(vctx) : X509_V_ERR_OUT_OF_MEM;
-    X509_STORE_CTX_free(vctx);
-    sk_X509_free(untrusted);
-    if (!ok) {
-      const bool unknown = err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
-                           err == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
-                           err == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
-      return Fatal(unknown ? hs::alert::kUnknownCa : hs::alert::kBadCertificate, hs::func::kProcessServerCertificate,
-                   hs::HS_R_CERTIFICATE_VERIFY_FAILED);
-    }
-  }
-  return true;
+  if (!Expect(hs::kCertificate, f, &body) || !TakePeerCertificates(body, f)) return false;
+  if (connection_->session_.peer_chain.empty())
+    return Fatal(hs::alert::kHandshakeFailure, f, hs::HS_R_NO_CERTIFICATES_RETURNED);
+  return VerifyPeerChain(f);
 }
 
 bool Handshake::ClientKeyExchangeIn() {
@@ -218,10 +150,80 @@ bool Handshake::ClientKeyExchangeIn() {
     return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessKeyExchange, SSL_R_UNEXPECTED_MESSAGE);
   }
   if (!ok) return false;
+  // A CertificateRequest may come before ServerHelloDone.
+  uint8_t type = 0;
   hs::Bytes done;
-  if (!Expect(hs::kServerHelloDone, hs::func::kProcessServerDone, &done)) return false;
+  if (!Next(hs::func::kProcessServerDone, &type, &done)) return false;
+  if (type == hs::kCertificateRequest) {
+    if (!ClientCertificateRequest(done) || !Expect(hs::kServerHelloDone, hs::func::kProcessServerDone, &done))
+      return false;
+  } else if (type != hs::kServerHelloDone) {
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessServerDone, SSL_R_UNEXPECTED_MESSAGE);
+  }
   if (!done.empty()) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerDone, SSL_R_LENGTH_MISMATCH);
   return true;
+}
+
+bool Handshake::ClientCertificateRequest(const hs::Bytes& body) {
+  constexpr int f = hs::func::kProcessCertificateRequest;
+  // An anonymous server may not ask (RFC 5246 section 7.4.4).
+  if (Anonymous()) return Fatal(hs::alert::kUnexpectedMessage, f, SSL_R_UNEXPECTED_MESSAGE);
+  if (!hs::ParseCertificateRequest(body.data(), body.size(), version_ == kVersionTls1_2, &request_))
+    return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+  cert_requested_ = true;
+  return true;
+}
+
+bool Handshake::ClientOwnCertificate() {
+  if (!cert_requested_) return true;
+  const CertSet& set = connection_->certs_;
+  const auto ready = [&](int slot) { return set.slots[slot].cert != nullptr && set.slots[slot].key != nullptr; };
+  const auto allows = [&](uint8_t type, uint16_t scheme) {
+    const auto& t = request_.types;
+    const auto& a = request_.sigalgs;
+    return std::find(t.begin(), t.end(), type) != t.end() &&
+           (version_ != kVersionTls1_2 || std::find(a.begin(), a.end(), scheme) != a.end());
+  };
+  // Under the GMSSL rules the signing certificate, then the encryption one;
+  // otherwise one certificate the request allows. None fitting: an empty
+  // list, and no CertificateVerify.
+  std::vector<X509*> leaves;
+  const bool sm2 = ready(SSL_PKEY_SM2_SIGN) && allows(hs::kCertTypeEcdsaSign, hs::kSigSm2Sm3);
+  if (Gmssl()) {
+    if (sm2) {
+      leaves.push_back(set.slots[SSL_PKEY_SM2_SIGN].cert);
+      if (set.slots[SSL_PKEY_SM2_ENC].cert != nullptr) leaves.push_back(set.slots[SSL_PKEY_SM2_ENC].cert);
+      own_sign_key_ = set.slots[SSL_PKEY_SM2_SIGN].key;
+    }
+  } else if (ready(SSL_PKEY_RSA) && allows(hs::kCertTypeRsaSign, hs::kSigRsaPkcs1Sha256)) {
+    leaves.push_back(set.slots[SSL_PKEY_RSA].cert);
+    own_sign_key_ = set.slots[SSL_PKEY_RSA].key;
+  } else if (sm2) {
+    leaves.push_back(set.slots[SSL_PKEY_SM2_SIGN].cert);
+    own_sign_key_ = set.slots[SSL_PKEY_SM2_SIGN].key;
+  }
+  return SendOwnCertificates(leaves);
+}
+
+bool Handshake::ClientCertificateVerify() {
+  if (own_sign_key_ == nullptr) return true;
+  constexpr int f = hs::func::kConstructCertVerify;
+  // GMSSL rules: the signature (SM2 with SM3 and the SM2 user ID) of the SM3
+  // digest of the messages so far, with its length only. TLS 1.2: the
+  // scheme, then the signature of the messages.
+  hs::Writer w;
+  hs::Bytes sig;
+  bool ok = false;
+  if (Gmssl()) {
+    const hs::Bytes hash = hs::Sm3(transcript_);
+    ok = hash.size() == 32 && hs::SignData(own_sign_key_, hash, &sig);
+  } else {
+    w.U16(hs::SchemeOf(own_sign_key_));
+    ok = hs::SignData(own_sign_key_, transcript_, &sig);
+  }
+  if (!ok) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EVP_LIB);
+  hs::PutVector16(&w, sig);
+  return SendMessage(hs::kCertificateVerify, w.bytes());
 }
 
 bool Handshake::GmsslProcessKeyExchange(const hs::Bytes& body) {
@@ -295,7 +297,7 @@ bool Handshake::QknProcessKeyExchange(const hs::Bytes& body) {
   hs::Reader sig(nullptr, 0);
   if (!r.U16(&scheme) || !r.Vector(2, &sig) || !r.empty())
     return Fatal(hs::alert::kDecodeError, g, SSL_R_LENGTH_MISMATCH);
-  if (scheme != hs_client_detail::SchemeOf(key))
+  if (scheme != hs::SchemeOf(key))
     return Fatal(hs::alert::kIllegalParameter, g, hs::HS_R_WRONG_SIGNATURE_TYPE);
   if (sig.left() > static_cast<size_t>(EVP_PKEY_get_size(key)))
     return Fatal(hs::alert::kDecodeError, g, SSL_R_WRONG_SIGNATURE_LENGTH);

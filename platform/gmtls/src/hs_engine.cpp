@@ -7,6 +7,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
 #include "hs_crypto.h"
 
 namespace gmtls {
@@ -158,6 +161,15 @@ bool Handshake::ReadMessage(int function, uint8_t* type, hs::Bytes* raw) {
   }
 }
 
+bool Handshake::Next(int function, uint8_t* type, hs::Bytes* body) {
+  if (failed_) return false;
+  hs::Bytes raw;
+  if (!ReadMessage(function, type, &raw)) return false;
+  transcript_.insert(transcript_.end(), raw.begin(), raw.end());
+  body->assign(raw.begin() + 4, raw.end());
+  return true;
+}
+
 bool Handshake::Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out) {
   if (failed_) return false;
   uint8_t type = 0;
@@ -273,6 +285,110 @@ bool Handshake::ReadFinished() {
     return Fatal(hs::alert::kDecryptError, hs::func::kProcessFinished, hs::HS_R_DIGEST_CHECK_FAILED);
   transcript_.insert(transcript_.end(), raw.begin(), raw.end());
   return true;
+}
+
+namespace hs_engine_detail {
+
+X509* ParseDer(const hs::Bytes& der) {
+  const unsigned char* p = der.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  if (cert != nullptr && p != der.data() + der.size()) {
+    X509_free(cert);
+    return nullptr;
+  }
+  return cert;
+}
+
+}  // namespace hs_engine_detail
+
+bool Handshake::TakePeerCertificates(const hs::Bytes& body, int function) {
+  std::vector<hs::Bytes> ders;
+  if (!hs::ParseCertificate(body.data(), body.size(), &ders))
+    return Fatal(hs::alert::kDecodeError, function, SSL_R_LENGTH_MISMATCH);
+  std::vector<X509*>& chain = connection_->session_.peer_chain;
+  for (const hs::Bytes& der : ders) {
+    X509* cert = hs_engine_detail::ParseDer(der);
+    if (cert == nullptr) return Fatal(hs::alert::kDecodeError, function, hs::HS_R_ASN1_LIB);
+    chain.push_back(cert);
+  }
+  return true;
+}
+
+bool Handshake::VerifyPeerChain(int function) {
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  const bool gmssl = Gmssl();
+  EVP_PKEY* sign_key = X509_get0_pubkey(chain[0]);
+  // The server signs with the suite's key type; a client with SM2 under the
+  // GMSSL rules, with SM2 or RSA otherwise.
+  const bool type_ok = !server_ ? (AuthBySm2() ? hs::IsSm2Key(sign_key) : hs::IsRsaKey(sign_key))
+                                : (hs::IsSm2Key(sign_key) || (!gmssl && hs::IsRsaKey(sign_key)));
+  if (!type_ok) return Fatal(hs::alert::kHandshakeFailure, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  // The signing certificate must allow signatures; the GMSSL encryption
+  // certificate (the second) must be SM2 and allow key encipherment.
+  if ((X509_get_key_usage(chain[0]) & KU_DIGITAL_SIGNATURE) == 0)
+    return Fatal(hs::alert::kBadCertificate, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  const bool has_enc = gmssl && chain.size() >= 2;
+  if (has_enc) {
+    if (!hs::IsSm2Key(X509_get0_pubkey(chain[1])) || (X509_get_key_usage(chain[1]) & KU_KEY_ENCIPHERMENT) == 0)
+      return Fatal(hs::alert::kBadCertificate, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  }
+  X509_STORE* store = connection_->context().store();
+  if (store == nullptr) return Fatal(hs::alert::kUnknownCa, function, hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+  for (size_t leaf = 0; leaf < (has_enc ? 2u : 1u); ++leaf) {
+    STACK_OF(X509)* untrusted = sk_X509_new_null();
+    for (size_t i = 0; i < chain.size(); ++i)
+      if (i != leaf && untrusted != nullptr) sk_X509_push(untrusted, chain[i]);
+    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
+    bool ok = untrusted != nullptr && vctx != nullptr && X509_STORE_CTX_init(vctx, store, chain[leaf], untrusted) == 1;
+    if (ok) {
+      // The TLS purposes: a server's certificates, a client's signing one. A
+      // client's encryption certificate fits no TLS client purpose (those
+      // want signatures or key agreement); its key usage is checked above.
+      if (!server_ || leaf == 0)
+        X509_STORE_CTX_set_purpose(vctx, server_ ? X509_PURPOSE_SSL_CLIENT : X509_PURPOSE_SSL_SERVER);
+      if (!server_ && leaf == 0 && !host_.empty())
+        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(vctx), host_.c_str(), host_.size());
+      ok = X509_verify_cert(vctx) == 1;
+    }
+    const int err = vctx != nullptr ? X509_STORE_CTX_get_error(vctx) : X509_V_ERR_OUT_OF_MEM;
+    X509_STORE_CTX_free(vctx);
+    sk_X509_free(untrusted);
+    if (!ok) {
+      const bool unknown = err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+                           err == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+                           err == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
+      return Fatal(unknown ? hs::alert::kUnknownCa : hs::alert::kBadCertificate, function,
+                   hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+    }
+  }
+  return true;
+}
+
+bool Handshake::SendOwnCertificates(const std::vector<X509*>& leaves) {
+  const CertSet& set = connection_->certs_;
+  std::vector<hs::Bytes> ders;
+  for (X509* leaf : leaves) ders.push_back(hs::CertDer(leaf));
+  if (leaves.empty()) {
+    // No certificates: an empty list.
+  } else if (!set.chain.empty()) {
+    for (X509* c : set.chain) ders.push_back(hs::CertDer(c));
+  } else if (X509_STORE* store = connection_->context().store()) {
+    X509* last = leaves.back();
+    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
+    if (vctx != nullptr && X509_STORE_CTX_init(vctx, store, last, nullptr) == 1) {
+      (void)X509_verify_cert(vctx);
+      STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(vctx);
+      for (int i = 1; built != nullptr && i < sk_X509_num(built); ++i) {
+        X509* c = sk_X509_value(built, i);
+        if (X509_cmp(c, last) != 0) ders.push_back(hs::CertDer(c));
+      }
+    }
+    X509_STORE_CTX_free(vctx);
+    ERR_clear_error();
+  }
+  for (const hs::Bytes& d : ders)
+    if (d.empty()) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
+  return SendMessage(hs::kCertificate, hs::BuildCertificate(ders));
 }
 
 long Handshake::Write(const void* data, size_t size) {

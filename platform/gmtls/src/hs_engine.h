@@ -42,6 +42,8 @@ class Handshake {
   // The next handshake message (its header and body). Alerts and other
   // records in its place fail the handshake.
   bool ReadMessage(int function, uint8_t* type, hs::Bytes* raw);
+  // The next message (added to the transcript).
+  bool Next(int function, uint8_t* type, hs::Bytes* body);
   // The next message, which must be of `want`; it is added to the
   // transcript unless `keep_out`.
   bool Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out = false);
@@ -68,12 +70,25 @@ class Handshake {
   bool SendFinished();
   bool ReadFinished();
 
+  // Certificates, both sides.
+  // The peer's Certificate message into the session's chain (which may stay
+  // empty: a client may send none).
+  bool TakePeerCertificates(const hs::Bytes& body, int function);
+  // The peer's chain: key types and usages, then the path to this side's
+  // trust (and the host name, for the server's).
+  bool VerifyPeerChain(int function);
+  // This side's Certificate message: `leaves` (none: an empty list), then
+  // the configured chain or else the one the store builds for the last leaf.
+  bool SendOwnCertificates(const std::vector<X509*>& leaves);
+
   // Client steps.
   bool ClientHello();
   bool ClientServerHello();
   bool ClientCertificate();
-  bool ClientVerifyChain();
   bool ClientKeyExchangeIn();
+  bool ClientCertificateRequest(const hs::Bytes& body);
+  bool ClientOwnCertificate();
+  bool ClientCertificateVerify();
   bool GmsslProcessKeyExchange(const hs::Bytes& body);
   bool QknProcessKeyExchange(const hs::Bytes& body);
   bool ClientKeyExchangeOut();
@@ -87,6 +102,9 @@ class Handshake {
   bool GmsslConstructServerKeyExchange(hs::Bytes* body);
   bool QknConstructServerKeyExchange(hs::Bytes* body);
   bool ServerKeyExchangeIn();
+  bool ServerCertificateRequest();
+  bool ServerClientCertificate();
+  bool ServerCertificateVerify();
   bool GmsslProcessCkeEnc(const hs::Bytes& body);
   bool GmsslProcessCkeEcdh(const hs::Bytes& body);
   bool QknProcessCke(const hs::Bytes& body);
@@ -110,6 +128,10 @@ class Handshake {
   int version_ = 0;
   std::vector<int> versions_;  // the client's enabled versions
   int client_version_ = 0;     // the client's hello version
+  bool cert_requested_ = false;     // client: the server sent a CertificateRequest
+  hs::CertificateRequest request_;  // its contents
+  EVP_PKEY* own_sign_key_ = nullptr;  // client: the key of the certificate it sent (not owned)
+  bool asked_client_ = false;       // server: a CertificateRequest went out
   EVP_PKEY* tmp_key_ = nullptr;   // own ephemeral key (ECDHE)
   EVP_PKEY* peer_tmp_ = nullptr;  // the server's ephemeral key (client)
   hs::Bytes master_;

@@ -200,6 +200,46 @@ bool ParseCertificate(const uint8_t* p, size_t n, std::vector<Bytes>* ders) {
   return true;
 }
 
+Bytes BuildCertificateRequest(const CertificateRequest& request, bool tls12) {
+  Writer w;
+  w.U8(static_cast<uint32_t>(request.types.size()));
+  w.Put(request.types.data(), request.types.size());
+  if (tls12) {
+    w.U16(static_cast<uint32_t>(request.sigalgs.size() * 2));
+    for (uint16_t s : request.sigalgs) w.U16(s);
+  }
+  Writer names;
+  for (const Bytes& dn : request.authorities) PutVector16(&names, dn);
+  PutVector16(&w, names.bytes());
+  return std::move(w.bytes());
+}
+
+bool ParseCertificateRequest(const uint8_t* p, size_t n, bool tls12, CertificateRequest* request) {
+  Reader r(p, n);
+  Reader types(nullptr, 0), names(nullptr, 0);
+  if (!r.Vector(1, &types) || types.empty()) return false;
+  request->types.assign(types.here(), types.here() + types.left());
+  request->sigalgs.clear();
+  if (tls12) {
+    Reader list(nullptr, 0);
+    if (!r.Vector(2, &list) || list.empty() || list.left() % 2 != 0) return false;
+    while (!list.empty()) {
+      uint32_t s = 0;
+      list.U16(&s);
+      request->sigalgs.push_back(static_cast<uint16_t>(s));
+    }
+  }
+  if (!r.Vector(2, &names) || !r.empty()) return false;
+  request->authorities.clear();
+  while (!names.empty()) {
+    Reader dn(nullptr, 0);
+    if (!names.Vector(2, &dn) || dn.empty()) return false;
+    request->authorities.emplace_back();
+    dn.Take(dn.left(), &request->authorities.back());
+  }
+  return true;
+}
+
 Bytes BuildEcParams(const Bytes& point) {
   Writer w;
   w.U8(3);

@@ -93,6 +93,21 @@ bool ParseServerHello(const uint8_t* p, size_t n, ServerHello* hello);
 Bytes BuildCertificate(const std::vector<Bytes>& ders);
 bool ParseCertificate(const uint8_t* p, size_t n, std::vector<Bytes>* ders);
 
+// ClientCertificateType values.
+inline constexpr uint8_t kCertTypeRsaSign = 1;
+inline constexpr uint8_t kCertTypeEcdsaSign = 64;  // SM2 under GMSSL
+
+// certificate_types<1..2^8-1>, then under TLS 1.2
+// supported_signature_algorithms<2..2^16-2>, then
+// certificate_authorities<0..2^16-1> of DistinguishedName<1..2^16-1> (DER).
+struct CertificateRequest {
+  std::vector<uint8_t> types;
+  std::vector<uint16_t> sigalgs;
+  std::vector<Bytes> authorities;
+};
+Bytes BuildCertificateRequest(const CertificateRequest& request, bool tls12);
+bool ParseCertificateRequest(const uint8_t* p, size_t n, bool tls12, CertificateRequest* request);
+
 // GMSSL ECDHE parameters: 0x03 (named curve), the curve id (0 for SM2), a
 // 1-byte length and the point. The builder writes a curve id of 0; the parser
 // does not examine it.

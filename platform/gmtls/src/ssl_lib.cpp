@@ -228,6 +228,7 @@ Connection::Connection(std::shared_ptr<Context> context)
     : context_(std::move(context)),
       method_(context_->method()),
       protocol_(context_->protocol()),
+      verify_mode_(context_->verify_mode()),
       certs_(context_->certs()) {
   qt_client_callback = context_->qt_client_callback;
   qt_server_callback = context_->qt_server_callback;

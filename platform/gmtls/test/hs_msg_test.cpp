@@ -44,10 +44,24 @@ std::vector<Message> Messages() {
     std::vector<Bytes> ders;
     return gmtls::hs::ParseCertificate(p, n, &ders);
   };
+  auto request = [](bool tls12) {
+    return [tls12](const uint8_t* p, size_t n) {
+      gmtls::hs::CertificateRequest r;
+      return gmtls::hs::ParseCertificateRequest(p, n, tls12, &r);
+    };
+  };
+  gmtls::hs::CertificateRequest req;
+  req.types = {64};
+  gmtls::hs::CertificateRequest req12;
+  req12.types = {1, 64};
+  req12.sigalgs = {0x0708, 0x0401};
+  req12.authorities = {Bytes(20, 0x30), Bytes(3, 0x31)};
   gmtls::hs::ServerHello server_hello;
   server_hello.version = 0x0303;
   server_hello.suite = 0xFF04;
   return {
+      {"CertificateRequestGmssl", gmtls::hs::BuildCertificateRequest(req, false), request(false)},
+      {"CertificateRequestTls12", gmtls::hs::BuildCertificateRequest(req12, true), request(true)},
       {"ClientHelloGmssl", gmtls::hs::BuildClientHello(SampleClientHello(false)), ch},
       {"ClientHelloWithSignatureAlgorithms", gmtls::hs::BuildClientHello(SampleClientHello(true)), ch,
        gmtls::hs::BuildClientHello(SampleClientHello(false)).size()},
@@ -100,6 +114,25 @@ TEST(HsMsgFieldsTest, KeyExchangeParameterLayouts) {
   EXPECT_EQ(gmtls::hs::BuildQknParams("id"), (Bytes{0x01, 0x00, 0x00, 0x02, 'i', 'd'}));
   EXPECT_EQ(gmtls::hs::BuildEcParams({0x04, 0xAA}), (Bytes{0x03, 0x00, 0x00, 0x02, 0x04, 0xAA}));
   EXPECT_EQ(gmtls::hs::Frame(20, {1, 2, 3}), (Bytes{20, 0, 0, 3, 1, 2, 3}));
+}
+
+TEST(HsMsgFieldsTest, CertificateRequestReadsBack) {
+  gmtls::hs::CertificateRequest in;
+  in.types = {1, 64};
+  in.sigalgs = {0x0708};
+  in.authorities = {Bytes(7, 0x30)};
+  const Bytes b = gmtls::hs::BuildCertificateRequest(in, true);
+  EXPECT_EQ(b, (Bytes{2, 1, 64, 0, 2, 7, 8, 0, 9, 0, 7, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30}));
+  gmtls::hs::CertificateRequest out;
+  ASSERT_TRUE(gmtls::hs::ParseCertificateRequest(b.data(), b.size(), true, &out));
+  EXPECT_EQ(out.types, in.types);
+  EXPECT_EQ(out.sigalgs, in.sigalgs);
+  EXPECT_EQ(out.authorities, in.authorities);
+  // No types, or (TLS 1.2) no signature algorithms, or an empty name: refused.
+  for (const Bytes& bad : {Bytes{0, 0, 0}, Bytes{1, 64, 0, 0, 0, 0}, Bytes{1, 64, 0, 2, 7, 8, 0, 2, 0, 0}}) {
+    EXPECT_FALSE(gmtls::hs::ParseCertificateRequest(bad.data(), bad.size(), true, &out));
+  }
+  EXPECT_TRUE(gmtls::hs::ParseCertificateRequest(Bytes{1, 64, 0, 0}.data(), 4, false, &out));
 }
 
 TEST(HsMsgFieldsTest, SupportedVersionsEmptyOrOddIsRefused) {

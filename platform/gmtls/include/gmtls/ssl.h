@@ -36,6 +36,21 @@ inline constexpr int SSL_PKEY_SM2_ENC = 9;
 inline constexpr int SSL_PKEY_SM2_SIGN = 10;
 inline constexpr int SSL_PKEY_NUM = 11;
 
+// What a server asks of the client's certificates (Context::SetVerify). The
+// client always checks the server's.
+//   SSL_VERIFY_PEER: send a CertificateRequest and check the certificates the
+//     client sends (the signing certificate first, for GMSSL then the
+//     encryption one) against the context's trust (LoadVerifyFile), and the
+//     client's CertificateVerify signature with its signing key;
+//   SSL_VERIFY_FAIL_IF_NO_PEER_CERT: with it, refuse a client that sends none
+//     (handshake_failure, "peer did not return a certificate").
+// A GMSSL server of "ECDHE-SM4-SM3" asks and checks whatever the mode, and
+// refuses a client without certificates ("missing sm2 certificate"). No
+// request goes out for an anonymous suite.
+inline constexpr int SSL_VERIFY_NONE = 0x00;
+inline constexpr int SSL_VERIFY_PEER = 0x01;
+inline constexpr int SSL_VERIFY_FAIL_IF_NO_PEER_CERT = 0x02;
+
 // The longest QKN identity and the QKN key length.
 inline constexpr size_t kQknIdentityMax = 256;
 inline constexpr size_t kQknKeyLength = 48;
@@ -125,7 +140,11 @@ class Context {
   ProtocolConf& protocol() { return protocol_; }
   const ProtocolConf& protocol() const { return protocol_; }
 
-  // Certificates and keys, PEM: an SM2 item goes to slot 9 while slot 9 has
+  // SSL_VERIFY_* for the server role; connections made afterwards copy it.
+  void SetVerify(int mode) { verify_mode_ = mode; }
+  int verify_mode() const { return verify_mode_; }
+
+  // Certificates and keys, PEM (a client's are those it presents when asked): an SM2 item goes to slot 9 while slot 9 has
   // none and to slot 10 otherwise (install the encryption pair first); an RSA
   // item goes to slot 0. A key that does not match its slot's certificate
   // removes that certificate and the call fails. 1 on success, 0 on failure.
@@ -162,6 +181,7 @@ class Context {
   explicit Context(const Method* method);
   const Method* method_;
   ProtocolConf protocol_;
+  int verify_mode_ = SSL_VERIFY_NONE;
   CertSet certs_;
   X509_STORE* store_ = nullptr;
   OSSL_LIB_CTX* libctx_ = nullptr;
@@ -173,7 +193,9 @@ struct SessionInfo {
   int version = 0;
   uint16_t cipher_id = 0;
   std::string peer_qt_identity;     // the QKN identity the peer sent
-  std::vector<X509*> peer_chain;    // the server's certificates (client side)
+  // The peer's certificates, as sent: the server's (client side), the
+  // client's when it sent any (server side).
+  std::vector<X509*> peer_chain;
 };
 
 class Handshake;  // internal
@@ -208,6 +230,9 @@ class Connection {
   // The protocol settings of this connection (copied from the context).
   ProtocolConf& protocol() { return protocol_; }
   const ProtocolConf& protocol() const { return protocol_; }
+  // SSL_VERIFY_* for the server role (copied from the context).
+  void SetVerify(int mode) { verify_mode_ = mode; }
+  int verify_mode() const { return verify_mode_; }
   const CipherSuite* current_cipher() const;
   const SessionInfo& session() const { return session_; }
   Context& context() { return *context_; }
@@ -227,6 +252,7 @@ class Connection {
   std::shared_ptr<Context> context_;
   const Method* method_;
   ProtocolConf protocol_;
+  int verify_mode_;
   CertSet certs_;
   SessionInfo session_;
   std::unique_ptr<Handshake> hs_;
