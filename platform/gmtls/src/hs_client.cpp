@@ -17,22 +17,11 @@ namespace gmtls {
 
 namespace hs_client_detail {
 
-// The suites of the versions offered, in the context's order (or the
-// table's default ones when the context names none).
+// The suites of the versions offered, in the context's order.
 std::vector<uint16_t> OfferedSuites(const Connection& connection, const std::vector<int>& versions) {
   const Context& ctx = const_cast<Connection&>(connection).context();
   std::vector<uint16_t> out;
-  std::vector<hs::SuiteView> candidates;
-  if (ctx.cipher_ids().empty()) {
-    for (const hs::SuiteView& s : hs::AllSuites())
-      if (!s.not_default) candidates.push_back(s);
-  } else {
-    for (uint16_t id : ctx.cipher_ids()) {
-      hs::SuiteView s;
-      if (hs::FindSuite(id, &s)) candidates.push_back(s);
-    }
-  }
-  for (const hs::SuiteView& s : candidates) {
+  for (const hs::SuiteView& s : hs::ContextSuites(ctx.cipher_ids())) {
     const bool fits = std::any_of(versions.begin(), versions.end(),
                                   [&](int v) { return s.min_version <= v && v <= s.max_version; });
     if (fits && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
@@ -48,6 +37,7 @@ bool Handshake::RunClient() {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;
   }
+  StartDeadline();
   const bool ok = ClientHello() && ClientServerHello() && ClientCertificate() && ClientKeyExchangeIn() &&
                   ClientOwnCertificate() && ClientKeyExchangeOut() && ClientCertificateVerify() &&
                   SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() && ReadFinished();
@@ -57,6 +47,7 @@ bool Handshake::RunClient() {
   peer_tmp_ = nullptr;
   // No resumption: the master secret has no use once both Finished are done.
   hs::Wipe(&master_);
+  EndDeadline();
   established_ = ok && !failed_;
   return established_;
 }

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -210,7 +211,7 @@ bool Handshake::SendMessage(uint8_t type, const hs::Bytes& body) {
     const size_t n = std::min(hs_engine_detail::kMaxFragment, framed.size() - at);
     if (!record_->Send(hs_engine_detail::kContentHandshake, framed.data() + at, n)) {
       failed_ = true;
-      hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+      hs::RaiseError(hs::func::kWriteBytes, IoReason());
       return false;
     }
   }
@@ -221,7 +222,7 @@ bool Handshake::SendChangeCipherSpec() {
   if (failed_) return false;
   if (!record_->SendChangeCipherSpec()) {
     failed_ = true;
-    hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+    hs::RaiseError(hs::func::kWriteBytes, IoReason());
     return false;
   }
   return true;
@@ -257,11 +258,26 @@ bool Handshake::ReceiveRecord(uint8_t* content, hs::Bytes* payload) {
     // The record layer queued the cause; the peer learns the alert.
     if (!failed_) SendAlert(2, alert);
   } else {
-    hs::RaiseError(hs::func::kReadBytes, hs::HS_R_SYS_LIB);
+    hs::RaiseError(hs::func::kReadBytes, IoReason());
   }
   failed_ = true;
   return false;
 }
+
+void Handshake::StartDeadline() {
+  const int64_t timeout = connection_->handshake_timeout();
+  if (timeout <= 0) return;
+  const MonotonicClock& clock = connection_->clock();
+  const int64_t now = clock ? clock()
+                            : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+  record_->SetDeadline(now + timeout, clock);
+}
+
+void Handshake::EndDeadline() { record_->ClearDeadline(); }
+
+int Handshake::IoReason() const { return record_->timed_out() ? hs::HS_R_READ_TIMEOUT_EXPIRED : hs::HS_R_SYS_LIB; }
 
 bool Handshake::SendFinished() {
   hs::Bytes verify;

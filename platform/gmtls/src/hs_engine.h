@@ -67,6 +67,11 @@ class Handshake {
   bool SetRecordKeys(int function);
   // The next record; false (handled) when the stream ended or it was refused.
   bool ReceiveRecord(uint8_t* content, hs::Bytes* payload);
+  // The handshake's time-out on the stream, from now; and its end.
+  void StartDeadline();
+  void EndDeadline();
+  // The cause of a failed read or write: the time-out, or the stream.
+  int IoReason() const;
   bool SendFinished();
   bool ReadFinished();
 

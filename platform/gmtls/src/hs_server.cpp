@@ -44,6 +44,7 @@ bool Handshake::RunServer() {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;
   }
+  StartDeadline();
   const bool ok = ServerClientHello() && ServerCertificate() && ServerKeyExchangeOut() &&
                   ServerCertificateRequest() && SendMessage(hs::kServerHelloDone, {}) && ServerClientCertificate() &&
                   ServerKeyExchangeIn() && ServerCertificateVerify() && ReadChangeCipherSpec() && ReadFinished() &&
@@ -53,6 +54,7 @@ bool Handshake::RunServer() {
   tmp_key_ = nullptr;
   // No resumption: the master secret has no use once both Finished are done.
   hs::Wipe(&master_);
+  EndDeadline();
   established_ = ok && !failed_;
   return established_;
 }
@@ -73,17 +75,7 @@ bool Handshake::ServerClientHello() {
   peer_sigalgs_ = hello.sigalgs;
   // The server's order decides.
   const Context& ctx = connection_->context();
-  std::vector<hs::SuiteView> mine;
-  if (ctx.cipher_ids().empty()) {
-    for (const hs::SuiteView& s : hs::AllSuites())
-      if (!s.not_default) mine.push_back(s);
-  } else {
-    for (uint16_t id : ctx.cipher_ids()) {
-      hs::SuiteView s;
-      if (hs::FindSuite(id, &s)) mine.push_back(s);
-    }
-  }
-  for (const hs::SuiteView& s : mine) {
+  for (const hs::SuiteView& s : hs::ContextSuites(ctx.cipher_ids())) {
     if (s.min_version > version_ || version_ > s.max_version) continue;
     if (std::find(peer_suites_.begin(), peer_suites_.end(), s.id) == peer_suites_.end()) continue;
     if (!hs_server_detail::ServerCanUse(connection_->certs_, s, peer_sigalgs_, version_, ctx.libctx())) continue;

@@ -172,4 +172,20 @@ TEST_P(HsLoopbackTest, HandshakeDataBothWaysAndClose) {
 
 INSTANTIATE_TEST_SUITE_P(Suites, HsLoopbackTest, testing::ValuesIn(Cases()), Name);
 
+// Without cipher lists both sides offer the default suites and the server
+// takes "ECC-SM4-SM3", which needs no client certificates.
+TEST(HsDefaultsTest, DefaultSuitesTakeEccWithoutClientCertificates) {
+  ASSERT_TRUE(Pki::Get().ok()) << "openssl log: " << Pki::Get().log();
+  auto server_ctx = gmtls_hs_pki::GmsslServer();
+  auto client_ctx = gmtls_hs_pki::Client();
+  ASSERT_TRUE(server_ctx && client_ctx);
+  auto server = gmtls::Connection::New(server_ctx);
+  auto client = gmtls::Connection::New(client_ctx);
+  gmtls_hs_pki::SocketPair pair;
+  const auto r = gmtls_hs_pki::RunHandshake(client.get(), server.get(), &pair);
+  ASSERT_EQ(r.client, 1) << r.Describe();
+  ASSERT_EQ(r.server, 1) << r.Describe();
+  EXPECT_STREQ(client->current_cipher()->name, "ECC-SM4-SM3");
+}
+
 }  // namespace gmtls_hs_loopback_test

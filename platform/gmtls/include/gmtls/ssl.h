@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ inline constexpr int SSL_PKEY_NUM = 11;
 inline constexpr int SSL_VERIFY_NONE = 0x00;
 inline constexpr int SSL_VERIFY_PEER = 0x01;
 inline constexpr int SSL_VERIFY_FAIL_IF_NO_PEER_CERT = 0x02;
+
+// The longest a handshake may take, from the start of Connect or Accept to
+// its end: 30 s, unless the context or the connection sets another. A peer
+// that stalls, or sends (or reads) its flight a byte at a time, ends there
+// instead of holding its caller: the handshake fails with "read timeout
+// expired" and sends no alert. 30 s leaves a slow link and a signature on a
+// secure key device (about a second) plenty of room. Application data after
+// the handshake has no time-out of the layer's.
+inline constexpr int64_t kDefaultHandshakeTimeoutMs = 30000;
+
+// The monotonic clock the time-out runs on, in milliseconds (the steady
+// clock unless a caller gives its own; a caller's clock is looked at every
+// 20 ms of waiting, so a clock that a test drives is noticed).
+using MonotonicClock = std::function<int64_t()>;
 
 // The longest QKN identity and the QKN key length.
 inline constexpr size_t kQknIdentityMax = 256;
@@ -144,6 +159,13 @@ class Context {
   void SetVerify(int mode) { verify_mode_ = mode; }
   int verify_mode() const { return verify_mode_; }
 
+  // The handshake time-out (0: none) and its clock (nullptr: the steady
+  // clock); connections made afterwards copy them.
+  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
+  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
+  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
+  const MonotonicClock& clock() const { return clock_; }
+
   // Certificates and keys, PEM (a client's are those it presents when asked): an SM2 item goes to slot 9 while slot 9 has
   // none and to slot 10 otherwise (install the encryption pair first); an RSA
   // item goes to slot 0. A key that does not match its slot's certificate
@@ -182,6 +204,8 @@ class Context {
   const Method* method_;
   ProtocolConf protocol_;
   int verify_mode_ = SSL_VERIFY_NONE;
+  int64_t handshake_timeout_ms_ = kDefaultHandshakeTimeoutMs;
+  MonotonicClock clock_;
   CertSet certs_;
   X509_STORE* store_ = nullptr;
   OSSL_LIB_CTX* libctx_ = nullptr;
@@ -233,6 +257,11 @@ class Connection {
   // SSL_VERIFY_* for the server role (copied from the context).
   void SetVerify(int mode) { verify_mode_ = mode; }
   int verify_mode() const { return verify_mode_; }
+  // The handshake time-out and its clock (copied from the context).
+  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
+  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
+  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
+  const MonotonicClock& clock() const { return clock_; }
   const CipherSuite* current_cipher() const;
   const SessionInfo& session() const { return session_; }
   Context& context() { return *context_; }
@@ -253,6 +282,8 @@ class Connection {
   const Method* method_;
   ProtocolConf protocol_;
   int verify_mode_;
+  int64_t handshake_timeout_ms_;
+  MonotonicClock clock_;
   CertSet certs_;
   SessionInfo session_;
   std::unique_ptr<Handshake> hs_;
