@@ -225,12 +225,9 @@ std::unique_ptr<Connection> Connection::New(std::shared_ptr<Context> context) {
 }
 
 Connection::Connection(std::shared_ptr<Context> context)
-    : context_(std::move(context)),
+    : HandshakeSettings(*context),
+      context_(std::move(context)),
       method_(context_->method()),
-      protocol_(context_->protocol()),
-      verify_mode_(context_->verify_mode()),
-      handshake_timeout_ms_(context_->handshake_timeout()),
-      clock_(context_->clock()),
       certs_(context_->certs()) {
   qt_client_callback = context_->qt_client_callback;
   qt_server_callback = context_->qt_server_callback;

@@ -35,24 +35,10 @@ using gmtls_hs_relay::Der;
 using gmtls_hs_relay::IsMessage;
 using gmtls_hs_relay::Mutator;
 
-int ClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
-  std::memset(key, 0x2c, 48);
-  return 48;
-}
-int ServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
-  std::memset(key, 0x2c, 48);
-  return 48;
-}
-
 // What the client holds.
 enum class Pairs { kNone, kSm2, kSm2Foreign, kSm2OnePair, kRsa };
 
-struct Refusal {
-  bool by_server;
-  int func;
-  int reason;
-  int alert;
-};
+using gmtls_hs_pki::Refusal;
 
 struct Case {
   const char* name;
@@ -169,8 +155,8 @@ Contexts Make(const char* suite, int verify, Pairs pairs) {
     ok = ok && ctx->SetCipherList(suite) == 1;
     if (!gmssl) {
       ok = ok && gmtls::SSL_CTX_use_qt_identity(ctx, "id-1") == 1;
-      gmtls::SSL_CTX_set_qt_client_callback(ctx, ClientKey);
-      gmtls::SSL_CTX_set_qt_server_callback(ctx, ServerKey);
+      gmtls::SSL_CTX_set_qt_client_callback(ctx, gmtls_hs_pki::FixedClientKey);
+      gmtls::SSL_CTX_set_qt_server_callback(ctx, gmtls_hs_pki::FixedServerKey);
     }
   }
   return ok ? c : Contexts{};
@@ -206,14 +192,7 @@ TEST_P(HsClientAuthTest, AskedPresentedCheckedOrRefused) {
     EXPECT_EQ(got, c.peer_certs == 2 ? sm2 : c.peer_certs == 1 ? rsa : std::vector<std::string>{});
     return;
   }
-  EXPECT_NE(r.client, 1) << r.Describe();
-  EXPECT_NE(r.server, 1) << r.Describe();
-  const auto& refusing = c.refusal.by_server ? r.server_errors : r.client_errors;
-  EXPECT_TRUE(gmtls_hs_pki::HandshakeResult::Has(refusing, c.refusal.func, c.refusal.reason)) << r.Describe();
-  const auto& other = c.refusal.by_server ? r.client_errors : r.server_errors;
-  EXPECT_TRUE(gmtls_hs_pki::HandshakeResult::Has(other, gmtls::hs::func::kReadBytes,
-                                                 gmtls::hs::HS_AD_REASON_OFFSET + c.refusal.alert))
-      << r.Describe();
+  gmtls_hs_pki::ExpectRefusal(r, c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HsClientAuthTest, testing::ValuesIn(Cases()),

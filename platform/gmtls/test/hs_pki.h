@@ -5,11 +5,13 @@
 // client's SM2 signing and encryption pairs), and contexts and connected
 // pairs over a socketpair.
 
+#include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,6 +112,16 @@ inline std::shared_ptr<gmtls::Context> Client(const gmtls::Method* method = gmtl
   return ctx;
 }
 
+// QKN key callbacks that hand out the same 48 bytes on both sides.
+inline int FixedClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
+  std::memset(key, 0x5a, 48);
+  return 48;
+}
+inline int FixedServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
+  std::memset(key, 0x5a, 48);
+  return 48;
+}
+
 // A connected stream pair, closed at the end.
 struct SocketPair {
   int fds[2] = {-1, -1};
@@ -153,6 +165,34 @@ struct HandshakeResult {
     return out;
   }
 };
+
+// How a handshake is refused: by which side, its cause (function and
+// reason) and the alert it sends (-1: none at all).
+struct Refusal {
+  bool by_server = false;
+  int func = 0;
+  int reason = 0;
+  int alert = 0;
+};
+
+// Both sides failed; the refusing side queued the cause and the other read
+// the alert (queued as 1000 + its description), or none.
+inline void ExpectRefusal(const HandshakeResult& r, const Refusal& refusal) {
+  EXPECT_NE(r.client, 1) << r.Describe();
+  EXPECT_NE(r.server, 1) << r.Describe();
+  const auto& refusing = refusal.by_server ? r.server_errors : r.client_errors;
+  EXPECT_TRUE(HandshakeResult::Has(refusing, refusal.func, refusal.reason)) << r.Describe();
+  const auto& other = refusal.by_server ? r.client_errors : r.server_errors;
+  bool alerted = false;
+  for (uint32_t e : other) alerted = alerted || gmtls::ErrGetReason(e) >= 1000;
+  if (refusal.alert < 0) {
+    EXPECT_FALSE(alerted) << r.Describe();
+  } else {
+    bool that_one = false;
+    for (uint32_t e : other) that_one = that_one || gmtls::ErrGetReason(e) == 1000 + refusal.alert;
+    EXPECT_TRUE(that_one) << r.Describe();
+  }
+}
 
 inline std::vector<uint32_t> DrainErrors() {
   std::vector<uint32_t> out;

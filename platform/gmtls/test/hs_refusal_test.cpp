@@ -32,17 +32,9 @@ using gmtls_hs_relay::Mutator;
 using gmtls_hs_relay::PublicKeyOf;
 using gmtls_hs_relay::Relayed;
 
-int GoodClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
-  std::memset(key, 0x5a, 48);
-  return 48;
-}
 int ShortClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
   std::memset(key, 0x5a, 32);
   return 32;
-}
-int GoodServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
-  std::memset(key, 0x5a, 48);
-  return 48;
 }
 int ShortServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
   std::memset(key, 0x5a, 47);
@@ -76,8 +68,8 @@ bool Qkn(std::shared_ptr<gmtls::Context>* c, std::shared_ptr<gmtls::Context>* s,
   if (!*c || (*c)->SetCipherList(suite) != 1 || (*s)->SetCipherList(suite) != 1) return false;
   gmtls::SSL_CTX_use_qt_identity(c->get(), "client-1");
   gmtls::SSL_CTX_use_qt_identity(s->get(), "server-7");
-  gmtls::SSL_CTX_set_qt_client_callback(c->get(), GoodClientKey);
-  gmtls::SSL_CTX_set_qt_server_callback(s->get(), GoodServerKey);
+  gmtls::SSL_CTX_set_qt_client_callback(c->get(), gmtls_hs_pki::FixedClientKey);
+  gmtls::SSL_CTX_set_qt_server_callback(s->get(), gmtls_hs_pki::FixedServerKey);
   return true;
 }
 
@@ -212,7 +204,7 @@ std::vector<Case> Cases() {
          *c = gmtls_hs_pki::Client(TLS_client_method());
          if (!*c || (*c)->SetCipherList("AQKN-SM4-SM3:ECC-SM4-SM3") != 1) return false;
          SSL_CTX_use_qt_identity(c->get(), "client-1");
-         SSL_CTX_set_qt_client_callback(c->get(), GoodClientKey);
+         SSL_CTX_set_qt_client_callback(c->get(), gmtls_hs_pki::FixedClientKey);
          return ProtocolConfCmd(&(*c)->protocol(), "Protocol", "-GMSSLv1") == 2;
        },
        Side::kClient, hs::func::kProcessServerHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},

@@ -21,15 +21,6 @@ namespace gmtls_hs_version_test {
 
 using gmtls_hs_pki::Pki;
 
-int ClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
-  std::memset(key, 0x6b, 48);
-  return 48;
-}
-int ServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
-  std::memset(key, 0x6b, 48);
-  return 48;
-}
-
 enum class M { kGmssl, kTls12, kFlexible };
 enum class Where { kContext, kConnection };
 
@@ -65,12 +56,7 @@ struct Side {
   Where where = Where::kContext;
 };
 
-struct Refusal {
-  bool by_server;
-  int func;
-  int reason;
-  int alert;  // the alert the refusing side sends; -1: none (it sends nothing at all)
-};
+using gmtls_hs_pki::Refusal;
 
 struct Case {
   const char* name;
@@ -152,8 +138,8 @@ TEST_P(HsVersionTest, VersionChosenOrRefusedWithItsAlert) {
   for (auto* ctx : {client_ctx.get(), server_ctx.get()}) {
     ASSERT_EQ(ctx->SetCipherList("ECC-SM4-SM3:AQKN-SM4-SM3"), 1);
     ASSERT_EQ(gmtls::SSL_CTX_use_qt_identity(ctx, ctx == client_ctx.get() ? "client" : "server"), 1);
-    gmtls::SSL_CTX_set_qt_client_callback(ctx, ClientKey);
-    gmtls::SSL_CTX_set_qt_server_callback(ctx, ServerKey);
+    gmtls::SSL_CTX_set_qt_client_callback(ctx, gmtls_hs_pki::FixedClientKey);
+    gmtls::SSL_CTX_set_qt_server_callback(ctx, gmtls_hs_pki::FixedServerKey);
   }
   if (c.client.where == Where::kContext) Apply(&client_ctx->protocol(), c.client.settings);
   if (c.server.where == Where::kContext) Apply(&server_ctx->protocol(), c.server.settings);
@@ -175,20 +161,7 @@ TEST_P(HsVersionTest, VersionChosenOrRefusedWithItsAlert) {
     EXPECT_EQ(gmtls::SSL_is_gmssl(server.get()), c.version == kGm);
     return;
   }
-  EXPECT_NE(r.client, 1) << r.Describe();
-  EXPECT_NE(r.server, 1) << r.Describe();
-  const auto& refusing = c.refusal.by_server ? r.server_errors : r.client_errors;
-  EXPECT_TRUE(gmtls_hs_pki::HandshakeResult::Has(refusing, c.refusal.func, c.refusal.reason)) << r.Describe();
-  const auto& other = c.refusal.by_server ? r.client_errors : r.server_errors;
-  bool alerted = false;
-  for (uint32_t e : other) alerted = alerted || gmtls::ErrGetReason(e) >= gmtls::hs::HS_AD_REASON_OFFSET;
-  if (c.refusal.alert < 0) {
-    EXPECT_FALSE(alerted) << r.Describe();
-  } else {
-    EXPECT_TRUE(gmtls_hs_pki::HandshakeResult::Has(other, gmtls::hs::func::kReadBytes,
-                                                   gmtls::hs::HS_AD_REASON_OFFSET + c.refusal.alert))
-        << r.Describe();
-  }
+  gmtls_hs_pki::ExpectRefusal(r, c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, HsVersionTest, testing::ValuesIn(Cases()),

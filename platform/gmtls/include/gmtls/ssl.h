@@ -138,7 +138,37 @@ struct CertSet {
   ~CertSet();
 };
 
-class Context {
+// The settings a context hands to the connections made from it (they copy
+// them when they are made) and a connection may change for itself.
+class HandshakeSettings {
+ public:
+  // The protocol settings (protocol_conf.h: bounds and option bits, as the
+  // commands "MinProtocol", "MaxProtocol" and "Protocol" set them through
+  // ProtocolConfCmd). A version they rule out is never spoken, by a fixed
+  // method either: a fixed method whose version is ruled out fails its
+  // handshakes.
+  ProtocolConf& protocol() { return protocol_; }
+  const ProtocolConf& protocol() const { return protocol_; }
+
+  // SSL_VERIFY_* for the server role.
+  void SetVerify(int mode) { verify_mode_ = mode; }
+  int verify_mode() const { return verify_mode_; }
+
+  // The handshake time-out (0: none) and its clock (nullptr: the steady
+  // clock).
+  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
+  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
+  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
+  const MonotonicClock& clock() const { return clock_; }
+
+ private:
+  ProtocolConf protocol_;
+  int verify_mode_ = SSL_VERIFY_NONE;
+  int64_t handshake_timeout_ms_ = kDefaultHandshakeTimeoutMs;
+  MonotonicClock clock_;
+};
+
+class Context : public HandshakeSettings {
  public:
   static std::shared_ptr<Context> New(const Method* method);
   ~Context();
@@ -147,26 +177,8 @@ class Context {
 
   const Method* method() const { return method_; }
 
-  // The protocol settings (protocol_conf.h: bounds and option bits, as the
-  // commands "MinProtocol", "MaxProtocol" and "Protocol" set them through
-  // ProtocolConfCmd). Connections made afterwards copy them. A version they
-  // rule out is never spoken, by a fixed method either: a fixed method whose
-  // version is ruled out fails its handshakes.
-  ProtocolConf& protocol() { return protocol_; }
-  const ProtocolConf& protocol() const { return protocol_; }
-
-  // SSL_VERIFY_* for the server role; connections made afterwards copy it.
-  void SetVerify(int mode) { verify_mode_ = mode; }
-  int verify_mode() const { return verify_mode_; }
-
-  // The handshake time-out (0: none) and its clock (nullptr: the steady
-  // clock); connections made afterwards copy them.
-  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
-  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
-  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
-  const MonotonicClock& clock() const { return clock_; }
-
-  // Certificates and keys, PEM (a client's are those it presents when asked): an SM2 item goes to slot 9 while slot 9 has
+  // Certificates and keys, PEM (a client's are those it presents when
+  // asked): an SM2 item goes to slot 9 while slot 9 has
   // none and to slot 10 otherwise (install the encryption pair first); an RSA
   // item goes to slot 0. A key that does not match its slot's certificate
   // removes that certificate and the call fails. 1 on success, 0 on failure.
@@ -202,10 +214,6 @@ class Context {
  private:
   explicit Context(const Method* method);
   const Method* method_;
-  ProtocolConf protocol_;
-  int verify_mode_ = SSL_VERIFY_NONE;
-  int64_t handshake_timeout_ms_ = kDefaultHandshakeTimeoutMs;
-  MonotonicClock clock_;
   CertSet certs_;
   X509_STORE* store_ = nullptr;
   OSSL_LIB_CTX* libctx_ = nullptr;
@@ -224,9 +232,9 @@ struct SessionInfo {
 
 class Handshake;  // internal
 
-class Connection {
+class Connection : public HandshakeSettings {
  public:
-  // Copies the context's certificate set, callbacks and trust.
+  // Copies the context's certificate set, callbacks, trust and settings.
   static std::unique_ptr<Connection> New(std::shared_ptr<Context> context);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -251,17 +259,6 @@ class Connection {
 
   int version() const;
   const Method* method() const { return method_; }
-  // The protocol settings of this connection (copied from the context).
-  ProtocolConf& protocol() { return protocol_; }
-  const ProtocolConf& protocol() const { return protocol_; }
-  // SSL_VERIFY_* for the server role (copied from the context).
-  void SetVerify(int mode) { verify_mode_ = mode; }
-  int verify_mode() const { return verify_mode_; }
-  // The handshake time-out and its clock (copied from the context).
-  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
-  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
-  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
-  const MonotonicClock& clock() const { return clock_; }
   const CipherSuite* current_cipher() const;
   const SessionInfo& session() const { return session_; }
   Context& context() { return *context_; }
@@ -280,10 +277,6 @@ class Connection {
   friend class Handshake;
   std::shared_ptr<Context> context_;
   const Method* method_;
-  ProtocolConf protocol_;
-  int verify_mode_;
-  int64_t handshake_timeout_ms_;
-  MonotonicClock clock_;
   CertSet certs_;
   SessionInfo session_;
   std::unique_ptr<Handshake> hs_;
