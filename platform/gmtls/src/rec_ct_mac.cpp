@@ -12,10 +12,8 @@ namespace ct_mac_detail {
 
 thread_local uint64_t t_compressions = 0;
 
-inline uint32_t Rotl(uint32_t x, unsigned n) {
-  n &= 31;
-  return n == 0 ? x : (x << n) | (x >> (32 - n));
-}
+// Rotations by 1 to 31 (compile to one instruction).
+inline uint32_t Rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t Rotr(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -33,30 +31,49 @@ inline void Store32(uint8_t* p, uint32_t v) {
 inline uint32_t Sm3P0(uint32_t x) { return x ^ Rotl(x, 9) ^ Rotl(x, 17); }
 inline uint32_t Sm3P1(uint32_t x) { return x ^ Rotl(x, 15) ^ Rotl(x, 23); }
 
+// T_j <<< (j mod 32).
+struct Sm3Constants {
+  uint32_t t[64];
+  constexpr Sm3Constants() : t() {
+    for (unsigned j = 0; j < 64; ++j) {
+      const uint32_t base = j < 16 ? 0x79cc4519u : 0x7a879d8au;
+      const unsigned n = j % 32;
+      t[j] = n == 0 ? base : (base << n) | (base >> (32 - n));
+    }
+  }
+};
+constexpr Sm3Constants kSm3T;
+
+// GCC's loop vectorizer makes the message expansion below twice as slow.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-vectorize")))
+#endif
 void Sm3Compress(uint32_t v[8], const uint8_t block[64]) {
   uint32_t w[68];
   for (int j = 0; j < 16; ++j) w[j] = Load32(block + 4 * j);
   for (int j = 16; j < 68; ++j)
     w[j] = Sm3P1(w[j - 16] ^ w[j - 9] ^ Rotl(w[j - 3], 15)) ^ Rotl(w[j - 13], 7) ^ w[j - 6];
   uint32_t a = v[0], b = v[1], c = v[2], d = v[3], e = v[4], f = v[5], g = v[6], h = v[7];
-  for (int j = 0; j < 64; ++j) {
-    const uint32_t t = j < 16 ? 0x79cc4519u : 0x7a879d8au;
-    const uint32_t a12 = Rotl(a, 12);
-    const uint32_t ss1 = Rotl(a12 + e + Rotl(t, static_cast<unsigned>(j)), 7);
-    const uint32_t ss2 = ss1 ^ a12;
-    const uint32_t ff = j < 16 ? (a ^ b ^ c) : ((a & b) | (a & c) | (b & c));
-    const uint32_t gg = j < 16 ? (e ^ f ^ g) : ((e & f) | (~e & g));
-    const uint32_t tt1 = ff + d + ss2 + (w[j] ^ w[j + 4]);
-    const uint32_t tt2 = gg + h + ss1 + w[j];
-    d = c;
-    c = Rotl(b, 9);
-    b = a;
-    a = tt1;
-    h = g;
-    g = Rotl(f, 19);
-    f = e;
-    e = Sm3P0(tt2);
-  }
+  // One round: FF and GG are the round's boolean functions of (a, b, c)
+  // and (e, f, g).
+#define GMTLS_SM3_ROUND(j, FF, GG)                                  \
+  do {                                                              \
+    const uint32_t a12 = Rotl(a, 12);                               \
+    const uint32_t ss1 = Rotl(a12 + e + kSm3T.t[j], 7);             \
+    const uint32_t tt1 = (FF) + d + (ss1 ^ a12) + (w[j] ^ w[j + 4]); \
+    const uint32_t tt2 = (GG) + h + ss1 + w[j];                     \
+    d = c;                                                          \
+    c = Rotl(b, 9);                                                 \
+    b = a;                                                          \
+    a = tt1;                                                        \
+    h = g;                                                          \
+    g = Rotl(f, 19);                                                \
+    f = e;                                                          \
+    e = Sm3P0(tt2);                                                 \
+  } while (0)
+  for (int j = 0; j < 16; ++j) GMTLS_SM3_ROUND(j, a ^ b ^ c, e ^ f ^ g);
+  for (int j = 16; j < 64; ++j) GMTLS_SM3_ROUND(j, (a & b) | ((a | b) & c), ((f ^ g) & e) ^ g);
+#undef GMTLS_SM3_ROUND
   v[0] ^= a;
   v[1] ^= b;
   v[2] ^= c;
