@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,8 +71,11 @@ class Worker {
     if (timeout >= 0) conn_->SetHandshakeTimeout(timeout);
     if (clock) {
       conn_->SetClock([this, board, clock] {
+        // The reading first: the deadline is made of it, whatever the test
+        // does with the clock once it hears of it.
+        const int64_t now = clock();
         if (!read_clock_.exchange(true)) board->Count(&board->started);
-        return clock();
+        return now;
       });
     }
     thread_ = std::thread([this, server, board] {
@@ -95,10 +99,12 @@ class Worker {
   void Join() { thread_.join(); }
   bool done() const { return done_; }
   int result() const { return result_; }
-  // Timed out waiting to read (or, `writing`, to write).
+  // Timed out waiting to read or to write (`writing`: to write).
   bool TimedOut(bool writing = false) const {
-    return gmtls_hs_pki::HandshakeResult::Has(errors_, writing ? gmtls::hs::func::kWriteBytes : gmtls::hs::func::kReadBytes,
-                                              gmtls::hs::HS_R_READ_TIMEOUT_EXPIRED);
+    const bool wrote = gmtls_hs_pki::HandshakeResult::Has(errors_, gmtls::hs::func::kWriteBytes,
+                                                          gmtls::hs::HS_R_READ_TIMEOUT_EXPIRED);
+    return wrote || (!writing && gmtls_hs_pki::HandshakeResult::Has(errors_, gmtls::hs::func::kReadBytes,
+                                                                    gmtls::hs::HS_R_READ_TIMEOUT_EXPIRED));
   }
   std::string Describe() const {
     std::string out = "result " + std::to_string(result_) + ":";
@@ -205,6 +211,7 @@ TEST_F(HsTimeoutTest, StalledAndDrippingPeersEndAtTheTimeOutBesideARealClient) {
   constexpr int kEach = 6;
   std::vector<Worker*> stalled;
   std::vector<Worker*> writing;  // those whose peer never reads
+  std::vector<int> writing_peers;
   std::vector<int> drips;
   for (int i = 0; i < kEach; ++i) {
     int peer = -1;
@@ -215,6 +222,7 @@ TEST_F(HsTimeoutTest, StalledAndDrippingPeersEndAtTheTimeOutBesideARealClient) {
     Send(peer, hello.data(), hello.size());
     stalled.push_back(Start(long_flight_ctx, true, &peer, true));  // a hello, never reading
     writing.push_back(stalled.back());
+    writing_peers.push_back(peer);
     Send(peer, hello.data(), hello.size());
     stalled.push_back(Start(server_ctx, true, &peer));  // dripping
     drips.push_back(peer);
@@ -253,8 +261,14 @@ TEST_F(HsTimeoutTest, StalledAndDrippingPeersEndAtTheTimeOutBesideARealClient) {
   };
   echo("served while others stall");
 
-  // Every deadline is set before the clock moves.
+  // Every deadline is set before the clock moves, and the servers of the
+  // peers that never read have begun their flight (so they are past
+  // reading, and wait to write).
   ASSERT_TRUE(WaitStarted(workers)) << board_.started << " of " << workers;
+  for (int fd : writing_peers) {
+    pollfd p = {fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 60000), 1);
+  }
   // The clock runs up to just before the time-out, a byte a second from
   // each dripping peer: nothing has ended.
   size_t dripped = 0;
