@@ -25,6 +25,11 @@
 #include "prf_test_util.h"
 #include "rec_test_util.h"
 
+// The thread sanitizer instruments every byte the check touches (an opening
+// takes a thousand times longer) and not the yardstick in libcrypto: times
+// taken under it say nothing of the check.
+#if !defined(__SANITIZE_THREAD__)
+
 namespace gmtls_rec_ct_timing_test {
 
 using gmtls_prf_test_util::Filled;
@@ -130,3 +135,5 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RecordCtTimingTest,
                          [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 }  // namespace gmtls_rec_ct_timing_test
+
+#endif  // !defined(__SANITIZE_THREAD__)
