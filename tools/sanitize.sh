@@ -6,8 +6,8 @@
 #            configuration service, terminal service, video-conference package,
 #            WebSocket wrapper, RTC adapter, web-API client, HTTP stack, REST
 #            service, XMPP client and adapter (app/ctrl), meeting models, object store,
-#            chat models, the meeting window's presenters, the media network library and the delay-load
-#            resolver tests (build-tsan/), with the
+#            chat models, the meeting window's presenters, the media network library, the national-cipher
+#            TLS layer and the delay-load resolver tests (build-tsan/), with the
 #            suppressions of tools/tsan.supp (races inside third-party code).
 #
 #   tools/sanitize.sh              both runs
@@ -41,11 +41,12 @@ tsan_supp="$PWD/tools/tsan.supp"
 # switch, port pool and media RPC,
 # REST, APS client, RTC service, XMPP client, IM service, client API,
 # video-conference package, adapter (app/ctrl), meeting model, object store,
-# chat models, contact models, frame ring, the meeting window's presenters, the media network library
-# and the delay-loaded libraries' resolver tests (ctest labels, one per test prefix).
+# chat models, contact models, frame ring, the meeting window's presenters, the media network library,
+# the national-cipher TLS layer (its handshakes run a thread per side) and the delay-loaded libraries'
+# resolver tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
   mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp mtim mtapi mtvideoconfapi ctrl
-  orbmeeting orbstore orbchat orbcontacts mtrtcmp_framering meetingpresenters medianet lazylib)
+  orbmeeting orbstore orbchat orbcontacts mtrtcmp_framering meetingpresenters medianet gmtls lazylib)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 

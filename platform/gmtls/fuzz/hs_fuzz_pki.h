@@ -103,6 +103,20 @@ inline std::shared_ptr<gmtls::Context> Server(const gmtls::Method* method) {
   return ctx;
 }
 
+// Both SM2 pairs of the PKI on a context (encryption first): a client's,
+// presented when a server asks.
+inline bool UsePairs(gmtls::Context* ctx) {
+  return UseCert(ctx, kEncCert) && UseKey(ctx, kEncKey) && UseCert(ctx, kSignCert) && UseKey(ctx, kSignKey);
+}
+
+// The CA as the context's trust (a server checking its clients).
+inline bool TrustCa(gmtls::Context* ctx) {
+  X509* ca = Cert(kCaCert);
+  const bool ok = ca != nullptr && ctx->AddTrustedCertificate(ca) == 1;
+  X509_free(ca);
+  return ok;
+}
+
 // A client context trusting the CA.
 inline std::shared_ptr<gmtls::Context> Client(const gmtls::Method* method) {
   auto ctx = gmtls::Context::New(method);

@@ -5,8 +5,16 @@
 // a socketpair and closed, so that the connection under test reads exactly
 // those bytes and then the end of the stream.
 //
-//   mode 0: GMSSL 1.1, "ECC-SM4-SM3"        mode 2: TLS 1.2, "AQKN-SM4-SM3"
-//   mode 1: GMSSL 1.1, "ECDHE-SM4-SM3"      mode 3: TLS 1.2, "QKN-SM2-SM4-SM3"
+//   mode 0: GMSSL 1.1, "ECC-SM4-SM3"
+//   mode 1: GMSSL 1.1, "ECDHE-SM4-SM3" (the server asks for the client's certificates)
+//   mode 2: TLS 1.2, "AQKN-SM4-SM3"
+//   mode 3: TLS 1.2, "QKN-SM2-SM4-SM3"
+//   mode 4: GMSSL 1.1, "ECC-SM4-SM3", the server requires the client's certificates
+//   mode 5: the flexible methods, "ECC-SM4-SM3:AQKN-SM4-SM3", a server
+//           without SM2 pairs (the version negotiation settles on TLS 1.2)
+//   mode 6: TLS 1.2, "QKN-SM2-SM4-SM3", the server requires the client's certificates
+// Every client holds the SM2 pairs (sent when asked); every server trusts
+// the CA.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,14 +29,24 @@
 
 namespace gmtls_hs_fuzz_setup {
 
-inline constexpr int kModes = 4;
+inline constexpr int kModes = 7;
 // The peer's bytes must fit the socket's buffer: the connection reads them
 // only after its own first flight.
 inline constexpr size_t kMaxStream = 60000;
 
 inline const char* SuiteOf(int mode) {
-  static const char* const kSuites[kModes] = {"ECC-SM4-SM3", "ECDHE-SM4-SM3", "AQKN-SM4-SM3", "QKN-SM2-SM4-SM3"};
+  static const char* const kSuites[kModes] = {"ECC-SM4-SM3",       "ECDHE-SM4-SM3", "AQKN-SM4-SM3",
+                                              "QKN-SM2-SM4-SM3",   "ECC-SM4-SM3",   "ECC-SM4-SM3:AQKN-SM4-SM3",
+                                              "QKN-SM2-SM4-SM3"};
   return kSuites[mode];
+}
+
+// A name for the mode (the seeds' file names).
+inline const char* ModeName(int mode) {
+  static const char* const kNames[kModes] = {"ECC-SM4-SM3",          "ECDHE-SM4-SM3", "AQKN-SM4-SM3",
+                                             "QKN-SM2-SM4-SM3",      "ECC-SM4-SM3-client-auth",
+                                             "flexible",             "QKN-SM2-SM4-SM3-client-auth"};
+  return kNames[mode];
 }
 
 inline int ClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
@@ -50,11 +68,22 @@ inline void FixRandom(gmtls::Connection* conn, bool server) {
 }
 
 inline std::shared_ptr<gmtls::Context> MakeContext(int mode, bool server) {
-  const bool gmssl = mode < 2;
-  const gmtls::Method* method = gmssl ? (server ? gmtls::GMSSLv1_1_server_method() : gmtls::GMSSLv1_1_client_method())
-                                      : (server ? gmtls::TLSv1_2_server_method() : gmtls::TLSv1_2_client_method());
-  auto ctx = server ? gmtls_hs_fuzz_pki::Server(method) : gmtls_hs_fuzz_pki::Client(method);
-  if (ctx == nullptr || ctx->SetCipherList(SuiteOf(mode)) != 1) return nullptr;
+  const bool gmssl = mode < 2 || mode == 4;
+  const bool flexible = mode == 5;
+  const gmtls::Method* method =
+      flexible ? (server ? gmtls::TLS_server_method() : gmtls::TLS_client_method())
+      : gmssl  ? (server ? gmtls::GMSSLv1_1_server_method() : gmtls::GMSSLv1_1_client_method())
+               : (server ? gmtls::TLSv1_2_server_method() : gmtls::TLSv1_2_client_method());
+  std::shared_ptr<gmtls::Context> ctx;
+  if (server) {
+    ctx = flexible ? gmtls::Context::New(method) : gmtls_hs_fuzz_pki::Server(method);
+    if (ctx == nullptr || !gmtls_hs_fuzz_pki::TrustCa(ctx.get())) return nullptr;
+    if (mode == 4 || mode == 6) ctx->SetVerify(gmtls::SSL_VERIFY_PEER | gmtls::SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
+  } else {
+    ctx = gmtls_hs_fuzz_pki::Client(method);
+    if (ctx == nullptr || !gmtls_hs_fuzz_pki::UsePairs(ctx.get())) return nullptr;
+  }
+  if (ctx->SetCipherList(SuiteOf(mode)) != 1) return nullptr;
   if (!gmssl) {
     gmtls::SSL_CTX_use_qt_identity(ctx.get(), server ? "fuzz-server" : "fuzz-client");
     gmtls::SSL_CTX_set_qt_client_callback(ctx.get(), ClientKey);

@@ -52,6 +52,16 @@ const Text kFuncs[] = {
     {SSL_F_TLS_CONSTRUCT_CKE_QKN, "tls_construct_cke_qkn"},
     {SSL_F_TLS_PROCESS_CKE_QKN, "tls_process_cke_qkn"},
     {SSL_F_TLS_PROCESS_SKE_QKN, "tls_process_ske_qkn"},
+    // Stock functions of the handshake steps (their own names in hs_glue.h).
+    {361, "tls_process_certificate_request"},
+    {364, "tls_process_finished"},
+    {367, "tls_process_server_certificate"},
+    {369, "tls_process_server_hello"},
+    {379, "tls_process_cert_verify"},
+    {380, "tls_process_client_certificate"},
+    {487, "tls_construct_client_hello"},
+    {496, "tls_construct_cert_verify"},
+    {521, "tls_early_post_process_client_hello"},
 };
 
 const Text kReasons[] = {
@@ -92,8 +102,11 @@ const Text kReasons[] = {
     {152, "excessive message size"},
     {176, "no certificates returned"},
     {181, "no ciphers available"},
+    {166, "version too high"},
     {185, "no cipher match"},
+    {191, "no protocols available"},
     {193, "no shared cipher"},
+    {199, "peer did not return a certificate"},
     {207, "protocol is shutdown"},
     {247, "unknown certificate type"},
     {258, "unsupported protocol"},
@@ -105,6 +118,7 @@ const Text kReasons[] = {
     {370, "wrong signature type"},
     {383, "wrong certificate type"},
     {384, "bad value"},
+    {396, "version too low"},
     {407, "shutdown while in init"},
 };
 

@@ -1,6 +1,8 @@
 // The client's side of the handshake: ClientHello, the server's flight
-// (ServerHello, Certificate, ServerKeyExchange, ServerHelloDone), then
-// ClientKeyExchange, ChangeCipherSpec and Finished both ways.
+// (ServerHello, Certificate, ServerKeyExchange, CertificateRequest when it
+// asks, ServerHelloDone), then the client's Certificate when asked,
+// ClientKeyExchange, CertificateVerify when it sent a certificate,
+// ChangeCipherSpec and Finished both ways.
 
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
@@ -15,42 +17,16 @@ namespace gmtls {
 
 namespace hs_client_detail {
 
-// The suites a method may use, in the context's order (or the table's
-// default ones when the context names none).
-std::vector<uint16_t> OfferedSuites(const Connection& connection) {
+// The suites of the versions offered, in the context's order.
+std::vector<uint16_t> OfferedSuites(const Connection& connection, const std::vector<int>& versions) {
   const Context& ctx = const_cast<Connection&>(connection).context();
-  const int version = connection.method()->version;
   std::vector<uint16_t> out;
-  std::vector<hs::SuiteView> candidates;
-  if (ctx.cipher_ids().empty()) {
-    for (const hs::SuiteView& s : hs::AllSuites())
-      if (!s.not_default) candidates.push_back(s);
-  } else {
-    for (uint16_t id : ctx.cipher_ids()) {
-      hs::SuiteView s;
-      if (hs::FindSuite(id, &s)) candidates.push_back(s);
-    }
+  for (const hs::SuiteView& s : hs::ContextSuites(ctx.cipher_ids())) {
+    const bool fits = std::any_of(versions.begin(), versions.end(),
+                                  [&](int v) { return s.min_version <= v && v <= s.max_version; });
+    if (fits && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
   }
-  for (const hs::SuiteView& s : candidates)
-    if (s.min_version <= version && version <= s.max_version && hs::SuiteUsable(s, ctx.libctx())) out.push_back(s.id);
   return out;
-}
-
-X509* ParseDer(const hs::Bytes& der) {
-  const unsigned char* p = der.data();
-  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-  if (cert != nullptr && p != der.data() + der.size()) {
-    X509_free(cert);
-    return nullptr;
-  }
-  return cert;
-}
-
-// The signature scheme a TLS 1.2 key signs with.
-uint16_t SchemeOf(const EVP_PKEY* key) {
-  if (hs::IsSm2Key(key)) return hs::kSigSm2Sm3;
-  if (hs::IsRsaKey(key)) return hs::kSigRsaPkcs1Sha256;
-  return 0;
 }
 
 }  // namespace hs_client_detail
@@ -61,39 +37,59 @@ bool Handshake::RunClient() {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;
   }
+  StartDeadline();
   const bool ok = ClientHello() && ClientServerHello() && ClientCertificate() && ClientKeyExchangeIn() &&
-                  ClientKeyExchangeOut() && SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() &&
-                  ReadFinished();
+                  ClientOwnCertificate() && ClientKeyExchangeOut() && ClientCertificateVerify() &&
+                  SendChangeCipherSpec() && SendFinished() && ReadChangeCipherSpec() && ReadFinished();
   EVP_PKEY_free(tmp_key_);
   tmp_key_ = nullptr;
   EVP_PKEY_free(peer_tmp_);
   peer_tmp_ = nullptr;
   // No resumption: the master secret has no use once both Finished are done.
   hs::Wipe(&master_);
+  EndDeadline();
   established_ = ok && !failed_;
   return established_;
 }
 
 bool Handshake::ClientHello() {
-  const int version = connection_->method()->version;
-  record_->SetVersion(version, false);
-  offered_ = hs_client_detail::OfferedSuites(*connection_);
+  // Every version the settings allow: the highest in the hello, all of them
+  // in supported_versions when there are more than one.
+  versions_ = EnabledVersions();
+  if (versions_.empty()) {
+    failed_ = true;
+    hs::RaiseError(hs::func::kConstructClientHello, hs::HS_R_NO_PROTOCOLS_AVAILABLE);
+    return false;
+  }
+  client_version_ = *std::max_element(versions_.begin(), versions_.end());
+  const bool flexible = connection_->method()->version == TLS_ANY_VERSION;
+  // A flexible client's first record says TLS 1.0, as the TLS library's
+  // first records do.
+  record_->SetVersion(flexible && client_version_ >= kVersionTls1 ? kVersionTls1 : client_version_, false);
+  offered_ = hs_client_detail::OfferedSuites(*connection_, versions_);
   if (offered_.empty()) {
     failed_ = true;
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_NO_CIPHERS_AVAILABLE);
     return false;
   }
   hs::ClientHello hello;
-  hello.version = static_cast<uint16_t>(version);
-  Random(client_random_);
+  hello.version = static_cast<uint16_t>(client_version_);
+  const bool gmssl_offered = std::find(versions_.begin(), versions_.end(), GMSSL1_1_VERSION) != versions_.end();
+  Random(client_random_, gmssl_offered);
   if (failed_) {
     hs::RaiseError(hs::func::kStateMachine, GMTLS_R_MALLOC_FAILURE);
     return false;
   }
   std::memcpy(hello.random, client_random_, 32);
   hello.suites = offered_;
-  if (version != GMSSL1_1_VERSION) hello.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
-  return SendMessage(hs::kClientHello, hs::BuildClientHello(hello));
+  if (std::find(versions_.begin(), versions_.end(), kVersionTls1_2) != versions_.end())
+    hello.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
+  if (versions_.size() > 1) hello.versions.assign(versions_.begin(), versions_.end());
+  if (!SendMessage(hs::kClientHello, hs::BuildClientHello(hello))) return false;
+  // Until the server's hello fixes it, the records that follow (an alert)
+  // carry the hello's version.
+  record_->SetVersion(client_version_, false);
+  return true;
 }
 
 bool Handshake::ClientServerHello() {
@@ -102,10 +98,14 @@ bool Handshake::ClientServerHello() {
   hs::ServerHello hello;
   if (!hs::ParseServerHello(body.data(), body.size(), &hello))
     return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerHello, SSL_R_LENGTH_MISMATCH);
-  if (hello.version != connection_->method()->version)
-    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION);
+  // A fixed method takes its own version only; a flexible one any it offered.
+  const int own = connection_->method()->version;
+  if (own != TLS_ANY_VERSION ? hello.version != own
+                             : std::find(versions_.begin(), versions_.end(), hello.version) == versions_.end())
+    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessServerHello,
+                 own != TLS_ANY_VERSION ? hs::HS_R_WRONG_SSL_VERSION : hs::HS_R_UNSUPPORTED_PROTOCOL);
   if (std::find(offered_.begin(), offered_.end(), hello.suite) == offered_.end() ||
-      !hs::FindSuite(hello.suite, &suite_))
+      !hs::FindSuite(hello.suite, &suite_) || hello.version < suite_.min_version || hello.version > suite_.max_version)
     return Fatal(hs::alert::kIllegalParameter, hs::func::kProcessServerHello, hs::HS_R_WRONG_CIPHER_RETURNED);
   have_suite_ = true;
   version_ = hello.version;
@@ -118,65 +118,12 @@ bool Handshake::ClientServerHello() {
 
 bool Handshake::ClientCertificate() {
   if (Anonymous()) return true;
+  constexpr int f = hs::func::kProcessServerCertificate;
   hs::Bytes body;
-  if (!Expect(hs::kCertificate, hs::func::kProcessServerCertificate, &body)) return false;
-  std::vector<hs::Bytes> ders;
-  if (!hs::ParseCertificate(body.data(), body.size(), &ders))
-    return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, SSL_R_LENGTH_MISMATCH);
-  if (ders.empty())
-    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_NO_CERTIFICATES_RETURNED);
-  std::vector<X509*>& chain = connection_->session_.peer_chain;
-  for (const hs::Bytes& der : ders) {
-    X509* cert = hs_client_detail::ParseDer(der);
-    if (cert == nullptr) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerCertificate, hs::HS_R_ASN1_LIB);
-    chain.push_back(cert);
-  }
-  return ClientVerifyChain();
-}
-
-bool Handshake::ClientVerifyChain() {
-  const std::vector<X509*>& chain = connection_->session_.peer_chain;
-  const bool gmssl = Gmssl();
-  EVP_PKEY* sign_key = X509_get0_pubkey(chain[0]);
-  const bool type_ok = AuthBySm2() ? hs::IsSm2Key(sign_key) : hs::IsRsaKey(sign_key);
-  if (!type_ok)
-    return Fatal(hs::alert::kHandshakeFailure, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  // The signing certificate must allow signatures; the GMSSL encryption
-  // certificate (the second) must be SM2 and allow key encipherment.
-  if ((X509_get_key_usage(chain[0]) & KU_DIGITAL_SIGNATURE) == 0)
-    return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  const bool has_enc = gmssl && chain.size() >= 2;
-  if (has_enc) {
-    if (!hs::IsSm2Key(X509_get0_pubkey(chain[1])) || (X509_get_key_usage(chain[1]) & KU_KEY_ENCIPHERMENT) == 0)
-      return Fatal(hs::alert::kBadCertificate, hs::func::kProcessServerCertificate, hs::HS_R_WRONG_CERTIFICATE_TYPE);
-  }
-  X509_STORE* store = connection_->context().store();
-  if (store == nullptr)
-    return Fatal(hs::alert::kUnknownCa, hs::func::kProcessServerCertificate, hs::HS_R_CERTIFICATE_VERIFY_FAILED);
-  for (size_t leaf = 0; leaf < (has_enc ? 2u : 1u); ++leaf) {
-    STACK_OF(X509)* untrusted = sk_X509_new_null();
-    for (size_t i = 0; i < chain.size(); ++i)
-      if (i != leaf && untrusted != nullptr) sk_X509_push(untrusted, chain[i]);
-    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
-    bool ok = untrusted != nullptr && vctx != nullptr && X509_STORE_CTX_init(vctx, store, chain[leaf], untrusted) == 1;
-    if (ok) {
-      X509_STORE_CTX_set_purpose(vctx, X509_PURPOSE_SSL_SERVER);
-      if (leaf == 0 && !host_.empty())
-        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(vctx), host_.c_str(), host_.size());
-      ok = X509_verify_cert(vctx) == 1;
-    }
-    const int err = vctx != nullptr ? X509_STORE_CTX_get_error(vctx) : X509_V_ERR_OUT_OF_MEM;
-    X509_STORE_CTX_free(vctx);
-    sk_X509_free(untrusted);
-    if (!ok) {
-      const bool unknown = err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
-                           err == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
-                           err == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
-      return Fatal(unknown ? hs::alert::kUnknownCa : hs::alert::kBadCertificate, hs::func::kProcessServerCertificate,
-                   hs::HS_R_CERTIFICATE_VERIFY_FAILED);
-    }
-  }
-  return true;
+  if (!Expect(hs::kCertificate, f, &body) || !TakePeerCertificates(body, f)) return false;
+  if (connection_->session_.peer_chain.empty())
+    return Fatal(hs::alert::kHandshakeFailure, f, hs::HS_R_NO_CERTIFICATES_RETURNED);
+  return VerifyPeerChain(f);
 }
 
 bool Handshake::ClientKeyExchangeIn() {
@@ -194,10 +141,80 @@ bool Handshake::ClientKeyExchangeIn() {
     return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessKeyExchange, SSL_R_UNEXPECTED_MESSAGE);
   }
   if (!ok) return false;
+  // A CertificateRequest may come before ServerHelloDone.
+  uint8_t type = 0;
   hs::Bytes done;
-  if (!Expect(hs::kServerHelloDone, hs::func::kProcessServerDone, &done)) return false;
+  if (!Next(hs::func::kProcessServerDone, &type, &done)) return false;
+  if (type == hs::kCertificateRequest) {
+    if (!ClientCertificateRequest(done) || !Expect(hs::kServerHelloDone, hs::func::kProcessServerDone, &done))
+      return false;
+  } else if (type != hs::kServerHelloDone) {
+    return Fatal(hs::alert::kUnexpectedMessage, hs::func::kProcessServerDone, SSL_R_UNEXPECTED_MESSAGE);
+  }
   if (!done.empty()) return Fatal(hs::alert::kDecodeError, hs::func::kProcessServerDone, SSL_R_LENGTH_MISMATCH);
   return true;
+}
+
+bool Handshake::ClientCertificateRequest(const hs::Bytes& body) {
+  constexpr int f = hs::func::kProcessCertificateRequest;
+  // An anonymous server may not ask (RFC 5246 section 7.4.4).
+  if (Anonymous()) return Fatal(hs::alert::kUnexpectedMessage, f, SSL_R_UNEXPECTED_MESSAGE);
+  if (!hs::ParseCertificateRequest(body.data(), body.size(), version_ == kVersionTls1_2, &request_))
+    return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+  cert_requested_ = true;
+  return true;
+}
+
+bool Handshake::ClientOwnCertificate() {
+  if (!cert_requested_) return true;
+  const CertSet& set = connection_->certs_;
+  const auto ready = [&](int slot) { return set.slots[slot].cert != nullptr && set.slots[slot].key != nullptr; };
+  const auto allows = [&](uint8_t type, uint16_t scheme) {
+    const auto& t = request_.types;
+    const auto& a = request_.sigalgs;
+    return std::find(t.begin(), t.end(), type) != t.end() &&
+           (version_ != kVersionTls1_2 || std::find(a.begin(), a.end(), scheme) != a.end());
+  };
+  // Under the GMSSL rules the signing certificate, then the encryption one;
+  // otherwise one certificate the request allows. None fitting: an empty
+  // list, and no CertificateVerify.
+  std::vector<X509*> leaves;
+  const bool sm2 = ready(SSL_PKEY_SM2_SIGN) && allows(hs::kCertTypeEcdsaSign, hs::kSigSm2Sm3);
+  if (Gmssl()) {
+    if (sm2) {
+      leaves.push_back(set.slots[SSL_PKEY_SM2_SIGN].cert);
+      if (set.slots[SSL_PKEY_SM2_ENC].cert != nullptr) leaves.push_back(set.slots[SSL_PKEY_SM2_ENC].cert);
+      own_sign_key_ = set.slots[SSL_PKEY_SM2_SIGN].key;
+    }
+  } else if (ready(SSL_PKEY_RSA) && allows(hs::kCertTypeRsaSign, hs::kSigRsaPkcs1Sha256)) {
+    leaves.push_back(set.slots[SSL_PKEY_RSA].cert);
+    own_sign_key_ = set.slots[SSL_PKEY_RSA].key;
+  } else if (sm2) {
+    leaves.push_back(set.slots[SSL_PKEY_SM2_SIGN].cert);
+    own_sign_key_ = set.slots[SSL_PKEY_SM2_SIGN].key;
+  }
+  return SendOwnCertificates(leaves);
+}
+
+bool Handshake::ClientCertificateVerify() {
+  if (own_sign_key_ == nullptr) return true;
+  constexpr int f = hs::func::kConstructCertVerify;
+  // GMSSL rules: the signature (SM2 with SM3 and the SM2 user ID) of the SM3
+  // digest of the messages so far, with its length only. TLS 1.2: the
+  // scheme, then the signature of the messages.
+  hs::Writer w;
+  hs::Bytes sig;
+  bool ok = false;
+  if (Gmssl()) {
+    const hs::Bytes hash = hs::Sm3(transcript_);
+    ok = hash.size() == 32 && hs::SignData(own_sign_key_, hash, &sig);
+  } else {
+    w.U16(hs::SchemeOf(own_sign_key_));
+    ok = hs::SignData(own_sign_key_, transcript_, &sig);
+  }
+  if (!ok) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EVP_LIB);
+  hs::PutVector16(&w, sig);
+  return SendMessage(hs::kCertificateVerify, w.bytes());
 }
 
 bool Handshake::GmsslProcessKeyExchange(const hs::Bytes& body) {
@@ -271,7 +288,7 @@ bool Handshake::QknProcessKeyExchange(const hs::Bytes& body) {
   hs::Reader sig(nullptr, 0);
   if (!r.U16(&scheme) || !r.Vector(2, &sig) || !r.empty())
     return Fatal(hs::alert::kDecodeError, g, SSL_R_LENGTH_MISMATCH);
-  if (scheme != hs_client_detail::SchemeOf(key))
+  if (scheme != hs::SchemeOf(key))
     return Fatal(hs::alert::kIllegalParameter, g, hs::HS_R_WRONG_SIGNATURE_TYPE);
   if (sig.left() > static_cast<size_t>(EVP_PKEY_get_size(key)))
     return Fatal(hs::alert::kDecodeError, g, SSL_R_WRONG_SIGNATURE_LENGTH);
@@ -318,9 +335,8 @@ bool Handshake::GmsslConstructCkeEnc(hs::Bytes* body) {
   const std::vector<X509*>& chain = connection_->session_.peer_chain;
   if (chain.size() < 2) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
   hs::Bytes premaster(48, 0);
-  const int offered = connection_->method()->version;
-  premaster[0] = static_cast<uint8_t>(offered >> 8);
-  premaster[1] = static_cast<uint8_t>(offered);
+  premaster[0] = static_cast<uint8_t>(client_version_ >> 8);
+  premaster[1] = static_cast<uint8_t>(client_version_);
   if (RAND_priv_bytes(premaster.data() + 2, 46) != 1) {
     hs::Wipe(&premaster);
     return Fatal(hs::alert::kInternalError, f, GMTLS_R_MALLOC_FAILURE);

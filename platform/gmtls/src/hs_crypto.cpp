@@ -11,6 +11,20 @@ bool IsSm2Key(const EVP_PKEY* key) { return key != nullptr && EVP_PKEY_is_a(key,
 
 bool IsRsaKey(const EVP_PKEY* key) { return key != nullptr && EVP_PKEY_is_a(key, "RSA"); }
 
+uint16_t SchemeOf(const EVP_PKEY* key) {
+  if (IsSm2Key(key)) return kSigSm2Sm3;
+  if (IsRsaKey(key)) return kSigRsaPkcs1Sha256;
+  return 0;
+}
+
+Bytes Sm3(const Bytes& data) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &n, EVP_sm3(), nullptr) != 1) n = 0;
+  out.resize(n);
+  return out;
+}
+
 namespace hs_crypto_detail {
 
 // The digest context of a signature or its check, with the key context it

@@ -18,6 +18,13 @@ inline constexpr char kSm2Id[] = "1234567812345678";
 bool IsSm2Key(const EVP_PKEY* key);
 bool IsRsaKey(const EVP_PKEY* key);
 
+// The TLS 1.2 signature scheme of a key: 0x0708 (SM2 with SM3) or 0x0401
+// (RSA PKCS#1 v1.5 with SHA-256); 0 for another.
+uint16_t SchemeOf(const EVP_PKEY* key);
+
+// The SM3 digest of data (32 bytes).
+Bytes Sm3(const Bytes& data);
+
 // Signs data with the key: SM3 + SM2 (with kSm2Id) for an SM2 key, SHA-256 +
 // PKCS#1 v1.5 for an RSA key.
 bool SignData(EVP_PKEY* key, const Bytes& data, Bytes* sig);

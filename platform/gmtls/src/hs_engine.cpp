@@ -4,8 +4,12 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
 
 #include "hs_crypto.h"
 
@@ -18,6 +22,26 @@ constexpr uint8_t kContentAlert = 21;
 constexpr uint8_t kContentHandshake = 22;
 constexpr uint8_t kContentAppData = 23;
 constexpr size_t kMaxFragment = 16384;
+
+// The versions the layer speaks, in the order of its version table.
+constexpr int kVersionTable[] = {kVersionTls1_2, GMSSL1_1_VERSION};
+
+// Why the settings rule out a version (0: they allow it), as the TLS
+// library tells it: below the lowest, above the highest, or turned off by
+// the option of its method (the method's option mask). Versions compare by
+// number, so GMSSL 1.1 (0x0101) is below SSLv3.
+int VersionError(const ProtocolConf& conf, int version) {
+  const Method* method = version == GMSSL1_1_VERSION ? GMSSLv1_1_method() : TLSv1_2_method();
+  if (conf.min_version != 0 && version < conf.min_version) return hs::HS_R_VERSION_TOO_LOW;
+  if (conf.max_version != 0 && version > conf.max_version) return hs::HS_R_VERSION_TOO_HIGH;
+  if ((conf.options & method->option_mask) != 0) return hs::HS_R_UNSUPPORTED_PROTOCOL;
+  return 0;
+}
+
+bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool Has(const std::vector<uint16_t>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+bool SlotReady(const CertSet& set, int slot) { return set.slots[slot].cert != nullptr && set.slots[slot].key != nullptr; }
 
 }  // namespace hs_engine_detail
 
@@ -49,7 +73,50 @@ bool Handshake::SendAlert(uint8_t level, uint8_t description) {
   return record_->Send(hs_engine_detail::kContentAlert, body, sizeof body);
 }
 
-void Handshake::Random(uint8_t out[32]) {
+std::vector<int> Handshake::EnabledVersions() const {
+  const int own = connection_->method()->version;
+  std::vector<int> out;
+  for (int v : hs_engine_detail::kVersionTable) {
+    if ((own == TLS_ANY_VERSION || own == v) && hs_engine_detail::VersionError(connection_->protocol(), v) == 0)
+      out.push_back(v);
+  }
+  return out;
+}
+
+int Handshake::ChooseServerVersion(const hs::ClientHello& hello, int* reason) const {
+  using hs_engine_detail::Has;
+  const int own = connection_->method()->version;
+  if (own != TLS_ANY_VERSION) {
+    // A fixed method speaks its version, to a client whose hello version is
+    // not below it.
+    *reason = hs_engine_detail::VersionError(connection_->protocol(), own);
+    if (*reason == 0 && hello.version < own) *reason = hs::HS_R_WRONG_SSL_VERSION;
+    return *reason == 0 ? own : 0;
+  }
+  const std::vector<int> enabled = EnabledVersions();
+  if (!hello.versions.empty()) {
+    const CertSet& set = connection_->certs_;
+    if (Has(hello.versions, GMSSL1_1_VERSION) && Has(enabled, GMSSL1_1_VERSION) &&
+        hs_engine_detail::SlotReady(set, SSL_PKEY_SM2_ENC) && hs_engine_detail::SlotReady(set, SSL_PKEY_SM2_SIGN))
+      return GMSSL1_1_VERSION;
+    int best = 0;
+    for (uint16_t v : hello.versions)
+      if (Has(enabled, v) && v > best) best = v;
+    *reason = best != 0 ? 0 : hs::HS_R_UNSUPPORTED_PROTOCOL;
+    return best;
+  }
+  // The first version of the table not above the client's that is allowed.
+  bool disabled = false;
+  for (int v : hs_engine_detail::kVersionTable) {
+    if (v > hello.version) continue;
+    if (Has(enabled, v)) return v;
+    disabled = true;
+  }
+  *reason = disabled ? hs::HS_R_UNSUPPORTED_PROTOCOL : hs::HS_R_VERSION_TOO_LOW;
+  return 0;
+}
+
+void Handshake::Random(uint8_t out[32], bool strong) {
   if (fixed_random_set_) {
     std::memcpy(out, fixed_random_, 32);
     return;
@@ -60,7 +127,6 @@ void Handshake::Random(uint8_t out[32]) {
   out[1] = static_cast<uint8_t>(now >> 16);
   out[2] = static_cast<uint8_t>(now >> 8);
   out[3] = static_cast<uint8_t>(now);
-  const bool strong = connection_->method()->version == GMSSL1_1_VERSION;
   if ((strong ? RAND_priv_bytes(out + 4, 28) : RAND_bytes(out + 4, 28)) != 1) {
     // Without randomness the handshake cannot go on; the caller's next
     // step fails on the zeroed state.
@@ -94,6 +160,15 @@ bool Handshake::ReadMessage(int function, uint8_t* type, hs::Bytes* raw) {
       return Fatal(hs::alert::kUnexpectedMessage, function, SSL_R_UNEXPECTED_RECORD);
     pending_.insert(pending_.end(), payload.begin(), payload.end());
   }
+}
+
+bool Handshake::Next(int function, uint8_t* type, hs::Bytes* body) {
+  if (failed_) return false;
+  hs::Bytes raw;
+  if (!ReadMessage(function, type, &raw)) return false;
+  transcript_.insert(transcript_.end(), raw.begin(), raw.end());
+  body->assign(raw.begin() + 4, raw.end());
+  return true;
 }
 
 bool Handshake::Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out) {
@@ -136,7 +211,7 @@ bool Handshake::SendMessage(uint8_t type, const hs::Bytes& body) {
     const size_t n = std::min(hs_engine_detail::kMaxFragment, framed.size() - at);
     if (!record_->Send(hs_engine_detail::kContentHandshake, framed.data() + at, n)) {
       failed_ = true;
-      hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+      hs::RaiseError(hs::func::kWriteBytes, IoReason());
       return false;
     }
   }
@@ -147,7 +222,7 @@ bool Handshake::SendChangeCipherSpec() {
   if (failed_) return false;
   if (!record_->SendChangeCipherSpec()) {
     failed_ = true;
-    hs::RaiseError(hs::func::kWriteBytes, hs::HS_R_SYS_LIB);
+    hs::RaiseError(hs::func::kWriteBytes, IoReason());
     return false;
   }
   return true;
@@ -183,11 +258,26 @@ bool Handshake::ReceiveRecord(uint8_t* content, hs::Bytes* payload) {
     // The record layer queued the cause; the peer learns the alert.
     if (!failed_) SendAlert(2, alert);
   } else {
-    hs::RaiseError(hs::func::kReadBytes, hs::HS_R_SYS_LIB);
+    hs::RaiseError(hs::func::kReadBytes, IoReason());
   }
   failed_ = true;
   return false;
 }
+
+void Handshake::StartDeadline() {
+  const int64_t timeout = connection_->handshake_timeout();
+  if (timeout <= 0) return;
+  const MonotonicClock& clock = connection_->clock();
+  const int64_t now = clock ? clock()
+                            : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+  record_->SetDeadline(now + timeout, clock);
+}
+
+void Handshake::EndDeadline() { record_->ClearDeadline(); }
+
+int Handshake::IoReason() const { return record_->timed_out() ? hs::HS_R_READ_TIMEOUT_EXPIRED : hs::HS_R_SYS_LIB; }
 
 bool Handshake::SendFinished() {
   hs::Bytes verify;
@@ -211,6 +301,110 @@ bool Handshake::ReadFinished() {
     return Fatal(hs::alert::kDecryptError, hs::func::kProcessFinished, hs::HS_R_DIGEST_CHECK_FAILED);
   transcript_.insert(transcript_.end(), raw.begin(), raw.end());
   return true;
+}
+
+namespace hs_engine_detail {
+
+X509* ParseDer(const hs::Bytes& der) {
+  const unsigned char* p = der.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  if (cert != nullptr && p != der.data() + der.size()) {
+    X509_free(cert);
+    return nullptr;
+  }
+  return cert;
+}
+
+}  // namespace hs_engine_detail
+
+bool Handshake::TakePeerCertificates(const hs::Bytes& body, int function) {
+  std::vector<hs::Bytes> ders;
+  if (!hs::ParseCertificate(body.data(), body.size(), &ders))
+    return Fatal(hs::alert::kDecodeError, function, SSL_R_LENGTH_MISMATCH);
+  std::vector<X509*>& chain = connection_->session_.peer_chain;
+  for (const hs::Bytes& der : ders) {
+    X509* cert = hs_engine_detail::ParseDer(der);
+    if (cert == nullptr) return Fatal(hs::alert::kDecodeError, function, hs::HS_R_ASN1_LIB);
+    chain.push_back(cert);
+  }
+  return true;
+}
+
+bool Handshake::VerifyPeerChain(int function) {
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  const bool gmssl = Gmssl();
+  EVP_PKEY* sign_key = X509_get0_pubkey(chain[0]);
+  // The server signs with the suite's key type; a client with SM2 under the
+  // GMSSL rules, with SM2 or RSA otherwise.
+  const bool type_ok = !server_ ? (AuthBySm2() ? hs::IsSm2Key(sign_key) : hs::IsRsaKey(sign_key))
+                                : (hs::IsSm2Key(sign_key) || (!gmssl && hs::IsRsaKey(sign_key)));
+  if (!type_ok) return Fatal(hs::alert::kHandshakeFailure, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  // The signing certificate must allow signatures; the GMSSL encryption
+  // certificate (the second) must be SM2 and allow key encipherment.
+  if ((X509_get_key_usage(chain[0]) & KU_DIGITAL_SIGNATURE) == 0)
+    return Fatal(hs::alert::kBadCertificate, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  const bool has_enc = gmssl && chain.size() >= 2;
+  if (has_enc) {
+    if (!hs::IsSm2Key(X509_get0_pubkey(chain[1])) || (X509_get_key_usage(chain[1]) & KU_KEY_ENCIPHERMENT) == 0)
+      return Fatal(hs::alert::kBadCertificate, function, hs::HS_R_WRONG_CERTIFICATE_TYPE);
+  }
+  X509_STORE* store = connection_->context().store();
+  if (store == nullptr) return Fatal(hs::alert::kUnknownCa, function, hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+  for (size_t leaf = 0; leaf < (has_enc ? 2u : 1u); ++leaf) {
+    STACK_OF(X509)* untrusted = sk_X509_new_null();
+    for (size_t i = 0; i < chain.size(); ++i)
+      if (i != leaf && untrusted != nullptr) sk_X509_push(untrusted, chain[i]);
+    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
+    bool ok = untrusted != nullptr && vctx != nullptr && X509_STORE_CTX_init(vctx, store, chain[leaf], untrusted) == 1;
+    if (ok) {
+      // The TLS purposes: a server's certificates, a client's signing one. A
+      // client's encryption certificate fits no TLS client purpose (those
+      // want signatures or key agreement); its key usage is checked above.
+      if (!server_ || leaf == 0)
+        X509_STORE_CTX_set_purpose(vctx, server_ ? X509_PURPOSE_SSL_CLIENT : X509_PURPOSE_SSL_SERVER);
+      if (!server_ && leaf == 0 && !host_.empty())
+        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(vctx), host_.c_str(), host_.size());
+      ok = X509_verify_cert(vctx) == 1;
+    }
+    const int err = vctx != nullptr ? X509_STORE_CTX_get_error(vctx) : X509_V_ERR_OUT_OF_MEM;
+    X509_STORE_CTX_free(vctx);
+    sk_X509_free(untrusted);
+    if (!ok) {
+      const bool unknown = err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+                           err == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+                           err == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN || err == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
+      return Fatal(unknown ? hs::alert::kUnknownCa : hs::alert::kBadCertificate, function,
+                   hs::HS_R_CERTIFICATE_VERIFY_FAILED);
+    }
+  }
+  return true;
+}
+
+bool Handshake::SendOwnCertificates(const std::vector<X509*>& leaves) {
+  const CertSet& set = connection_->certs_;
+  std::vector<hs::Bytes> ders;
+  for (X509* leaf : leaves) ders.push_back(hs::CertDer(leaf));
+  if (leaves.empty()) {
+    // No certificates: an empty list.
+  } else if (!set.chain.empty()) {
+    for (X509* c : set.chain) ders.push_back(hs::CertDer(c));
+  } else if (X509_STORE* store = connection_->context().store()) {
+    X509* last = leaves.back();
+    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
+    if (vctx != nullptr && X509_STORE_CTX_init(vctx, store, last, nullptr) == 1) {
+      (void)X509_verify_cert(vctx);
+      STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(vctx);
+      for (int i = 1; built != nullptr && i < sk_X509_num(built); ++i) {
+        X509* c = sk_X509_value(built, i);
+        if (X509_cmp(c, last) != 0) ders.push_back(hs::CertDer(c));
+      }
+    }
+    X509_STORE_CTX_free(vctx);
+    ERR_clear_error();
+  }
+  for (const hs::Bytes& d : ders)
+    if (d.empty()) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
+  return SendMessage(hs::kCertificate, hs::BuildCertificate(ders));
 }
 
 long Handshake::Write(const void* data, size_t size) {

@@ -42,6 +42,8 @@ class Handshake {
   // The next handshake message (its header and body). Alerts and other
   // records in its place fail the handshake.
   bool ReadMessage(int function, uint8_t* type, hs::Bytes* raw);
+  // The next message (added to the transcript).
+  bool Next(int function, uint8_t* type, hs::Bytes* body);
   // The next message, which must be of `want`; it is added to the
   // transcript unless `keep_out`.
   bool Expect(uint8_t want, int function, hs::Bytes* body, bool keep_out = false);
@@ -49,22 +51,49 @@ class Handshake {
   bool SendMessage(uint8_t type, const hs::Bytes& body);
   bool SendChangeCipherSpec();
   bool SendAlert(uint8_t level, uint8_t description);
-  void Random(uint8_t out[32]);
+  // A hello random: a 4-byte time, then random bytes (from the strong source
+  // when `strong`).
+  void Random(uint8_t out[32], bool strong);
+
+  // The versions this connection may speak, in the version table's order
+  // (TLS 1.2, GMSSL 1.1): its method's, or for a flexible method each of the
+  // table's, that the protocol settings allow.
+  std::vector<int> EnabledVersions() const;
+  // The server's choice for a client hello; 0 with *reason when none.
+  int ChooseServerVersion(const hs::ClientHello& hello, int* reason) const;
 
   // Master secret and key block from the premaster (wiped).
   bool DeriveKeys(hs::Bytes* premaster, int function);
   bool SetRecordKeys(int function);
   // The next record; false (handled) when the stream ended or it was refused.
   bool ReceiveRecord(uint8_t* content, hs::Bytes* payload);
+  // The handshake's time-out on the stream, from now; and its end.
+  void StartDeadline();
+  void EndDeadline();
+  // The cause of a failed read or write: the time-out, or the stream.
+  int IoReason() const;
   bool SendFinished();
   bool ReadFinished();
+
+  // Certificates, both sides.
+  // The peer's Certificate message into the session's chain (which may stay
+  // empty: a client may send none).
+  bool TakePeerCertificates(const hs::Bytes& body, int function);
+  // The peer's chain: key types and usages, then the path to this side's
+  // trust (and the host name, for the server's).
+  bool VerifyPeerChain(int function);
+  // This side's Certificate message: `leaves` (none: an empty list), then
+  // the configured chain or else the one the store builds for the last leaf.
+  bool SendOwnCertificates(const std::vector<X509*>& leaves);
 
   // Client steps.
   bool ClientHello();
   bool ClientServerHello();
   bool ClientCertificate();
-  bool ClientVerifyChain();
   bool ClientKeyExchangeIn();
+  bool ClientCertificateRequest(const hs::Bytes& body);
+  bool ClientOwnCertificate();
+  bool ClientCertificateVerify();
   bool GmsslProcessKeyExchange(const hs::Bytes& body);
   bool QknProcessKeyExchange(const hs::Bytes& body);
   bool ClientKeyExchangeOut();
@@ -78,6 +107,9 @@ class Handshake {
   bool GmsslConstructServerKeyExchange(hs::Bytes* body);
   bool QknConstructServerKeyExchange(hs::Bytes* body);
   bool ServerKeyExchangeIn();
+  bool ServerCertificateRequest();
+  bool ServerClientCertificate();
+  bool ServerCertificateVerify();
   bool GmsslProcessCkeEnc(const hs::Bytes& body);
   bool GmsslProcessCkeEcdh(const hs::Bytes& body);
   bool QknProcessCke(const hs::Bytes& body);
@@ -99,6 +131,12 @@ class Handshake {
   hs::SuiteView suite_;
   bool have_suite_ = false;
   int version_ = 0;
+  std::vector<int> versions_;  // the client's enabled versions
+  int client_version_ = 0;     // the client's hello version
+  bool cert_requested_ = false;     // client: the server sent a CertificateRequest
+  hs::CertificateRequest request_;  // its contents
+  EVP_PKEY* own_sign_key_ = nullptr;  // client: the key of the certificate it sent (not owned)
+  bool asked_client_ = false;       // server: a CertificateRequest went out
   EVP_PKEY* tmp_key_ = nullptr;   // own ephemeral key (ECDHE)
   EVP_PKEY* peer_tmp_ = nullptr;  // the server's ephemeral key (client)
   hs::Bytes master_;

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 
 #include "gmtls/prf.h"
 #include "gmtls/record.h"
@@ -63,6 +65,12 @@ class LayerIo : public RecordIo {
 
   bool ActivateRead() override { return layer_.ActivateRead(); }
 
+  void SetDeadline(int64_t deadline_ms, std::function<int64_t()> clock) override {
+    stream_.SetDeadline(deadline_ms, std::move(clock));
+  }
+  void ClearDeadline() override { stream_.ClearDeadline(); }
+  bool timed_out() const override { return stream_.timed_out(); }
+
  private:
   FdStreamIo stream_;
   RecordLayer layer_;
@@ -85,6 +93,21 @@ bool FindSuite(uint16_t id, SuiteView* view) {
   if (s == nullptr) return false;
   *view = hs_glue_detail::Make(*s);
   return true;
+}
+
+std::vector<SuiteView> ContextSuites(const std::vector<uint16_t>& cipher_ids) {
+  std::vector<SuiteView> out;
+  if (!cipher_ids.empty()) {
+    for (uint16_t id : cipher_ids) {
+      SuiteView s;
+      if (FindSuite(id, &s)) out.push_back(s);
+    }
+    return out;
+  }
+  for (const SuiteView& s : AllSuites())
+    if (!s.not_default) out.push_back(s);
+  std::stable_partition(out.begin(), out.end(), [](const SuiteView& s) { return (s.mkey & kKeyEcdhe) == 0; });
+  return out;
 }
 
 bool ViewOf(const CipherSuite* suite, SuiteView* view) {

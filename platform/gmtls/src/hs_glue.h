@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ struct SuiteView {
 // Every suite of the table, in the table's order.
 std::vector<SuiteView> AllSuites();
 bool FindSuite(uint16_t id, SuiteView* view);
+// The suites of a context, in its order: the ones its cipher list names, or
+// else the default ones (those not flagged SSL_NOT_DEFAULT), "ECC-SM4-SM3"
+// before "ECDHE-SM4-SM3": the ECDHE suite authenticates the client as well,
+// so a default server that preferred it would refuse every client without
+// certificates.
+std::vector<SuiteView> ContextSuites(const std::vector<uint16_t>& cipher_ids);
 bool ViewOf(const gmtls::CipherSuite* suite, SuiteView* view);
 // Whether the suite's cipher and MAC can be had (the QT objects are looked
 // up at run time).
@@ -60,9 +67,14 @@ inline constexpr int HS_R_DIGEST_CHECK_FAILED = 149;
 inline constexpr int HS_R_EXCESSIVE_MESSAGE_SIZE = 152;
 inline constexpr int HS_R_NO_CERTIFICATES_RETURNED = 176;
 inline constexpr int HS_R_NO_CIPHERS_AVAILABLE = 181;
+inline constexpr int HS_R_NO_PROTOCOLS_AVAILABLE = 191;
+inline constexpr int HS_R_PEER_DID_NOT_RETURN_A_CERTIFICATE = 199;
 inline constexpr int HS_R_NO_CIPHER_MATCH = 185;
 inline constexpr int HS_R_NO_SHARED_CIPHER = 193;
 inline constexpr int HS_R_PROTOCOL_IS_SHUTDOWN = 207;
+inline constexpr int HS_R_READ_TIMEOUT_EXPIRED = 312;
+inline constexpr int HS_R_VERSION_TOO_HIGH = 166;
+inline constexpr int HS_R_VERSION_TOO_LOW = 396;
 inline constexpr int HS_R_UNSUPPORTED_PROTOCOL = 258;
 inline constexpr int HS_R_WRONG_CIPHER_RETURNED = 261;
 inline constexpr int HS_R_WRONG_SSL_VERSION = 266;
@@ -96,6 +108,11 @@ inline constexpr int kProcessSkeQkn = 652;
 // Stock function codes of the steps around them.
 inline constexpr int kStateMachine = 353;
 inline constexpr int kProcessClientHello = 521;
+inline constexpr int kConstructClientHello = 487;
+inline constexpr int kProcessCertificateRequest = 361;
+inline constexpr int kProcessCertVerify = 379;
+inline constexpr int kProcessClientCertificate = 380;
+inline constexpr int kConstructCertVerify = 496;
 inline constexpr int kProcessServerHello = 369;
 inline constexpr int kProcessServerCertificate = 367;
 inline constexpr int kConstructServerKeyExchangeTls = 470;
@@ -156,6 +173,10 @@ class RecordIo {
   virtual bool SendChangeCipherSpec() = 0;
   // The pending read protection, after the peer's change-cipher-spec.
   virtual bool ActivateRead() = 0;
+  // The stream's deadline (FdStreamIo::SetDeadline).
+  virtual void SetDeadline(int64_t deadline_ms, std::function<int64_t()> clock) = 0;
+  virtual void ClearDeadline() = 0;
+  virtual bool timed_out() const = 0;
 };
 
 }  // namespace gmtls::hs

@@ -71,14 +71,20 @@ Bytes BuildClientHello(const ClientHello& hello) {
   for (uint16_t s : hello.suites) w.U16(s);
   w.U8(1);
   w.U8(0);  // null compression
+  Writer ext;
   if (!hello.sigalgs.empty()) {
-    Writer ext;
     ext.U16(kExtSignatureAlgorithms);
     ext.U16(static_cast<uint32_t>(2 + hello.sigalgs.size() * 2));
     ext.U16(static_cast<uint32_t>(hello.sigalgs.size() * 2));
     for (uint16_t s : hello.sigalgs) ext.U16(s);
-    PutVector16(&w, ext.bytes());
   }
+  if (!hello.versions.empty()) {
+    ext.U16(kExtSupportedVersions);
+    ext.U16(static_cast<uint32_t>(1 + hello.versions.size() * 2));
+    ext.U8(static_cast<uint32_t>(hello.versions.size() * 2));
+    for (uint16_t v : hello.versions) ext.U16(v);
+  }
+  if (!ext.bytes().empty()) PutVector16(&w, ext.bytes());
   return std::move(w.bytes());
 }
 
@@ -107,6 +113,7 @@ bool ParseClientHello(const uint8_t* p, size_t n, ClientHello* hello) {
   }
   if (!has_null) return false;
   hello->sigalgs.clear();
+  hello->versions.clear();
   if (r.empty()) return true;
   Reader exts(nullptr, 0);
   if (!r.Vector(2, &exts) || !r.empty()) return false;
@@ -114,13 +121,17 @@ bool ParseClientHello(const uint8_t* p, size_t n, ClientHello* hello) {
     uint32_t type = 0;
     Reader body(nullptr, 0);
     if (!exts.U16(&type) || !exts.Vector(2, &body)) return false;
-    if (type == kExtSignatureAlgorithms) {
+    if (type == kExtSignatureAlgorithms || type == kExtSupportedVersions) {
+      // signature_algorithms<2..2^16-2>, versions<2..254>.
       Reader list(nullptr, 0);
-      if (!body.Vector(2, &list) || !body.empty() || list.left() % 2 != 0) return false;
+      const bool sigalgs = type == kExtSignatureAlgorithms;
+      if (!body.Vector(sigalgs ? 2 : 1, &list) || !body.empty() || list.left() % 2 != 0) return false;
+      if (!sigalgs && list.empty()) return false;
+      std::vector<uint16_t>& out = sigalgs ? hello->sigalgs : hello->versions;
       while (!list.empty()) {
         uint32_t s = 0;
         list.U16(&s);
-        hello->sigalgs.push_back(static_cast<uint16_t>(s));
+        out.push_back(static_cast<uint16_t>(s));
       }
     }
   }
@@ -185,6 +196,46 @@ bool ParseCertificate(const uint8_t* p, size_t n, std::vector<Bytes>* ders) {
     if (!list.Vector(3, &one) || one.empty()) return false;
     ders->emplace_back();
     one.Take(one.left(), &ders->back());
+  }
+  return true;
+}
+
+Bytes BuildCertificateRequest(const CertificateRequest& request, bool tls12) {
+  Writer w;
+  w.U8(static_cast<uint32_t>(request.types.size()));
+  w.Put(request.types.data(), request.types.size());
+  if (tls12) {
+    w.U16(static_cast<uint32_t>(request.sigalgs.size() * 2));
+    for (uint16_t s : request.sigalgs) w.U16(s);
+  }
+  Writer names;
+  for (const Bytes& dn : request.authorities) PutVector16(&names, dn);
+  PutVector16(&w, names.bytes());
+  return std::move(w.bytes());
+}
+
+bool ParseCertificateRequest(const uint8_t* p, size_t n, bool tls12, CertificateRequest* request) {
+  Reader r(p, n);
+  Reader types(nullptr, 0), names(nullptr, 0);
+  if (!r.Vector(1, &types) || types.empty()) return false;
+  request->types.assign(types.here(), types.here() + types.left());
+  request->sigalgs.clear();
+  if (tls12) {
+    Reader list(nullptr, 0);
+    if (!r.Vector(2, &list) || list.empty() || list.left() % 2 != 0) return false;
+    while (!list.empty()) {
+      uint32_t s = 0;
+      list.U16(&s);
+      request->sigalgs.push_back(static_cast<uint16_t>(s));
+    }
+  }
+  if (!r.Vector(2, &names) || !r.empty()) return false;
+  request->authorities.clear();
+  while (!names.empty()) {
+    Reader dn(nullptr, 0);
+    if (!names.Vector(2, &dn) || dn.empty()) return false;
+    request->authorities.emplace_back();
+    dn.Take(dn.left(), &request->authorities.back());
   }
   return true;
 }

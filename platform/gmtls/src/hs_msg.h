@@ -28,6 +28,7 @@ enum HandshakeType : uint8_t {
 inline constexpr uint16_t kSigRsaPkcs1Sha256 = 0x0401;
 inline constexpr uint16_t kSigSm2Sm3 = 0x0708;
 inline constexpr uint16_t kExtSignatureAlgorithms = 0x000d;
+inline constexpr uint16_t kExtSupportedVersions = 0x002b;
 inline constexpr uint16_t kExtRenegotiationInfo = 0xff01;
 
 // Big-endian writer.
@@ -73,7 +74,8 @@ struct ClientHello {
   uint8_t random[32] = {};
   Bytes session_id;
   std::vector<uint16_t> suites;
-  std::vector<uint16_t> sigalgs;  // TLS 1.2 signature_algorithms, when sent
+  std::vector<uint16_t> sigalgs;   // TLS 1.2 signature_algorithms, when sent
+  std::vector<uint16_t> versions;  // supported_versions (RFC 8446 4.2.1), when sent
 };
 Bytes BuildClientHello(const ClientHello& hello);
 bool ParseClientHello(const uint8_t* p, size_t n, ClientHello* hello);
@@ -90,6 +92,21 @@ bool ParseServerHello(const uint8_t* p, size_t n, ServerHello* hello);
 // certificate_list<0..2^24-1> of ASN.1Cert<1..2^24-1> (DER).
 Bytes BuildCertificate(const std::vector<Bytes>& ders);
 bool ParseCertificate(const uint8_t* p, size_t n, std::vector<Bytes>* ders);
+
+// ClientCertificateType values.
+inline constexpr uint8_t kCertTypeRsaSign = 1;
+inline constexpr uint8_t kCertTypeEcdsaSign = 64;  // SM2 under GMSSL
+
+// certificate_types<1..2^8-1>, then under TLS 1.2
+// supported_signature_algorithms<2..2^16-2>, then
+// certificate_authorities<0..2^16-1> of DistinguishedName<1..2^16-1> (DER).
+struct CertificateRequest {
+  std::vector<uint8_t> types;
+  std::vector<uint16_t> sigalgs;
+  std::vector<Bytes> authorities;
+};
+Bytes BuildCertificateRequest(const CertificateRequest& request, bool tls12);
+bool ParseCertificateRequest(const uint8_t* p, size_t n, bool tls12, CertificateRequest* request);
 
 // GMSSL ECDHE parameters: 0x03 (named curve), the curve id (0 for SM2), a
 // 1-byte length and the point. The builder writes a curve id of 0; the parser

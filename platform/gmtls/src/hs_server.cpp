@@ -1,6 +1,9 @@
 // The server's side of the handshake: ClientHello in; ServerHello,
-// Certificate, ServerKeyExchange and ServerHelloDone out; ClientKeyExchange,
-// ChangeCipherSpec and Finished in; ChangeCipherSpec and Finished out.
+// Certificate, ServerKeyExchange, CertificateRequest (when it asks) and
+// ServerHelloDone out; the client's Certificate (when asked),
+// ClientKeyExchange, CertificateVerify (when the client sent a
+// certificate), ChangeCipherSpec and Finished in; ChangeCipherSpec and
+// Finished out.
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
@@ -41,45 +44,38 @@ bool Handshake::RunServer() {
     hs::RaiseError(hs::func::kStateMachine, hs::HS_R_UNINITIALIZED);
     return false;
   }
+  StartDeadline();
   const bool ok = ServerClientHello() && ServerCertificate() && ServerKeyExchangeOut() &&
-                  SendMessage(hs::kServerHelloDone, {}) && ServerKeyExchangeIn() && ReadChangeCipherSpec() &&
-                  ReadFinished() && SendChangeCipherSpec() && SendFinished();
+                  ServerCertificateRequest() && SendMessage(hs::kServerHelloDone, {}) && ServerClientCertificate() &&
+                  ServerKeyExchangeIn() && ServerCertificateVerify() && ReadChangeCipherSpec() && ReadFinished() &&
+                  SendChangeCipherSpec() && SendFinished();
   // The ephemeral key lives until the handshake ends.
   EVP_PKEY_free(tmp_key_);
   tmp_key_ = nullptr;
   // No resumption: the master secret has no use once both Finished are done.
   hs::Wipe(&master_);
+  EndDeadline();
   established_ = ok && !failed_;
   return established_;
 }
 
 bool Handshake::ServerClientHello() {
-  record_->SetVersion(connection_->method()->version, false);
+  const int own = connection_->method()->version;
+  record_->SetVersion(own == TLS_ANY_VERSION ? kVersionTls1 : own, false);
   hs::Bytes body;
   if (!Expect(hs::kClientHello, hs::func::kProcessClientHello, &body)) return false;
   hs::ClientHello hello;
   if (!hs::ParseClientHello(body.data(), body.size(), &hello))
     return Fatal(hs::alert::kDecodeError, hs::func::kProcessClientHello, SSL_R_LENGTH_MISMATCH);
-  const int own = connection_->method()->version;
-  if (own == GMSSL1_1_VERSION ? hello.version != GMSSL1_1_VERSION : hello.version < kVersionTls1_2)
-    return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL);
-  version_ = own;
+  int reason = 0;
+  version_ = ChooseServerVersion(hello, &reason);
+  if (version_ == 0) return Fatal(hs::alert::kProtocolVersion, hs::func::kProcessClientHello, reason);
   std::memcpy(client_random_, hello.random, 32);
   peer_suites_ = hello.suites;
   peer_sigalgs_ = hello.sigalgs;
   // The server's order decides.
   const Context& ctx = connection_->context();
-  std::vector<hs::SuiteView> mine;
-  if (ctx.cipher_ids().empty()) {
-    for (const hs::SuiteView& s : hs::AllSuites())
-      if (!s.not_default) mine.push_back(s);
-  } else {
-    for (uint16_t id : ctx.cipher_ids()) {
-      hs::SuiteView s;
-      if (hs::FindSuite(id, &s)) mine.push_back(s);
-    }
-  }
-  for (const hs::SuiteView& s : mine) {
+  for (const hs::SuiteView& s : hs::ContextSuites(ctx.cipher_ids())) {
     if (s.min_version > version_ || version_ > s.max_version) continue;
     if (std::find(peer_suites_.begin(), peer_suites_.end(), s.id) == peer_suites_.end()) continue;
     if (!hs_server_detail::ServerCanUse(connection_->certs_, s, peer_sigalgs_, version_, ctx.libctx())) continue;
@@ -93,7 +89,7 @@ bool Handshake::ServerClientHello() {
   connection_->session_.cipher_id = suite_.id;
   hs::ServerHello out;
   out.version = static_cast<uint16_t>(version_);
-  Random(server_random_);
+  Random(server_random_, version_ == GMSSL1_1_VERSION);
   if (failed_) return Fatal(hs::alert::kInternalError, hs::func::kStateMachine, GMTLS_R_MALLOC_FAILURE);
   std::memcpy(out.random, server_random_, 32);
   out.suite = suite_.id;
@@ -103,36 +99,68 @@ bool Handshake::ServerClientHello() {
 bool Handshake::ServerCertificate() {
   if (Anonymous()) return true;
   const CertSet& set = connection_->certs_;
-  std::vector<hs::Bytes> ders;
-  X509* leaf = nullptr;
+  // GMSSL: the signing certificate, then the encryption certificate, then
+  // the chain.
   if (Gmssl()) {
-    // The signing certificate, the encryption certificate, then the chain.
-    leaf = set.slots[SSL_PKEY_SM2_ENC].cert;
-    if (leaf == nullptr) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
-    ders.push_back(hs::CertDer(set.slots[SSL_PKEY_SM2_SIGN].cert));
-    ders.push_back(hs::CertDer(leaf));
+    X509* enc = set.slots[SSL_PKEY_SM2_ENC].cert;
+    if (enc == nullptr) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
+    return SendOwnCertificates({set.slots[SSL_PKEY_SM2_SIGN].cert, enc});
+  }
+  return SendOwnCertificates({set.slots[SSL_PKEY_RSA].cert});
+}
+
+bool Handshake::ServerCertificateRequest() {
+  // The mode asks, and the GMSSL ECDHE suite always does; an anonymous
+  // server never may.
+  const bool ecdhe = Gmssl() && (suite_.mkey & hs::kKeyEcdhe) != 0;
+  asked_client_ = !Anonymous() && ((connection_->verify_mode() & SSL_VERIFY_PEER) != 0 || ecdhe);
+  if (!asked_client_) return true;
+  hs::CertificateRequest request;
+  const bool tls12 = version_ == kVersionTls1_2;
+  if (tls12) {
+    request.types = {hs::kCertTypeRsaSign, hs::kCertTypeEcdsaSign};
+    request.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
   } else {
-    leaf = set.slots[SSL_PKEY_RSA].cert;
-    ders.push_back(hs::CertDer(leaf));
+    request.types = {hs::kCertTypeEcdsaSign};
   }
-  if (!set.chain.empty()) {
-    for (X509* c : set.chain) ders.push_back(hs::CertDer(c));
-  } else if (X509_STORE* store = connection_->context().store()) {
-    X509_STORE_CTX* vctx = X509_STORE_CTX_new();
-    if (vctx != nullptr && X509_STORE_CTX_init(vctx, store, leaf, nullptr) == 1) {
-      (void)X509_verify_cert(vctx);
-      STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(vctx);
-      for (int i = 1; built != nullptr && i < sk_X509_num(built); ++i) {
-        X509* c = sk_X509_value(built, i);
-        if (X509_cmp(c, leaf) != 0) ders.push_back(hs::CertDer(c));
-      }
-    }
-    X509_STORE_CTX_free(vctx);
-    ERR_clear_error();
+  return SendMessage(hs::kCertificateRequest, hs::BuildCertificateRequest(request, tls12));
+}
+
+bool Handshake::ServerClientCertificate() {
+  if (!asked_client_) return true;
+  constexpr int f = hs::func::kProcessClientCertificate;
+  hs::Bytes body;
+  if (!Expect(hs::kCertificate, f, &body) || !TakePeerCertificates(body, f)) return false;
+  if (!connection_->session_.peer_chain.empty()) return VerifyPeerChain(f);
+  if ((connection_->verify_mode() & SSL_VERIFY_FAIL_IF_NO_PEER_CERT) != 0)
+    return Fatal(hs::alert::kHandshakeFailure, f, hs::HS_R_PEER_DID_NOT_RETURN_A_CERTIFICATE);
+  return true;
+}
+
+bool Handshake::ServerCertificateVerify() {
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  if (chain.empty()) return true;
+  constexpr int f = hs::func::kProcessCertVerify;
+  // What the client signed: the messages before this one (their SM3 digest
+  // under the GMSSL rules).
+  const bool gmssl = Gmssl();
+  const hs::Bytes signed_data = gmssl ? hs::Sm3(transcript_) : transcript_;
+  hs::Bytes body;
+  if (!Expect(hs::kCertificateVerify, f, &body)) return false;
+  EVP_PKEY* key = X509_get0_pubkey(chain[0]);
+  hs::Reader r(body.data(), body.size());
+  if (!gmssl) {
+    uint32_t scheme = 0;
+    if (!r.U16(&scheme)) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+    if (scheme != hs::SchemeOf(key)) return Fatal(hs::alert::kIllegalParameter, f, hs::HS_R_WRONG_SIGNATURE_TYPE);
   }
-  for (const hs::Bytes& d : ders)
-    if (d.empty()) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
-  return SendMessage(hs::kCertificate, hs::BuildCertificate(ders));
+  hs::Reader sig(nullptr, 0);
+  if (!r.Vector(2, &sig) || !r.empty()) return Fatal(hs::alert::kDecodeError, f, SSL_R_LENGTH_MISMATCH);
+  if (sig.left() > static_cast<size_t>(EVP_PKEY_get_size(key)))
+    return Fatal(hs::alert::kDecodeError, f, SSL_R_WRONG_SIGNATURE_LENGTH);
+  if (signed_data.empty() || !hs::VerifyData(key, signed_data, sig.here(), sig.left()))
+    return Fatal(hs::alert::kDecryptError, f, SSL_R_BAD_SIGNATURE);
+  return true;
 }
 
 bool Handshake::ServerKeyExchangeOut() {
@@ -255,6 +283,12 @@ bool Handshake::GmsslProcessCkeEcdh(const hs::Bytes& body) {
   if (tmp_key_ == nullptr) return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_MISSING_TMP_ECDH_KEY);
   EVP_PKEY* peer = hs::EcPeerKey(tmp_key_, point, point_len);
   if (peer == nullptr) return Fatal(hs::alert::kHandshakeFailure, f, GMTLS_R_EC_LIB);
+  // The suite authenticates both sides: the client must have sent its
+  // certificates.
+  if (connection_->session_.peer_chain.empty()) {
+    EVP_PKEY_free(peer);
+    return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_MISSING_SM2_CERTIFICATE);
+  }
   // The premaster secret is the x coordinate of the shared point.
   hs::Bytes premaster;
   const bool ok = hs::EcdhDerive(tmp_key_, peer, &premaster);

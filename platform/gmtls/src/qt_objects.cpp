@@ -8,6 +8,7 @@
 #include <openssl/params.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "gmtls/qt_objects.h"
 
@@ -15,40 +16,61 @@ namespace gmtls {
 
 namespace gmtls_qt_objects {
 
-const QtObject kObjects[] = {
-    {"QTSM3", "qtsm3", NID_qtsm3, "1.2.156.10197.1.401.2.1"},
-    {"QTSM4-ECB", "qtsm4-ecb", NID_qtsm4_ecb, "1.2.156.10197.1.104.1.1"},
-    {"QTSM4-CBC", "qtsm4-cbc", NID_qtsm4_cbc, "1.2.156.10197.1.104.2.1"},
-    {"QTSM4-CTR", "qtsm4-ctr", NID_qtsm4_ctr, "1.2.156.10197.1.104.7.1"},
+// The numbers are filled in once, by RegisterQtObjects.
+QtObject g_objects[] = {
+    {"QTSM3", "qtsm3", NID_undef, "1.2.156.10197.1.401.2.1"},
+    {"QTSM4-ECB", "qtsm4-ecb", NID_undef, "1.2.156.10197.1.104.1.1"},
+    {"QTSM4-CBC", "qtsm4-cbc", NID_undef, "1.2.156.10197.1.104.2.1"},
+    {"QTSM4-CTR", "qtsm4-ctr", NID_undef, "1.2.156.10197.1.104.7.1"},
 };
+
+std::once_flag g_registered;
+
+// The object of `o`'s OID (by number only, not by name), created when the
+// table lacks it; NID_undef when the OID is taken by names of another
+// object or the table refuses it.
+int Register(const QtObject& o) {
+  ERR_set_mark();
+  int nid = NID_undef;
+  if (ASN1_OBJECT* obj = OBJ_txt2obj(o.oid, 1)) {
+    nid = OBJ_obj2nid(obj);
+    ASN1_OBJECT_free(obj);
+  }
+  if (nid == NID_undef) nid = OBJ_create(o.oid, o.sn, o.ln);
+  ERR_pop_to_mark();
+  // An object made by someone else under our OID must carry our names.
+  if (nid != NID_undef && (std::strcmp(OBJ_nid2sn(nid), o.sn) != 0 || std::strcmp(OBJ_nid2ln(nid), o.ln) != 0))
+    return NID_undef;
+  return nid;
+}
 
 }  // namespace gmtls_qt_objects
 
+void RegisterQtObjects() {
+  std::call_once(gmtls_qt_objects::g_registered, [] {
+    for (QtObject& o : gmtls_qt_objects::g_objects) o.nid = gmtls_qt_objects::Register(o);
+  });
+}
+
 const QtObject* QtObjects(size_t* count) {
-  *count = sizeof(gmtls_qt_objects::kObjects) / sizeof(QtObject);
-  return gmtls_qt_objects::kObjects;
+  RegisterQtObjects();
+  *count = sizeof(gmtls_qt_objects::g_objects) / sizeof(QtObject);
+  return gmtls_qt_objects::g_objects;
 }
 
 const QtObject* FindQtObject(const char* sn) {
   if (sn == nullptr) return nullptr;
-  for (const QtObject& o : gmtls_qt_objects::kObjects) {
-    if (std::strcmp(o.sn, sn) == 0) return &o;
+  size_t n = 0;
+  const QtObject* t = QtObjects(&n);
+  for (size_t i = 0; i < n; ++i) {
+    if (std::strcmp(t[i].sn, sn) == 0) return &t[i];
   }
   return nullptr;
 }
 
 int QtObjectNid(const char* sn) {
   const QtObject* o = FindQtObject(sn);
-  if (o == nullptr) return NID_undef;
-  int nid = OBJ_sn2nid(o->sn);
-  if (nid != NID_undef) return nid;
-  nid = OBJ_txt2nid(o->oid);
-  if (nid != NID_undef) return nid;
-  // OBJ_create is thread-safe in OpenSSL 3; a racing creator leaves one entry
-  // that both look-ups then find.
-  nid = OBJ_create(o->oid, o->sn, o->ln);
-  if (nid == NID_undef) nid = OBJ_sn2nid(o->sn);
-  return nid;
+  return o != nullptr ? o->nid : NID_undef;
 }
 
 EVP_MD* FetchQtsm3(OSSL_LIB_CTX* libctx) { return EVP_MD_fetch(libctx, "QTSM3", nullptr); }

@@ -2,11 +2,14 @@
 //   fragment = IV || E(data || MAC || padding), padding = p+1 bytes of value p,
 //   MAC over seq_num || type || version || length || data.
 // Opening checks the padding and the MAC in constant time: a bad padding is
-// taken as no padding, the MAC is computed and a dummy run of the MAC's
-// digest covers the padding bytes, so that the same count of bytes is hashed
-// (to within one digest block) whatever the padding byte says; the received
-// MAC is copied out of the record without a secret-dependent address; the
-// two verdicts are combined without a branch.
+// taken as no padding; the MAC over the data, whose length follows the
+// padding byte, is computed with the same work for every length the record
+// allows (rec_ct_mac.h: the same compressions of SM3 or SHA-256, the digest
+// of the true length picked out with masks; the QTSM3 digest, whose insides
+// are not ours, is run over every length the record allows and the one
+// wanted is picked out the same way); the received MAC is copied out of the
+// record without a secret-dependent address; the two verdicts are combined
+// without a branch.
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -21,17 +24,16 @@
 #include "gmtls/prf.h"
 #include "gmtls/qt_objects.h"
 #include "gmtls/record.h"
+#include "rec_ct_mac.h"
 
 namespace gmtls {
 
 namespace gmtls_rec_cipher {
 
-// Constant-time masks: all ones when true, zero otherwise.
-inline size_t CtMsb(size_t a) { return 0 - (a >> (sizeof(a) * 8 - 1)); }
-inline size_t CtLt(size_t a, size_t b) { return CtMsb(a ^ ((a ^ b) | ((a - b) ^ b))); }
-inline size_t CtGe(size_t a, size_t b) { return ~CtLt(a, b); }
-inline size_t CtIsZero(size_t a) { return CtMsb(~a & (a - 1)); }
-inline size_t CtEq(size_t a, size_t b) { return CtIsZero(a ^ b); }
+using ct::Eq;
+using ct::Ge;
+using ct::IsZero;
+using ct::Lt;
 
 void PutHeader(uint8_t* h, uint64_t seq, uint8_t type, uint16_t version, size_t len) {
   for (int i = 7; i >= 0; --i) {
@@ -65,6 +67,12 @@ class RecordMac {
     const int size = EVP_MD_get_size(md);
     if (size <= 0) return false;
     size_ = static_cast<size_t>(size);
+    if (!qt_) {
+      // The check of a received MAC runs on the constant-time HMAC.
+      const ct::BlockDigest* d = ct::BlockDigestNamed(EVP_MD_get0_name(md));
+      if (d == nullptr || size_ != ct::kDigestLen) return false;
+      ct_.Init(*d, key, key_len);
+    }
     if (qt_) {
       md_ctx_ = EVP_MD_CTX_new();
       return md_ctx_ != nullptr && Start();
@@ -108,6 +116,32 @@ class RecordMac {
 
   size_t size() const { return size_; }
 
+  // The MAC over head (13 bytes) || data[0..len), len secret within
+  // [min_len, max_len], with the same work for every len. False when the
+  // digest failed.
+  bool MacSecretLength(uint64_t seq, uint8_t type, uint16_t version, const uint8_t* data, size_t len, size_t min_len,
+                       size_t max_len, uint8_t* out) {
+    uint8_t head[kMacHeaderLen];
+    if (!qt_) {
+      PutHeader(head, seq, type, version, len);
+      ct_.MacSecretLength(head, sizeof head, data, len, min_len, max_len, out);
+      return true;
+    }
+    // Every length the record allows, the wanted one kept.
+    bool ran = true;
+    std::memset(out, 0, size_);
+    uint8_t mac[EVP_MAX_MD_SIZE];
+    for (size_t n = min_len; n <= max_len; ++n) {
+      PutHeader(head, seq, type, version, n);
+      const bool one = Start() && Update(head, sizeof head) && Update(data, n) && Final(mac);
+      ran = one && ran;
+      const uint8_t keep = static_cast<uint8_t>(Eq(n, len));
+      for (size_t i = 0; i < size_; ++i) out[i] |= mac[i] & keep;
+    }
+    OPENSSL_cleanse(mac, sizeof mac);
+    return ran;
+  }
+
  private:
   EVP_MD* md_ = nullptr;
   bool qt_ = false;
@@ -116,6 +150,7 @@ class RecordMac {
   EVP_MAC* mac_ = nullptr;
   EVP_MAC_CTX* hmac_ = nullptr;
   EVP_MD_CTX* md_ctx_ = nullptr;
+  ct::CtHmac ct_;
 };
 
 class CbcRecordCipher : public RecordCipher {
@@ -202,35 +237,31 @@ class CbcRecordCipher : public RecordCipher {
     // Padding: p[n-1] = pad, the pad+1 last bytes all equal pad, and room for
     // the MAC before them. Every one of the last 256 bytes (or n) is looked at.
     const size_t pad = p[n - 1];
-    size_t good = CtGe(n, pad + 1 + mac_len);
+    size_t good = Ge(n, pad + 1 + mac_len);
     const size_t to_check = n < 256 ? n : 256;
     for (size_t i = 0; i < to_check; ++i) {
-      const size_t in_pad = CtLt(i, pad + 1);
+      const size_t in_pad = Lt(i, pad + 1);
       const size_t b = p[n - 1 - i];
       good &= ~(in_pad & (pad ^ b));
     }
-    good = CtEq(good & 0xFF, 0xFF);
+    good = Eq(good & 0xFF, 0xFF);
     const size_t removed = (pad + 1) & good;  // a bad padding removes nothing
     const size_t data_len = n - mac_len - removed;
+    // The lengths the record allows: public.
+    const size_t last_start = n - mac_len;
+    const size_t first_start = last_start > 256 ? last_start - 256 : 0;
 
-    // The MAC over the data, then the padding bytes through the digest.
-    uint8_t header[kMacHeaderLen];
-    PutHeader(header, seq, type, version, data_len);
     uint8_t computed[EVP_MAX_MD_SIZE];
-    bool ran = mac_.Start() && mac_.Update(header, sizeof(header)) && mac_.Update(p, data_len) &&
-               mac_.Final(computed);
-    ran = mac_.Start() && mac_.Update(p + data_len, removed) && ran;
+    const bool ran = mac_.MacSecretLength(seq, type, version, p, data_len, first_start, last_start, computed);
 
     // The received MAC at p[data_len..), read from every place it can start.
     uint8_t received[EVP_MAX_MD_SIZE] = {};
-    const size_t last_start = n - mac_len;
-    const size_t first_start = last_start > 256 ? last_start - 256 : 0;
     for (size_t j = first_start; j <= last_start; ++j) {
-      const uint8_t m = static_cast<uint8_t>(CtEq(j, data_len));
+      const uint8_t m = static_cast<uint8_t>(Eq(j, data_len));
       const uint8_t* src = p + j;
       for (size_t i = 0; i < mac_len; ++i) received[i] |= src[i] & m;
     }
-    good &= CtIsZero(static_cast<size_t>(CRYPTO_memcmp(received, computed, mac_len)));
+    good &= IsZero(static_cast<size_t>(CRYPTO_memcmp(received, computed, mac_len)));
     OPENSSL_cleanse(computed, sizeof(computed));
 
     std::memmove(frag, p, last_start);

@@ -2,11 +2,14 @@
 // and fragmentation over a StreamIo.
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
 
+#include <chrono>
+#include <climits>
 #include <cstring>
 
 #include "gmtls/errors.h"
@@ -14,21 +17,57 @@
 
 namespace gmtls {
 
+void FdStreamIo::SetDeadline(int64_t deadline_ms, MonotonicMs clock) {
+  has_deadline_ = true;
+  deadline_ms_ = deadline_ms;
+  clock_ = std::move(clock);
+  timed_out_ = false;
+}
+
+void FdStreamIo::ClearDeadline() {
+  has_deadline_ = false;
+  clock_ = nullptr;
+}
+
+bool FdStreamIo::Wait(short events) {
+  for (;;) {
+    const int64_t now = clock_ ? clock_()
+                               : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+    const int64_t left = deadline_ms_ - now;
+    if (left <= 0) {
+      timed_out_ = true;
+      errno = ETIMEDOUT;
+      return false;
+    }
+    const int64_t wait = clock_ ? std::min<int64_t>(left, kDeadlineSliceMs) : std::min<int64_t>(left, INT_MAX);
+    pollfd p = {fd_, events, 0};
+    const int rc = ::poll(&p, 1, static_cast<int>(wait));
+    if (rc > 0) return true;  // ready, or hung up or failed: the call says which
+    if (rc < 0 && errno != EINTR) return false;
+  }
+}
+
 long FdStreamIo::Read(uint8_t* buf, size_t len) {
   for (;;) {
+    if (has_deadline_ && !Wait(POLLIN)) return -1;
     const ssize_t n = ::read(fd_, buf, len);
     if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR) return -1;
+    if (errno != EINTR && !(has_deadline_ && errno == EAGAIN)) return -1;
   }
 }
 
 long FdStreamIo::Write(const uint8_t* buf, size_t len) {
+  // Under a deadline a write takes what the descriptor has room for.
+  const int flags = MSG_NOSIGNAL | (has_deadline_ ? MSG_DONTWAIT : 0);
   for (;;) {
+    if (has_deadline_ && !Wait(POLLOUT)) return -1;
     // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
-    ssize_t n = ::send(fd_, buf, len, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd_, buf, len, flags);
     if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
     if (n > 0) return static_cast<long>(n);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || (has_deadline_ && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
     return -1;
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gmtls/qt_objects.h"
 #include "gmtls/ssl.h"
 #include "hs_crypto.h"
 #include "hs_engine.h"
@@ -17,14 +18,15 @@ namespace gmtls {
 
 namespace ssl_lib_detail {
 
-constexpr uint32_t kOpNoGmssl = 0x200;
-
-const Method kGmsslBoth{GMSSL1_1_VERSION, true, true, kOpNoGmssl};
-const Method kGmsslServer{GMSSL1_1_VERSION, false, true, kOpNoGmssl};
-const Method kGmsslClient{GMSSL1_1_VERSION, true, false, kOpNoGmssl};
-const Method kTls12Both{kVersionTls1_2, true, true, 0};
-const Method kTls12Server{kVersionTls1_2, false, true, 0};
-const Method kTls12Client{kVersionTls1_2, true, false, 0};
+const Method kGmsslBoth{GMSSL1_1_VERSION, true, true, SSL_OP_NO_GMSSLv1_1};
+const Method kGmsslServer{GMSSL1_1_VERSION, false, true, SSL_OP_NO_GMSSLv1_1};
+const Method kGmsslClient{GMSSL1_1_VERSION, true, false, SSL_OP_NO_GMSSLv1_1};
+const Method kTls12Both{kVersionTls1_2, true, true, kOpNoTlsv1_2};
+const Method kTls12Server{kVersionTls1_2, false, true, kOpNoTlsv1_2};
+const Method kTls12Client{kVersionTls1_2, true, false, kOpNoTlsv1_2};
+const Method kAnyBoth{TLS_ANY_VERSION, true, true, 0};
+const Method kAnyServer{TLS_ANY_VERSION, false, true, 0};
+const Method kAnyClient{TLS_ANY_VERSION, true, false, 0};
 
 void FreeSlot(CertSlot* slot) {
   X509_free(slot->cert);
@@ -41,6 +43,9 @@ const Method* GMSSLv1_1_client_method() { return &ssl_lib_detail::kGmsslClient; 
 const Method* TLSv1_2_method() { return &ssl_lib_detail::kTls12Both; }
 const Method* TLSv1_2_server_method() { return &ssl_lib_detail::kTls12Server; }
 const Method* TLSv1_2_client_method() { return &ssl_lib_detail::kTls12Client; }
+const Method* TLS_method() { return &ssl_lib_detail::kAnyBoth; }
+const Method* TLS_server_method() { return &ssl_lib_detail::kAnyServer; }
+const Method* TLS_client_method() { return &ssl_lib_detail::kAnyClient; }
 
 CertSet::CertSet(const CertSet& other) {
   for (int i = 0; i < SSL_PKEY_NUM; ++i) {
@@ -66,7 +71,11 @@ std::shared_ptr<Context> Context::New(const Method* method) {
   return std::shared_ptr<Context>(new Context(method));
 }
 
-Context::Context(const Method* method) : method_(method) {}
+Context::Context(const Method* method) : method_(method) {
+  // The QT objects exist, under numbers of this process, before any suite
+  // is looked at.
+  RegisterQtObjects();
+}
 
 Context::~Context() { X509_STORE_free(store_); }
 
@@ -195,8 +204,10 @@ int Context::SetCipherList(const std::string& list) {
     size_t end = list.find(':', at);
     if (end == std::string::npos) end = list.size();
     const std::string name = list.substr(at, end - at);
+    // A flexible method takes the suites of every version it may speak.
     for (const hs::SuiteView& s : all)
-      if (s.name == name && s.min_version <= method_->version && method_->version <= s.max_version)
+      if (s.name == name && (method_->version == TLS_ANY_VERSION ||
+                             (s.min_version <= method_->version && method_->version <= s.max_version)))
         ids.push_back(s.id);
     at = end + 1;
   }
@@ -214,7 +225,10 @@ std::unique_ptr<Connection> Connection::New(std::shared_ptr<Context> context) {
 }
 
 Connection::Connection(std::shared_ptr<Context> context)
-    : context_(std::move(context)), method_(context_->method()), certs_(context_->certs()) {
+    : HandshakeSettings(*context),
+      context_(std::move(context)),
+      method_(context_->method()),
+      certs_(context_->certs()) {
   qt_client_callback = context_->qt_client_callback;
   qt_server_callback = context_->qt_server_callback;
   app_data = context_->app_data;
@@ -286,7 +300,7 @@ const char* SSL_get_qt_identity(const Connection* connection) {
 bool SSL_is_gmssl(const Connection* connection) {
   if (connection->version() == GMSSL1_1_VERSION || connection->method()->version == GMSSL1_1_VERSION) return true;
   const hs::SuiteView* s = const_cast<Connection*>(connection)->handshake()->suite();
-  return connection->method()->version == kVersionTls1_2 && s != nullptr && (s->auth & hs::kAuthSm2) != 0;
+  return connection->version() == kVersionTls1_2 && s != nullptr && (s->auth & hs::kAuthSm2) != 0;
 }
 
 EVP_PKEY* gmssl_get_sign_pkey(Connection* connection, const CipherSuite* suite, const EVP_MD** digest) {

@@ -43,12 +43,14 @@ struct Case {
   bool gmssl;
   enum Server { kSm2Pairs, kRsa, kNone } server;
   bool qt = false;
+  bool client_pairs = false;  // the client presents SM2 pairs (the server asks for them)
 };
 
 std::vector<Case> Cases() {
   return {
       {"ECC-SM4-SM3", true, Case::kSm2Pairs},
-      {"ECDHE-SM4-SM3", true, Case::kSm2Pairs},
+      // Authenticates the client too.
+      {"ECDHE-SM4-SM3", true, Case::kSm2Pairs, false, true},
       {"QKN-RSA-AES256-SHA256", false, Case::kRsa},
       {"QKN-SM2-SM4-SM3", false, Case::kSm2Pairs},
       {"AQKN-AES256-SHA256", false, Case::kNone},
@@ -83,6 +85,7 @@ class HsLoopbackTest : public testing::TestWithParam<Case> {
         return nullptr;
     }
     if (ctx == nullptr || ctx->SetCipherList(c.suite) != 1) return nullptr;
+    if (c.client_pairs && ctx->LoadVerifyFile(Pki::Get().Path("ca.crt")) != 1) return nullptr;
     if (c.qt) ctx->SetLibCtx(gmtls_qt_test_provider::QtLibCtx());
     if (!c.gmssl) {
       if (gmtls::SSL_CTX_use_qt_identity(ctx.get(), "server-7") != 1) return nullptr;
@@ -94,6 +97,9 @@ class HsLoopbackTest : public testing::TestWithParam<Case> {
   std::shared_ptr<gmtls::Context> ClientContext(const Case& c) {
     auto ctx = gmtls_hs_pki::Client(c.gmssl ? gmtls::GMSSLv1_1_client_method() : gmtls::TLSv1_2_client_method());
     if (ctx == nullptr || ctx->SetCipherList(c.suite) != 1) return nullptr;
+    if (c.client_pairs &&
+        !gmtls_hs_pki::UsePairs(ctx.get(), "client_enc", "client_sign", "client_enc", "client_sign"))
+      return nullptr;
     if (c.qt) ctx->SetLibCtx(gmtls_qt_test_provider::QtLibCtx());
     if (!c.gmssl) {
       if (gmtls::SSL_CTX_use_qt_identity(ctx.get(), "client-1") != 1) return nullptr;
@@ -132,6 +138,8 @@ TEST_P(HsLoopbackTest, HandshakeDataBothWaysAndClose) {
     X509* enc = client->session().peer_chain[1];
     EXPECT_EQ(X509_cmp(enc, server->certs().slots[gmtls::SSL_PKEY_SM2_ENC].cert), 0);
   }
+  // And the server the client's, when it asked.
+  EXPECT_EQ(server->session().peer_chain.size(), c.client_pairs ? 3u : 0u);  // with the CA
 
   // Echo: the server returns what it reads until close_notify, then closes.
   std::thread echo([&] {
@@ -163,5 +171,21 @@ TEST_P(HsLoopbackTest, HandshakeDataBothWaysAndClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, HsLoopbackTest, testing::ValuesIn(Cases()), Name);
+
+// Without cipher lists both sides offer the default suites and the server
+// takes "ECC-SM4-SM3", which needs no client certificates.
+TEST(HsDefaultsTest, DefaultSuitesTakeEccWithoutClientCertificates) {
+  ASSERT_TRUE(Pki::Get().ok()) << "openssl log: " << Pki::Get().log();
+  auto server_ctx = gmtls_hs_pki::GmsslServer();
+  auto client_ctx = gmtls_hs_pki::Client();
+  ASSERT_TRUE(server_ctx && client_ctx);
+  auto server = gmtls::Connection::New(server_ctx);
+  auto client = gmtls::Connection::New(client_ctx);
+  gmtls_hs_pki::SocketPair pair;
+  const auto r = gmtls_hs_pki::RunHandshake(client.get(), server.get(), &pair);
+  ASSERT_EQ(r.client, 1) << r.Describe();
+  ASSERT_EQ(r.server, 1) << r.Describe();
+  EXPECT_STREQ(client->current_cipher()->name, "ECC-SM4-SM3");
+}
 
 }  // namespace gmtls_hs_loopback_test

@@ -1,14 +1,17 @@
 #pragma once
 // Test support of the handshake: a PKI made once per program with the
 // openssl tool in a temporary directory (an SM2 CA, an SM2 signing pair, an
-// SM2 encryption pair, a second SM2 pair, an RSA pair, a foreign CA), and
-// contexts and connected pairs over a socketpair.
+// SM2 encryption pair, a second SM2 pair, an RSA pair, a foreign CA, and a
+// client's SM2 signing and encryption pairs), and contexts and connected
+// pairs over a socketpair.
 
+#include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,7 +71,13 @@ class Pki {
            Leaf("sign.key", "sign-foreign", "digitalSignature", "other_ca", "sign_foreign.crt") &&
            Leaf("sign.key", "sign-as-enc", "digitalSignature", "ca", "sign_as_enc.crt") &&
            Run({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", "rsa.key"}) &&
-           Leaf("rsa.key", "rsa", "digitalSignature,keyEncipherment", "ca", "rsa.crt");
+           Leaf("rsa.key", "rsa", "digitalSignature,keyEncipherment", "ca", "rsa.crt") &&
+           Sm2Key("client_sign.key") &&
+           Leaf("client_sign.key", "client-sign", "digitalSignature", "ca", "client_sign.crt") &&
+           Sm2Key("client_enc.key") && Leaf("client_enc.key", "client-enc", "keyEncipherment", "ca", "client_enc.crt") &&
+           Leaf("client_sign.key", "client-sign-foreign", "digitalSignature", "other_ca", "client_sign_foreign.crt") &&
+           Run({"x509", "-in", "client_sign.crt", "-pubkey", "-noout", "-out", "client_sign_pub.pem"}) &&
+           Run({"x509", "-in", "rsa.crt", "-pubkey", "-noout", "-out", "rsa_pub.pem"});
   }
 
   zurtest::TempDir dir_;
@@ -76,16 +85,23 @@ class Pki {
   bool ok_ = false;
 };
 
+// Installs the SM2 pairs of the PKI: the encryption pair first, then the
+// signing pair (certificate `name`.crt with key `key`.key).
+inline bool UsePairs(gmtls::Context* ctx, const std::string& enc, const std::string& sign,
+                     const std::string& enc_key, const std::string& sign_key) {
+  const Pki& pki = Pki::Get();
+  return ctx->UseCertificateFile(pki.Path(enc + ".crt")) == 1 &&
+         ctx->UsePrivateKeyFile(pki.Path(enc_key + ".key")) == 1 &&
+         ctx->UseCertificateFile(pki.Path(sign + ".crt")) == 1 && ctx->UsePrivateKeyFile(pki.Path(sign_key + ".key")) == 1;
+}
+
 // The GMSSL server context: the encryption pair first, then the signing pair.
 inline std::shared_ptr<gmtls::Context> GmsslServer(const gmtls::Method* method = gmtls::GMSSLv1_1_server_method(),
                                                    const std::string& enc = "enc",
                                                    const std::string& sign = "sign",
                                                    const std::string& enc_key = "enc") {
-  const Pki& pki = Pki::Get();
   auto ctx = gmtls::Context::New(method);
-  if (ctx->UseCertificateFile(pki.Path(enc + ".crt")) != 1 || ctx->UsePrivateKeyFile(pki.Path(enc_key + ".key")) != 1 ||
-      ctx->UseCertificateFile(pki.Path(sign + ".crt")) != 1 || ctx->UsePrivateKeyFile(pki.Path(sign + ".key")) != 1)
-    return nullptr;
+  if (!UsePairs(ctx.get(), enc, sign, enc_key, sign)) return nullptr;
   return ctx;
 }
 
@@ -94,6 +110,16 @@ inline std::shared_ptr<gmtls::Context> Client(const gmtls::Method* method = gmtl
   auto ctx = gmtls::Context::New(method);
   if (ctx->LoadVerifyFile(Pki::Get().Path(ca + ".crt")) != 1) return nullptr;
   return ctx;
+}
+
+// QKN key callbacks that hand out the same 48 bytes on both sides.
+inline int FixedClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
+  std::memset(key, 0x5a, 48);
+  return 48;
+}
+inline int FixedServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
+  std::memset(key, 0x5a, 48);
+  return 48;
 }
 
 // A connected stream pair, closed at the end.
@@ -139,6 +165,34 @@ struct HandshakeResult {
     return out;
   }
 };
+
+// How a handshake is refused: by which side, its cause (function and
+// reason) and the alert it sends (-1: none at all).
+struct Refusal {
+  bool by_server = false;
+  int func = 0;
+  int reason = 0;
+  int alert = 0;
+};
+
+// Both sides failed; the refusing side queued the cause and the other read
+// the alert (queued as 1000 + its description), or none.
+inline void ExpectRefusal(const HandshakeResult& r, const Refusal& refusal) {
+  EXPECT_NE(r.client, 1) << r.Describe();
+  EXPECT_NE(r.server, 1) << r.Describe();
+  const auto& refusing = refusal.by_server ? r.server_errors : r.client_errors;
+  EXPECT_TRUE(HandshakeResult::Has(refusing, refusal.func, refusal.reason)) << r.Describe();
+  const auto& other = refusal.by_server ? r.client_errors : r.server_errors;
+  bool alerted = false;
+  for (uint32_t e : other) alerted = alerted || gmtls::ErrGetReason(e) >= 1000;
+  if (refusal.alert < 0) {
+    EXPECT_FALSE(alerted) << r.Describe();
+  } else {
+    bool that_one = false;
+    for (uint32_t e : other) that_one = that_one || gmtls::ErrGetReason(e) == 1000 + refusal.alert;
+    EXPECT_TRUE(that_one) << r.Describe();
+  }
+}
 
 inline std::vector<uint32_t> DrainErrors() {
   std::vector<uint32_t> out;

@@ -20,103 +20,21 @@
 #include "hs_glue.h"
 #include "hs_msg.h"
 #include "hs_pki.h"
+#include "hs_relay.h"
 
 namespace gmtls_hs_refusal_test {
 
 using gmtls::hs::Bytes;
 using gmtls_hs_pki::Pki;
+using gmtls_hs_relay::Der;
+using gmtls_hs_relay::IsMessage;
+using gmtls_hs_relay::Mutator;
+using gmtls_hs_relay::PublicKeyOf;
+using gmtls_hs_relay::Relayed;
 
-// A record on its way: the direction (true: client to server), its type and
-// its fragment, which the mutator may change.
-using Mutator = std::function<void(bool to_server, uint8_t type, Bytes* fragment)>;
-
-bool ReadFull(int fd, uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t got = ::read(fd, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteFull(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-void Pump(int from, int to, bool to_server, const Mutator& mutate) {
-  for (;;) {
-    uint8_t header[5];
-    if (!ReadFull(from, header, 5)) break;
-    Bytes fragment((static_cast<size_t>(header[3]) << 8) | header[4]);
-    if (!ReadFull(from, fragment.data(), fragment.size())) break;
-    if (mutate) mutate(to_server, header[0], &fragment);
-    header[3] = static_cast<uint8_t>(fragment.size() >> 8);
-    header[4] = static_cast<uint8_t>(fragment.size());
-    if (!WriteFull(to, header, 5) || !WriteFull(to, fragment.data(), fragment.size())) break;
-  }
-  ::shutdown(to, SHUT_WR);
-}
-
-// Client <-> relay <-> server.
-gmtls_hs_pki::HandshakeResult Relayed(gmtls::Connection* client, gmtls::Connection* server, const Mutator& mutate) {
-  gmtls_hs_pki::SocketPair client_side, server_side;
-  gmtls_hs_pki::SocketPair ends;  // unused pair for RunHandshake's shape
-  ends.CloseClient();
-  ends.CloseServer();
-  ends.fds[0] = client_side.fds[0];
-  ends.fds[1] = server_side.fds[1];
-  std::thread up([&] { Pump(client_side.fds[1], server_side.fds[0], true, mutate); });
-  std::thread down([&] { Pump(server_side.fds[0], client_side.fds[1], false, mutate); });
-  auto r = gmtls_hs_pki::RunHandshake(client, server, &ends);
-  ::shutdown(client_side.fds[0], SHUT_RDWR);
-  ::shutdown(server_side.fds[1], SHUT_RDWR);
-  up.join();
-  down.join();
-  ends.fds[0] = ends.fds[1] = -1;
-  return r;
-}
-
-// The handshake message of `type` in a plaintext record, or nullptr.
-bool IsMessage(uint8_t record_type, const Bytes& fragment, uint8_t type) {
-  return record_type == 22 && fragment.size() >= 4 && fragment[0] == type;
-}
-
-Bytes Der(const std::string& name) {
-  FILE* f = std::fopen(Pki::Get().Path(name).c_str(), "r");
-  X509* cert = f != nullptr ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
-  if (f != nullptr) std::fclose(f);
-  Bytes der = cert != nullptr ? gmtls::hs::CertDer(cert) : Bytes();
-  X509_free(cert);
-  return der;
-}
-
-EVP_PKEY* PublicKeyOf(const std::string& name) {
-  FILE* f = std::fopen(Pki::Get().Path(name).c_str(), "r");
-  X509* cert = f != nullptr ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
-  if (f != nullptr) std::fclose(f);
-  EVP_PKEY* key = cert != nullptr ? X509_get_pubkey(cert) : nullptr;
-  X509_free(cert);
-  return key;
-}
-
-int GoodClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
-  std::memset(key, 0x5a, 48);
-  return 48;
-}
 int ShortClientKey(gmtls::Connection*, const char*, char*, size_t, unsigned char* key, size_t) {
   std::memset(key, 0x5a, 32);
   return 32;
-}
-int GoodServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
-  std::memset(key, 0x5a, 48);
-  return 48;
 }
 int ShortServerKey(gmtls::Connection*, const char*, unsigned char* key, size_t) {
   std::memset(key, 0x5a, 47);
@@ -150,8 +68,8 @@ bool Qkn(std::shared_ptr<gmtls::Context>* c, std::shared_ptr<gmtls::Context>* s,
   if (!*c || (*c)->SetCipherList(suite) != 1 || (*s)->SetCipherList(suite) != 1) return false;
   gmtls::SSL_CTX_use_qt_identity(c->get(), "client-1");
   gmtls::SSL_CTX_use_qt_identity(s->get(), "server-7");
-  gmtls::SSL_CTX_set_qt_client_callback(c->get(), GoodClientKey);
-  gmtls::SSL_CTX_set_qt_server_callback(s->get(), GoodServerKey);
+  gmtls::SSL_CTX_set_qt_client_callback(c->get(), gmtls_hs_pki::FixedClientKey);
+  gmtls::SSL_CTX_set_qt_server_callback(s->get(), gmtls_hs_pki::FixedServerKey);
   return true;
 }
 
@@ -253,14 +171,16 @@ std::vector<Case> Cases() {
          *s = gmtls_hs_pki::GmsslServer();
          return *s != nullptr;
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
+       // A TLS 1.2 hello allows GMSSL 1.1 below it: the server takes it and
+       // finds none of the client's suites for it.
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_NO_SHARED_CIPHER, 40},
       {"GmsslClientToTls12Server",
        [](auto* c, auto* s, Mutator*) {
          std::shared_ptr<Context> unused;
          *c = gmtls_hs_pki::Client();
          return *c && Qkn(&unused, s);
        },
-       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
+       Side::kServer, hs::func::kProcessClientHello, hs::HS_R_WRONG_SSL_VERSION, 70},
       {"ServerHelloVersionNotGmssl",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {
@@ -272,6 +192,22 @@ std::vector<Case> Cases() {
          return Gmssl(c, s);
        },
        Side::kClient, hs::func::kProcessServerHello, hs::HS_R_WRONG_SSL_VERSION, 70},
+      {"FlexibleClientGetsAVersionItRuledOut",
+       [](auto* c, auto* s, Mutator* m) {
+         *m = [](bool to_server, uint8_t type, Bytes* f) {
+           if (!to_server && IsMessage(type, *f, hs::kServerHello)) {
+             (*f)[4] = 0x01;
+             (*f)[5] = 0x01;
+           }
+         };
+         if (!Qkn(c, s)) return false;
+         *c = gmtls_hs_pki::Client(TLS_client_method());
+         if (!*c || (*c)->SetCipherList("AQKN-SM4-SM3:ECC-SM4-SM3") != 1) return false;
+         SSL_CTX_use_qt_identity(c->get(), "client-1");
+         SSL_CTX_set_qt_client_callback(c->get(), gmtls_hs_pki::FixedClientKey);
+         return ProtocolConfCmd(&(*c)->protocol(), "Protocol", "-GMSSLv1") == 2;
+       },
+       Side::kClient, hs::func::kProcessServerHello, hs::HS_R_UNSUPPORTED_PROTOCOL, 70},
       {"NoQknClientCallback",
        [](auto* c, auto* s, Mutator*) {
          if (!Qkn(c, s)) return false;

@@ -20,27 +20,55 @@ namespace gmtls_qt_objects_test {
 using gmtls_qt_test_provider::PlainLibCtx;
 using gmtls_qt_test_provider::QtLibCtx;
 
-TEST(QtObjectsTest, TableHasNamesIdentifiersAndOids) {
+TEST(QtObjectsTest, TableHasNamesAndOids) {
   size_t n = 0;
   const gmtls::QtObject* t = gmtls::QtObjects(&n);
   ASSERT_EQ(n, 4u);
   const struct {
     const char* sn;
     const char* ln;
-    int nid;
     const char* oid;
-  } want[] = {{"QTSM3", "qtsm3", 1210, "1.2.156.10197.1.401.2.1"},
-              {"QTSM4-ECB", "qtsm4-ecb", 1211, "1.2.156.10197.1.104.1.1"},
-              {"QTSM4-CBC", "qtsm4-cbc", 1212, "1.2.156.10197.1.104.2.1"},
-              {"QTSM4-CTR", "qtsm4-ctr", 1213, "1.2.156.10197.1.104.7.1"}};
+  } want[] = {{"QTSM3", "qtsm3", "1.2.156.10197.1.401.2.1"},
+              {"QTSM4-ECB", "qtsm4-ecb", "1.2.156.10197.1.104.1.1"},
+              {"QTSM4-CBC", "qtsm4-cbc", "1.2.156.10197.1.104.2.1"},
+              {"QTSM4-CTR", "qtsm4-ctr", "1.2.156.10197.1.104.7.1"}};
   for (size_t i = 0; i < n; ++i) {
     EXPECT_STREQ(t[i].sn, want[i].sn);
     EXPECT_STREQ(t[i].ln, want[i].ln);
-    EXPECT_EQ(t[i].nid, want[i].nid);
     EXPECT_STREQ(t[i].oid, want[i].oid);
     EXPECT_EQ(gmtls::FindQtObject(want[i].sn), &t[i]);
   }
   EXPECT_EQ(gmtls::FindQtObject("SM3"), nullptr);
+}
+
+std::string OidOf(int nid) {
+  char oid[64] = {};
+  const ASN1_OBJECT* obj = OBJ_nid2obj(nid);
+  if (obj == nullptr || OBJ_obj2txt(oid, sizeof(oid), obj, 1) <= 0) return "";
+  return oid;
+}
+
+// The numbers the objects carry are the ones this process's object table
+// gave them: each maps to its own OID and names, none to an object of the
+// crypto library (whose 1210-1213 are other objects, the numbers the
+// national-cipher builds of the stock library gave the QT family).
+TEST(QtObjectsTest, EachNameMapsToItsOidAndToNoLibraryObject) {
+  size_t n = 0;
+  const gmtls::QtObject* t = gmtls::QtObjects(&n);
+  for (size_t i = 0; i < n; ++i) {
+    const gmtls::QtObject& o = t[i];
+    ASSERT_NE(o.nid, NID_undef) << o.sn;
+    EXPECT_EQ(OidOf(o.nid), o.oid) << o.sn;
+    EXPECT_STREQ(OBJ_nid2sn(o.nid), o.sn);
+    EXPECT_STREQ(OBJ_nid2ln(o.nid), o.ln);
+    EXPECT_EQ(OBJ_sn2nid(o.sn), o.nid);
+    EXPECT_EQ(OBJ_ln2nid(o.ln), o.nid);
+    EXPECT_EQ(OBJ_txt2nid(o.oid), o.nid);
+    EXPECT_EQ(gmtls::QtObjectNid(o.sn), o.nid);
+  }
+  for (int fixed = 1210; fixed <= 1213; ++fixed) {
+    for (size_t i = 0; i < n; ++i) EXPECT_NE(OidOf(fixed), t[i].oid) << fixed;
+  }
 }
 
 TEST(QtObjectsTest, ObjectsAreRegisteredWithTheirOids) {
@@ -48,9 +76,7 @@ TEST(QtObjectsTest, ObjectsAreRegisteredWithTheirOids) {
     const int nid = gmtls::QtObjectNid(sn);
     ASSERT_NE(nid, NID_undef) << sn;
     EXPECT_EQ(gmtls::QtObjectNid(sn), nid) << sn;  // once
-    char oid[64];
-    ASSERT_GT(OBJ_obj2txt(oid, sizeof(oid), OBJ_nid2obj(nid), 1), 0);
-    EXPECT_STREQ(oid, gmtls::FindQtObject(sn)->oid);
+    EXPECT_EQ(OidOf(nid), gmtls::FindQtObject(sn)->oid);
     EXPECT_EQ(OBJ_sn2nid(sn), nid);
   }
   EXPECT_EQ(gmtls::QtObjectNid("SM4-CBC"), NID_undef);

@@ -10,6 +10,8 @@
 // provider implementation, as the octet-string context parameter "key" set
 // before the first update; its output is the MAC.
 
+#include <openssl/obj_mac.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,33 +21,38 @@ typedef struct evp_cipher_st EVP_CIPHER;
 
 namespace gmtls {
 
+// The objects are created in the crypto library's object table by their
+// OIDs when the layer starts (the first context, or the first look-up here),
+// and carry the numbers the table gave them. No number is fixed: the ones the
+// national-cipher builds of the TLS library used (1210-1213) belong to other
+// objects in OpenSSL 3.
 struct QtObject {
   const char* sn;   // "QTSM3"
   const char* ln;   // "qtsm3"
-  int nid;          // the identifier the object has in the national-cipher builds (1210)
+  int nid;          // the number this process's object table gave it (NID_undef if creating it failed)
   const char* oid;  // "1.2.156.10197.1.401.2.1"
 };
 
-inline constexpr int NID_qtsm3 = 1210;
-inline constexpr int NID_qtsm4_ecb = 1211;
-inline constexpr int NID_qtsm4_cbc = 1212;
-inline constexpr int NID_qtsm4_ctr = 1213;
-// The standard ones the QT family is used with.
-inline constexpr int kNidSm2 = 1172;
-inline constexpr int kNidSm3 = 1143;
-inline constexpr int kNidSm4Cbc = 1134;
+// The standard ones the QT family is used with: the crypto library's own.
+inline constexpr int kNidSm2 = NID_sm2;
+inline constexpr int kNidSm3 = NID_sm3;
+inline constexpr int kNidSm4Cbc = NID_sm4_cbc;
 
 inline constexpr int kQtsm3CtrlSetMacKey = 1001;
 inline constexpr const char* kQtsm3KeyParam = "key";
 
-// The four objects, in identifier order.
+// Creates the four objects (OBJ_create with OID, short and long name) unless
+// the table has them already (a provider may have made them), and reads
+// their numbers back. Once per process; Context::New and the three look-ups
+// below call it.
+void RegisterQtObjects();
+
+// The four objects with their numbers.
 const QtObject* QtObjects(size_t* count);
 const QtObject* FindQtObject(const char* sn);
 
-// The object identifier of `sn` in this process's object table, registered
-// (OBJ_create with its OID, short and long name) when the table lacks it;
-// 0 (NID_undef) for a name that is not a QT object or when registering fails.
-// The number is the table's, not QtObject::nid.
+// The number of `sn` in this process's object table; NID_undef for a name
+// that is not a QT object or when creating it failed.
 int QtObjectNid(const char* sn);
 
 // EVP_MD_fetch / EVP_CIPHER_fetch of "QTSM3" and "QTSM4-CBC" in libctx

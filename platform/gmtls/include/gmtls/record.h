@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct StreamIo {
   virtual long Write(const uint8_t* buf, size_t len) = 0;
 };
 
+// The milliseconds of a monotonic clock.
+using MonotonicMs = std::function<int64_t()>;
+
 // A connected socket (or pipe) descriptor; blocking; EINTR is retried; a
 // write to a socket whose peer has gone fails (-1, EPIPE) without SIGPIPE.
 // Does not own the descriptor.
@@ -44,8 +48,25 @@ class FdStreamIo : public StreamIo {
   long Write(const uint8_t* buf, size_t len) override;
   int fd() const { return fd_; }
 
+  // A deadline on `clock` (nullptr: the steady clock) for every read and
+  // write until ClearDeadline: they wait for the descriptor no longer than
+  // it, and past it fail (-1, ETIMEDOUT) with timed_out() true. A caller's
+  // clock is looked at every kDeadlineSliceMs of waiting.
+  void SetDeadline(int64_t deadline_ms, MonotonicMs clock);
+  void ClearDeadline();
+  bool timed_out() const { return timed_out_; }
+  static constexpr int kDeadlineSliceMs = 20;
+
  private:
+  // Waits until the descriptor is ready for `events` or the deadline
+  // passes (false).
+  bool Wait(short events);
+
   int fd_;
+  bool has_deadline_ = false;
+  int64_t deadline_ms_ = 0;
+  MonotonicMs clock_;
+  bool timed_out_ = false;
 };
 
 enum ContentType : uint8_t {

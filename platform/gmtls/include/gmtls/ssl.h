@@ -21,10 +21,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gmtls/protocol_conf.h"
 #include "gmtls/suites.h"
 
 namespace gmtls {
@@ -35,16 +37,52 @@ inline constexpr int SSL_PKEY_SM2_ENC = 9;
 inline constexpr int SSL_PKEY_SM2_SIGN = 10;
 inline constexpr int SSL_PKEY_NUM = 11;
 
+// What a server asks of the client's certificates (Context::SetVerify). The
+// client always checks the server's.
+//   SSL_VERIFY_PEER: send a CertificateRequest and check the certificates the
+//     client sends (the signing certificate first, for GMSSL then the
+//     encryption one) against the context's trust (LoadVerifyFile), and the
+//     client's CertificateVerify signature with its signing key;
+//   SSL_VERIFY_FAIL_IF_NO_PEER_CERT: with it, refuse a client that sends none
+//     (handshake_failure, "peer did not return a certificate").
+// A GMSSL server of "ECDHE-SM4-SM3" asks and checks whatever the mode, and
+// refuses a client without certificates ("missing sm2 certificate"). No
+// request goes out for an anonymous suite.
+inline constexpr int SSL_VERIFY_NONE = 0x00;
+inline constexpr int SSL_VERIFY_PEER = 0x01;
+inline constexpr int SSL_VERIFY_FAIL_IF_NO_PEER_CERT = 0x02;
+
+// The longest a handshake may take, from the start of Connect or Accept to
+// its end: 30 s, unless the context or the connection sets another. A peer
+// that stalls, or sends (or reads) its flight a byte at a time, ends there
+// instead of holding its caller: the handshake fails with "read timeout
+// expired" and sends no alert. 30 s leaves a slow link and a signature on a
+// secure key device (about a second) plenty of room. Application data after
+// the handshake has no time-out of the layer's.
+inline constexpr int64_t kDefaultHandshakeTimeoutMs = 30000;
+
+// The monotonic clock the time-out runs on, in milliseconds (the steady
+// clock unless a caller gives its own; a caller's clock is looked at every
+// 20 ms of waiting, so a clock that a test drives is noticed).
+using MonotonicClock = std::function<int64_t()>;
+
 // The longest QKN identity and the QKN key length.
 inline constexpr size_t kQknIdentityMax = 256;
 inline constexpr size_t kQknKeyLength = 48;
 
+// The version of the flexible methods: the version is chosen in the
+// handshake, as the TLS library's version-flexible methods choose it, among
+// the versions this layer speaks (its version table: TLS 1.2, then GMSSL 1.1
+// where the stock table lists it, after SSLv3).
+inline constexpr int TLS_ANY_VERSION = 0x10000;
+
 // A protocol method: the version it speaks and the roles it may take.
 struct Method {
-  int version;            // GMSSL1_1_VERSION or kVersionTls1_2
+  int version;            // GMSSL1_1_VERSION, kVersionTls1_2 or TLS_ANY_VERSION
   bool client;            // may connect
   bool server;            // may accept
-  uint32_t option_mask;   // 0x200 (SSL_OP_NO_GMSSLv1_1) for the GMSSL methods
+  uint64_t option_mask;   // the option that turns its version off: SSL_OP_NO_GMSSLv1_1
+                          // (0x200) for GMSSL, kOpNoTlsv1_2 for TLS 1.2; 0 for the flexible ones
 };
 
 const Method* GMSSLv1_1_method();
@@ -54,6 +92,19 @@ const Method* GMSSLv1_1_client_method();
 const Method* TLSv1_2_method();
 const Method* TLSv1_2_server_method();
 const Method* TLSv1_2_client_method();
+// Flexible: TLS 1.2 or GMSSL 1.1, whichever the handshake chooses.
+//   - The client offers every version its settings allow: the highest in
+//     the hello's version field, and, when it allows both, the list of both
+//     in the supported_versions extension.
+//   - The server takes GMSSL 1.1 when the client's supported_versions list
+//     holds it, the server allows it and holds both SM2 pairs (slots 9 and
+//     10), whatever higher version the list also holds; otherwise the
+//     highest version of the list it allows; without the list, the first of
+//     its version table that it allows and that is not above the client's
+//     hello version.
+const Method* TLS_method();
+const Method* TLS_server_method();
+const Method* TLS_client_method();
 
 class Connection;
 
@@ -87,7 +138,37 @@ struct CertSet {
   ~CertSet();
 };
 
-class Context {
+// The settings a context hands to the connections made from it (they copy
+// them when they are made) and a connection may change for itself.
+class HandshakeSettings {
+ public:
+  // The protocol settings (protocol_conf.h: bounds and option bits, as the
+  // commands "MinProtocol", "MaxProtocol" and "Protocol" set them through
+  // ProtocolConfCmd). A version they rule out is never spoken, by a fixed
+  // method either: a fixed method whose version is ruled out fails its
+  // handshakes.
+  ProtocolConf& protocol() { return protocol_; }
+  const ProtocolConf& protocol() const { return protocol_; }
+
+  // SSL_VERIFY_* for the server role.
+  void SetVerify(int mode) { verify_mode_ = mode; }
+  int verify_mode() const { return verify_mode_; }
+
+  // The handshake time-out (0: none) and its clock (nullptr: the steady
+  // clock).
+  void SetHandshakeTimeout(int64_t ms) { handshake_timeout_ms_ = ms; }
+  int64_t handshake_timeout() const { return handshake_timeout_ms_; }
+  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
+  const MonotonicClock& clock() const { return clock_; }
+
+ private:
+  ProtocolConf protocol_;
+  int verify_mode_ = SSL_VERIFY_NONE;
+  int64_t handshake_timeout_ms_ = kDefaultHandshakeTimeoutMs;
+  MonotonicClock clock_;
+};
+
+class Context : public HandshakeSettings {
  public:
   static std::shared_ptr<Context> New(const Method* method);
   ~Context();
@@ -96,7 +177,8 @@ class Context {
 
   const Method* method() const { return method_; }
 
-  // Certificates and keys, PEM: an SM2 item goes to slot 9 while slot 9 has
+  // Certificates and keys, PEM (a client's are those it presents when
+  // asked): an SM2 item goes to slot 9 while slot 9 has
   // none and to slot 10 otherwise (install the encryption pair first); an RSA
   // item goes to slot 0. A key that does not match its slot's certificate
   // removes that certificate and the call fails. 1 on success, 0 on failure.
@@ -143,14 +225,16 @@ struct SessionInfo {
   int version = 0;
   uint16_t cipher_id = 0;
   std::string peer_qt_identity;     // the QKN identity the peer sent
-  std::vector<X509*> peer_chain;    // the server's certificates (client side)
+  // The peer's certificates, as sent: the server's (client side), the
+  // client's when it sent any (server side).
+  std::vector<X509*> peer_chain;
 };
 
 class Handshake;  // internal
 
-class Connection {
+class Connection : public HandshakeSettings {
  public:
-  // Copies the context's certificate set, callbacks and trust.
+  // Copies the context's certificate set, callbacks, trust and settings.
   static std::unique_ptr<Connection> New(std::shared_ptr<Context> context);
   ~Connection();
   Connection(const Connection&) = delete;
