@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,9 @@
 #include "modules/rtp_rtcp/source/rtp_header_reader.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
+#include "modules/rtp_rtcp/source/bitrate_meter.h"
 #include "test/rtpbase_trace_capture.h"
+#include "test/rtpsend_pcap.h"
 
 namespace rtpmod_rtcp_receiver_test {
 
@@ -430,6 +434,122 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   EXPECT_EQ(320u, m->RemoteTimestamp());
   EXPECT_EQ(50'020, m->LocalTimeOfRemoteTimeStamp());
   EXPECT_EQ(8000u, m->ReceivedPayloadInfo());
+}
+
+// An RTP time-out makes the next packet a first packet again: it sends the
+// report the first packet sends. The periodic bitrate line gives the
+// receive rate averaged over the meter's intervals, as it does the send
+// rates (after a silent second: half of the second before it).
+TEST(RtpmodRtcpReceiver, FirstPacketAfterATimeoutAndTheAverageReceiveRate) {
+  webrtc::SimulatedClock clock(50'000'000);
+  CaptureTransport out;
+  auto m = MakeModule(&clock, &out, kLocal, false);
+  webrtc::BitrateMeter expected(&clock);
+  webrtc::VoiceCodec pcmu{};
+  pcmu.pltype = 0;
+  std::strcpy(pcmu.plname, "PCMU");
+  pcmu.plfreq = 8000;
+  pcmu.channels = 1;
+  pcmu.rate = 64000;
+  ASSERT_EQ(0, m->RegisterReceivePayload(pcmu));
+  ASSERT_EQ(0, m->SetPacketTimeout(1000, 0));
+  std::unique_ptr<webrtc::RtpHeaderReader> reader(webrtc::RtpHeaderReader::Create(4));
+  uint16_t seq = 0;
+  auto receive = [&] {
+    ++seq;
+    Bytes packet = {0x80, 0x00};
+    Put16(packet, seq);
+    Put32(packet, 160u * seq);
+    Put32(packet, kRemote);
+    packet.resize(packet.size() + 160, 0xFF);
+    webrtc::RtpHeader header;
+    ASSERT_TRUE(reader->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
+    m->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
+    expected.AddBytes(160);
+  };
+  rtpbase_trace::TraceCapture trace;
+  const char* kFirst = "RTCP: send report (incoming first packet)";
+  clock.AdvanceTimeMilliseconds(1000);
+  m->Process();  // the meters' first tick opens their first interval
+  expected.Tick();
+  for (int i = 0; i < 10; ++i) {
+    receive();
+    clock.AdvanceTimeMilliseconds(90);
+  }
+  EXPECT_EQ(1, trace.Count(kFirst));
+  clock.AdvanceTimeMilliseconds(100);
+  m->Process();
+  expected.Tick();
+  EXPECT_EQ(12800u, expected.BitsPerSecond());
+  clock.AdvanceTimeMilliseconds(1000);  // silent: the RTP time-out
+  trace.Clear();
+  m->Process();
+  expected.Tick();
+  EXPECT_EQ(6400u, expected.BitsPerSecond());
+  EXPECT_EQ(1, trace.Count("receive(total=6400)")) << trace.All();
+  const size_t reports = out.rtcp.size();
+  receive();
+  EXPECT_EQ(1, trace.Count(kFirst));
+  EXPECT_EQ(reports + 1, out.rtcp.size());
+  clock.AdvanceTimeMilliseconds(20);
+  receive();
+  EXPECT_EQ(1, trace.Count(kFirst));
+}
+
+// A TMMBR of 500 kbit/s to a video sender whose codec allows 2000 kbit/s:
+// the TMMBN announces 500 kbit/s (the codec's maximum is held in kbit/s),
+// as a real dissector reads it; a request above the maximum is announced
+// at the maximum.
+TEST(RtpmodRtcpReceiver, TmmbnCapsAtTheCodecMaximumInKbps) {
+  std::vector<Bytes> tmmbns;
+  for (uint32_t kbps : {500u, 2500u}) {
+    webrtc::SimulatedClock clock(50'000'000);
+    CaptureTransport out;
+    webrtc::RtpRtcp::Config config;
+    config.id = 4;
+    config.clock = &clock;
+    config.outgoing_transport = &out;
+    std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
+        static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
+    webrtc::VideoCodec codec;
+    std::strcpy(codec.plName, "I420");
+    codec.plType = 96;
+    codec.maxBitrate = 2000;
+    ASSERT_EQ(0, m->RegisterSendPayload(codec));
+    m->SetSSRC(kLocal);
+    m->SetSendingMediaStatus(true);
+    m->SetSendingStatus(true);
+    m->SetRTCPStatus(webrtc::kRtcpMethodCompound);
+    uint8_t frame[300] = {};
+    ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));
+    ASSERT_EQ(0, Feed(m.get(), Concat({Rr(kRemote), Tmmb(3, kRemote, {{kLocal, kbps, 40}})})));
+    out.rtcp.clear();
+    ASSERT_EQ(0, m->SendRTCP(webrtc::kSendReport));
+    ASSERT_EQ(1u, out.rtcp.size());
+    const Bytes tmmbn = FindTmmbn(out.rtcp[0]);
+    ASSERT_FALSE(tmmbn.empty());
+    tmmbns.push_back(out.rtcp[0]);
+  }
+  rtpsend_pcap::PcapWriter pcap;
+  for (const Bytes& p : tmmbns) pcap.Add(p.data(), p.size(), 5005);
+  const rtpsend_pcap::TsharkRun run = rtpsend_pcap::RunTshark(pcap, {"-d", "udp.port==5005,rtcp"});
+  ASSERT_TRUE(run.ok()) << run.stderr_text;
+  const std::vector<std::string> frames = run.Packets();
+  ASSERT_EQ(2u, frames.size());
+  // tshark gives the rate as "mantissa*2^exponent" bit/s.
+  auto announced_bps = [](const std::string& frame) -> uint64_t {
+    const std::string key = "Maximum total media bit rate: ";
+    const size_t at = frame.find(key);
+    if (at == std::string::npos) return 0;
+    unsigned long long mantissa = 0;
+    unsigned exponent = 0;
+    if (std::sscanf(frame.c_str() + at + key.size(), "%llu*2^%u", &mantissa, &exponent) != 2) return 0;
+    return mantissa << exponent;
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(std::string::npos, frames[i].find("Temporary Maximum Media Stream Bit Rate Notification")) << frames[i];
+    EXPECT_EQ(i == 0 ? 500000u : 2000000u, announced_bps(frames[i])) << frames[i];
+  }
 }
 
 // A video module sends a report right after a key frame when one is due
