@@ -1,5 +1,6 @@
 #include "modules/rtp_rtcp/source/rtp_sender.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -191,6 +192,12 @@ int32_t RTPSender::SetMaxPayloadLength(uint16_t max_payload_length, uint16_t pac
     return -1;
   }
   ScopedLock lock(send_critsect_);
+  // The headers as configured now (CSRCs, FEC, the RTX reservation) must
+  // leave room for payload.
+  if (static_cast<int32_t>(max_payload_length) <= HeaderReservation()) {
+    Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SetMaxPayloadLength");
+    return -1;
+  }
   max_payload_length_ = max_payload_length;
   packet_over_head_ = packet_over_head;
   Trace::Add(kTraceDebugInfo, kTraceRtpRtcp, id_, "SetMaxPayloadLength to %d.", max_payload_length);
@@ -365,13 +372,24 @@ uint16_t RTPSender::MaxPayloadLength() {
   return max_payload_length_;
 }
 
+int32_t RTPSender::HeaderReservation() {
+  ScopedLock lock(send_critsect_);
+  const int32_t fec_overhead = video_ != nullptr ? video_->FecPacketOverhead() : 0;
+  int32_t reserved = RTPHeaderLength() + fec_overhead;
+  if (!rtx_standard_form_) {
+    reserved += 32;
+  } else if (video_ != nullptr && rtx_mode_ != kRtxOff) {
+    reserved += 2;
+  }
+  return reserved;
+}
+
 uint16_t RTPSender::MaxDataPayloadLength() {
   ScopedLock lock(send_critsect_);
-  const uint16_t fec_overhead = video_ != nullptr ? video_->FecPacketOverhead() : 0;
-  uint16_t length = static_cast<uint16_t>(max_payload_length_ - RTPHeaderLength() - fec_overhead);
-  if (!rtx_standard_form_) return static_cast<uint16_t>(length - 32);
-  if (video_ != nullptr && rtx_mode_ != kRtxOff) return static_cast<uint16_t>(length - 2);
-  return length;
+  // Never below 0: CSRCs added after the maximum was set can take all of
+  // it, and the writers then refuse the frame.
+  const int32_t length = static_cast<int32_t>(max_payload_length_) - HeaderReservation();
+  return static_cast<uint16_t>(std::max(0, length));
 }
 
 uint16_t RTPSender::PacketOverHead() {

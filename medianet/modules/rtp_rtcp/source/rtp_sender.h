@@ -53,7 +53,12 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   uint16_t IncrementSequenceNumber() override;
   uint16_t SequenceNumber() override;
   uint16_t MaxPayloadLength() override;
+  // Room for payload: the maximum less the headers (HeaderReservation),
+  // never below 0.
   uint16_t MaxDataPayloadLength() override;
+  // What the fixed header, the CSRCs, FEC and the RTX form take of the
+  // maximum.
+  int32_t HeaderReservation();
   uint16_t PacketOverHead() override;
   uint16_t ActualSendBitrateKbit() override;
   int32_t SetCsumStatus(bool enable) override;
@@ -159,6 +164,7 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   int32_t GenericFECStatus(bool* enable, uint8_t* payload_type_red, uint8_t* payload_type_fec) const;
   int32_t SetFecParameters(const FecProtectionParams* delta_params, const FecProtectionParams* key_params);
   int32_t SendRtpIntraRequest();
+  // The send video codec's maximum bitrate in kbit/s (0 for voice).
   uint32_t VideoMaxBitrate() const;
   int32_t SelectiveRetransmissions() const;
   int32_t SetSelectiveRetransmissions(uint8_t settings);
