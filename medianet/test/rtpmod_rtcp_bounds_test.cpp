@@ -24,6 +24,7 @@
 #include "modules/rtp_rtcp/source/rtcp_receiver.h"
 #include "modules/rtp_rtcp/source/rtcp_receiver_help.h"
 #include "modules/rtp_rtcp/source/rtcp_utility.h"
+#include "test/rtpbase_trace_capture.h"
 
 namespace rtpmod_rtcp_bounds_test {
 
@@ -99,45 +100,6 @@ size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
 }
-
-// The lines the trace's default level filter lets through.
-class DefaultTrace : public webrtc::TraceCallback {
- public:
-  DefaultTrace() {
-    webrtc::Trace::CreateTrace();
-    level_filter_ = webrtc::Trace::LevelFilter();
-    destination_ = webrtc::Trace::Destination();
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
-    webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
-    webrtc::Trace::SetTraceCallback(this);
-  }
-  ~DefaultTrace() override {
-    webrtc::Trace::SetTraceCallback(nullptr);
-    webrtc::Trace::SetLevelFilter(level_filter_);
-    webrtc::Trace::SetDestination(destination_);
-    webrtc::Trace::ReturnTrace();
-  }
-  void Print(webrtc::TraceLevel, const char* message, int length) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++lines_;
-    if (first_.empty()) first_.assign(message, static_cast<size_t>(length));
-  }
-  int lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_ = 0;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  int lines_ = 0;
-  std::string first_;
-  uint32_t level_filter_ = 0;
-  uint32_t destination_ = 0;
-};
 
 // The tuples the receiver hands to its owner for the next TMMBN.
 class Owner : public webrtc::RtcpReceiverOwner {
@@ -219,7 +181,7 @@ constexpr size_t kRemoteCap = webrtc::RTCPReceiver::kMaxRemoteRecords;
 // millisecond of clock a datagram; the real remote reports once a second.
 TEST(RtpmodRtcpBounds, SdesFloodOfNewSsrcs) {
   Rig rig(false);
-  DefaultTrace trace;
+  rtpbase_trace::TraceCapture trace(webrtc::kTraceDefaultLevelFilter);
   Bytes first = Sr(kRemote);
   Append(first, Sdes({kRemote}));
   rig.Feed(first);
@@ -246,7 +208,7 @@ TEST(RtpmodRtcpBounds, SdesFloodOfNewSsrcs) {
   }
   const size_t grown = HeapInUse() - std::min(HeapInUse(), heap_before);
   std::printf("SDES flood: %d datagrams, %.1f us average, %.1f us worst, heap +%zu bytes, %d default trace lines\n",
-              datagrams, total_us / datagrams, worst_us, grown, trace.lines());
+              datagrams, total_us / datagrams, worst_us, grown, static_cast<int>(trace.Size()));
   EXPECT_LT(grown, 512u * 1024u);
   // The newest CNAMEs are kept, the oldest are gone, the remote's stays.
   EXPECT_TRUE(rig.HasCname(kRemote));
@@ -255,7 +217,7 @@ TEST(RtpmodRtcpBounds, SdesFloodOfNewSsrcs) {
   size_t kept = 0;
   for (uint32_t i = 1; i <= kFlood; ++i) kept += rig.HasCname(0x70000000u + i) ? 1 : 0;
   EXPECT_LE(kept, kRemoteCap);
-  EXPECT_LT(trace.lines(), 50);
+  EXPECT_LT(static_cast<int>(trace.Size()), 50);
   // 25 s of silence from the flood's SSRCs: their CNAMEs expire; the
   // remote keeps reporting and keeps its own.
   for (int s = 0; s < 27; ++s) {
@@ -275,7 +237,7 @@ TEST(RtpmodRtcpBounds, SdesFloodOfNewSsrcs) {
 // 50 sender reports a datagram, each from a new SSRC, 20,000 in all.
 TEST(RtpmodRtcpBounds, SenderReportFloodOfNewSsrcs) {
   Rig rig(false);
-  DefaultTrace trace;
+  rtpbase_trace::TraceCapture trace(webrtc::kTraceDefaultLevelFilter);
   rig.Feed(Sr(kRemote));
   const size_t heap_before = HeapInUse();
   constexpr uint32_t kFlood = 20'000;
@@ -290,10 +252,10 @@ TEST(RtpmodRtcpBounds, SenderReportFloodOfNewSsrcs) {
   }
   const size_t grown = HeapInUse() - std::min(HeapInUse(), heap_before);
   std::printf("SR flood: %d datagrams, %.1f us average, heap +%zu bytes, %d default trace lines\n", datagrams,
-              total_us / datagrams, grown, trace.lines());
+              total_us / datagrams, grown, static_cast<int>(trace.Size()));
   EXPECT_LE(rig.Remotes(), kRemoteCap);
   EXPECT_LT(grown, 512u * 1024u);
-  EXPECT_LT(trace.lines(), 50);
+  EXPECT_LT(static_cast<int>(trace.Size()), 50);
   // The real remote's record stayed; its next report is taken.
   const int before = rig.feedback.remote_reports.load();
   rig.Feed(Sr(kRemote, 77));

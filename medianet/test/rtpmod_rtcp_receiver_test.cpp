@@ -131,6 +131,56 @@ int32_t Feed(webrtc::ModuleRtpRtcpImpl* m, Bytes bytes) {
   return m->IncomingRtcpPacket(bytes.empty() ? nullptr : bytes.data(), static_cast<uint16_t>(bytes.size()));
 }
 
+// A video module sending I420 as payload type 96 (a codec maximum of
+// max_kbps), RTCP compound, sending on.
+std::unique_ptr<webrtc::ModuleRtpRtcpImpl> MakeVideoSender(webrtc::Clock* clock, webrtc::Transport* transport,
+                                                           uint32_t max_kbps = 0) {
+  webrtc::RtpRtcp::Config config;
+  config.id = 4;
+  config.clock = clock;
+  config.outgoing_transport = transport;
+  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
+      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
+  webrtc::VideoCodec codec;
+  std::strcpy(codec.plName, "I420");
+  codec.plType = 96;
+  codec.maxBitrate = max_kbps;
+  EXPECT_EQ(0, m->RegisterSendPayload(codec));
+  m->SetSendingMediaStatus(true);
+  m->SetSendingStatus(true);
+  m->SetRTCPStatus(webrtc::kRtcpMethodCompound);  // first report 500 ms ahead
+  return m;
+}
+
+// PCMU registered for receiving, and 160-byte RTP packets from kRemote
+// handed to the module (timestamp 160 x sequence number).
+class PcmuIntake {
+ public:
+  explicit PcmuIntake(webrtc::ModuleRtpRtcpImpl* m) : module_(m), reader_(webrtc::RtpHeaderReader::Create(4)) {
+    webrtc::VoiceCodec pcmu{};
+    pcmu.pltype = 0;
+    std::strcpy(pcmu.plname, "PCMU");
+    pcmu.plfreq = 8000;
+    pcmu.channels = 1;
+    pcmu.rate = 64000;
+    EXPECT_EQ(0, m->RegisterReceivePayload(pcmu));
+  }
+  void Receive(uint16_t seq) {
+    Bytes packet = {0x80, 0x00};
+    Put16(packet, seq);
+    Put32(packet, 160u * seq);
+    Put32(packet, kRemote);
+    packet.resize(packet.size() + 160, 0xFF);
+    webrtc::RtpHeader header;
+    ASSERT_TRUE(reader_->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
+    module_->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
+  }
+
+ private:
+  webrtc::ModuleRtpRtcpImpl* module_;
+  std::unique_ptr<webrtc::RtpHeaderReader> reader_;
+};
+
 // The TMMBN packet (type 205, fmt 4) inside a compound packet, if any.
 Bytes FindTmmbn(const Bytes& compound) {
   size_t pos = 0;
@@ -402,24 +452,8 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   webrtc::SimulatedClock clock(50'000'000);
   CaptureTransport out;
   auto m = MakeModule(&clock, &out, kLocal, false);
-  webrtc::VoiceCodec pcmu{};
-  pcmu.pltype = 0;
-  std::strcpy(pcmu.plname, "PCMU");
-  pcmu.plfreq = 8000;
-  pcmu.channels = 1;
-  pcmu.rate = 64000;
-  ASSERT_EQ(0, m->RegisterReceivePayload(pcmu));
-  std::unique_ptr<webrtc::RtpHeaderReader> reader(webrtc::RtpHeaderReader::Create(4));
-  auto receive = [&](uint16_t seq) {
-    Bytes packet = {0x80, 0x00};
-    Put16(packet, seq);
-    Put32(packet, 160u * seq);
-    Put32(packet, kRemote);
-    packet.resize(packet.size() + 160, 0xFF);
-    webrtc::RtpHeader header;
-    ASSERT_TRUE(reader->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
-    m->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
-  };
+  PcmuIntake intake(m.get());
+  auto receive = [&](uint16_t seq) { intake.Receive(seq); };
   rtpbase_trace::TraceCapture trace;
   receive(1);
   EXPECT_EQ(1, trace.Count("RTCP: send report (incoming first packet)"));
@@ -445,26 +479,11 @@ TEST(RtpmodRtcpReceiver, FirstPacketAfterATimeoutAndTheAverageReceiveRate) {
   CaptureTransport out;
   auto m = MakeModule(&clock, &out, kLocal, false);
   webrtc::BitrateMeter expected(&clock);
-  webrtc::VoiceCodec pcmu{};
-  pcmu.pltype = 0;
-  std::strcpy(pcmu.plname, "PCMU");
-  pcmu.plfreq = 8000;
-  pcmu.channels = 1;
-  pcmu.rate = 64000;
-  ASSERT_EQ(0, m->RegisterReceivePayload(pcmu));
+  PcmuIntake intake(m.get());
   ASSERT_EQ(0, m->SetPacketTimeout(1000, 0));
-  std::unique_ptr<webrtc::RtpHeaderReader> reader(webrtc::RtpHeaderReader::Create(4));
   uint16_t seq = 0;
   auto receive = [&] {
-    ++seq;
-    Bytes packet = {0x80, 0x00};
-    Put16(packet, seq);
-    Put32(packet, 160u * seq);
-    Put32(packet, kRemote);
-    packet.resize(packet.size() + 160, 0xFF);
-    webrtc::RtpHeader header;
-    ASSERT_TRUE(reader->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
-    m->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
+    intake.Receive(++seq);
     expected.AddBytes(160);
   };
   rtpbase_trace::TraceCapture trace;
@@ -505,21 +524,8 @@ TEST(RtpmodRtcpReceiver, TmmbnCapsAtTheCodecMaximumInKbps) {
   for (uint32_t kbps : {500u, 2500u}) {
     webrtc::SimulatedClock clock(50'000'000);
     CaptureTransport out;
-    webrtc::RtpRtcp::Config config;
-    config.id = 4;
-    config.clock = &clock;
-    config.outgoing_transport = &out;
-    std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
-        static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
-    webrtc::VideoCodec codec;
-    std::strcpy(codec.plName, "I420");
-    codec.plType = 96;
-    codec.maxBitrate = 2000;
-    ASSERT_EQ(0, m->RegisterSendPayload(codec));
+    auto m = MakeVideoSender(&clock, &out, 2000);
     m->SetSSRC(kLocal);
-    m->SetSendingMediaStatus(true);
-    m->SetSendingStatus(true);
-    m->SetRTCPStatus(webrtc::kRtcpMethodCompound);
     uint8_t frame[300] = {};
     ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));
     ASSERT_EQ(0, Feed(m.get(), Concat({Rr(kRemote), Tmmb(3, kRemote, {{kLocal, kbps, 40}})})));
@@ -557,19 +563,7 @@ TEST(RtpmodRtcpReceiver, TmmbnCapsAtTheCodecMaximumInKbps) {
 TEST(RtpmodRtcpReceiver, KeyFrameBringsADueReportForward) {
   webrtc::SimulatedClock clock(50'000'000);
   CaptureTransport out;
-  webrtc::RtpRtcp::Config config;
-  config.id = 4;
-  config.clock = &clock;
-  config.outgoing_transport = &out;
-  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
-      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
-  webrtc::VideoCodec codec;
-  std::strcpy(codec.plName, "I420");
-  codec.plType = 96;
-  ASSERT_EQ(0, m->RegisterSendPayload(codec));
-  m->SetSendingMediaStatus(true);
-  m->SetSendingStatus(true);
-  m->SetRTCPStatus(webrtc::kRtcpMethodCompound);  // first report 500 ms ahead
+  auto m = MakeVideoSender(&clock, &out);
   clock.AdvanceTimeMilliseconds(450);
   uint8_t frame[300] = {};
   ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));

@@ -6,12 +6,7 @@
 // module on its own socket. The sender's clock is driven; the receiver
 // runs on the real one.
 
-#include <arpa/inet.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +25,7 @@
 #include "modules/rtp_rtcp/source/rtp_sender.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "test/rtpmod_test_util.h"
+#include "test/udp_test_util.h"
 
 namespace rtpsend_nack_flood_test {
 
@@ -38,44 +34,23 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kSenderSsrc = 0x5E4D0001;
 constexpr uint32_t kReceiverSsrc = 0x2EC00001;
 
-int BoundSocket(uint16_t* port) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
-  socklen_t len = sizeof(addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  *port = ntohs(addr.sin_port);
-  return fd;
-}
-
-void SendTo(int fd, uint16_t port, const uint8_t* data, size_t n) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port);
-  ::sendto(fd, data, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-}
-
 // The sender's socket: what the module sends goes to the receiver's port,
 // noted with the sender's clock time.
 class SenderSocket : public webrtc::Transport {
  public:
-  explicit SenderSocket(webrtc::Clock* clock) : clock_(clock) { fd_ = BoundSocket(&port_); }
-  ~SenderSocket() override { ::close(fd_); }
-  int fd() const { return fd_; }
-  uint16_t port() const { return port_; }
+  explicit SenderSocket(webrtc::Clock* clock) : clock_(clock) {}
+  udp_test_util::LoopbackUdp& udp() { return udp_; }
   void SetPeer(uint16_t port) { peer_ = port; }
 
   int SendPacket(int, const void* data, int len) override {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     sent.push_back({clock_->TimeInMilliseconds(), webrtc::ReadU16BigEndian(p + 2), len});
-    SendTo(fd_, peer_, p, static_cast<size_t>(len));
+    udp_.SendTo(peer_, Bytes(p, p + len));
     return len;
   }
   int SendRTCPPacket(int, const void* data, int len) override {
-    SendTo(fd_, peer_, static_cast<const uint8_t*>(data), static_cast<size_t>(len));
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    udp_.SendTo(peer_, Bytes(p, p + len));
     return len;
   }
   int SendRTCPPacketEx(int c, const void* data, int len, int) override { return SendRTCPPacket(c, data, len); }
@@ -89,8 +64,7 @@ class SenderSocket : public webrtc::Transport {
 
  private:
   webrtc::Clock* clock_;
-  int fd_ = -1;
-  uint16_t port_ = 0;
+  udp_test_util::LoopbackUdp udp_;
   uint16_t peer_ = 0;
 };
 
@@ -129,23 +103,9 @@ TEST(RtpSendNackFlood, ResendsStayWithinTheBudgetAndTheStreamGoesOn) {
   rtpmod_util::Endpoint b_side;
   rtpmod_util::IndexSink sink_b;
   a_socket.SetPeer(b_side.port());
-  b_side.SetPeer(a_socket.port());
+  b_side.SetPeer(a_socket.udp().port());
 
-  webrtc::RtpRtcp::Config config;
-  config.id = 1;
-  config.audio = true;
-  config.clock = &clock;
-  config.outgoing_transport = &a_socket;
-  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> a(
-      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
-  webrtc::VoiceCodec pcmu{};
-  pcmu.pltype = 0;
-  std::strcpy(pcmu.plname, "PCMU");
-  pcmu.plfreq = 8000;
-  pcmu.pacsize = 160;
-  pcmu.channels = 1;
-  pcmu.rate = 64000;
-  ASSERT_EQ(0, a->RegisterSendPayload(pcmu));
+  auto a = rtpmod_util::MakeAudioModule(1, &a_socket, nullptr, &clock);
   a->SetSSRC(kSenderSsrc);
   a->SetStandardRtpMode(true);
   a->SetSendingMediaStatus(true);
@@ -160,26 +120,24 @@ TEST(RtpSendNackFlood, ResendsStayWithinTheBudgetAndTheStreamGoesOn) {
   b->SetRTCPStatus(webrtc::kRtcpMethodCompound);
   b_side.Start(b.get());
 
-  uint16_t flood_port = 0;
-  const int flood = BoundSocket(&flood_port);
-  std::vector<uint8_t> buf(2048);
+  udp_test_util::LoopbackUdp flood;
   double rtcp_us = 0;
   int rtcp_datagrams = 0;
-  // Every datagram that reached the sender's socket, to the module.
+  // Every datagram that reached the sender's socket, to the module, until
+  // `want` of the flood's have come (bounded) and no more are queued.
   auto drain = [&](int want) {
     int got = 0;
     const auto deadline = SteadyClock::now() + std::chrono::seconds(5);
     while (SteadyClock::now() < deadline) {
-      pollfd p{a_socket.fd(), POLLIN, 0};
-      if (::poll(&p, 1, got >= want ? 0 : 50) <= 0) {
+      Bytes d = a_socket.udp().Receive(got >= want ? 0 : 50);
+      if (d.empty()) {
         if (got >= want) return got;
         continue;
       }
-      const ssize_t n = ::recv(a_socket.fd(), buf.data(), buf.size(), 0);
-      if (n <= 0 || !webrtc::RtpHeaderReader::IsRtcp(buf.data(), static_cast<int32_t>(n))) continue;
-      const bool flooded = static_cast<size_t>(n) == Nack(0).size();
+      if (!webrtc::RtpHeaderReader::IsRtcp(d.data(), static_cast<int32_t>(d.size()))) continue;
+      const bool flooded = d.size() == Nack(0).size();
       const auto start = SteadyClock::now();
-      a->IncomingRtcpPacket(buf.data(), static_cast<uint16_t>(n));
+      a->IncomingRtcpPacket(d.data(), static_cast<uint16_t>(d.size()));
       if (flooded) {
         rtcp_us += std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
         ++rtcp_datagrams;
@@ -200,7 +158,7 @@ TEST(RtpSendNackFlood, ResendsStayWithinTheBudgetAndTheStreamGoesOn) {
     if (i == kFloodFrom) heap_at_flood = HeapInUse();
     if (i >= kFloodFrom) {
       const Bytes nack = Nack(a_socket.sent.back().seq);
-      for (int k = 0; k < kNacksPerFrame; ++k) SendTo(flood, a_socket.port(), nack.data(), nack.size());
+      for (int k = 0; k < kNacksPerFrame; ++k) flood.SendTo(a_socket.udp().port(), nack);
       ASSERT_EQ(kNacksPerFrame, drain(kNacksPerFrame)) << "frame " << i;
     } else {
       drain(0);
@@ -209,7 +167,6 @@ TEST(RtpSendNackFlood, ResendsStayWithinTheBudgetAndTheStreamGoesOn) {
     if (i % 25 == 0) a->Process();
   }
   const size_t heap_grown = HeapInUse() - std::min(HeapInUse(), heap_at_flood);
-  ::close(flood);
 
   // What went out: the clean stream once each, and resends.
   std::map<uint16_t, int> first_sent;
