@@ -79,6 +79,24 @@ std::vector<Bytes> Relabelled(Tap& tap, u8 pt) {
   return {b};
 }
 
+// Twenty copies of the latest packet with the sequence numbers after its
+// own, each changed by `change`: what a sender that changed its codec or its
+// source would send.
+std::vector<Bytes> RunOfCopies(Tap& tap, void (*change)(Bytes&)) {
+  std::vector<Bytes> out;
+  std::deque<Bytes> q = tap.Of(107);
+  if (q.empty()) return out;
+  for (u16 i = 1; i <= 20; ++i) {
+    Bytes b = q.back();
+    const u16 seq = static_cast<u16>(((b[2] << 8) | b[3]) + i);
+    b[2] = static_cast<u8>(seq >> 8);
+    b[3] = static_cast<u8>(seq);
+    change(b);
+    out.push_back(b);
+  }
+  return out;
+}
+
 const Row kRows[] = {
     {"latest packet relabelled to 96 (legacy audio)", [](Tap& t) { return Relabelled(t, 96); }},
     {"latest packet relabelled to 34 (legacy video)", [](Tap& t) { return Relabelled(t, 34); }},
@@ -97,37 +115,9 @@ const Row kRows[] = {
        return out;
      }},
     {"a run of twenty under another SSRC",
-     [](Tap& t) {
-       std::vector<Bytes> out;
-       std::deque<Bytes> q = t.Of(107);
-       if (q.empty()) return out;
-       for (u16 i = 1; i <= 20; ++i) {
-         Bytes b = q.back();
-         const u16 seq = static_cast<u16>(((b[2] << 8) | b[3]) + i);
-         b[2] = static_cast<u8>(seq >> 8);
-         b[3] = static_cast<u8>(seq);
-         SetSsrc(b, SsrcOf(b) + 1);
-         out.push_back(b);
-       }
-       return out;
-     },
-     90},
+     [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetSsrc(b, SsrcOf(b) + 1); }); }, 90},
     {"a run of twenty relabelled to 96 (legacy audio)",
-     [](Tap& t) {
-       std::vector<Bytes> out;
-       std::deque<Bytes> q = t.Of(107);
-       if (q.empty()) return out;
-       for (u16 i = 1; i <= 20; ++i) {
-         Bytes b = q.back();
-         const u16 seq = static_cast<u16>(((b[2] << 8) | b[3]) + i);
-         b[2] = static_cast<u8>(seq >> 8);
-         b[3] = static_cast<u8>(seq);
-         SetPt(b, 96);
-         out.push_back(b);
-       }
-       return out;
-     },
-     90},
+     [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetPt(b, 96); }); }, 90},
     {"RS parity under another SSRC",
      [](Tap& t) {
        std::deque<Bytes> q = t.Of(127);

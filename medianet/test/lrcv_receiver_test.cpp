@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mncore_stream_util.h"
+#include "mnet_debug_folder_fixture.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/media/zrt_impl/zrt_receiver.h"
 #include "source/media/zrt_impl/zrt_rtp_session.h"
@@ -734,51 +735,15 @@ TEST(LrcvReceiver, H261PacketsShareAByteAndTheFrameEndsWithStuffing) {
 
 namespace lrcv_receiver_test {
 
-// XDG_CONFIG_HOME at a fresh folder while it lives, put back after; the
-// library's debug mode unlocked on a driven clock by Unlock().
-class SaveRig {
- public:
-  SaveRig() : dir_("lrcv_save") {
-    const char* old = getenv("XDG_CONFIG_HOME");
-    had_ = old != nullptr;
-    if (had_) keep_ = old;
-    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+// The files whose names start with `prefix` in `folder`.
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder, const char* prefix) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
   }
-  ~SaveRig() {
-    mnet_debug_lock();
-    mnet_set_time_source(nullptr);
-    if (had_)
-      setenv("XDG_CONFIG_HOME", keep_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-  static u64& Now() {
-    static u64 now_us = 1000000;
-    return now_us;
-  }
-  void Unlock() {
-    mnet_set_time_source([] { return Now(); });
-    mnet_debug_arm();
-    Now() += 1000;
-    mnet_debug_unlock();
-  }
-  // The files whose names start with `prefix` in `folder`.
-  static std::vector<std::filesystem::path> Files(const std::filesystem::path& folder, const char* prefix) {
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-    }
-    return out;
-  }
-  std::string base() const { return dir_.path(); }
-  std::string debug() const { return dir_.path() + "/orb/medianet/debug"; }
-
- private:
-  zurtest::TempDir dir_;
-  bool had_ = false;
-  std::string keep_;
-};
+  return out;
+}
 
 std::string SaveName(const CZrtNetRcv* rcv, u32 pt, const char* ext) {
   char name[64];
@@ -790,16 +755,16 @@ std::string SaveName(const CZrtNetRcv* rcv, u32 pt, const char* ext) {
 
 TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame) {
   using namespace lrcv_receiver_test;
-  SaveRig save;
+  mnettest::DebugFolder save("lrcv_save");
   Rig rig;
   mnet_debug_lock();
   rig.rcv.SaveFrames(2);  // debug mode off: nothing is armed
-  EXPECT_TRUE(SaveRig::Files(save.debug(), "rcv_").empty());
+  EXPECT_TRUE(FilesIn(save.debug(), "rcv_").empty());
 
   save.Unlock();
   ASSERT_TRUE(mnet_debug_unlocked());
   rig.rcv.SaveFrames(2);
-  const auto files = SaveRig::Files(save.debug(), "rcv_");
+  const auto files = FilesIn(save.debug(), "rcv_");
   EXPECT_EQ(files.size(), 2u);
   // Only this user may read them, and nothing lands beside the debug folder.
   for (const auto& f : files) {
@@ -807,7 +772,7 @@ TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame
     ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
   }
-  EXPECT_TRUE(SaveRig::Files(save.base() + "/orb/medianet", "rcv_").empty());
+  EXPECT_TRUE(FilesIn(save.config(), "rcv_").empty());
   std::vector<Pkt> ps;
   // MPEG-4 frames: a delta frame (not saved), then two key frames.
   ps.push_back(Make(97, 1, 100, Fill(40, 1), true, Ext(1, 1, true, 1, 8, 8, 0)));
@@ -818,7 +783,7 @@ TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame
   mnet_debug_lock();
   ASSERT_GE(rig.frames.size(), 3u);
   size_t vid_size = 0;
-  for (const auto& f : SaveRig::Files(save.debug(), "rcv_")) {
+  for (const auto& f : FilesIn(save.debug(), "rcv_")) {
     if (f.extension() == ".vid") vid_size = std::filesystem::file_size(f);
   }
   EXPECT_EQ(vid_size, 110u);  // the two key frames after the delta frame
@@ -828,7 +793,7 @@ TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame
 // save starts, and what the link points at keeps its bytes.
 TEST(LrcvReceiver, FrameSavesNeverWriteThroughALink) {
   using namespace lrcv_receiver_test;
-  SaveRig save;
+  mnettest::DebugFolder save("lrcv_save");
   save.Unlock();
   ASSERT_TRUE(mnet_debug_unlocked());
   std::filesystem::create_directories(save.debug());
@@ -845,7 +810,7 @@ TEST(LrcvReceiver, FrameSavesNeverWriteThroughALink) {
     Rig rig;
     // Links in the debug folder and in the folder above it.
     const std::string at = save.debug() + "/" + SaveName(&rig.rcv, rig.Info().m_byRealPT, ext);
-    const std::string above = save.base() + "/orb/medianet/" + SaveName(&rig.rcv, rig.Info().m_byRealPT, ext);
+    const std::string above = save.config() + "/" + SaveName(&rig.rcv, rig.Info().m_byRealPT, ext);
     ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), above.c_str()), 0);
     rig.rcv.SaveFrames(2);

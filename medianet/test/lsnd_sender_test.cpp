@@ -17,6 +17,7 @@
 #include "common/mnet_pool.h"
 #include "core/mnet_entry.h"
 #include "mncore_stream_util.h"
+#include "mnet_debug_folder_fixture.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/media/media_debug.h"
 #include "source/media/mnet_media.h"
@@ -1055,46 +1056,6 @@ TEST_F(LsndSender, RelayedPacketsKeepOrSkipNumbers) {
 
 // ---- debug dump ------------------------------------------------------------------------------------
 
-u64& DumpClockUs() {
-  static u64 now = 0;
-  return now;
-}
-u64 DumpClock() { return DumpClockUs(); }
-
-// The library's debug mode on (armed and unlocked on a driven clock) and
-// XDG_CONFIG_HOME at a fresh folder while it lives; both put back after.
-class DumpRig {
- public:
-  DumpRig() : dir_("lsnd_dump") {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    had_ = old != nullptr;
-    if (had_) saved_ = old;
-    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-  }
-  ~DumpRig() {
-    mnet_debug_lock();
-    mnet_set_time_source(nullptr);
-    if (had_)
-      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-  void Unlock() {
-    mnet_set_time_source(&DumpClock);
-    DumpClockUs() = 1000000;
-    mnet_debug_arm();
-    DumpClockUs() = 1100000;
-    mnet_debug_unlock();
-  }
-  const std::string& base() const { return dir_.path(); }
-  std::string debug() const { return dir_.path() + "/orb/medianet/debug"; }
-
- private:
-  zurtest::TempDir dir_;
-  bool had_ = false;
-  std::string saved_;
-};
-
 std::string DumpName(const CZrtNetSnd* snd, const char* ext) {
   char name[64];
   std::snprintf(name, sizeof(name), "snd_%lx-97.%s", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(snd)), ext);
@@ -1102,7 +1063,7 @@ std::string DumpName(const CZrtNetSnd* snd, const char* ext) {
 }
 
 TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheDebugFolder) {
-  DumpRig rig;
+  mnettest::DebugFolder rig("lsnd_dump");
   Make(97);
   mnet_debug_lock();
   EXPECT_NE(snd_.SaveSndData(2), 0);  // debug mode off: no file
@@ -1128,14 +1089,14 @@ TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheDebugFolder) {
     struct stat st{};
     ASSERT_EQ(::lstat((rig.debug() + "/" + DumpName(&snd_, ext)).c_str(), &st), 0) << ext;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << ext;
-    EXPECT_NE(::access((rig.base() + "/orb/medianet/" + DumpName(&snd_, ext)).c_str(), F_OK), 0) << ext;
+    EXPECT_NE(::access((rig.config() + "/" + DumpName(&snd_, ext)).c_str(), F_OK), 0) << ext;
   }
 }
 
 // A link placed where a dump goes is neither followed nor replaced: the
 // dump is refused and what the link points at keeps its bytes.
 TEST_F(LsndSender, FrameDumpNeverWritesThroughALink) {
-  DumpRig rig;
+  mnettest::DebugFolder rig("lsnd_dump");
   Make(97);
   rig.Unlock();
   ASSERT_TRUE(mnet_debug_unlocked());
@@ -1152,7 +1113,7 @@ TEST_F(LsndSender, FrameDumpNeverWritesThroughALink) {
     SCOPED_TRACE(ext);
     // Links in the debug folder and in the folder above it.
     const std::string at = rig.debug() + "/" + DumpName(&snd_, ext);
-    const std::string above = rig.base() + "/orb/medianet/" + DumpName(&snd_, ext);
+    const std::string above = rig.config() + "/" + DumpName(&snd_, ext);
     ASSERT_EQ(::symlink(victim.c_str(), at.c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), above.c_str()), 0);
     EXPECT_NE(snd_.SaveSndData(2), 0);

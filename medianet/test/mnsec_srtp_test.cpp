@@ -65,19 +65,28 @@ class UdpSink {
   uint16_t port_ = 0;
 };
 
-mnet_crypt_cfg_t Config(BOOL32 send, Bytes* key) {
+// One direction's SRTP configuration with `key` (master key and salt) and
+// the cipher's tag: with `rtcp_record` RTCP gets a stream record of its
+// own (the same), without it RTCP takes RTP's.
+mnet_crypt_cfg_t SrtpCfg(BOOL32 send, u8 cip, Bytes* key, u16 tag_bits, bool rtcp_record) {
   mnet_crypt_cfg_t cfg{};
-  cfg.init = TRUE;
   cfg.send = send;
   cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
   cfg.rtp.key.key_type = MNET_CRYPT_KEY_STATIC;
   cfg.rtp.key.key = key->data();
   cfg.rtp.key.key_len = static_cast<u16>(key->size());
-  cfg.rtp.cip_algo.algo_type = MNET_CRYPT_ALGORITHM_AES_CM;
-  cfg.rtp.auth_algo.algo_type = MNET_CRYPT_ALGORITHM_HMAC_SHA1;
+  cfg.rtp.cip_algo.algo_type = cip;
+  cfg.rtp.auth_algo.algo_type = cip == MNET_CRYPT_ALGORITHM_AES_GCM ? 0 : MNET_CRYPT_ALGORITHM_HMAC_SHA1;
+  cfg.rtp.auth_tag_len = tag_bits;
+  if (rtcp_record) cfg.rtcp = cfg.rtp;
+  return cfg;
+}
+
+mnet_crypt_cfg_t Config(BOOL32 send, Bytes* key) {
+  mnet_crypt_cfg_t cfg = SrtpCfg(send, MNET_CRYPT_ALGORITHM_AES_CM, key, 80, true);
+  cfg.init = TRUE;
   cfg.rtp.cip_key_len = 16;
   cfg.rtp.auth_key_len = 20;
-  cfg.rtp.auth_tag_len = 80;
   cfg.rtcp = cfg.rtp;
   return cfg;
 }
@@ -263,16 +272,7 @@ TEST_F(MnsecSrtp, ProfilesRoundTripAndAgreeWithBareLibsrtp) {
   for (const Case& c : cases) {
     Bytes key(c.key_len);
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(i * 13 + 1);
-    mnet_crypt_cfg_t cfg{};
-    cfg.send = TRUE;
-    cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
-    cfg.rtp.key.key_type = MNET_CRYPT_KEY_STATIC;
-    cfg.rtp.key.key = key.data();
-    cfg.rtp.key.key_len = c.key_len;
-    cfg.rtp.cip_algo.algo_type = c.cip;
-    cfg.rtp.auth_algo.algo_type = c.cip == MNET_CRYPT_ALGORITHM_AES_GCM ? 0 : MNET_CRYPT_ALGORITHM_HMAC_SHA1;
-    cfg.rtp.auth_tag_len = c.tag_bits;
-    cfg.rtcp = cfg.rtp;
+    mnet_crypt_cfg_t cfg = SrtpCfg(TRUE, c.cip, &key, c.tag_bits, true);
     SecPkt sp(sec_pkt_create_instance(&cfg));
     ASSERT_NE(sp, nullptr) << int(c.cip) << "/" << c.key_len;
     Key k = StaticKey(key);
@@ -351,21 +351,8 @@ TEST_F(MnsecSrtp, EveryProfileInteroperatesWithLibsrtp2BothWaysForRtpAndRtcp) {
       SCOPED_TRACE(std::string(c.name) + (own_rtcp_record ? " (RTCP record of its own)" : " (one record)"));
       Bytes key(c.key_len);
       for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(i * 29 + 3);
-      auto config = [&](BOOL32 send) {
-        mnet_crypt_cfg_t cfg{};
-        cfg.send = send;
-        cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
-        cfg.rtp.key.key_type = MNET_CRYPT_KEY_STATIC;
-        cfg.rtp.key.key = key.data();
-        cfg.rtp.key.key_len = c.key_len;
-        cfg.rtp.cip_algo.algo_type = c.cip;
-        cfg.rtp.auth_algo.algo_type = c.cip == MNET_CRYPT_ALGORITHM_AES_GCM ? 0 : MNET_CRYPT_ALGORITHM_HMAC_SHA1;
-        cfg.rtp.auth_tag_len = c.tag_bits;
-        if (own_rtcp_record) cfg.rtcp = cfg.rtp;
-        return cfg;
-      };
-      mnet_crypt_cfg_t out_cfg = config(TRUE);
-      mnet_crypt_cfg_t in_cfg = config(FALSE);
+      mnet_crypt_cfg_t out_cfg = SrtpCfg(TRUE, c.cip, &key, c.tag_bits, own_rtcp_record);
+      mnet_crypt_cfg_t in_cfg = SrtpCfg(FALSE, c.cip, &key, c.tag_bits, own_rtcp_record);
       SecPkt out(sec_pkt_create_instance(&out_cfg));
       SecPkt in(sec_pkt_create_instance(&in_cfg));
       ASSERT_TRUE(out && in);
