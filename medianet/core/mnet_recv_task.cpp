@@ -112,7 +112,7 @@ s32 send_to_task(recv_task* task, s32 cmd, void* arg) {
 }
 
 recv_task* task_of(recv_task_pool_t* pool, mnet_transport_t* t, u32* index) {
-  const u32 i = mnet_recv_task_index(pool, static_cast<u32>(t->socket));
+  const u32 i = mnet_recv_task_index(pool, t->seq);
   *index = i;
   return pool->tasks ? pool->tasks[i] : nullptr;
 }

@@ -62,6 +62,9 @@ mnet_os_rwlock_t* g_trans_lock = nullptr;
 // make two sockets.
 std::mutex g_create_mu;
 
+// The next instance's number.
+std::atomic<u32> g_next_seq{0};
+
 std::atomic<void*> g_pool{nullptr};
 std::atomic<transport_pool_fn> g_pool_add{nullptr};
 std::atomic<transport_pool_fn> g_pool_del{nullptr};
@@ -502,6 +505,7 @@ mnet_transport_t* transport_create_instance(trans_create_option_t* opt) {
   }
 
   t->handle = opt->handle;
+  t->seq = mnet_transport::g_next_seq.fetch_add(1, std::memory_order_relaxed);
   transport_pool_fn add = mnet_transport::g_pool_add.load();
   if (add) {
     void* pool = mnet_transport::g_pool.load();

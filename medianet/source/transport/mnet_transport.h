@@ -148,6 +148,7 @@ struct mnet_transport_t {
   transport_statis_t statis;
   mnet_socket_t socket;  // -1 when none
   u32 handle;            // the media network handle that created the instance
+  u32 seq;               // the instance's number in creation order: it chooses the receive task
   // The front end's own part: the receive area (batch buffers, source
   // addresses) and the lock of the statistics and send-time bookkeeping.
   transport_rx_t* rx;
