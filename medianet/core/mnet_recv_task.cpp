@@ -230,6 +230,21 @@ void drop_pkt(mnet_pkt_t* p) {
   if (std::atomic_ref<u32>(p->ref).fetch_sub(1) == 1) mnet_free_pkt(p);
 }
 
+// The entries of one datagram's channels, each held by a reference for the
+// whole pass (taken while the transport still keeps the channel): one of
+// them may be destroyed while another's receive chain runs.
+struct pass_entries_t {
+  mnet_entry_t* entries[MNET_RECV_MAX_CHANNELS];
+  s32 count;
+};
+
+void hold_entry_of(void* ctx, mnet_netchannel_t* ch) {
+  auto* pass = static_cast<pass_entries_t*>(ctx);
+  mnet_entry_t* e = ch && ch->nadp ? ch->nadp->owner : nullptr;
+  if (e) mnet_hold_entry(e);
+  if (pass->count < MNET_RECV_MAX_CHANNELS) pass->entries[pass->count++] = e;
+}
+
 }  // namespace mnet_recv_task_cpp
 
 recv_task_pool_t* mnet_recv_task_pool() { return &mnet_recv_task_cpp::g_pool; }
@@ -433,7 +448,9 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
   const bool rtcp = mnet_pkt_data_is_rtcp(pkt->trans.data, pkt->trans.datalen);
   mnet_netchannel_t* channels[MNET_RECV_MAX_CHANNELS];
   s32 count = 0;
-  if (transport_find_channels(t, pkt, channels, MNET_RECV_MAX_CHANNELS, &count) != MNET_OK) {
+  pass_entries_t pass{};
+  if (transport_find_channels_held(t, pkt, channels, MNET_RECV_MAX_CHANNELS, &count, hold_entry_of, &pass) !=
+      MNET_OK) {
     log_undefined(t, pkt, rtcp);
     return MNET_ERROR;
   }
@@ -445,7 +462,7 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
       continue;
     }
     mnet_nadp_t* nadp = ch->nadp;
-    mnet_entry_t* entry = nadp->owner;
+    mnet_entry_t* entry = i < pass.count ? pass.entries[i] : nullptr;
     if (!entry || !entry->lock) continue;
     mnet_os_rwlock_wrlock(entry->lock);
     mnet_pkt_t* c = copy_for(entry, pkt);
@@ -461,6 +478,10 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
     }
     mnet_os_rwlock_unlock(entry->lock);
   }
+  // The last holder's put tears an entry destroyed meanwhile down, outside
+  // every entry's lock.
+  for (s32 i = 0; i < pass.count; i++)
+    if (pass.entries[i]) mnet_put_entry(pass.entries[i]);
   return rc;
 }
 

@@ -934,7 +934,12 @@ s32 transport_set_channel_remote(mnet_transport_t* t, mnet_netchannel_t* ch, con
 
 s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
                             s32* count) {
-  if (!t || !pkt || !t->lock) MNET_TRANS_RET(MNET_EINVAL);
+  return transport_find_channels_held(t, pkt, channels, capacity, count, nullptr, nullptr);
+}
+
+s32 transport_find_channels_held(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
+                                 s32* count, transport_channel_fn hold, void* ctx) {
+  if (!t || !pkt || !t->lock || !count) MNET_TRANS_RET(MNET_EINVAL);
   mnet_transport::rd_guard g(t->lock);
   if (!t->mux) MNET_TRANS_RET(MNET_ENOTINITED);
   void* saved = pkt->remote_addr;
@@ -947,8 +952,13 @@ s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchanne
     mnet_transport::normalise(&key);
     pkt->remote_addr = &key;
   }
+  const s32 before = *count;
   s32 rc = mux_find_channels(t->mux, pkt, channels, capacity, count);
   pkt->remote_addr = saved;
+  // Still under the lock: no channel found can leave the mux before its
+  // holder has taken what keeps it.
+  if (rc == MNET_OK && hold)
+    for (s32 i = before; i < *count; i++) hold(ctx, channels[i]);
   return rc;  // -1 (nothing found) is an answer, not a failure to trace
 }
 
