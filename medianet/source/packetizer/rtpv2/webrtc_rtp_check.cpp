@@ -84,15 +84,10 @@ void unlock_entry(mnet_entry_t* e) {
   if (e && e->lock) mnet_os_rwlock_unlock(e->lock);
 }
 
-// Whether the entry still takes the stream in: its receive RTP channel is
-// bound to a transport. A destroy clears the channel's addresses first and
-// then waits for this task to let the transport go, so a wait ends at
-// once when the channel lost it. Called with the entry lock held (either
-// mode); true without an entry.
-bool still_receiving(mnet_entry_t* e) {
-  if (!e || !e->recv_rtp_channel) return true;
-  return mnet_core_channel_of(e->recv_rtp_channel)->transport != nullptr;
-}
+// Whether a wait for the engine channel is still wanted: not once the
+// entry's destroy has begun (it removes the entry's transports next, which
+// waits for this very task).
+bool still_wanted(mnet_entry_t* e) { return !e || __atomic_load_n(&e->closing, __ATOMIC_ACQUIRE) == 0; }
 
 // The running mean of the timestamp step and, for PCMU and G.722, the
 // measured step per packet handed to the voice channel.
@@ -176,11 +171,8 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
       MNET_LOG_E(nullptr, -1, "wait too long for channel %ld destroy\n", static_cast<long>(h));
       break;
     }
+    if (!still_wanted(entry)) break;
     sleep_retry();
-    lock_entry_write(entry);
-    const bool wanted = still_receiving(entry);
-    unlock_entry(entry);
-    if (!wanted) break;
   }
   lock_entry_write(entry);
   mnet_os_rwlock_rdlock(pk->lock);
@@ -224,12 +216,12 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
       MNET_LOG_E(nullptr, -1, "Wait too long for channel %d create\n", h);
       break;
     }
+    if (!still_wanted(entry)) break;
     mnet_os_rwlock_unlock(pk->lock);
     unlock_entry(entry);
     sleep_retry();
     lock_entry_write(entry);
     mnet_os_rwlock_rdlock(pk->lock);
-    if (!still_receiving(entry)) break;
   }
   if (r == MNET_EBUSY) return give_up(ins, arrival);
   ins->rebuild_retry_us = 0;
