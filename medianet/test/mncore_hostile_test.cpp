@@ -169,9 +169,14 @@ class MncoreHostile : public ::testing::Test {
   }
   void TearDown() override {
     if (video_) video_->Stop();
-    if (pair_ && pair_->rx > 0) EXPECT_TRUE(destroy_within(pair_->rx, std::chrono::seconds(30)));
-    if (pair_ && pair_->tx > 0) EXPECT_TRUE(destroy_within(pair_->tx, std::chrono::seconds(30)));
-    if (pair_) pair_->rx = pair_->tx = -1;
+    if (pair_) {
+      for (MNET_HANDLE* h : {&pair_->rx, &pair_->tx}) {
+        if (*h > 0) {
+          EXPECT_TRUE(destroy_within(*h, std::chrono::seconds(30)));
+        }
+        *h = -1;
+      }
+    }
     video_.reset();
     pair_.reset();
   }

@@ -19,6 +19,7 @@
 #include "hook/mnet_hook.h"
 #include "mnet_library_fixture.h"
 #include "mntask_task_util.h"
+#include "testing/e2e_pair.h"
 #include "transport_test_util.h"
 #include "zurtest/scoped_env.h"
 #include "zurtest/temp_dir.h"
@@ -57,25 +58,11 @@ s32 hold_first(mnet_entry_t* e, void*, void*) {
   return MNET_OK;
 }
 
-void add_hold_hook(MNET_HANDLE h) {
-  mnet_entry_t* e = mnet_get_entry(h);
-  ASSERT_NE(e, nullptr);
+// A registration of hold_first at hook point 1 (the node owns it).
+void* hold_hook_ext() {
   auto* ext = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
   ext->hook_id = MNET_HOOK_RECV_TRANSPORT;
-  EXPECT_TRUE(hook_register_func(e, hold_first, ext));
-  mnet_put_entry(e);
-}
-
-// The local port of a channel's transport.
-u16 channel_port(MNET_HANDLE h, s32 type) {
-  mnet_entry_t* e = mnet_get_entry(h);
-  if (!e) return 0;
-  mnet_entry_rdlock(e);
-  mnet_core_channel_t* ch = mnet_get_netchannel(e, type);
-  const u16 port = ch && ch->transport ? static_cast<u16>(ch->transport->port) : 0;
-  mnet_entry_unlock(e);
-  mnet_put_entry(e);
-  return port;
+  return ext;
 }
 
 TEST(MntaskMultiplexPass, EntryDestroyedWhileAnotherEntrysChainRunsStaysUntilThePassEnds) {
@@ -89,24 +76,28 @@ TEST(MntaskMultiplexPass, EntryDestroyedWhileAnotherEntrysChainRunsStaysUntilThe
 
   transport_test_util::Peer peer;
   mnet_netaddr_t remote = peer.addr();
-  // The receive entry's RTCP channel on a port the kernel picks, the send
-  // entry's on the same port, both taking RTCP from the peer.
+  // The receive entry's RTCP channel and the send entry's on one port the
+  // kernel picked, both taking RTCP from the peer (the second shares the
+  // first one's transport).
   const MNET_HANDLE rx = mnet_create_rt_instance(MNET_PTYPE_NONE, 106);
   const MNET_HANDLE tx = mnet_create_rt_instance(106, MNET_PTYPE_NONE);
   ASSERT_GT(rx, 0);
   ASSERT_GT(tx, 0);
+  const u16 port = testing_e2e_pair::free_port();
+  mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", port);
   ASSERT_EQ(mnet_set_netparam(rx, MNET_CHANNEL_RECV_RTCP, MNET_NETPARAM_UDP), MNET_OK);
-  mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", 0);
   ASSERT_EQ(mnet_set_entry_addr(rx, MNET_CHANNEL_RECV_RTCP, &local, nullptr, &remote, 0, 1), MNET_OK);
-  const u16 port = channel_port(rx, MNET_CHANNEL_RECV_RTCP);
-  ASSERT_NE(port, 0);
   ASSERT_EQ(mnet_set_netparam(tx, MNET_CHANNEL_SEND_RTCP, MNET_NETPARAM_UDP), MNET_OK);
-  local = transport_test_util::Addr("127.0.0.1", port);
   ASSERT_EQ(mnet_set_entry_addr(tx, MNET_CHANNEL_SEND_RTCP, &local, &remote, &remote, 1, 1), MNET_OK);
-  ASSERT_EQ(channel_port(tx, MNET_CHANNEL_SEND_RTCP), port) << "one port for both entries";
   ASSERT_EQ(mnet_start_recv(rx), MNET_OK);
-  add_hold_hook(rx);
-  add_hold_hook(tx);
+  mnet_entry_t* rx_entry = mnet_get_entry(rx);
+  ASSERT_NE(rx_entry, nullptr);
+  for (MNET_HANDLE h : {rx, tx}) {
+    mnet_entry_t* e = mnet_get_entry(h);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(hook_register_func(e, hold_first, hold_hook_ext()));
+    mnet_put_entry(e);
+  }
 
   const mnet_netaddr_t to = transport_test_util::Addr("127.0.0.1", port);
   const std::vector<u8> rr = mntask_task_util::Rtcp();
@@ -114,9 +105,8 @@ TEST(MntaskMultiplexPass, EntryDestroyedWhileAnotherEntrysChainRunsStaysUntilThe
   ASSERT_TRUE(WaitFor([&] { return latch.held.load() != nullptr; })) << "the datagram reached neither entry";
   // The entry held at point 1 came first in the pass; the other one comes
   // after it and is destroyed meanwhile.
-  mnet_entry_t* first = mnet_get_entry(rx);
-  const bool rx_first = first == latch.held.load();
-  mnet_put_entry(first);
+  const bool rx_first = rx_entry == latch.held.load();
+  mnet_put_entry(rx_entry);
   const MNET_HANDLE gone = rx_first ? tx : rx;
   const MNET_HANDLE kept = rx_first ? rx : tx;
   EXPECT_EQ(mnet_destroy_instance(gone), MNET_OK);

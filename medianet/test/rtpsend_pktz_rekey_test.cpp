@@ -62,7 +62,9 @@ class Rig {
     EXPECT_EQ(packetizer_set_sendto_cb(pk_, &Rig::Capture, this), 0);
   }
   ~Rig() {
-    if (pk_) EXPECT_EQ(packetizer_destroy_instance(pk_), 0);
+    if (pk_) {
+      EXPECT_EQ(packetizer_destroy_instance(pk_), 0);
+    }
     mnet_destroy_pkt_pool(&pool_);
   }
   Rig(const Rig&) = delete;

@@ -239,8 +239,6 @@ s32 statistics_pass(mnet_packetizer_t* ins, u64 now_ms) {
 
 namespace pktzc = mnet_packetizer_ctrl;
 
-// ---- crypt channels -----------------------------------------------------------------------
-
 // ---- sec_out for the paths that skip the instance lock ------------------------------------
 //
 // A holder counts itself into the current generation and checks that the
@@ -273,6 +271,8 @@ void packetizer_swap_sec_out(mnet_packetizer_t* ins, mnet_sec_t* next) {
   while (__atomic_load_n(&ins->sec_users[g], __ATOMIC_SEQ_CST) != 0) std::this_thread::yield();
   if (old) sec_destroy_instance(old);
 }
+
+// ---- crypt channels -----------------------------------------------------------------------
 
 s32 packetizer_enable_send_crypt(mnet_packetizer_t* ins, BOOL32 enable, mnet_crypt_channel_cfg_t* cfg) {
   if (!ins || (enable && !cfg)) {
