@@ -868,6 +868,8 @@ s32 webrtc_rtp_reset_recv(mnet_packetizer_t* pk) {
   ins->RecvParam.last_ptype = last_ptype;
   ins->RecvParam.ptype = WEBRTC_RTP_NO_PTYPE;
   ins->channel_input = nullptr;
+  // The next stream is tried at once, whatever an earlier rebuild gave up.
+  ins->rebuild_retry_us = 0;
   return 0;
 }
 
