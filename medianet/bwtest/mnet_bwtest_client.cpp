@@ -422,6 +422,19 @@ u64 NttcWaitUs(const NttSender& s) {
   return kNttcSilenceUs;
 }
 
+// When the test ends whatever the server does: NTT_LONGEST_TEST_SECONDS
+// after the connection stood, and once the start message has come, twice
+// its time limit (already lowered to NTT_MAX_TEST_SECONDS) and the grace
+// after it, if that is sooner.
+u64 NttcDeadline(const NttSender& s, u64 connectedTs) {
+  u64 deadline = connectedTs + NTT_LONGEST_TEST_SECONDS * 1000000ull;
+  if (s.startTs != 0) {
+    const u64 limitUs = (2ull * s.testSeconds + NTT_FINISH_GRACE_SECONDS) * 1000000ull;
+    deadline = std::min(deadline, s.startTs + limitUs);
+  }
+  return deadline;
+}
+
 void NttcEndTask() {
   NttLog(0, "[nettest] complete test in %dms\n", static_cast<int>((NttNow() - g_nttClient.taskStartTs) / 1000));
   NttcCloseCtrl();
@@ -534,28 +547,44 @@ void BwClientTask(void* /*param*/) {
   // The event loop.
   u8 buffer[kNttCtrlBufLen];
   u8 datagram[kNttPacketBytes];
-  u64 lastHeard = NttNow();
+  const u64 connectedTs = NttNow();
+  u64 lastHeard = connectedTs;
   while (g_nttLoop.load() != 0) {
+    const u64 deadline = NttcDeadline(s, connectedTs);
+    const u64 passTs = NttNow();
+    if (passTs >= deadline) {
+      const u64 ranUs = passTs - (s.startTs != 0 ? s.startTs : connectedTs);
+      NttLog(0, "[%d][%d] Test ended by its time limit after %d ms (limit %u s)\n", static_cast<int>(s.state),
+             s.downPhase, static_cast<int>(ranUs / 1000), static_cast<unsigned>(s.testSeconds));
+      NttTestResult zero{};
+      ClientFinish(&zero, NTT_ERR_CONNECT);
+      break;
+    }
     const u64 waitUs = NttcWaitUs(s);
     pollfd fds[2] = {{ctrl, POLLIN, 0}, {data, POLLIN, 0}};
     int ready = 0;
     if (s.state == NTT_STATE_SENDING) {
       ready = poll(fds, 2, static_cast<int>(waitUs / 1000));
     } else {
-      // Long waits are measured on the test's clock.
-      const u64 begin = NttNow();
+      // Long waits are measured on the test's clock, and end at the
+      // deadline. A message that is there when the wait runs out is no
+      // silence: the sockets are looked at once more before it counts.
+      const u64 begin = passTs;
+      const u64 untilUs = std::min(waitUs, deadline - begin);
       for (;;) {
         const u64 spent = NttNow() - begin;
-        if (spent >= waitUs) break;
-        const int slice = static_cast<int>(std::min<u64>((waitUs - spent + 999) / 1000, kNttcWaitSliceMs));
+        const int slice =
+            spent >= untilUs ? 0 : static_cast<int>(std::min<u64>((untilUs - spent + 999) / 1000, kNttcWaitSliceMs));
         ready = poll(fds, 2, slice);
-        if (ready != 0) break;
+        if (ready != 0 || spent >= untilUs) break;
       }
     }
     if (ready < 0) {
       if (errno != EINTR) NttLog(0, "BwClientTask get error[%d][%s], continue...\n", errno, strerror(errno));
       continue;
     }
+    // The deadline, not silence: the next pass ends the test.
+    if (ready == 0 && NttNow() >= deadline) continue;
     if (ready == 0) {
       if (s.downPhase == 1 || s.state == NTT_STATE_SENDING) {
         if (s.state == NTT_STATE_SENDING) {

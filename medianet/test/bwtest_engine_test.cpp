@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // ... where a faster rate is lowered.
                       SetupCase{20000, 65535, 10, 11999, 1418, 5200},
                       // 32821 packets in 31.2 s: shortened to 3.9 s.
-                      SetupCase{11999, 11999, 60, 11999, 1418, 3900}));
+                      SetupCase{11999, 11999, 60, 11999, 1418, 3900},
+                      // A time limit above 60 s is lowered to 60 s (the rounds planned as for 60 s).
+                      SetupCase{0, 11999, 61, 768, 982, 8400}, SetupCase{0, 11999, 65535, 768, 982, 8400}));
 
 struct NextRateCase {
   u16 lost;       // of 179 packets at 1024 kbps, measured 1000 kbps
