@@ -549,9 +549,17 @@ void BwClientTask(void* /*param*/) {
   u8 datagram[kNttPacketBytes];
   const u64 connectedTs = NttNow();
   u64 lastHeard = connectedTs;
+  // Since when the server has been quiet: its last message or accepted
+  // datagram, or the start of the first pass after sending (the wait
+  // begins there). Datagrams from anyone else are no sign of the server
+  // and do not stretch a wait.
+  u64 quietSince = connectedTs;
+  bool sentLastPass = false;
   while (g_nttLoop.load() != 0) {
     const u64 deadline = NttcDeadline(s, connectedTs);
     const u64 passTs = NttNow();
+    if (s.state == NTT_STATE_SENDING || sentLastPass) quietSince = passTs;
+    sentLastPass = s.state == NTT_STATE_SENDING;
     if (passTs >= deadline) {
       const u64 ranUs = passTs - (s.startTs != 0 ? s.startTs : connectedTs);
       NttLog(0, "[%d][%d] Test ended by its time limit after %d ms (limit %u s)\n", static_cast<int>(s.state),
@@ -566,11 +574,13 @@ void BwClientTask(void* /*param*/) {
     if (s.state == NTT_STATE_SENDING) {
       ready = poll(fds, 2, static_cast<int>(waitUs / 1000));
     } else {
-      // Long waits are measured on the test's clock, and end at the
-      // deadline. A message that is there when the wait runs out is no
-      // silence: the sockets are looked at once more before it counts.
+      // Long waits are measured on the test's clock from the server's last
+      // sign, and end at the deadline. A message that is there when the
+      // wait runs out is no silence: the sockets are looked at once more
+      // before it counts.
       const u64 begin = passTs;
-      const u64 untilUs = std::min(waitUs, deadline - begin);
+      const u64 quietUs = passTs - quietSince;
+      const u64 untilUs = std::min(waitUs > quietUs ? waitUs - quietUs : 0, deadline - begin);
       for (;;) {
         const u64 spent = NttNow() - begin;
         const int slice =
@@ -614,6 +624,7 @@ void BwClientTask(void* /*param*/) {
         break;
       }
       lastHeard = NttNow();
+      quietSince = lastHeard;
       if (NttcDispatch(buffer, n) == 0) break;
     } else if ((fds[1].revents & POLLIN) != 0) {
       for (;;) {
@@ -626,6 +637,7 @@ void BwClientTask(void* /*param*/) {
         // Only the data address the server announced, at the server's address.
         if (!NttcSameEndpoint(&from, &s.peerAddr)) continue;
         lastHeard = NttNow();
+        quietSince = lastHeard;
         NttOnDataPacket(datagram, static_cast<u32>(n), lastHeard);
       }
     }

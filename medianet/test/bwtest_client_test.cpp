@@ -293,6 +293,7 @@ struct HoldCase {
   u16 testSeconds;  // the time limit the server sets
   u64 stepUs;       // the driven clock's step, with one chatter step of the server before each
   u64 endsAfterUs;  // the test ends at this much clock after the start message, or up to three steps later
+  bool foreigner = false;  // a datagram from another port of the server's address to the client's data port each step
 };
 
 class BwTestHolds : public BwTestClient, public ::testing::WithParamInterface<HoldCase> {};
@@ -315,14 +316,29 @@ TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
   // has been sent, and the next only once the test task has read the clock
   // since (so that it keeps up), until the result comes or ten minutes of
   // clock has passed.
+  const int foreign = socket(AF_INET, SOCK_DGRAM, 0);
   bool ended = false;
   while (!ended && g_drivenNow.load() - start <= 600ull * 1000000) {
     ASSERT_TRUE(server.Chatter());
+    if (c.foreigner && server.ClientDataPort() != 0) {
+      u8 packet[640] = {};
+      packet[3] = 1;   // round 1
+      packet[9] = 1;   // sequence 1
+      packet[11] = 1;  // count 1
+      packet[35] = 1;  // round data
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = Loopback();
+      to.sin_port = htons(server.ClientDataPort());
+      ASSERT_EQ(sendto(foreign, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                static_cast<ssize_t>(sizeof packet));
+    }
     const u64 reads = g_clockReads.load();
     g_drivenNow.fetch_add(c.stepUs);
     ASSERT_TRUE(WaitUntil([&] { return g_clockReads.load() > reads || Current().calls > 0; }, 10s));
     ended = Current().calls > 0;
   }
+  close(foreign);
   const Outcome out = Current();
   ASSERT_EQ(out.calls, 1) << "no result after " << (g_drivenNow.load() - start) / 1000 << " ms of clock";
   const u64 took = out.clockAtEnd - start;
@@ -351,7 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
         // test ends 2 x 2 s + 10 s after its start message.
         HoldCase{"ReportsAnotherRoundEvery1500ms", bwt::Mode::kReportsAnotherRound, 2, 1500000, 14000000},
         // Downlink data every 100 ms, for ever: the same bound.
-        HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 14000000}),
+        HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 14000000},
+        // A silent server while someone else sends datagrams to the
+        // client's data port: they are no sign of the server, and the
+        // silence after the 2 s uplink ends the test 2 s later.
+        HoldCase{"SilentWhileAForeignerSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 4000000, true}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BwTestClient, RefusedConnectionGivesCode4) {

@@ -624,6 +624,8 @@ void Server::Run() {
         if (!s->haveData) {
           s->haveData = true;
           s->clientData = from;
+          clientDataPort_.store(ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(from).sin6_port
+                                                                 : reinterpret_cast<sockaddr_in&>(from).sin_port));
         }
         if (s->closeAtData) {
           endSession("closed mid-test");

@@ -89,6 +89,9 @@ class Server {
   uint32_t DownPackets() const { return downPackets_.load(); }
   // The START_TEST (or START_TEST_V6C) messages sent.
   uint32_t StartsSent() const { return startsSent_.load(); }
+  // The port of the client's data socket, once its first datagram came (0
+  // before).
+  uint16_t ClientDataPort() const { return clientDataPort_.load(); }
   // One step of the holding modes' chatter, sent by the server's thread:
   // true once it has been handled (at most 10 s).
   bool Chatter();
@@ -115,6 +118,7 @@ class Server {
   std::atomic<uint32_t> foreignDropped_{0};
   std::atomic<uint32_t> downPackets_{0};
   std::atomic<uint32_t> startsSent_{0};
+  std::atomic<uint16_t> clientDataPort_{0};
   std::mutex chatterMutex_;
   std::condition_variable chatterCv_;
   uint64_t chatterAsked_ = 0;
