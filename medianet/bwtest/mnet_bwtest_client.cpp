@@ -435,6 +435,15 @@ u64 NttcDeadline(const NttSender& s, u64 connectedTs) {
   return deadline;
 }
 
+// A test the server let time out: the wait that ran out, then code 4 and
+// zero figures.
+void NttcTimedOut(const NttSender& s, u64 waitUs) {
+  NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
+         s.downPhase, static_cast<int>(waitUs / 1000000), static_cast<int>(waitUs % 1000000));
+  NttTestResult zero{};
+  ClientFinish(&zero, NTT_ERR_CONNECT);
+}
+
 void NttcEndTask() {
   NttLog(0, "[nettest] complete test in %dms\n", static_cast<int>((NttNow() - g_nttClient.taskStartTs) / 1000));
   NttcCloseCtrl();
@@ -600,20 +609,15 @@ void BwClientTask(void* /*param*/) {
         if (s.state == NTT_STATE_SENDING) {
           NttSendRound(data, NttNow());
         } else if (NttNow() - lastHeard >= kNttcDownlinkSilenceUs) {
-          NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
-                 s.downPhase, static_cast<int>(kNttcDownlinkSilenceUs / 1000000), 0);
-          NttTestResult zero{};
-          ClientFinish(&zero, NTT_ERR_CONNECT);
+          NttcTimedOut(s, kNttcDownlinkSilenceUs);
           break;
         }
         continue;
       }
-      NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
-             s.downPhase, static_cast<int>(waitUs / 1000000), static_cast<int>(waitUs % 1000000));
-      NttTestResult zero{};
-      ClientFinish(&zero, NTT_ERR_CONNECT);
+      NttcTimedOut(s, waitUs);
       break;
     }
+    bool heard = false;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::memset(buffer, 0, sizeof buffer);
       const s32 n = NttRecvCtrlMsg(ctrl, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -625,6 +629,7 @@ void BwClientTask(void* /*param*/) {
       }
       lastHeard = NttNow();
       quietSince = lastHeard;
+      heard = true;
       if (NttcDispatch(buffer, n) == 0) break;
     } else if ((fds[1].revents & POLLIN) != 0) {
       for (;;) {
@@ -638,8 +643,15 @@ void BwClientTask(void* /*param*/) {
         if (!NttcSameEndpoint(&from, &s.peerAddr)) continue;
         lastHeard = NttNow();
         quietSince = lastHeard;
+        heard = true;
         NttOnDataPacket(datagram, static_cast<u32>(n), lastHeard);
       }
+    }
+    // Only datagrams of others came, and the server has been quiet for its
+    // whole wait: that is its silence, however often others send.
+    if (!heard && s.state != NTT_STATE_SENDING && s.downPhase != 1 && NttNow() - quietSince >= NttcWaitUs(s)) {
+      NttcTimedOut(s, waitUs);
+      break;
     }
     if (s.state == NTT_STATE_SENDING && g_nttLoop.load() != 0) NttSendRound(data, NttNow());
   }

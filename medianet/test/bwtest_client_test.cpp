@@ -266,27 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- servers that hold the test open
 
-// A loopback port that refuses connections: a start against it is accepted
-// and ends at once with code 4.
-class RefusingPort {
- public:
-  RefusingPort() : sock_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() { close(sock_); }
-  u16 port() const { return port_; }
-
- private:
-  int sock_;
-  u16 port_ = 0;
-};
-
 struct HoldCase {
   const char* name;
   bwt::Mode mode;
@@ -295,6 +274,20 @@ struct HoldCase {
   u64 endsAfterUs;  // the test ends at this much clock after the start message, or up to three steps later
   bool foreigner = false;  // a datagram from another port of the server's address to the client's data port each step
 };
+
+// A foreign datagram of downlink form (round 1, sequence 1 of 1).
+void SendForeign(int sock, u16 port) {
+  u8 packet[640] = {};
+  packet[3] = 1;   // round 1
+  packet[9] = 1;   // sequence 1
+  packet[11] = 1;  // count 1
+  packet[35] = 1;  // round data
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = Loopback();
+  to.sin_port = htons(port);
+  (void)sendto(sock, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
 
 class BwTestHolds : public BwTestClient, public ::testing::WithParamInterface<HoldCase> {};
 
@@ -318,27 +311,17 @@ TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
   // clock has passed.
   const int foreign = socket(AF_INET, SOCK_DGRAM, 0);
   bool ended = false;
-  while (!ended && g_drivenNow.load() - start <= 600ull * 1000000) {
-    ASSERT_TRUE(server.Chatter());
-    if (c.foreigner && server.ClientDataPort() != 0) {
-      u8 packet[640] = {};
-      packet[3] = 1;   // round 1
-      packet[9] = 1;   // sequence 1
-      packet[11] = 1;  // count 1
-      packet[35] = 1;  // round data
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_addr.s_addr = Loopback();
-      to.sin_port = htons(server.ClientDataPort());
-      ASSERT_EQ(sendto(foreign, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                static_cast<ssize_t>(sizeof packet));
-    }
+  bool stepped = true;
+  while (stepped && !ended && g_drivenNow.load() - start <= 600ull * 1000000) {
+    stepped = server.Chatter();
+    if (c.foreigner && server.ClientDataPort() != 0) SendForeign(foreign, server.ClientDataPort());
     const u64 reads = g_clockReads.load();
     g_drivenNow.fetch_add(c.stepUs);
-    ASSERT_TRUE(WaitUntil([&] { return g_clockReads.load() > reads || Current().calls > 0; }, 10s));
+    stepped = stepped && WaitUntil([&] { return g_clockReads.load() > reads || Current().calls > 0; }, 10s);
     ended = Current().calls > 0;
   }
   close(foreign);
+  ASSERT_TRUE(stepped) << "the server's chatter or the test task's clock read did not come";
   const Outcome out = Current();
   ASSERT_EQ(out.calls, 1) << "no result after " << (g_drivenNow.load() - start) / 1000 << " ms of clock";
   const u64 took = out.clockAtEnd - start;
@@ -352,8 +335,9 @@ TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_outcome = Outcome{};
   }
-  RefusingPort refusing;
-  EXPECT_EQ(NttStartBandwidthTest(Loopback(), refusing.port(), &OnResult), NTT_START_OK);
+  bwt::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  EXPECT_EQ(NttStartBandwidthTest(Loopback(), refusing.Port(), &OnResult), NTT_START_OK);
   EXPECT_EQ(AwaitResult().err, NTT_ERR_CONNECT);
 }
 
@@ -375,17 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BwTestClient, RefusedConnectionGivesCode4) {
-  // A bound port nobody listens on.
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = Loopback();
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  ASSERT_EQ(NttStartBandwidthTest(Loopback(), ntohs(a.sin_port), &OnResult), NTT_START_OK);
+  bwt::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  ASSERT_EQ(NttStartBandwidthTest(Loopback(), refusing.Port(), &OnResult), NTT_START_OK);
   const Outcome out = AwaitResult();
-  close(sock);
   ASSERT_EQ(out.calls, 1);
   EXPECT_EQ(out.err, NTT_ERR_CONNECT);
   EXPECT_EQ(out.result.upBandwidth + out.result.downBandwidth, 0u);

@@ -224,6 +224,21 @@ void Server::Stop() {
   }
 }
 
+RefusingPort::RefusingPort() : sock_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (sock_ >= 0 && bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port_ = ntohs(a.sin_port);
+  }
+}
+
+RefusingPort::~RefusingPort() {
+  if (sock_ >= 0) close(sock_);
+}
+
 bool Server::Chatter() {
   std::unique_lock<std::mutex> lock(chatterMutex_);
   const uint64_t want = ++chatterAsked_;

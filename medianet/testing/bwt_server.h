@@ -128,4 +128,19 @@ class Server {
   std::string log_;
 };
 
+// A loopback TCP port that refuses connections (bound, never listening):
+// a test started against it ends at once with the connection's error.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t Port() const { return port_; }
+
+ private:
+  int sock_ = -1;
+  uint16_t port_ = 0;
+};
+
 }  // namespace bwt

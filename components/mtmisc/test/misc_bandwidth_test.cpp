@@ -4,9 +4,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -312,18 +309,12 @@ TEST(MiscBandwidthTest, AServerThatNeverFinishesTimesOutAndTheNextCommandStartsA
     fx.Svc().Await(ev::Ev_MT_BandwidthTestResult_Ntf, 10s).With(clientTimedOut);
 
     // A new command starts a new test (here against a port that refuses it).
-    const int refusing = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(getsockname(refusing, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    fx.Command("127.0.0.1", ntohs(a.sin_port));
+    bwt::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    fx.Command("127.0.0.1", refusing.Port());
     EXPECT_EQ(fx.LogCount("[CMiscBandWidthTestHandler::StartBandwidthTest] start test success !"), 2u);
     EXPECT_EQ(fx.LogCount("server or client is already running !"), 0u);
     fx.Svc().Await(ev::Ev_MT_BandwidthTestResult_Ntf, 10s).With(clientTimedOut);
-    close(refusing);
     fx.Bus().RunUntilIdle();
   }
   for (int i = 0; i < 2000 && NttIsTestRunning() != 0; ++i) std::this_thread::sleep_for(5ms);
