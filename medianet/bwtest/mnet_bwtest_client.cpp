@@ -617,7 +617,6 @@ void BwClientTask(void* /*param*/) {
       NttcTimedOut(s, waitUs);
       break;
     }
-    bool heard = false;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::memset(buffer, 0, sizeof buffer);
       const s32 n = NttRecvCtrlMsg(ctrl, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -629,7 +628,6 @@ void BwClientTask(void* /*param*/) {
       }
       lastHeard = NttNow();
       quietSince = lastHeard;
-      heard = true;
       if (NttcDispatch(buffer, n) == 0) break;
     } else if ((fds[1].revents & POLLIN) != 0) {
       for (;;) {
@@ -643,15 +641,8 @@ void BwClientTask(void* /*param*/) {
         if (!NttcSameEndpoint(&from, &s.peerAddr)) continue;
         lastHeard = NttNow();
         quietSince = lastHeard;
-        heard = true;
         NttOnDataPacket(datagram, static_cast<u32>(n), lastHeard);
       }
-    }
-    // Only datagrams of others came, and the server has been quiet for its
-    // whole wait: that is its silence, however often others send.
-    if (!heard && s.state != NTT_STATE_SENDING && s.downPhase != 1 && NttNow() - quietSince >= NttcWaitUs(s)) {
-      NttcTimedOut(s, waitUs);
-      break;
     }
     if (s.state == NTT_STATE_SENDING && g_nttLoop.load() != 0) NttSendRound(data, NttNow());
   }

@@ -270,7 +270,8 @@ struct HoldCase {
   const char* name;
   bwt::Mode mode;
   u16 testSeconds;  // the time limit the server sets
-  u64 stepUs;       // the driven clock's step, with one chatter step of the server before each
+  u64 stepUs;       // the driven clock's step
+  u32 chatterEvery; // steps from one chatter step of the server to the next (0: none)
   u64 endsAfterUs;  // the test ends at this much clock after the start message, or up to three steps later
   bool foreigner = false;  // a datagram from another port of the server's address to the client's data port each step
 };
@@ -305,15 +306,15 @@ TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
   ASSERT_EQ(NttStartBandwidthTest(Loopback(), server.CtrlPort(), &OnResult), NTT_START_OK);
   ASSERT_TRUE(WaitUntil([&] { return server.StartsSent() == 1; }, 10s));
   const u64 start = g_drivenNow.load();
-  // The clock moves one step at a time, each after the server's chatter
-  // has been sent, and the next only once the test task has read the clock
-  // since (so that it keeps up), until the result comes or ten minutes of
-  // clock has passed.
+  // The clock moves one step at a time, the server's chatter sent before
+  // the steps it is due at, and the next step only once the test task has
+  // read the clock since (so that it keeps up), until the result comes or
+  // ten minutes of clock have passed.
   const int foreign = socket(AF_INET, SOCK_DGRAM, 0);
   bool ended = false;
   bool stepped = true;
-  while (stepped && !ended && g_drivenNow.load() - start <= 600ull * 1000000) {
-    stepped = server.Chatter();
+  for (u32 step = 0; stepped && !ended && g_drivenNow.load() - start <= 600ull * 1000000; ++step) {
+    if (c.chatterEvery != 0 && step % c.chatterEvery == 0) stepped = server.Chatter();
     if (c.foreigner && server.ClientDataPort() != 0) SendForeign(foreign, server.ClientDataPort());
     const u64 reads = g_clockReads.load();
     g_drivenNow.fetch_add(c.stepUs);
@@ -346,16 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The longest limit a server can set (18 h) is lowered to 60 s: the
         // uplink ends then, and the silence after it ends the test 2 s later.
-        HoldCase{"SilentAfterAStartOf65535Seconds", bwt::Mode::kStartThenSilent, 65535, 250000, 62000000},
+        HoldCase{"SilentAfterAStartOf65535Seconds", bwt::Mode::kStartThenSilent, 65535, 250000, 0, 62000000},
         // Reports for another round every 1.5 s keep the silence away: the
         // test ends 2 x 2 s + 10 s after its start message.
-        HoldCase{"ReportsAnotherRoundEvery1500ms", bwt::Mode::kReportsAnotherRound, 2, 1500000, 14000000},
+        HoldCase{"ReportsAnotherRoundEvery1500ms", bwt::Mode::kReportsAnotherRound, 2, 100000, 15, 14000000},
         // Downlink data every 100 ms, for ever: the same bound.
-        HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 14000000},
+        HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 1, 14000000},
         // A silent server while someone else sends datagrams to the
         // client's data port: they are no sign of the server, and the
         // silence after the 2 s uplink ends the test 2 s later.
-        HoldCase{"SilentWhileAForeignerSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 4000000, true}),
+        HoldCase{"SilentWhileAForeignerSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 0, 4000000, true}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BwTestClient, RefusedConnectionGivesCode4) {
