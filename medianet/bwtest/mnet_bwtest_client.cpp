@@ -347,6 +347,12 @@ int NttcDispatch(const u8* msg, s32 length) {
   const u32 type = (static_cast<u32>(msg[0]) << 24) | (static_cast<u32>(msg[1]) << 16) |
                    (static_cast<u32>(msg[2]) << 8) | msg[3];
   const sockaddr_storage* peer = g_nttClient.haveCtrlPeer ? &g_nttClient.ctrlPeer : nullptr;
+  // A test starts once: a start message that comes again would restart its
+  // rounds and its time limit.
+  if ((type == NTT_START_TEST || type == NTT_START_TEST_V6C) && NttSenderState()->started != 0) {
+    NttLog(0, "start message of type %u again, ignored\n", static_cast<unsigned>(type));
+    return 1;
+  }
   switch (type) {
     case NTT_START_TEST:
       if (gSrvFamily.load() != AF_INET) {

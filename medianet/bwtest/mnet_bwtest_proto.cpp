@@ -187,6 +187,7 @@ void NttOnStartMsg(const u8* msg, s32 length, const struct sockaddr_storage* ctr
   } else {
     return;
   }
+  s.started = 1;
   s.startTs = NttNow();
   if (s.testSeconds > NTT_MAX_TEST_SECONDS) {
     NttLog(0, "test time %u s lowered to %u s\n", static_cast<unsigned>(s.testSeconds),

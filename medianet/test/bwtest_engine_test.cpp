@@ -252,6 +252,29 @@ TEST_F(BwTestEngine, NoDataPortFinishesAtOnceWithAZeroBlock) {
   for (size_t i = 12; i < 32; ++i) EXPECT_EQ(sent[i], 0) << "byte " << i;
 }
 
+// A test starts once: a start message that comes again (however often)
+// changes neither the running round nor the test's time limit and start.
+TEST_F(BwTestEngine, AStartThatComesAgainIsIgnored) {
+  ASSERT_EQ(Dispatch(StartTest(1024, 4000, 10)), 1);
+  const NttSender& s = *NttSenderState();
+  const NttSender first = s;
+  for (int i = 0; i < 20; ++i) {
+    g_now += 30000;
+    std::vector<u8> again = StartTest(2048, 8000, 60, 6001);
+    Put16(again.data() + 8, static_cast<u32>(100 + i));  // another test id
+    ASSERT_EQ(Dispatch(again), 1) << i;
+  }
+  EXPECT_EQ(s.round, 1);
+  EXPECT_EQ(s.state, NTT_STATE_SENDING);
+  EXPECT_EQ(s.testId, first.testId);
+  EXPECT_EQ(s.testSeconds, 10);
+  EXPECT_EQ(s.startTs, first.startTs);
+  EXPECT_EQ(s.roundRate, 1024u);
+  EXPECT_EQ(s.maxRate, 4000);
+  EXPECT_EQ(std::memcmp(&s.peerAddr, &first.peerAddr, sizeof s.peerAddr), 0);
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(BwTestEngine, MalformedMessagesEndTheTest) {
   std::vector<u8> start = StartTest(1024, 4000, 10);
   start[7] = 1;  // marker 01 00 00 01
