@@ -347,6 +347,12 @@ int NttcDispatch(const u8* msg, s32 length) {
   const u32 type = (static_cast<u32>(msg[0]) << 24) | (static_cast<u32>(msg[1]) << 16) |
                    (static_cast<u32>(msg[2]) << 8) | msg[3];
   const sockaddr_storage* peer = g_nttClient.haveCtrlPeer ? &g_nttClient.ctrlPeer : nullptr;
+  // A test starts once: a start message that comes again would restart its
+  // rounds and its time limit.
+  if ((type == NTT_START_TEST || type == NTT_START_TEST_V6C) && NttSenderState()->started != 0) {
+    NttLog(0, "start message of type %u again, ignored\n", static_cast<unsigned>(type));
+    return 1;
+  }
   switch (type) {
     case NTT_START_TEST:
       if (gSrvFamily.load() != AF_INET) {
@@ -420,6 +426,28 @@ u64 NttcWaitUs(const NttSender& s) {
   if (s.state == NTT_STATE_SENDING) return 10000;
   if (s.state == NTT_STATE_FINISHED && 50ull * s.rtt > 1999999) return 50ull * s.rtt;
   return kNttcSilenceUs;
+}
+
+// When the test ends whatever the server does: NTT_LONGEST_TEST_SECONDS
+// after the connection stood, and once the start message has come, twice
+// its time limit (already lowered to NTT_MAX_TEST_SECONDS) and the grace
+// after it, if that is sooner.
+u64 NttcDeadline(const NttSender& s, u64 connectedTs) {
+  u64 deadline = connectedTs + NTT_LONGEST_TEST_SECONDS * 1000000ull;
+  if (s.startTs != 0) {
+    const u64 limitUs = (2ull * s.testSeconds + NTT_FINISH_GRACE_SECONDS) * 1000000ull;
+    deadline = std::min(deadline, s.startTs + limitUs);
+  }
+  return deadline;
+}
+
+// A test the server let time out: the wait that ran out, then code 4 and
+// zero figures.
+void NttcTimedOut(const NttSender& s, u64 waitUs) {
+  NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
+         s.downPhase, static_cast<int>(waitUs / 1000000), static_cast<int>(waitUs % 1000000));
+  NttTestResult zero{};
+  ClientFinish(&zero, NTT_ERR_CONNECT);
 }
 
 void NttcEndTask() {
@@ -534,45 +562,65 @@ void BwClientTask(void* /*param*/) {
   // The event loop.
   u8 buffer[kNttCtrlBufLen];
   u8 datagram[kNttPacketBytes];
-  u64 lastHeard = NttNow();
+  const u64 connectedTs = NttNow();
+  u64 lastHeard = connectedTs;
+  // Since when the server has been quiet: its last message or accepted
+  // datagram, or the start of the first pass after sending (the wait
+  // begins there). Datagrams from anyone else are no sign of the server
+  // and do not stretch a wait.
+  u64 quietSince = connectedTs;
+  bool sentLastPass = false;
   while (g_nttLoop.load() != 0) {
+    const u64 deadline = NttcDeadline(s, connectedTs);
+    const u64 passTs = NttNow();
+    if (s.state == NTT_STATE_SENDING || sentLastPass) quietSince = passTs;
+    sentLastPass = s.state == NTT_STATE_SENDING;
+    if (passTs >= deadline) {
+      const u64 ranUs = passTs - (s.startTs != 0 ? s.startTs : connectedTs);
+      NttLog(0, "[%d][%d] Test ended by its time limit after %d ms (limit %u s)\n", static_cast<int>(s.state),
+             s.downPhase, static_cast<int>(ranUs / 1000), static_cast<unsigned>(s.testSeconds));
+      NttTestResult zero{};
+      ClientFinish(&zero, NTT_ERR_CONNECT);
+      break;
+    }
     const u64 waitUs = NttcWaitUs(s);
     pollfd fds[2] = {{ctrl, POLLIN, 0}, {data, POLLIN, 0}};
     int ready = 0;
     if (s.state == NTT_STATE_SENDING) {
       ready = poll(fds, 2, static_cast<int>(waitUs / 1000));
     } else {
-      // Long waits are measured on the test's clock.
-      const u64 begin = NttNow();
+      // Long waits are measured on the test's clock from the server's last
+      // sign, and end at the deadline. A message that is there when the
+      // wait runs out is no silence: the sockets are looked at once more
+      // before it counts.
+      const u64 begin = passTs;
+      const u64 quietUs = passTs - quietSince;
+      const u64 untilUs = std::min(waitUs > quietUs ? waitUs - quietUs : 0, deadline - begin);
       for (;;) {
         const u64 spent = NttNow() - begin;
-        if (spent >= waitUs) break;
-        const int slice = static_cast<int>(std::min<u64>((waitUs - spent + 999) / 1000, kNttcWaitSliceMs));
+        const int slice =
+            spent >= untilUs ? 0 : static_cast<int>(std::min<u64>((untilUs - spent + 999) / 1000, kNttcWaitSliceMs));
         ready = poll(fds, 2, slice);
-        if (ready != 0) break;
+        if (ready != 0 || spent >= untilUs) break;
       }
     }
     if (ready < 0) {
       if (errno != EINTR) NttLog(0, "BwClientTask get error[%d][%s], continue...\n", errno, strerror(errno));
       continue;
     }
+    // The deadline, not silence: the next pass ends the test.
+    if (ready == 0 && NttNow() >= deadline) continue;
     if (ready == 0) {
       if (s.downPhase == 1 || s.state == NTT_STATE_SENDING) {
         if (s.state == NTT_STATE_SENDING) {
           NttSendRound(data, NttNow());
         } else if (NttNow() - lastHeard >= kNttcDownlinkSilenceUs) {
-          NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
-                 s.downPhase, static_cast<int>(kNttcDownlinkSilenceUs / 1000000), 0);
-          NttTestResult zero{};
-          ClientFinish(&zero, NTT_ERR_CONNECT);
+          NttcTimedOut(s, kNttcDownlinkSilenceUs);
           break;
         }
         continue;
       }
-      NttLog(0, "[%d][%d] Test network condition failed by timeout sec[%d] usec[%d]\n", static_cast<int>(s.state),
-             s.downPhase, static_cast<int>(waitUs / 1000000), static_cast<int>(waitUs % 1000000));
-      NttTestResult zero{};
-      ClientFinish(&zero, NTT_ERR_CONNECT);
+      NttcTimedOut(s, waitUs);
       break;
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -585,6 +633,7 @@ void BwClientTask(void* /*param*/) {
         break;
       }
       lastHeard = NttNow();
+      quietSince = lastHeard;
       if (NttcDispatch(buffer, n) == 0) break;
     } else if ((fds[1].revents & POLLIN) != 0) {
       for (;;) {
@@ -597,6 +646,7 @@ void BwClientTask(void* /*param*/) {
         // Only the data address the server announced, at the server's address.
         if (!NttcSameEndpoint(&from, &s.peerAddr)) continue;
         lastHeard = NttNow();
+        quietSince = lastHeard;
         NttOnDataPacket(datagram, static_cast<u32>(n), lastHeard);
       }
     }

@@ -88,6 +88,8 @@ struct NttSender {
   // The echo the packet template holds (round, last sequence number).
   u16 echoRound;
   u16 echoSeq;
+  // The start message has come (a test starts once).
+  u8 started;
 };
 
 // The one test state of the process.

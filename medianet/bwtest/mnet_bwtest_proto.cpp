@@ -187,7 +187,13 @@ void NttOnStartMsg(const u8* msg, s32 length, const struct sockaddr_storage* ctr
   } else {
     return;
   }
+  s.started = 1;
   s.startTs = NttNow();
+  if (s.testSeconds > NTT_MAX_TEST_SECONDS) {
+    NttLog(0, "test time %u s lowered to %u s\n", static_cast<unsigned>(s.testSeconds),
+           static_cast<unsigned>(NTT_MAX_TEST_SECONDS));
+    s.testSeconds = NTT_MAX_TEST_SECONDS;
+  }
   if (s.startRate == 0) s.startRate = kNttDefaultStartRate;
   NttLog(0, v6 ? "START_TEST_V6C start send speed = %u\n" : "START_TEST start send speed = %u\n", s.startRate);
   if (!NttIsValidAddr(&s.peerAddr) || NttSetupRound(s.startRate) == 0) {

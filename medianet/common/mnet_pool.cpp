@@ -76,11 +76,11 @@ mnet_mem_pool_t* pool_of(mnet_pkt_t* pkt) {
 
 }  // namespace mnet_pool
 
-s32 mnet_pkt_size_to_index(u32 size) { return size >= 1 && size <= MNET_PKT_BLOCK_SIZE ? 0 : -1; }
+s32 mnet_pkt_pool_size_check(u32 size) { return size > MNET_PKT_BLOCK_SIZE ? -1 : 0; }
 
 s32 mnet_init_pkt_pool(mnet_mem_pool_t* pool, u32 count) {
   if (!pool) return MNET_EINVAL;
-  s32 rc = mnet_mem_pool_init(pool, 1, mnet_pkt_size_to_index);
+  s32 rc = mnet_mem_pool_init(pool, 1, mnet_pkt_pool_size_check);
   if (rc != MNET_OK) return rc;
   return mnet_init_memory(pool, MNET_PKT_BLOCK_SIZE, count ? count : MNET_PKT_POOL_DEFAULT_COUNT);
 }

@@ -102,8 +102,9 @@ typedef mnet_mem_pool_t mnet_frame_pool_t;
 extern mnet_mem_pool_t mnet_shared_pkt_pool;
 extern mnet_frame_pool_t mnet_shared_frame_pool;
 
-// Packet pools.
-s32 mnet_pkt_size_to_index(u32 size);
+// Packet pools: one class of 1844-byte blocks. The pools' block-size check
+// (the class of a request): -1 for more than 1844 bytes, else 0.
+s32 mnet_pkt_pool_size_check(u32 size);
 s32 mnet_init_pkt_pool(mnet_mem_pool_t* pool, u32 count);
 s32 mnet_destroy_pkt_pool(mnet_mem_pool_t* pool);
 s32 mnet_pkt_pool_grow(mnet_mem_pool_t* pool, s32 count);

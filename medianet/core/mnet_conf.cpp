@@ -216,8 +216,7 @@ s32 mnet_set_sync_param(MNET_HANDLE handle, mnet_sync_cfg_t* cfg) {
   }
   bool untouched = false;
   const s32 rc = mncf::with_entry(handle, mncf::kWrite, [&](mnet_entry_t* e) -> s32 {
-    const bool audio = (e->send_media && e->send_media->cfg.audio) || (e->recv_media && e->recv_media->cfg.audio);
-    if (!audio && cfg->type != 0) return MNET_EINVAL;
+    if (!mnet_entry_has_audio_media(e) && cfg->type != 0) return MNET_EINVAL;
     if (!e->send_packetizer) {
       // Nothing to synchronise on a receive-only entry: reported, not failed.
       untouched = true;

@@ -580,8 +580,9 @@ mnet_entry_t* create_entry_by_scheme(MNET_HANDLE handle, mnet_scheme_t* scheme, 
     e->aux_ctx = std::calloc(1, kAuxBlockSize);
     ok = e->aux_ctx != nullptr;
   }
-  if (ok && with_send) {
-    // The send policy belongs to the send side.
+  if (ok) {
+    // Every entry has its policy: it keeps the conference mode, which a
+    // receive-only entry needs for its delay policy too.
     e->policy = policy_create_instance();
     ok = e->policy != nullptr;
     if (ok) {

@@ -1,8 +1,9 @@
 #pragma once
-// The send policy of an entry. Every entry that sends holds one policy
-// object: it keeps the conference mode the application sets
-// (mnet_set_conf_mode), the state of the automatic variable-bit-rate choice
-// and the redundancy level that the periodic send work picked for audio.
+// The send policy of an entry. Every entry holds one policy object: it
+// keeps the conference mode the application sets (mnet_set_conf_mode, which
+// a receive-only entry needs for its delay policy), and, on an entry that
+// sends, the state of the automatic variable-bit-rate choice and the
+// redundancy level that the periodic send work picked for audio.
 //
 // Two timers run in policy_process_send_timers, called from the entry's
 // periodic send work (_mnet_process_send_timers, every 10 ms on the entry's

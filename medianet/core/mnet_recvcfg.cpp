@@ -568,8 +568,7 @@ s32 mnet_set_recv_maxdelay(MNET_HANDLE handle, u8 policy, u32 soft_limit, u32 ha
 
 s32 mnet_set_recv_syncparam(MNET_HANDLE handle, char param) {
   const s32 rc = mnrc::with_entry(handle, mnrc::kWrite, [&](mnet_entry_t* e) -> s32 {
-    const bool audio_media = (e->send_media && e->send_media->cfg.audio) || (e->recv_media && e->recv_media->cfg.audio);
-    if (!e->recv_packetizer && !audio_media) return MNET_ENOTSUPP;
+    if (!e->recv_packetizer && !mnet_entry_has_audio_media(e)) return MNET_ENOTSUPP;
     // The media layer takes the parameter as a text.
     const char text[2] = {param, '\0'};
     return media_set_recv_syncparam(e->recv_media, text);

@@ -75,6 +75,13 @@ BOOL32 mnet_entry_carries_audio(const mnet_entry_t* entry) {
   return 0;
 }
 
+BOOL32 mnet_entry_has_audio_media(const mnet_entry_t* entry) {
+  if (!entry) return 0;
+  return ((entry->send_media && entry->send_media->cfg.audio) || (entry->recv_media && entry->recv_media->cfg.audio))
+             ? 1
+             : 0;
+}
+
 s32 mnet_entry_send_receivers(mnet_entry_t* entry, u32* count, mnet_send_receiver_t* table) {
   if (!count) return MNET_EINVAL;
   if (!entry || !entry->send_packetizer || !table) {
@@ -140,7 +147,11 @@ s32 mnet_check_send_bwe(MNET_HANDLE handle, u64 capture_ms) {
     return rc;
   }
   // The application's notification runs with no lock of the library held.
-  if (due && info.cbfunc) info.cbfunc(info.cbctx, info.cur, info.delta);
+  if (due && info.cbfunc) {
+    mnet_bwe_notify_t note{};
+    note.bitrate = info.cur;
+    info.cbfunc(info.cbctx, 0, note);
+  }
   return MNET_OK;
 }
 
@@ -319,7 +330,7 @@ s32 mnet_send_rtp_packet(MNET_HANDLE handle, char* packet, s32 length) {
 
 s32 mnet_send_telephone_event(MNET_HANDLE handle, u8 event, u16 duration, u8 level) {
   const s32 rc = mnsd::with_entry(handle, mnsd::kWrite, [&](mnet_entry_t* e) -> s32 {
-    if (!e->send_packetizer || !mnet_entry_carries_audio(e) || e->send_ptype == mnsd::kNoDtmfPtype) {
+    if (!e->send_packetizer || !mnet_entry_has_audio_media(e) || e->send_ptype == mnsd::kNoDtmfPtype) {
       return MNET_ENOTSUPP;
     }
     if (!e->send_started) return MNET_ENOTINITED;

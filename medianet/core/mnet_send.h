@@ -18,6 +18,10 @@ typedef u64 policy_ext_t;
 // Non-zero when the entry's send media, or else its receive media, is an
 // audio media. The caller holds the entry's lock (either mode).
 BOOL32 mnet_entry_carries_audio(const mnet_entry_t* entry);
+// Non-zero when either of the entry's media is an audio media (an entry
+// that sends video and receives audio has one). The caller holds the
+// entry's lock (either mode).
+BOOL32 mnet_entry_has_audio_media(const mnet_entry_t* entry);
 
 // The receivers of the entry's sent stream from its send packetizer, up to
 // *count records; *count is set to 0 on any failure. The caller holds the

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     x.hook_id = 1 + (pick >> 2) % 7;
     FILE* file = len ? fmemopen(body, len, "rb") : nullptr;
     if (file) {
-      hook_read_packets(file, &x, nullptr);
+      hook_read_packets(file, &x);
       sink = sink + f::Touch(&x, false);
       hook_free_queue(&x, FALSE);
       std::fclose(file);

@@ -132,11 +132,15 @@ struct mnet_hook_frame_node_t {
 };
 // Reads every item of an open injection file into ext->queue (frames for
 // ids 4 and 8, packets otherwise; ref is the raw form's reference list;
-// packets come from the entry's pool, or the shared pool without an entry):
-// the number of items read. The two reader threads run these, queueing
-// under ext's mutex and signalling its condition when they are set.
+// packets come from the library's shared pool, never from the entry's own,
+// which its live traffic needs): the number of items read. The two reader
+// threads run these, queueing under ext's mutex and signalling its
+// condition when they are set; then the queue holds at most
+// MNET_HOOK_INJECT_QUEUE_MAX items, the reader waiting for the injector to
+// take one, so that a long file is read to its end at the injector's pace.
+#define MNET_HOOK_INJECT_QUEUE_MAX 16
 s32 hook_read_frames(FILE* file, FILE* ref, mnet_hook_ext_t* ext);
-s32 hook_read_packets(FILE* file, mnet_hook_ext_t* ext, mnet_entry_t* entry);
+s32 hook_read_packets(FILE* file, mnet_hook_ext_t* ext);
 // Frees what is left in an injection queue.
 void hook_free_queue(mnet_hook_ext_t* ext, BOOL32 frames);
 s32 hook_inject_frame(mnet_entry_t* entry, void* unused, void* ext);

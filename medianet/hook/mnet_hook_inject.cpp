@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,47 @@ void set_reader_running(mnet_hook_ext_t* x, u32 v) { __atomic_store_n(&x->reader
 
 auto* mutex_of(mnet_hook_ext_t* x) { return static_cast<mnet_os_mutex_t*>(x->inject_mutex); }
 auto* cond_of(mnet_hook_ext_t* x) { return static_cast<mnet_os_cond_t*>(x->inject_cond); }
+
+// An injection whose injector could not start: its reader stops waiting
+// for room and ends (the record's stop flag, unused by injections else).
+bool abandoned(mnet_hook_ext_t* x) { return __atomic_load_n(&x->stop, __ATOMIC_ACQUIRE) != 0; }
+void abandon(mnet_hook_ext_t* x) {
+  __atomic_store_n(&x->stop, static_cast<u8>(1), __ATOMIC_RELEASE);
+  mnet_os_mutex_lock(mutex_of(x));
+  mnet_os_cond_broadcast(cond_of(x));
+  mnet_os_mutex_unlock(mutex_of(x));
+}
+
+// Items in the queue, counted up to the bound (the caller holds the mutex).
+u32 queued_locked(const mnet_hook_ext_t* x) {
+  u32 n = 0;
+  for (const list_head* l = x->queue.next; l != &x->queue && n < MNET_HOOK_INJECT_QUEUE_MAX; l = l->next) n++;
+  return n;
+}
+
+// Before the reader takes the next item: waits while the queue is full.
+// False when the injection was abandoned. A queue without a mutex (a read
+// outside an injection) has no bound.
+bool wait_for_room(mnet_hook_ext_t* x) {
+  if (!x->inject_mutex) return true;
+  mnet_os_mutex_lock(mutex_of(x));
+  while (queued_locked(x) >= MNET_HOOK_INJECT_QUEUE_MAX && !abandoned(x))
+    mnet_os_cond_wait_timeout(cond_of(x), mutex_of(x), 100);
+  mnet_os_mutex_unlock(mutex_of(x));
+  return !abandoned(x);
+}
+
+// No packet was free: while queued packets are on their way back to the
+// pool, waits a while for the injector and answers true (try again);
+// false when nothing is queued (the pool is short) or outside an injection.
+bool wait_for_a_packet(mnet_hook_ext_t* x) {
+  if (!x->inject_mutex) return false;
+  mnet_os_mutex_lock(mutex_of(x));
+  const bool any = !mnet_list_empty(&x->queue) && !abandoned(x);
+  if (any) mnet_os_cond_wait_timeout(cond_of(x), mutex_of(x), 100);
+  mnet_os_mutex_unlock(mutex_of(x));
+  return any;
+}
 
 void enqueue(mnet_hook_ext_t* x, mnet_hook_frame_node_t* n) {
   if (x->inject_mutex) mnet_os_mutex_lock(mutex_of(x));
@@ -142,7 +184,8 @@ s32 start(mnet_entry_t* entry, mnet_hook_ext_t* ext, bool frames) {
   while (!reader_running(ext) && !job->reader_done.load()) usleep(1000);
   job->injector = mnet_os_thread_create(frames ? hook_inject_frame_task : hook_inject_packet_task, job, 0);
   if (!job->injector) {
-    // No injector: finish its work here (the reader ends on its own).
+    // No injector: finish its work here (the reader, told so, ends).
+    abandon(ext);
     if (job->reader) mnet_os_thread_wait(job->reader, nullptr);
     hook_free_queue(ext, frames ? TRUE : FALSE);
     mnet_os_mutex_destroy(mutex_of(ext));
@@ -187,6 +230,8 @@ mnet_hook_frame_node_t* take(mnet_hook_ext_t* x) {
   }
   list_head* l = x->queue.next;
   mnet_list_del(l);
+  // Room for the reader.
+  mnet_os_cond_signal(cond_of(x));
   mnet_os_mutex_unlock(mutex_of(x));
   return mnet_list_entry(l, mnet_hook_frame_node_t, link);
 }
@@ -260,7 +305,7 @@ s32 hook_read_frames(FILE* file, FILE* ref, mnet_hook_ext_t* x) {
   using namespace mnet_hook_inject_cpp;
   if (!file || !x) return 0;
   s32 count = 0;
-  for (;;) {
+  while (wait_for_room(x)) {
     u64 time = 0;
     u32 len = 0;
     u8* buf = nullptr;
@@ -345,11 +390,11 @@ s32 hook_read_frames(FILE* file, FILE* ref, mnet_hook_ext_t* x) {
   return count;
 }
 
-s32 hook_read_packets(FILE* file, mnet_hook_ext_t* x, mnet_entry_t* entry) {
+s32 hook_read_packets(FILE* file, mnet_hook_ext_t* x) {
   using namespace mnet_hook_inject_cpp;
   if (!file || !x) return 0;
   s32 count = 0;
-  for (;;) {
+  while (wait_for_room(x)) {
     u8 hdr[MNET_HOOK_PKT_HEADER];
     if (std::fread(hdr, 1, sizeof hdr, file) != sizeof hdr) {
       if (!std::feof(file)) mnet_printf("\n[hook_read_packet_task]fread errno:%d!\n", std::ferror(file));
@@ -357,13 +402,18 @@ s32 hook_read_packets(FILE* file, mnet_hook_ext_t* x, mnet_entry_t* entry) {
     }
     const s32 n = static_cast<s32>(get32(hdr));
     mnet_pkt_t* pkt = nullptr;
-    if (n > 0 && n <= MNET_PKT_MAX_CAPACITY)
-      pkt = entry ? mnet_entry_alloc_pkt(entry, MNET_PKT_MAX_CAPACITY) : mnet_get_pkt(MNET_PKT_MAX_CAPACITY);
+    if (n > 0 && n <= MNET_PKT_MAX_CAPACITY) {
+      while (!(pkt = mnet_get_pkt(MNET_PKT_MAX_CAPACITY)) && wait_for_a_packet(x)) {
+      }
+    }
     if (!pkt) {
       mnet_printf("\n[hook_read_packet_task]malloc fail!\n");
       break;
     }
     std::atomic_ref<u32>(pkt->ref).store(1);
+    // Every layer's view starts at the data area, as in a packet of an
+    // entry's own pool.
+    for (mnet_pkt_view_t* view : {&pkt->trans, &pkt->nadp, &pkt->pktz, &pkt->media}) view->data = pkt->data;
     u8* data = pkt->data + pkt->headroom;
     if (std::fread(data, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
       if (!std::feof(file)) mnet_printf("\n[hook_read_packet_task]fread errno=%d!\n", std::ferror(file));
@@ -456,7 +506,7 @@ s32 hook_read_packet_task(void* p) {
     return MNET_EINVAL;
   }
   set_reader_running(x, 1);
-  const s32 count = hook_read_packets(f, x, job->entry);
+  const s32 count = hook_read_packets(f, x);
   std::fclose(f);
   usleep(g_linger_ms.load() * 1000u);
   set_reader_running(x, 0);

@@ -1,12 +1,11 @@
-// The FEC send policy: per-receiver loss states, the start policy and the
-// send timer's policy step, all on a driven clock.
+// The FEC send policy: per-receiver loss states and the start policy, on a
+// driven clock (the send timer's policy step that feeds them is the
+// webrtc_rtp packetizer's, tested with it).
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
-#include "mnet_log_capture_fixture.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/packetizer/rtp_alfec.h"
 #include "test/alfec_enc_kit.h"
@@ -153,91 +152,6 @@ TEST_F(AlfecPolicy, SendStatusReportsTheStatesOfKnownReceivers) {
   st.num = 0;
   EXPECT_EQ(enc.get_send_status(&st), 0);
   EXPECT_EQ(enc.get_send_status(nullptr), -3);
-}
-
-// The send channel's receivers as the policy step reads them.
-struct Channel {
-  s32 rc = 0;
-  std::vector<mnet_send_receiver_t> rx;
-  int reads = 0;
-  static s32 Read(void* ctx, u32* count, mnet_send_receiver_t* table) {
-    auto* c = static_cast<Channel*>(ctx);
-    c->reads++;
-    if (c->rc != 0) return c->rc;
-    return alfec_copy_receivers(c->rx.data(), static_cast<u32>(c->rx.size()), count, table);
-  }
-};
-
-TEST_F(AlfecPolicy, PolicyStepRunsEverySecondOrEveryFiveOnceReceiversAreKnown) {
-  mnettest::LogCapture log("alfec_policy");
-  const u32 mask = mnet_log_get_global_mask();
-  mnet_log_set_global_mask(mask | 0x436u);  // the FEC timer lines too
-  rtp_alfec_encoder enc(4, false, &pool_);
-  Channel ch;
-  u64 due = 0;
-  mnet_pkt_list_t out;
-  struct Step {
-    BOOL32 fec_enable;
-    s32 rc;
-    size_t receivers;
-    u64 now;
-    int reads;  // reads so far
-    u64 due;
-  };
-  const std::vector<Step> steps = {
-      {FALSE, 0, 3, 1000, 0, 0},       // FEC off: nothing read
-      {TRUE, -2, 0, 1000, 1, 2000},    // no channel yet: retried after a second
-      {TRUE, -2, 0, 1999, 1, 2000},    // not due
-      {TRUE, 0, 0, 2000, 2, 3000},     // no receivers: every second
-      {TRUE, 0, 3, 3000, 3, 8000},     // three: every five seconds
-      {TRUE, 0, 3, 7999, 3, 8000},
-      {TRUE, -13, 3, 8000, 4, 9000},   // too many: skipped, a second later
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.now);
-    ch.rc = s.rc;
-    ch.rx.clear();
-    for (size_t i = 0; i < s.receivers; ++i) ch.rx.push_back(Rx(static_cast<u32>(100 + i), 0, 10, 0));
-    EXPECT_EQ(alfec_process_send_timer(s.fec_enable, 4, &enc, &due, s.now, &Channel::Read, &ch, &out), 0);
-    EXPECT_EQ(ch.reads, s.reads);
-    EXPECT_EQ(due, s.due);
-  }
-  EXPECT_EQ(enc.remotes().size(), 3u);
-  EXPECT_TRUE(enc.started()) << "force start with several receivers";
-  // A reset of sending puts the step due at once.
-  due = 0;
-  alfec_process_send_timer(TRUE, 4, &enc, &due, 8001, &Channel::Read, &ch, &out);
-  EXPECT_EQ(ch.reads, 5);
-  // Without an encoder: read, then a second later.
-  due = 0;
-  ch.rc = 0;
-  alfec_update_send_policy(TRUE, 4, nullptr, &due, 9000, &Channel::Read, &ch);
-  EXPECT_EQ(due, 10000u);
-  const std::string lines = log.Take();
-  mnet_log_set_global_mask(mask);
-  EXPECT_NE(lines.find("FEC-S4-B-1-N-1: get_send_receivers return -2"), std::string::npos);
-  EXPECT_NE(lines.find("update_send_policy num=3(decodable=0 max=3) decodable_only=1 candidate=0 start=1"),
-            std::string::npos);
-  EXPECT_EQ(lines.find("[ERROR"), std::string::npos);
-}
-
-TEST(AlfecPolicyCopy, TablesTooSmallGiveTheCountNeeded) {
-  std::vector<mnet_send_receiver_t> three = {Rx(1, 0), Rx(2, 0), Rx(3, 0)};
-  mnet_send_receiver_t table[3] = {};
-  u32 count = 2;
-  EXPECT_EQ(alfec_copy_receivers(three.data(), 3, &count, table), -13);
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(alfec_copy_receivers(three.data(), 3, &count, table), 0);
-  EXPECT_EQ(table[2].ssrc, 3u);
-  EXPECT_EQ(alfec_copy_receivers(three.data(), 3, nullptr, table), -3);
-  mnet_bwe_receiver_t bw[2] = {{5000, 0, 7, 0, 0}, {0, 0, 8, 0, 0}};
-  mnet_bwe_receiver_t bout[2] = {};
-  count = 1;
-  EXPECT_EQ(alfec_copy_bwe_receivers(bw, 2, &count, bout), -13);
-  EXPECT_EQ(count, 2u);
-  EXPECT_EQ(alfec_copy_bwe_receivers(bw, 2, &count, bout), 0);
-  EXPECT_EQ(bout[0].bandwidth, 5000u);
-  EXPECT_EQ(bout[1].endpoint_id, 8u);
 }
 
 }  // namespace alfec_policy_test

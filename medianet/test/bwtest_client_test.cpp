@@ -25,6 +25,15 @@ namespace bwtest_client_test {
 
 using namespace std::chrono_literals;
 
+// The driven clock of the time-out cases, and how often the test task has
+// read it.
+std::atomic<u64> g_drivenNow{1'000'000'000'000ull};
+std::atomic<u64> g_clockReads{0};
+u64 DrivenClock() {
+  g_clockReads.fetch_add(1);
+  return g_drivenNow.load();
+}
+
 struct Outcome {
   int calls = 0;
   u32 ip = 0;
@@ -33,6 +42,7 @@ struct Outcome {
   NttTestResult result{};
   sockaddr_storage addr{};
   u32 startInCallback = 0xFFFFFFFF;
+  u64 clockAtEnd = 0;  // the driven clock when the callback came
 };
 
 std::mutex g_mutex;
@@ -50,6 +60,7 @@ void OnResult(u32 ip, u32 port, NttTestResult* result, u32 err) {
   g_outcome.err = err;
   g_outcome.result = result != nullptr ? *result : NttTestResult{0xFFFFFFFF, 0, 0, 0};
   g_outcome.startInCallback = again;
+  g_outcome.clockAtEnd = g_drivenNow.load();
   g_cond.notify_all();
 }
 
@@ -61,10 +72,6 @@ void OnAddrResult(sockaddr_storage* addr, NttTestResult* result, u32 err) {
   g_outcome.result = *result;
   g_cond.notify_all();
 }
-
-// The driven clock of the time-out cases.
-std::atomic<u64> g_drivenNow{1'000'000'000'000ull};
-u64 DrivenClock() { return g_drivenNow.load(); }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
   const auto end = std::chrono::steady_clock::now() + bound;
@@ -257,18 +264,106 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"StartOfTheOtherFamily", bwt::Mode::kWrongFamilyStart, false, 0, false, 0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// ---- servers that hold the test open
+
+struct HoldCase {
+  const char* name;
+  bwt::Mode mode;
+  u16 testSeconds;  // the time limit the server sets
+  u64 stepUs;       // the driven clock's step
+  u32 chatterEvery; // steps from one chatter step of the server to the next (0: none)
+  u64 endsAfterUs;  // the test ends at this much clock after the start message, or up to three steps later
+  bool foreigner = false;  // a datagram from another port of the server's address to the client's data port each step
+};
+
+// A foreign datagram of downlink form (round 1, sequence 1 of 1).
+void SendForeign(int sock, u16 port) {
+  u8 packet[640] = {};
+  packet[3] = 1;   // round 1
+  packet[9] = 1;   // sequence 1
+  packet[11] = 1;  // count 1
+  packet[35] = 1;  // round data
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = Loopback();
+  to.sin_port = htons(port);
+  (void)sendto(sock, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+class BwTestHolds : public BwTestClient, public ::testing::WithParamInterface<HoldCase> {};
+
+// Whatever the server keeps doing, the test ends by its time limit (the
+// server's, lowered to the client's longest) with the code of a timed-out
+// test and zero figures, and the next start is accepted.
+TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
+  const HoldCase& c = GetParam();
+  bwt::Options options;
+  options.mode = c.mode;
+  options.testSeconds = c.testSeconds;
+  bwt::Server server(options);
+  ASSERT_TRUE(server.Start());
+  NttSetClockSource(&DrivenClock);
+  ASSERT_EQ(NttStartBandwidthTest(Loopback(), server.CtrlPort(), &OnResult), NTT_START_OK);
+  ASSERT_TRUE(WaitUntil([&] { return server.StartsSent() == 1; }, 10s));
+  const u64 start = g_drivenNow.load();
+  // The clock moves one step at a time, the server's chatter sent before
+  // the steps it is due at, and the next step only once the test task has
+  // read the clock since (so that it keeps up), until the result comes or
+  // ten minutes of clock have passed.
+  const int foreign = socket(AF_INET, SOCK_DGRAM, 0);
+  bool ended = false;
+  bool stepped = true;
+  for (u32 step = 0; stepped && !ended && g_drivenNow.load() - start <= 600ull * 1000000; ++step) {
+    if (c.chatterEvery != 0 && step % c.chatterEvery == 0) stepped = server.Chatter();
+    if (c.foreigner && server.ClientDataPort() != 0) SendForeign(foreign, server.ClientDataPort());
+    const u64 reads = g_clockReads.load();
+    g_drivenNow.fetch_add(c.stepUs);
+    stepped = stepped && WaitUntil([&] { return g_clockReads.load() > reads || Current().calls > 0; }, 10s);
+    ended = Current().calls > 0;
+  }
+  close(foreign);
+  ASSERT_TRUE(stepped) << "the server's chatter or the test task's clock read did not come";
+  const Outcome out = Current();
+  ASSERT_EQ(out.calls, 1) << "no result after " << (g_drivenNow.load() - start) / 1000 << " ms of clock";
+  const u64 took = out.clockAtEnd - start;
+  EXPECT_EQ(out.err, NTT_ERR_CONNECT);
+  EXPECT_EQ(out.result.upBandwidth + out.result.upDropRate + out.result.downBandwidth + out.result.downDropRate, 0u);
+  EXPECT_GE(took, c.endsAfterUs) << "ended before its time limit";
+  EXPECT_LE(took, c.endsAfterUs + 3 * c.stepUs);
+  ASSERT_TRUE(WaitUntil([] { return NttIsTestRunning() == 0; }, 10s));
+  NttSetClockSource(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_outcome = Outcome{};
+  }
+  bwt::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  EXPECT_EQ(NttStartBandwidthTest(Loopback(), refusing.Port(), &OnResult), NTT_START_OK);
+  EXPECT_EQ(AwaitResult().err, NTT_ERR_CONNECT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, BwTestHolds,
+    ::testing::Values(
+        // The longest limit a server can set (18 h) is lowered to 60 s: the
+        // uplink ends then, and the silence after it ends the test 2 s later.
+        HoldCase{"SilentAfterAStartOf65535Seconds", bwt::Mode::kStartThenSilent, 65535, 250000, 0, 62000000},
+        // Reports for another round every 1.5 s keep the silence away: the
+        // test ends 2 x 2 s + 10 s after its start message.
+        HoldCase{"ReportsAnotherRoundEvery1500ms", bwt::Mode::kReportsAnotherRound, 2, 100000, 15, 14000000},
+        // Downlink data every 100 ms, for ever: the same bound.
+        HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 1, 14000000},
+        // A silent server while someone else sends datagrams to the
+        // client's data port: they are no sign of the server, and the
+        // silence after the 2 s uplink ends the test 2 s later.
+        HoldCase{"SilentWhileAForeignerSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 0, 4000000, true}),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
 TEST_F(BwTestClient, RefusedConnectionGivesCode4) {
-  // A bound port nobody listens on.
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = Loopback();
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  ASSERT_EQ(NttStartBandwidthTest(Loopback(), ntohs(a.sin_port), &OnResult), NTT_START_OK);
+  bwt::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  ASSERT_EQ(NttStartBandwidthTest(Loopback(), refusing.Port(), &OnResult), NTT_START_OK);
   const Outcome out = AwaitResult();
-  close(sock);
   ASSERT_EQ(out.calls, 1);
   EXPECT_EQ(out.err, NTT_ERR_CONNECT);
   EXPECT_EQ(out.result.upBandwidth + out.result.downBandwidth, 0u);

@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // ... where a faster rate is lowered.
                       SetupCase{20000, 65535, 10, 11999, 1418, 5200},
                       // 32821 packets in 31.2 s: shortened to 3.9 s.
-                      SetupCase{11999, 11999, 60, 11999, 1418, 3900}));
+                      SetupCase{11999, 11999, 60, 11999, 1418, 3900},
+                      // A time limit above 60 s is lowered to 60 s (the rounds planned as for 60 s).
+                      SetupCase{0, 11999, 61, 768, 982, 8400}, SetupCase{0, 11999, 65535, 768, 982, 8400}));
 
 struct NextRateCase {
   u16 lost;       // of 179 packets at 1024 kbps, measured 1000 kbps
@@ -248,6 +250,29 @@ TEST_F(BwTestEngine, NoDataPortFinishesAtOnceWithAZeroBlock) {
   const std::vector<u8> sent = Sent();
   ASSERT_EQ(sent.size(), 32u);
   for (size_t i = 12; i < 32; ++i) EXPECT_EQ(sent[i], 0) << "byte " << i;
+}
+
+// A test starts once: a start message that comes again (however often)
+// changes neither the running round nor the test's time limit and start.
+TEST_F(BwTestEngine, AStartThatComesAgainIsIgnored) {
+  ASSERT_EQ(Dispatch(StartTest(1024, 4000, 10)), 1);
+  const NttSender& s = *NttSenderState();
+  const NttSender first = s;
+  for (int i = 0; i < 20; ++i) {
+    g_now += 30000;
+    std::vector<u8> again = StartTest(2048, 8000, 60, 6001);
+    Put16(again.data() + 8, static_cast<u32>(100 + i));  // another test id
+    ASSERT_EQ(Dispatch(again), 1) << i;
+  }
+  EXPECT_EQ(s.round, 1);
+  EXPECT_EQ(s.state, NTT_STATE_SENDING);
+  EXPECT_EQ(s.testId, first.testId);
+  EXPECT_EQ(s.testSeconds, 10);
+  EXPECT_EQ(s.startTs, first.startTs);
+  EXPECT_EQ(s.roundRate, 1024u);
+  EXPECT_EQ(s.maxRate, 4000);
+  EXPECT_EQ(std::memcmp(&s.peerAddr, &first.peerAddr, sizeof s.peerAddr), 0);
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(BwTestEngine, MalformedMessagesEndTheTest) {

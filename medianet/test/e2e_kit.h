@@ -207,10 +207,10 @@ struct BitrateLog {
   SteadyClock::time_point t0 = SteadyClock::now();
 };
 
-inline void on_bitrate(void* ctx, u32 cur, u32) {
+inline void on_bitrate(void* ctx, u32, mnet_bwe_notify_t note) {
   auto* b = static_cast<BitrateLog*>(ctx);
   std::lock_guard<std::mutex> l(b->m);
-  b->points.emplace_back(std::chrono::duration<double>(SteadyClock::now() - b->t0).count(), cur);
+  b->points.emplace_back(std::chrono::duration<double>(SteadyClock::now() - b->t0).count(), note.bitrate);
 }
 
 // The engine's clock (the RTP/RTCP modules, the loss state machine) runs

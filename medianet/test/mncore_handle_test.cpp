@@ -145,7 +145,7 @@ TEST_F(MncoreHandle, PayloadTypesChooseTheSides) {
     EXPECT_EQ(e->send_rtcp_channel->nadp != nullptr, c.send_side);
     EXPECT_EQ(e->recv_rtp_channel->nadp != nullptr, c.recv_side);
     EXPECT_EQ(e->recv_rtcp_channel->nadp != nullptr, c.recv_side);
-    EXPECT_EQ(e->policy != nullptr, c.send_side);
+    EXPECT_NE(e->policy, nullptr) << "every entry has its policy";
     mnet_put_entry(e);
     EXPECT_EQ(mnet_destroy_instance(h), 0);
   }

@@ -18,6 +18,7 @@
 #include "core/mnet_send.h"
 #include "core/mnet_task.h"
 #include "hook/mnet_hook.h"
+#include "mnet_engine/mnet_vie.h"
 #include "mnsend_test_util.h"
 #include "source/adapter/netadapter_v1.h"
 #include "source/core/mnet_webrtc_wrapper.h"
@@ -284,6 +285,79 @@ TEST(MnsendSend, SendSettings) {
   // An unknown handle.
   EXPECT_EQ(mnet_set_send_mtu(-1, 1000), MNET_EINVAL);
   EXPECT_EQ(mnet_skip_aqos(-1, 1), MNET_EINVAL);
+}
+
+// The application's bandwidth notifications, as they arrive.
+struct BweNotes {
+  std::mutex mu;
+  std::vector<u32> zeros;      // the value before the record
+  std::vector<u32> bitrates;
+  bool record_clear = true;    // every other field of every record 0
+};
+
+void OnBwe(void* ctx, u32 zero, mnet_bwe_notify_t note) {
+  auto* n = static_cast<BweNotes*>(ctx);
+  std::lock_guard<std::mutex> l(n->mu);
+  n->zeros.push_back(zero);
+  n->bitrates.push_back(note.bitrate);
+  if (note.reserved0 != 0 || note.reserved1 != 0 || note.reserved2 != 0 || note.reserved3 != 0) n->record_clear = false;
+}
+
+// A bitrate decision of the video channel reaches the application with the
+// next frame: the user data, the value 0 and the record with the current
+// bitrate, once per decision.
+TEST(MnsendSend, ABandwidthDecisionReachesTheApplicationWithTheNextFrame) {
+  Instance video(kVideo, kNone);
+  ASSERT_TRUE(video.ok());
+  BweNotes notes;
+  mnet_bwe_cfg_t cfg{2000000, 100000, 600000, 0, 1, &notes, &OnBwe};
+  ASSERT_EQ(mnet_set_send_bwe(video.handle(), 1, &cfg), 0);
+  std::vector<u8> data = H264(400, 3);
+  mnet_frame_t f = Frame(kVideo, data, 1000);
+  f.key_frame = 1;
+  ASSERT_EQ(mnet_send_frame(video.handle(), &f), 0);  // starts sending: the channel stands
+  webrtc::MnetVic* vic = mnet_get_video_channel(video.handle());
+  ASSERT_NE(vic, nullptr);
+  vic->OnTryIncrease(50000, 650000, 600000, cfg.min, cfg.max, cfg.start);
+  mnet_put_video_channel(video.handle());
+  {
+    std::lock_guard<std::mutex> l(notes.mu);
+    EXPECT_TRUE(notes.bitrates.empty()) << "delivered only with a frame";
+  }
+  f = Frame(kVideo, data, 1040);
+  ASSERT_EQ(mnet_send_frame(video.handle(), &f), 0);
+  f = Frame(kVideo, data, 1080);
+  ASSERT_EQ(mnet_send_frame(video.handle(), &f), 0);
+  std::lock_guard<std::mutex> l(notes.mu);
+  ASSERT_EQ(notes.bitrates.size(), 1u) << "one notification per decision";
+  EXPECT_EQ(notes.zeros[0], 0u);
+  EXPECT_EQ(notes.bitrates[0], 650000u);
+  EXPECT_TRUE(notes.record_clear);
+}
+
+// Telephone events go with an entry that carries audio on either side, as
+// long as its send payload type is not 120; they wait for sending to run.
+TEST(MnsendSend, TelephoneEventsNeedAudioOnEitherSide) {
+  struct Case {
+    const char* name;
+    u32 send_pt, recv_pt;
+    s32 want;
+  };
+  const Case cases[] = {
+      {"video only", kVideo, kNone, MNET_ENOTSUPP},
+      {"audio sent", kAudio, kNone, MNET_ENOTINITED},
+      {"video sent, audio received", kVideo, kAudio, MNET_ENOTINITED},
+      {"audio sent, video received", kAudio, kVideo, MNET_ENOTINITED},
+      {"audio sent as 120", 120, kNone, MNET_ENOTSUPP},
+      {"audio received only", kNone, kAudio, MNET_ENOTSUPP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instance inst(c.send_pt, c.recv_pt);
+    ASSERT_TRUE(inst.ok());
+    if (c.send_pt == 120) ASSERT_EQ(mnet_set_send_ptype(inst.handle(), 120, 0, 0), 0);
+    EXPECT_EQ(mnet_send_telephone_event(inst.handle(), 1, 100, 10), c.want);
+  }
 }
 
 TEST(MnsendSend, ClockRatesOfAudioPayloadTypes) {
@@ -705,6 +779,40 @@ TEST(MnsendConf, ConferenceModeSetsTheDelayPolicyOfAReceiver) {
     u32 ratio = 0;
     ASSERT_EQ(mnet_get_vbr_mode(inst.handle(), &mode, &ratio), 0);
     EXPECT_EQ(mode, c.want_vbr);
+  }
+}
+
+// An entry that only receives keeps its conference mode too, and the mode
+// sets its receive delay policy; there is no send side whose VBR mode it
+// could change.
+TEST(MnsendConf, AReceiveOnlyEntryTakesTheConferenceMode) {
+  struct Case {
+    s32 buffer, burst;
+    u8 want_policy;
+    u32 want_soft;
+  };
+  const Case cases[] = {{1, 3, 1, 0}, {2, 0, 4, 0}, {2, 2, 4, 20}, {2, 3, 4, 20}, {2, 4, 4, 10}};
+  Instance inst(kNone, kVideo);
+  ASSERT_TRUE(inst.ok());
+  ASSERT_EQ(mnet_start_recv(inst.handle()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buffer << " " << c.burst);
+    ASSERT_EQ(mnet_set_conf_mode(inst.handle(), 3, 2, c.buffer, c.burst, 4096000u, 2), 0);
+    auto e = inst.entry();
+    EXPECT_EQ(e->recv_media->cfg.maxdelay_policy, c.want_policy);
+    EXPECT_EQ(e->recv_media->cfg.softlimit, c.want_soft);
+    s32 cloud = 0, call = 0, buffer = 0, burst = -1, type = 0;
+    u32 bw = 0;
+    ASSERT_EQ(mnet_get_conf_mode(inst.handle(), &cloud, &call, &buffer, &burst, &bw, &type), 0);
+    EXPECT_EQ(cloud, 3);
+    EXPECT_EQ(call, 2);
+    EXPECT_EQ(buffer, c.buffer);
+    EXPECT_EQ(burst, c.burst);
+    EXPECT_EQ(bw, 4096000u);
+    EXPECT_EQ(type, 2);
+    s32 mode = -1;
+    u32 ratio = 0;
+    EXPECT_EQ(mnet_get_vbr_mode(inst.handle(), &mode, &ratio), MNET_ENOTINITED) << "no send side";
   }
 }
 

@@ -333,7 +333,7 @@ TEST(MntaskHookFiles, PacketsRoundTrip) {
 
   mnet_hook_ext_t* rd = Ext(1);
   FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_EQ(hook_read_packets(f, rd, e.entry()), 3);
+  ASSERT_EQ(hook_read_packets(f, rd), 3);
   std::fclose(f);
   std::vector<mnet_hook_frame_node_t*> q = Queue(rd);
   ASSERT_EQ(q.size(), 3u);
@@ -354,7 +354,7 @@ TEST(MntaskHookFiles, PacketsRoundTrip) {
   big[2] = 0x06;
   big[3] = 0x40;  // 1600
   FILE* bf = fmemopen(big.data(), big.size(), "rb");
-  EXPECT_EQ(hook_read_packets(bf, rd, e.entry()), 0);
+  EXPECT_EQ(hook_read_packets(bf, rd), 0);
   std::fclose(bf);
   std::free(rd);
 }
@@ -439,7 +439,7 @@ TEST_F(MntaskHookHandle, SaveAtPointOneThenInjectThere) {
     FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     mnet_hook_ext_t* x = Ext(1);
-    ASSERT_EQ(hook_read_packets(f, x, e_), kPackets);
+    ASSERT_EQ(hook_read_packets(f, x), kPackets);
     std::fclose(f);
     std::vector<mnet_hook_frame_node_t*> q = Queue(x);
     for (int i = 0; i < kPackets; i++) {
@@ -456,6 +456,59 @@ TEST_F(MntaskHookHandle, SaveAtPointOneThenInjectThere) {
   ASSERT_EQ(inject_data(h_, 1, 0, "recv.pkts", TRUE, nullptr, 0), MNET_OK);
   EXPECT_TRUE(WaitFor([] { return g_seen_at2.load() == kPackets && hook_injections_running() == 0; }));
   EXPECT_EQ(g_seen_at2.load(), kPackets);
+}
+
+// A packet file of `n` RTP packets of payload type 106 recorded 2 ms apart,
+// from `remote`.
+void WritePacketFile(const std::string& path, int n, const mnet_netaddr_t& remote) {
+  (void)mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);  // the debug folder
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < n; i++) {
+    std::vector<u8> data = mntask_task_util::Rtp(static_cast<u16>(1000 + i), 240);
+    data[1] = 106;
+    mnet_pkt_view_t v{data.data(), static_cast<s32>(data.size()), 2000, 5000000ull + 2000ull * static_cast<u64>(i)};
+    u8 hdr[MNET_HOOK_PKT_HEADER];
+    hook_encode_packet_header(&v, 0, &remote, hdr);
+    ASSERT_EQ(std::fwrite(hdr, 1, sizeof hdr, f), sizeof hdr);
+    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+  }
+  std::fclose(f);
+}
+
+constexpr int kLongFile = 100;
+
+// The reader keeps ahead of the paced injector without running the entry's
+// packets out: every packet of a long file reaches point 2.
+TEST_F(MntaskHookHandle, AnInjectionIntoAReceiveEntryRunsToTheEndOfItsFile) {
+  ASSERT_NO_FATAL_FAILURE(WritePacketFile(Debug("long.pkts"), kLongFile, peer_.addr()));
+  g_seen_at2 = 0;
+  ASSERT_TRUE(hook_register_func(e_, SeenAt2, Ext(2)));
+  ASSERT_EQ(inject_data(h_, 1, 0, "long.pkts", TRUE, nullptr, 0), MNET_OK);
+  EXPECT_TRUE(WaitFor([] { return hook_injections_running() == 0; }));
+  EXPECT_EQ(g_seen_at2.load(), kLongFile);
+}
+
+// The same on a send entry: every packet injected at point 5 leaves through
+// the channel's socket.
+TEST_F(MntaskHookHandle, AnInjectionIntoASendEntryRunsToTheEndOfItsFile) {
+  transport_test_util::Peer far;
+  const MNET_HANDLE send = mnet_create_rt_instance(106, MNET_PTYPE_NONE);
+  ASSERT_GT(send, 0);
+  ASSERT_EQ(mnet_set_netparam(send, MNET_CHANNEL_SEND_RTP, MNET_NETPARAM_UDP), MNET_OK);
+  mnet_netaddr_t local = transport_test_util::Addr("127.0.0.1", 0);
+  mnet_netaddr_t remote = far.addr();
+  ASSERT_EQ(mnet_set_entry_addr(send, MNET_CHANNEL_SEND_RTP, &local, &remote, nullptr, 1, 0), MNET_OK);
+  ASSERT_NO_FATAL_FAILURE(WritePacketFile(Debug("long_send.pkts"), kLongFile, far.addr()));
+  ASSERT_EQ(inject_data(send, 5, 0, "long_send.pkts", TRUE, nullptr, 0), MNET_OK);
+  int got = 0;
+  for (int i = 0; i < kLongFile; i++) {
+    if (far.Recv().empty()) break;  // each one within 5 s
+    got++;
+  }
+  EXPECT_EQ(got, kLongFile);
+  EXPECT_TRUE(WaitFor([] { return hook_injections_running() == 0; }));
+  EXPECT_EQ(mnet_destroy_instance(send), MNET_OK);
 }
 
 TEST_F(MntaskHookHandle, InstallersRefuseAndToggle) {

@@ -17,6 +17,7 @@
 #include "pktz_test_util.h"
 #include "source/packetizer/mnet_pktz_debug.h"
 #include "source/packetizer/mnet_pktz_hash.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "source/packetizer/mnet_pktz_trace.h"
 #include "zurtest/telnet_capture.h"
 
@@ -78,6 +79,13 @@ TEST(PktzPool, SetUpGrowAndShrink) {
   EXPECT_LT(base, 5130u);
   EXPECT_EQ(mnet_pkt_pool_size_check(1845), -1);
   EXPECT_EQ(mnet_pkt_pool_size_check(1844), 0);
+  // The check is the pool's own: a block of 1844 bytes is given, 1845 are
+  // refused.
+  EXPECT_EQ(pool.size_to_index, &mnet_pkt_pool_size_check);
+  void* block = mem_pool_alloc(&pool, 1844);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(mem_pool_alloc(&pool, 1845), nullptr);
+  if (block) EXPECT_EQ(mem_pool_free(block, 1844), 0);
   EXPECT_EQ(mnet_pkt_pool_add(&pool, -1), -3);
   EXPECT_EQ(mnet_pkt_pool_add(nullptr, 1), -3);
   EXPECT_EQ(blocks(), base);
@@ -188,6 +196,32 @@ TEST(PktzTraceSink, KitLinesReachTheConsole) {
   // The destinations as they were: a mask of none is taken only in the
   // debug mode, but a log that is not running has its switches off again
   // once it is put back to its unstarted state.
+  if (saved_dst != 0) {
+    mnet_log_set_dst(0, saved_dst);
+  } else if (!mnet_log_inited()) {
+    mnet_log_uninit();
+  }
+}
+
+// The engine glue's start installs the library's sink: the kit's lines of
+// the running engine reach the console through it, and the glue's stop
+// removes it and leaves no trace reference behind.
+TEST(PktzTraceSink, TheEngineGlueRunsTheSink) {
+  ASSERT_EQ(webrtc_wrapper_start_count(), webrtc_wrapper_stop_count()) << "the glue runs already";
+  zurtest::TelnetCapture telnet;
+  const u32 saved_dst = mnet_log_get_dst();
+  mnet_log_set_dst(0, MNET_LOG_DST_WEBRTC | MNET_LOG_DST_ZUR);
+  ASSERT_EQ(g_trace_to_zur_, nullptr);
+  ASSERT_EQ(webrtc_wrapper_init(), 0);
+  EXPECT_NE(g_trace_to_zur_, nullptr) << "the glue's sink is the library's";
+  webrtc::Trace::Add(webrtc::kTraceWarning, webrtc::kTraceVideo, 0, "glue sink line %d", 7);
+  const std::string text = telnet.Take();
+  EXPECT_NE(text.find("glue sink line 7"), std::string::npos) << text;
+  EXPECT_EQ(webrtc_wrapper_fini(), 0);
+  EXPECT_EQ(g_trace_to_zur_, nullptr);
+  // Without a reference the trace takes no callback.
+  trace_to_zur* none = nullptr;
+  EXPECT_EQ(webrtc::Trace::SetTraceCallback(none), -1);
   if (saved_dst != 0) {
     mnet_log_set_dst(0, saved_dst);
   } else if (!mnet_log_inited()) {

@@ -160,6 +160,27 @@ TEST_F(Rtpv2Fec, ReceiverReportsFeedTheEncoder) {
   EXPECT_NE(std::string::npos, log_.Take().find("FEC-S12-B-1-N-1: get_send_receivers return -2"));
 }
 
+// What the step reads reaches the encoder's start policy: three receivers
+// that sent reports but no capability report are no decodable ones, and
+// with several of them the force-start switch starts the encoder; nothing
+// of it is an error.
+TEST_F(Rtpv2Fec, TheStepHandsTheReceiversToTheStartPolicy) {
+  mnet_packetizer_t* pk = Make(18, 106, true);
+  ASSERT_NE(nullptr, pk);
+  ASSERT_EQ(0, packetizer_start_send(pk));
+  ASSERT_EQ(0, packetizer_enable_send_fec(pk, TRUE));
+  Reports(pk, {0x100, 0x200, 0x300}, 0, 0);
+  log_.Take();
+  ASSERT_EQ(0, Timer(pk, NowMs()));
+  const std::string lines = log_.Take();
+  EXPECT_NE(std::string::npos,
+            lines.find("update_send_policy num=3(decodable=0 max=3) decodable_only=1 candidate=0 start=1"))
+      << lines;
+  EXPECT_EQ(std::string::npos, lines.find("[ERROR")) << lines;
+  EXPECT_EQ(3u, Ins(pk)->fec_encoder->remotes().size());
+  EXPECT_TRUE(Ins(pk)->fec_encoder->started());
+}
+
 // With the encoder running, the module's RTP packets are cached and the
 // timer closes the block: the repair packets go out through the send path.
 TEST_F(Rtpv2Fec, TheTimerSendsTheRepairPackets) {

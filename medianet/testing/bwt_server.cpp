@@ -224,6 +224,29 @@ void Server::Stop() {
   }
 }
 
+RefusingPort::RefusingPort() : sock_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (sock_ >= 0 && bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port_ = ntohs(a.sin_port);
+  }
+}
+
+RefusingPort::~RefusingPort() {
+  if (sock_ >= 0) close(sock_);
+}
+
+bool Server::Chatter() {
+  std::unique_lock<std::mutex> lock(chatterMutex_);
+  const uint64_t want = ++chatterAsked_;
+  const char b = 'c';
+  if (write(wakeFds_[1], &b, 1) != 1) return false;
+  return chatterCv_.wait_for(lock, std::chrono::seconds(10), [&] { return chatterDone_ >= want; });
+}
+
 Figures Server::LastFigures() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_;
@@ -347,10 +370,43 @@ void Server::Run() {
     }
     if (options_.mode == Mode::kTruncatedStart || options_.mode == Mode::kTruncatedStartOpen) len = 20;
     (void)sendCtrl(msg, len);
+    startsSent_.fetch_add(1);
     if (options_.mode == Mode::kTruncatedStart) endSession("truncated start sent");
   };
 
+  // One step of a holding mode's chatter.
+  uint16_t chatterSeq = 0;
+  auto chatter = [&]() {
+    if (!s) return;
+    if (options_.mode == Mode::kReportsAnotherRound) {
+      uint8_t msg[20] = {};
+      Put32(msg, 5);
+      Marker(msg);
+      Put32(msg + 8, 1000);
+      Put16(msg + 12, s->testId);
+      Put16(msg + 14, 0x7fff);  // a round the client never runs
+      Put16(msg + 16, 1);
+      (void)sendCtrl(msg, sizeof msg);
+    } else if (options_.mode == Mode::kEndlessDownlink && s->haveData) {
+      uint8_t* p = s->packet;
+      std::memset(p, 0, 640);
+      Put16(p + 0, s->testId);
+      Put16(p + 2, 1);
+      Put16(p + 4, 768);
+      Put16(p + 6, 640);
+      Put16(p + 8, ++chatterSeq);
+      Put16(p + 10, kMaxPackets);
+      Put32(p + 32, 3);
+      (void)sendto(dataSock_, p, 640, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&s->clientData),
+                   AddrLen(s->clientData));
+      downPackets_.fetch_add(1);
+    }
+  };
+
+  const bool holds = options_.mode == Mode::kStartThenSilent || options_.mode == Mode::kReportsAnotherRound ||
+                     options_.mode == Mode::kEndlessDownlink;
   auto upReport = [&](uint16_t seq, uint16_t lost, uint64_t elapsed) {
+    if (holds) return;  // the client's rounds are never reported
     uint8_t msg[20] = {};
     Put32(msg, 5);
     Marker(msg);
@@ -507,6 +563,20 @@ void Server::Run() {
     (void)poll(fds.data(), fds.size(), timeout);
     uint64_t now = NowUs();
 
+    if ((fds[0].revents & POLLIN) != 0) {
+      char wake[64];
+      ssize_t n;
+      while ((n = read(wakeFds_[0], wake, sizeof wake)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+          if (wake[i] != 'c') continue;
+          chatter();
+          std::lock_guard<std::mutex> lock(chatterMutex_);
+          ++chatterDone_;
+        }
+      }
+      chatterCv_.notify_all();
+    }
+
     if ((fds[1].revents & POLLIN) != 0) {
       const int c = accept4(listenSock_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c >= 0) {
@@ -569,6 +639,8 @@ void Server::Run() {
         if (!s->haveData) {
           s->haveData = true;
           s->clientData = from;
+          clientDataPort_.store(ntohs(from.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(from).sin6_port
+                                                                 : reinterpret_cast<sockaddr_in&>(from).sin_port));
         }
         if (s->closeAtData) {
           endSession("closed mid-test");

@@ -19,6 +19,7 @@
 // address but the control connection's peer are dropped and counted.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ enum class Mode {
   kTruncatedStartOpen,  // sends the first 20 bytes of START_TEST and keeps the connection
   kBadMarker,           // a whole START_TEST whose bytes 4-7 are not 01 00 00 00
   kWrongFamilyStart,    // START_TEST_V6C in an IPv4 test (START_TEST in an IPv6 one)
+  // Servers that hold a test open: each sends its START_TEST and then never
+  // reports the client's rounds, never finishes, never closes.
+  kStartThenSilent,     // nothing after START_TEST
+  kReportsAnotherRound, // at each Chatter(), a RECV_REPORT for a round the client never ran
+  kEndlessDownlink,     // at each Chatter(), one more downlink packet of round 1 (once the client's
+                        // data address is known from its uplink)
 };
 
 struct Options {
@@ -80,6 +87,14 @@ class Server {
   uint32_t UpPackets() const { return upPackets_.load(); }
   uint32_t ForeignDropped() const { return foreignDropped_.load(); }
   uint32_t DownPackets() const { return downPackets_.load(); }
+  // The START_TEST (or START_TEST_V6C) messages sent.
+  uint32_t StartsSent() const { return startsSent_.load(); }
+  // The port of the client's data socket, once its first datagram came (0
+  // before).
+  uint16_t ClientDataPort() const { return clientDataPort_.load(); }
+  // One step of the holding modes' chatter, sent by the server's thread:
+  // true once it has been handled (at most 10 s).
+  bool Chatter();
   Figures LastFigures() const;
   // The server's own trace of its rounds (for a failing test's message).
   std::string Log() const;
@@ -102,9 +117,30 @@ class Server {
   std::atomic<uint32_t> upPackets_{0};
   std::atomic<uint32_t> foreignDropped_{0};
   std::atomic<uint32_t> downPackets_{0};
+  std::atomic<uint32_t> startsSent_{0};
+  std::atomic<uint16_t> clientDataPort_{0};
+  std::mutex chatterMutex_;
+  std::condition_variable chatterCv_;
+  uint64_t chatterAsked_ = 0;
+  uint64_t chatterDone_ = 0;
   mutable std::mutex mutex_;
   Figures last_;
   std::string log_;
+};
+
+// A loopback TCP port that refuses connections (bound, never listening):
+// a test started against it ends at once with the connection's error.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t Port() const { return port_; }
+
+ private:
+  int sock_ = -1;
+  uint16_t port_ = 0;
 };
 
 }  // namespace bwt

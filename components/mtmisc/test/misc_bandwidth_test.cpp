@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -260,6 +261,65 @@ TEST(MiscBandwidthTest, TheLibraryClientMeasuresTheTestServer) {
   }
   for (int i = 0; i < 2000 && NttIsTestRunning() != 0; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(NttIsTestRunning(), 0);
+}
+
+// The test client's clock, driven here, and how often its task read it.
+std::atomic<uint64_t> g_clientNow{2'000'000'000'000ull};
+std::atomic<uint64_t> g_clientClockReads{0};
+uint64_t ClientClock() {
+  g_clientClockReads.fetch_add(1);
+  return g_clientNow.load();
+}
+
+// A test server that starts the test and then sends downlink data for
+// ever, never finishing: misc's own time-out answers first, the client's
+// time limit then ends the test, and the next command starts a new one.
+TEST(MiscBandwidthTest, AServerThatNeverFinishesTimesOutAndTheNextCommandStartsANewTest) {
+  bwt::Options options;
+  options.mode = bwt::Mode::kEndlessDownlink;
+  options.testSeconds = 2;
+  bwt::Server server(options);
+  ASSERT_TRUE(server.Start());
+  NttSetClockSource(&ClientClock);
+  {
+    MiscFixture fx({.realClient = true});
+    fx.Command("127.0.0.1", server.CtrlPort());
+    ASSERT_EQ(fx.LogCount("[CMiscBandWidthTestHandler::StartBandwidthTest] start test success !"), 1u);
+    mt::TMTNetStatus timedOut;
+    timedOut.set_is_timeout(true);
+    fx.Bus().AdvanceBy(12s + kPast);
+    fx.Svc().Expect(ev::Ev_MT_BandwidthTestResult_Ntf).With(timedOut);
+
+    // The client's clock in 100 ms steps, a downlink packet before each,
+    // until the test has ended (at most five minutes of its clock).
+    const uint64_t start = g_clientNow.load();
+    while (NttIsTestRunning() != 0 && g_clientNow.load() - start <= 300ull * 1000000) {
+      ASSERT_TRUE(server.Chatter());
+      const uint64_t reads = g_clientClockReads.load();
+      g_clientNow.fetch_add(100000);
+      for (int i = 0; i < 5000 && g_clientClockReads.load() == reads && NttIsTestRunning() != 0; ++i)
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(NttIsTestRunning(), 0) << "the test still runs after five minutes of its clock";
+    // Its result, a time-out (a client's result carries both directions,
+    // empty), is reported too.
+    mt::TMTNetStatus clientTimedOut = timedOut;
+    clientTimedOut.mutable_up_bandwidth_info();
+    clientTimedOut.mutable_down_bandwidth_info();
+    fx.Svc().Await(ev::Ev_MT_BandwidthTestResult_Ntf, 10s).With(clientTimedOut);
+
+    // A new command starts a new test (here against a port that refuses it).
+    bwt::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    fx.Command("127.0.0.1", refusing.Port());
+    EXPECT_EQ(fx.LogCount("[CMiscBandWidthTestHandler::StartBandwidthTest] start test success !"), 2u);
+    EXPECT_EQ(fx.LogCount("server or client is already running !"), 0u);
+    fx.Svc().Await(ev::Ev_MT_BandwidthTestResult_Ntf, 10s).With(clientTimedOut);
+    fx.Bus().RunUntilIdle();
+  }
+  for (int i = 0; i < 2000 && NttIsTestRunning() != 0; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(NttIsTestRunning(), 0);
+  NttSetClockSource(nullptr);
 }
 
 TEST(MiscBandwidthTest, TheDefaultClientCannotStart) {

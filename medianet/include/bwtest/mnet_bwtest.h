@@ -30,8 +30,20 @@ struct NttTestResult {
 enum : u32 {
   NTT_ERR_OK = 0,          // completed: the server's final figures
   NTT_ERR_SOCKET = 2,      // the control or the data socket cannot be made or set up
-  NTT_ERR_CONNECT = 4,     // the connection failed, or the server fell silent
+  NTT_ERR_CONNECT = 4,     // the connection failed, the server fell silent, or the test ran out of time
   NTT_ERR_CTRL_READ = 5,   // reading the control connection failed or it closed
+};
+
+// How long a test may take. The server's start message sets the test's time
+// limit T; a T above NTT_MAX_TEST_SECONDS is lowered to it. Whatever the
+// server keeps sending (reports, downlink data), a test ends at the latest
+// 2 T + NTT_FINISH_GRACE_SECONDS after its start message, and in any case
+// NTT_LONGEST_TEST_SECONDS after its connection stood, with NTT_ERR_CONNECT
+// and zero figures, so that the next test can start.
+enum : u32 {
+  NTT_MAX_TEST_SECONDS = 60,
+  NTT_FINISH_GRACE_SECONDS = 10,
+  NTT_LONGEST_TEST_SECONDS = 2 * NTT_MAX_TEST_SECONDS + NTT_FINISH_GRACE_SECONDS,
 };
 
 // Start results.

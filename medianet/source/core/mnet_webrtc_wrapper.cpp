@@ -15,6 +15,7 @@
 #include "mnet_engine/mnet_vie_engine.h"
 #include "mnet_engine/mnet_voe.h"
 #include "mnet_engine/mnet_voe_engine.h"
+#include "source/packetizer/mnet_pktz_trace.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 
@@ -71,15 +72,6 @@ std::atomic<s32> g_stop_count{0};
 std::atomic<s32> g_fail_stage{0};
 std::atomic<mnet_log_debug_mode_fn> g_debug_mode{nullptr};
 std::atomic<bool> g_commands_registered{false};
-
-// Every engine trace line also goes to the platform print.
-class TraceToZur final : public webrtc::TraceCallback {
- public:
-  void Print(webrtc::TraceLevel /*level*/, const char* message, int length) override {
-    ZurPrintf(1, 0, "%.*s\n", length, message);
-  }
-};
-TraceToZur* g_trace_to_zur_ = nullptr;  // made once, never freed
 
 // The glue's audio payload table; it ends at type 128.
 struct AudioPayloadRow {
@@ -412,8 +404,12 @@ void RollBack() {
   for (auto& slot : g_glue.video_channels) slot.Clear();
 }
 
+// The engine trace, with the library's sink (trace_to_zur, every line on
+// the platform console) as its callback: the sink registers the trace and
+// installs itself, and lives as long as the glue runs (in the program, as
+// long as the process).
 void OpenTrace() {
-  webrtc::Trace::CreateTrace();
+  g_trace_to_zur_ = new trace_to_zur();
   const s32 slot = mnet_log_slot();
   if (slot >= 0) {
     // The log's slot index keeps the files of concurrent processes apart;
@@ -423,9 +419,13 @@ void OpenTrace() {
     if (n > 0 && n < static_cast<int>(sizeof(name))) webrtc::Trace::SetTraceFile(name, true);
   }
   webrtc::Trace::SetLevelFilter(webrtc::kTraceDefaultLevelFilter);
-  if (g_trace_to_zur_ == nullptr) g_trace_to_zur_ = new TraceToZur();
-  webrtc::Trace::SetTraceCallback(g_trace_to_zur_);
   webrtc::Trace::Add(webrtc::kTraceCritical, webrtc::kTraceUndefined, 0, "------------ MEDIANET LOG ------------");
+}
+
+// The sink goes: it removes itself and releases the trace.
+void CloseTrace() {
+  delete g_trace_to_zur_;
+  g_trace_to_zur_ = nullptr;
 }
 
 bool DebugUnlocked() {
@@ -518,7 +518,7 @@ s32 webrtc_wrapper_init() {
   }
   if (mnet_wrap::g_glue.video_engine == nullptr || mnet_wrap::g_glue.audio_engine == nullptr) {
     mnet_wrap::RollBack();
-    webrtc::Trace::ReturnTrace();
+    mnet_wrap::CloseTrace();
     mnet_wrap::g_init_busy.store(0);
     mnet_wrap::g_glue.init_state.store(mnet_wrap::kNotStarted);
     WRAPPER_RETURN(WEBRTC_WRAPPER_FAILED);
@@ -565,7 +565,7 @@ s32 webrtc_wrapper_fini() {
   mnet_wrap::g_glue.audio_engine = nullptr;
   mnet_os_rwlock_destroy(mnet_wrap::g_glue.table_lock);
   mnet_wrap::g_glue.table_lock = nullptr;
-  webrtc::Trace::ReturnTrace();
+  mnet_wrap::CloseTrace();
   mnet_wrap::g_stop_count.fetch_add(1);
   mnet_wrap::g_init_busy.store(0);
   mnet_wrap::g_glue.init_state.store(mnet_wrap::kNotStarted);

@@ -117,7 +117,18 @@ struct mnet_pkt_rtx_cfg_t {
   u32 word;
 };
 
-typedef void (*mnet_bwe_notify_cb)(void* ctx, u32 cur, u32 delta);
+// What a bandwidth notification tells the application, passed by value:
+// the current bitrate; the other fields are 0.
+struct mnet_bwe_notify_t {
+  u16 reserved0;
+  u64 reserved1;
+  u32 bitrate;
+  u32 reserved2;
+  u32 reserved3;
+};
+// The application's bandwidth notification: its user data, the value 0 and
+// the record.
+typedef void (*mnet_bwe_notify_cb)(void* ctx, u32 reserved, mnet_bwe_notify_t note);
 
 struct mnet_pkt_bwe_cfg_t {
   u32 send;

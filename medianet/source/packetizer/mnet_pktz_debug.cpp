@@ -40,8 +40,6 @@ void mnet_debug_unlock() {
 
 void mnet_debug_lock() { mnet_pktz_debug::g_on.store(0, std::memory_order_release); }
 
-s32 mnet_pkt_pool_size_check(u32 size) { return size > MNET_PKT_BLOCK_SIZE ? -1 : 0; }
-
 s32 mnet_pkt_pool_add(mnet_mem_pool_t* pool, s32 n) { return mnet_pkt_pool_grow(pool, n); }
 
 s32 mnet_pkt_pool_remove(mnet_mem_pool_t* pool, s32 n, void* /*owner*/) { return mnet_pkt_pool_shrink(pool, n); }

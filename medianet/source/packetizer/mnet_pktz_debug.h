@@ -7,6 +7,7 @@
 // short window (MNET_DEBUG_UNLOCK_WINDOW_US); any other unlock, or a lock,
 // turns it off.
 
+#include "common/mnet_pool.h"
 #include "common/mnet_slab.h"
 #include "common/mnet_types.h"
 
@@ -21,8 +22,8 @@ u32 mnet_debug_supported();
 // The "AMS" mode: always 2 (listed as "\tmode: %u\n").
 u32 mnet_ams_mode();
 
-// -1 for a request of more than 1844 bytes, else 0.
-s32 mnet_pkt_pool_size_check(u32 size);
+// The packet pools' block-size check, mnet_pkt_pool_size_check, is with
+// the pools (common/mnet_pool.h), which install it.
 // -3 for a null pool or a negative n, else the slab memory's result.
 s32 mnet_pkt_pool_add(mnet_mem_pool_t* pool, s32 n);
 s32 mnet_pkt_pool_remove(mnet_mem_pool_t* pool, s32 n, void* owner);

@@ -376,29 +376,3 @@ class rtp_alfec_decoder {
 };
 
 u32 alfec_block_hash(u32 stamp);
-
-// ---- send policy of the packetizer's send timer -------------------------------------------
-// Reads the send channel's receivers: *count is the table's room on entry and
-// the receivers' number on return; 0, -2 no channel yet, -1 refused, -13 too
-// small (with *count the number needed).
-typedef s32 (*alfec_receivers_reader)(void* ctx, u32* count, mnet_send_receiver_t* table);
-
-#define ALFEC_POLICY_MAX_RECEIVERS 1024u
-
-// One run of the policy step: nothing while FEC is off or before
-// *policy_time; otherwise the receivers go to the encoder's remote states and
-// start policy, and *policy_time becomes now + 5000 with receivers, now +
-// 1000 without, after a failed read or without an encoder. Always 0.
-s32 alfec_update_send_policy(BOOL32 fec_enable, s32 channel_id, rtp_alfec_encoder* enc, u64* policy_time,
-                             u64 now_ms, alfec_receivers_reader reader, void* ctx);
-
-// The send timer: the policy step, then the encoder's timer; repair packets
-// are appended to `out` for the packetizer to send. 0.
-s32 alfec_process_send_timer(BOOL32 fec_enable, s32 channel_id, rtp_alfec_encoder* enc, u64* policy_time,
-                             u64 now_ms, alfec_receivers_reader reader, void* ctx, mnet_pkt_list_t* out);
-
-// Copies `n` receivers into a caller's table under the count rule: -3 for a
-// null count or table, -13 (with *count = n) when *count < n, else 0 with
-// *count = n.
-s32 alfec_copy_receivers(const mnet_send_receiver_t* src, u32 n, u32* count, mnet_send_receiver_t* table);
-s32 alfec_copy_bwe_receivers(const mnet_bwe_receiver_t* src, u32 n, u32* count, mnet_bwe_receiver_t* table);
