@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,54 @@ std::unique_ptr<benchmark::BenchmarkReporter> DisplayReporter(int argc, char** a
                                                                             : benchmark::ConsoleReporter::OO_None);
 }
 
-void CheckAims(const VerdictReporter& reporter) {
+// Whether `name` is the name of a registered benchmark, or the leading part
+// of exactly one such name up to a "/" (the rule Find applies to the runs).
+bool NamesOneBenchmark(const std::vector<std::string>& registered, const std::string& name) {
+  size_t matches = 0;
+  for (const std::string& one : registered) {
+    if (one == name) return true;
+    if (one.compare(0, name.size() + 1, name + "/") == 0) ++matches;
+  }
+  return matches == 1;
+}
+
+// The names of every benchmark the program registered, whatever the filter:
+// the library's own listing (--benchmark_list_tests) of all of them, made
+// before the caller's flags are parsed (so that no output file is opened).
+std::vector<std::string> RegisteredBenchmarks(const char* program) {
+  std::string self = program != nullptr ? program : "benchmark";
+  std::string listFlag = "--benchmark_list_tests=true";
+  std::string runFlag = "--benchmark_list_tests=false";
+  char* listArgs[] = {self.data(), listFlag.data(), nullptr};
+  int count = 2;
+  benchmark::Initialize(&count, listArgs);
+  std::ostringstream listing;
+  benchmark::ConsoleReporter lister(benchmark::ConsoleReporter::OO_None);
+  lister.SetOutputStream(&listing);
+  lister.SetErrorStream(&listing);
+  benchmark::RunSpecifiedBenchmarks(&lister, ".");
+  char* runArgs[] = {self.data(), runFlag.data(), nullptr};
+  count = 2;
+  benchmark::Initialize(&count, runArgs);
+  std::vector<std::string> names;
+  std::istringstream lines(listing.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
+void CheckAims(const VerdictReporter& reporter, const std::vector<std::string>& registered) {
   for (const Declared& aim : Aims()) {
+    // A name that stands for no case (renamed, mistyped, or one of several)
+    // would leave its aim unchecked whatever ran: a failure of its own.
+    bool named = true;
+    for (const std::string* name : {&aim.first, aim.counter ? nullptr : &aim.second}) {
+      if (name == nullptr || NamesOneBenchmark(registered, *name)) continue;
+      CaseFailed("aim " + aim.first + (aim.counter ? " " : " / ") + aim.second + ": no benchmark named " + *name);
+      named = false;
+    }
+    if (!named) continue;
     const std::optional<Figures> first = reporter.Find(aim.first);
     if (aim.counter) {
       if (!first) continue;
@@ -146,12 +193,18 @@ CounterAim::CounterAim(const char* name, const char* counter, double aim) {
 }
 
 int RunBenchmarks(int argc, char** argv) {
+  const std::vector<std::string> registered = RegisteredBenchmarks(argc > 0 ? argv[0] : nullptr);
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--benchmark_list_tests" || arg == "--benchmark_list_tests=true") listing = true;
+  }
   VerdictReporter reporter(DisplayReporter(argc, argv));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  CheckAims(reporter);
+  if (!listing) CheckAims(reporter, registered);
   return ExitCode();
 }
 
