@@ -48,7 +48,10 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
         CaseFailed(run.benchmark_name() + ": " + run.error_message);
         continue;
       }
-      if (run.run_type != Run::RT_Iteration) continue;
+      // Repetitions reported as their aggregates alone still give their
+      // median (the figure the aims compare).
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
       Figures figures;
       for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
       if (figures.counters.count("items_per_second")) {
@@ -59,24 +62,26 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
         const double perIteration = run.GetAdjustedRealTime();
         figures.rate = perIteration > 0 ? 1.0 / perIteration : 0;
       }
-      runs_[run.benchmark_name()].push_back(std::move(figures));
+      if (median) {
+        medians_[run.run_name.str()] = std::move(figures);
+      } else {
+        runs_[run.benchmark_name()].push_back(std::move(figures));
+      }
     }
     inner_->ReportRuns(runs);
   }
   void Finalize() override { inner_->Finalize(); }
 
   // The figures of the benchmark named `name`, or of the one whose name
-  // begins with `name/`: with repetitions, the median of each.
+  // begins with `name/`: with repetitions, the median of each (the median
+  // aggregate when only the aggregates were reported).
   std::optional<Figures> Find(const std::string& name) const {
-    auto found = runs_.find(name);
+    const auto found = Named(runs_, name);
     if (found == runs_.end()) {
-      for (auto it = runs_.begin(); it != runs_.end(); ++it) {
-        if (it->first.compare(0, name.size() + 1, name + "/") != 0) continue;
-        if (found != runs_.end()) return std::nullopt;  // ambiguous
-        found = it;
-      }
+      const auto median = Named(medians_, name);
+      if (median == medians_.end()) return std::nullopt;
+      return median->second;
     }
-    if (found == runs_.end()) return std::nullopt;
     const std::vector<Figures>& all = found->second;
     Figures median;
     std::vector<double> values;
@@ -94,6 +99,20 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
   }
 
  private:
+  // The entry named `name`, or the one whose name begins with `name/`
+  // (none when several do).
+  template <class Map>
+  static typename Map::const_iterator Named(const Map& map, const std::string& name) {
+    auto found = map.find(name);
+    if (found != map.end()) return found;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      if (it->first.compare(0, name.size() + 1, name + "/") != 0) continue;
+      if (found != map.end()) return map.end();  // ambiguous
+      found = it;
+    }
+    return found;
+  }
+
   static double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -103,6 +122,7 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
   std::map<std::string, std::vector<Figures>> runs_;
+  std::map<std::string, Figures> medians_;
 };
 
 std::unique_ptr<benchmark::BenchmarkReporter> DisplayReporter(int argc, char** argv) {
