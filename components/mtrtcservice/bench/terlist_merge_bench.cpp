@@ -13,14 +13,20 @@
 // worker decoding while the service merges), and gives that rate end to end.
 //
 // The test harness runs the bus one handler at a time, each a hand-over
-// between the test thread and a task: that costs far more than the
-// handlers. The merge is therefore timed as a free-running bus would spend
-// it: the test thread's CPU time in the decode and the binding, plus the CPU
-// time the service's task spent (its thread's /proc schedstat, hand-overs
-// included). Per iteration, "decode_ms" and "binding_ms" are the test
-// thread's two shares, "service_ms" the service task's, "dispatch_ms"
-// the dispatcher's CPU for carrying the service's notices (the bus's work,
-// not the merge's) and "pumped_ms" the wall time with the harness's pump.
+// between the test thread and a task, and both sides of a hand-over wait
+// awake a while: that costs far more than the handlers (the service's
+// thread spent about half its time at the harness's gate). The merge is
+// therefore timed with the service running freely: the test thread decodes
+// every page and hands it to the binding while the harness holds the
+// service (its mailbox fills), then the harness lets go and the service
+// takes the whole queue on its own, until the terminal service holds every
+// announcement. The figure is the test thread's CPU time in the decode and
+// the binding plus the CPU time the service's task spent draining its
+// queue (its thread's /proc schedstat). Per iteration, "decode_ms" and
+// "binding_ms" are the test thread's two shares, "service_ms" the service
+// task's, "dispatch_ms" the dispatcher's CPU for carrying the service's
+// notices (the bus's work, not the merge's) and "drain_ms" the wall time
+// of the free-running drain.
 
 #include <benchmark/benchmark.h>
 
@@ -220,6 +226,26 @@ void BM_TerlistDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_TerlistDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the terminal service is told of one round of pages, learnt from a
+// round stepped by the harness.
+size_t AnnouncementsOfARound(TerlistWorld& w) {
+  static const size_t expected = [&w] {
+    rtcadaptertest::ReceiveBenchReset();
+    for (const TerlistPage& page : Pages()) {
+      rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+      const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+      (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
+      w.Run();
+    }
+    const size_t n = w.svc.Pending();
+    w.svc.Clear();
+    w.mp.Clear();
+    w.adp.ClearCalls();
+    return n;
+  }();
+  return expected;
+}
+
 void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   TerlistWorld& w = World();
   if (!w.ready || !rtcadaptertest::ReceiveBenchUp()) {
@@ -227,43 +253,59 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
+  const size_t expected = AnnouncementsOfARound(w);
   size_t bytes = 0;
-  double pumped = 0;
+  double drained = 0;
   double service = 0;
   double dispatch = 0;
   double boundTotal = 0;
   double ownTotal = 0;
   for (auto _ : state) {
-    const auto iterationStart = std::chrono::steady_clock::now();
-    const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
-    const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
+    // The harness holds the service: every page waits in its mailbox.
     std::chrono::nanoseconds own{};
     std::chrono::nanoseconds binding{};
     auto start = TerlistOwnCpu();
     rtcadaptertest::ReceiveBenchReset();
+    bool posted = true;
     for (const TerlistPage& page : pages) {
       rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
       const auto decoded = TerlistOwnCpu();
       const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
-      (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
+      posted = w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size())) && posted;
       bytes += page.text.size();
       const auto bound = TerlistOwnCpu();
       own += bound - start;
       binding += bound - decoded;
-      w.Run();  // the service takes each page as it comes
       start = TerlistOwnCpu();
     }
-    const double serviceSeconds = static_cast<double>(TerlistThreadCpuNs({"mtrtcservice"}) - serviceBefore) / 1e9;
-    dispatch += static_cast<double>(TerlistThreadCpuNs({"dispatch"}) - dispatchBefore) / 1e9;
+    // Let go: the service drains its queue on its own thread.
+    const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
+    const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
+    const auto drainStart = std::chrono::steady_clock::now();
+    ZurStepEnable(false);
+    const auto limit = drainStart + std::chrono::seconds(30);
+    while (w.svc.Pending() < expected && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    const uint64_t serviceAfter = TerlistThreadCpuNs({"mtrtcservice"});
+    const uint64_t dispatchAfter = TerlistThreadCpuNs({"dispatch"});
+    drained += std::chrono::duration<double>(std::chrono::steady_clock::now() - drainStart).count();
+    ZurStepEnable(true);
+    w.Run();
+    const double serviceSeconds = static_cast<double>(serviceAfter - serviceBefore) / 1e9;
+    dispatch += static_cast<double>(dispatchAfter - dispatchBefore) / 1e9;
     service += serviceSeconds;
     boundTotal += std::chrono::duration<double>(binding).count();
     ownTotal += std::chrono::duration<double>(own).count();
     state.SetIterationTime(std::chrono::duration<double>(own).count() + serviceSeconds);
-    pumped += std::chrono::duration<double>(std::chrono::steady_clock::now() - iterationStart).count();
+    if (!posted) {
+      state.SkipWithError("the service's mailbox refused a page");
+      break;
+    }
     // Every terminal was announced joining and leaving.
     size_t joined = 0;
+    const size_t announced = w.svc.Pending();
     while (w.svc.Allow(ev::Ev_Mtpa_GetTerminalInfo_Rsp)) ++joined;
-    if (joined != static_cast<size_t>(kTerlistTerminals) || !w.svc.Allow(ev::Ev_Mtpa_TerLeft_Ntf)) {
+    if (announced != expected || joined != static_cast<size_t>(kTerlistTerminals) ||
+        !w.svc.Allow(ev::Ev_Mtpa_TerLeft_Ntf)) {
       state.SkipWithError("the service did not announce every terminal");
       break;
     }
@@ -274,7 +316,7 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTerlistTerminals);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   const double iterations = static_cast<double>(state.iterations() ? state.iterations() : 1);
-  state.counters["pumped_ms"] = benchmark::Counter(pumped * 1000 / iterations);
+  state.counters["drain_ms"] = benchmark::Counter(drained * 1000 / iterations);
   state.counters["service_ms"] = benchmark::Counter(service * 1000 / iterations);
   state.counters["dispatch_ms"] = benchmark::Counter(dispatch * 1000 / iterations);
   state.counters["binding_ms"] = benchmark::Counter(boundTotal * 1000 / iterations);
@@ -296,18 +338,7 @@ void BM_TerlistPipelined(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
-  // One stepped round first: what the terminal service is told of a round.
-  rtcadaptertest::ReceiveBenchReset();
-  for (const TerlistPage& page : pages) {
-    rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
-    const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
-    (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
-    w.Run();
-  }
-  const size_t expected = w.svc.Pending();
-  w.svc.Clear();
-  w.mp.Clear();
-  w.adp.ClearCalls();
+  const size_t expected = AnnouncementsOfARound(w);
   for (auto _ : state) {
     ZurStepEnable(false);
     const auto start = std::chrono::steady_clock::now();
