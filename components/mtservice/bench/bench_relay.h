@@ -4,7 +4,10 @@
 // it again, as a bridge of the service does, without the service (its
 // instance, the offer to its modules, the bridge's rows). A road through it
 // makes the same two bus passes as a road through a bridge, and each
-// message is decoded and encoded as often.
+// message is decoded and encoded as often. For a list told in pieces (a
+// conference's terminals) the relay gathers the pieces' records and posts
+// them whole, in one message, once the last piece has come, as conference
+// control does.
 
 #include <atomic>
 #include <string>
@@ -14,6 +17,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
+#include "structconf.pb.h"
 #include "zur/app.h"
 #include "zur/zur.h"
 
@@ -23,15 +27,19 @@ namespace mtservicebench {
 inline constexpr uint16_t kBenchRelayApp = 3900;
 
 // How the relay posts what it renamed: to the subscribers of the new name
-// (a notification), or back along the message's path (a reply: the last
-// hop of the path becomes its session).
-enum class RelayRoad { kNotify, kReply };
+// (a notification), back along the message's path (a reply: the last hop
+// of the path becomes its session), or, for the pieces of a terminal list
+// (a flag, a list state and the records, mt::TRpMtInfo), to the subscribers
+// of the new name as one notification of all the records once the piece
+// that finishes the list has come.
+enum class RelayRoad { kNotify, kReply, kGatherList };
 
 struct RelayPlan {
   std::string renameTo;
   RelayRoad road = RelayRoad::kNotify;
   uint32_t insId = 0;
   std::atomic<int> lost{0};  // posts the bus refused
+  mt::TRpMtInfo gathered;    // the list's records so far (the relay's task alone)
 };
 
 class CBenchRelayIns : public CInstance {
@@ -41,11 +49,32 @@ class CBenchRelayIns : public CInstance {
     if (plan == nullptr || msg == nullptr || msg->event != EV_MTMSG) return;
     CMtMsg relayed;
     (void)relayed.Decode(msg->content, msg->length);
+    if (plan->road == RelayRoad::kGatherList) {
+      Gather(*plan, relayed);
+      return;
+    }
     relayed.SetMsgId(plan->renameTo);
     relayed.SetSessionId(plan->road == RelayRoad::kReply ? relayed.PopReqPath() : std::string());
     if (MtPostMsgToDispatch(relayed, plan->insId) != 1) plan->lost.fetch_add(1);
   }
   std::atomic<RelayPlan*> plan{nullptr};
+
+ private:
+  static void Gather(RelayPlan& plan, const CMtMsg& piece) {
+    const auto* state = piece.GetBody<mt::TU32>(1);
+    const auto* list = piece.GetBody<mt::TRpMtInfo>(2);
+    if (state == nullptr || list == nullptr) {
+      plan.lost.fetch_add(1);
+      return;
+    }
+    for (const mt::TMtInfo& info : list->mt_info()) *plan.gathered.add_mt_info() = info;
+    if (state->value() != mt::emList_Finished) return;
+    CMtMsg whole;
+    whole.SetMsgId(plan.renameTo);
+    whole.AddBody(plan.gathered);
+    plan.gathered.Clear();
+    if (MtPostMsgToDispatch(whole, plan.insId) != 1) plan.lost.fetch_add(1);
+  }
 };
 
 // The relay application; it ends (its task joined) when the object goes,

@@ -3,18 +3,24 @@
 // media side, through the service (offered to modules 0 to 5, taken by the
 // media-processing bridge, which writes its entry line at DEBUG only and
 // posts the message again as Ev_MT_BLL_CodecAudInPower_Ntf) to a
-// desktop-side peer that subscribed it; against the same messages sent
-// directly from one fake peer to another. The bridge costs a second bus
-// pass, so the ratio of the two rates is at most about 0.5; it should not
-// fall below 0.35.
+// desktop-side peer that subscribed it.
 //
-// Counters: bridge and direct messages per second, and their ratio.
+// The floor does the same work without the service: a bare relay
+// (bench_relay.h) subscribes a name of its own, renames each message and
+// posts it again, so the message makes the same two bus passes. The
+// messages sent straight from one fake peer to the desktop (one bus pass)
+// are shown beside them: a road with a second pass stays below half of
+// that.
+//
+// Counters: bridge, relay and direct messages per second; "ratio", the
+// bridge's rate over the relay's; "of_direct", over the direct one.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 
+#include "bench_relay.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
@@ -56,43 +62,62 @@ double MpBenchRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbust
   return std::chrono::duration<double>(MpBenchClock::now() - start).count();
 }
 
-void BM_MpAudInPowerBridgeAgainstDirect(benchmark::State& state) {
+// The relay's inbound name: the benchmarks' own notification, subscribed
+// by the relay alone.
+constexpr auto& kMpBenchRelayName = ev::Ev_MT_BenchTick_Ntf;
+
+void BM_MpAudInPowerBridgeAgainstRelay(benchmark::State& state) {
   mtservicetest::ServiceFixture fx(
       mtservicetest::ServiceOptions{.components = {{"mtservice", &MtServiceStart, &MtServiceStop}}});
   mtbustest::FakePeer media = fx.Bus().Fake("MtRtcMp", kMtRtcMpApp);
   mtbustest::FakePeer desktop = fx.Bus().Fake("desktop");
   mtbustest::FakePeer sender = fx.Bus().Fake("sender");
+  mtservicebench::BenchRelay relay(ev::Ev_MT_BLL_CodecAudInPower_Ntf, mtservicebench::RelayRoad::kNotify);
   desktop.Subscribe({ev::Ev_MT_BLL_CodecAudInPower_Ntf});
+  if (!relay.Started() || !relay.Subscribe(kMpBenchRelayName)) {
+    state.SkipWithError("the relay did not start");
+    return;
+  }
   fx.Bus().RunUntilIdle();
 
   const CMtMsg viaBridge = MpBenchPowerNtf(ev::Ev_MT_CodecAudInPower_Ntf);
+  const CMtMsg viaRelay = MpBenchPowerNtf(kMpBenchRelayName);
   // The direct road: the message the desktop gets from the bridge, sent to
   // it by another peer (the service does not subscribe that name).
   const CMtMsg direct = MpBenchPowerNtf(ev::Ev_MT_BLL_CodecAudInPower_Ntf);
 
   double bridgeSeconds = 0;
+  double relaySeconds = 0;
   double directSeconds = 0;
   for (auto _ : state) {
     const double b = MpBenchRoad(fx.Bus(), media, desktop, viaBridge);
+    const double r = MpBenchRoad(fx.Bus(), sender, desktop, viaRelay);
     const double d = MpBenchRoad(fx.Bus(), sender, desktop, direct);
-    if (b < 0 || d < 0) {
+    if (b < 0 || r < 0 || d < 0 || relay.Lost() != 0) {
       state.SkipWithError("a message was lost");
       break;
     }
     bridgeSeconds += b;
+    relaySeconds += r;
     directSeconds += d;
   }
   const double perRoad = static_cast<double>(state.iterations()) * kMpBenchBatch * kMpBenchBatches;
-  if (bridgeSeconds > 0 && directSeconds > 0) {
-    const double bridgeRate = perRoad / bridgeSeconds;
-    const double directRate = perRoad / directSeconds;
-    state.counters["bridge_msg_per_s"] = bridgeRate;
-    state.counters["direct_msg_per_s"] = directRate;
-    state.counters["ratio"] = bridgeRate / directRate;
+  if (bridgeSeconds > 0 && relaySeconds > 0 && directSeconds > 0) {
+    state.counters["bridge_msg_per_s"] = perRoad / bridgeSeconds;
+    state.counters["relay_msg_per_s"] = perRoad / relaySeconds;
+    state.counters["direct_msg_per_s"] = perRoad / directSeconds;
+    state.counters["ratio"] = relaySeconds / bridgeSeconds;
+    state.counters["of_direct"] = directSeconds / bridgeSeconds;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 2);
+  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 3);
 }
-BENCHMARK(BM_MpAudInPowerBridgeAgainstDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-const zurtest::bench::CounterAim kMpBridgeAim("BM_MpAudInPowerBridgeAgainstDirect", "ratio", 0.35);
+// Seven repetitions, each with a bus of its own (its threads land on the
+// processors differently); the aim takes their median.
+BENCHMARK(BM_MpAudInPowerBridgeAgainstRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(7);
+
+// Aim: the median ratio is at least 0.9: the service's own work (its
+// instance, the offer to its modules, the bridge's row) adds at most a
+// tenth to what relaying the message costs.
+const zurtest::bench::CounterAim kMpBridgeAim("BM_MpAudInPowerBridgeAgainstRelay", "ratio", 0.9);
 
 }  // namespace
