@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mtc/platform/box.h"
@@ -249,10 +250,15 @@ std::atomic<bool> g_freedWithPassword{false};
 std::atomic<int> g_freedBlocks{0};
 
 // A released record's bytes are wiped before its memory goes back: a record
-// larger than a shared small block goes to the allocator (looked at in the
-// program's operator delete); a small one goes back to the shared blocks,
-// whose memory stays in the process (looked at in place).
+// larger than a kept medium block goes to the allocator (looked at in the
+// program's operator delete); a small or medium one goes back to the shared
+// or kept blocks, whose memory stays in the process (looked at in place).
 struct LargeLoginRecord {
+  LoginRecord login;
+  char extra[100000];
+};
+
+struct MediumLoginRecord {
   LoginRecord login;
   char extra[4000];
 };
@@ -298,6 +304,87 @@ TEST(PlatformBox, AReleasedSmallRecordIsWipedInItsSharedBlock) {
   EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared block, not the allocator's
   EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
   std::memset(rec.password, 0, sizeof rec.password);
+}
+
+TEST(PlatformBox, AReleasedMediumRecordIsWipedInItsKeptBlock) {
+  MediumLoginRecord rec{};
+  std::strcpy(rec.login.user, "alice");
+  std::strcpy(rec.login.password, kPassword);
+  rec.login.port = 5222;
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[4000c]");
+  const uint8_t* bytes = box.data();
+  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
+  g_freedBlocks = 0;
+  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
+  box = Box();
+  g_beforeFree = nullptr;
+  EXPECT_EQ(g_freedBlocks.load(), 0);  // kept for the next record of its size
+  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+  std::memset(rec.login.password, 0, sizeof rec.login.password);
+}
+
+// A record larger than a shared small block (a whiteboard stroke: 24 KB)
+// boxed on the posting thread and released on another, the pool worker that
+// delivered it: the next record of about its size takes a kept block, with
+// no allocation.
+TEST(PlatformBox, AMediumRecordReleasedOnAnotherThreadLeavesItsBlockForTheNext) {
+  const std::vector<uint8_t> stroke(24168, 0x42);
+  const std::vector<uint8_t> next(20000, 0x24);
+  Box posted = Box::copy(stroke.data(), stroke.size(), "{TDCSWbPencilOperInfo_Api=}");
+  std::thread worker([box = std::move(posted)]() mutable { box = Box(); });
+  worker.join();
+  const uint64_t before = g_allocations.load();
+  Box again = Box::copy(next.data(), next.size(), "{TDCSWbPencilOperInfo_Api=}");
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  ASSERT_EQ(again.size(), next.size());
+  EXPECT_EQ(std::memcmp(again.data(), next.data(), next.size()), 0);
+  EXPECT_EQ(again.encoding(), "{TDCSWbPencilOperInfo_Api=}");
+}
+
+// Medium records made on some threads and released on others: no block is
+// ever held by two at once, so every record reads back as it was written
+// until it is let go, whatever the sizes.
+TEST(PlatformBox, MediumBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 1500;
+  constexpr size_t kKept = 24;
+  std::mutex handOffLock;
+  std::vector<std::pair<uint64_t, Box>> handedOff;  // released by the next thread that comes
+  std::atomic<int> wrong{0};
+  auto readsBack = [](const Box& box, uint64_t value) {
+    uint64_t head = 0, tail = 0;
+    if (box.size() < 2 * sizeof value) return false;
+    std::memcpy(&head, box.data(), sizeof head);
+    std::memcpy(&tail, box.data() + box.size() - sizeof tail, sizeof tail);
+    return head == value && tail == value;
+  };
+  auto work = [&](uint32_t id) {
+    std::vector<std::pair<uint64_t, Box>> kept;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < kRounds; ++i) {
+      const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+      bytes.assign(300 + static_cast<size_t>(i % 7) * 9000, static_cast<uint8_t>(i));
+      std::memcpy(bytes.data(), &value, sizeof value);
+      std::memcpy(bytes.data() + bytes.size() - sizeof value, &value, sizeof value);
+      kept.emplace_back(value, Box::copy(bytes.data(), bytes.size(), "*"));
+      if (kept.size() == kKept) {
+        for (const auto& [v, box] : kept) {
+          if (!readsBack(box, v)) wrong.fetch_add(1);
+        }
+        std::lock_guard lock(handOffLock);
+        for (const auto& [v, box] : handedOff) {
+          if (!readsBack(box, v)) wrong.fetch_add(1);
+        }
+        for (auto& held : kept) handedOff.push_back(std::move(held));
+        if (handedOff.size() > 4 * kKept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kKept);
+        kept.clear();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // The large buffer kept for the next record holds nothing of the one
