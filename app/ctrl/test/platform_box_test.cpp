@@ -110,6 +110,28 @@ TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {
   EXPECT_EQ(info.find("nothing"), nullptr);
 }
 
+// The keys of a posted dictionary are the records' names (made on the
+// posting thread, let go on the pool worker): up to 31 characters they take
+// no allocation; a longer one is kept whole as well.
+TEST(PlatformUserInfo, RecordNamesAsKeysTakeNoAllocation) {
+  auto info = UserInfo::make();
+  const std::string content = "TDCSOperContent_Api";
+  const uint64_t before = g_allocations.load();
+  EXPECT_TRUE(info->set("TDCSWbPencilOperInfo_Api", Box()));
+  EXPECT_TRUE(info->set(content, Box()));
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  const std::string longKey(40, 'k');
+  EXPECT_TRUE(info->set(longKey, Box()));
+  EXPECT_FALSE(info->set(longKey, Box()));
+  ASSERT_NE(info->find(longKey), nullptr);
+  std::vector<std::string> keys;
+  for (const auto& [key, box] : *info) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"TDCSWbPencilOperInfo_Api", "TDCSOperContent_Api", longKey}));
+  const UserInfo copy(*info);
+  EXPECT_NE(copy.find("TDCSOperContent_Api"), nullptr);
+  EXPECT_NE(copy.find(longKey), nullptr);
+}
+
 TEST(PlatformUserInfo, ACopyHasTheSameKeysInOrderOverTheSameBuffersFromOneToSixKeys) {
   // Inside the dictionary up to four keys, on the heap past them: a copy and
   // an assignment keep keys, order and values, and share the boxes' buffers.
