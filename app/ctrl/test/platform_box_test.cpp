@@ -363,50 +363,59 @@ TEST(PlatformBox, AMediumRecordReleasedOnAnotherThreadLeavesItsBlockForTheNext) 
   EXPECT_EQ(again.encoding(), "{TDCSWbPencilOperInfo_Api=}");
 }
 
+// Threads that each make `rounds` values (make(thread, round) gives the
+// value and what holds it), hold the last `kept` of them, then hand them to
+// a shared list that the threads coming after release (as the adapters post
+// and the pool delivers), every held value read back before it goes; the
+// number that did not read back as written.
+template <class Make, class ReadsBack>
+int MadeHereReleasedThere(uint32_t threads, int rounds, size_t kept, Make make, ReadsBack readsBack) {
+  using Held = decltype(make(0u, 0));
+  std::mutex handOffLock;
+  std::vector<Held> handedOff;
+  std::atomic<int> wrong{0};
+  auto work = [&](uint32_t id) {
+    std::vector<Held> mine;
+    for (int i = 0; i < rounds; ++i) {
+      mine.push_back(make(id, i));
+      if (mine.size() < kept) continue;
+      for (const auto& [value, held] : mine) {
+        if (!readsBack(held, value)) wrong.fetch_add(1);
+      }
+      std::lock_guard lock(handOffLock);
+      for (const auto& [value, held] : handedOff) {
+        if (!readsBack(held, value)) wrong.fetch_add(1);
+      }
+      for (auto& held : mine) handedOff.push_back(std::move(held));
+      if (handedOff.size() > 4 * kept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kept);
+      mine.clear();
+    }
+  };
+  std::vector<std::thread> all;
+  for (uint32_t t = 0; t < threads; ++t) all.emplace_back(work, t);
+  for (auto& t : all) t.join();
+  return wrong.load();
+}
+
 // Medium records made on some threads and released on others: no block is
 // ever held by two at once, so every record reads back as it was written
 // until it is let go, whatever the sizes.
 TEST(PlatformBox, MediumBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 1500;
-  constexpr size_t kKept = 24;
-  std::mutex handOffLock;
-  std::vector<std::pair<uint64_t, Box>> handedOff;  // released by the next thread that comes
-  std::atomic<int> wrong{0};
-  auto readsBack = [](const Box& box, uint64_t value) {
+  const auto make = [](uint32_t id, int i) {
+    const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+    std::vector<uint8_t> bytes(300 + static_cast<size_t>(i % 7) * 9000, static_cast<uint8_t>(i));
+    std::memcpy(bytes.data(), &value, sizeof value);
+    std::memcpy(bytes.data() + bytes.size() - sizeof value, &value, sizeof value);
+    return std::make_pair(value, Box::copy(bytes.data(), bytes.size(), "*"));
+  };
+  const auto readsBack = [](const Box& box, uint64_t value) {
     uint64_t head = 0, tail = 0;
     if (box.size() < 2 * sizeof value) return false;
     std::memcpy(&head, box.data(), sizeof head);
     std::memcpy(&tail, box.data() + box.size() - sizeof tail, sizeof tail);
     return head == value && tail == value;
   };
-  auto work = [&](uint32_t id) {
-    std::vector<std::pair<uint64_t, Box>> kept;
-    std::vector<uint8_t> bytes;
-    for (int i = 0; i < kRounds; ++i) {
-      const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
-      bytes.assign(300 + static_cast<size_t>(i % 7) * 9000, static_cast<uint8_t>(i));
-      std::memcpy(bytes.data(), &value, sizeof value);
-      std::memcpy(bytes.data() + bytes.size() - sizeof value, &value, sizeof value);
-      kept.emplace_back(value, Box::copy(bytes.data(), bytes.size(), "*"));
-      if (kept.size() == kKept) {
-        for (const auto& [v, box] : kept) {
-          if (!readsBack(box, v)) wrong.fetch_add(1);
-        }
-        std::lock_guard lock(handOffLock);
-        for (const auto& [v, box] : handedOff) {
-          if (!readsBack(box, v)) wrong.fetch_add(1);
-        }
-        for (auto& held : kept) handedOff.push_back(std::move(held));
-        if (handedOff.size() > 4 * kKept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kKept);
-        kept.clear();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(MadeHereReleasedThere(4, 1500, 24, make, readsBack), 0);
 }
 
 // The large buffer kept for the next record holds nothing of the one
@@ -438,35 +447,17 @@ TEST(PlatformBox, TheKeptLargeBufferHoldsNothingOfTheReleasedRecord) {
 // (as the adapters post and the pool delivers): no block is ever held by two
 // at once, so every value reads back as it was written until it is let go.
 TEST(PlatformBox, SmallBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 20000;
-  constexpr size_t kKept = 96;
-  std::mutex handOffLock;
-  std::vector<std::shared_ptr<UserInfo>> handedOff;  // released by the next thread that comes
-  std::atomic<int> wrong{0};
-  auto work = [&](uint32_t id) {
-    std::vector<std::pair<uint64_t, std::shared_ptr<UserInfo>>> kept;
-    for (int i = 0; i < kRounds; ++i) {
-      const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
-      auto info = UserInfo::make();
-      info->set("v", Box::of(value, "Q"));
-      kept.emplace_back(value, info);
-      if (kept.size() == kKept) {
-        for (const auto& [v, held] : kept) {
-          uint64_t read = 0;
-          if (!held->find("v")->get(&read) || read != v) wrong.fetch_add(1);
-        }
-        std::lock_guard lock(handOffLock);
-        for (auto& [v, held] : kept) handedOff.push_back(std::move(held));
-        if (handedOff.size() > 4 * kKept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kKept);
-        kept.clear();
-      }
-    }
+  const auto make = [](uint32_t id, int i) {
+    const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+    auto info = UserInfo::make();
+    info->set("v", Box::of(value, "Q"));
+    return std::make_pair(value, info);
   };
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
+  const auto readsBack = [](const std::shared_ptr<UserInfo>& info, uint64_t value) {
+    uint64_t read = 0;
+    return info->find("v")->get(&read) && read == value;
+  };
+  EXPECT_EQ(MadeHereReleasedThere(4, 20000, 96, make, readsBack), 0);
 }
 
 }  // namespace
