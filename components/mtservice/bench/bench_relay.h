@@ -9,11 +9,16 @@
 // them whole, in one message, once the last piece has come, as conference
 // control does.
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
@@ -111,5 +116,36 @@ class BenchRelay {
   zTemplate<CBenchRelayIns, 1> app_;
   bool started_ = false;
 };
+
+// Sends `batches` batches of `batch` copies of msg from `from`, runs the
+// bus after each and checks that `to` got every message; the seconds it
+// took (negative on a loss).
+inline double RelayBenchRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbustest::FakePeer& to,
+                             const CMtMsg& msg, int batch, int batches) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int b = 0; b < batches; ++b) {
+    for (int i = 0; i < batch; ++i) from.Send(msg);
+    bus.RunUntilIdle();
+    if (to.Pending() != static_cast<size_t>(batch)) return -1;
+    to.Clear();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The figures of a bridge's road against the relay's and the one-pass road,
+// `perRoad` messages each: "bridge_msg_per_s", "relay_msg_per_s",
+// "direct_msg_per_s", "ratio" (the bridge's rate over the relay's) and
+// "of_direct" (over the one-pass road's).
+inline void SetRelayCounters(benchmark::State& state, double perRoad, double bridgeSeconds, double relaySeconds,
+                             double directSeconds) {
+  if (bridgeSeconds > 0 && relaySeconds > 0 && directSeconds > 0) {
+    state.counters["bridge_msg_per_s"] = perRoad / bridgeSeconds;
+    state.counters["relay_msg_per_s"] = perRoad / relaySeconds;
+    state.counters["direct_msg_per_s"] = perRoad / directSeconds;
+    state.counters["ratio"] = relaySeconds / bridgeSeconds;
+    state.counters["of_direct"] = directSeconds / bridgeSeconds;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 3);
+}
 
 }  // namespace mtservicebench

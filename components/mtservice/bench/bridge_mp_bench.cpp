@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
 #include "bench_relay.h"
@@ -35,8 +34,6 @@ namespace {
 constexpr int kMpBenchBatch = 100;    // messages sent before the bus runs (mailboxes hold 80 to 1,024)
 constexpr int kMpBenchBatches = 100;  // 10,000 messages per iteration and road
 
-using MpBenchClock = std::chrono::steady_clock;
-
 // A level notice as the media side sends it: the codec component and index
 // and the level.
 CMtMsg MpBenchPowerNtf(const char* name) {
@@ -46,20 +43,6 @@ CMtMsg MpBenchPowerNtf(const char* name) {
   msg.AddBody(mtpbtest::S32(0));
   msg.AddBody(mtpbtest::U32(37));
   return msg;
-}
-
-// Sends the batches from `from`, runs the bus after each and checks that
-// `to` got every message; the seconds it took (negative on a loss).
-double MpBenchRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbustest::FakePeer& to,
-                   const CMtMsg& msg) {
-  const auto start = MpBenchClock::now();
-  for (int b = 0; b < kMpBenchBatches; ++b) {
-    for (int i = 0; i < kMpBenchBatch; ++i) from.Send(msg);
-    bus.RunUntilIdle();
-    if (to.Pending() != static_cast<size_t>(kMpBenchBatch)) return -1;
-    to.Clear();
-  }
-  return std::chrono::duration<double>(MpBenchClock::now() - start).count();
 }
 
 // The relay's inbound name: the benchmarks' own notification, subscribed
@@ -89,10 +72,13 @@ void BM_MpAudInPowerBridgeAgainstRelay(benchmark::State& state) {
   double bridgeSeconds = 0;
   double relaySeconds = 0;
   double directSeconds = 0;
+  const auto road = [&](mtbustest::FakePeer& from, const CMtMsg& msg) {
+    return mtservicebench::RelayBenchRoad(fx.Bus(), from, desktop, msg, kMpBenchBatch, kMpBenchBatches);
+  };
   for (auto _ : state) {
-    const double b = MpBenchRoad(fx.Bus(), media, desktop, viaBridge);
-    const double r = MpBenchRoad(fx.Bus(), sender, desktop, viaRelay);
-    const double d = MpBenchRoad(fx.Bus(), sender, desktop, direct);
+    const double b = road(media, viaBridge);
+    const double r = road(sender, viaRelay);
+    const double d = road(sender, direct);
     if (b < 0 || r < 0 || d < 0 || relay.Lost() != 0) {
       state.SkipWithError("a message was lost");
       break;
@@ -101,19 +87,16 @@ void BM_MpAudInPowerBridgeAgainstRelay(benchmark::State& state) {
     relaySeconds += r;
     directSeconds += d;
   }
-  const double perRoad = static_cast<double>(state.iterations()) * kMpBenchBatch * kMpBenchBatches;
-  if (bridgeSeconds > 0 && relaySeconds > 0 && directSeconds > 0) {
-    state.counters["bridge_msg_per_s"] = perRoad / bridgeSeconds;
-    state.counters["relay_msg_per_s"] = perRoad / relaySeconds;
-    state.counters["direct_msg_per_s"] = perRoad / directSeconds;
-    state.counters["ratio"] = relaySeconds / bridgeSeconds;
-    state.counters["of_direct"] = directSeconds / bridgeSeconds;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 3);
+  mtservicebench::SetRelayCounters(state, static_cast<double>(state.iterations()) * kMpBenchBatch * kMpBenchBatches,
+                                   bridgeSeconds, relaySeconds, directSeconds);
 }
 // Seven repetitions, each with a bus of its own (its threads land on the
 // processors differently); the aim takes their median.
-BENCHMARK(BM_MpAudInPowerBridgeAgainstRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(7);
+BENCHMARK(BM_MpAudInPowerBridgeAgainstRelay)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7);
 
 // Aim: the median ratio is at least 0.9: the service's own work (its
 // instance, the offer to its modules, the bridge's row) adds at most a
