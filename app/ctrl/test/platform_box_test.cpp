@@ -285,12 +285,34 @@ struct MediumLoginRecord {
   char extra[4000];
 };
 
+void FillLogin(LoginRecord* login) {
+  std::strcpy(login->user, "alice");
+  std::strcpy(login->password, kPassword);
+  login->port = 5222;
+}
+
+// Boxes `rec` (which holds the password) and lets it go: its block stays in
+// the process (it is not the allocator's) and holds nothing of the password.
+template <class Record>
+void ExpectWipedInItsKeptBlock(const Record& rec, const char* encoding) {
+  Box box = Box::of(rec, encoding);
+  const uint8_t* bytes = box.data();
+  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
+  g_freedBlocks = 0;
+  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
+  Box shared = box;
+  box = Box();
+  EXPECT_TRUE(Holds(bytes, sizeof rec, kPassword));  // still held
+  shared = Box();
+  g_beforeFree = nullptr;
+  EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared or kept block, not the allocator's
+  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+}
+
 TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
   LargeLoginRecord rec{};
-  std::strcpy(rec.login.user, "alice");
-  std::strcpy(rec.login.password, kPassword);
-  rec.login.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[4000c]");
+  FillLogin(&rec.login);
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[100000c]");
   ASSERT_TRUE(Holds(box.data(), box.size(), kPassword));
   Box shared = box;
   g_freedWithPassword = false;
@@ -310,38 +332,15 @@ TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
 
 TEST(PlatformBox, AReleasedSmallRecordIsWipedInItsSharedBlock) {
   LoginRecord rec{};
-  std::strcpy(rec.user, "alice");
-  std::strcpy(rec.password, kPassword);
-  rec.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}");
-  const uint8_t* bytes = box.data();
-  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
-  g_freedBlocks = 0;
-  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
-  Box shared = box;
-  box = Box();
-  EXPECT_TRUE(Holds(bytes, sizeof rec, kPassword));  // still held
-  shared = Box();
-  g_beforeFree = nullptr;
-  EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared block, not the allocator's
-  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+  FillLogin(&rec);
+  ExpectWipedInItsKeptBlock(rec, "{TLogin=[32c][64c]I}");
   std::memset(rec.password, 0, sizeof rec.password);
 }
 
 TEST(PlatformBox, AReleasedMediumRecordIsWipedInItsKeptBlock) {
   MediumLoginRecord rec{};
-  std::strcpy(rec.login.user, "alice");
-  std::strcpy(rec.login.password, kPassword);
-  rec.login.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[4000c]");
-  const uint8_t* bytes = box.data();
-  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
-  g_freedBlocks = 0;
-  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
-  box = Box();
-  g_beforeFree = nullptr;
-  EXPECT_EQ(g_freedBlocks.load(), 0);  // kept for the next record of its size
-  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+  FillLogin(&rec.login);
+  ExpectWipedInItsKeptBlock(rec, "{TLogin=[32c][64c]I}[4000c]");
   std::memset(rec.login.password, 0, sizeof rec.login.password);
 }
 
