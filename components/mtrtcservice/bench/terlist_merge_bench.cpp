@@ -17,12 +17,12 @@
 // awake a while: that costs far more than the handlers (the service's
 // thread spent about half its time at the harness's gate). The merge is
 // therefore timed with the service running freely: the test thread decodes
-// every page and hands it to the binding while the harness holds the
-// service (its mailbox fills), then the harness lets go and the service
-// takes the whole queue on its own, until the terminal service holds every
-// announcement. The figure is the test thread's CPU time in the decode and
-// the binding plus the CPU time the service's task spent draining its
-// queue (its thread's /proc schedstat). Per iteration, "decode_ms" and
+// pages and hands them to the binding while the harness holds the service
+// (eight of them wait in its mailbox), then the harness lets go and the
+// service takes them on its own until the terminal service holds their
+// announcements, and so on to the round's last page. The figure is the test
+// thread's CPU time in the decode and the binding plus the CPU time the
+// service's task spent taking the pages (its thread's /proc schedstat). Per iteration, "decode_ms" and
 // "binding_ms" are the test thread's two shares, "service_ms" the service
 // task's, "dispatch_ms" the dispatcher's CPU for carrying the service's
 // notices (the bus's work, not the merge's) and "drain_ms" the wall time
@@ -33,6 +33,7 @@
 #include <dirent.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -227,24 +228,31 @@ void BM_TerlistDecode(benchmark::State& state) {
 BENCHMARK(BM_TerlistDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the terminal service is told of one round of pages, learnt from a
-// round stepped by the harness.
-size_t AnnouncementsOfARound(TerlistWorld& w) {
-  static const size_t expected = [&w] {
+// round stepped by the harness: after each page, the announcements so far.
+const std::vector<size_t>& AnnouncementsOfARound(TerlistWorld& w) {
+  static const std::vector<size_t> counts = [&w] {
+    std::vector<size_t> after;
     rtcadaptertest::ReceiveBenchReset();
     for (const TerlistPage& page : Pages()) {
       rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
       const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
       (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
       w.Run();
+      after.push_back(w.svc.Pending());
     }
-    const size_t n = w.svc.Pending();
     w.svc.Clear();
     w.mp.Clear();
     w.adp.ClearCalls();
-    return n;
+    return after;
   }();
-  return expected;
+  return counts;
 }
+
+// Pages held for the service at a time: their announcements (some hundreds)
+// stay well inside the mailboxes of the dispatcher and of the terminal
+// service on their way (a whole round at once filled them, and the posts
+// that found them full were lost).
+constexpr size_t kTerlistChunk = 8;
 
 void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   TerlistWorld& w = World();
@@ -253,7 +261,8 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
-  const size_t expected = AnnouncementsOfARound(w);
+  const std::vector<size_t>& announcements = AnnouncementsOfARound(w);
+  const size_t expected = announcements.back();
   size_t bytes = 0;
   double drained = 0;
   double service = 0;
@@ -261,37 +270,49 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   double boundTotal = 0;
   double ownTotal = 0;
   for (auto _ : state) {
-    // The harness holds the service: every page waits in its mailbox.
     std::chrono::nanoseconds own{};
     std::chrono::nanoseconds binding{};
-    auto start = TerlistOwnCpu();
+    std::chrono::steady_clock::duration drainTime{};
+    uint64_t serviceNs = 0;
+    uint64_t dispatchNs = 0;
     rtcadaptertest::ReceiveBenchReset();
     bool posted = true;
-    for (const TerlistPage& page : pages) {
-      rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
-      const auto decoded = TerlistOwnCpu();
-      const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
-      posted = w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size())) && posted;
-      bytes += page.text.size();
-      const auto bound = TerlistOwnCpu();
-      own += bound - start;
-      binding += bound - decoded;
-      start = TerlistOwnCpu();
+    bool stalled = false;
+    for (size_t first = 0; first < pages.size() && !stalled; first += kTerlistChunk) {
+      const size_t end = std::min(pages.size(), first + kTerlistChunk);
+      // The harness holds the service: the chunk's pages wait in its mailbox.
+      auto start = TerlistOwnCpu();
+      for (size_t k = first; k < end; ++k) {
+        const TerlistPage& page = pages[k];
+        rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+        const auto decoded = TerlistOwnCpu();
+        const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+        posted = w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size())) && posted;
+        bytes += page.text.size();
+        const auto bound = TerlistOwnCpu();
+        own += bound - start;
+        binding += bound - decoded;
+        start = TerlistOwnCpu();
+      }
+      // Let go: the service takes the chunk on its own thread, freely.
+      const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
+      const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
+      const auto drainStart = std::chrono::steady_clock::now();
+      ZurStepEnable(false);
+      const auto limit = drainStart + std::chrono::seconds(30);
+      while (w.svc.Pending() < announcements[end - 1] && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+      }
+      serviceNs += TerlistThreadCpuNs({"mtrtcservice"}) - serviceBefore;
+      dispatchNs += TerlistThreadCpuNs({"dispatch"}) - dispatchBefore;
+      drainTime += std::chrono::steady_clock::now() - drainStart;
+      stalled = w.svc.Pending() < announcements[end - 1];
+      ZurStepEnable(true);
+      w.Run();
     }
-    // Let go: the service drains its queue on its own thread.
-    const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
-    const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
-    const auto drainStart = std::chrono::steady_clock::now();
-    ZurStepEnable(false);
-    const auto limit = drainStart + std::chrono::seconds(30);
-    while (w.svc.Pending() < expected && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    const uint64_t serviceAfter = TerlistThreadCpuNs({"mtrtcservice"});
-    const uint64_t dispatchAfter = TerlistThreadCpuNs({"dispatch"});
-    drained += std::chrono::duration<double>(std::chrono::steady_clock::now() - drainStart).count();
-    ZurStepEnable(true);
-    w.Run();
-    const double serviceSeconds = static_cast<double>(serviceAfter - serviceBefore) / 1e9;
-    dispatch += static_cast<double>(dispatchAfter - dispatchBefore) / 1e9;
+    const double serviceSeconds = static_cast<double>(serviceNs) / 1e9;
+    drained += std::chrono::duration<double>(drainTime).count();
+    dispatch += static_cast<double>(dispatchNs) / 1e9;
     service += serviceSeconds;
     boundTotal += std::chrono::duration<double>(binding).count();
     ownTotal += std::chrono::duration<double>(own).count();
@@ -306,7 +327,8 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
     while (w.svc.Allow(ev::Ev_Mtpa_GetTerminalInfo_Rsp)) ++joined;
     if (announced != expected || joined != static_cast<size_t>(kTerlistTerminals) ||
         !w.svc.Allow(ev::Ev_Mtpa_TerLeft_Ntf)) {
-      state.SkipWithError("the service did not announce every terminal");
+      state.SkipWithError(("the service announced " + std::to_string(announced) + " changes, not " +
+                           std::to_string(expected)).c_str());
       break;
     }
     w.svc.Clear();
@@ -338,7 +360,7 @@ void BM_TerlistPipelined(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
-  const size_t expected = AnnouncementsOfARound(w);
+  const size_t expected = AnnouncementsOfARound(w).back();
   for (auto _ : state) {
     ZurStepEnable(false);
     const auto start = std::chrono::steady_clock::now();
