@@ -137,7 +137,7 @@ void SelectContactViewController::loadView() {
   titleLabel->setFont(titleFont);
   closeViewButton = named(new QPushButton(titleView), "closeViewButton");
   closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
+  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeWindowButtonClicked(); });
 
