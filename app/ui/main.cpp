@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "base/keyboardaccess.h"
 #include "base/mainqueueexecutor.h"
 #include "base/ndaccessibleapplication.h"
 #include "base/orbmacwindowcontroller.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   orbui::installQtTranslations();
   // Open menus in the accessibility tree.
   orbui::installAccessibleApplication();
+  // The keyboard's focus mark in every window.
+  orbui::keyboardaccess::installFocusRing();
   orbui::installMainQueueExecutor();
   orbui::installStopSignals(&app, [](int) { orbui::AppDelegate::sharedDelegate().stop(0); });
 

@@ -32,11 +32,7 @@ class OrbDemoRoad : public OrbMeetingRoad {
 
   // A terminal status sent to the room, later than the first `after` of them, whose microphone is `muted`.
   static std::function<bool(const Json::Value&)> MuteIs(bool muted, size_t after) {
-    auto index = std::make_shared<size_t>(0);
-    return [muted, after, index](const Json::Value& sent) {
-      const Json::Value& mute = sent["data"]["mtstatus"]["bmute"];
-      return (*index)++ >= after && mute.isBool() && mute.asBool() == muted;
-    };
+    return TerminalMuteIs(muted, after);
   }
 
   // Whether the demo's network-management server received a frame holding `text` within the time

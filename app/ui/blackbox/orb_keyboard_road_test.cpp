@@ -50,11 +50,7 @@ class OrbKeyboardRoad : public OrbMeetingRoad {
 
   // A terminal status sent to the room, later than the first `after` of them, whose microphone is `muted`.
   static std::function<bool(const Json::Value&)> MuteIs(bool muted, size_t after) {
-    auto index = std::make_shared<size_t>(0);
-    return [muted, after, index](const Json::Value& sent) {
-      const Json::Value& mute = sent["data"]["mtstatus"]["bmute"];
-      return (*index)++ >= after && mute.isBool() && mute.asBool() == muted;
-    };
+    return TerminalMuteIs(muted, after);
   }
 
   // Every showing, enabled push button of orb's windows offers its press

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <iostream>
 #include <sstream>
 
@@ -36,6 +37,18 @@ RoadLabel LabelOf(const Json::Value& body) {
   out.mcu = l.get("mcu", 0).asInt();
   out.mt = l.get("mt", 0).asInt();
   return out;
+}
+
+Json::Value RoadMatchOf(std::initializer_list<std::pair<const char*, Json::Value>> pairs) {
+  Json::Value m(Json::objectValue);
+  for (const auto& [key, value] : pairs) m[key] = value;
+  return m;
+}
+
+Json::Value RoadRolesOf(std::initializer_list<const char*> roles) {
+  Json::Value list(Json::arrayValue);
+  for (const char* r : roles) list.append(r);
+  return list;
 }
 
 // ---- set-up and tear-down
@@ -172,6 +185,17 @@ bool OrbMeetingRoad::Play(const std::string& msgid, const Json::Value& options) 
   const Json::Value answer = Rtc(cmd);
   EXPECT_TRUE(answer["ok"].asBool()) << "play " << msgid << ": " << answer;
   return answer["ok"].asBool();
+}
+
+std::function<bool(const Json::Value&)> OrbMeetingRoad::TerminalMuteIs(bool muted, size_t after, size_t* at) {
+  auto index = std::make_shared<size_t>(0);
+  return [muted, after, index, at](const Json::Value& sent) {
+    const Json::Value& mute = sent["data"]["mtstatus"]["bmute"];
+    const size_t i = (*index)++;
+    const bool found = i >= after && mute.isBool() && mute.asBool() == muted;
+    if (found && at != nullptr) *at = i;
+    return found;
+  };
 }
 
 // ---- orb's side

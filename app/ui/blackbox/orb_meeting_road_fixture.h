@@ -16,7 +16,9 @@
 #include <json/json.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen_fixture.h"
@@ -57,6 +59,9 @@ class OrbMeetingRoad : public ::testing::Test {
   Json::Value RoomState(const std::string& key, const Json::Value& value, double timeoutSeconds = kMeetingRoadStep);
   // A server message played into the meeting (the fake's "play"), with its options.
   bool Play(const std::string& msgid, const Json::Value& options = Json::Value(Json::objectValue));
+  // For AwaitSent("termStatus_ind", ...): a terminal status sent to the room, later than the first `after` of
+  // them, whose microphone is `muted`; its index among them goes to `*at` when given.
+  static std::function<bool(const Json::Value&)> TerminalMuteIs(bool muted, size_t after, size_t* at = nullptr);
 
   // ---- orb's side
 
@@ -135,6 +140,11 @@ class OrbMeetingRoad : public ::testing::Test {
 
 // A label of a frame body's {"mcu", "mt"} (or the body's "label").
 RoadLabel LabelOf(const Json::Value& body);
+
+// A driver match (a JSON object) of key-value pairs, with lists and nested
+// matches ("role": RoadRolesOf({...}), "near": RoadMatchOf({...})).
+Json::Value RoadMatchOf(std::initializer_list<std::pair<const char*, Json::Value>> pairs);
+Json::Value RoadRolesOf(std::initializer_list<const char*> roles);
 
 // Regular files under root whose bytes hold `secret`.
 std::vector<std::string> MeetingRoadFilesHolding(const std::string& root, const std::string& secret);

@@ -23,7 +23,7 @@ class OrbSecondMeetingRoad : public OrbMeetingRoad {
   void ExpectTheOwnPicture(const char* which) {
     SCOPED_TRACE(which);
     const Json::Value preview =
-        driver_.Wait({{"name", "cameraCapturerPreviewLayer"}, {"role", "image"}}, kMeetingRoadStep);
+        driver_.Wait({{"name", "本地画面"}, {"role", "image"}}, kMeetingRoadStep);
     ASSERT_FALSE(preview.isNull()) << "no own camera tile; showing: " << Texts();
     const Shot shot =
         ShotOf(preview, [](const Shot& s) { return !Picture(s).empty(); }, std::chrono::milliseconds(30000));

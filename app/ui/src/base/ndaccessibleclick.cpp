@@ -13,6 +13,7 @@ namespace orbui {
 namespace ndaccessibleclick_local {
 
 constexpr char kNDAccessibleClickProperty[] = "orbAccessibleActionClicks";
+constexpr char kNDCheckedMeansOffProperty[] = "orbAccessibleCheckedMeansOff";
 
 // A button's accessible side whose one action clicks it.
 class NDClickingButtonAccessible : public QAccessibleWidget {
@@ -26,7 +27,7 @@ class NDClickingButtonAccessible : public QAccessibleWidget {
     QAbstractButton* b = button();
     if (b->isCheckable()) {
       s.checkable = true;
-      s.checked = b->isChecked();
+      s.checked = b->isChecked() != b->property(kNDCheckedMeansOffProperty).toBool();
     }
     if (b->isDown()) s.pressed = true;
     if (auto* push = qobject_cast<QPushButton*>(b); push != nullptr && push->isDefault()) s.defaultButton = true;
@@ -71,10 +72,12 @@ class NDClickingButtonAccessible : public QAccessibleWidget {
 
 }  // namespace ndaccessibleclick_local
 
-void NDAccessibleClick::attach(QAbstractButton* button) {
+void NDAccessibleClick::attach(QAbstractButton* button, Checked checkedMeans) {
   static std::once_flag installed;
   std::call_once(installed, [] { QAccessible::installFactory(&NDAccessibleClick::factory); });
-  if (button != nullptr) button->setProperty(ndaccessibleclick_local::kNDAccessibleClickProperty, true);
+  if (button == nullptr) return;
+  button->setProperty(ndaccessibleclick_local::kNDAccessibleClickProperty, true);
+  button->setProperty(ndaccessibleclick_local::kNDCheckedMeansOffProperty, checkedMeans == Checked::kOff);
 }
 
 bool NDAccessibleClick::isAttached(const QObject* object) {

@@ -33,8 +33,11 @@ class NDAccessibleClickButton : public QPushButton {
 class NDAccessibleClick {
  public:
   // Marks the button (before its accessible interface is first asked for)
-  // and installs the interface factory once.
-  static void attach(QAbstractButton* button);
+  // and installs the interface factory once. A two-state button whose check
+  // means its function is off (a toolbar's microphone checked while muted)
+  // tells the opposite: "checked" while its function is on.
+  enum class Checked { kOn, kOff };
+  static void attach(QAbstractButton* button, Checked checkedMeans = Checked::kOn);
   // Whether the button is marked.
   static bool isAttached(const QObject* object);
 

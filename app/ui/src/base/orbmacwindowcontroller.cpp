@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "base/orbviewcontroller.h"
 #include "mtc/platform/notification.h"
@@ -61,6 +62,28 @@ void OrbMacWindowController::setContentViewController(OrbViewController* page) {
 
 OrbViewController* OrbMacWindowController::contentViewController() const { return content_.data(); }
 
+namespace orbmacwindowcontroller_local {
+
+// New title-bar flags for a window: a shown one keeps its place on the
+// screen and its keyboard (the window system is told the new flags; the
+// window is not hidden and shown again, which the desktop may not give the
+// keyboard back to); a hidden one takes them for its next show.
+void applyTitleBarFlags(QWidget* window, Qt::WindowFlags flags) {
+  QWindow* handle = window->windowHandle();
+  if (!window->isVisible() || handle == nullptr) {
+    window->setWindowFlags(flags);
+    return;
+  }
+  window->overrideWindowFlags(flags);
+  handle->setFlags(flags);
+  const int changes = window->property(OrbMacWindowController::kTitleBarFlagsChangedProperty).toInt();
+  window->setProperty(OrbMacWindowController::kTitleBarFlagsChangedProperty, changes + 1);
+}
+
+}  // namespace orbmacwindowcontroller_local
+
+using orbmacwindowcontroller_local::applyTitleBarFlags;
+
 void OrbMacWindowController::setStandardButtonsEnabled(QWidget* window, bool zoom, bool close, bool minimise) {
   if (window == nullptr) return;
   window = window->window();
@@ -69,9 +92,7 @@ void OrbMacWindowController::setStandardButtonsEnabled(QWidget* window, bool zoo
   flags.setFlag(Qt::WindowCloseButtonHint, close);
   flags.setFlag(Qt::WindowMinimizeButtonHint, minimise);
   if (flags == window->windowFlags()) return;
-  const bool visible = window->isVisible();
-  window->setWindowFlags(flags | Qt::CustomizeWindowHint);
-  if (visible) window->show();
+  applyTitleBarFlags(window, flags | Qt::CustomizeWindowHint);
 }
 
 void OrbMacWindowController::setZoomButtonHidden(QWidget* window, bool hidden) {
@@ -82,9 +103,7 @@ void OrbMacWindowController::setZoomButtonHidden(QWidget* window, bool hidden) {
   if (hidden) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                         Qt::WindowMinimizeButtonHint;
   if (flags == window->windowFlags()) return;
-  const bool visible = window->isVisible();
-  window->setWindowFlags(flags);
-  if (visible) window->show();
+  applyTitleBarFlags(window, flags);
 }
 
 QString OrbMacWindowController::className() const { return orbuiClassName(typeid(*this)); }

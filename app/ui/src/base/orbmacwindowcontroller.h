@@ -46,9 +46,13 @@ class OrbMacWindowController : public QWidget, public PerClassInstances<OrbMacWi
   bool isMovableByWindowBackground() const { return movableByBackground_; }
 
   // The title-bar buttons of a top-level window: zoom (maximise), close and
-  // minimise. Changing flags of a shown window shows it again.
+  // minimise. A shown window keeps its place and its keyboard.
   static void setStandardButtonsEnabled(QWidget* window, bool zoom, bool close, bool minimise);
   static void setZoomButtonHidden(QWidget* window, bool hidden);
+  // Changed (a dynamic property of the window, counting) each time a shown
+  // window takes new title-bar flags in place: the window system's event
+  // mask of its native window is Qt's own again, for a watcher to redo.
+  static constexpr const char* kTitleBarFlagsChangedProperty = "orbTitleBarFlagsChanged";
 
   QString className() const;
 

@@ -68,6 +68,18 @@ bool hasChatImage(const QString& name) {
   return chatimages_local::isImageName(name) && QFile::exists(chatimages_local::resourcePath(name));
 }
 
+QString pictureAccessibleName(const QString& name) {
+  static const std::pair<const char*, const char*> kSaid[] = {
+      {"麦克风-开-台标", "麦克风已开启"},    {"麦克风-关-台标", "麦克风已关闭"},
+      {"台标动态麦克风", "正在讲话"},        {"RTC音频静态图片", "语音入会"},
+      {"RTC电话静态图片", "电话入会"},       {"staticPicture", "摄像头已关闭"},
+  };
+  for (const auto& [picture, said] : kSaid) {
+    if (name == QString::fromUtf8(picture)) return QString::fromUtf8(said);
+  }
+  return QString();
+}
+
 void setNamedImage(QWidget* control, const QString& name) {
   if (control == nullptr) return;
   control->setProperty("imageName", name);

@@ -63,4 +63,9 @@ std::vector<DrawnImageFamily> drawnImageFamilies();
 // null for a name of neither.
 QPixmap namedPicture(const QString& name);
 
+// What a picture that tells a state says to a screen reader (its accessible
+// name): "麦克风已关闭" for the muted microphone mark, ...; "" for a picture
+// that tells nothing beside its text. Never the picture's own name.
+QString pictureAccessibleName(const QString& name);
+
 }  // namespace orbui

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
@@ -26,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -137,7 +139,7 @@ void SelectContactViewController::loadView() {
   titleLabel->setFont(titleFont);
   closeViewButton = named(new QPushButton(titleView), "closeViewButton");
   closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
+  closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   setCloseButtonImage(QStringLiteral("弹框面板-关闭"));
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeWindowButtonClicked(); });
 
@@ -513,6 +515,20 @@ void SelectContactViewController::rightCancelButtonClicked() {
   clearSelectContactData();
   closePickerWindow();
   if (type == 1 && delegate_ != nullptr) delegate_->closeAddMeetingViewWithConfirm(false, 0);
+}
+
+void SelectContactViewController::keyPressEvent(QKeyEvent* event) {
+  // Embedded in the invitation panel the keys are the panel's.
+  if (selectContactType != 2 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+    closeWindowButtonClicked();
+    return;
+  }
+  if (selectContactType != 2 && keyboardaccess::isReturnKey(event) && !keyboardaccess::typesText(focusWidget()) &&
+      leftConfirmButton->isVisible() && leftConfirmButton->isEnabled()) {
+    leftConfirmButton->click();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 void SelectContactViewController::closeWindowButtonClicked() {

@@ -287,6 +287,9 @@ class SelectContactViewController : public OrbMacViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  // In its own window Escape is the close button; Return, off a text
+  // field, the confirm button.
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

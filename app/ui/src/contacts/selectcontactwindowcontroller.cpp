@@ -53,7 +53,7 @@ void SelectContactWindowController::openModalWithFrame(const QRect& frame) {
   if (isVisible()) hide();
   // The window is named after the mode's title (the accessibility tree's name).
   const QString title = picker->titleLabel != nullptr ? picker->titleLabel->text() : QString();
-  setWindowTitle(title.isEmpty() ? QStringLiteral("SelectContactWindowController") : title);
+  setWindowTitle(title.isEmpty() ? QStringLiteral("选择联系人") : title);
   // The frame, then centred on the screen.
   setGeometry(frame);
   setFixedSize(frame.size());

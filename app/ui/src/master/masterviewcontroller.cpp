@@ -28,6 +28,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/keyboardaccess.h"
 #include "base/cardshadow.h"
 #include "base/hoverbutton.h"
 #include "base/ndalertviewcontroller.h"
@@ -182,7 +183,8 @@ QPixmap homeTile(int kind, bool hover) {
 QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& title = {}) {
   auto* b = new QPushButton(title, parent);
   b->setObjectName(QString::fromUtf8(objectName));
-  b->setFocusPolicy(Qt::NoFocus);
+  // The keyboard reaches it (Tab); a click leaves the focus where it is.
+  b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
 
@@ -472,6 +474,9 @@ void MasterViewController::initMasterView() {
   // Home page.
   homepageView = makeView(this, "homepageView");
   fill(homepageView, Qt::white);
+  // The empty list's refresh lies behind the pages: the keyboard reaches it
+  // only when none covers it.
+  keyboardaccess::reachableWhileUncovered(refreshButton, {middleView, rightView, homepageView});
   showTimeLabel = makeLabel(homepageView, "showTimeLabel");
   showTimeLabel->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:56px;"));
   showDateLabel = makeLabel(homepageView, "showDateLabel");

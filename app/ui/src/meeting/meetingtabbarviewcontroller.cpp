@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 
+#include "base/keyboardaccess.h"
 #include "base/ndaccessibleclick.h"
 #include "base/textlabel.h"
 #include "meeting/rtcdevices.h"
@@ -97,7 +98,8 @@ QPixmap MeetingTabbarViewController::microphoneGifFrame(const QPixmap& base, int
 
 MeetingTabbarButton::MeetingTabbarButton(QWidget* parent) : QPushButton(parent) {
   setFlat(true);
-  setFocusPolicy(Qt::NoFocus);
+  // The keyboard reaches it (Tab); a click leaves the focus where it is.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
 }
@@ -143,7 +145,8 @@ void MeetingTabbarViewController::loadView() {
     auto* b = new MeetingTabbarButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(onOff);
-    if (onOff) NDAccessibleClick::attach(b);
+    // Checked (state 1) is the function off: muted, silent, not sharing.
+    if (onOff) NDAccessibleClick::attach(b, NDAccessibleClick::Checked::kOff);
     b->setImageName(QString::fromUtf8(image));
     b->setGeometry((kGroupWidth - kButtonSide) / 2, kButtonTop, kButtonSide, kButtonSide);
     connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
@@ -335,6 +338,18 @@ void MeetingTabbarViewController::loadView() {
       {rtcLargeMeetingCameraArrow, "摄像头设备"},
   };
   for (const auto& [b, name] : unlabelled) b->setAccessibleName(QString::fromUtf8(name));
+
+  // Tab walks the bar as it reads, left to right.
+  const std::initializer_list<QWidget*> normalOrder = {
+      microphoneButton,    microphoneArrowButton, speakerButton,           speakerArrowButton, cameraButton,
+      cameraArrowButton,   meetingMemberButton,   inviteButton,            recordStatusButton, shareButton,
+      dataMeetingStatusButton, applySpeakerButton, endMeetingButton};
+  const std::initializer_list<QWidget*> audienceOrder = {
+      rtcLargeMeetingSpeakerButton, rtcLargeMeetingSpeakerArrowButton, rtcLargeMeetingCameraButton,
+      rtcLargeMeetingCameraArrow,   rtcLargeMeetingMemberButton,       rtcLargeMeetingInviteButton,
+      rtcLargeMeetingApplySpeakerButton, rtcLargeMeetingEndButton};
+  keyboardaccess::chainTabOrder(normalOrder);
+  keyboardaccess::chainTabOrder(audienceOrder);
 
   // The device arrows show once the pointer reaches them (the audience
   // bar's camera arrow, which the pointer never shows, from the start).

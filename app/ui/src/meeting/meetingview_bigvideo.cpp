@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "mtc/platform/dispatch.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -78,7 +79,7 @@ void showImageNamed(QLabel* view, const QString& name, const QPixmap& own = QPix
     view->setPixmap(MeetingViewController::bigVideoImage(name));
   }
   view->setProperty("imageName", name);
-  view->setAccessibleName(name);
+  view->setAccessibleName(pictureAccessibleName(name));
   view->show();
   view->raise();
 }
@@ -576,12 +577,12 @@ void MeetingViewController::setBigVideoViewCanBeHeared(bool heard) {
         if (heard) {
           if (image->property("imageName").toString() == QStringLiteral("台标动态麦克风")) return;
           image->setProperty("imageName", QStringLiteral("台标动态麦克风"));
-          image->setAccessibleName(QStringLiteral("台标动态麦克风"));
+          image->setAccessibleName(pictureAccessibleName(QStringLiteral("台标动态麦克风")));
           image->setPixmap(bigVideoImage(QStringLiteral("台标动态麦克风")));
         } else {
           const QString open = self->getImageByImageNamed(QStringLiteral("麦克风-开-台标"));
           image->setProperty("imageName", open);
-          image->setAccessibleName(open);
+          image->setAccessibleName(pictureAccessibleName(open));
           image->setPixmap(bigVideoImage(open));
         }
   });
@@ -595,7 +596,7 @@ void MeetingViewController::setBigVideoViewIsMute(bool mute) {
         const QString name =
             self->getImageByImageNamed(mute ? QStringLiteral("麦克风-关-台标") : QStringLiteral("麦克风-开-台标"));
         self->bigVideoLogoImage->setProperty("imageName", name);
-        self->bigVideoLogoImage->setAccessibleName(name);
+        self->bigVideoLogoImage->setAccessibleName(pictureAccessibleName(name));
         self->bigVideoLogoImage->setPixmap(bigVideoImage(name));
   });
 }

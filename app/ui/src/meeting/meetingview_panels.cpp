@@ -155,6 +155,14 @@ void MeetingViewController::putPanelIntoExtendPanel(OrbViewController* panel) {
     if (panel->parentWidget() != nullptr) takePanelOutOfSuperview(panel);
     meetingExtendNsPanel->setContentViewController(panel);
   }
+  // The window is named for what it holds (its title, which the panels
+  // leave empty, aside).
+  const QString title = panel == static_cast<OrbViewController*>(qualityMonitorViewController.data())
+                            ? QStringLiteral("通话统计")
+                        : panel == static_cast<OrbViewController*>(inviteMemberViewController.data())
+                            ? QStringLiteral("邀请")
+                            : QStringLiteral("与会方");
+  meetingExtendNsPanel->setAccessibleName(title);
 }
 
 // ---------------------------------------------------------------- 1. the participants panel
@@ -435,7 +443,8 @@ void MeetingViewController::showQualityMonitorView() {
   }
   // The floating participants panel gives the extension panel up.
   putPanelIntoExtendPanel(quality);
-  meetingExtendNsPanel->orderFront();
+  // It takes the keyboard (Escape closes it).
+  meetingExtendNsPanel->makeKeyAndOrderFront();
   if (isQualityMonitorViewShow) return;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   quality->setWindowHeight(mvpl::kStatisticsHeight);

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "base/keyboardaccess.h"
 #include "base/ndalertviewcontroller.h"
 #include "chat/chatimages.h"
 #include "base/ndshowmessagewindowcontroller.h"
@@ -329,12 +330,29 @@ void MeetingViewController::mouseDown(const QPointF& p, int clickCount) {
       if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) win->toggleFullScreen();
     }
   } else if (clickCount == 1) {
+    // A press puts the hover tip away: it lies below its button, over the
+    // menu the button opens (the layout chooser's first entry).
+    if (hoverButtonTipWindowController != nullptr && hoverButtonTipWindowController->isVisible()) {
+      hoverButtonTipWindowController->hide();
+    }
     if (isDeviceMenuShown() && !mvptr::frameInWindow(menuExtendViewController).contains(p)) {
       menuExtendViewController->closeMenuExtendView();
     }
-    const bool menuOpen =
-        !meetingManageView->isHidden() || !assistantScaleView->isHidden() || !selectViewStyleView->isHidden();
-    if (menuOpen && !mvptr::frameInWindow(meetingTabbarViewController).contains(p)) hideAllExtendView();
+    // A press on the background closes the open menus; one on an open menu
+    // is its item's (the click comes at the release), and one on a menu's
+    // own button is that button's, which opens and closes it.
+    const QWidget* menus[][2] = {{meetingManageView, nullptr},
+                                 {assistantScaleView, showAssitantScaleButton},
+                                 {selectViewStyleView, viewStyleChangeButton}};
+    bool menuOpen = false;
+    bool onAMenu = mvptr::frameInWindow(meetingTabbarViewController).contains(p);
+    for (const auto& [menu, opener] : menus) {
+      if (menu == nullptr || menu->isHidden()) continue;
+      menuOpen = true;
+      onAMenu = onAMenu || mvptr::frameInWindow(menu).contains(p) ||
+                (opener != nullptr && opener->isVisible() && mvptr::frameInWindow(opener).contains(p));
+    }
+    if (menuOpen && !onAMenu) hideAllExtendView();
   }
   // The drag start, in the meeting view's coordinates.
   QWidget* top = window();
@@ -404,6 +422,27 @@ void MeetingViewController::mouseUp(const QPointF& /*p*/) {
 
 // ---------------------------------------------------------------- the keys
 
+void MeetingViewController::setUpKeyboard() {
+  // A prompt takes the keyboard onto its default button, a menu onto its
+  // first entry; each gives it back when it goes.
+  keyboardaccess::focusWhileShown(confirmEndMeetingAlertView, confirmExitButton);
+  keyboardaccess::focusWhileShown(managerEndMeetingAlertView, managerEndQuitButton);
+  keyboardaccess::focusWhileShown(confirmShareScreenAlertView, confirmShareScreenButton);
+  keyboardaccess::focusWhileShown(meetingManageView, meetingMemberButton);
+  keyboardaccess::focusWhileShown(selectViewStyleView, galleryViewButton);
+  keyboardaccess::chainTabOrder({galleryViewButton, speakerViewButton});
+  keyboardaccess::chainTabOrder({meetingMemberButton, applyManagerButton});
+}
+
+void MeetingViewController::orderTheKeyboardsWay() {
+  // The title bar as it reads, the big video's lock, then the toolbar.
+  QWidget* bar = meetingTabbarViewController != nullptr && meetingTabbarViewController->parentWidget() == this
+                     ? meetingTabbarViewController->microphoneButton
+                     : nullptr;
+  keyboardaccess::chainTabOrder({historyButton, topMeetingMemberButton, qualityMonitorButton, viewStyleChangeButton,
+                                 focusButton, bar});
+}
+
 int MeetingViewController::keyCodeOfQtKey(int qtKey) {
   if (qtKey == Qt::Key_Space) return kSpaceKeyCode;
   if (qtKey == Qt::Key_Escape) return kEscapeKeyCode;
@@ -425,20 +464,30 @@ bool MeetingViewController::answerPromptKey(int qtKey) {
       {managerEndMeetingAlertView, managerEndQuitButton, managerEndCancelButton},
       {confirmShareScreenAlertView, confirmShareScreenButton, cancelShareScreenButton},
   };
+  QWidget* focused = QApplication::focusWidget();
   for (const auto& p : prompts) {
     if (p.prompt == nullptr || !p.prompt->isVisible()) continue;
     QPushButton* button = confirm ? p.byDefault : p.cancel;
+    // Return on a button of the prompt is that button's.
+    auto* focusedButton = qobject_cast<QPushButton*>(focused);
+    if (confirm && focusedButton != nullptr && p.prompt->isAncestorOf(focusedButton)) button = focusedButton;
     if (button == nullptr || !button->isEnabled()) return false;
     button->click();
+    return true;
+  }
+  // Escape closes an open menu of the window (the focus goes back to its button).
+  if (qtKey == Qt::Key_Escape &&
+      (!meetingManageView->isHidden() || !selectViewStyleView->isHidden() || !assistantScaleView->isHidden())) {
+    hideAllExtendView();
     return true;
   }
   return false;
 }
 
-void MeetingViewController::keyDown(QKeyEvent* event) {
+bool MeetingViewController::keyDown(QKeyEvent* event) {
   ++keyEventsSeen;
-  if (event == nullptr) return;
-  keyDownWithKeyCode(keyCodeOfQtKey(event->key()));
+  if (event == nullptr) return false;
+  return keyDownWithKeyCode(keyCodeOfQtKey(event->key()));
 }
 
 void MeetingViewController::keyUp(QKeyEvent* event) {
@@ -449,16 +498,15 @@ void MeetingViewController::keyUp(QKeyEvent* event) {
   keyUpWithKeyCode(keyCodeOfQtKey(event->key()));
 }
 
-void MeetingViewController::keyDownWithKeyCode(int keyCode) {
+bool MeetingViewController::keyDownWithKeyCode(int keyCode) {
   if (keyCode == kEscapeKeyCode) {
-    if (meetingpresenters::escapeTogglesFullScreen(isFullScreen)) {
-      if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) win->toggleFullScreen();
-    }
-    return;
+    if (!meetingpresenters::escapeTogglesFullScreen(isFullScreen)) return false;
+    if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) win->toggleFullScreen();
+    return true;
   }
-  if (keyCode != kSpaceKeyCode) return;
+  if (keyCode != kSpaceKeyCode) return false;
   // No meeting, no talk: nothing of the meeting is read either.
-  if (isMeetingViewClosed) return;
+  if (isMeetingViewClosed) return false;
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   QWindow* key = QGuiApplication::focusWindow();
   const auto isKey = [key](const QWidget* widget) { return key != nullptr && mvptr::windowOf(widget) == key; };
@@ -481,13 +529,13 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
   in.indicatorShown = isTemporaryMicrophoneViewShow;
   in.volume = volumeValue;
   const meetingpresenters::SpaceDownDecision d = meetingpresenters::decideSpaceDown(in);
-  if (d.ignored) return;
+  if (d.ignored) return false;
   isKeyDown = d.keyHeld;
   if (d.askForTheFloor) {
     showAlertView(QStringLiteral("请申请发言"));
-    return;
+    return true;
   }
-  if (!d.unmute) return;
+  if (!d.unmute) return true;
   detail->setIsMute(false);
   meetingLog(QStringLiteral("keyDown keyCode == 49"));
   meetingModel_->changeLocalMute(false);
@@ -512,6 +560,7 @@ void MeetingViewController::keyDownWithKeyCode(int keyCode) {
       menuExtendViewController->setMicrophoneSliderValueIsZero(false, meetingpresenters::kPointerTalkVolume);
     }
   }
+  return true;
 }
 
 void MeetingViewController::keyUpWithKeyCode(int keyCode) {

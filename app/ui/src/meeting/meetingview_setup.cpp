@@ -37,6 +37,7 @@ void MeetingViewController::initVideoTabbar() {
   MeetingTabbarViewController* bar = meetingTabbarViewController;
   bar->initMeetingTabBarWithDelegate(this);
   if (bar->parentWidget() != this) bar->setParent(this);
+  orderTheKeyboardsWay();
   bar->setGeometry(0, height() - kMeetingToolbarHeight, width(), kMeetingToolbarHeight);
   bar->show();
   bar->raise();

@@ -204,6 +204,8 @@ void MeetingViewController::startSharingAction() {
   const uint64_t start = ++area.shareStart;
   detail->setIsSharing(true);
   isActiveStopSharing = false;
+  // The keyboard the meeting window had goes to the toolbar with it.
+  const bool hadKeyboard = win != nullptr && win->isActiveWindow();
   if (win != nullptr) win->hide();
   MeetingSpeakerWindowController::shareInstance()->closeWindow();
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->changeTabbarStateWithIsSharing(true);
@@ -242,6 +244,12 @@ void MeetingViewController::startSharingAction() {
   }
   meetingSharingPanel->show();
   meetingSharingPanel->raise();
+  if (hadKeyboard) {
+    meetingSharingPanel->activateWindow();
+    if (meetingSharingViewController != nullptr && meetingSharingViewController->shareButton != nullptr) {
+      meetingSharingViewController->shareButton->setFocus(Qt::OtherFocusReason);
+    }
+  }
 
   // 7. the list's pages; a share runs in the speaker layout
   speakerViewTotalPage = sharingPageCount(meetingModel_->meetingMemberArray().size());

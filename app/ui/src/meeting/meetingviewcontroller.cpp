@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "chat/chatimages.h"
+#include "base/keyboardaccess.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/textlabel.h"
@@ -138,7 +139,11 @@ void styleMeetingView(MeetingViewController& v) {
 }
 
 // The key-event monitor: passes each key press and release (once, as the
-// window receives it) to the meeting view and lets the event go on.
+// window receives it) to the meeting view. A key the meeting takes (the
+// space bar held to talk, Escape out of full screen) goes no further: a
+// focused button would otherwise be pressed by it. A text field keeps the
+// spaces typed into it. In the meeting's windows, where the space bar is
+// the talk key, Return presses the focused button.
 class MeetingKeyMonitor : public QObject {
  public:
   explicit MeetingKeyMonitor(MeetingViewController* view) : QObject(view), view_(view) {}
@@ -146,9 +151,17 @@ class MeetingKeyMonitor : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWindowType() || view_ == nullptr) return false;
-    // The meeting window's own keys answer a prompt that is up first.
-    if (event->type() == QEvent::KeyPress && watched == static_cast<QObject*>(view_->window()->windowHandle()) &&
+    const bool meetingWindow = watched == static_cast<QObject*>(view_->window()->windowHandle());
+    const bool sharingPanel = view_->meetingSharingPanel != nullptr &&
+                              watched == static_cast<QObject*>(view_->meetingSharingPanel->windowHandle());
+    // The meeting window's own keys answer a prompt or a menu that is up first.
+    if (event->type() == QEvent::KeyPress && meetingWindow &&
         view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel) &&
+        keyboardaccess::isReturnKey(static_cast<QKeyEvent*>(event)) &&
+        keyboardaccess::pressFocusedButton(static_cast<QWindow*>(watched))) {
       return true;
     }
     // Escape on the statistics (in the extension panel) closes them as
@@ -160,13 +173,28 @@ class MeetingKeyMonitor : public QObject {
       view_->qualityMonitorViewController->closeButtonClicked();
       return true;
     }
-    if (event->type() == QEvent::KeyPress) view_->keyDown(static_cast<QKeyEvent*>(event));
-    if (event->type() == QEvent::KeyRelease) view_->keyUp(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool taken = view_->keyDown(key);
+      if (key->key() != Qt::Key_Space) return taken;
+      spaceTaken_ = taken && !keyboardaccess::typesText(QApplication::focusWidget());
+      return spaceTaken_;
+    }
+    if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      view_->keyUp(key);
+      if (key->key() != Qt::Key_Space || !spaceTaken_) return false;
+      // The release that ends the hold (a repeat's release comes before its press).
+      if (!key->isAutoRepeat()) spaceTaken_ = false;
+      return true;
+    }
     return false;
   }
 
  private:
   QPointer<MeetingViewController> view_;
+  // The space bar's last press went to the meeting: its release does too.
+  bool spaceTaken_ = false;
 };
 
 }  // namespace meetingviewcontroller_detail
@@ -247,7 +275,8 @@ W* makeOutlet(QWidget* parent, const char* name) {
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& title = QString()) {
   auto* b = makeOutlet<QPushButton>(parent, name);
   b->setText(title);
-  b->setAccessibleName(title.isEmpty() ? QString::fromLatin1(name) : title);
+  // Its name is what it shows: a picture button is named where it is made.
+  b->setAccessibleName(title);
   return b;
 }
 
@@ -297,6 +326,7 @@ void MeetingViewController::loadView() {
   bigVideoLogoNameLabel = makeOutlet<QLabel>(bigVideoLogoView, "bigVideoLogoNameLabel");
   bigVideoLogoNameLabel->setStyleSheet(QStringLiteral("color: white;"));
   showAssitantScaleButton = makeButton(bigVideoView, "showAssitantScaleButton");
+  showAssitantScaleButton->setAccessibleName(QStringLiteral("缩放比例"));
   showAssitantScaleButton->hide();
   superLargeStaticView = makeOutlet<QWidget>(videoView, "superLargeStaticView");
   superLargeStaticImageView = makeOutlet<QLabel>(superLargeStaticView, "superLargeStaticImageView");
@@ -311,6 +341,7 @@ void MeetingViewController::loadView() {
   fullScreenAlertView->hide();
   showVideoListView = makeOutlet<QWidget>(videoView, "showVideoListView");
   showVideoViewButton = makeButton(showVideoListView, "showVideoViewButton");
+  showVideoViewButton->setAccessibleName(QStringLiteral("显示视频列表"));
   showVideoListView->hide();
   showSpeakerView = makeOutlet<QWidget>(videoView, "showSpeakerView");
   speakerLabel = makeOutlet<QLabel>(showSpeakerView, "speakerLabel");
@@ -507,6 +538,7 @@ void MeetingViewController::viewDidLoad() {
   viewLoaded_ = true;
   // Styled once here, before any meeting: a meeting's start only checks.
   meetingviewcontroller_detail::styleMeetingView(*this);
+  setUpKeyboard();
 
   menuExtendViewController = MenuExtendViewController::shareInstance();
   meetingMemberViewController = MeetingMemberViewController::shareInstance();

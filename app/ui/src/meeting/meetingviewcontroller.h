@@ -300,7 +300,9 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   static QPixmap bigVideoImage(const QString& name);
   void openMouseOverflowEvent();
   void closeMouseOverflowEvent();
-  void keyDown(QKeyEvent* event);
+  // True when the meeting took the key (the space bar held to talk, Escape
+  // out of full screen): it goes no further, to no focused control.
+  bool keyDown(QKeyEvent* event);
   // A prompt of the view that is up (leave or end the meeting, share the
   // screen) answers Return and keypad Enter with its default button and
   // Escape with its cancel button; true when one did.
@@ -509,7 +511,12 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // key's auto-repeat comes as repeated presses.
   static constexpr int kSpaceKeyCode = 49;
   static constexpr int kEscapeKeyCode = 53;
-  void keyDownWithKeyCode(int keyCode);
+  bool keyDownWithKeyCode(int keyCode);
+  // The keyboard's way through the window: prompts and menus take the focus
+  // while up (once, at the view's load); Tab's order from the title bar to
+  // the toolbar (once the toolbar is in).
+  void setUpKeyboard();
+  void orderTheKeyboardsWay();
   void keyUpWithKeyCode(int keyCode);
   // The desktop's key code of a Qt key (-1: none of ours).
   static int keyCodeOfQtKey(int qtKey);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "base/textlabel.h"
+#include "chat/chatimages.h"
 #include "meetingpanels/smallvideolistcell.h"
 #include "base/uitimer.h"
 #include "meeting/meetinglog.h"
@@ -386,7 +387,7 @@ void GallerySmallVideoViewController::showStaticImageByIsAudio(bool isAudio, boo
     noStreamImageView->setScaledContents(false);
     noStreamImageView->setPixmap(getImageByImageNamed(name));
     noStreamImageView->setProperty("imageName", name);
-    noStreamImageView->setAccessibleName(name);
+    noStreamImageView->setAccessibleName(pictureAccessibleName(name));
     noStreamImageView->show();
     noStreamImageView->raise();
     placeLogoIn(noStreamImageView);
@@ -403,13 +404,13 @@ void GallerySmallVideoViewController::showStaticImageByisCameraOff(bool isCamera
       noStreamImageView->setScaledContents(false);
       noStreamImageView->setPixmap(getImageByImageNamed(name));
       noStreamImageView->setProperty("imageName", name);
-      noStreamImageView->setAccessibleName(name);
+      noStreamImageView->setAccessibleName(pictureAccessibleName(name));
     } else {
       const QPixmap pixmap = staticPicturePixmap();
       noStreamImageView->setPixmap(pixmap.isNull() ? getImageByImageNamed(QStringLiteral("staticPicture")) : pixmap);
       noStreamImageView->setScaledContents(!pixmap.isNull());
       noStreamImageView->setProperty("imageName", QStringLiteral("staticPicture"));
-      noStreamImageView->setAccessibleName(QStringLiteral("staticPicture"));
+      noStreamImageView->setAccessibleName(pictureAccessibleName(QStringLiteral("staticPicture")));
     }
     noStreamImageView->show();
     noStreamImageView->raise();
@@ -473,7 +474,7 @@ void GallerySmallVideoViewController::setMicrophoneImage(const QString& name, bo
   if (logoImageView->property("imageName").toString() == name && wasAnimating == animates) return;
   logoImageView->setProperty("imageName", name);
   logoImageView->setProperty("animates", animates);
-  logoImageView->setAccessibleName(name);
+  logoImageView->setAccessibleName(pictureAccessibleName(name));
   if (!animates) {
     if (micAnimation_) micAnimation_->stop();
     logoImageView->setPixmap(getImageByImageNamed(name));

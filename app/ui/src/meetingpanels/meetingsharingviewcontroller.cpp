@@ -3,6 +3,8 @@
 // and the drags are in meetingsharing_tracking.cpp.
 #include "meetingpanels/meetingsharingviewcontroller.h"
 
+#include <QKeyEvent>
+
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/keyboardaccess.h"
 #include "base/ndaccessibleclick.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -206,7 +209,8 @@ void MeetingSharingViewController::buildView() {
     auto* b = new MeetingTabbarButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setCheckable(twoState);
-    if (twoState) NDAccessibleClick::attach(b);
+    // Checked (state 1) is the function off: muted, silent, not recording.
+    if (twoState) NDAccessibleClick::attach(b, NDAccessibleClick::Checked::kOff);
     setButtonImage(b, QString::fromUtf8(image));
     b->setGeometry((parent->width() - msl::kSharingButtonSide) / 2, msl::kSharingButtonTop, msl::kSharingButtonSide,
                    msl::kSharingButtonSide);
@@ -325,6 +329,10 @@ void MeetingSharingViewController::buildView() {
       {applySpeakerLabel, applySpeakerButton},
   };
   for (const auto& [l, b] : labelled) b->setAccessibleName(l->text());
+  // Tab walks the bar as it reads, left to right.
+  keyboardaccess::chainTabOrder({microphoneButton, microphoneArrowButton, speakerButton, speakerArrowButton,
+                                 cameraButton, cameraArrowButton, meetingMemberButton, inviteButton, recordButton,
+                                 shareButton, dataMeetingButton, applySpeakerButton});
 
   // The image shown while the strip and the bar are hidden.
   sharingImageView = named(makeTextLabel(this), "sharingImageView");
@@ -353,7 +361,7 @@ void MeetingSharingViewController::buildView() {
     auto* b = new QPushButton(QString::fromUtf8(text), meetingManageView);
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setStyleSheet(
         QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"
                        "QPushButton:hover { color: rgb(30, 148, 218); }"));
@@ -384,6 +392,9 @@ void MeetingSharingViewController::buildView() {
   cancelButton->setGeometry(160, 70, 100, 30);
   confirmEndMeetingView->resize(msl::kSharingConfirmWidth, msl::kSharingConfirmHeight);
   confirmEndMeetingView->hide();
+  // Up, the question has the keyboard ("确定" first; "取消" by Tab).
+  keyboardaccess::focusWhileShown(confirmEndMeetingView, confirmEndMeetingButton);
+  keyboardaccess::focusWhileShown(meetingManageView, meetingMemberListButton);
 
   // The small-video list's collapsed bar.
   showVideoListView = msl::sharingBackedView(this, "showVideoListView", QColor(36, 36, 36), 2);
@@ -393,8 +404,8 @@ void MeetingSharingViewController::buildView() {
   msl::sharingLabelColour(listBarLabel, msl::kSharingGrey);
   showListViewButton = named(new QPushButton(showVideoListView), "showListViewButton");
   showListViewButton->setFlat(true);
-  showListViewButton->setFocusPolicy(Qt::NoFocus);
-  showListViewButton->setAccessibleName(QStringLiteral("showListViewButton"));
+  showListViewButton->setFocusPolicy(Qt::TabFocus);
+  showListViewButton->setAccessibleName(QStringLiteral("显示视频列表"));
   showListViewButton->setIcon(QIcon(msl::sharingImage(QStringLiteral("三角箭头-下-hover"))));
   showListViewButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
   connect(showListViewButton, &QPushButton::clicked, this, [this] { showVideoListButtonClicked(); });
@@ -953,17 +964,21 @@ void MeetingSharingViewController::hideSharingView() {
   showSpeakerViewTimerObject_->stop();
   showSpeakerViewTimer_ = false;
   stopTracking();
+  bool hadKeyboard = false;
   if (QWidget* panel = window(); panel != this) {
+    hadKeyboard = panel->isActiveWindow();
     panel->hide();
     // The toolbar outlives its panel (every share makes a new one).
     removeFromSuperview();
   }
   if (delegate_ == nullptr) return;
-  // The meeting window comes back at its standard size where it stood.
+  // The meeting window comes back at its standard size where it stood (with
+  // the keyboard the toolbar had).
   if (QWidget* meetingWindow = delegate_->window(); meetingWindow != delegate_) {
     meetingWindow->resize(kMeetingWindowWidth, kMeetingWindowHeight);
     meetingWindow->show();
     meetingWindow->raise();
+    if (hadKeyboard) meetingWindow->activateWindow();
   }
 }
 
@@ -979,6 +994,25 @@ void MeetingSharingViewController::confirmEndMeetingButtonClicked() {
   confirmEndMeetingView->hide();
   updatePointerMask();
   if (delegate_ != nullptr) delegate_->meetingSharingViewControllerEndMeetingAction();
+}
+
+void MeetingSharingViewController::keyPressEvent(QKeyEvent* event) {
+  if (!confirmEndMeetingView->isHidden()) {
+    if (keyboardaccess::isReturnKey(event)) {
+      confirmEndMeetingButtonClicked();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      cancelButtonClicked();
+      return;
+    }
+  }
+  if (event->key() == Qt::Key_Escape && !meetingManageView->isHidden()) {
+    meetingManageView->hide();
+    updatePointerMask();
+    return;
+  }
+  MeetingPanel::keyPressEvent(event);
 }
 
 void MeetingSharingViewController::cancelButtonClicked() {

@@ -268,6 +268,9 @@ class MeetingSharingViewController : public MeetingPanel {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The end-meeting question answers Return ("确定", or the focused button)
+  // and Escape ("取消"); Escape also closes the participant button's pop-up.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -444,7 +444,7 @@ void SmallVideoTableCell::showMicImage(const QString& name) {
   micImageName_ = name;
   logoImageView->setPixmap(getImageByImageNamed(name));
   logoImageView->setProperty("imageName", name);
-  logoImageView->setAccessibleName(name);
+  logoImageView->setAccessibleName(pictureAccessibleName(name));
 }
 
 void SmallVideoTableCell::startMicAnimation() {

@@ -4,12 +4,15 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
+
+#include "base/orbmacwindowcontroller.h"
 
 namespace orbui {
 
@@ -133,9 +136,14 @@ bool WindowVisibilityWatcher::eventFilter(QObject* watched, QEvent* event) {
   // a change of flags such as staying on top), with no event of its own and
   // the widget's winId() left at the old one: the watch follows the handle
   // once the show is done, before the new window is exposed.
+  // New title-bar flags taken in place: Qt set the event mask again.
+  const bool flagsChanged =
+      event->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+          OrbMacWindowController::kTitleBarFlagsChangedProperty;
   if (window_ != nullptr && watched == window_.data() &&
       (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show ||
-       event->type() == QEvent::ShowToParent)) {
+       event->type() == QEvent::ShowToParent || flagsChanged)) {
     watch();
   } else if (window_ != nullptr && watched == window_->windowHandle() &&
              event->type() == QEvent::PlatformSurface) {

@@ -314,6 +314,7 @@ void AppDelegate::addAppMenus() {
     });
     if (!carriesOurs) (void)makeAppMenu(window);
   }
+  for (QWidget* view : ports_->menuContextViews()) addAppMenuTo(view);
 }
 
 void AppDelegate::setModelCallback() { ShellLog("AppDelegate:setModelCallback"); }
@@ -542,6 +543,27 @@ QMenuBar* AppDelegate::makeAppMenu(QWidget* window) {
   bar->setObjectName(QStringLiteral("appMenuBar"));
   QMenu* menu = bar->addMenu(QString::fromStdString(orb::NDVersionUtil::getAppName()));
   menu->setObjectName(QStringLiteral("appMenu"));
+  fillAppMenu(menu);
+  if (QLayout* layout = window->layout()) layout->setMenuBar(bar);
+  menus_.emplace_back(bar);
+  return bar;
+}
+
+void AppDelegate::addAppMenuTo(QWidget* view) {
+  if (view == nullptr || view->findChild<QMenu*>(QStringLiteral("appContextMenu"), Qt::FindDirectChildrenOnly)) {
+    return;
+  }
+  auto* menu = new QMenu(view);
+  menu->setObjectName(QStringLiteral("appContextMenu"));
+  fillAppMenu(menu);
+  // Its items are the view's: a right click or the menu key on it opens
+  // them, and the quit's shortcut works wherever the view's window has the
+  // keyboard.
+  view->addActions(menu->actions());
+  view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void AppDelegate::fillAppMenu(QMenu* menu) {
   struct Item {
     const char* objectName;
     const char* title;
@@ -561,9 +583,6 @@ QMenuBar* AppDelegate::makeAppMenu(QWidget* window) {
     if (std::string_view(item.objectName) == "terminateApplication") action->setShortcut(QKeySequence::Quit);
     connect(action, &QAction::triggered, this, [this, fn = item.action] { (this->*fn)(); });
   }
-  if (QLayout* layout = window->layout()) layout->setMenuBar(bar);
-  menus_.emplace_back(bar);
-  return bar;
 }
 
 // ---- the object store ------------------------------------------------------------------------------

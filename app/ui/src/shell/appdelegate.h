@@ -35,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -80,6 +81,10 @@ class ShellPorts {
   // The top-level windows made so far that carry the application menu
   // (login, main).
   virtual std::vector<QWidget*> menuWindows() = 0;
+  // Views that stand for the application while its windows with the menu are
+  // hidden (the sharing toolbar): they carry the menu as their context menu,
+  // with its shortcuts.
+  virtual std::vector<QWidget*> menuContextViews() { return {}; }
   // Key and front.
   virtual void showLoginWindow() = 0;
   virtual void showMainWindow() = 0;
@@ -191,6 +196,10 @@ class AppDelegate : public QObject {
   // The application menu for a window ("显示主窗口", "偏好设置…", "关于",
   // "退出"); the two settings items stay disabled in this build.
   QMenuBar* makeAppMenu(QWidget* window);
+  // The menu's items (with the quit's shortcut) into a menu.
+  void fillAppMenu(QMenu* menu);
+  // The menu as the view's context menu, its shortcuts in the view's window.
+  void addAppMenuTo(QWidget* view);
 
   // ---- the object store
   // The account's store name as the login model reports it (none: "").

@@ -212,6 +212,7 @@ class RealShellPorts : public ShellPorts {
     return {OrbMacWindowController::registeredInstance<LoginWindowController>(),
             OrbMacWindowController::registeredInstance<MasterWindowController>()};
   }
+  std::vector<QWidget*> menuContextViews() override { return {MeetingSharingViewController::shareInstance()}; }
   void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
   void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
   void orderMainWindowFront() override { Window<MasterWindowController>()->raise(); }

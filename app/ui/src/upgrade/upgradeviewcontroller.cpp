@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <system_error>
 
 #include "chat/chatimages.h"
+#include "base/keyboardaccess.h"
 #include "base/orbmacwindowcontroller.h"
 #include "base/textlabel.h"
 #include "base/uitimer.h"
@@ -488,6 +490,31 @@ void UpgradeViewController::cancelButtonClick() {
   }
   isUpgrading_ = false;
   closeWindow();
+}
+
+// ---- the keys
+
+void UpgradeViewController::keyPressEvent(QKeyEvent* event) {
+  const auto shown = [](const QPushButton* b) { return b != nullptr && b->isVisible() && b->isEnabled(); };
+  if (keyboardaccess::isReturnKey(event)) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* press = shown(focused) && isAncestorOf(focused) ? focused : nullptr;
+    if (press == nullptr && shown(installButton)) press = installButton;
+    if (press == nullptr && shown(upgradeButton)) press = upgradeButton;
+    // Under a result the one button closes; a running download is not
+    // cancelled by Return.
+    const bool result = shown_ == Shown::kResult || shown_ == Shown::kKeptPackage;
+    if (press == nullptr && result && shown(cancelButton)) press = cancelButton;
+    if (press != nullptr) {
+      press->click();
+      return;
+    }
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (shown(cancelButton)) cancelButton->click();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 // ---- the views

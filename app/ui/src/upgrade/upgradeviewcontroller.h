@@ -155,6 +155,10 @@ class UpgradeViewController : public OrbMacViewController {
   void loadView() override;
   void viewDidLoad() override;
   void setModelCallback() override;
+  // Return presses the focused button, else the view's own one ("立即升级",
+  // "安装", or "关闭" under a result); Escape is "取消" / "关闭" where the
+  // view offers it.
+  void keyPressEvent(QKeyEvent* event) override;
   void freshUIByLanguage() override {}
   void clearViewController() override {}
 

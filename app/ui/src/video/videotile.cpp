@@ -467,6 +467,8 @@ VideoTile* QtVideoViewFactory::cameraCapturerPreviewLayer() {
     preview_ = new VideoTile(source_);
     preview_->setObjectName(QStringLiteral("cameraCapturerPreviewLayer"));
     preview_->setMemberName(QStringLiteral("cameraCapturerPreviewLayer"));
+    // What a screen reader says of it: the picture the own camera takes.
+    preview_->setAccessibleName(QStringLiteral("本地画面"));
     if (!previewWatch_) previewWatch_ = std::make_unique<UiTimer>();
     previewWatch_->startRepeating(kPreviewWatchMs, preview_, [this] { followPreviewTrack(); });
   }

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -13,6 +14,7 @@
 
 #include <mutex>
 
+#include "base/keyboardaccess.h"
 #include "base/textlabel.h"
 #include "orb/orbmodel.h"
 
@@ -328,6 +330,22 @@ void SaveWhiteBoardFilePathAlertViewController::lookPathButtonClicked() {
 }
 
 void SaveWhiteBoardFilePathAlertViewController::cancelButtonClicked() { clearView(); }
+
+void SaveWhiteBoardFilePathAlertViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardaccess::isReturnKey(event)) {
+    if (cancelButton->hasFocus()) {
+      cancelButtonClicked();
+    } else {
+      lookPathButtonClicked();
+    }
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    cancelButtonClicked();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
+}
 
 void SaveWhiteBoardFilePathAlertViewController::selectFileInFinder() {
   const QString uri = QUrl::fromLocalFile(detailString).toString(QUrl::FullyEncoded);

@@ -144,6 +144,9 @@ class SaveWhiteBoardFilePathAlertViewController : public OrbMacViewController {
   void loadView() override;
   void viewDidLoad() override;
   void freshUIByLanguage() override {}  // fixed texts only
+  // With the keyboard (its window clicked or switched to): Return is "查看"
+  // (or the focused button), Escape "取消".
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class SaveWhiteBoardFilePathAlertWindowController : public OrbMacWindowController {

@@ -1,0 +1,257 @@
+#include "base/keyboardaccess.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
+
+namespace orbui::keyboardaccess {
+
+namespace keyboardaccess_local {
+
+// The ring: 2 pixels of the accent's blue, 3 pixels off the control's edge.
+const QColor kRingColour(30, 148, 218);
+constexpr int kRingGap = 3;
+constexpr int kRingWidth = 2;
+
+class RingWidget : public QWidget {
+ public:
+  explicit RingWidget(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("keyboardFocusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setFocusPolicy(Qt::NoFocus);
+    // Not a control: screen readers pass it by.
+    setProperty("orbAccessibleHidden", true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kRingColour, kRingWidth));
+    p.setBrush(Qt::NoBrush);
+    const double half = kRingWidth / 2.0;
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 4, 4);
+  }
+};
+
+bool isModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+}
+
+class FocusRingController : public QObject {
+ public:
+  FocusRingController() : QObject(qApp) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { scheduleUpdate(); });
+  }
+
+  QWidget* ring() const { return ring_ != nullptr && ring_->isVisible() ? ring_.data() : nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (!keyboard_ && !isModifierKey(static_cast<QKeyEvent*>(event)->key())) {
+          keyboard_ = true;
+          scheduleUpdate();
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+        if (keyboard_) {
+          keyboard_ = false;
+          scheduleUpdate();
+        }
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ParentChange:
+        // The control, or a view that holds it, moved or changed.
+        if (target_ != nullptr && watched != ring_.data() && watched->isWidgetType() &&
+            (watched == target_.data() || static_cast<QWidget*>(watched)->isAncestorOf(target_))) {
+          scheduleUpdate();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void scheduleUpdate() {
+    if (pending_) return;
+    pending_ = true;
+    // Once the focus change and its layout are done.
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      update();
+    });
+  }
+
+  void update() {
+    QWidget* w = QApplication::focusWidget();
+    target_ = w;
+    const bool shows = keyboard_ && w != nullptr && !w->isWindow() && w->isVisible() && !typesText(w);
+    if (!shows) {
+      if (ring_ != nullptr) ring_->hide();
+      return;
+    }
+    QWidget* top = w->window();
+    if (ring_ == nullptr || ring_->parentWidget() != top) {
+      delete ring_.data();
+      ring_ = new RingWidget(top);
+    }
+    const QRect around =
+        QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
+    ring_->setGeometry(around.intersected(top->rect()));
+    ring_->raise();
+    ring_->show();
+  }
+
+  bool keyboard_ = false;
+  bool pending_ = false;
+  QPointer<QWidget> target_;
+  QPointer<RingWidget> ring_;
+};
+
+FocusRingController*& controller() {
+  static FocusRingController* made = nullptr;
+  return made;
+}
+
+// Takes the focus onto `first` while `view` shows; gives it back after.
+class FocusWhileShown : public QObject {
+ public:
+  FocusWhileShown(QWidget* view, QWidget* first) : QObject(view), view_(view), first_(first) {
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != view_.data()) return false;
+    if (event->type() == QEvent::Show && first_ != nullptr) {
+      QWidget* focused = QApplication::focusWidget();
+      if (focused != nullptr && !view_->isAncestorOf(focused) && focused->window() == view_->window()) {
+        before_ = focused;
+      }
+      first_->setFocus(Qt::OtherFocusReason);
+    } else if (event->type() == QEvent::Hide) {
+      QWidget* focused = QApplication::focusWidget();
+      const bool ours = focused == nullptr || view_->isAncestorOf(focused);
+      if (ours && before_ != nullptr && before_->isVisible() && before_->isEnabled()) {
+        before_->setFocus(Qt::OtherFocusReason);
+      }
+      before_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> view_;
+  QPointer<QWidget> first_;
+  QPointer<QWidget> before_;
+};
+
+// Gives `control` the keyboard's Tab only while none of the covers shows.
+class UncoveredReach : public QObject {
+ public:
+  UncoveredReach(QWidget* control, std::initializer_list<QWidget*> covers) : QObject(control), control_(control) {
+    for (QWidget* cover : covers) {
+      if (cover == nullptr) continue;
+      covers_.emplace_back(cover);
+      cover->installEventFilter(this);
+    }
+    policy_ = control->focusPolicy();
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    if (control_ == nullptr) return;
+    bool covered = false;
+    for (const QPointer<QWidget>& cover : covers_) covered = covered || (cover != nullptr && !cover->isHidden());
+    control_->setFocusPolicy(covered ? Qt::NoFocus : policy_);
+  }
+
+  QPointer<QWidget> control_;
+  std::vector<QPointer<QWidget>> covers_;
+  Qt::FocusPolicy policy_ = Qt::TabFocus;
+};
+
+}  // namespace keyboardaccess_local
+
+namespace kal = keyboardaccess_local;
+
+void installFocusRing() {
+  if (qApp == nullptr || kal::controller() != nullptr) return;
+  kal::controller() = new kal::FocusRingController();
+}
+
+QWidget* focusRing() { return kal::controller() != nullptr ? kal::controller()->ring() : nullptr; }
+
+bool typesText(const QWidget* widget) {
+  if (widget == nullptr) return false;
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+  return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+bool isReturnKey(const QKeyEvent* event) {
+  if (event == nullptr) return false;
+  const bool key = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  return key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool pressFocusedButton(QWindow* window) {
+  auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  if (button == nullptr || window == nullptr || !button->isVisible() || !button->isEnabled()) return false;
+  if (button->window()->windowHandle() != window) return false;
+  button->click();
+  return true;
+}
+
+void chainTabOrder(std::initializer_list<QWidget*> order) {
+  QWidget* before = nullptr;
+  for (QWidget* w : order) {
+    if (w == nullptr) continue;
+    if (before != nullptr) QWidget::setTabOrder(before, w);
+    before = w;
+  }
+}
+
+void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers) {
+  if (control != nullptr) new kal::UncoveredReach(control, covers);
+}
+
+void focusWhileShown(QWidget* view, QWidget* first) {
+  if (view != nullptr && first != nullptr) new kal::FocusWhileShown(view, first);
+}
+
+}  // namespace orbui::keyboardaccess

@@ -1,0 +1,52 @@
+#pragma once
+// The keyboard's way through the windows:
+//
+// - the focus mark: a ring drawn around the control that has the keyboard
+//   focus, in every window of the application, while the keyboard is what
+//   moves and uses the focus (Tab, Shift+Tab, a key typed on the control);
+//   a press of the pointer puts it away until the keyboard comes back.
+//   Text fields show their caret and get none;
+//
+//     orbui::keyboardaccess::installFocusRing();   // once, after the QApplication
+//
+// - a panel or menu shown inside a window takes the focus onto its first
+//   control, and gives it back to where it was when it goes;
+//
+//     keyboardaccess::focusWhileShown(prompt, prompt's default button);
+//
+// - Return on a focused button presses it, where the space bar is taken
+//   for something else (pressFocusedButton).
+
+#include <initializer_list>
+
+class QKeyEvent;
+class QWidget;
+class QWindow;
+
+namespace orbui::keyboardaccess {
+
+void installFocusRing();
+// The ring's widget while it shows (null otherwise): for tests.
+QWidget* focusRing();
+
+// The focused widget takes typed text (an editable field): keys typed there
+// are its own.
+bool typesText(const QWidget* widget);
+// Return or the keypad's Enter, without other modifiers.
+bool isReturnKey(const QKeyEvent* event);
+// The focused widget of that window is a shown, enabled button: clicked.
+bool pressFocusedButton(QWindow* window);
+
+// Tab goes from each to the next, in that order (Shift+Tab back).
+void chainTabOrder(std::initializer_list<QWidget*> order);
+
+// Tab passes by `control` while one of `covers` shows over it (a control
+// left behind the views that cover it); it takes the keyboard again once
+// none does.
+void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers);
+
+// While `view` shows, the keyboard focus is on `first` (the focus it took
+// goes back when the view hides, if that control still shows).
+void focusWhileShown(QWidget* view, QWidget* first);
+
+}  // namespace orbui::keyboardaccess
