@@ -242,8 +242,39 @@ bool RtpPayloadParser::ParseH265(RtpPayload& parsed) const {
   }
   const int t = (p[0] >> 1) & 0x3F;
   if (t == 48) {
-    Trace::Add(kTraceError, kTraceRtpRtcp, -1, "Not support stap-a yet.");
-    return false;
+    // Aggregation packet (RFC 7798 4.4.2, without DONL fields): the payload
+    // header, then each unit behind its 16-bit size.
+    parsed.packetization = kRtpPacketizationH265Aggregate;
+    parsed.firstPacket = true;
+    parsed.lastPacket = true;
+    parsed.nalCount = 0;
+    if (n < 6) return false;
+    int offset = 2;
+    int index = 0;
+    do {
+      const int length = rtp_payload_parser_cc::ReadU16(p + offset);
+      if (length < 2) return false;
+      offset += 2;
+      if (length > n - offset) {
+        Trace::Add(kTraceError, kTraceRtpRtcp, id_,
+                   "Error parsing H265 payload: AP too long unitIndex:%d unitLength:%d dataLength:%d "
+                   "offset:%d remainLength:%d",
+                   index, length, n, offset, n - offset);
+        return false;
+      }
+      if (index >= kRtpPayloadMaxNalUnits) {
+        Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Error parsing H265 payload: unitIndex over limit");
+        return false;
+      }
+      const int unit_type = (p[offset] >> 1) & 0x3F;
+      parsed.nalData[index] = p + offset;
+      parsed.nalLength[index] = static_cast<uint16_t>(length);
+      parsed.nalFrameType[index] = (unit_type == 19 || unit_type == 20) ? 0 : 1;
+      ++parsed.nalCount;
+      offset += length;
+      ++index;
+    } while (offset <= n - 4);  // fewer bytes than a size and a unit header are left over
+    return true;
   }
   if (t == 49) {
     if (n < 3) {
