@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "modules/video_coding/main/source/session_info.h"
@@ -118,11 +119,46 @@ TEST_P(VcmjbFlood, AFrameWithoutItsMarkerStaysBounded) {
   EXPECT_TRUE(h.delivered()[3].complete);
 }
 
+std::string FloodName(const ::testing::TestParamInfo<FloodCase>& info) {
+  const char* names[] = {"PaddingCycling", "PaddingCopies", "OneByteCycling", "OneByteShuffled"};
+  return names[static_cast<int>(info.param.flood)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Floods, VcmjbFlood,
                          ::testing::Values(FloodCase{"padding, numbers cycling", Flood::kPaddingCycling},
                                            FloodCase{"copies of one padding packet", Flood::kPaddingCopies},
                                            FloodCase{"one-byte packets, numbers cycling", Flood::kOneByteCycling},
-                                           FloodCase{"one-byte packets, numbers shuffled", Flood::kOneByteShuffled}));
+                                           FloodCase{"one-byte packets, numbers shuffled", Flood::kOneByteShuffled}),
+                         FloodName);
+
+// Numbers that jump far ahead, packet after packet (a peer's choice): the
+// NACK list learns each gap within its limit (500 here), not number by
+// number up to the jump (30,000 map insertions a datagram before the list
+// was trimmed).
+TEST(VcmjbNackFlood, NumbersFarAheadCostABoundedAmountEach) {
+  constexpr int kPackets = 2000;
+  constexpr int64_t kBudgetNsPerPacket = 250000;
+  Harness h(true, false);
+  ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(100, 3000, true, true, true, 40)));
+  h.Drain();
+  const int64_t cpu_before = ThreadCpuNs();
+  uint16_t sn = 100;
+  int sent = 0;
+  for (; sent < kPackets; ++sent) {
+    sn = static_cast<uint16_t>(sn + 30000);
+    webrtc::VideoPacket v = vcmjb_testing::ToVideoPacket(
+        Packet(sn, 6000 + 3000u * static_cast<uint32_t>(sent), false, true, true, 40), h.clock().TimeInMilliseconds());
+    bool rtx = false;
+    h.jb().InsertPacket(v, &rtx);
+    if (sent % 64 == 0 && ThreadCpuNs() - cpu_before > kBudgetNsPerPacket * kPackets) break;
+  }
+  const double ns_per_packet = static_cast<double>(ThreadCpuNs() - cpu_before) / sent;
+  RecordProperty("ns_per_packet", static_cast<int>(ns_per_packet));
+  EXPECT_EQ(kPackets, sent) << "the packets ran out of their CPU budget";
+  EXPECT_LT(ns_per_packet, kBudgetNsPerPacket);
+  EXPECT_LE(h.peer().Nack().size(), 501u);
+  EXPECT_TRUE(h.peer().Check());
+}
 
 // ---- resent copies of frames already handed out -------------------------
 
@@ -134,6 +170,11 @@ struct ResendCase {
 };
 
 class VcmjbResendFlood : public ::testing::TestWithParam<ResendCase> {};
+
+std::string ResendName(const ::testing::TestParamInfo<ResendCase>& info) {
+  return std::string(info.param.first_sn > 60000 ? "AcrossTheWraps" : "Flood") +
+         (info.param.owner_flushes ? "WithOwnerFlushes" : "");
+}
 
 // 60 frames; after the first 30 are out, every new frame comes with a
 // flood of resends of frames 10 to 29 (80 at a time: more than a run of 60
@@ -182,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ResendCase{"a flood of resends", 1000, 90000, false},
                       ResendCase{"a flood of resends with owner flushes", 1000, 90000, true},
                       ResendCase{"across both wraps", 65500, 0xFFFFFFFFu - 3000u * 40, false},
-                      ResendCase{"across both wraps with owner flushes", 65500, 0xFFFFFFFFu - 3000u * 40, true}));
+                      ResendCase{"across both wraps with owner flushes", 65500, 0xFFFFFFFFu - 3000u * 40, true}),
+    ResendName);
 
 }  // namespace vcmjb_flood_test
