@@ -84,6 +84,7 @@ class RtpPayloadParser {
   int ParseVp8Extension(RtpPayload& parsed, const uint8_t* p, int remaining) const;
   bool ParseH264(RtpPayload& parsed) const;
   bool ParseH265(RtpPayload& parsed) const;
+  bool ParseAggregate(RtpPayload& parsed, bool h265) const;
 
   int32_t id_;
   int32_t video_type_;
