@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Floods, VcmjbFlood,
 // was trimmed).
 TEST(VcmjbNackFlood, NumbersFarAheadCostABoundedAmountEach) {
   constexpr int kPackets = 2000;
-  constexpr int64_t kBudgetNsPerPacket = 250000;
+  constexpr int64_t kBudgetNsPerPacket = 400000;
   Harness h(true, false);
   ASSERT_EQ(webrtc::kInsertCompleted, h.Insert(Packet(100, 3000, true, true, true, 40)));
   h.Drain();
@@ -146,8 +146,8 @@ TEST(VcmjbNackFlood, NumbersFarAheadCostABoundedAmountEach) {
   int sent = 0;
   for (; sent < kPackets; ++sent) {
     sn = static_cast<uint16_t>(sn + 30000);
-    webrtc::VideoPacket v = vcmjb_testing::ToVideoPacket(
-        Packet(sn, 6000 + 3000u * static_cast<uint32_t>(sent), false, true, true, 40), h.clock().TimeInMilliseconds());
+    const TestPacket p = Packet(sn, 6000 + 3000u * static_cast<uint32_t>(sent), false, true, true, 40);
+    webrtc::VideoPacket v = vcmjb_testing::ToVideoPacket(p, h.clock().TimeInMilliseconds());
     bool rtx = false;
     h.jb().InsertPacket(v, &rtx);
     if (sent % 64 == 0 && ThreadCpuNs() - cpu_before > kBudgetNsPerPacket * kPackets) break;

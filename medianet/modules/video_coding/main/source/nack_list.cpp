@@ -86,7 +86,7 @@ bool NackList::UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms, in
   if (has_decoded && IsNewerSequenceNumber(last_decoded_seq_num, newest)) newest = last_decoded_seq_num;
 
   if (IsNewerSequenceNumber(seq_num, newest)) {
-    // A gap wider than the list's limit (and than 1024) puts the list over
+    // A gap wider than the list's limit (and than 64) puts the list over
     // it either way: its newest numbers are enough for that (a peer's jump
     // of 30,000 numbers cost as many insertions before the list was
     // trimmed).

@@ -123,9 +123,9 @@ class NackList {
   NackMap missing_;
   size_t max_nack_list_size_ = 0;
   // The most numbers one packet adds: one more than the list's limit, and
-  // at least 1024.
+  // at least 64.
   uint16_t GapInsertLimit() const {
-    return static_cast<uint16_t>(std::clamp<size_t>(max_nack_list_size_ + 1, 1024, 32767));
+    return static_cast<uint16_t>(std::clamp<size_t>(max_nack_list_size_ + 1, 64, 32767));
   }
   int32_t max_packet_age_to_nack_ = 0;
   int32_t max_incomplete_time_ms_ = 0;
