@@ -5,8 +5,10 @@
 // bytes, and the pool is whole again once the decoder is gone.
 //
 // Input: records, each a flag byte (bits 0-1: time step of 1 ms, 2 s,
-// 10 s or 121 s before the packet), a 2-byte big-endian length and that
-// many bytes (cut short at the input's end, and to 1500 bytes).
+// 10 s or 121 s before the packet; bit 2: the receive side's timer runs
+// after it, as the hold of a block waiting for sources on their way has run
+// out), a 2-byte big-endian length and that many bytes (cut short at the
+// input's end, and to 1500 bytes).
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       alfec_pkt_list_init(&out);
       dec.decode(p, &out);
       alfec_pkt_drop(p);
+      if (flags & 4) dec.expire_holds(now_us / 1000 + ALFEC_DEC_HOLD_MS, &out);
       while (mnet_pkt_t* r = alfec_pkt_list_pop(&out)) {
         const s32 rl = alfec_pkt_len(r);
         if (rl < 12 || rl > ALFEC_MAX_DATA_SIZE || r->ref != 1) abort();

@@ -11,7 +11,12 @@
 // action after the insert (bit 0 extract, 1 return the held frame, 2 poll
 // the NACK list, 3 advance the clock 40 ms, 4 NACK on, 5 flush, 6 timestamp
 // fixing), byte 7 payload length (0..255), byte 8 arrival offset in ms;
-// then the payload.
+// then the payload. A unit of an aggregation packet (completeness 2..4)
+// takes its place in the packet from the low 5 bits of its first byte.
+//
+// Besides the lists' invariants: no frame is extracted twice or after a
+// newer one (unless the timestamps jumped back past the window in which
+// the buffer tells copies of frames it handed out).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +26,7 @@
 #include "common/mnet_os.h"
 #include "kit/clock.h"
 #include "kit/event.h"
+#include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "modules/video_coding/main/source/jitter_buffer.h"
 #include "zurtest/task_stack.h"
 
@@ -42,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   jb.Start();
   jb.SetNackSettings(400, 3000, 2000);
   std::vector<webrtc::VCMEncodedFrame*> held;
+  bool extracted_any = false;
+  uint32_t last_extracted = 0;
   const uint16_t base_sn = 65000;
   const uint32_t base_ts = 0xFFFF0000u;
   size_t at = 0;
@@ -61,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   : ((r[5] & 4) != 0 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta);
     packet.codec = webrtc::kVideoCodecH264;
     packet.naluCompleteness = (r[5] >> 4) & 7;
+    if (webrtc::IsAggregateNalu(packet.naluCompleteness) && !payload.empty()) {
+      packet.aggregateIndex = payload[0] & 0x1F;
+    }
     packet.arrivalMs = clock.TimeInMilliseconds() + r[8];
     jb.SetDecodeWithErrors((r[5] & 0x80) != 0);
     bool rtx = false;
@@ -76,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (jb.NextCompleteTimestamp(0, &ts) || jb.NextMaybeIncompleteTimestamp(&ts)) {
         webrtc::VCMEncodedFrame* frame = jb.ExtractAndSetDecode(0);
         if (frame != nullptr) {
+          const uint32_t t = frame->TimeStamp();
+          if (extracted_any && !webrtc::IsNewerTimestamp(t, last_extracted) &&
+              static_cast<uint32_t>(last_extracted - t) <= webrtc::JitterBuffer::kDeliveredWindow) {
+            abort();
+          }
+          extracted_any = true;
+          last_extracted = t;
           unsigned sum = 0;
           for (uint32_t i = 0; i < frame->SizeBytes(); ++i) sum += frame->PayloadData()[i];
           (void)sum;

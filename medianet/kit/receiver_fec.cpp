@@ -50,8 +50,7 @@ bool ParseFecRtpHeader(const uint8_t* packet, size_t length, FecRtpHeader* heade
   return true;
 }
 
-ReceiverFEC::ReceiverFEC(int32_t id, FecRecoveredPacketSink* owner)
-    : id_(id), owner_(owner), media_(kMediaSlots) {}
+ReceiverFEC::ReceiverFEC(int32_t id, FecRecoveredPacketSink* owner) : id_(id), owner_(owner) {}
 
 int32_t ReceiverFEC::AddReceivedFECPacket(const FecRtpHeader& header, const uint8_t* packet,
                                           uint16_t payload_length, bool& is_fec) {
@@ -112,64 +111,86 @@ int32_t ReceiverFEC::ProcessReceivedFEC() {
   while (!pending_.empty()) {
     Pending item = std::move(pending_.front());
     pending_.pop_front();
-    NoteSequence(item.seq, item.ssrc);
+    Stream* stream = NoteSequence(item.seq, item.ssrc);
     if (!item.is_fec) {
-      if (FindMedia(item.seq) != nullptr) continue;  // already received or rebuilt
+      if (FindMedia(*stream, item.seq) != nullptr) continue;  // already received or rebuilt
       if (Deliver(item.bytes) != 0) result = -1;
-      StoreMedia(item.seq, std::move(item.bytes));
+      StoreMedia(stream, item.seq, std::move(item.bytes));
     } else {
       StoredFec fec;
       ForwardErrorCorrection::ParseFecHeader(item.bytes.data(), item.bytes.size(), &fec.header);
       fec.protected_seqs = ForwardErrorCorrection::ProtectedSequenceNumbers(fec.header);
       fec.ssrc = item.ssrc;
       fec.payload = std::move(item.bytes);
-      if (IsOld(fec.protected_seqs.front())) continue;
+      if (IsOld(*stream, fec.protected_seqs.front())) continue;
       if (fec_.size() == kMaxFecPackets) fec_.erase(fec_.begin());
       fec_.push_back(std::move(fec));
     }
-    Prune();
+    Prune(stream);
+    PruneFec();
     TryRecovery();
   }
   return result;
 }
 
-bool ReceiverFEC::IsOld(uint16_t seq) const {
-  const uint16_t age = static_cast<uint16_t>(newest_seq_ - seq);
+bool ReceiverFEC::IsOld(const Stream& stream, uint16_t seq) {
+  const uint16_t age = static_cast<uint16_t>(stream.newest - seq);
   return age >= kStoreWindow && age < 0x8000;
 }
 
-const std::vector<uint8_t>* ReceiverFEC::FindMedia(uint16_t seq) const {
-  const StoredMedia& slot = media_[seq % kMediaSlots];
-  if (!slot.used || slot.seq != seq || IsOld(seq)) return nullptr;
+const std::vector<uint8_t>* ReceiverFEC::FindMedia(const Stream& stream, uint16_t seq) {
+  const StoredMedia& slot = stream.media[seq % kMediaSlots];
+  if (!slot.used || slot.seq != seq || IsOld(stream, seq)) return nullptr;
   return &slot.bytes;
 }
 
-void ReceiverFEC::StoreMedia(uint16_t seq, std::vector<uint8_t> bytes) {
-  if (IsOld(seq)) return;
-  StoredMedia& slot = media_[seq % kMediaSlots];
+void ReceiverFEC::StoreMedia(Stream* stream, uint16_t seq, std::vector<uint8_t> bytes) {
+  if (IsOld(*stream, seq)) return;
+  StoredMedia& slot = stream->media[seq % kMediaSlots];
   slot.used = true;
   slot.seq = seq;
   slot.bytes = std::move(bytes);
 }
 
-void ReceiverFEC::NoteSequence(uint16_t seq, uint32_t ssrc) {
-  if (have_newest_ && ssrc != ssrc_) {
-    for (auto& slot : media_) slot = StoredMedia{};
-    fec_.clear();
-    have_newest_ = false;
+ReceiverFEC::Stream* ReceiverFEC::NoteSequence(uint16_t seq, uint32_t ssrc) {
+  const auto newer = [](uint16_t a, uint16_t b) { return static_cast<uint16_t>(a - b) < 0x8000 && a != b; };
+  if (current_.have_newest && ssrc != current_.ssrc) {
+    if (replaced_.have_newest && ssrc == replaced_.ssrc) {
+      // A late packet of the replaced stream stays with its own media.
+      if (!newer(seq, replaced_.newest)) return &replaced_;
+      std::swap(current_, replaced_);
+    } else {
+      replaced_ = std::move(current_);
+      current_ = Stream{};
+      const uint32_t kept = replaced_.ssrc;
+      std::erase_if(fec_, [kept](const StoredFec& f) { return f.ssrc != kept; });
+    }
   }
-  ssrc_ = ssrc;
-  if (!have_newest_ || static_cast<uint16_t>(seq - newest_seq_) < 0x8000) {
-    newest_seq_ = seq;
-    have_newest_ = true;
+  current_.ssrc = ssrc;
+  if (!current_.have_newest || newer(seq, current_.newest) || seq == current_.newest) {
+    current_.newest = seq;
+    current_.have_newest = true;
+  }
+  return &current_;
+}
+
+void ReceiverFEC::Prune(Stream* stream) {
+  for (auto& slot : stream->media) {
+    if (slot.used && IsOld(*stream, slot.seq)) slot = StoredMedia{};
   }
 }
 
-void ReceiverFEC::Prune() {
-  for (auto& slot : media_) {
-    if (slot.used && IsOld(slot.seq)) slot = StoredMedia{};
-  }
-  std::erase_if(fec_, [this](const StoredFec& f) { return IsOld(f.protected_seqs.front()); });
+ReceiverFEC::Stream* ReceiverFEC::StreamOf(uint32_t ssrc) {
+  if (current_.have_newest && current_.ssrc == ssrc) return &current_;
+  if (replaced_.have_newest && replaced_.ssrc == ssrc) return &replaced_;
+  return nullptr;
+}
+
+void ReceiverFEC::PruneFec() {
+  std::erase_if(fec_, [this](const StoredFec& f) {
+    const Stream* stream = StreamOf(f.ssrc);
+    return stream == nullptr || IsOld(*stream, f.protected_seqs.front());
+  });
 }
 
 int32_t ReceiverFEC::Deliver(const std::vector<uint8_t>& packet) {
@@ -188,11 +209,13 @@ void ReceiverFEC::TryRecovery() {
     progress = false;
     for (size_t i = 0; i < fec_.size(); ++i) {
       const StoredFec& fec = fec_[i];
+      Stream* stream = StreamOf(fec.ssrc);
+      if (stream == nullptr) continue;
       size_t missing = 0;
       uint16_t missing_seq = 0;
       std::vector<std::span<const uint8_t>> present;
       for (uint16_t seq : fec.protected_seqs) {
-        const std::vector<uint8_t>* p = FindMedia(seq);
+        const std::vector<uint8_t>* p = FindMedia(*stream, seq);
         if (p == nullptr) {
           ++missing;
           missing_seq = seq;
@@ -203,14 +226,14 @@ void ReceiverFEC::TryRecovery() {
       if (missing > 1) continue;
       std::vector<uint8_t> rebuilt;
       const bool ok =
-          missing == 1 && !IsOld(missing_seq) &&
+          missing == 1 && !IsOld(*stream, missing_seq) &&
           ForwardErrorCorrection::RecoverPacket(fec.header, fec.payload.data(), fec.payload.size(),
                                                 present, missing_seq, fec.ssrc, &rebuilt);
       fec_.erase(fec_.begin() + static_cast<std::ptrdiff_t>(i));
       FecRtpHeader check;
       if (ok && ParseFecRtpHeader(rebuilt.data(), rebuilt.size(), &check)) {
         (void)Deliver(rebuilt);
-        StoreMedia(missing_seq, std::move(rebuilt));
+        StoreMedia(stream, missing_seq, std::move(rebuilt));
       }
       progress = true;
       break;
@@ -218,9 +241,15 @@ void ReceiverFEC::TryRecovery() {
   }
 }
 
+size_t ReceiverFEC::NumStoredFecPackets() const {
+  size_t n = 0;
+  for (const StoredFec& f : fec_) n += f.ssrc == current_.ssrc ? 1 : 0;
+  return n;
+}
+
 size_t ReceiverFEC::NumStoredMediaPackets() const {
   size_t n = 0;
-  for (const auto& slot : media_) n += (slot.used && !IsOld(slot.seq)) ? 1 : 0;
+  for (const auto& slot : current_.media) n += (slot.used && !IsOld(current_, slot.seq)) ? 1 : 0;
   return n;
 }
 

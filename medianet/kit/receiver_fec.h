@@ -11,7 +11,10 @@
 // sequence numbers behind the newest are dropped, at most kMaxFecPackets
 // FEC packets are kept, and a change of SSRC starts afresh. A media packet is
 // handed on once: a copy that arrives after it was received or rebuilt is
-// dropped.
+// dropped. The media and FEC packets of the stream a new SSRC replaced are
+// kept aside, so that a late packet of that stream (a change that arrived
+// reordered) still rebuilds and is told from a copy the same way; only a
+// packet of it newer than its newest makes it the stream again.
 //
 // Single-threaded: the caller serialises every call and may not call back
 // into this object from the owner's callback.
@@ -83,8 +86,9 @@ class ReceiverFEC {
   // received media packet (rebuilt ones' results are not counted).
   int32_t ProcessReceivedFEC();
 
+  // Of the current stream.
   size_t NumStoredMediaPackets() const;
-  size_t NumStoredFecPackets() const { return fec_.size(); }
+  size_t NumStoredFecPackets() const;
 
  private:
   struct Pending {
@@ -101,6 +105,12 @@ class ReceiverFEC {
   // Media packets by sequence number modulo the slot count (more slots
   // than the window, so two live packets never share one).
   static constexpr size_t kMediaSlots = 256;
+  struct Stream {
+    bool have_newest = false;
+    uint16_t newest = 0;
+    uint32_t ssrc = 0;
+    std::vector<StoredMedia> media = std::vector<StoredMedia>(kMediaSlots);
+  };
   struct StoredFec {
     ForwardErrorCorrection::FecHeader header;
     std::vector<uint16_t> protected_seqs;
@@ -108,23 +118,25 @@ class ReceiverFEC {
     std::vector<uint8_t> payload;
   };
 
-  bool IsOld(uint16_t seq) const;
-  const std::vector<uint8_t>* FindMedia(uint16_t seq) const;
-  void NoteSequence(uint16_t seq, uint32_t ssrc);
-  void Prune();
+  static bool IsOld(const Stream& stream, uint16_t seq);
+  static const std::vector<uint8_t>* FindMedia(const Stream& stream, uint16_t seq);
+  static void StoreMedia(Stream* stream, uint16_t seq, std::vector<uint8_t> bytes);
+  static void Prune(Stream* stream);
+  // The stream a packet belongs to, after the SSRC rules above.
+  Stream* NoteSequence(uint16_t seq, uint32_t ssrc);
+  // The kept stream of an SSRC, null for none.
+  Stream* StreamOf(uint32_t ssrc);
+  void PruneFec();
   int32_t Deliver(const std::vector<uint8_t>& packet);
-  void StoreMedia(uint16_t seq, std::vector<uint8_t> bytes);
   void TryRecovery();
 
   int32_t id_;
   FecRecoveredPacketSink* owner_;
   int8_t payload_type_fec_ = -1;
   std::deque<Pending> pending_;
-  std::vector<StoredMedia> media_;
-  std::vector<StoredFec> fec_;
-  bool have_newest_ = false;
-  uint16_t newest_seq_ = 0;
-  uint32_t ssrc_ = 0;
+  Stream current_;
+  Stream replaced_;  // have_newest false: none
+  std::vector<StoredFec> fec_;  // of the two streams
 };
 
 }  // namespace webrtc

@@ -411,6 +411,9 @@ s32 _mnet_process_recv_timers(MNET_HANDLE handle, u64 now_us) {
     _mnet_update_qoe_stat(e, now_us);
     rc = MNET_OK;
   }
+  // The receive packetizer's timers run on the library clock (now_us is
+  // the last frame's time).
+  if (e->recv_packetizer) (void)packetizer_process_recv_timers(e->recv_packetizer, mnet_time_us() / 1000);
   mnet_put_entry(e);
   return rc;
 }

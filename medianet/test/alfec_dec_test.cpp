@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "mnet_log_capture_fixture.h"
 #include "source/packetizer/rtp_alfec.h"
@@ -56,6 +58,24 @@ class AlfecDec : public alfec_enc_kit::AlfecTest {
     b.repairs = alfec_enc_kit::Drain(&out);
     return b;
   }
+  // Moves the packets of `list` into *rebuilt (or only counts them); the
+  // count.
+  size_t Take(mnet_pkt_list_t* list, std::vector<Bytes>* rebuilt = nullptr) {
+    size_t n = 0;
+    while (mnet_pkt_t* r = alfec_pkt_list_pop(list)) {
+      EXPECT_EQ(r->injected_at, 13u);
+      if (rebuilt) rebuilt->push_back(alfec_enc_kit::BytesOf(r));
+      alfec_pkt_drop(r);
+      ++n;
+    }
+    return n;
+  }
+  void SetUp() override {
+    alfec_enc_kit::AlfecTest::SetUp();
+    alfec_pkt_list_init(&out_);
+  }
+  mnet_pkt_list_t out_{};
+
   // Hands one received packet to the decoder; the rebuilt packets come back.
   s32 Give(rtp_alfec_decoder& dec, const Bytes& b, std::vector<Bytes>* rebuilt, u64 time_us = 0) {
     mnet_pkt_list_t out;
@@ -89,8 +109,12 @@ TEST_F(AlfecDec, TwoLostSourcesComeBackExactlyInSequenceOrder) {
   EXPECT_TRUE(rebuilt.empty());
   EXPECT_EQ(Give(dec, b.repairs[1], &rebuilt), -7);
   EXPECT_TRUE(rebuilt.empty()) << "the last source may still be on its way";
-  // The next media packet passes the block: both come back before it.
-  EXPECT_EQ(Give(dec, Rtp(1004, 3004, kSsrc, 30), &rebuilt), 0);
+  // No packet comes after it: the wait runs out on the receive side's timer
+  // and both come back.
+  EXPECT_EQ(dec.expire_holds(g_now_us / 1000, &out_), 1u);
+  EXPECT_EQ(Take(&out_), 0u);
+  EXPECT_EQ(dec.expire_holds(g_now_us / 1000 + ALFEC_DEC_HOLD_MS, &out_), 0u);
+  Take(&out_, &rebuilt);
   ASSERT_EQ(rebuilt.size(), 2u);
   EXPECT_EQ(rebuilt[0], b.sources[1]);
   EXPECT_EQ(rebuilt[1], b.sources[3]);
@@ -99,10 +123,10 @@ TEST_F(AlfecDec, TwoLostSourcesComeBackExactlyInSequenceOrder) {
   EXPECT_TRUE(blk.done);
   EXPECT_EQ(blk.start_src_sn, 1000);
   EXPECT_EQ(blk.end_src_sn, 1003);
-  // A rebuilt source that comes after all is consumed (not delivered twice),
+  // A rebuilt source that comes after all is dropped (not delivered twice),
   // and not cached.
-  EXPECT_EQ(Give(dec, b.sources[1], &rebuilt), -7);
-  EXPECT_EQ(dec.cached(), 1) << "only the next packet, for a block to come";
+  EXPECT_EQ(Give(dec, b.sources[1], &rebuilt), ALFEC_DEC_EHANDED_ON);
+  EXPECT_EQ(dec.cached(), 0);
   EXPECT_EQ(rebuilt.size(), 2u);
 }
 
@@ -179,11 +203,12 @@ TEST_F(AlfecDec, SourcesTenSecondsAwayAreIsolated) {
   Give(dec, b.sources[2], &rebuilt, g_now_us + 10'000'000);  // never joins the block
   Give(dec, b.sources[1], &rebuilt);
   EXPECT_TRUE(rebuilt.empty());
+  // Rebuilt with the isolated one missing: that one went on by itself, so
+  // only source 3 is handed on.
   Give(dec, b.repairs[1], &rebuilt);
   Give(dec, Rtp(304, 1, kSsrc, 30), &rebuilt);  // the stream passes the block
-  ASSERT_EQ(rebuilt.size(), 2u);
-  EXPECT_EQ(rebuilt[0], b.sources[2]);
-  EXPECT_EQ(rebuilt[1], b.sources[3]);
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(rebuilt[0], b.sources[3]);
   const std::string lines = log.Take();
   mnet_log_set_print_error_dst(stat_dst);
   EXPECT_NE(lines.find("isolate src from block"), std::string::npos);
@@ -305,59 +330,75 @@ TEST_F(AlfecDec, MalformedRepairPacketsAreRefused) {
   EXPECT_EQ(rebuilt[0], b.sources[0]);
 }
 
-// Repairs that come before the sources they protect (they are sent beside
-// the paced media): the block waits while its missing sources are ahead of
-// the stream, so sources on their way are not rebuilt, and a real loss is
-// rebuilt once the stream passes it, or after the wait.
-TEST_F(AlfecDec, RepairsAheadOfTheirSourcesWaitForTheSourcesOnTheirWay) {
+// A block is rebuilt once it holds k symbols and the stream has passed its
+// missing sources. Repairs that come before the sources they protect (they
+// are sent beside the paced media) hold the block while a missing source is
+// ahead of the stream: sources on their way are not rebuilt (nor asked for
+// by the receiver); a real loss is rebuilt once the stream passes it, or
+// when the wait runs out on the receive side's timer, also when nothing
+// follows it (a loss just before a pause). Each packet goes on once.
+TEST_F(AlfecDec, ABlockIsRebuiltOnceItsLossesArePassedOrItsWaitRunsOut) {
   constexpr int kK = 8;
   struct Case {
     const char* name;
+    bool repairs_first;   // all four repairs before the sources
     std::set<int> lost;   // sources that never come
-    bool next_packet;     // a media packet of the next block follows
-    u64 later_us;         // then a repeated repair this much later (0: none)
-    std::vector<int> rebuilt;
+    std::vector<int> at_once;  // rebuilt without waiting
+    std::vector<int> on_timer;  // rebuilt when the wait runs out
   };
   const std::vector<Case> cases = {
-      {"all sources come", {}, false, 0, {}},
-      {"a middle loss, the block's last source passes it", {3}, false, 0, {3}},
-      {"the last source lost, the next packet passes it", {1, 7}, true, 0, {1, 7}},
-      {"the last source lost, nothing newer: too soon", {7}, false, (ALFEC_DEC_HOLD_MS - 5) * 1000ull, {}},
-      {"the last source lost, nothing newer: after the wait", {7}, false, ALFEC_DEC_HOLD_MS * 1000ull, {7}},
+      {"sources, then repairs: all came", false, {}, {}, {}},
+      {"sources, then repairs: a middle loss", false, {3}, {3}, {}},
+      {"sources, then repairs: the last source before a pause lost", false, {7}, {}, {7}},
+      {"repairs first: the sources on their way are not rebuilt", true, {}, {}, {}},
+      {"repairs first, a loss the stream passes", true, {1}, {1}, {}},
+      {"repairs first, the last source before a pause lost", true, {7}, {}, {7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rtp_alfec_encoder enc(1, true, &pool_);
     rtp_alfec_decoder dec(2, &pool_);
+    Block earlier = MakeBlock(enc, 4000, kK, 50);
     Block b = MakeBlock(enc, 5000, kK, 50);  // m = 4
     ASSERT_EQ(b.repairs.size(), 4u);
     std::vector<Bytes> rebuilt;
-    for (const Bytes& r : b.repairs) EXPECT_EQ(Give(dec, r, &rebuilt), -7);
-    for (int i = 0; i < kK; ++i) {
-      if (c.lost.count(i)) continue;
-      EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), 0);
+    EXPECT_EQ(Give(dec, earlier.repairs[0], &rebuilt), -7);  // starts the decoder
+    if (c.repairs_first) {
+      for (const Bytes& r : b.repairs) EXPECT_EQ(Give(dec, r, &rebuilt), -7);
     }
-    if (c.next_packet) EXPECT_EQ(Give(dec, Rtp(5000 + kK, 9, kSsrc, 30), &rebuilt), 0);
-    if (c.later_us) {
-      g_now_us += c.later_us;
-      EXPECT_EQ(Give(dec, b.repairs[0], &rebuilt), -7);
+    for (int i = 0; i < kK; ++i) {
+      if (!c.lost.count(i)) EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), 0) << "source " << i;
+    }
+    if (!c.repairs_first) {
+      for (const Bytes& r : b.repairs) EXPECT_EQ(Give(dec, r, &rebuilt), -7);
     }
     std::vector<Bytes> want;
-    for (int i : c.rebuilt) want.push_back(b.sources[i]);
+    for (int i : c.at_once) want.push_back(b.sources[i]);
     EXPECT_EQ(rebuilt, want);
-    EXPECT_EQ(dec.rebuilt_count(), c.rebuilt.size());
-    EXPECT_EQ(dec.block(0).done, c.lost.empty() || !c.rebuilt.empty());
-    // A rebuilt source that turns up after all is not delivered twice; its
+    // Nothing more comes; the receive side's timer runs.
+    const u64 now_ms = g_now_us / 1000;
+    // (The hold began at most a few packets, 2 ms, before now.)
+    EXPECT_EQ(dec.expire_holds(now_ms + ALFEC_DEC_HOLD_MS - 5, &out_), c.on_timer.empty() ? 0u : 1u);
+    EXPECT_EQ(Take(&out_), 0u) << "not before the wait ran out";
+    EXPECT_EQ(dec.expire_holds(now_ms + ALFEC_DEC_HOLD_MS, &out_), 0u);
+    Take(&out_, &rebuilt);
+    for (int i : c.on_timer) want.push_back(b.sources[i]);
+    EXPECT_EQ(rebuilt, want);
+    EXPECT_EQ(dec.rebuilt_count(), want.size());
+    EXPECT_TRUE(dec.block(1).done);
+    // A rebuilt source that turns up after all is not handed on twice; its
     // retransmission still is (the resend is counted where it lands).
-    for (int i : c.rebuilt) {
-      EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), -7);
+    for (size_t k = 0; k < c.at_once.size() + c.on_timer.size(); ++k) {
+      const int i = k < c.at_once.size() ? c.at_once[k] : c.on_timer[k - c.at_once.size()];
+      EXPECT_EQ(Give(dec, b.sources[i], &rebuilt), ALFEC_DEC_EHANDED_ON);
       Bytes rtx = b.sources[i];
       rtx[0] |= 0x10;
       const Bytes ext = {0x10, 0x00, 0x00, 0x01, 100, 2, 0xAB, 0xCD};
       rtx.insert(rtx.begin() + 12, ext.begin(), ext.end());
       EXPECT_EQ(Give(dec, rtx, &rebuilt), 0);
     }
-    EXPECT_EQ(dec.cached(), c.next_packet ? 1 : 0);
+    EXPECT_EQ(rebuilt.size(), want.size());
+    EXPECT_EQ(dec.cached(), 0);
   }
 }
 
@@ -451,5 +492,134 @@ TEST_F(AlfecDec, EveryLostMediaPacketIsRecoveredAcrossALossyRelay) {
   EXPECT_EQ(rebuilt.size(), lost_media);
   for (const Bytes& r : rebuilt) EXPECT_TRUE(sent_media.count(r)) << "a rebuilt packet is one that was sent";
 }
+
+// ---- every packet handed on once, encoder to decoder across the relay ----
+
+struct RoundTripCase {
+  const char* name;
+  int per_block;        // sources per block
+  u32 overhead;         // repairs per 100 sources
+  bool first_block_lossy;
+  bool stream_change;   // a second SSRC half way, its start overtaking the first's end
+};
+
+std::string RoundTripName(const ::testing::TestParamInfo<RoundTripCase>& info) {
+  const RoundTripCase& c = info.param;
+  return "Blocks" + std::to_string(c.per_block) + (c.first_block_lossy ? "FirstLossy" : "") +
+         (c.stream_change ? "StreamChange" : "");
+}
+
+class AlfecDecRoundTrip : public AlfecDec, public ::testing::WithParamInterface<RoundTripCase> {};
+
+// What goes on from the decoder (media packets it lets through and the
+// packets it rebuilds) holds every media packet sent, once each and byte for
+// byte, whatever the relay lost or reordered: the decoder starts on the
+// first repair it sees (after the first block's sources went by), and a
+// stream change may arrive reordered.
+TEST_P(AlfecDecRoundTrip, EveryPacketIsHandedOnOnce) {
+  const RoundTripCase& c = GetParam();
+  constexpr int kBlocks = 30;
+  udp_test_util::RelayedPair path(20270203);
+  ASSERT_TRUE(path.relay.ok());
+  testing_lossy_relay::Impairment imp = udp_test_util::RandomAndBurstLoss();
+  imp.reorder = 0.05;
+  const u16 first_sn = 64000;
+  const int per_block = c.per_block;
+  if (!c.first_block_lossy) {
+    // Blocks of 20 take all their sources to rebuild: the first block's went
+    // by before the decoder started, so it must arrive whole.
+    imp.select = [first_sn, per_block](const uint8_t* d, size_t n) {
+      if (n < 36) return true;
+      if ((d[1] & 0x7F) == 124) return (u32{d[20]} << 24 | u32{d[21]} << 16 | u32{d[22]} << 8 | d[23]) != 0;
+      return static_cast<u16>((d[2] << 8 | d[3]) - first_sn) >= per_block;
+    };
+  }
+  ASSERT_TRUE(path.Start(imp));
+
+  rtp_alfec_decoder dec(2, &pool_);
+  std::map<std::pair<u32, u16>, Bytes> sent_media;
+  std::map<std::pair<u32, u16>, int> handed;
+  auto key_of = [](const Bytes& p) { return std::make_pair(alfec_enc_kit::Rd32(p, 8), Rd16(p, 2)); };
+  size_t received = 0, sent = 0;
+  auto drain = [&](int timeout_ms) {
+    for (Bytes d = path.b.Receive(timeout_ms); !d.empty(); d = path.b.Receive(0)) {
+      ++received;
+      std::vector<Bytes> rebuilt;
+      const s32 rc = Give(dec, d, &rebuilt);
+      if ((d[1] & 0x7F) != 124 && rc == 0) ++handed[key_of(d)];
+      // The receive side's timer, as often as packets come (every 10 ms in
+      // the library).
+      dec.expire_holds(g_now_us / 1000, &out_);
+      Take(&out_, &rebuilt);
+      for (const Bytes& r : rebuilt) {
+        ++handed[key_of(r)];
+        auto it = sent_media.find(key_of(r));
+        ASSERT_NE(sent_media.end(), it) << "rebuilt a packet never sent: " << key_of(r).second;
+        EXPECT_EQ(it->second, r);
+      }
+    }
+  };
+  auto send = [&](const Bytes& b) {
+    path.a.SendTo(path.relay.port_a(), b);
+    ++sent;
+  };
+  Bytes held_back;
+  const int streams = c.stream_change ? 2 : 1;
+  for (int stream = 0; stream < streams; ++stream) {
+    const u32 ssrc = stream == 0 ? 0x5EED0001u : 0x5EED0002u;
+    rtp_alfec_encoder enc(1, false, &pool_);
+    mnet_alfec_param_t p = kAlfecVideoDefaults;
+    p.overhead = c.overhead;
+    ASSERT_EQ(enc.set_param(&p), 0);
+    enc.start();
+    u16 sn = stream == 0 ? first_sn : 7000;
+    for (int blk = 0; blk < kBlocks; ++blk) {
+      mnet_pkt_list_t out;
+      alfec_pkt_list_init(&out);
+      for (int i = 0; i < c.per_block; ++i, ++sn) {
+        Bytes m = Rtp(sn, 90 * blk, ssrc, 60 + (sn * 53) % 1100, i == c.per_block - 1, 97);
+        sent_media[key_of(m)] = m;
+        mnet_pkt_t* pk = Pkt(m, g_now_us);
+        enc.cache_source_pkt(pk, &out);
+        alfec_pkt_drop(pk);
+        g_now_us += 2000;
+        // The first stream's last packet overtaken by the second's start.
+        if (c.stream_change && stream == 0 && blk == kBlocks - 1 && i == c.per_block - 1) {
+          held_back = m;
+        } else {
+          send(m);
+        }
+      }
+      g_now_us += 60'000;
+      enc.encode(g_now_us / 1000, &out);
+      for (const Bytes& r : alfec_enc_kit::Drain(&out)) send(r);
+      if (stream == 1 && blk == 0) send(held_back);
+      path.TakeIn(sent, drain);
+    }
+  }
+  path.Finish(sent, received, drain);
+  // Nothing follows the last block: its wait runs out.
+  g_now_us += ALFEC_DEC_HOLD_MS * 1000;
+  dec.expire_holds(g_now_us / 1000, &out_);
+  std::vector<Bytes> last;
+  Take(&out_, &last);
+  for (const Bytes& r : last) ++handed[key_of(r)];
+  const testing_lossy_relay::Counters counters = path.relay.counters(testing_lossy_relay::kAtoB);
+  ASSERT_EQ(counters.received, sent);
+  EXPECT_GT(counters.dropped, 10u);
+  EXPECT_GT(counters.reordered, 3u);
+  for (const auto& [key, bytes] : sent_media) {
+    EXPECT_EQ(1, handed[key]) << "SSRC " << key.first << " number " << key.second;
+  }
+  EXPECT_EQ(sent_media.size(), handed.size()) << "something not sent was handed on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relayed, AlfecDecRoundTrip,
+    ::testing::Values(RoundTripCase{"blocks of 20 with 15 repairs", 20, 75, false, false},
+                      RoundTripCase{"blocks of 3 with 5 repairs, the first one lossy", 3, 150, true, false},
+                      RoundTripCase{"blocks of 3, a stream change overtaken", 3, 150, true, true},
+                      RoundTripCase{"blocks of 20, a stream change overtaken", 20, 75, false, true}),
+    RoundTripName);
 
 }  // namespace alfec_dec_test

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <span>
 #include <vector>
 
 #include "kit/forward_error_correction.h"
 #include "kit/producer_fec.h"
 #include "kit/receiver_fec.h"
+#include "testing/lossy_relay.h"
+#include "udp_test_util.h"
 
 namespace kit_ulpfec_test {
 
@@ -641,6 +645,85 @@ TEST(KitUlpfec, ReceiverStartsAfreshOnANewSsrcAndDropsOldFec) {
   ASSERT_EQ(0, Feed(rx, RedOf(later)));
   EXPECT_EQ(0u, rx.NumStoredFecPackets());
   EXPECT_EQ(1u, rx.NumStoredMediaPackets());
+}
+
+// Producer to receiver across the seeded relay (reordering and copies of
+// its own), one packet of every group lost, and a stream change that
+// arrives reordered: a late packet of the first stream after the second
+// began, then a copy of a packet of the second that had gone on before it.
+// Every media packet is handed on once, equal to the one sent.
+TEST(KitUlpfec, EveryPacketIsHandedOnOnceAcrossARelayAndAStreamChange) {
+  udp_test_util::RelayedPair path(20270204);
+  ASSERT_TRUE(path.relay.ok());
+  testing_lossy_relay::Impairment imp;
+  imp.reorder = 0.1;
+  imp.duplicate = 0.15;
+  ASSERT_TRUE(path.Start(imp));
+  Sink sink;
+  ReceiverFEC rx(7, &sink);
+  rx.SetPayloadTypeFEC(kFecPt);
+  size_t received = 0, sent = 0;
+  auto take = [&](int timeout_ms) {
+    for (Bytes d = path.b.Receive(timeout_ms); !d.empty(); d = path.b.Receive(0)) {
+      ++received;
+      EXPECT_EQ(0, Feed(rx, d));
+    }
+  };
+  auto send = [&](const Bytes& red) {
+    path.a.SendTo(path.relay.port_a(), red);
+    ++sent;
+  };
+  std::map<std::pair<uint32_t, uint16_t>, Bytes> sent_media;  // (SSRC, number) -> payload
+  Bytes late;                  // the first stream's last packet, held back
+  Bytes copy_of_second;        // the second stream's first packet
+  for (int stream = 0; stream < 2; ++stream) {
+    const uint32_t ssrc = stream == 0 ? 0x12345678u : 0x99AABBCCu;
+    ForwardErrorCorrection fec(1);
+    ProducerFec producer(&fec);
+    FecProtectionParams params;
+    params.fec_rate = kOneOfThree;
+    producer.SetFecParameters(&params, 0);
+    uint16_t seq = stream == 0 ? 65480 : 300;
+    for (int frame = 0; frame < 20; ++frame) {
+      for (int i = 0; i < 3; ++i) {
+        Bytes media = MediaPacket(seq++, static_cast<uint32_t>(frame * 3000), i == 2,
+                                  Bytes(static_cast<size_t>(20 + frame + i * 7),
+                                        static_cast<uint8_t>(stream * 100 + frame * 3 + i)));
+        for (int k = 0; k < 4; ++k) media[8 + k] = static_cast<uint8_t>(ssrc >> (24 - 8 * k));
+        sent_media[{ssrc, static_cast<uint16_t>(seq - 1)}] = Bytes(media.begin() + 12, media.end());
+        ASSERT_EQ(0, producer.AddRtpPacketAndGenerateFec(media.data(), media.size() - 12, 12));
+        if (stream == 0 && frame == 19 && i == 2) {
+          late = RedOf(media);
+        } else if (i != (frame + stream) % 3) {
+          send(RedOf(media));
+        }
+        if (stream == 1 && frame == 0 && i == 0) copy_of_second = RedOf(media);
+      }
+      auto red = producer.GetFecPacket(kRedPt, kFecPt, seq++, 12);
+      ASSERT_NE(nullptr, red);
+      send(Bytes(red->data(), red->data() + red->length()));
+      if (stream == 1 && frame == 1) {
+        send(late);
+        send(copy_of_second);
+      }
+      path.TakeIn(sent, take);
+    }
+  }
+  path.Finish(sent, received, take);
+  const testing_lossy_relay::Counters c = path.relay.counters(testing_lossy_relay::kAtoB);
+  EXPECT_GT(c.duplicated, 3u);
+  EXPECT_GT(c.reordered, 3u);
+  std::map<std::pair<uint32_t, uint16_t>, int> handed;
+  for (const Delivered& d : sink.got) {
+    const std::pair<uint32_t, uint16_t> key{d.header.ssrc, d.header.sequenceNumber};
+    ++handed[key];
+    auto it = sent_media.find(key);
+    ASSERT_NE(sent_media.end(), it) << "handed on but never sent: " << key.second;
+    EXPECT_EQ(it->second, d.payload) << key.second;
+  }
+  for (const auto& [key, payload] : sent_media) {
+    EXPECT_EQ(1, handed[key]) << "SSRC " << key.first << " number " << key.second;
+  }
 }
 
 TEST(KitUlpfec, OwnersRefusalOfAReceivedPacketIsReported) {

@@ -203,7 +203,8 @@ TEST_F(RtprecvDescriptorTest, H265Cases) {
     uint16_t nal_offset;
   };
   const Case cases[] = {
-      {"aggregation", {0x60, 0x01, 0, 0}, false, "Not support stap-a yet.", 0, 0},
+      {"aggregation unit past the end", {0x60, 0x01, 0x00, 0x09, 0x26, 0x01}, false,
+       "Error parsing H265 payload: AP too long unitIndex:0 unitLength:9 dataLength:6 offset:4 remainLength:2", 0, 0},
       {"FU type 41", {0x62, 0x01, 0x80 | 41, 1}, false, "Error parsing H265 payload: FU wrong NALU type 41", 0, 0},
       {"F bit", {0x80, 0x01, 1}, false, "Error parsing H265 payload: FZB is set", 0, 0},
       {"FU too short", {0x62, 0x01}, false, "Error parsing H265 payload: FU too short 2", 0, 0},
@@ -228,6 +229,50 @@ TEST_F(RtprecvDescriptorTest, H265Cases) {
       EXPECT_EQ(b.data() + c.nal_offset, r.payload.nalData[0]);
       EXPECT_EQ(b.size() - c.nal_offset, r.payload.nalLength[0]);
     }
+  }
+}
+
+// An H.265 aggregation packet (what GStreamer's rtph265pay sends in its
+// aggregate modes): each unit behind its 16-bit size, up to 20 units.
+TEST_F(RtprecvDescriptorTest, H265AggregationPacket) {
+  // VPS (3 bytes), then an IDR slice header of 4 bytes, a stray byte after.
+  Bytes b = {0x60, 0x01, 0x00, 0x03, 0x40, 0x01, 0x0C, 0x00, 0x04, 0x26, 0x01, 0xAA, 0xBB, 0x77};
+  const Bytes before = b;
+  Parsed r = ParseCopy(webrtc::kRtpParseH265, b);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(before, b);
+  EXPECT_EQ(webrtc::kRtpPacketizationH265Aggregate, r.payload.packetization);
+  EXPECT_TRUE(r.payload.firstPacket);
+  EXPECT_TRUE(r.payload.lastPacket);
+  ASSERT_EQ(2, r.payload.nalCount);
+  EXPECT_EQ(b.data() + 4, r.payload.nalData[0]);
+  EXPECT_EQ(3, r.payload.nalLength[0]);
+  EXPECT_EQ(1, r.payload.nalFrameType[0]);
+  EXPECT_EQ(b.data() + 9, r.payload.nalData[1]);
+  EXPECT_EQ(4, r.payload.nalLength[1]);
+  EXPECT_EQ(0, r.payload.nalFrameType[1]);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* trace;
+  };
+  Bytes many = {0x60, 0x01};
+  for (int i = 0; i < 21; ++i) many.insert(many.end(), {0x00, 0x02, 0x02, 0x01});
+  const Case refused[] = {
+      {"a unit shorter than its header", {0x60, 0x01, 0x00, 0x01, 0x02, 0x00, 0x00}, nullptr},
+      {"no room for a unit", {0x60, 0x01, 0x00, 0x02, 0x02}, nullptr},
+      {"the second unit past the end", {0x60, 0x01, 0x00, 0x02, 0x02, 0x01, 0x00, 0x05, 0x02, 0x01},
+       "Error parsing H265 payload: AP too long unitIndex:1 unitLength:5 dataLength:10 offset:8 remainLength:2"},
+      {"21 units", many, "Error parsing H265 payload: unitIndex over limit"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    trace_.Clear();
+    Bytes copy = c.bytes;
+    EXPECT_FALSE(ParseCopy(webrtc::kRtpParseH265, copy).ok);
+    EXPECT_EQ(c.bytes, copy);
+    if (c.trace != nullptr) EXPECT_TRUE(trace_.Has(c.trace));
   }
 }
 

@@ -150,6 +150,72 @@ TEST_F(RecvFecTest, RepairPacketsRecoverLostSourcesAcrossTheRelay) {
   EXPECT_EQ(Ins(pk)->fec_decoder->rebuilt_count(), rebuilt.size());
 }
 
+// A block's last source lost just before a pause: no packet passes it, so
+// the block waits for it as for a source on its way, and the receive side's
+// timer (the pace task runs it every 10 ms) rebuilds it once the wait runs
+// out; the original, should it come after all, is not handed on twice.
+TEST_F(RecvFecTest, ALossJustBeforeAPauseIsRebuiltOnTheReceiveTimer) {
+  mnet_packetizer_t* pk = Receiver(63, 106);
+  ASSERT_NE(pk, nullptr);
+  ASSERT_EQ(0, packetizer_enable_recv_fec(pk, 1));
+  pk->cfg.fec_enable = 1;
+  rtp_alfec_encoder enc(1, false, &enc_pool_);
+  mnet_alfec_param_t param = kAlfecVideoDefaults;
+  param.overhead = 50;
+  ASSERT_EQ(0, enc.set_param(&param));
+  enc.start();
+  constexpr int kPerBlock = 10;
+  u16 sn = 500;
+  Bytes lost;
+  for (int blk = 0; blk < 2; ++blk) {
+    mnet_pkt_list_t out;
+    alfec_pkt_list_init(&out);
+    for (int i = 0; i < kPerBlock; ++i, ++sn) {
+      const Bytes m = Rtp(106, sn, 3000u * static_cast<u32>(blk), 0x5EED0002, i == kPerBlock - 1, 80 + sn % 700);
+      mnet_pkt_t* p = Pkt(m);
+      enc.cache_source_pkt(p, &out);
+      alfec_pkt_drop(p);
+      if (blk == 1 && i == kPerBlock - 1) {
+        lost = m;
+      } else {
+        EXPECT_EQ(0, Recv(pk, m, g_now_us));
+      }
+      g_now_us += 2000;
+    }
+    g_now_us += 100000;  // the block's longest time open
+    enc.encode(g_now_us / 1000, &out);
+    while (mnet_pkt_t* r = alfec_pkt_list_pop(&out)) {
+      EXPECT_EQ(0, Recv(pk, Bytes(alfec_pkt_data(r), alfec_pkt_data(r) + alfec_pkt_len(r)), g_now_us));
+      alfec_pkt_drop(r);
+    }
+  }
+  enc.stop();
+  auto rebuilt = [this] {
+    std::vector<const rtprecv_pktz_util::Delivered*> r;
+    for (const rtprecv_pktz_util::Delivered& d : rec_.got) {
+      if (d.rebuilt) r.push_back(&d);
+    }
+    return r;
+  };
+  EXPECT_TRUE(rebuilt().empty()) << "the lost source might still be on its way";
+  mnet_entry_t* e = pk->owner;
+  auto run_timers = [&] {
+    mnet_os_rwlock_wrlock(e->lock);
+    EXPECT_EQ(0, packetizer_process_recv_timers(pk, g_now_us / 1000));
+    mnet_os_rwlock_unlock(e->lock);
+  };
+  g_now_us += (ALFEC_DEC_HOLD_MS - 5) * 1000;
+  run_timers();
+  EXPECT_TRUE(rebuilt().empty());
+  g_now_us += 5 * 1000;
+  run_timers();
+  ASSERT_EQ(1u, rebuilt().size());
+  EXPECT_EQ(lost, rebuilt()[0]->bytes);
+  const size_t delivered = rec_.got.size();
+  EXPECT_EQ(0, Recv(pk, lost, g_now_us));
+  EXPECT_EQ(delivered, rec_.got.size()) << "the original came after all and went on a second time";
+}
+
 TEST_F(RecvFecTest, WithoutFecRepairPacketsAreDroppedAndNothingIsRebuilt) {
   mnet_packetizer_t* pk = Receiver(62, 106);
   ASSERT_NE(pk, nullptr);

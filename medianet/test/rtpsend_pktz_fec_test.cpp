@@ -141,7 +141,7 @@ TEST_F(RtpsendPktzFec, EachBlocksRepairsFollowTheMediaPacketThatClosedItAndRebui
   for (size_t i = 0; i < 10; ++i) Receive(dec, sent[media_at[i]].bytes, &rebuilt);
   for (const Bytes& r : repairs[0]) EXPECT_EQ(Receive(dec, r, &rebuilt), -7);
   ASSERT_TRUE(dec.started());
-  rebuilt.clear();
+  EXPECT_TRUE(rebuilt.empty()) << "the first block's sources went on before the decoder started";
   std::vector<Bytes> lost;
   for (size_t i = 10; i < 20; ++i) {
     if (i % 2 == 1) {
@@ -262,7 +262,7 @@ TEST_F(RtpsendPktzFec, ARebuiltPacketIsTheOriginalNotItsLongerRetransmission) {
   for (size_t i = 0; i < 10; ++i) Receive(dec, media[i], &rebuilt);
   for (const Bytes& r : repairs[0]) Receive(dec, r, &rebuilt);
   ASSERT_TRUE(dec.started());
-  rebuilt.clear();
+  EXPECT_TRUE(rebuilt.empty()) << "the first block's sources went on before the decoder started";
   for (size_t i = 10; i < 20; ++i)
     if (i != 12) EXPECT_EQ(Receive(dec, media[i], &rebuilt), 0);
   EXPECT_EQ(Receive(dec, *resent, &rebuilt), 0);

@@ -110,13 +110,13 @@ struct RelayedPair {
   }
 
   // Waits (at most 20 s, `drain(50)` meanwhile) until the relay took in all
-  // `datagrams` and `received` came to what it forwarded, then stops the
-  // relay and `drain(0)`.
+  // `datagrams`, holds none back (delayed or reordered) and `received` came
+  // to what it forwarded, then stops the relay and `drain(0)`.
   void Finish(size_t datagrams, const size_t& received, const std::function<void(int)>& drain) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       const testing_lossy_relay::Counters c = relay.counters(testing_lossy_relay::kAtoB);
-      if (c.received == datagrams && received >= c.forwarded) break;
+      if (c.received == datagrams && relay.pending() == 0 && received >= c.forwarded) break;
       drain(50);
     }
     relay.Stop();

@@ -68,6 +68,43 @@ TEST(VcmFramePacket, CodecSpecificsTable) {
   }
 }
 
+// Units of H.264 STAP-A and H.265 aggregation packets: their class and
+// their place in the packet (what tells a repeated unit from the next).
+TEST(VcmFramePacket, AggregationUnitsKeepTheirPlace) {
+  struct Case {
+    const char* name;
+    VideoHeaderCodec codec;
+    int32_t packetization;
+    bool first, last;
+    uint8_t index;
+    int32_t completeness;
+  };
+  const Case cases[] = {
+      {"h264 first", kRtpH264Video, kNaluTypeAggregate, true, false, 0, kNaluAggregateFirst},
+      {"h264 third", kRtpH264Video, kNaluTypeAggregate, false, false, 2, kNaluAggregateMiddle},
+      {"h264 last", kRtpH264Video, kNaluTypeAggregate, false, true, 5, kNaluAggregateLast},
+      {"h265 first", kRtpH265Video, kNaluTypeAggregateH265, true, false, 0, kNaluAggregateFirst},
+      {"h265 second", kRtpH265Video, kNaluTypeAggregateH265, false, false, 1, kNaluAggregateMiddle},
+      {"h265 last", kRtpH265Video, kNaluTypeAggregateH265, false, true, 19, kNaluAggregateLast},
+  };
+  const std::vector<uint8_t> bytes(10, 0x55);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtpPacketInfo info;
+    info.video.codec = c.codec;
+    H26xHeader& h = info.video.codecHeader.H26x;
+    h.packetization = c.packetization;
+    h.firstPacket = h.lastPacket = true;
+    h.firstInAggregate = c.first;
+    h.lastInAggregate = c.last;
+    h.indexInAggregate = c.index;
+    VCMVideoPacket p(bytes.data(), 10, info, 0);
+    EXPECT_EQ(c.completeness, p.naluCompleteness);
+    EXPECT_EQ(c.index, p.aggregateIndex);
+    EXPECT_TRUE(p.addStartCode);
+  }
+}
+
 TEST(VcmFramePacket, ReceivedFieldsAndTags) {
   const std::vector<uint8_t> bytes(7, 1);
   RtpPacketInfo info;

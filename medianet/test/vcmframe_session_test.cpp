@@ -113,7 +113,7 @@ TEST_F(VcmFrameSession, OrderedAcrossTheSequenceWrap) {
   EXPECT_EQ(0, session_.LastSeqNum());
 }
 
-TEST_F(VcmFrameSession, DuplicatesAreRefusedButPaddingIsNot) {
+TEST_F(VcmFrameSession, DuplicatesAreRefusedPaddingCopiesToo) {
   rtpbase_trace::TraceCapture trace;
   const auto a = Bytes(4, 1), b = Bytes(4, 2);
   Add(Plain(a, 100, true));
@@ -122,11 +122,18 @@ TEST_F(VcmFrameSession, DuplicatesAreRefusedButPaddingIsNot) {
   EXPECT_EQ(1, trace.Count("FB insert packet fail: duplicate packet. SN 101", kTraceStream));
   EXPECT_EQ((std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 1}), Content());
   EXPECT_EQ(2u, session_.PacketCount());
-  // A payload-less copy is inserted again: its size is 0.
+  // A payload-less copy is a duplicate too (its size being 0 once let every
+  // copy in: a frame's list grew without bound).
   EXPECT_EQ(0, Add(Empty(102)));
-  EXPECT_EQ(0, Add(Empty(102)));
+  EXPECT_EQ(-2, Add(Empty(102)));
+  EXPECT_EQ(-2, Add(Empty(101)));
+  EXPECT_EQ(3u, session_.PacketCount());
+  EXPECT_EQ(3, trace.Count("duplicate packet"));
+  // A packet with payload may still follow a payload-less one of its number.
+  EXPECT_EQ(4, Add(Plain(b, 102)));
   EXPECT_EQ(4u, session_.PacketCount());
-  EXPECT_EQ(1, trace.Count("duplicate packet"));
+  EXPECT_EQ(-2, Add(Plain(a, 102)));
+  ExpectLayout();
 }
 
 TEST_F(VcmFrameSession, AggregationUnitsShareOneSequenceNumber) {
@@ -141,11 +148,24 @@ TEST_F(VcmFrameSession, AggregationUnitsShareOneSequenceNumber) {
   std::vector<uint8_t> firsts;
   for (const auto& p : session_.Packets()) firsts.push_back(p.payload[4]);
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), firsts);
-  // A repeated first unit after the last one with that number goes in too.
-  EXPECT_EQ(7, Add(H264(a, 50, Nal::kAggFirst, true)));
-  // The same class twice (not middle) is a duplicate.
+  // A second copy of the aggregation packet: each unit is the unit with its
+  // place already held (the copy once went in unit by unit after the last).
   rtpbase_trace::TraceCapture trace;
+  EXPECT_EQ(-2, Add(H264(a, 50, Nal::kAggFirst, true)));
+  EXPECT_EQ(-2, Add(H264(b, 50, Nal::kAggMiddle)));
+  EXPECT_EQ(-2, Add(H264(c, 50, Nal::kAggLast)));
+  EXPECT_EQ(3, trace.Count("FB insert packet fail: duplicate packet. SN 50", kTraceStream));
+  // Several middle units: each place once.
+  const auto e = Bytes(2, 5);
+  EXPECT_EQ(6, Add(H264(e, 49, Nal::kAggFirst, false, false, kVideoFrameDelta, 3000, 0)));
+  EXPECT_EQ(6, Add(H264(e, 49, Nal::kAggMiddle, false, false, kVideoFrameDelta, 3000, 1)));
+  EXPECT_EQ(6, Add(H264(e, 49, Nal::kAggMiddle, false, false, kVideoFrameDelta, 3000, 2)));
+  EXPECT_EQ(-2, Add(H264(e, 49, Nal::kAggMiddle, false, false, kVideoFrameDelta, 3000, 2)));
+  EXPECT_EQ(6, Add(H264(e, 49, Nal::kAggLast, false, false, kVideoFrameDelta, 3000, 3)));
+  EXPECT_EQ(8u, session_.PacketCount());
+  // A whole unit with a held number is a duplicate.
   EXPECT_EQ(-2, Add(H264(d, 51, Nal::kWhole)));
+  EXPECT_EQ(std::vector<uint16_t>({49, 49, 49, 49, 50, 50, 50, 51}), Order());
   ExpectLayout();
 }
 
@@ -247,6 +267,10 @@ TEST_F(VcmFrameSession, KeyFrameStartTests) {
        {Nal::kWhole, Nal::kWhole, Nal::kWhole, Nal::kHead}, false, true},
       {"h265 three packets", true, kVideoFrameKey, {Nal::kWhole, Nal::kWhole, Nal::kWhole}, false,
        false},
+      {"h265 aggregation packet then head", true, kVideoFrameKey,
+       {Nal::kAggFirst, Nal::kAggMiddle, Nal::kAggLast, Nal::kHead}, false, true},
+      {"h265 aggregation packet then body", true, kVideoFrameKey,
+       {Nal::kAggFirst, Nal::kAggMiddle, Nal::kAggLast, Nal::kBody}, false, false},
       {"h265 fourth tail", true, kVideoFrameKey,
        {Nal::kWhole, Nal::kWhole, Nal::kWhole, Nal::kTail}, false, false},
       {"h265 delta", true, kVideoFrameDelta, {Nal::kWhole, Nal::kWhole, Nal::kWhole, Nal::kWhole},

@@ -33,7 +33,9 @@ inline VCMVideoPacket Received(const std::vector<uint8_t>& bytes, uint16_t sn, u
 // An H.264 packet: single unit (start and end), head, body or tail.
 enum class Nal { kWhole, kHead, kBody, kTail, kAggFirst, kAggMiddle, kAggLast };
 
-inline webrtc::H26xHeader H26x(Nal nal) {
+// An aggregation unit's place in its packet: `index`, or by its class
+// (first 0, middle 1, last 2) when negative.
+inline webrtc::H26xHeader H26x(Nal nal, int index = -1) {
   webrtc::H26xHeader h;
   switch (nal) {
     case Nal::kWhole:
@@ -58,6 +60,7 @@ inline webrtc::H26xHeader H26x(Nal nal) {
       h.firstPacket = h.lastPacket = true;
       h.firstInAggregate = nal == Nal::kAggFirst;
       h.lastInAggregate = nal == Nal::kAggLast;
+      h.indexInAggregate = static_cast<uint8_t>(index >= 0 ? index : (nal == Nal::kAggFirst ? 0 : nal == Nal::kAggMiddle ? 1 : 2));
       break;
   }
   return h;
@@ -65,14 +68,19 @@ inline webrtc::H26xHeader H26x(Nal nal) {
 
 inline VCMVideoPacket H264(const std::vector<uint8_t>& bytes, uint16_t sn, Nal nal,
                            bool first = false, bool marker = false,
-                           webrtc::FrameType type = webrtc::kVideoFrameDelta, uint32_t ts = 3000) {
-  return Received(bytes, sn, ts, first, marker, webrtc::kRtpH264Video, type, H26x(nal));
+                           webrtc::FrameType type = webrtc::kVideoFrameDelta, uint32_t ts = 3000,
+                           int index = -1) {
+  return Received(bytes, sn, ts, first, marker, webrtc::kRtpH264Video, type, H26x(nal, index));
 }
 
 inline VCMVideoPacket H265(const std::vector<uint8_t>& bytes, uint16_t sn, Nal nal,
                            bool first = false, bool marker = false,
-                           webrtc::FrameType type = webrtc::kVideoFrameDelta, uint32_t ts = 3000) {
-  return Received(bytes, sn, ts, first, marker, webrtc::kRtpH265Video, type, H26x(nal));
+                           webrtc::FrameType type = webrtc::kVideoFrameDelta, uint32_t ts = 3000,
+                           int index = -1) {
+  webrtc::H26xHeader h = H26x(nal, index);
+  // The receive side records H.265 aggregation packets by their own type.
+  h.packetization = h.packetization == webrtc::kNaluTypeAggregate ? webrtc::kNaluTypeAggregateH265 : 0;
+  return Received(bytes, sn, ts, first, marker, webrtc::kRtpH265Video, type, h);
 }
 
 // A plain packet of no known codec, one whole unit.

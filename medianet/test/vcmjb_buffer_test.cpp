@@ -95,8 +95,10 @@ TEST(VcmjbBufferTest, SixtyOneLatePacketsFlush) {
   webrtc::VCMEncodedFrame* f = ExtractNext(h);
   ASSERT_NE(nullptr, f);
   h.jb().ReturnFrame(f);
+  // A stream whose timestamps jumped back (its numbers go on): copies of
+  // frames already handed out would be refused without counting.
   for (int i = 0; i < 60; ++i) {
-    TestPacket late = Single(static_cast<uint16_t>(40 + i), 3000u + i);
+    TestPacket late = Single(static_cast<uint16_t>(140 + i), 3000u + i);
     if (i == 5) late.payload.clear();
     EXPECT_EQ(webrtc::kInsertWhileDecoding, h.Insert(late));
   }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -85,6 +87,13 @@ class JitterBufferTestPeer {
     int n = 0;
     for (int i = 0; i < jb_.frame_pool_size_; ++i) n += jb_.frame_pool_[i]->GetState() == s ? 1 : 0;
     return n;
+  }
+  // The most packets one pool frame holds.
+  uint32_t MostPacketsInAFrame() const {
+    CriticalSectionScoped cs(jb_.lock_);
+    uint32_t most = 0;
+    for (int i = 0; i < jb_.frame_pool_size_; ++i) most = std::max(most, jb_.frame_pool_[i]->Session().PacketCount());
+    return most;
   }
   uint16_t FirstSeqNum() const { return jb_.nack_list_.first_seq_num(); }
   uint16_t NewestSeqNum() const { return jb_.newest_seq_num_; }
@@ -175,8 +184,13 @@ struct Delivered {
 // A started jitter buffer on a simulated clock, with its checker.
 class Harness {
  public:
-  explicit Harness(bool nack = false)
-      : clock_(1000000LL * 1000), jb_(&clock_, &events_, 7, 3, true), peer_(jb_) {
+  // capture_trace false leaves the trace as it is (a flood's millions of
+  // stream lines would fill the capture).
+  explicit Harness(bool nack = false, bool capture_trace = true)
+      : trace_(capture_trace ? std::make_unique<rtpbase_trace::TraceCapture>() : nullptr),
+        clock_(1000000LL * 1000),
+        jb_(&clock_, &events_, 7, 3, true),
+        peer_(jb_) {
     jb_.Start();
     if (nack) {
       jb_.SetNackMode(0, -1, -1);
@@ -227,10 +241,10 @@ class Harness {
   webrtc::JitterBuffer& jb() { return jb_; }
   const webrtc::JitterBufferTestPeer& peer() const { return peer_; }
   std::vector<Delivered>& delivered() { return delivered_; }
-  rtpbase_trace::TraceCapture& trace() { return trace_; }
+  rtpbase_trace::TraceCapture& trace() { return *trace_; }
 
  private:
-  rtpbase_trace::TraceCapture trace_;
+  std::unique_ptr<rtpbase_trace::TraceCapture> trace_;
   webrtc::SimulatedClock clock_;
   webrtc::EventFactoryImpl events_;
   webrtc::JitterBuffer jb_;

@@ -292,12 +292,13 @@ TEST_F(VcmmodReceive, FlushOnAnOldPacketAsksForAKeyFrameAndResetsTheDecoder) {
   EXPECT_EQ(std::vector<int32_t>(3, 0), InsertAndDecode(SinglePacketFrames(3, 1000, 30000)));
   ASSERT_EQ(0, log_.restarts);
   // Packets from far behind what was decoded are dropped; a long run of
-  // them makes the receiver flush. The caller sees no error either way.
+  // them (with new numbers: a stream whose timestamps jumped back) makes
+  // the receiver flush. The caller sees no error either way.
   for (uint16_t i = 0; i < 60; ++i) {
-    EXPECT_EQ(0, Insert(PacketSpec{static_cast<uint16_t>(200 + i), 3000, kVideoFrameDelta, true, true, Bytes{9}}));
+    EXPECT_EQ(0, Insert(PacketSpec{static_cast<uint16_t>(1200 + i), 3000, kVideoFrameDelta, true, true, Bytes{9}}));
   }
   EXPECT_EQ(0, requests_.KeyFrames());
-  EXPECT_EQ(0, Insert(PacketSpec{260, 3000, kVideoFrameDelta, true, true, Bytes{9}}));
+  EXPECT_EQ(0, Insert(PacketSpec{1260, 3000, kVideoFrameDelta, true, true, Bytes{9}}));
   EXPECT_EQ(1, requests_.KeyFrames());
   EXPECT_EQ(1, log_.restarts);
   // The stream goes on from a new key frame.

@@ -275,9 +275,12 @@ TEST_F(VcmTimingReceiver, InsertResults) {
   trace_.Clear();
   EXPECT_EQ(webrtc::kVcmOk, Insert(MakePacket(99, 0, false)));
   EXPECT_EQ(0, trace_.Count("Error inserting packet"));
-  // A long run of them makes the jitter buffer flush itself.
+  // A long run of late packets with new numbers (a stream whose timestamps
+  // jumped back) makes the jitter buffer flush itself.
   int32_t result = webrtc::kVcmOk;
-  for (int i = 0; i < 80 && result == webrtc::kVcmOk; ++i) result = Insert(MakePacket(99, 0, false));
+  for (int i = 0; i < 80 && result == webrtc::kVcmOk; ++i) {
+    result = Insert(MakePacket(static_cast<uint16_t>(200 + i), 0, false));
+  }
   EXPECT_EQ(webrtc::kVcmFlushIndicator, result);
 }
 

@@ -247,7 +247,9 @@ struct mnet_packetizer_ops_t {
   s32 (*get_send_fec_state)(mnet_packetizer_t* ins, mnet_send_fec_status_t* st);  // 28
   s32 (*get_recv_fec_state)(mnet_packetizer_t* ins, mnet_recv_fec_status_t* st);  // 29
   s32 (*get_send_nack_state)(mnet_packetizer_t* ins, mnet_send_nack_status_t* st);  // 30
-  void* reserved31_36[6];
+  // The receive side's periodic work (the FEC decoder's held blocks).
+  s32 (*process_recv_timers)(mnet_packetizer_t* ins, u64 now_ms);  // 31
+  void* reserved32_36[5];
   s32 (*recv)(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags);  // 37
   s32 (*set_remote_sourceid)(mnet_packetizer_t* ins, char* id, s32 len);    // 38
   s32 (*get_remote_sourceid)(mnet_packetizer_t* ins, char* buf, s32* len);  // 39
@@ -465,6 +467,9 @@ s32 packetizer_set_keyframe_request_type(mnet_packetizer_t* ins, int type);
 // The send task's once-a-second statistics pass, then the implementation's
 // timers.
 s32 packetizer_process_send_timers(mnet_packetizer_t* ins, u64 now_ms);
+// The receive side's periodic work, on the receive path's side of the
+// entry's lock (the pace task runs it every 10 ms with the library clock).
+s32 packetizer_process_recv_timers(mnet_packetizer_t* ins, u64 now_ms);
 BOOL32 packetizer_check_bwe_cb(mnet_packetizer_t* ins, u64 now, mnet_pkt_bwe_cb_info_t* info);
 // The video engine's try-increase handlers (ctx is the instance).
 void packetizer_bwe_try_cb(void* ctx, const mnet_pkt_bwe_try_info_t* info);

@@ -490,6 +490,16 @@ s32 packetizer_process_send_timers(mnet_packetizer_t* ins, u64 now_ms) {
   return rc;
 }
 
+s32 packetizer_process_recv_timers(mnet_packetizer_t* ins, u64 now_ms) {
+  if (!ins) {
+    PKTZC_TRACE(MNET_EINVAL);
+    return MNET_EINVAL;
+  }
+  // A data path: it may deliver packets, as a receive does.
+  pktzc::ReadHold hold(ins);
+  return ins->ops.process_recv_timers ? ins->ops.process_recv_timers(ins, now_ms) : MNET_OK;
+}
+
 BOOL32 packetizer_check_bwe_cb(mnet_packetizer_t* ins, u64 /*now*/, mnet_pkt_bwe_cb_info_t* info) {
   if (!ins || !info) {
     PKTZC_TRACE(MNET_EINVAL);

@@ -48,7 +48,11 @@ void print_stat(const char* fmt, ...) MNET_PRINTF_FMT(1, 2);
 #define ALFEC_CACHE_SLOTS 1024
 #define ALFEC_ENC_POOL_BLOCKS 256
 #define ALFEC_DEC_POOL_BLOCKS 8192
-#define ALFEC_DEC_HOLD_MS 20  // the longest a rebuildable block waits for sources on their way
+// The longest a rebuildable block waits for sources on their way (ms).
+#define ALFEC_DEC_HOLD_MS 20
+// decode's answer for a media packet the decoder already rebuilt and handed
+// on: the caller drops it (the packetizer's silent drop).
+#define ALFEC_DEC_EHANDED_ON (-15)
 // The packet flag of a repair packet and the type tag of a rebuilt packet.
 #define ALFEC_PKT_FLAG_REPAIR 0x80u
 #define ALFEC_PKT_TYPE_REBUILT 13u
@@ -259,12 +263,9 @@ struct fec_pkt_block {
   u16 spans;
   u8 bml;
   u8 mask[8];
-  // Packet-clock time (ms) at which the block could first be rebuilt while
+  // Library-clock time (ms) at which the block could first be rebuilt while
   // some of its sources were still ahead of the stream; 0 while not held.
   u64 held_ms;
-  // Span positions rebuilt by the decoder, kept after the block is done so
-  // that the packet itself, arriving after all, is not delivered twice.
-  u8 rebuilt[ALFEC_MAX_SOURCE_PKTS / 8];
   fec_repair_slot_t repairs[256];
   mnet_pkt_t* src_pkts[ALFEC_MAX_SOURCE_PKTS];
 };
@@ -302,6 +303,18 @@ struct alfec_repair_info_t {
 // one payload byte); -3 otherwise.
 s32 alfec_parse_repair(const u8* data, s32 len, alfec_repair_info_t* info);
 
+// What of one stream went on from the decoder: the sequence numbers that
+// passed through it and those it rebuilt, within 32768 numbers of the
+// newest (older bits are cleared as the newest moves on).
+struct alfec_handed_on_t {
+  bool used;
+  u32 ssrc;
+  bool top_known;
+  u16 top;
+  u8 passed[8192];
+  u8 rebuilt[8192];
+};
+
 class rtp_alfec_decoder {
  public:
   rtp_alfec_decoder(u32 id, mnet_mem_pool_t* pool);
@@ -309,18 +322,32 @@ class rtp_alfec_decoder {
   rtp_alfec_decoder(const rtp_alfec_decoder&) = delete;
   rtp_alfec_decoder& operator=(const rtp_alfec_decoder&) = delete;
 
-  // Every received RTP packet: -7 for a repair packet, and for a media
-  // packet that was already rebuilt and handed on (consumed: not to be
-  // delivered), 0 otherwise; rebuilt packets are appended to `out`.
+  // Every received RTP packet: -7 for a repair packet (consumed),
+  // ALFEC_DEC_EHANDED_ON for a media packet the decoder already rebuilt and
+  // handed on (a retransmission of it still goes on), 0 otherwise; rebuilt
+  // packets are appended to `out`.
   //
-  // Repairs may arrive before the sources they protect (they are not held
-  // back with the media on the sender's side). A block that could be
-  // rebuilt while some of its missing sources are still ahead of the
-  // newest source received is held: it is rebuilt once the stream has
-  // passed every missing source, after ALFEC_DEC_HOLD_MS on the packets'
-  // arrival clock, or when a newer block takes its slot; when its sources
-  // all come in it ends without decoding.
+  // A block is rebuilt as soon as it holds as many symbols as it has
+  // sources, but for one case: repairs may arrive before the sources they
+  // protect (they are not held back with the paced media on the sender's
+  // side), and a source rebuilt while it is still on its way would also
+  // make the receiver ask for the packets between. A block that could be
+  // rebuilt while some of its missing sources are ahead of the newest source
+  // received is held: it is rebuilt once the stream has passed every missing
+  // source, when a newer block takes its slot, or when ALFEC_DEC_HOLD_MS
+  // have passed (expire_holds, run by the receive side's timer, and any
+  // packet that comes); when its sources all come in it ends without
+  // decoding.
+  //
+  // Each packet goes on once: the decoder notes what passed through it (also
+  // while stopped) and what it rebuilt, for the stream and the one it
+  // replaced, and hands on no rebuilt copy of a packet that went on before.
+  // A late packet of the replaced stream passes untouched, without starting
+  // that stream afresh.
   s32 decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out);
+  // Rebuilds the held blocks whose wait has run out by now_ms (the library
+  // clock): appended to `out`. The number of blocks still held.
+  u32 expire_holds(u64 now_ms, mnet_pkt_list_t* out);
   s32 start();
   s32 stop();
   s32 clear_all();
@@ -345,6 +372,9 @@ class rtp_alfec_decoder {
   bool sources_passed(const fec_pkt_block* b) const;
   void decode_held(u64 now_ms, mnet_pkt_list_t* out);
   s32 recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out);
+  // The record of the stream, taking the older one's place for a new SSRC.
+  alfec_handed_on_t* handed_on(u32 ssrc);
+  alfec_handed_on_t* find_handed_on(u32 ssrc);
   void clear_fec_block(fec_pkt_block* b);
   void finish_block(fec_pkt_block* b);
   s32 clone_and_drop_rtx(mnet_pkt_t* src, mnet_pkt_t** out);
@@ -357,6 +387,10 @@ class rtp_alfec_decoder {
   u16 codec_k_ = 0;
   u16 codec_m_ = 0;
   u32 ssrc_ = 0;
+  bool stream_known_ = false;  // ssrc_ names a stream since the start
+  // The stream the current one replaced: its late packets pass untouched.
+  bool replaced_known_ = false;
+  u32 replaced_ssrc_ = 0;
   u16 highest_sn_ = 0;       // the newest media sequence number received
   bool highest_known_ = false;
   u32 held_ = 0;             // blocks held back (held_ms != 0)
@@ -372,6 +406,10 @@ class rtp_alfec_decoder {
   s16 num_ = 0;
   u16 size_ = ALFEC_CACHE_SLOTS;
   fec_src_slot_t cache_[ALFEC_CACHE_SLOTS];
+  // The stream being decoded and the one before it; handed_on_current_ is
+  // the index of the first.
+  alfec_handed_on_t handed_on_[2];
+  u32 handed_on_current_ = 0;
   mnet_mem_pool_t* pool_;
 };
 

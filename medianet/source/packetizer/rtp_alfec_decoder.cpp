@@ -23,6 +23,45 @@ inline u64 pkt_ms(const mnet_pkt_t* p) { return alfec_pkt_time_us(p) / 1000; }
 
 inline bool bit(const u8* bits, u32 i) { return (bits[i / 8] >> (i % 8)) & 1; }
 inline void set_bit(u8* bits, u32 i) { bits[i / 8] = static_cast<u8>(bits[i / 8] | (1u << (i % 8))); }
+inline void clear_bit(u8* bits, u32 i) { bits[i / 8] = static_cast<u8>(bits[i / 8] & ~(1u << (i % 8))); }
+
+// Moves the record's newest number on to sn when sn is newer, forgetting
+// the numbers it passes (their bits last stood for numbers 65536 earlier).
+inline void advance(alfec_handed_on_t* h, u16 sn) {
+  if (!h->top_known) {
+    h->top_known = true;
+    h->top = sn;
+    return;
+  }
+  if (!newer(sn, h->top)) return;
+  const u32 count = static_cast<u16>(sn - h->top);
+  for (u32 i = 0; i < count;) {
+    const u32 at = static_cast<u16>(h->top + 1 + i);
+    if (at % 8 == 0 && count - i >= 8) {
+      u32 bytes = (count - i) / 8;
+      if (bytes > (65536 - at) / 8) bytes = (65536 - at) / 8;
+      std::memset(h->passed + at / 8, 0, bytes);
+      std::memset(h->rebuilt + at / 8, 0, bytes);
+      i += 8 * bytes;
+    } else {
+      clear_bit(h->passed, at);
+      clear_bit(h->rebuilt, at);
+      ++i;
+    }
+  }
+  h->top = sn;
+}
+
+// The bits stand for the numbers up to the newest.
+inline bool in_record(const alfec_handed_on_t* h, u16 sn) { return h->top_known && !newer(sn, h->top); }
+inline bool was_rebuilt(const alfec_handed_on_t* h, u16 sn) { return in_record(h, sn) && bit(h->rebuilt, sn); }
+inline bool went_on(const alfec_handed_on_t* h, u16 sn) {
+  return in_record(h, sn) && (bit(h->passed, sn) || bit(h->rebuilt, sn));
+}
+inline void note(alfec_handed_on_t* h, u16 sn, bool rebuilt) {
+  advance(h, sn);
+  set_bit(rebuilt ? h->rebuilt : h->passed, sn);
+}
 
 // Reads the packet's extension for the marks that keep it out of the
 // decoder's cache: 1 for a retransmission (element 100 with data) or a
@@ -142,6 +181,23 @@ rtp_alfec_decoder::rtp_alfec_decoder(u32 id, mnet_mem_pool_t* pool) : id_(id), p
   std::memset(static_cast<void*>(blocks_), 0, sizeof(fec_pkt_block) * ALFEC_BLOCK_SLOTS);
   std::memset(cache_, 0, sizeof(cache_));
   for (fec_src_slot_t& s : cache_) s.block_id = -1;
+  std::memset(handed_on_, 0, sizeof(handed_on_));
+}
+
+alfec_handed_on_t* rtp_alfec_decoder::find_handed_on(u32 ssrc) {
+  for (alfec_handed_on_t& h : handed_on_) {
+    if (h.used && h.ssrc == ssrc) return &h;
+  }
+  return nullptr;
+}
+
+alfec_handed_on_t* rtp_alfec_decoder::handed_on(u32 ssrc) {
+  if (alfec_handed_on_t* h = find_handed_on(ssrc)) return h;
+  alfec_handed_on_t* h = &handed_on_[handed_on_[0].used ? 1 - handed_on_current_ : 0];
+  std::memset(h, 0, sizeof(*h));
+  h->used = true;
+  h->ssrc = ssrc;
+  return h;
 }
 
 rtp_alfec_decoder::~rtp_alfec_decoder() {
@@ -186,6 +242,8 @@ s32 rtp_alfec_decoder::start() {
   rebuilt_count_ = 0;
   max_delay_ = 0;
   ssrc_ = 0;
+  stream_known_ = false;
+  replaced_known_ = false;
   if (pool_) mnet_pkt_pool_grow(pool_, ALFEC_DEC_POOL_BLOCKS);
   return MNET_OK;
 }
@@ -234,6 +292,26 @@ s32 rtp_alfec_decoder::decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
   // A repair packet is never delivered, however it turns out here.
   const s32 result = repair ? MNET_ECONSUMED : MNET_OK;
   if (len < 12 || len > ALFEC_MAX_DATA_SIZE) return result;
+  const u32 ssrc = rd::rd32(d + 8);
+  const u16 sn = rd::rd16(d + 2);
+  // A late packet of the stream the current one replaced (a stream change
+  // that arrived reordered) passes untouched; starting that stream afresh
+  // would forget the current one's blocks and cache.
+  const bool of_replaced = started_ && ssrc != ssrc_ && replaced_known_ && ssrc == replaced_ssrc_;
+  if (!repair) {
+    alfec_handed_on_t* h = handed_on(ssrc);
+    // A retransmission is a form of its own: it goes on whatever was
+    // rebuilt (for the resend's accounting), and a rebuilt copy of the
+    // packet as first sent may still follow it.
+    const bool retransmission = rd::tagged(d, len) != 0;
+    // Rebuilt and handed on already: the packet itself stays.
+    if (!retransmission && rd::was_rebuilt(h, sn)) return ALFEC_DEC_EHANDED_ON;
+    const bool late = rd::in_record(h, sn);
+    if (!retransmission) rd::note(h, sn, false);
+    if (of_replaced && late) return MNET_OK;
+  } else if (of_replaced) {
+    return MNET_ECONSUMED;
+  }
   if (!started_) {
     if (!repair) return MNET_OK;
     start();
@@ -247,11 +325,17 @@ s32 rtp_alfec_decoder::decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
     stop();
     return MNET_OK;
   }
-  const u32 ssrc = rd::rd32(d + 8);
-  const u16 sn = rd::rd16(d + 2);
-  if (ssrc != ssrc_) {
+  if (!stream_known_ || ssrc != ssrc_) {
+    // The stream ends here: what its held blocks can rebuild goes on first.
+    if (held_ > 0) decode_held(UINT64_MAX, out);
     clear_all();
+    if (stream_known_) {
+      replaced_ssrc_ = ssrc_;
+      replaced_known_ = true;
+    }
     ssrc_ = ssrc;
+    stream_known_ = true;
+    handed_on_current_ = static_cast<u32>(handed_on(ssrc) - handed_on_);
   }
   if (type_ == 0) type_ = kFecTypeVrs;
   const u64 now_ms = rd::pkt_ms(pkt);
@@ -266,9 +350,15 @@ s32 rtp_alfec_decoder::decode(mnet_pkt_t* pkt, mnet_pkt_list_t* out) {
     highest_sn_ = sn;
     highest_known_ = true;
   }
-  const s32 r = cache_source_pkt(pkt, ahead, out);
+  cache_source_pkt(pkt, ahead, out);
   if (held_ > 0) decode_held(now_ms, out);
-  return r == MNET_ECONSUMED ? MNET_ECONSUMED : MNET_OK;
+  return MNET_OK;
+}
+
+u32 rtp_alfec_decoder::expire_holds(u64 now_ms, mnet_pkt_list_t* out) {
+  if (!out || !started_ || held_ == 0) return held_;
+  decode_held(now_ms, out);
+  return held_;
 }
 
 bool rtp_alfec_decoder::sources_passed(const fec_pkt_block* b) const {
@@ -410,13 +500,7 @@ s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, bool ahead, mnet_pkt_li
   }
   if (bi >= 0) {
     fec_pkt_block* b = &blocks_[bi];
-    if (b->done) {
-      // Already rebuilt and handed on: the packet itself is not delivered
-      // again (a retransmission still is, for the resend's accounting).
-      const u16 i = static_cast<u16>(sn - b->start_src_sn);
-      if (i < b->spans && rd::bit(b->rebuilt, i) && rd::tagged(d, alfec_pkt_len(pkt)) == 0) return MNET_ECONSUMED;
-      return MNET_OK;
-    }
+    if (b->done) return MNET_OK;
     if (add_source_to_fec(b, sn, pkt) == MNET_OK) {
       try_decode(b, now_ms, out);
       return MNET_OK;
@@ -458,14 +542,11 @@ s32 rtp_alfec_decoder::cache_source_pkt(mnet_pkt_t* pkt, bool ahead, mnet_pkt_li
 void rtp_alfec_decoder::finish_block(fec_pkt_block* b) {
   const u32 stamp = b->stamp;
   const u16 start = b->start_src_sn, end = b->end_src_sn, spans = b->spans;
-  u8 rebuilt[sizeof(b->rebuilt)];
-  std::memcpy(rebuilt, b->rebuilt, sizeof(rebuilt));
   clear_fec_block(b);
   b->stamp = stamp;
   b->start_src_sn = start;
   b->end_src_sn = end;
   b->spans = spans;
-  std::memcpy(b->rebuilt, rebuilt, sizeof(rebuilt));
   b->done = true;
 }
 
@@ -488,8 +569,7 @@ void rtp_alfec_decoder::try_decode(fec_pkt_block* b, u64 now_ms, mnet_pkt_list_t
     }
     if (b->avail_src_num + b->avail_fec_num < b->k) return;
     if (b->avail_src_num < b->k) {
-      // Sources still ahead of the stream are most likely on their way:
-      // rebuilding them would be work thrown away when they arrive.
+      // Sources still ahead of the stream are most likely on their way.
       if (b->held_ms == 0) {
         b->held_ms = now_ms != 0 ? now_ms : 1;
         held_++;
@@ -543,6 +623,16 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
     j++;
   }
   if (j != k || held < k) return MNET_ERROR;
+  // Nothing to rebuild that has not gone on already (a source that passed
+  // before the decoder started, or one rebuilt by an earlier block).
+  const alfec_handed_on_t* stream = find_handed_on(ssrc_);
+  bool wanted = false;
+  for (u16 q = 0; q < k && !wanted; q++) {
+    if (sdata[q].status == kFecSymbolLost) {
+      wanted = !stream || !rd::went_on(stream, static_cast<u16>(b->start_src_sn + pos[q]));
+    }
+  }
+  if (!wanted) return MNET_OK;
   if (b->fec_type != type_) {
     codec_ = alfec_destroy(codec_);
     type_ = b->fec_type;
@@ -579,7 +669,6 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
   for (s32 q = 0; q < nmiss; q++) {
     const u16 src = missing[q];
     const s32 l = (len_bytes[src][0] << 8) | len_bytes[src][1];
-    rd::set_bit(b->rebuilt, pos[src]);
     alfec_pkt_set_data(pk[q], l, 0);
     std::memset(alfec_pkt_data(pk[q]), 0, static_cast<size_t>(l));
     sdata[src] = {alfec_pkt_data(pk[q]), l, kFecSymbolLost};
@@ -591,12 +680,20 @@ s32 rtp_alfec_decoder::recover_packets(fec_pkt_block* b, mnet_pkt_list_t* out) {
   const u64 now_us = mnet_time_us();
   for (s32 q = 0; q < nmiss; q++) {
     mnet_pkt_t* p = pk[q];
+    const u16 sn = rd::rd16(alfec_pkt_data(p) + 2);
+    // Each packet goes on once: not a copy of one that passed or was
+    // rebuilt before.
+    alfec_handed_on_t* h = find_handed_on(rd::rd32(alfec_pkt_data(p) + 8));
+    if (h && rd::went_on(h, sn)) {
+      mnet_free_pkt(p);
+      continue;
+    }
+    if (h) rd::note(h, sn, true);
     p->ref = 1;
     p->injected_at = ALFEC_PKT_TYPE_REBUILT;
     alfec_pkt_set_data(p, alfec_pkt_len(p), now_us);
     alfec_pkt_list_append(out, p);
     rebuilt_count_++;
-    const u16 sn = rd::rd16(alfec_pkt_data(p) + 2);
     if (static_cast<u16>(sn - b->start_src_sn) > static_cast<u16>(b->end_src_sn - b->start_src_sn))
       rtp_alfec::print_dump("ALFEC fec algorithm may error, desire sn in range of [%d, %d], wrongly get %d\n",
                     static_cast<int>(b->start_src_sn), static_cast<int>(b->end_src_sn), static_cast<int>(sn));

@@ -145,36 +145,7 @@ bool RtpPayloadParser::ParseH264(RtpPayload& parsed) const {
   const int t = p[0] & 0x1F;
   if (t == 24) {
     parsed.packetization = kRtpPacketizationH264StapA;
-    parsed.firstPacket = true;
-    parsed.lastPacket = true;
-    parsed.nalCount = 0;
-    // A payload too short for its first length field holds no NAL unit.
-    if (n < 3) return false;
-    int offset = 1;
-    int index = 0;
-    do {
-      const int length = ReadU16(p + offset);
-      if (length == 0) return false;
-      offset += 2;
-      if (length > n - offset) {
-        Trace::Add(kTraceError, kTraceRtpRtcp, id_,
-                   "Error parsing H264 payload: STAPA too long sliceIndex:%d sliceLength:%d dataLength:%d "
-                   "offset:%d remainLength:%d",
-                   index, length, n, offset, n - offset);
-        return false;
-      }
-      if (index >= kRtpPayloadMaxNalUnits) {
-        Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Error parsing H264 payload: sliceIndex over limit");
-        return false;
-      }
-      parsed.nalData[index] = p + offset;
-      parsed.nalLength[index] = static_cast<uint16_t>(length);
-      parsed.nalFrameType[index] = (p[offset] & 0x1F) == 5 ? 0 : 1;
-      ++parsed.nalCount;
-      offset += length;
-      ++index;
-    } while (offset < n - 1);
-    return true;
+    return ParseAggregate(parsed, false);
   }
   if (t == 28) {
     if (n < 2) {
@@ -242,8 +213,8 @@ bool RtpPayloadParser::ParseH265(RtpPayload& parsed) const {
   }
   const int t = (p[0] >> 1) & 0x3F;
   if (t == 48) {
-    Trace::Add(kTraceError, kTraceRtpRtcp, -1, "Not support stap-a yet.");
-    return false;
+    parsed.packetization = kRtpPacketizationH265Aggregate;
+    return ParseAggregate(parsed, true);
   }
   if (t == 49) {
     if (n < 3) {
@@ -293,6 +264,53 @@ bool RtpPayloadParser::ParseH265(RtpPayload& parsed) const {
   }
   Trace::Add(kTraceError, kTraceRtpRtcp, id_, "Error parsing H265 payload: Single wrong NALU type %d", t);
   return false;
+}
+
+// STAP-A (RFC 6184 5.7.1) and the H.265 aggregation packet (RFC 7798
+// 4.4.2, without decoding-order numbers): the payload header, then each unit
+// behind its 16-bit size. A single byte left over after a STAP-A unit, and
+// fewer than a size and a unit header after an H.265 one, are ignored.
+bool RtpPayloadParser::ParseAggregate(RtpPayload& parsed, bool h265) const {
+  const int n = payload_length_;
+  const uint8_t* p = payload_;
+  parsed.firstPacket = true;
+  parsed.lastPacket = true;
+  parsed.nalCount = 0;
+  const int header = h265 ? 2 : 1;
+  const int smallest_unit = h265 ? 2 : 1;
+  // A payload too short for its first size field (and unit) holds no unit.
+  if (n < header + 2 + (h265 ? smallest_unit : 0)) return false;
+  int offset = header;
+  int index = 0;
+  do {
+    const int length = rtp_payload_parser_cc::ReadU16(p + offset);
+    if (length < smallest_unit) return false;
+    offset += 2;
+    if (length > n - offset) {
+      Trace::Add(kTraceError, kTraceRtpRtcp, id_,
+                 h265 ? "Error parsing H265 payload: AP too long unitIndex:%d unitLength:%d dataLength:%d "
+                        "offset:%d remainLength:%d"
+                      : "Error parsing H264 payload: STAPA too long sliceIndex:%d sliceLength:%d dataLength:%d "
+                        "offset:%d remainLength:%d",
+                 index, length, n, offset, n - offset);
+      return false;
+    }
+    if (index >= kRtpPayloadMaxNalUnits) {
+      Trace::Add(kTraceStream, kTraceRtpRtcp, id_,
+                 h265 ? "Error parsing H265 payload: unitIndex over limit"
+                      : "Error parsing H264 payload: sliceIndex over limit");
+      return false;
+    }
+    const int unit_type = h265 ? (p[offset] >> 1) & 0x3F : p[offset] & 0x1F;
+    const bool idr = h265 ? (unit_type == 19 || unit_type == 20) : unit_type == 5;
+    parsed.nalData[index] = p + offset;
+    parsed.nalLength[index] = static_cast<uint16_t>(length);
+    parsed.nalFrameType[index] = idr ? 0 : 1;
+    ++parsed.nalCount;
+    offset += length;
+    ++index;
+  } while (n - offset > (h265 ? 3 : 1));
+  return true;
 }
 
 void RestorePayload(const RtpPayloadParser& parser, const RtpPayload& parsed) {

@@ -1,8 +1,8 @@
 #pragma once
 // Reading the codec payload header of one received video packet: the VP8
 // payload descriptor (RFC 7741), H.264 single NAL unit, STAP-A and FU-A
-// (RFC 6184) and H.265 single NAL unit and fragmentation unit (RFC 7798;
-// aggregation packets are refused).
+// (RFC 6184) and H.265 single NAL unit, aggregation packet and
+// fragmentation unit (RFC 7798, without decoding-order numbers).
 //
 // The start of a fragmented NAL unit is made contiguous in place: the
 // rebuilt NAL unit header is written over the fragmentation header inside
@@ -28,8 +28,9 @@ constexpr int32_t kRtpPacketizationH264Single = 23;
 constexpr int32_t kRtpPacketizationH264StapA = 24;
 constexpr int32_t kRtpPacketizationFu = 28;
 constexpr int32_t kRtpPacketizationH265Single = 47;
+constexpr int32_t kRtpPacketizationH265Aggregate = 48;
 
-// Most NAL units one STAP-A packet is taken with.
+// Most NAL units one STAP-A or H.265 aggregation packet is taken with.
 constexpr int kRtpPayloadMaxNalUnits = 20;
 
 struct RtpPayload {
@@ -83,6 +84,7 @@ class RtpPayloadParser {
   int ParseVp8Extension(RtpPayload& parsed, const uint8_t* p, int remaining) const;
   bool ParseH264(RtpPayload& parsed) const;
   bool ParseH265(RtpPayload& parsed) const;
+  bool ParseAggregate(RtpPayload& parsed, bool h265) const;
 
   int32_t id_;
   int32_t video_type_;

@@ -227,7 +227,8 @@ int32_t RTPReceiverVideo::ParseH26x(ScopedLock& lock, RtpPacketInfo* info, uint8
   info->video.width = 0;
   info->video.height = 0;
   H26xHeader& h26x = info->video.codecHeader.H26x;
-  if (!h265) h26x.packetization = parsed.packetization;
+  if (!h265 || parsed.packetization == kRtpPacketizationH265Aggregate) h26x.packetization = parsed.packetization;
+  const bool aggregate = parsed.packetization == (h265 ? kRtpPacketizationH265Aggregate : kRtpPacketizationH264StapA);
   h26x.firstPacket = parsed.firstPacket;
   h26x.lastPacket = parsed.lastPacket;
   const bool packet_marker = header.markerBit;
@@ -241,11 +242,12 @@ int32_t RTPReceiverVideo::ParseH26x(ScopedLock& lock, RtpPacketInfo* info, uint8
       r = incoming_payload_callback->OnReceivedPayloadData(nullptr, 0, info, arrival_time_ms);
     } else {
       info->frameType = (parsed.nalFrameType[i] == 0 || key_mark) ? kVideoFrameKey : kVideoFrameDelta;
-      if (!h265 && parsed.packetization == kRtpPacketizationH264StapA) {
+      if (aggregate) {
         const bool last = i == count - 1;
         info->header.markerBit = packet_marker && last;
         h26x.firstInAggregate = i == 0;
         h26x.lastInAggregate = last;
+        h26x.indexInAggregate = static_cast<uint8_t>(i);
       }
       r = incoming_payload_callback->OnReceivedPayloadData(parsed.nalData[i], parsed.nalLength[i], info,
                                                            arrival_time_ms);

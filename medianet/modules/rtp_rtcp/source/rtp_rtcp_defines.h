@@ -215,8 +215,12 @@ struct H26xHeader {
   int32_t packetization = 0;  // H.264 only
   bool firstPacket = false;
   bool lastPacket = false;
-  bool firstInAggregate = false;  // H.264 only
-  bool lastInAggregate = false;   // H.264 only
+  bool firstInAggregate = false;  // unit taken out of an aggregation packet
+  bool lastInAggregate = false;
+  // The unit's place among the units of its aggregation packet (0 first):
+  // the copies of one packet give the same places, so the frame tells a
+  // repeated unit from the next one.
+  uint8_t indexInAggregate = 0;
 };
 
 struct RtpVideoCodecHeader {

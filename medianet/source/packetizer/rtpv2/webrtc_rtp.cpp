@@ -651,6 +651,7 @@ s32 webrtc_rtp_init() {
   r.ops.enable_send_fec = &webrtc_rtp_enable_send_fec;
   r.ops.enable_recv_fec = &webrtc_rtp_enable_recv_fec;
   r.ops.process_send_timers = &webrtc_rtp_process_send_timers;
+  r.ops.process_recv_timers = &webrtc_rtp_process_recv_timers;
   r.ops.get_send_receivers = &webrtc_rtp_get_send_receivers;
   r.ops.get_send_fec_state = &webrtc_rtp_get_send_fec_state;
   r.ops.get_recv_fec_state = &webrtc_rtp_get_recv_fec_state;

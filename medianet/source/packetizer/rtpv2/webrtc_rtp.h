@@ -283,6 +283,7 @@ bool webrtc_rtp_is_srtp(const mnet_sec_t* sec);
 
 // ---- receive path (webrtc_rtp_recv.cpp) ------------------------------------------------
 s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags);
+s32 webrtc_rtp_process_recv_timers(mnet_packetizer_t* pk, u64 now_ms);
 s32 _rtp_recv_pkt(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags);
 s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags);
 s32 simulate_fec_error(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 error_bits);

@@ -108,7 +108,36 @@ s32 unprotect_rebuilt(mnet_packetizer_t* pk, mnet_pkt_t* pkt) {
   return r;
 }
 
+// Hands on the decoder's rebuilt packets in order and drops them.
+void deliver_rebuilt(mnet_packetizer_t* pk, mnet_pkt_list_t* rebuilt, bool srtp, u32 flags, bool* switched) {
+  const u32 error_bits = pk->cfg.simulate_fec_error;
+  while (mnet_pkt_t* p = alfec_pkt_list_pop(rebuilt)) {
+    // Once the packetizer moved to another implementation the packets
+    // rebuilt by this instance's decoder have no stream to go to. Under
+    // SRTP a rebuilt packet is delivered only once it is authenticated.
+    if (!*switched && (!srtp || unprotect_rebuilt(pk, p) == 0)) {
+      if (error_bits) simulate_fec_error(pk, p, error_bits);
+      (void)recv_one(pk, p, flags, switched);
+    }
+    alfec_pkt_drop(p);
+  }
+}
+
 }  // namespace webrtc_rtp_recv_cpp
+
+// The FEC decoder's blocks held for sources on their way are rebuilt once
+// their wait ran out, also when no packet comes after them (a loss just
+// before a pause).
+s32 webrtc_rtp_process_recv_timers(mnet_packetizer_t* pk, u64 now_ms) {
+  auto* ins = pk ? static_cast<webrtc_rtp_ins*>(pk->impl) : nullptr;
+  if (!ins || pk->running != 1 || !pk->cfg.fec_enable || !ins->fec_decoder) return MNET_OK;
+  mnet_pkt_list_t rebuilt;
+  alfec_pkt_list_init(&rebuilt);
+  ins->fec_decoder->expire_holds(now_ms, &rebuilt);
+  bool switched = false;
+  webrtc_rtp_recv_cpp::deliver_rebuilt(pk, &rebuilt, ins->fec_over_srtp == 1, 0, &switched);
+  return MNET_OK;
+}
 
 s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   if (!pk || !pkt || pkt->pktz.datalen > webrtc_rtp_recv_cpp::kMaxPacket) {
@@ -191,9 +220,9 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
     mnet_pkt_t* coded = srtp && !clear_repair ? as_arrived : pkt;
     if (srtp && unprotected) coded = nullptr;
     if (coded) result = ins->fec_decoder->decode(coded, &rebuilt);
-    if (result == MNET_ECONSUMED) {
-      // A repair packet (the decoder keeps what it needs of it), or a media
-      // packet the decoder already rebuilt and handed on.
+    // A repair packet (the decoder keeps what it needs of it), or a media
+    // packet the decoder already rebuilt and handed on.
+    if (result == MNET_ECONSUMED || result == ALFEC_DEC_EHANDED_ON) {
       result = MNET_OK;
       deliver = false;
     }
@@ -207,17 +236,7 @@ s32 webrtc_rtp_recv(mnet_packetizer_t* pk, mnet_pkt_t* pkt, u32 flags) {
   // The rebuilt packets are older than a media packet that let them out (the
   // stream had passed them): they go first, so the frame they finish is
   // whole before the next one starts.
-  const u32 error_bits = pk->cfg.simulate_fec_error;
-  while (mnet_pkt_t* p = alfec_pkt_list_pop(&rebuilt)) {
-    // Once the packetizer moved to another implementation the packets
-    // rebuilt by this instance's decoder have no stream to go to. Under
-    // SRTP a rebuilt packet is delivered only once it is authenticated.
-    if (!switched && (!srtp || webrtc_rtp_recv_cpp::unprotect_rebuilt(pk, p) == 0)) {
-      if (error_bits) simulate_fec_error(pk, p, error_bits);
-      (void)webrtc_rtp_recv_cpp::recv_one(pk, p, flags, &switched);
-    }
-    alfec_pkt_drop(p);
-  }
+  webrtc_rtp_recv_cpp::deliver_rebuilt(pk, &rebuilt, srtp, flags, &switched);
   // A switch ends this instance; the packet goes nowhere then, as the packet
   // that makes the switch itself does.
   if (deliver && !switched) (void)webrtc_rtp_recv_cpp::recv_one(pk, pkt, flags, &switched);

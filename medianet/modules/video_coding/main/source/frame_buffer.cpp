@@ -13,6 +13,7 @@ FrameBuffer::FrameBuffer(const FrameBuffer& rhs)
       _traceId(rhs._traceId),
       _state(rhs._state),
       _counted(rhs._counted),
+      _ssrc(rhs._ssrc),
       _session(rhs._traceId),
       _retransmittedPackets(rhs._retransmittedPackets),
       _recoveredPackets(rhs._recoveredPackets),
@@ -60,6 +61,7 @@ InsertResult FrameBuffer::InsertPacket(const VideoPacket& packet, int64_t now_ms
   if (packet.payload != nullptr) _payloadType = packet.pt;
   if (_state == kStateEmpty) {
     _timeStamp = packet.timestamp;
+    _ssrc = packet.ssrc;
     _codec = packet.codec;
     if (packet.type != kFrameKindEmpty) SetState(kStateIncomplete);
     if (_firstArrivalMs == -1) _firstArrivalMs = now_ms;
@@ -150,6 +152,7 @@ void FrameBuffer::ClearFrame() {
   _timeStamp = 0;
   _session.Clear();
   _counted = false;
+  _ssrc = 0;
   _payloadType = 0;
   _retransmittedPackets = 0;
   _recoveredPackets = 0;

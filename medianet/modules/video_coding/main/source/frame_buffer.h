@@ -63,6 +63,8 @@ class FrameBuffer : public VCMEncodedFrame {
   // 0, or -3 when the payload buffer cannot be had.
   int32_t LoadFromStored(const StoredVideoFrame& stored);
 
+  // The SSRC of the frame's first packet.
+  uint32_t Ssrc() const { return _ssrc; }
   int32_t GetHighSeqNum() const { return _session.LastSeqNum(); }
   int32_t GetLowSeqNum() const { return _session.FirstSeqNum(); }
   uint16_t PacketCount() const { return static_cast<uint16_t>(_session.PacketCount()); }
@@ -105,6 +107,7 @@ class FrameBuffer : public VCMEncodedFrame {
   int32_t _traceId;
   FrameBufferState _state = kStateFree;
   bool _counted = false;
+  uint32_t _ssrc = 0;
   SessionInfo _session;
   uint16_t _retransmittedPackets = 0;
   uint16_t _recoveredPackets = 0;

@@ -205,6 +205,8 @@ void JitterBuffer::Start() {
   for (uint32_t& count : frame_type_counts_) count = 0;
   late_packet_run_ = 0;
   late_media_packet_total_ = 0;
+  delivered_known_ = false;
+  delivered_copy_total_ = 0;
   frame_ready_event_->Reset();
   packet_event_->Reset();
   awaiting_first_packet_ = true;
@@ -277,6 +279,11 @@ void JitterBuffer::Flush() {
   CheckFrameBufferVerbose(false);
 }
 
+void JitterBuffer::ForgetDelivered() {
+  CriticalSectionScoped cs(lock_);
+  delivered_known_ = false;
+}
+
 void JitterBuffer::SoftReset() {
   CriticalSectionScoped cs(lock_);
   Trace::Add(kTraceDebug, kTraceVideoCoding, TraceId(), "JB: SoftReset");
@@ -308,6 +315,11 @@ void JitterBuffer::CopyFrom(const JitterBuffer& rhs) {
   dropped_frame_total_ = rhs.dropped_frame_total_;
   late_packet_run_ = rhs.late_packet_run_;
   late_media_packet_total_ = rhs.late_media_packet_total_;
+  delivered_known_ = rhs.delivered_known_;
+  delivered_ts_ = rhs.delivered_ts_;
+  delivered_sn_ = rhs.delivered_sn_;
+  delivered_ssrc_ = rhs.delivered_ssrc_;
+  delivered_copy_total_ = rhs.delivered_copy_total_;
   jitter_estimator_ = rhs.jitter_estimator_;
   frame_delay_ = rhs.frame_delay_;
   round_trip_ms_ = rhs.round_trip_ms_;
@@ -584,6 +596,25 @@ void JitterBuffer::DropFramesBehindDecodable() {
       continue;
     }
     return;
+  }
+}
+
+// Frames not newer than the newest frame handed out (let in after a flush
+// or a recycle forgot the decoding state) leave unseen.
+void JitterBuffer::DropDeliveredFrames() {
+  for (FrameList* list : {&decodable_frames_, &incomplete_frames_}) {
+    for (auto it = list->begin(); it != list->end();) {
+      FrameBuffer* frame = it->second;
+      if (!IsDeliveredTimestamp(frame->TimeStamp(), frame->Ssrc())) {
+        ++it;
+        continue;
+      }
+      Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Recycle: Frame ts=%lu is not newer than one handed out",
+                 static_cast<unsigned long>(frame->TimeStamp()));
+      ReleaseDropped(frame);
+      it = list->erase(it);
+      ++dropped_frame_total_;
+    }
   }
 }
 

@@ -86,6 +86,15 @@ class JitterBuffer {
  public:
   static constexpr int kMaxFramePool = 122;
   static constexpr int kStartFramePool = 6;
+  // The buffer keeps the newest frame it handed out for decoding (its
+  // timestamp, last sequence number and SSRC). Unlike the decoding state it
+  // outlives Flush and recycling (Start and ForgetDelivered forget it), so a
+  // resent copy of a frame already handed out, or of an older one, never
+  // goes out again, nor after a newer one. A stream whose timestamps jump
+  // back by more than this is a new stream; one of the same SSRC that jumps
+  // back by less waits until its timestamps pass the newest handed out (a
+  // new sender normally comes with a new SSRC).
+  static constexpr uint32_t kDeliveredWindow = 90 * 30000;  // 30 s at 90 kHz
 
   JitterBuffer(Clock* clock, EventFactory* event_factory, int32_t trace_module_id,
                int32_t trace_receiver_id, bool primary);
@@ -98,6 +107,9 @@ class JitterBuffer {
   void Stop();
   bool IsStarted() const;
   void Flush();
+  // Forgets the newest frame handed out (Flush keeps it): for an owner
+  // that starts the stream over.
+  void ForgetDelivered();
   void SoftReset();
   void CopyFrom(const JitterBuffer& rhs);
   void SignalFrameEvent();
@@ -149,6 +161,9 @@ class JitterBuffer {
   void IncomingRateStatistics(uint32_t* framerate, uint32_t* bitrate);
   uint32_t UndecodablePackets() const;
   uint32_t LatePacketCount() const;
+  // Packets refused as copies of frames already handed out (counted in
+  // LatePacketCount too).
+  uint32_t DeliveredCopyCount() const;
   uint32_t DroppedFrameTotal() const;
   uint32_t LastDecodedTimestamp() const;
   void DecodableTimestampRange(uint32_t* first, uint32_t* last);
@@ -197,6 +212,12 @@ class JitterBuffer {
 
   // Insertion.
   bool IsOldPacket(const VideoPacket& packet) const;
+  // The packet belongs to the newest frame handed out for decoding or to an
+  // older one of its stream (its number not beyond that frame's last).
+  bool IsDeliveredCopy(const VideoPacket& packet) const;
+  bool IsDeliveredTimestamp(uint32_t timestamp, uint32_t ssrc) const;
+  void NoteDelivered(const FrameBuffer* frame);
+  void DropDeliveredFrames();
   void UpdateFrameState(FrameBuffer* frame);
   bool IsRetransmission(const VideoPacket& packet) const;
 
@@ -287,6 +308,14 @@ class JitterBuffer {
   uint32_t dropped_frame_total_ = 0;
   uint32_t late_packet_run_ = 0;
   uint32_t late_media_packet_total_ = 0;
+
+  // The newest frame handed out for decoding: its timestamp, its last
+  // sequence number and its SSRC (kDeliveredWindow above).
+  bool delivered_known_ = false;
+  uint32_t delivered_ts_ = 0;
+  uint16_t delivered_sn_ = 0;
+  uint32_t delivered_ssrc_ = 0;
+  uint32_t delivered_copy_total_ = 0;
   JitterEstimator jitter_estimator_;
   InterFrameDelay frame_delay_;
   uint32_t round_trip_ms_ = 200;

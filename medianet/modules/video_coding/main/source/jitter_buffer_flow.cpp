@@ -39,6 +39,25 @@ bool JitterBuffer::IsOldPacket(const VideoPacket& packet) const {
   return last_decoded_state_.IsOldPacket(&packet);
 }
 
+bool JitterBuffer::IsDeliveredTimestamp(uint32_t timestamp, uint32_t ssrc) const {
+  if (!delivered_known_ || ssrc != delivered_ssrc_ || IsNewerTimestamp(timestamp, delivered_ts_)) return false;
+  return static_cast<uint32_t>(delivered_ts_ - timestamp) <= kDeliveredWindow;
+}
+
+bool JitterBuffer::IsDeliveredCopy(const VideoPacket& packet) const {
+  // Padding sent after a frame carries its timestamp with new numbers: it
+  // still goes on to the decoding state.
+  return IsDeliveredTimestamp(jbpkt::Timestamp(packet), jbpkt::Ssrc(packet)) &&
+         !IsNewerSequenceNumber(jbpkt::SeqNum(packet), delivered_sn_);
+}
+
+void JitterBuffer::NoteDelivered(const FrameBuffer* frame) {
+  delivered_known_ = true;
+  delivered_ts_ = frame->TimeStamp();
+  delivered_ssrc_ = frame->Ssrc();
+  if (frame->GetHighSeqNum() >= 0) delivered_sn_ = static_cast<uint16_t>(frame->GetHighSeqNum());
+}
+
 void JitterBuffer::UpdateFrameState(FrameBuffer* frame) {
   if (frame->GetState() == kStateComplete) return;
   if (primary_) {
@@ -78,6 +97,21 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
     Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Peer: Keyframe packet is tagged");
     peer_tags_key_frames_ = true;
   }
+  if (IsDeliveredCopy(packet)) {
+    // A copy of a frame already handed out (a resend after it was decoded,
+    // perhaps after a flush forgot it) never goes out again. It counts as
+    // late but in no run of late packets: a flood of resends does not
+    // flush the buffer.
+    const uint32_t size = jbpkt::SizeBytes(packet);
+    if (size > 0) {
+      ++late_media_packet_total_;
+      incoming_late_bits_ += 8 * size;
+    }
+    ++delivered_copy_total_;
+    CountAnsweredDuplicate(seq_num);
+    CheckFrameBufferVerbose(false);
+    return kInsertWhileDecoding;
+  }
   FrameBuffer* frame = nullptr;
   if (GetFrame(packet, &frame) != 0) {
     CheckFrameBufferVerbose(false);
@@ -110,6 +144,10 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
       return kInsertFlushed;
     }
     last_decoded_state_.UpdateOldPacket(&packet);
+    if (delivered_known_ && jbpkt::Timestamp(packet) == delivered_ts_ && jbpkt::Ssrc(packet) == delivered_ssrc_ &&
+        IsNewerSequenceNumber(seq_num, delivered_sn_)) {
+      delivered_sn_ = seq_num;
+    }
     CountAnsweredDuplicate(seq_num);
     int32_t unused = kInsertWhileDecoding;
     InferFirstPacket(packet, frame, &unused);
@@ -375,6 +413,10 @@ void JitterBuffer::DropLateFrames() {
   CheckFrameBufferVerbose(true);
   dropped_frame_total_ += decodable_frames_.CleanUpOldOrEmptyFrames(&last_decoded_state_);
   dropped_frame_total_ += incomplete_frames_.CleanUpOldOrEmptyFrames(&last_decoded_state_);
+  if (delivered_known_) {
+    DropDeliveredFrames();
+    DropFramesBehindDecodable();
+  }
   jbevent::Counter("JBDroppedLateFrames", dropped_frame_total_);
   if (!last_decoded_state_.IsAwaitingFirstFrame()) DropPacketsFromNackList(last_decoded_state_.LastSeqNum());
   CheckFrameBufferVerbose(true);
@@ -476,6 +518,7 @@ VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timi
   // trip the paced extraction sizes its reserve by.
   UpdateRtxRtt(frame);
   VerifyAndSetPreviousFrameLost(frame);
+  NoteDelivered(frame);
   frame->SetState(kStateDecoding);
   frame->SetExtractStamp(remote_ssrc_);
   undecodable_packet_count_ += frame->UndecodablePacketCount();

@@ -10,6 +10,7 @@ namespace jbpkt {
 
 inline uint32_t Timestamp(const VideoPacket& p) { return p.timestamp; }
 inline uint16_t SeqNum(const VideoPacket& p) { return p.sn; }
+inline uint32_t Ssrc(const VideoPacket& p) { return p.ssrc; }
 inline uint32_t SizeBytes(const VideoPacket& p) { return p.size; }
 inline bool Marker(const VideoPacket& p) { return p.marker; }
 inline bool FirstPacket(const VideoPacket& p) { return p.isFirst; }

@@ -468,6 +468,11 @@ uint32_t JitterBuffer::LatePacketCount() const {
   return late_media_packet_total_;
 }
 
+uint32_t JitterBuffer::DeliveredCopyCount() const {
+  CriticalSectionScoped cs(lock_);
+  return delivered_copy_total_;
+}
+
 uint32_t JitterBuffer::DroppedFrameTotal() const {
   CriticalSectionScoped cs(lock_);
   return dropped_frame_total_;

@@ -66,7 +66,12 @@ void NackList::UpdateFirstSequenceNumber(uint16_t seq_num, int64_t now_ms) {
   if (seq_num == first_seq_num_ || IsNewerSequenceNumber(seq_num, first_seq_num_)) return;
   Trace::Add(kTraceDebug, kTraceVideoCoding, trace_id_, "JB RTX: First SN (Update. old=%u new=%u)",
              static_cast<unsigned>(first_seq_num_), static_cast<unsigned>(seq_num));
-  for (uint16_t n = seq_num; IsNewerSequenceNumber(first_seq_num_, n); ++n) {
+  // Bounded as a gap ahead is (the numbers nearest the old first one).
+  uint16_t from = seq_num;
+  if (static_cast<uint16_t>(first_seq_num_ - seq_num) > GapInsertLimit()) {
+    from = static_cast<uint16_t>(first_seq_num_ - GapInsertLimit());
+  }
+  for (uint16_t n = from; IsNewerSequenceNumber(first_seq_num_, n); ++n) {
     missing_.emplace(n, NackEntry(now_ms));
   }
   first_seq_num_ = seq_num;
@@ -81,7 +86,15 @@ bool NackList::UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms, in
   if (has_decoded && IsNewerSequenceNumber(last_decoded_seq_num, newest)) newest = last_decoded_seq_num;
 
   if (IsNewerSequenceNumber(seq_num, newest)) {
-    for (uint16_t n = static_cast<uint16_t>(newest + 1); IsNewerSequenceNumber(seq_num, n); ++n) {
+    // A gap wider than the list's limit (and than 64) puts the list over
+    // it either way: its newest numbers are enough for that (a peer's jump
+    // of 30,000 numbers cost as many insertions before the list was
+    // trimmed).
+    uint16_t from = static_cast<uint16_t>(newest + 1);
+    if (static_cast<uint16_t>(seq_num - from) > GapInsertLimit()) {
+      from = static_cast<uint16_t>(seq_num - GapInsertLimit());
+    }
+    for (uint16_t n = from; IsNewerSequenceNumber(seq_num, n); ++n) {
       missing_.emplace_hint(missing_.end(), n, NackEntry(now_ms));
       nack_list_cc::Event("AddNack", "seqnum", n);
     }

@@ -9,6 +9,7 @@
 // What needs the jitter buffer's frames (recycling up to a key frame) comes
 // in as a callback. Not locked: the jitter buffer calls it under its lock.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -121,6 +122,11 @@ class NackList {
   int32_t high_rtt_nack_threshold_ms_ = -1;
   NackMap missing_;
   size_t max_nack_list_size_ = 0;
+  // The most numbers one packet adds: one more than the list's limit, and
+  // at least 64.
+  uint16_t GapInsertLimit() const {
+    return static_cast<uint16_t>(std::clamp<size_t>(max_nack_list_size_ + 1, 64, 32767));
+  }
   int32_t max_packet_age_to_nack_ = 0;
   int32_t max_incomplete_time_ms_ = 0;
   float out_of_order_jitter_delay_ms_ = 0.0f;

@@ -74,6 +74,7 @@ void VCMVideoPacket::CopyCodecSpecifics(const RtpVideoInfo& video_header) {
           naluCompleteness = h.firstInAggregate  ? kNaluAggregateFirst
                              : h.lastInAggregate ? kNaluAggregateLast
                                                  : kNaluAggregateMiddle;
+          aggregateIndex = h.indexInAggregate;
         } else {
           // The receive side sets both flags only for single-unit and
           // aggregation packets.
@@ -90,7 +91,12 @@ void VCMVideoPacket::CopyCodecSpecifics(const RtpVideoInfo& video_header) {
       codec = kVideoCodecH264;
       break;
     case kRtpH265Video:
-      if (h.firstPacket && h.lastPacket) {
+      if (h.packetization == kNaluTypeAggregateH265) {
+        naluCompleteness = h.firstInAggregate  ? kNaluAggregateFirst
+                           : h.lastInAggregate ? kNaluAggregateLast
+                                               : kNaluAggregateMiddle;
+        aggregateIndex = h.indexInAggregate;
+      } else if (h.firstPacket && h.lastPacket) {
         naluCompleteness = kNaluWhole;
       } else if (h.firstPacket) {
         naluCompleteness = kNaluHead;

@@ -23,10 +23,13 @@ enum NaluCompleteness : int32_t {
   kNaluTail = 7,             // last fragment (VP8: last packet of a frame)
 };
 
-// H.264 packetization modes as the receive side records them.
+// H.264 packetization modes (and the H.265 aggregation packet) as the
+// receive side records them.
 constexpr int32_t kNaluTypeSingle = 23;
 constexpr int32_t kNaluTypeAggregate = 24;
 constexpr int32_t kNaluTypeFragment = 28;
+// An H.265 aggregation packet, as the receive side records it.
+constexpr int32_t kNaluTypeAggregateH265 = 48;
 
 // True for the three aggregation classes.
 inline bool IsAggregateNalu(int32_t completeness) {
@@ -62,6 +65,8 @@ class VCMVideoPacket {
   VideoCodecKind codec = kVideoCodecOther;
   bool isFirst = false;
   int32_t naluCompleteness = kNaluNone;
+  // For a unit of an aggregation packet: its place in that packet.
+  uint8_t aggregateIndex = 0;
   bool addStartCode = false;
   int32_t width = 0;
   int32_t height = 0;

@@ -41,6 +41,7 @@ void VCMFrameReceiver::Reset() {
     jitter_buffer_.Start();
   } else {
     jitter_buffer_.Flush();
+    jitter_buffer_.ForgetDelivered();
   }
   render_wait_event_->Reset();
   state_ = master_ ? kActive : kPassive;

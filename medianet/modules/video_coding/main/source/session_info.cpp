@@ -38,9 +38,11 @@ void VCMFrameSession::Clear() {
   frame_type_ = kFrameKindDelta;
   previous_frame_lost_ = false;
   packets_.clear();
+  total_length_ = 0;
   empty_seq_low_ = -1;
   empty_seq_high_ = -1;
   dropped_packets_ = 0;
+  refusal_traced_ = false;
 }
 
 void VCMFrameSession::NoteEmptyPacket(uint16_t sn) {
@@ -54,12 +56,46 @@ void VCMFrameSession::NoteEmptyPacket(uint16_t sn) {
   }
 }
 
+bool VCMFrameSession::OutsideSpan(uint16_t sn) const {
+  const int32_t first = FirstSeqNum();
+  if (first < 0) return false;
+  const uint16_t lo = static_cast<uint16_t>(first);
+  const uint16_t hi = static_cast<uint16_t>(LastSeqNum());
+  uint16_t span = 0;
+  if (rtp_seq_newer(sn, hi)) {
+    span = static_cast<uint16_t>(sn - lo);
+  } else if (rtp_seq_newer(lo, sn)) {
+    span = static_cast<uint16_t>(hi - sn);
+  }
+  return span >= kMaxPacketsPerFrame;
+}
+
+bool VCMFrameSession::IsCopyOf(const VCMVideoPacket& held, const VCMVideoPacket& p) {
+  // The units of one aggregation packet share its number; each has its own
+  // place in it.
+  if (IsAggregateNalu(held.naluCompleteness) && IsAggregateNalu(p.naluCompleteness)) {
+    return held.aggregateIndex == p.aggregateIndex;
+  }
+  // A payload-less packet with the number of one held is a copy too; only
+  // a packet with payload may follow a payload-less one of its number.
+  return held.size > 0 || p.size == 0;
+}
+
 int32_t VCMFrameSession::AddPacket(const VCMVideoPacket& packet, uint8_t* buffer_start,
                                    bool update_decodable, int32_t rtt_ms,
                                    uint32_t buffer_capacity) {
   (void)update_decodable;  // the decodable update changes nothing
   (void)rtt_ms;
   if (packet.size > 0 && (packet.payload == nullptr || buffer_start == nullptr)) return -1;
+  if (packets_.size() >= kMaxPacketsPerFrame || OutsideSpan(packet.sn)) {
+    if (!refusal_traced_) {
+      refusal_traced_ = true;
+      Trace::Add(kTraceWarning, kTraceVideoCoding, trace_id_,
+                 "FB insert packet fail: frame holds too many packets (%u). SN %u",
+                 static_cast<unsigned>(packets_.size()), packet.sn);
+    }
+    return -3;
+  }
 
   if (packet.isFirst || (frame_type_ == kFrameKindEmpty && packet.type != kFrameKindEmpty)) {
     frame_type_ = packet.type;
@@ -68,17 +104,13 @@ int32_t VCMFrameSession::AddPacket(const VCMVideoPacket& packet, uint8_t* buffer
   if (packet.type == kFrameKindEmpty) NoteEmptyPacket(packet.sn);
 
   // Walk back from the end to the last packet that the new one does not
-  // precede.
+  // precede; the packets with the new one's number end there.
   auto rit = packets_.rbegin();
   for (; rit != packets_.rend(); ++rit) {
     if (!rtp_seq_newer(rit->sn, packet.sn)) break;
   }
-  if (rit != packets_.rend() && rit->sn == packet.sn && rit->size > 0) {
-    const bool both_aggregate =
-        IsAggregateNalu(rit->naluCompleteness) && IsAggregateNalu(packet.naluCompleteness);
-    const bool distinct_unit = both_aggregate && (rit->naluCompleteness != packet.naluCompleteness ||
-                                                  packet.naluCompleteness == kNaluAggregateMiddle);
-    if (!distinct_unit) {
+  for (auto same = rit; same != packets_.rend() && same->sn == packet.sn; ++same) {
+    if (IsCopyOf(*same, packet)) {
       Trace::Add(kTraceStream, kTraceVideoCoding, trace_id_,
                  "FB insert packet fail: duplicate packet. SN %u", packet.sn);
       return -2;
@@ -86,7 +118,7 @@ int32_t VCMFrameSession::AddPacket(const VCMVideoPacket& packet, uint8_t* buffer
   }
 
   if (packet.size > 0) {
-    const uint64_t needed = static_cast<uint64_t>(TotalLength()) + packet.size +
+    const uint64_t needed = static_cast<uint64_t>(total_length_) + packet.size +
                             (packet.addStartCode ? session_info_cc::StartCodeLength(packet) : 0);
     if (needed > buffer_capacity) return -1;
   }
@@ -102,8 +134,10 @@ int32_t VCMFrameSession::AddPacket(const VCMVideoPacket& packet, uint8_t* buffer
 int32_t VCMFrameSession::PlaceInBuffer(uint8_t* buffer_start, PacketIterator it) {
   const uint32_t start_code = it->addStartCode ? session_info_cc::StartCodeLength(*it) : 0;
   const uint32_t new_length = it->size + start_code;
-  uint64_t offset = 0;
-  for (auto p = packets_.begin(); p != it; ++p) offset += p->size;
+  // Counted from the end: packets mostly arrive in order, so few follow.
+  uint64_t following = 0;
+  for (auto p = std::next(it); p != packets_.end(); ++p) following += p->size;
+  const uint64_t offset = total_length_ - following;
   const uint8_t* source = it->payload;
   uint8_t* dest = buffer_start != nullptr ? buffer_start + offset : nullptr;
   it->payload = dest;
@@ -112,6 +146,7 @@ int32_t VCMFrameSession::PlaceInBuffer(uint8_t* buffer_start, PacketIterator it)
   if (start_code > 0) std::memcpy(dest, session_info_cc::kStartCode + (4 - start_code), start_code);
   std::memmove(dest + start_code, source, it->size);
   it->size = new_length;
+  total_length_ += new_length;
   return static_cast<int32_t>(new_length);
 }
 
@@ -188,11 +223,14 @@ bool VCMFrameSession::H265MayHaveFirstPacket() const {
   if (packets_.empty()) return false;
   if (packets_.front().isFirst) return true;
   if (frame_type_ != kFrameKindKey || packets_.size() < 4) return false;
+  // The parameter sets, alone or in an aggregation packet, then a unit's
+  // start.
+  auto whole_or_aggregate = [](int32_t c) { return c == kNaluWhole || IsAggregateNalu(c); };
   auto it = packets_.begin();
   for (int i = 0; i < 3; ++i, ++it) {
-    if (it->naluCompleteness != kNaluWhole) return false;
+    if (!whole_or_aggregate(it->naluCompleteness)) return false;
   }
-  return it->naluCompleteness == kNaluWhole || it->naluCompleteness == kNaluHead;
+  return whole_or_aggregate(it->naluCompleteness) || it->naluCompleteness == kNaluHead;
 }
 
 int32_t VCMFrameSession::FirstSeqNum() const {
@@ -209,12 +247,6 @@ void VCMFrameSession::CollectSeqNums(std::set<uint16_t>* seq_nums) const {
   if (seq_nums == nullptr) return;
   seq_nums->clear();
   for (const auto& p : packets_) seq_nums->insert(p.sn);
-}
-
-uint32_t VCMFrameSession::TotalLength() const {
-  uint32_t total = 0;
-  for (const auto& p : packets_) total += p.size;
-  return total;
 }
 
 int32_t VCMFrameSession::VP8PictureId() const {
@@ -264,6 +296,7 @@ int32_t VCMFrameSession::ErasePacketData(PacketIterator first, PacketIterator la
     if (it == last) break;
   }
   if (count > 0) MoveFollowingPackets(last, -count);
+  total_length_ -= static_cast<uint32_t>(count);
   return static_cast<int32_t>(count);
 }
 

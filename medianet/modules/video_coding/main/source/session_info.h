@@ -18,6 +18,15 @@
 
 namespace webrtc {
 
+// Most packets one frame holds, payload-less ones included, and the widest
+// run of sequence numbers they may span. A frame of the largest size the
+// frame buffer takes in full-size packets needs about 3,300 packets; real
+// frames (a 1080p key frame is a few hundred packets, with its padding and
+// FEC packets) stay far below this. Without a bound a sender that withholds
+// a frame's marker grows its list for ever (padding with the frame's
+// timestamp: 200,000 packets, 30 MB), and every insert walks that list.
+constexpr uint32_t kMaxPacketsPerFrame = 2048;
+
 class VCMFrameSession {
  public:
   explicit VCMFrameSession(int32_t trace_id = -1);
@@ -29,8 +38,11 @@ class VCMFrameSession {
   // Inserts a copy of packet and places its payload (with a start code
   // when it asks for one) into the buffer at buffer_start. Returns the
   // bytes added to the frame (0 for a packet without payload), -2 for a
-  // duplicate, or -1 when the frame's bytes plus this packet's size and
-  // start code would not fit the buffer's capacity (nothing is stored).
+  // duplicate (a second copy of a packet with payload, of a payload-less
+  // packet, or of one unit of an aggregation packet), -1 when the frame's
+  // bytes plus this packet's size and start code would not fit the
+  // buffer's capacity, or -3 when the frame holds kMaxPacketsPerFrame
+  // packets or the packet lies that far from them (nothing is stored).
   int32_t AddPacket(const VCMVideoPacket& packet, uint8_t* buffer_start,
                     bool update_decodable, int32_t rtt_ms,
                     uint32_t buffer_capacity = UINT32_MAX);
@@ -60,7 +72,7 @@ class VCMFrameSession {
   int32_t LastSeqNum() const;
   void CollectSeqNums(std::set<uint16_t>* seq_nums) const;
   uint32_t PacketCount() const { return static_cast<uint32_t>(packets_.size()); }
-  uint32_t TotalLength() const;
+  uint32_t TotalLength() const { return total_length_; }
 
   // VP8 values of the first held packet; defaults when none or not VP8.
   int32_t VP8PictureId() const;
@@ -92,6 +104,11 @@ class VCMFrameSession {
   using PacketIterator = std::list<VCMVideoPacket>::iterator;
 
   void NoteEmptyPacket(uint16_t sn);
+  // The packet's number would widen the frame's range to
+  // kMaxPacketsPerFrame numbers or more.
+  bool OutsideSpan(uint16_t sn) const;
+  // held, a packet with the same number as p, is the same packet.
+  static bool IsCopyOf(const VCMVideoPacket& held, const VCMVideoPacket& p);
   int32_t PlaceInBuffer(uint8_t* buffer_start, PacketIterator it);
   void MoveFollowingPackets(PacketIterator it, int64_t shift);
   void RefreshComplete();
@@ -106,9 +123,11 @@ class VCMFrameSession {
   FrameKind frame_type_ = kFrameKindDelta;
   bool previous_frame_lost_ = false;
   std::list<VCMVideoPacket> packets_;
+  uint32_t total_length_ = 0;  // the sum of the packets' sizes
   int32_t empty_seq_low_ = -1;
   int32_t empty_seq_high_ = -1;
   int32_t dropped_packets_ = 0;
+  bool refusal_traced_ = false;  // the bound's refusal traced once a frame
 };
 
 using SessionInfo = VCMFrameSession;
