@@ -232,7 +232,8 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   offer["path"] = picturePath;
   const Json::Value handle = bob_.Call(offer)["handle"];
   ASSERT_TRUE(BobEvent("ON_FILE_COMPLETE", [&](const Json::Value& v) { return v["handle"] == handle; }))
-      << "orb did not take bob's picture";
+      << "orb did not take bob's picture; orb's log of it:\n"
+      << LogLinesHolding(session_.Home(), {"MDL_IM ", "MDL_JINGLE", "(OrbModel:", "ImP2P", "ImFile"}, 400);
 
   // The chat table: ours, the answer, then the picture row (its texts in
   // that order), and the picture's colours in the picture row.
