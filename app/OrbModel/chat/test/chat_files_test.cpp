@@ -233,6 +233,14 @@ class ChatFilesTest : public orbchattest::ChatModelTest {
     PostEvent(5079, Comm(session), a);
     DrainAll();
   }
+  // An accepted picture of 100 x 80 arrives whole under its name; the entry
+  // of the context id as shown afterwards.
+  std::optional<ChatData> ReceiveWhole(uint64_t session, const std::string& name, uint32_t contextId) {
+    Accepted(session);
+    WriteBytes(P2pFolder() + "/" + name, PngOfSize(100, 80));
+    Completed(session, P2pFolder() + "/" + name);
+    return ShownEntry(contextId);
+  }
   void Progress(uint64_t session, uint32_t percent, uint32_t rate) {
     TImFileShareProgress_Api p;
     std::memset(&p, 0, sizeof p);
@@ -761,10 +769,7 @@ TEST_F(ChatFilesTest, AReceivedPictureMessageAndItsOffer) {
   Offer(6001, bobDesk, "P1.png");
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImSetFileSavePath_Req));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(6001), Flag(true)}));
-  Accepted(6001);
-  WriteBytes(P2pFolder() + "/P1.png", PngOfSize(100, 80));
-  Completed(6001, P2pFolder() + "/P1.png");
-  const std::optional<ChatData> done = ShownEntry(contextId);
+  const std::optional<ChatData> done = ReceiveWhole(6001, "P1.png", contextId);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->nSendResult, 2);
   EXPECT_DOUBLE_EQ(done->messageWidth, 100);
@@ -814,10 +819,7 @@ TEST_F(ChatFilesTest, APictureOfferedBeforeItsMessageIsTakenWhenTheMessageComes)
   DrainAll();
   ExpectNoFileRequest();
 
-  Accepted(6001);
-  WriteBytes(P2pFolder() + "/P1.png", PngOfSize(100, 80));
-  Completed(6001, P2pFolder() + "/P1.png");
-  const std::optional<ChatData> done = ShownEntry(contextId);
+  const std::optional<ChatData> done = ReceiveWhole(6001, "P1.png", contextId);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->nSendResult, 2);
 }
