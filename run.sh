@@ -31,6 +31,10 @@ if [ "$mode" = headless ]; then
   exec build/bin/mtstack "${args[@]}"
 fi
 
+# What is missing first, the X server's wrapper among it: the display check
+# below then names a command that exists.
+tools/install-deps.sh
+
 if [ -z "${DISPLAY:-}" ]; then
   echo 'orb needs an X display: run `xvfb-run -a ./run.sh`, or `./run.sh --headless`' >&2
   exit 2

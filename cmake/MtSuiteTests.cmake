@@ -19,7 +19,9 @@
 # <Suite>.<test> of its own. Prefer mending the test to naming it here.
 #
 # The PROPERTIES are set on every test (the suite's). A TIMEOUT among them is
-# the suite's; the default is MT_SUITE_TIMEOUT.
+# the suite's; the default is MT_SUITE_TIMEOUT. The names of the program's
+# tests are <target>_TESTS for the test include files that come after it
+# (labels of some suites, set by the folder).
 set(MT_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/MtSuiteTestsRun.cmake)
 
 function(mt_add_suite_tests target)
@@ -33,6 +35,7 @@ function(mt_add_suite_tests target)
   # The values go by variables: the properties may hold any name.
   string(CONCAT content
     "set(mt_suite_exe [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(mt_suite_target [==[${target}]==])\n"
     "if(EXISTS \"\${mt_suite_exe}\")\n"
     "  include([==[${MT_SUITE_TESTS_SCRIPT}]==])\n"
     "  set(mt_suite_list [==[${list_file}]==])\n"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every folder includes and links only what its layer may.
 
-The rules are the layer table of README.md ("Layout"): one row per layer with
+The rules are the layer table of docs/layers.md: one row per layer with
 its folders and the layers it may include. The check reads every
 #include "..." / <...> under the layered folders, resolves which folder the
 included header belongs to, and reports each include that goes up or
@@ -36,7 +36,7 @@ Rules beyond the table:
     (`components/mtmisc/src/bandwidth_client.cpp`) is the one file of its
     folder that includes it, and its folder's link lines may link it.
 
-Usage: check-layers.py [--root DIR] [--readme FILE] [--graph]
+Usage: check-layers.py [--root DIR] [--table FILE] [--graph]
 """
 
 import argparse
@@ -447,12 +447,13 @@ def check_links(tree):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("--readme", help="file holding the layer table (default: <root>/README.md)")
+    parser.add_argument("--table", "--readme", dest="table",
+                        help="file holding the layer table (default: <root>/docs/layers.md)")
     parser.add_argument("--graph", action="store_true", help="print the folder include edges")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
-        readme = args.readme or os.path.join(root, "README.md")
+        readme = args.table or os.path.join(root, "docs", "layers.md")
         layers = read_layers(readme)
         only_by = read_only_by(readme)
     except TableError as e:
@@ -467,7 +468,8 @@ def main(argv=None):
     for p in problems:
         print(p)
     if problems:
-        print(f"check-layers: {len(problems)} include(s) or link(s) break the layer table of README.md",
+        print(f"check-layers: {len(problems)} include(s) or link(s) break the layer table of "
+              f"{os.path.relpath(readme, root)}",
               file=sys.stderr)
         return 1
     return 0

@@ -351,6 +351,9 @@ class Model:
             if (len(args) not in (1, 2, 3) or (len(args) >= 2 and args[1] != "refuse")
                     or (len(args) == 3 and not args[2].isdigit())):
                 raise GenError(where, "%s.%s: count takes the list member [and 'refuse' [limit]]" % (s.name, mname))
+        elif kind == "bool" and args in ([], ["gate"]) or kind == "enum" and len(args) in (1, 2) and (
+                len(args) == 1 or args[1] == "unset"):
+            pass
         elif len(args) != need:
             raise GenError(where, "%s.%s: kind %s takes %d argument(s)" % (s.name, mname, kind, need))
         m = Member(where, mname, ctype, None if field == "-" else field, kind, args, way)
@@ -370,6 +373,12 @@ class Model:
 
     def _check_struct(self, s):
         names = {m.name: m for m in s.members}
+        gates = [m for m in s.members if m.kind == "bool" and m.args == ["gate"]]
+        if gates:
+            g = gates[0]
+            if len(gates) > 1 or g is not s.members[0] or g.way != "both":
+                raise GenError(g.where, "%s.%s: a gate is the struct's one first member, converted both ways" % (
+                    s.name, g.name))
         for m in s.members:
             if m.base not in PRIMITIVES and m.base not in self.structs:
                 raise GenError(m.where, "%s.%s: unknown type %r" % (s.name, m.name, m.ctype))
@@ -716,6 +725,9 @@ class Emitter:
                 self.value_pb2api(m, self.pick(s, m, m.args[0], "pb2api"), "%s.%s()" % (src, fl), d, depth)
             else:
                 self.value_pb2api(m, m.kind, "%s.%s()" % (src, fl), d, depth)
+                if m.args == ["gate"]:
+                    # Off: nothing else is read; the other members keep theirs.
+                    self.emit("if (!%s.%s()) return ok;" % (src, fl), depth)
 
     def value_pb2api(self, m, kind, acc, d, depth):
         base_cpp = PRIMITIVES[m.base][0] if m.base in PRIMITIVES else m.base
@@ -728,6 +740,7 @@ class Emitter:
         elif kind == "utf8":
             self.emit("apiconv::CopyUtf8(%s, sizeof(%s), %s);" % (d, d, acc), depth)
         elif kind == "inline":
+            self.no_gate(m)
             r, t = self.var("r"), self.var("t")
             self.emit("{", depth)
             self.emit("const auto& %s = %s;" % (r, acc), depth + 1)
@@ -768,6 +781,9 @@ class Emitter:
                 self.value_api2pb(s, m, f, self.pick(s, m, m.args[0], "api2pb"), a, dst, fl, False, depth)
             else:
                 self.value_api2pb(s, m, f, m.kind, a, dst, fl, False, depth)
+                if m.args == ["gate"]:
+                    # Off: the record holds the switch alone.
+                    self.emit("if (%s == 0) return ok;" % a, depth)
 
     def value_api2pb(self, s, m, f, kind, a, dst, fl, add, depth):
         if kind in ("copy", "narrow"):
@@ -779,13 +795,19 @@ class Emitter:
             en = self.enum_cpp(kind[5:] if kind.startswith("enum:") else m.args[0])
             self.emit("if (%s_IsValid(static_cast<int>(%s))) {" % (en, a), depth)
             self.emit("%s->%s_%s(static_cast<%s>(%s));" % (dst, "add" if add else "set", fl, en, a), depth + 1)
-            self.emit("} else {", depth)
-            self.emit("ok = 0;", depth + 1)
-            self.emit("}", depth)
+            if kind == "enum" and m.args[1:] == ["unset"]:
+                # Outside the enumeration: the field stays unset, the
+                # conversion is still made.
+                self.emit("}", depth)
+            else:
+                self.emit("} else {", depth)
+                self.emit("ok = 0;", depth + 1)
+                self.emit("}", depth)
         elif kind in ("text", "utf8"):
             self.emit("apiconv::AssignText(%s->%s_%s(), %s, sizeof(%s));" % (
                 dst, "add" if add else "mutable", fl, a, a), depth)
         elif kind == "inline":
+            self.no_gate(m)
             r = self.var("e")
             self.emit("{", depth)
             self.emit("auto* %s = %s->%s_%s();" % (r, dst, "add" if add else "mutable", fl), depth + 1)
@@ -794,6 +816,11 @@ class Emitter:
         else:  # a converter
             self.emit("if (%s(&%s, %s->%s_%s()) == 0) ok = 0;" % (kind, a, dst, "add" if add else "mutable", fl),
                       depth)
+
+    def no_gate(self, m):
+        if any(x.args == ["gate"] for x in self.model.structs[m.base].members if x.kind == "bool"):
+            raise GenError(m.where, "%s: %s has a gate; it converts by its own converter, not inline" % (
+                m.name, m.base))
 
     def enum_cpp(self, name):
         name = name[3:] if name.startswith("mt.") else name
@@ -946,6 +973,8 @@ def symmetric(model, sname, trail=()):
     for m in s.members:
         if m.kind == "custom" or m.way != "both":
             return False
+        if m.kind == "bool" and m.args == ["gate"]:
+            return False  # off, the other members are neither read nor written
         if m.kind == "count" and len(m.args) >= 2:
             return False
         if m.kind in ("nested", "list") and m.base in model.structs and m.base not in trail:

@@ -26,7 +26,7 @@ LIBRARY_CMAKE = "add_library({name} STATIC src/{name}.cpp)\ntarget_link_librarie
 
 # A clean tree: every include and link goes down or stays inside its folder.
 CLEAN_TREE = {
-    "README.md": README,
+    "docs/layers.md": README,
     "zur/include/zur/zur.h": "#pragma once\n#include <string>\n",
     "zur/src/zur.cpp": '#include "zur/zur.h"\n#include "zur_internal.h"\n',
     "zur/src/zur_internal.h": "#pragma once\n",
@@ -172,7 +172,7 @@ class CheckLayers(unittest.TestCase):
         readme = README.replace("| `app` | `app/*` | `platform`, `framework`, `service` |",
                                 "| `app` | `app/main`, `app/ui/board`, `app/ui` | `platform`, `framework`, `service`, "
                                 "lower `app` |")
-        base = {"README.md": readme,
+        base = {"docs/layers.md": readme,
                 "app/ui/board/include/board/board.h": "#pragma once\n#include <vector>\n",
                 "app/ui/board/src/board.cpp": '#include "board/board.h"\n#include "svca/start.h"\n',
                 "app/ui/src/window.cpp": '#include <QWidget>\n#include "board/board.h"\n'}
@@ -213,10 +213,10 @@ class CheckLayers(unittest.TestCase):
                                 "| `platform`, `schema`, lower `framework`, `components/svcb` |")
         uses_b = '#include "fwhigh/fwhigh.h"\n#include "svcb/start.h"\n'
         links_b = LIBRARY_CMAKE.format(name="fwhigh", links="fwlow svcb zur")
-        code, out = self.run_on({"README.md": readme, "components/fwhigh/src/fwhigh.cpp": uses_b,
+        code, out = self.run_on({"docs/layers.md": readme, "components/fwhigh/src/fwhigh.cpp": uses_b,
                                  "components/fwhigh/CMakeLists.txt": links_b})
         self.assertEqual(code, 0, out)
-        code, out = self.run_on({"README.md": readme,
+        code, out = self.run_on({"docs/layers.md": readme,
                                  "components/fwhigh/src/fwhigh.cpp": uses_b + '#include "svca/start.h"\n'})
         self.assertEqual(code, 1, out)
         lines = [l for l in out.splitlines() if l.startswith("components/fwhigh/src/fwhigh.cpp:3:")]
@@ -231,7 +231,7 @@ class CheckLayers(unittest.TestCase):
         # and the tests of any folder still include it.
         readme = README + ("\n| folder | included only by |\n|---|---|\n"
                            "| `components/svcb` | `app/main` (its one user) |\n")
-        other = {"README.md": readme,
+        other = {"docs/layers.md": readme,
                  "app/other/other.cpp": '#include "svca/start.h"\n#include "svcb/start.h"\n',
                  "app/other/CMakeLists.txt": "add_executable(other other.cpp)\n"
                                              "target_link_libraries(other PRIVATE svca svcb)\n"}
@@ -241,7 +241,7 @@ class CheckLayers(unittest.TestCase):
         self.assertIn("components/svcb is included only by app/main", out)
         self.assertIn("app/other/CMakeLists.txt:2: other (app) links svcb", out)
         self.assertNotIn("app/main", out.replace("only by app/main", ""))
-        code, out = self.run_on({"README.md": readme, "app/other/test/other_test.cpp": '#include "svcb/start.h"\n'})
+        code, out = self.run_on({"docs/layers.md": readme, "app/other/test/other_test.cpp": '#include "svcb/start.h"\n'})
         self.assertEqual(code, 0, out)
 
     def test_a_folder_included_only_by_one_file_of_its_user(self):
@@ -249,9 +249,9 @@ class CheckLayers(unittest.TestCase):
         # app/main is refused, main.cpp and app/main's link line pass.
         readme = README + ("\n| folder | included only by |\n|---|---|\n"
                            "| `components/svcb` | `app/main/main.cpp` (its one seam) |\n")
-        code, out = self.run_on({"README.md": readme})
+        code, out = self.run_on({"docs/layers.md": readme})
         self.assertEqual(code, 0, out)
-        code, out = self.run_on({"README.md": readme, "app/main/other.cpp": '#include "svcb/start.h"\n'})
+        code, out = self.run_on({"docs/layers.md": readme, "app/main/other.cpp": '#include "svcb/start.h"\n'})
         self.assertEqual(code, 1, out)
         self.assertIn('app/main/other.cpp:1: app/main (app) includes "svcb/start.h"', out)
         self.assertIn("components/svcb is included only by app/main/main.cpp", out)
@@ -262,9 +262,9 @@ class CheckLayers(unittest.TestCase):
         for what, readme in [("no table", "# Fake\n"),
                              ("row without a layer name", README.replace("| `app` |", "| app |"))]:
             with self.subTest(what):
-                code, out = self.run_on({"README.md": readme})
+                code, out = self.run_on({"docs/layers.md": readme})
                 self.assertEqual(code, 2, out)
-                self.assertIn("README.md", out)
+                self.assertIn("docs/layers.md", out)
 
 
 if __name__ == "__main__":

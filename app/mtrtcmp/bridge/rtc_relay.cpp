@@ -40,11 +40,18 @@ namespace {
 constexpr uint32_t kOrbRtcInsId = MtAppInsId(kOrbRtcApp);
 constexpr int32_t kTrackAudio = 0;
 constexpr int32_t kTrackVideo = 1;
-// After a start or stop of the meeting camera its state is looked at every
-// 50 ms until it is the one asked for, at most 3 s.
+// After a start or stop of the meeting camera its state is reported once
+// the session changes it asked for have run on the capture-session
+// dispatcher (kCameraSettledEvent, posted from there to the relay's own task
+// after the blocks queued before it, and the rounds they queue in turn: a
+// start queues its retry's reset, an error its restart; taken from this
+// process only), however long the dispatcher takes. Beside it the state is
+// looked at every 50 ms until it is the one asked for, at most 3 s.
 constexpr uint32_t kCameraWatchTimer = 1;
 constexpr uint32_t kCameraWatchStepMs = 50;
 constexpr int kCameraWatchSteps = 60;
+constexpr uint16_t kCameraSettledEvent = 4;
+constexpr int kCameraSettleRounds = 4;
 // While the facade is bound the devices are read again every second and
 // pushed when they changed (a device plugged in or out); a changed default
 // audio device (the sound server's listener) is pushed at once, then told.
@@ -521,6 +528,24 @@ void FollowSettingPreviews() {
   }
 }
 
+// Posts the relay the camera's settled notice from the capture-session
+// dispatcher, behind what is queued there now (rounds more times behind what
+// those blocks queue).
+void NoteCameraSettled(int rounds) {
+  std::shared_ptr<mtrtcmp::SerialQueue> dispatcher = mtrtcmp::RtcCaptureSessionDispatcher();
+  dispatcher->Async([dispatcher, rounds] {
+    (void)dispatcher;  // the queue lives until this block ran
+    if (rounds > 1) {
+      NoteCameraSettled(rounds - 1);
+      return;
+    }
+    const int32_t none = 0;
+    if (ZurPost(kOrbRtcInsId, kCameraSettledEvent, &none, sizeof none, 0, 0, 0, MT_POST_TIMEOUT_MS) != 0) {
+      mtrtcmp::RtcLog("RtcRelay the camera's settled notice was not posted");
+    }
+  });
+}
+
 std::map<std::string, bool> ReportFlags(const mt::TRtcUiFlagMap& in) {
   std::map<std::string, bool> out;
   for (const mt::TRtcUiFlag& entry : in.entries()) out[entry.track_id()] = entry.value();
@@ -644,14 +669,12 @@ class RelayIns : public CAbstractIns {
       DeviceEvent(*msg);
       return 1;
     }
-    if (msg->event != kCameraWatchTimer) return 0;
-    RtcRelay* relay = Relay();
-    if (relay == nullptr) return 1;
-    const bool running = CameraRunning();
-    if (running != reported_) {
-      reported_ = running;
-      SendCamera(*relay, running);
+    if (msg->event == kCameraSettledEvent) {
+      if (msg->srcnode == 0) (void)ReportCamera();
+      return 1;
     }
+    if (msg->event != kCameraWatchTimer) return 0;
+    const bool running = ReportCamera();
     if (running != wanted_ && --watchLeft_ > 0) (void)SetTimer(kCameraWatchTimer, kCameraWatchStepMs);
     return 1;
   }
@@ -661,6 +684,18 @@ class RelayIns : public CAbstractIns {
     wanted_ = wanted;
     watchLeft_ = kCameraWatchSteps;
     (void)SetTimer(kCameraWatchTimer, kCameraWatchStepMs);
+    NoteCameraSettled(kCameraSettleRounds);
+  }
+  // The camera's state to the desktop when it changed since the last report;
+  // the state.
+  bool ReportCamera() {
+    const bool running = CameraRunning();
+    RtcRelay* relay = Relay();
+    if (relay != nullptr && running != reported_) {
+      reported_ = running;
+      SendCamera(*relay, running);
+    }
+    return running;
   }
 
   static const mt::TBOOL32* Flag(const CMtMsg& msg) { return msg.GetBody<mt::TBOOL32>(0); }

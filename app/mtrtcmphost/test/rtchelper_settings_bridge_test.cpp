@@ -4,7 +4,8 @@
 // stays off), its preview's handle brings the camera's frames over the
 // frame channel and goes when it stops (a camera slow to open, as a real
 // one is, too: its start is answered once it runs, its preview follows each
-// restart); the device chosen outside a meeting becomes the one in use only
+// restart; the meeting camera opening slower than the bridge's own watch is
+// reported once it runs); the device chosen outside a meeting becomes the one in use only
 // when the bridge took it; the device test's meter readings reach the device
 // delegate on the facade's event thread until the test stops; with no bridge
 // every call answers "not done" at once.
@@ -179,6 +180,25 @@ TEST_F(RtcHelperSlowCameraBridgeTest, ThePreviewOfACameraSlowToOpenAttachesAtOnc
   EXPECT_TRUE(client->detach(*reader));
   SetHelper().stopSettingCameraCapturerDevice();
   EXPECT_FALSE(SetHelper().isSettingCameraCapturerRunning());
+}
+
+// A camera that takes longer to open (10 s, the longest the bridge program
+// takes) than the bridge looks at the meeting camera on its own after a
+// start: the facade still learns that it runs once it does, and that it
+// stopped.
+class RtcHelperSlowerCameraBridgeTest : public RtcHelperSettingsBridgeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartWith({"--test-camera-open-ms", "10000", "--loopback-candidates"}));
+  }
+};
+
+TEST_F(RtcHelperSlowerCameraBridgeTest, TheMeetingCameraIsReportedRunningOnceItOpens) {
+  ASSERT_FALSE(SetHelper().isCameraCapturerRunning());
+  SetHelper().startCameraCapturerDevice();
+  EXPECT_TRUE(SetEventually([] { return SetHelper().isCameraCapturerRunning(); })) << BridgeLog();
+  SetHelper().stopCameraCapturerDevice();
+  EXPECT_TRUE(SetEventually([] { return !SetHelper().isCameraCapturerRunning(); })) << BridgeLog();
 }
 
 TEST_F(RtcHelperSettingsBridgeTest, TheDeviceChosenOutsideAMeetingIsInUseOnlyWhenTheBridgeTookIt) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -175,7 +176,14 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
                             {"index", "0"}},
                            "bob"));
   ASSERT_TRUE(driver_.Key("Return"));
-  const Json::Value found = WaitRow("name", "bob", kRoadStep);
+  // The search looks through the contacts held when it runs, and they come
+  // after the login (the roster, the organization's download): until bob is
+  // among them, the search is run again, as a user does.
+  Json::Value found;
+  const auto searchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRoadStep));
+  while ((found = WaitRow("name", "bob", 3)).isNull() && std::chrono::steady_clock::now() < searchEnd) {
+    ASSERT_TRUE(driver_.Key("Return"));
+  }
   ASSERT_FALSE(found.isNull()) << "bob among the search's contacts\n" << driver_.Texts();
   {
     Json::Value click = Cmd("click");
@@ -232,7 +240,8 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   offer["path"] = picturePath;
   const Json::Value handle = bob_.Call(offer)["handle"];
   ASSERT_TRUE(BobEvent("ON_FILE_COMPLETE", [&](const Json::Value& v) { return v["handle"] == handle; }))
-      << "orb did not take bob's picture";
+      << "orb did not take bob's picture; orb's log of it:\n"
+      << LogLinesHolding(session_.Home(), {"MDL_IM ", "MDL_JINGLE", "(OrbModel:", "ImP2P", "ImFile"}, 400);
 
   // The chat table: ours, the answer, then the picture row (its texts in
   // that order), and the picture's colours in the picture row.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,6 +120,37 @@ std::vector<std::string> FilesHolding(const std::string& root, const std::string
     if (text.find(secret) != std::string::npos) found.push_back(entry.path().string());
   }
   return found;
+}
+
+std::string LogLinesHolding(const std::string& root, const std::vector<std::string>& words, size_t most) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec)) {
+    std::error_code typeEc;
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(typeEc) || (name.find(".log") == std::string::npos &&
+                                           name.find(".txt") == std::string::npos)) {
+      continue;
+    }
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> lines;
+  for (const std::string& file : files) {
+    std::istringstream in(ReadFile(file));
+    std::string line;
+    while (std::getline(in, line)) {
+      for (const std::string& word : words) {
+        if (line.find(word) == std::string::npos) continue;
+        lines.push_back(std::filesystem::path(file).filename().string() + ": " + line);
+        break;
+      }
+    }
+  }
+  if (lines.size() > most) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(most));
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
 }
 
 int RunToEnd(const std::vector<std::string>& argv, std::string* output) {

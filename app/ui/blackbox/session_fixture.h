@@ -67,6 +67,10 @@ std::vector<int> ChildrenRunning(int parent, const std::string& program);
 bool ProcessAlive(int pid);
 // Regular files under root whose bytes hold `secret`.
 std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret);
+// The lines of the log files under root (names holding ".log" or ".txt")
+// that hold one of the words, the last `most` of them, each after its file's
+// name: what a program under test wrote about a step that failed.
+std::string LogLinesHolding(const std::string& root, const std::vector<std::string>& words, size_t most = 200);
 
 // Runs a program to its end (stdout and stderr into *output when given);
 // its exit code, -1 when it did not run or died of a signal. The program

@@ -310,4 +310,124 @@ TEST(ConvTemplate, TemplateInfoCarriesItsTextsAndUpTo50Persons) {
   EXPECT_STREQ("alone", only->atItems[0].achName);
 }
 
+// The video mix and the template polling carry their content only while
+// they are on: off, the record holds the switch alone, whatever the other
+// members hold (a style outside its enumeration is not looked at).
+TEST(ConvTemplate, VideoMixAndPollingOffCarryOnlyTheirSwitch) {
+  for (const int32_t style : {static_cast<int32_t>(mt::emMt_VMP_STYLE_DYNAMIC), 999}) {
+    SCOPED_TRACE(style);
+    auto vmp = ConvTplFilled<TMTCreateConfVmp_Api>(0);
+    vmp->emStyle = style;
+    vmp->bVoiceHint = 1;
+    vmp->bShowMTName = 1;
+    vmp->bIsBroadcast = 1;
+    vmp->dwMemberCount = 3;
+    mt::TMTTemplateVmp record;
+    EXPECT_EQ(1, Api2Pb_TMTTemplateVmp(vmp.get(), &record));
+    EXPECT_TRUE(record.has_enable());
+    EXPECT_FALSE(record.enable());
+    mt::TMTTemplateVmp only;
+    only.set_enable(false);
+    EXPECT_EQ(only.SerializeAsString(), record.SerializeAsString()) << record.ShortDebugString();
+  }
+  auto poll = ConvTplFilled<TMTCreateConfPoll_Api>(0);
+  poll->dwNum = 4;
+  poll->dwInterval = 30;
+  poll->bSpeaker = 1;
+  poll->dwMemberCount = 5;
+  mt::TMTTemplatePoll record;
+  EXPECT_EQ(1, Api2Pb_TMTTemplatePoll(poll.get(), &record));
+  mt::TMTTemplatePoll only;
+  only.set_enable(false);
+  EXPECT_EQ(only.SerializeAsString(), record.SerializeAsString()) << record.ShortDebugString();
+}
+
+// On, the video mix sets its style (one outside the enumeration stays unset,
+// the conversion is still made), its flags and at most 128 members; the
+// polling sets its numbers and flag and appends the count given unchanged.
+TEST(ConvTemplate, VideoMixAndPollingOnCarryTheirContent) {
+  struct Case {
+    int32_t style;
+    bool styleSet;
+    uint32_t members;
+    int expected;
+  };
+  const Case cases[] = {{mt::emMt_VMP_STYLE_1, true, 3, 3},
+                        {999, false, 2, 2},
+                        {-1, false, 0, 0},
+                        {mt::emMt_VMP_STYLE_DYNAMIC, true, 200, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    auto vmp = ConvTplFilled<TMTCreateConfVmp_Api>(0);
+    vmp->bEnable = 2;
+    vmp->emStyle = c.style;
+    vmp->bShowMTName = 1;
+    vmp->dwMemberCount = c.members;
+    for (int i = 0; i < 192; ++i) {
+      std::snprintf(vmp->atMemberList[i].achAccount, sizeof(vmp->atMemberList[i].achAccount), "60%03d", i);
+      vmp->atMemberList[i].emAccountType = mt::emAddrE164;
+      vmp->atMemberList[i].emFollowType = mt::emVMPMmbMCSspec;
+      vmp->atMemberList[i].dwIndex = static_cast<uint32_t>(i);
+    }
+    mt::TMTTemplateVmp record;
+    EXPECT_EQ(1, Api2Pb_TMTTemplateVmp(vmp.get(), &record));
+    EXPECT_TRUE(record.enable());
+    EXPECT_EQ(c.styleSet, record.has_style());
+    if (c.styleSet) {
+      EXPECT_EQ(c.style, static_cast<int32_t>(record.style()));
+    }
+    EXPECT_TRUE(record.has_voicehint());
+    EXPECT_FALSE(record.voicehint());
+    EXPECT_TRUE(record.showmtname());
+    EXPECT_TRUE(record.has_broadcast());
+    ASSERT_EQ(c.expected, record.memberlist_size());
+    for (int i = 0; i < c.expected; ++i) {
+      char account[16];
+      std::snprintf(account, sizeof(account), "60%03d", i);
+      EXPECT_EQ(account, record.memberlist(i).account());
+      EXPECT_EQ(static_cast<uint32_t>(i), record.memberlist(i).index());
+    }
+  }
+  auto poll = ConvTplFilled<TMTCreateConfPoll_Api>(0);
+  poll->bEnable = 1;
+  poll->dwNum = 0;
+  poll->dwInterval = 45;
+  poll->dwMemberCount = 150;
+  for (int i = 0; i < 192; ++i) {
+    std::snprintf(poll->atMemberList[i].achAccount, sizeof(poll->atMemberList[i].achAccount), "70%03d", i);
+    poll->atMemberList[i].emAccountType = mt::emAddrE164;
+  }
+  mt::TMTTemplatePoll record;
+  EXPECT_EQ(1, Api2Pb_TMTTemplatePoll(poll.get(), &record));
+  EXPECT_TRUE(record.enable());
+  EXPECT_TRUE(record.has_num());
+  EXPECT_EQ(0u, record.num());
+  EXPECT_EQ(45u, record.interval());
+  EXPECT_TRUE(record.has_speaker());
+  EXPECT_FALSE(record.speaker());
+  ASSERT_EQ(150, record.memberlist_size());
+  EXPECT_EQ("70149", record.memberlist(149).account());
+}
+
+// A member's conference number travels from the platform only: struct to
+// record leaves it unset, record to struct reads it.
+TEST(ConvTemplate, MemberConferenceNumberComesInOnly) {
+  TMTCreateConfMember_Api member{};
+  std::snprintf(member.achName, sizeof(member.achName), "%s", "room 7");
+  std::snprintf(member.achAccount, sizeof(member.achAccount), "%s", "5007");
+  member.emAccountType = mt::emAddrE164;
+  std::snprintf(member.achConfE164, sizeof(member.achConfE164), "%s", "0512");
+  mt::TMTTemplateMember record;
+  ASSERT_EQ(1, Api2Pb_TMTTemplateMember(&member, &record));
+  EXPECT_EQ("room 7", record.name());
+  EXPECT_EQ("5007", record.account());
+  EXPECT_EQ(mt::emAddrE164, record.accounttype());
+  EXPECT_FALSE(record.has_confe164());
+
+  const mt::TMTTemplateMember platform = ConvTplMember(3);
+  TMTCreateConfMember_Api back{};
+  ASSERT_EQ(1, Pb2Api_TMTTemplateMember(&platform, &back));
+  EXPECT_STREQ("93", back.achConfE164);
+}
+
 }  // namespace

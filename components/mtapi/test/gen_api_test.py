@@ -192,6 +192,56 @@ class GenApiTest(unittest.TestCase):
             with self.subTest(kind=kind):
                 self.assertStopsAt(rows, FIRST_ROW + index, text)
 
+    SWITCHED = [
+        "@TSwitch_Api\tmt.TAddr\t-\tPb2Api_TSwitch Api2Pb_TSwitch\t-",
+        "TSwitch_Api\tbOn\tBOOL32\ton\tbool gate",
+        "TSwitch_Api\temKind\tint32\tkind\tenum EmAddrKind unset",
+        "TSwitch_Api\tdwIp\tuint32\tip\tcopy",
+    ]
+
+    def test_gate_and_unset_enumeration(self):
+        # A gate: off, back the record holds it alone and in nothing else is
+        # read; an enumeration marked unset fails no conversion.
+        r = self.run_gen(GOOD + [""] + self.SWITCHED)
+        self.assertEqual(0, r.returncode, r.stderr)
+        source = self.read("apiconv_struct.cpp")
+        out = source[source.index("int Api2Pb_TSwitch("):]
+        out = out[:out.index("\n}\n")]
+        self.assertLess(out.index("set_on("), out.index("if (a.bOn == 0) return ok;"))
+        self.assertLess(out.index("if (a.bOn == 0) return ok;"), out.index("set_kind("))
+        self.assertNotIn("ok = 0", out)
+        into = source[source.index("int Pb2Api_TSwitch("):]
+        into = into[:into.index("\n}\n")]
+        self.assertLess(into.index("d.bOn ="), into.index("if (!s.on()) return ok;"))
+        self.assertLess(into.index("if (!s.on()) return ok;"), into.index("d.emKind ="))
+        # The plain enumeration still fails the conversion.
+        plain = source[source.index("int Api2Pb_TAddr("):]
+        self.assertIn("ok = 0", plain[:plain.index("\n}\n")])
+
+    def test_gate_rules(self):
+        late = list(self.SWITCHED)
+        late[1], late[3] = late[3], late[1]
+        self.assertStopsAt(GOOD + [""] + late, FIRST_ROW + len(GOOD) + 4,
+                           "a gate is the struct's one first member, converted both ways")
+        one_way = list(self.SWITCHED)
+        one_way[1] += "\tout"
+        self.assertStopsAt(GOOD + [""] + one_way, FIRST_ROW + len(GOOD) + 2,
+                           "a gate is the struct's one first member, converted both ways")
+        inline = GOOD + [""] + self.SWITCHED + [
+            "", "@TOuter_Api\tmt.TAddrList\t-\tPb2Api_TOuter\t-",
+            "TOuter_Api\ttMain\tTSwitch_Api\tmain\tnested inline"]
+        self.assertStopsAt(inline, FIRST_ROW + len(GOOD) + len(self.SWITCHED) + 3,
+                           "TSwitch_Api has a gate; it converts by its own converter, not inline")
+        for kind, text in (("bool loudly", "kind bool takes 0 argument"),
+                           ("enum EmAddrKind never", "kind enum takes 1 argument")):
+            rows = list(self.SWITCHED)
+            cols = rows[2 if kind.startswith("enum") else 1].split("\t")
+            cols[4] = kind
+            rows[2 if kind.startswith("enum") else 1] = "\t".join(cols)
+            with self.subTest(kind=kind):
+                self.assertStopsAt(GOOD + [""] + rows, FIRST_ROW + len(GOOD) + (3 if kind.startswith("enum") else 2),
+                                   text)
+
     def test_count_of_no_list(self):
         rows = GOOD + ["TAddrList_Api\tdwMainNum\tuint32\t-\tcount tMain"]
         self.assertStopsAt(rows, FIRST_ROW + len(GOOD), "count of 'tMain', which is no list member")

@@ -130,12 +130,15 @@ std::string ChatModel::announceReceivedPicture(const std::string& sender, const 
   a.name = name;
   a.contextId = contextId;
   std::vector<uint32_t> left;
+  const std::string announcer = a.sender;
   write([&](State& s) { chatpictures::AddAnnouncement(s.receivePicContextIDDictionary, std::move(a), &left); });
   for (uint32_t id : left) pictureLocalNames_.erase(id);
   if (local != name) {
     cf::logLine(cf::format("announceReceivedPicture: the name is not a safe file name, filed as %s", local.c_str()));
     pictureLocalNames_[contextId] = local;
   }
+  // A one-to-one picture whose offer came first is taken now.
+  if (roomId.empty()) takeWaitingOffer(announcer, name);
   return local;
 }
 
@@ -528,9 +531,18 @@ void ChatModel::imFileShareOffer(const Note& note) {
     announced = chatpictures::TakeAnnouncement(s.receivePicContextIDDictionary, chatpictures::BareJid(peer), "", name);
   });
   if (!announced) {
-    cf::logLine("imFileShareOffer: a picture this peer did not announce, ignored");
+    // The offer and the message that announces it travel apart, and the
+    // offer may come first: it waits for its message.
+    awaitAnnouncement(session, peer, name);
     return;
   }
+  takeAnnouncedPicture(session, peer, name, *announced);
+}
+
+void ChatModel::takeAnnouncedPicture(uint64_t session, const std::string& peer, const std::string& name,
+                                     const ChatPictureAnnouncement& announced) {
+  CImCtrl* im = cf::imCtrl();
+  const uint32_t handle = OrbModel::getImHandle();
   // Without the account's picture folder there is nowhere to keep the picture:
   // decline it rather than let it land in the working directory.
   const std::string folder = DataFolders::getP2pChatPicturesPathByAccount(OrbModel::getLoginUserNiid());
@@ -543,14 +555,57 @@ void ChatModel::imFileShareOffer(const Note& note) {
   entry.fileMsgId = cf::format("%llu", static_cast<unsigned long long>(session));
   // The conversation's key: the peer's JID without the device's resource.
   entry.fileStrJid = peer.substr(0, peer.find('/'));
-  entry.fileName = takePictureLocalName(announced->contextId, name);
-  entry.fileContextId = announced->contextId;
+  entry.fileName = takePictureLocalName(announced.contextId, name);
+  entry.fileContextId = announced.contextId;
   entry.fileDirection = std::string("Receive");
   write([&](State& s) { s.transferPicArray.push_back(entry); });
   if (im != nullptr) {
     (void)im->ImSetFileSavePathReq(handle, folder.c_str());
     (void)im->ImAcceptFileReq(handle, session, 1, 0, "");
   }
+}
+
+// ---- a picture offered before its message
+
+void ChatModel::awaitAnnouncement(uint64_t session, const std::string& peer, const std::string& name) {
+  cf::logLine(cf::format("imFileShareOffer: the picture %s of %s is not announced yet: it waits for its message",
+                         name.c_str(), peer.c_str()));
+  if (unannouncedOffers_.size() >= kUnannouncedOffers) declineUnannounced(unannouncedOffers_.front().session);
+  UnannouncedOffer waiting;
+  waiting.session = session;
+  waiting.peer = peer;
+  waiting.name = name;
+  std::weak_ptr<ChatModel> weak = weakChat();
+  waiting.timer = MainTimer::once(Clock::Ms(kUnannouncedOfferMs), [weak, session] {
+    if (auto self = weak.lock()) self->onQueue([session](ChatModel& m) { m.declineUnannounced(session); });
+  });
+  unannouncedOffers_.push_back(std::move(waiting));
+}
+
+void ChatModel::declineUnannounced(uint64_t session) {
+  auto it = std::find_if(unannouncedOffers_.begin(), unannouncedOffers_.end(),
+                         [session](const UnannouncedOffer& o) { return o.session == session; });
+  if (it == unannouncedOffers_.end()) return;
+  cf::logLine(cf::format("imFileShareOffer: no message announced the picture %s of %s: it is declined",
+                         it->name.c_str(), it->peer.c_str()));
+  if (it->timer) it->timer->cancel();
+  unannouncedOffers_.erase(it);
+  if (CImCtrl* im = cf::imCtrl()) (void)im->ImAcceptFileReq(OrbModel::getImHandle(), session, 0, 0, "");
+}
+
+void ChatModel::takeWaitingOffer(const std::string& sender, const std::string& name) {
+  auto it = std::find_if(unannouncedOffers_.begin(), unannouncedOffers_.end(), [&](const UnannouncedOffer& o) {
+    return chatpictures::BareJid(o.peer) == sender && o.name == name;
+  });
+  if (it == unannouncedOffers_.end()) return;
+  const UnannouncedOffer offer = *it;
+  if (it->timer) it->timer->cancel();
+  unannouncedOffers_.erase(it);
+  std::optional<ChatPictureAnnouncement> announced;
+  write([&](State& s) {
+    announced = chatpictures::TakeAnnouncement(s.receivePicContextIDDictionary, sender, "", name);
+  });
+  if (announced) takeAnnouncedPicture(offer.session, offer.peer, offer.name, *announced);
 }
 
 void ChatModel::imFileShareStart(const Note& note) {

@@ -233,6 +233,14 @@ class ChatFilesTest : public orbchattest::ChatModelTest {
     PostEvent(5079, Comm(session), a);
     DrainAll();
   }
+  // An accepted picture of 100 x 80 arrives whole under its name; the entry
+  // of the context id as shown afterwards.
+  std::optional<ChatData> ReceiveWhole(uint64_t session, const std::string& name, uint32_t contextId) {
+    Accepted(session);
+    WriteBytes(P2pFolder() + "/" + name, PngOfSize(100, 80));
+    Completed(session, P2pFolder() + "/" + name);
+    return ShownEntry(contextId);
+  }
   void Progress(uint64_t session, uint32_t percent, uint32_t rate) {
     TImFileShareProgress_Api p;
     std::memset(&p, 0, sizeof p);
@@ -761,10 +769,7 @@ TEST_F(ChatFilesTest, AReceivedPictureMessageAndItsOffer) {
   Offer(6001, bobDesk, "P1.png");
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImSetFileSavePath_Req));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(6001), Flag(true)}));
-  Accepted(6001);
-  WriteBytes(P2pFolder() + "/P1.png", PngOfSize(100, 80));
-  Completed(6001, P2pFolder() + "/P1.png");
-  const std::optional<ChatData> done = ShownEntry(contextId);
+  const std::optional<ChatData> done = ReceiveWhole(6001, "P1.png", contextId);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->nSendResult, 2);
   EXPECT_DOUBLE_EQ(done->messageWidth, 100);
@@ -784,6 +789,68 @@ TEST_F(ChatFilesTest, AReceivedPictureMessageAndItsOffer) {
   ClearPosted();
   ASSERT_EQ(model->transferPicArray().size(), 1u);
   EXPECT_EQ(model->transferPicArray()[0].fileName, std::optional<std::string>(local));
+}
+
+// The offer and the message that announces its picture travel apart: an
+// offer that comes first waits for its message and is taken when it comes.
+TEST_F(ChatFilesTest, APictureOfferedBeforeItsMessageIsTakenWhenTheMessageComes) {
+  OpenBob();
+  const std::string bobDesk = std::string(kBob) + "/desk";
+  Offer(6001, bobDesk, "P1.png");
+  ExpectNoFileRequest();
+  EXPECT_TRUE(model->transferPicArray().empty());
+  Advance(orb::ChatModel::kUnannouncedOfferMs - 1000);
+  DrainAll();
+  ExpectNoFileRequest();
+
+  PostEvent(5061, orbchattest::ImComm(0),
+            orbchattest::P2pMessage(kLoginJid, kBob, 0, orbchattest::ReceiveBody("<\\501>", {{501, "P1.png"}})));
+  DrainAll();
+  const std::vector<ChatData> shown = model->selectedChatArray();
+  ASSERT_EQ(shown.size(), 1u);
+  const uint32_t contextId = static_cast<uint32_t>(shown[0].nContextID.value_or(0));
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImSetFileSavePath_Req));
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(6001), Flag(true)}));
+  ASSERT_EQ(model->transferPicArray().size(), 1u);
+  EXPECT_EQ(model->transferPicArray()[0].fileContextId, std::optional<uint32_t>(contextId));
+  EXPECT_TRUE(model->receivePicContextIDDictionary().empty());
+  // Taken once: its wait's end declines nothing.
+  Advance(orb::ChatModel::kUnannouncedOfferMs);
+  DrainAll();
+  ExpectNoFileRequest();
+
+  const std::optional<ChatData> done = ReceiveWhole(6001, "P1.png", contextId);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->nSendResult, 2);
+}
+
+// An offer no message announces is declined once its wait is over, not left
+// unanswered; a message from another peer or of another name takes nothing.
+TEST_F(ChatFilesTest, AnOfferNoMessageAnnouncesIsDeclinedAfterItsWait) {
+  OpenBob();
+  Offer(6001, kBob, "P1.png");
+  PostEvent(5061, orbchattest::ImComm(0),
+            orbchattest::P2pMessage(kLoginJid, kBob, 0, orbchattest::ReceiveBody("<\\501>", {{501, "P2.png"}})));
+  PostEvent(5061, orbchattest::ImComm(0),
+            orbchattest::P2pMessage(kLoginJid, kCarol, 0, orbchattest::ReceiveBody("<\\501>", {{501, "P1.png"}})));
+  DrainAll();
+  ClearPosted();  // the look-up of carol, whom the contacts do not hold
+  EXPECT_TRUE(model->transferPicArray().empty());
+  Advance(orb::ChatModel::kUnannouncedOfferMs);
+  DrainAll();
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(6001), Flag(false)}));
+  ExpectNoFileRequest();
+  EXPECT_TRUE(model->transferPicArray().empty());
+}
+
+// At most kUnannouncedOffers wait at once: one more declines the oldest at once.
+TEST_F(ChatFilesTest, TheOldestWaitingOfferIsDeclinedWhenTooManyWait) {
+  OpenBob();
+  for (uint64_t i = 0; i < orb::ChatModel::kUnannouncedOffers; ++i) Offer(7000 + i, kBob, "w" + std::to_string(i));
+  ExpectNoFileRequest();
+  Offer(7100, kBob, "one more.png");
+  EXPECT_TRUE(TakeFileRequest(ev::Ev_MT_BLL_ImAcceptFile_Req, {Handle(), U64(7000), Flag(false)}));
+  ExpectNoFileRequest();
 }
 
 // ---------------------------------------------------------------- room pictures

@@ -115,6 +115,11 @@ class ChatModel : public UserInformationModel {
   // stalls too leaves the message failed (the user may send it again).
   static constexpr int64_t kPictureStallMs = 30'000;
   static constexpr int kPictureSendAttempts = 2;
+  // A one-to-one picture offered before the message that announces it waits
+  // this long for the message, then it is declined; at most this many wait
+  // at once (a further one declines the oldest).
+  static constexpr int64_t kUnannouncedOfferMs = 30'000;
+  static constexpr size_t kUnannouncedOffers = 16;
 
   using Note = mtc::platform::Notification;
 
@@ -548,6 +553,23 @@ class ChatModel : public UserInformationModel {
   void armPictureStall(uint64_t session);
   void dropPictureStall(uint64_t session);
   void pictureStalled(uint64_t session, uint64_t generation);
+  // The received picture's offer taken (its announcement found): filed for
+  // the transfer and accepted, or declined without a picture folder.
+  void takeAnnouncedPicture(uint64_t session, const std::string& peer, const std::string& name,
+                            const ChatPictureAnnouncement& announced);
+  // One-to-one picture offers that came before their message (queue only).
+  struct UnannouncedOffer {
+    uint64_t session = 0;
+    std::string peer;  // as the offer names it (with the device's resource)
+    std::string name;
+    std::shared_ptr<MainTimer> timer;
+  };
+  std::vector<UnannouncedOffer> unannouncedOffers_;
+  void awaitAnnouncement(uint64_t session, const std::string& peer, const std::string& name);
+  void declineUnannounced(uint64_t session);
+  // The waiting offer of the sender (a bare JID) and name, taken now that
+  // its message announced it.
+  void takeWaitingOffer(const std::string& sender, const std::string& name);
   // Ends the transfer at `at` as failed with the stack's error id.
   void failTransferAt(int64_t at, uint32_t errId);
   // The transfer's state into its conversation of the list.
