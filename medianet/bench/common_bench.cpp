@@ -17,10 +17,12 @@
 // manager (mnet_start_timer: out of the heap and back in, the active list,
 // the clock). Aim: at least 0.5 of the floor's rate.
 //
-// BM_MemcpyRing / BM_RingBuffer: 512 pointers into a 1024-place ring and
-// out again, one at a time. The floor copies the same 8-byte elements with
-// memcpy into and out of a 1024-slot array at wrapping indexes. Aim: at
-// least 0.5.
+// BM_PlainRing / BM_RingBuffer: 512 pointers into a 1024-place ring and
+// out again, one at a time, each checked on its way out. The floor is a
+// plain ring written in place: the same array of 1024 places, the same
+// full and empty checks at wrapping indexes, the element checked the same
+// way, all of it inlined. The ring also checks its arguments and its
+// interleaving on every call, out of line. Aim: at least 0.5.
 //
 // BM_IpcCommandRoundTrip / BM_BarePipeRoundTrip: one command round trip of
 // the task command channel (mnet_send_cmd to a task thread that waits on the
@@ -168,22 +170,41 @@ const zurtest::bench::RateAim kTimerAim("BM_TimerManagerRearm", "BM_PriorityQueu
 
 // ---- ring buffer -------------------------------------------------------------------
 
-void* (*volatile g_memcpy)(void*, const void*, size_t) = std::memcpy;
+// The floor: a ring of the same places with the same checks, in place.
+struct PlainRing {
+  explicit PlainRing(u32 places) : items(places), size(places) {}
+  bool Push(void* element) {
+    u32 next = end + 1;
+    if (next == size) next = 0;
+    if (next == start) return false;
+    items[end] = element;
+    end = next;
+    return true;
+  }
+  bool Pop(void** element) {
+    if (start == end) return false;
+    *element = items[start];
+    if (++start == size) start = 0;
+    return true;
+  }
+  std::vector<void*> items;
+  u32 size;
+  u32 start = 0;
+  u32 end = 0;
+};
 
-void BM_MemcpyRing(benchmark::State& state) {
-  std::vector<void*> slots(1024);
+void BM_PlainRing(benchmark::State& state) {
+  PlainRing ring(1024);
   std::vector<void*> elems(kRingBatch);
   for (int i = 0; i < kRingBatch; i++) elems[i] = &elems[i];
-  u32 in = 0, out = 0;
   void* got = nullptr;
   for (auto _ : state) {
+    for (int i = 0; i < kRingBatch; i++) ring.Push(elems[i]);
     for (int i = 0; i < kRingBatch; i++) {
-      g_memcpy(&slots[in], &elems[i], sizeof(void*));
-      if (++in == slots.size()) in = 0;
-    }
-    for (int i = 0; i < kRingBatch; i++) {
-      g_memcpy(&got, &slots[out], sizeof(void*));
-      if (++out == slots.size()) out = 0;
+      if (!ring.Pop(&got) || got != elems[i]) {
+        state.SkipWithError("ring lost an element");
+        return;
+      }
       benchmark::DoNotOptimize(got);
     }
   }
@@ -214,9 +235,9 @@ void BM_RingBuffer(benchmark::State& state) {
   mnet_destroy_ringbuffer(&ring);
 }
 
-BENCHMARK(BM_MemcpyRing);
+BENCHMARK(BM_PlainRing);
 BENCHMARK(BM_RingBuffer);
-const zurtest::bench::RateAim kRingAim("BM_RingBuffer", "BM_MemcpyRing", 0.5);
+const zurtest::bench::RateAim kRingAim("BM_RingBuffer", "BM_PlainRing", 0.5);
 
 // ---- expiry jitter -----------------------------------------------------------------
 

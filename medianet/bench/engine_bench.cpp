@@ -21,10 +21,11 @@
 // next-run time, every module asked for its next time). "ns_per_module" is
 // the pass's cost per registered module, "aim_1us_over_cost" is 1000 ns
 // over it (at least 1: a module costs the thread under 1 us a tick). The
-// floor is a bare std::multimap of next-run times doing the same walk
-// (take the due front entry, call it, put it back one period later)
-// without lock, clock or questions. Aim at 512 modules: at least 0.3 of
-// the floor's rate.
+// floor is a bare array of next-run times in order doing the same walk
+// (the due entries at its front called in turn, each put beside it one
+// period later, the two merged back in order) without lock, clock or
+// questions. Aim at 512 modules: at least 0.3 of the floor's rate (the
+// thread reads its clock after every module and asks it its next time).
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   build/bin/medianet_engine_bench
@@ -34,8 +35,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/decoder_database.h"
@@ -301,21 +304,36 @@ void BM_BareSchedulerTick(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   DrivenClock clock;
   std::vector<std::unique_ptr<IdleModule>> modules;
-  std::multimap<int64_t, webrtc::Module*> table;
+  using Entry = std::pair<int64_t, webrtc::Module*>;
+  std::vector<Entry> table, ran, merged;
   for (int i = 0; i < n; ++i) {
     modules.push_back(std::make_unique<IdleModule>(&clock));
-    table.emplace(0, modules.back().get());
+    table.emplace_back(0, modules.back().get());
   }
+  const auto earlier = [](const Entry& a, const Entry& b) { return a.first < b.first; };
   int64_t now = 0;
   for (auto _ : state) {
-    for (int i = 0; i < n; ++i) {
-      auto first = table.begin();
-      webrtc::Module* module = first->second;
-      table.erase(first);
-      module->Process();
-      table.emplace(now + kPeriodMs, module);
+    size_t due = 0;
+    for (; due < table.size() && table[due].first <= now; ++due) {
+      table[due].second->Process();
+      ran.emplace_back(now + kPeriodMs, table[due].second);
     }
+    table.erase(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(due));
+    if (table.empty() || table.back().first <= ran.front().first) {
+      table.insert(table.end(), ran.begin(), ran.end());
+    } else {
+      merged.clear();
+      std::merge(table.begin(), table.end(), ran.begin(), ran.end(), std::back_inserter(merged), earlier);
+      table.swap(merged);
+    }
+    ran.clear();
     now += kPeriodMs;
+  }
+  for (auto& m : modules) {
+    if (m->runs() != static_cast<uint64_t>(state.iterations())) {
+      state.SkipWithError("a module missed a pass");
+      break;
+    }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
 }

@@ -4,9 +4,14 @@
 // The video jitter buffer per packet: RTP intake, insertion and extraction
 // of every frame that is ready, over the RTP packets GStreamer's rtph264pay
 // (MTU 1272) makes of a 720p x264 stream, in order, with 5% of the packets
-// reordered and with 5% lost. The floor is GStreamer doing the same work in
-// process: appsrc ! rtpjitterbuffer ! rtph264depay ! appsink over the same
-// packets. Both are timed in process CPU time (GStreamer runs its own
+// reordered and with 5% lost. The lost case's stream is cut into slices of
+// at most 1200 bytes (one packet each), as a sender facing loss cuts them:
+// with one slice a frame nearly every frame lost a packet, and GStreamer's
+// depayloader, which drops a slice with a hole, delivered no frame at all
+// (ours delivers the frames incomplete, for the decoder to conceal). The
+// floor is GStreamer doing the same work in process: appsrc !
+// rtpjitterbuffer mode=none ! rtph264depay ! appsink over the same packets
+// (a pass that delivers no frame, or does not end within 30 s, fails). Both are timed in process CPU time (GStreamer runs its own
 // threads), per packet; the 99th-percentile time of one insertion is
 // reported as the counter p99_insert_ns.
 //
@@ -58,8 +63,10 @@ Bytes ReadFile(const std::string& path) {
 }
 
 // The packets of one pass: x264 720p, 8 frames, a key frame every 4,
-// through rtph264pay; empty when a tool is missing.
-std::vector<Bytes> MakePass() {
+// through rtph264pay; empty when a tool is missing. Sliced: every slice
+// fits one packet (x264 --slice-max-size), as a sender facing loss cuts
+// them: a lost packet then loses one slice, not the frame's only one.
+std::vector<Bytes> MakePass(bool sliced) {
   char dir_template[] = "/tmp/vcmjb_bench_XXXXXX";
   if (mkdtemp(dir_template) == nullptr) return {};
   const std::string dir = dir_template;
@@ -72,8 +79,9 @@ std::vector<Bytes> MakePass() {
     }
   }
   std::vector<Bytes> packets;
-  if (RunShell("x264 --quiet --preset ultrafast --threads 1 --keyint 4 --input-res 1280x720 --fps 25 -o " + dir +
-               "/in.mkv " + dir + "/in.yuv 2>/dev/null") == 0 &&
+  const std::string slices = sliced ? " --slice-max-size 1200" : "";
+  if (RunShell("x264 --quiet --preset ultrafast --threads 1 --keyint 4" + slices + " --input-res 1280x720 --fps 25 -o " +
+               dir + "/in.mkv " + dir + "/in.yuv 2>/dev/null") == 0 &&
       RunShell("gst-launch-1.0 -q filesrc location=" + dir +
                "/in.mkv ! matroskademux ! h264parse ! rtph264pay mtu=1272 config-interval=-1 ! rtpstreampay ! "
                "filesink location=" + dir + "/out.rtp") == 0) {
@@ -93,7 +101,9 @@ std::vector<Bytes> MakePass() {
 // The whole input of a case: kPasses passes with running sequence numbers
 // and timestamps, then reordered or thinned as the case says.
 std::vector<Bytes> MakeInput(Scenario scenario) {
-  static const std::vector<Bytes> pass = MakePass();
+  static const std::vector<Bytes> whole = MakePass(false);
+  static const std::vector<Bytes> sliced = MakePass(true);
+  const std::vector<Bytes>& pass = scenario == kLoss ? sliced : whole;
   std::vector<Bytes> out;
   if (pass.empty()) return out;
   const uint16_t sn0 = static_cast<uint16_t>((pass[0][2] << 8) | pass[0][3]);
@@ -215,10 +225,15 @@ void BM_GstJitterBufferDepay(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     GError* error = nullptr;
+    // The jitter buffer orders by the RTP numbers and times alone (mode
+    // none), as ours does on its simulated clock: in its default mode its
+    // timers for lost packets run on the pipeline's clock, and with every
+    // packet pushed at once they lie so far ahead that a lost packet in
+    // nearly every frame held the stream for minutes.
     GstElement* pipeline = gst_parse_launch(
         "appsrc name=src format=time do-timestamp=true max-bytes=0 "
         "caps=application/x-rtp,media=video,clock-rate=90000,encoding-name=H264,payload=96 ! "
-        "rtpjitterbuffer ! rtph264depay ! appsink name=sink sync=false max-buffers=0",
+        "rtpjitterbuffer mode=none ! rtph264depay ! appsink name=sink sync=false max-buffers=0",
         &error);
     if (pipeline == nullptr) {
       state.SkipWithError("the GStreamer pipeline did not build");
@@ -234,19 +249,33 @@ void BM_GstJitterBufferDepay(benchmark::State& state) {
       gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
     }
     gst_app_src_end_of_stream(GST_APP_SRC(src));
+    bool ended = false;
     for (;;) {
-      GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-      if (sample == nullptr) break;
+      GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND);
+      if (sample == nullptr) {
+        ended = gst_app_sink_is_eos(GST_APP_SINK(sink));
+        break;
+      }
       ++frames;
       gst_sample_unref(sample);
     }
     state.PauseTiming();
+    if (!ended) {
+      state.SkipWithError("the GStreamer pipeline did not reach the end of the stream within 30 s");
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(src);
+      gst_object_unref(sink);
+      gst_object_unref(pipeline);
+      return;
+    }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(src);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
     state.ResumeTiming();
   }
+  // A floor that delivers nothing has done less than the case it stands for.
+  if (frames == 0) state.SkipWithError("the GStreamer pipeline delivered no frame");
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
   state.counters["frames_per_pass"] =
       static_cast<double>(frames) / static_cast<double>(state.iterations()) / static_cast<double>(kPasses);

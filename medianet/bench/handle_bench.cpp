@@ -2,7 +2,7 @@
 //
 // BM_BareUdpFrames/720|1080 / BM_LibraryFrames/720|1080: 60 frames of an
 // x264 stream (1280x720 or 1920x1080, key frame every 30) go over loopback,
-// one frame every 2 ms. The floor is two bare UDP sockets: the sender cuts
+// one frame every 33 ms (30 a second, as the stream was made). The floor is two bare UDP sockets: the sender cuts
 // each frame into datagrams of 1272 bytes (a 12-byte header and 1260 bytes
 // of the frame) and a receiving thread counts a frame done when all its
 // datagrams are in. The library case sends each frame with mnet_send_frame

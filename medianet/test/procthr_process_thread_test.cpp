@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/clock.h"
@@ -377,6 +379,92 @@ TEST(ProcthrProcessThread, RegistrationRules) {
   EXPECT_EQ(-1, thread.DeRegisterModule(&m));
   EXPECT_EQ(0, thread.DeRegisterModule(&late));
   EXPECT_EQ(-1, thread.DeRegisterModule(&late));
+}
+
+// Modules come and go from four threads at once while the thread runs its
+// passes back to back (the coming and going modules ask 0 or less: due in
+// every pass; the time stands still) beside modules that are never due:
+// every module registered runs, none runs once its DeRegisterModule has
+// returned, and the modules that stayed are still there, each once.
+TEST(ProcthrProcessThread, ModulesComeAndGoFromOtherThreadsWhileItRuns) {
+  struct Runs {
+    std::mutex mutex;
+    std::condition_variable cond;
+  } runs;
+  struct Busy : Module {
+    explicit Busy(Runs* r) : runs(r) {}
+    int32_t TimeUntilNextProcess() override { return -1; }
+    int32_t Process() override {
+      if (!registered.load()) late.fetch_add(1);
+      std::lock_guard<std::mutex> hold(runs->mutex);
+      ++passes;
+      runs->cond.notify_all();
+      return 0;
+    }
+    Runs* runs;
+    std::atomic<bool> registered{false};
+    std::atomic<int> late{0};
+    int passes = 0;  // under runs->mutex
+  };
+  struct Idle : Module {
+    int32_t TimeUntilNextProcess() override { return 1000000; }
+    int32_t Process() override {
+      calls.fetch_add(1);
+      return 0;
+    }
+    std::atomic<int> calls{0};
+  };
+
+  DrivenClock clock;
+  ProcessThreadImpl thread(0, &clock);
+  Idle idle[8];
+  for (Idle& m : idle) ASSERT_EQ(0, thread.RegisterModule(&m));
+  ASSERT_EQ(0, thread.Start());
+  constexpr int kThreads = 4;
+  constexpr int kModules = 3;
+  constexpr int kRounds = 25;
+  std::vector<std::unique_ptr<Busy>> busy;
+  for (int i = 0; i < kThreads * kModules; ++i) busy.push_back(std::make_unique<Busy>(&runs));
+  std::atomic<int> refused{0};
+  std::atomic<int> unrun{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < kModules; ++k) {
+          Busy& m = *busy[t * kModules + k];
+          int before;
+          {
+            std::lock_guard<std::mutex> hold(runs.mutex);
+            before = m.passes;
+          }
+          m.registered.store(true);
+          if (thread.RegisterModule(&m) != 0) refused.fetch_add(1);
+          {
+            std::unique_lock<std::mutex> hold(runs.mutex);
+            if (!runs.cond.wait_for(hold, std::chrono::seconds(30), [&] { return m.passes > before; })) {
+              unrun.fetch_add(1);
+            }
+          }
+          if (thread.DeRegisterModule(&m) != 0) refused.fetch_add(1);
+          m.registered.store(false);  // a call after this one is late
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(0, thread.Stop());
+  EXPECT_EQ(0, refused.load());
+  EXPECT_EQ(0, unrun.load());
+  for (const auto& m : busy) {
+    EXPECT_EQ(0, m->late.load());
+    EXPECT_EQ(-1, thread.DeRegisterModule(m.get()));
+  }
+  for (Idle& m : idle) {
+    EXPECT_EQ(0, m.calls.load());
+    EXPECT_EQ(0, thread.DeRegisterModule(&m));
+    EXPECT_EQ(-1, thread.DeRegisterModule(&m));
+  }
 }
 
 // Start on a running thread is refused; Stop ends a thread sleeping on a

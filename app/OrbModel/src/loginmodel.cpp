@@ -256,7 +256,7 @@ bool LoginModel::readRecord(const mtc::platform::Notification& note, const char*
   if (read.kind == apirecords::RecordRead::kMissing) {
     std::string keys;
     if (note.userInfo) {
-      for (const auto& [k, v] : *note.userInfo) keys += (keys.empty() ? "" : ",") + k;
+      for (const auto& [k, v] : *note.userInfo) (keys += keys.empty() ? "" : ",") += k.view();
     }
     log(FormatText("LoginModel: notification %s without %s (keys: %s), ignored", note.name.c_str(), key, keys.c_str()));
     return false;

@@ -11,10 +11,16 @@
 //   to back, then waited for: strokes per second. Every observer checks its
 //   stroke's sequence (the serial queue keeps the order) and its last point.
 //   Target: the road at least 0.5 of the floor's rate (the "aim:" line
-//   prints the ratio).
+//   prints the ratio of the medians).
 //
-// Not part of CI. Run on one quiet core:
-//   taskset -c 13 build/bin/ctrl_dcs_oper_bench
+// Each 24 KB record crosses from the posting thread to the one that takes
+// it: where the two run (the processors that share a cache or not) halves
+// or doubles both figures from one repetition to the next. So both run
+// seven repetitions in a random order of turns and the aim compares their
+// medians.
+//
+// Not part of CI. Run on four pinned cores:
+//   taskset -c 11-14 build/bin/ctrl_dcs_oper_bench
 
 #include <benchmark/benchmark.h>
 
@@ -174,14 +180,16 @@ void BM_DcsOperRoad(benchmark::State& state) {
   Road road;
   Run(state, road);
 }
-BENCHMARK(BM_DcsOperRoad)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DcsOperRoad)->UseRealTime()->MinTime(0.5)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 void BM_DcsOperFloor(benchmark::State& state) {
   Floor floor;
   Run(state, floor);
 }
-BENCHMARK(BM_DcsOperFloor)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DcsOperFloor)->UseRealTime()->MinTime(0.5)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 const zurtest::bench::RateAim kStrokeAim("BM_DcsOperRoad", "BM_DcsOperFloor", 0.5);
 
 }  // namespace
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mtc/platform/box.h"
@@ -107,6 +108,28 @@ TEST(PlatformUserInfo, KeysAreUniqueAndKeepTheirOrder) {
   EXPECT_TRUE(info.find("zeta")->get(&v));
   EXPECT_EQ(v, 1);  // the first value stays
   EXPECT_EQ(info.find("nothing"), nullptr);
+}
+
+// The keys of a posted dictionary are the records' names (made on the
+// posting thread, let go on the pool worker): up to 31 characters they take
+// no allocation; a longer one is kept whole as well.
+TEST(PlatformUserInfo, RecordNamesAsKeysTakeNoAllocation) {
+  auto info = UserInfo::make();
+  const std::string content = "TDCSOperContent_Api";
+  const uint64_t before = g_allocations.load();
+  EXPECT_TRUE(info->set("TDCSWbPencilOperInfo_Api", Box()));
+  EXPECT_TRUE(info->set(content, Box()));
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  const std::string longKey(40, 'k');
+  EXPECT_TRUE(info->set(longKey, Box()));
+  EXPECT_FALSE(info->set(longKey, Box()));
+  ASSERT_NE(info->find(longKey), nullptr);
+  std::vector<std::string> keys;
+  for (const auto& [key, box] : *info) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"TDCSWbPencilOperInfo_Api", "TDCSOperContent_Api", longKey}));
+  const UserInfo copy(*info);
+  EXPECT_NE(copy.find("TDCSOperContent_Api"), nullptr);
+  EXPECT_NE(copy.find(longKey), nullptr);
 }
 
 TEST(PlatformUserInfo, ACopyHasTheSameKeysInOrderOverTheSameBuffersFromOneToSixKeys) {
@@ -249,20 +272,47 @@ std::atomic<bool> g_freedWithPassword{false};
 std::atomic<int> g_freedBlocks{0};
 
 // A released record's bytes are wiped before its memory goes back: a record
-// larger than a shared small block goes to the allocator (looked at in the
-// program's operator delete); a small one goes back to the shared blocks,
-// whose memory stays in the process (looked at in place).
+// larger than a kept medium block goes to the allocator (looked at in the
+// program's operator delete); a small or medium one goes back to the shared
+// or kept blocks, whose memory stays in the process (looked at in place).
 struct LargeLoginRecord {
+  LoginRecord login;
+  char extra[100000];
+};
+
+struct MediumLoginRecord {
   LoginRecord login;
   char extra[4000];
 };
 
+void FillLogin(LoginRecord* login) {
+  std::strcpy(login->user, "alice");
+  std::strcpy(login->password, kPassword);
+  login->port = 5222;
+}
+
+// Boxes `rec` (which holds the password) and lets it go: its block stays in
+// the process (it is not the allocator's) and holds nothing of the password.
+template <class Record>
+void ExpectWipedInItsKeptBlock(const Record& rec, const char* encoding) {
+  Box box = Box::of(rec, encoding);
+  const uint8_t* bytes = box.data();
+  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
+  g_freedBlocks = 0;
+  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
+  Box shared = box;
+  box = Box();
+  EXPECT_TRUE(Holds(bytes, sizeof rec, kPassword));  // still held
+  shared = Box();
+  g_beforeFree = nullptr;
+  EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared or kept block, not the allocator's
+  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+}
+
 TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
   LargeLoginRecord rec{};
-  std::strcpy(rec.login.user, "alice");
-  std::strcpy(rec.login.password, kPassword);
-  rec.login.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[4000c]");
+  FillLogin(&rec.login);
+  Box box = Box::of(rec, "{TLogin=[32c][64c]I}[100000c]");
   ASSERT_TRUE(Holds(box.data(), box.size(), kPassword));
   Box shared = box;
   g_freedWithPassword = false;
@@ -282,22 +332,89 @@ TEST(PlatformBox, AReleasedRecordIsWipedBeforeItsMemoryIsFreed) {
 
 TEST(PlatformBox, AReleasedSmallRecordIsWipedInItsSharedBlock) {
   LoginRecord rec{};
-  std::strcpy(rec.user, "alice");
-  std::strcpy(rec.password, kPassword);
-  rec.port = 5222;
-  Box box = Box::of(rec, "{TLogin=[32c][64c]I}");
-  const uint8_t* bytes = box.data();
-  ASSERT_TRUE(Holds(bytes, sizeof rec, kPassword));
-  g_freedBlocks = 0;
-  g_beforeFree = [](const void*, size_t) { g_freedBlocks.fetch_add(1); };
-  Box shared = box;
-  box = Box();
-  EXPECT_TRUE(Holds(bytes, sizeof rec, kPassword));  // still held
-  shared = Box();
-  g_beforeFree = nullptr;
-  EXPECT_EQ(g_freedBlocks.load(), 0);  // a shared block, not the allocator's
-  EXPECT_FALSE(Holds(bytes, sizeof rec, kPassword));
+  FillLogin(&rec);
+  ExpectWipedInItsKeptBlock(rec, "{TLogin=[32c][64c]I}");
   std::memset(rec.password, 0, sizeof rec.password);
+}
+
+TEST(PlatformBox, AReleasedMediumRecordIsWipedInItsKeptBlock) {
+  MediumLoginRecord rec{};
+  FillLogin(&rec.login);
+  ExpectWipedInItsKeptBlock(rec, "{TLogin=[32c][64c]I}[4000c]");
+  std::memset(rec.login.password, 0, sizeof rec.login.password);
+}
+
+// A record larger than a shared small block (a whiteboard stroke: 24 KB)
+// boxed on the posting thread and released on another, the pool worker that
+// delivered it: the next record of about its size takes a kept block, with
+// no allocation.
+TEST(PlatformBox, AMediumRecordReleasedOnAnotherThreadLeavesItsBlockForTheNext) {
+  const std::vector<uint8_t> stroke(24168, 0x42);
+  const std::vector<uint8_t> next(20000, 0x24);
+  Box posted = Box::copy(stroke.data(), stroke.size(), "{TDCSWbPencilOperInfo_Api=}");
+  std::thread worker([box = std::move(posted)]() mutable { box = Box(); });
+  worker.join();
+  const uint64_t before = g_allocations.load();
+  Box again = Box::copy(next.data(), next.size(), "{TDCSWbPencilOperInfo_Api=}");
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  ASSERT_EQ(again.size(), next.size());
+  EXPECT_EQ(std::memcmp(again.data(), next.data(), next.size()), 0);
+  EXPECT_EQ(again.encoding(), "{TDCSWbPencilOperInfo_Api=}");
+}
+
+// Threads that each make `rounds` values (make(thread, round) gives the
+// value and what holds it), hold the last `kept` of them, then hand them to
+// a shared list that the threads coming after release (as the adapters post
+// and the pool delivers), every held value read back before it goes; the
+// number that did not read back as written.
+template <class Make, class ReadsBack>
+int MadeHereReleasedThere(uint32_t threads, int rounds, size_t kept, Make make, ReadsBack readsBack) {
+  using Held = decltype(make(0u, 0));
+  std::mutex handOffLock;
+  std::vector<Held> handedOff;
+  std::atomic<int> wrong{0};
+  auto work = [&](uint32_t id) {
+    std::vector<Held> mine;
+    for (int i = 0; i < rounds; ++i) {
+      mine.push_back(make(id, i));
+      if (mine.size() < kept) continue;
+      for (const auto& [value, held] : mine) {
+        if (!readsBack(held, value)) wrong.fetch_add(1);
+      }
+      std::lock_guard lock(handOffLock);
+      for (const auto& [value, held] : handedOff) {
+        if (!readsBack(held, value)) wrong.fetch_add(1);
+      }
+      for (auto& held : mine) handedOff.push_back(std::move(held));
+      if (handedOff.size() > 4 * kept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kept);
+      mine.clear();
+    }
+  };
+  std::vector<std::thread> all;
+  for (uint32_t t = 0; t < threads; ++t) all.emplace_back(work, t);
+  for (auto& t : all) t.join();
+  return wrong.load();
+}
+
+// Medium records made on some threads and released on others: no block is
+// ever held by two at once, so every record reads back as it was written
+// until it is let go, whatever the sizes.
+TEST(PlatformBox, MediumBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
+  const auto make = [](uint32_t id, int i) {
+    const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+    std::vector<uint8_t> bytes(300 + static_cast<size_t>(i % 7) * 9000, static_cast<uint8_t>(i));
+    std::memcpy(bytes.data(), &value, sizeof value);
+    std::memcpy(bytes.data() + bytes.size() - sizeof value, &value, sizeof value);
+    return std::make_pair(value, Box::copy(bytes.data(), bytes.size(), "*"));
+  };
+  const auto readsBack = [](const Box& box, uint64_t value) {
+    uint64_t head = 0, tail = 0;
+    if (box.size() < 2 * sizeof value) return false;
+    std::memcpy(&head, box.data(), sizeof head);
+    std::memcpy(&tail, box.data() + box.size() - sizeof tail, sizeof tail);
+    return head == value && tail == value;
+  };
+  EXPECT_EQ(MadeHereReleasedThere(4, 1500, 24, make, readsBack), 0);
 }
 
 // The large buffer kept for the next record holds nothing of the one
@@ -329,35 +446,17 @@ TEST(PlatformBox, TheKeptLargeBufferHoldsNothingOfTheReleasedRecord) {
 // (as the adapters post and the pool delivers): no block is ever held by two
 // at once, so every value reads back as it was written until it is let go.
 TEST(PlatformBox, SmallBlocksMadeAndReleasedAcrossThreadsAreNeverShared) {
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 20000;
-  constexpr size_t kKept = 96;
-  std::mutex handOffLock;
-  std::vector<std::shared_ptr<UserInfo>> handedOff;  // released by the next thread that comes
-  std::atomic<int> wrong{0};
-  auto work = [&](uint32_t id) {
-    std::vector<std::pair<uint64_t, std::shared_ptr<UserInfo>>> kept;
-    for (int i = 0; i < kRounds; ++i) {
-      const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
-      auto info = UserInfo::make();
-      info->set("v", Box::of(value, "Q"));
-      kept.emplace_back(value, info);
-      if (kept.size() == kKept) {
-        for (const auto& [v, held] : kept) {
-          uint64_t read = 0;
-          if (!held->find("v")->get(&read) || read != v) wrong.fetch_add(1);
-        }
-        std::lock_guard lock(handOffLock);
-        for (auto& [v, held] : kept) handedOff.push_back(std::move(held));
-        if (handedOff.size() > 4 * kKept) handedOff.erase(handedOff.begin(), handedOff.begin() + 2 * kKept);
-        kept.clear();
-      }
-    }
+  const auto make = [](uint32_t id, int i) {
+    const uint64_t value = (uint64_t{id} << 32) | static_cast<uint32_t>(i);
+    auto info = UserInfo::make();
+    info->set("v", Box::of(value, "Q"));
+    return std::make_pair(value, info);
   };
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(wrong.load(), 0);
+  const auto readsBack = [](const std::shared_ptr<UserInfo>& info, uint64_t value) {
+    uint64_t read = 0;
+    return info->find("v")->get(&read) && read == value;
+  };
+  EXPECT_EQ(MadeHereReleasedThere(4, 20000, 96, make, readsBack), 0);
 }
 
 }  // namespace

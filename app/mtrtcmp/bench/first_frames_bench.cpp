@@ -16,13 +16,19 @@
 // frames/s, three encodings with the plan's bitrates at 2048 kbit/s), the
 // same receiver, offer, answer and wait.
 //
+// BM_BarePairOfferToAFirstFrame: the same bare pair until the receiver has
+// decoded a first frame of any layer (what a window that shows one picture
+// waits for).
+//
 // Compare the two lines' times per iteration (manual time, milliseconds).
 // Aim: the bare pair's time over the bridge's is at least 0.8 (the bridge's
 // first frames come at most 1.25 times as late); the program exits with 1
-// when a case failed or the aim is missed. With a filter that runs the bare
+// when a case failed or the aim is missed. With a filter that runs a bare
 // pair alone it is the floor of the join benchmarks
-// (testing/bare_pair_floor.h), and no ratio is checked. Not run by CI: it
-// needs a quiet machine to mean anything (taskset -c 12,13
+// (testing/bare_pair_floor.h: every layer for the whole stack's make-call,
+// which waits for every layer too; a first frame for the window's join,
+// which paints one picture), and no ratio is checked. Not run by CI: it
+// needs a quiet machine to mean anything (taskset -c 11-14
 // build/bin/mtrtcmp_first_frames_bench).
 
 #include <benchmark/benchmark.h>
@@ -33,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "media_peer.h"
 #include "mtbustest/bus_harness.h"
@@ -54,6 +61,7 @@ constexpr uint32_t kBand = 2048;
 constexpr int kIterations = 5;
 constexpr auto kLimit = 30s;
 const std::map<std::string, uint64_t> kFirstFrameOnEveryLayer = {{"0", 1}, {"1", 1}, {"2", 1}};
+const std::vector<std::string> kLayers = {"0", "1", "2"};
 // A failed case ends its benchmark with the error (the program then exits
 // with 1).
 void BenchFail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
@@ -204,7 +212,10 @@ std::optional<T> BenchWait(const std::shared_ptr<mtrtcmp_testing::Handover<T>>& 
   return handover->Wait(Clock::now() + kLimit);
 }
 
-void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
+// Until a frame of every layer, or of any one.
+enum class Wanted { kEveryLayer, kAnyLayer };
+
+void BarePair(benchmark::State& state, Wanted wanted) {
   ProcessSetUp();
   auto senderFactory = rtcf::PeerConnectionFactory::Create();
   auto receiverFactory = rtcf::PeerConnectionFactory::Create();
@@ -244,8 +255,11 @@ void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
       BenchFail(state, "setRemoteDescription failed");
       break;
     }
-    if (!receiver.WaitPublishFrames(kFirstFrameOnEveryLayer, Clock::now() + kLimit)) {
-      BenchFail(state, "no frame on every layer in time");
+    const bool decoded = wanted == Wanted::kEveryLayer
+                             ? receiver.WaitPublishFrames(kFirstFrameOnEveryLayer, Clock::now() + kLimit)
+                             : receiver.WaitAnyPublishFrame(kLayers, Clock::now() + kLimit);
+    if (!decoded) {
+      BenchFail(state, wanted == Wanted::kEveryLayer ? "no frame on every layer in time" : "no frame in time");
       break;
     }
     const double took = Seconds(Clock::now() - start);
@@ -253,8 +267,12 @@ void BM_BarePairOfferToFirstFrames(benchmark::State& state) {
   }
 }
 
+void BM_BarePairOfferToFirstFrames(benchmark::State& state) { BarePair(state, Wanted::kEveryLayer); }
+void BM_BarePairOfferToAFirstFrame(benchmark::State& state) { BarePair(state, Wanted::kAnyLayer); }
+
 BENCHMARK(BM_BridgeGetOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePairOfferToFirstFrames)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePairOfferToAFirstFrame)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 // The bare pair's time over the bridge's (the rates are the inverse times).
 const zurtest::bench::RateAim kBridgeFirstFramesAim("BM_BridgeGetOfferToFirstFrames", "BM_BarePairOfferToFirstFrames",

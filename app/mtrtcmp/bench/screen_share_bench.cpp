@@ -1,9 +1,16 @@
 // Desktop pictures into the screen-share stream: 1920 x 1080 pictures
 // through the image capturer's fit and conversion into a video source,
-// against a bare ARGB -> I420 of the same pictures (the layer's ArgbToI420,
-// libyuv alone).
+// against libyuv alone doing the same work on the same pictures.
 //
-// BM_BareArgbToI420: the conversion alone, into a kept I420 buffer.
+// BM_BareArgbToI420: the conversion alone (the layer's ArgbToI420), into a
+// kept I420 buffer: the floor of the screen share at the picture's size.
+// BM_BareLetterboxScaleThenConvert: the floor of the letterbox: the picture
+// scaled (bilinear) to 1280 x 720 and converted into its place in a kept
+// 1280 x 1024 I420 frame whose bands were filled once, libyuv alone.
+// BM_BareLetterboxConvertThenScale: the same with the picture converted at
+// its size and its three planes scaled into place, a figure beside it (the
+// planes' bilinear scaling costs more here than the ARGB one: this order is
+// the slower).
 // BM_ImageCapturerScreenShare/W/H: the engine's screen-share capturer
 // (synchronous, fitted, screen cast, level 2) with the stream size W x H,
 // each picture handed in as the capture manager's tick does and pushed into a
@@ -15,13 +22,14 @@
 // bands filled.
 //
 // Items per second are pictures per second. After the benchmarks the
-// program times the screen share at the picture's own size and the
-// letterbox, each in turn with the bare conversion (the best of several
-// rounds each), prints
-// each one's rate as a share of the bare one and exits with 1 when either
-// capturer is below half the bare rate, or a capturer sent no frame.
+// program times the screen share at the picture's own size against the
+// bare conversion, and the letterbox against the bare letterbox, each pair
+// in turn (the best of several rounds each), and prints each ratio as an
+// aim's line: at least 0.8 each (the fit, the frame's buffers and the push
+// cost a quarter of the bare work at most; both measured at 0.95-1.0). It
+// exits with 1 when either is missed, or a capturer sent no frame.
 // Not run by CI: it needs a quiet machine to mean anything
-// (taskset -c 12 build/bin/mtrtcmp_screen_share_bench).
+// (taskset -c 11-14 build/bin/mtrtcmp_screen_share_bench).
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +42,12 @@
 #include <utility>
 #include <vector>
 
+#include "libyuv/convert.h"
+#include "libyuv/scale.h"
+#include "libyuv/scale_argb.h"
 #include "rtcimagecapturer.h"
 #include "rtcframework/rtcframework.h"
+#include "zurtest/bench_aim.h"
 
 namespace {
 
@@ -102,6 +114,69 @@ void BM_BareArgbToI420(benchmark::State& state) {
 }
 BENCHMARK(BM_BareArgbToI420)->Unit(benchmark::kMillisecond);
 
+// The letterbox's place: the 1920 x 1080 picture at 2/3 (1280 x 720) on
+// rows 152 to 871 of a 1280 x 1024 frame, bands of 152 rows above and below.
+constexpr int kBoxWidth = 1280;
+constexpr int kBoxHeight = 1024;
+constexpr int kBoxPictureHeight = 720;
+constexpr int kBoxTop = (kBoxHeight - kBoxPictureHeight) / 2;
+
+// A 1280 x 1024 I420 frame with its bands filled once (black, as the
+// conversion gives it), as the capturer keeps its frame from one picture
+// to the next.
+struct BoxFrame {
+  std::vector<uint8_t> y = std::vector<uint8_t>(kBoxWidth * kBoxHeight, 16);
+  std::vector<uint8_t> u = std::vector<uint8_t>(kBoxWidth / 2 * kBoxHeight / 2, 128);
+  std::vector<uint8_t> v = std::vector<uint8_t>(kBoxWidth / 2 * kBoxHeight / 2, 128);
+  uint8_t* Y() { return y.data() + kBoxTop * kBoxWidth; }
+  uint8_t* U() { return u.data() + kBoxTop / 2 * (kBoxWidth / 2); }
+  uint8_t* V() { return v.data() + kBoxTop / 2 * (kBoxWidth / 2); }
+};
+
+// The picture converted to I420 at its size, its three planes scaled
+// (bilinear) into their place.
+void BM_BareLetterboxConvertThenScale(benchmark::State& state) {
+  const auto pictures = BenchPictures();
+  std::vector<uint8_t> y(kBenchWidth * kBenchHeight), u(kBenchWidth / 2 * kBenchHeight / 2),
+      v(kBenchWidth / 2 * kBenchHeight / 2);
+  BoxFrame box;
+  size_t n = 0;
+  for (auto _ : state) {
+    const mtrtcmp::RtcPicture& p = *pictures[n++ % pictures.size()];
+    libyuv::ARGBToI420(p.pixels.data(), p.stride, y.data(), kBenchWidth, u.data(), kBenchWidth / 2, v.data(),
+                       kBenchWidth / 2, kBenchWidth, kBenchHeight);
+    libyuv::I420Scale(y.data(), kBenchWidth, u.data(), kBenchWidth / 2, v.data(), kBenchWidth / 2, kBenchWidth,
+                      kBenchHeight, box.Y(), kBoxWidth, box.U(), kBoxWidth / 2, box.V(), kBoxWidth / 2, kBoxWidth,
+                      kBoxPictureHeight, libyuv::kFilterBilinear);
+    benchmark::DoNotOptimize(box.y.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_BareLetterboxConvertThenScale)->Unit(benchmark::kMillisecond);
+
+// The floor of the letterbox, libyuv alone: the picture scaled (bilinear)
+// to its place's size, then converted into it.
+struct BareLetterbox {
+  std::vector<uint8_t> scaled = std::vector<uint8_t>(kBoxWidth * kBoxPictureHeight * 4);
+  BoxFrame box;
+  void operator()(const mtrtcmp::RtcPicture& p) {
+    libyuv::ARGBScale(p.pixels.data(), p.stride, kBenchWidth, kBenchHeight, scaled.data(), kBoxWidth * 4, kBoxWidth,
+                      kBoxPictureHeight, libyuv::kFilterBilinear);
+    libyuv::ARGBToI420(scaled.data(), kBoxWidth * 4, box.Y(), kBoxWidth, box.U(), kBoxWidth / 2, box.V(),
+                       kBoxWidth / 2, kBoxWidth, kBoxPictureHeight);
+    benchmark::DoNotOptimize(box.y.data());
+  }
+};
+
+void BM_BareLetterboxScaleThenConvert(benchmark::State& state) {
+  const auto pictures = BenchPictures();
+  BareLetterbox letterbox;
+  size_t n = 0;
+  for (auto _ : state) letterbox(*pictures[n++ % pictures.size()]);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_BareLetterboxScaleThenConvert)->Unit(benchmark::kMillisecond);
+
 void BM_ImageCapturerScreenShare(benchmark::State& state) {
   const auto pictures = BenchPictures();
   auto source = std::make_shared<BenchSource>();
@@ -138,7 +213,7 @@ void BM_ImageCapturerLetterbox(benchmark::State& state) {
 BENCHMARK(BM_ImageCapturerLetterbox)->Unit(benchmark::kMillisecond);
 
 // The share of the bare conversion's rate each capturer must reach.
-constexpr double kScreenShareMinRatio = 0.5;
+constexpr double kScreenShareMinRatio = 0.8;
 
 // The best times of two calls over rounds of a fixed number of calls each,
 // the two in turn in every round (a busy moment of the machine then weighs
@@ -181,35 +256,30 @@ struct BenchCapturer {
   }
 };
 
-int ScreenShareRatioCheck() {
+void ScreenShareRatioCheck() {
   const auto pictures = BenchPictures();
   rtcf::I420Buffer out;
+  BareLetterbox bareLetterbox;
   size_t n = 0;
-  const auto bare = [&] {
+  const auto bareConversion = [&] {
     const mtrtcmp::RtcPicture& p = *pictures[n++ % pictures.size()];
     rtcf::ArgbToI420(p.pixels.data(), p.stride, p.width, p.height, &out);
     benchmark::DoNotOptimize(out.y.data());
   };
-  int status = 0;
   for (const bool letterbox : {false, true}) {
     BenchCapturer bench(letterbox);
-    const auto [bareMs, ms] =
-        BestMs(bare, [&] { bench.capturer->captureImageRef(pictures[n++ % pictures.size()], true); });
+    const auto [bareMs, ms] = BestMs(letterbox ? std::function<void()>([&] { bareLetterbox(*pictures[n++ % pictures.size()]); })
+                                               : std::function<void()>(bareConversion),
+                                     [&] { bench.capturer->captureImageRef(pictures[n++ % pictures.size()], true); });
     const uint64_t frames = bench.source->frames;
     bench.capturer->stopCapture();
-    const double ratio = ms > 0 ? bareMs / ms : 0;
-    std::printf("%s: %.3f ms a picture, bare ArgbToI420 %.3f ms, ratio %.3f (at least %.2f)\n",
-                letterbox ? "letterbox 1920x1080 into 1280x1024" : "screen share 1920x1080", ms, bareMs, ratio,
-                kScreenShareMinRatio);
-    if (frames == 0) {
-      std::printf("no frame was sent\n");
-      status = 1;
-    } else if (ratio < kScreenShareMinRatio) {
-      std::printf("below the target\n");
-      status = 1;
-    }
+    std::printf("%s: %.3f ms a picture, %s %.3f ms\n",
+                letterbox ? "letterbox 1920x1080 into 1280x1024" : "screen share 1920x1080", ms,
+                letterbox ? "bare letterbox (libyuv scale, then convert)" : "bare ArgbToI420", bareMs);
+    if (frames == 0) zurtest::bench::CaseFailed(letterbox ? "the letterbox sent no frame" : "the screen share sent no frame");
+    (void)zurtest::bench::CheckRatio(letterbox ? "letterbox / bare letterbox" : "screen share / bare conversion",
+                                     ms > 0 ? bareMs / ms : 0, kScreenShareMinRatio);
   }
-  return status;
 }
 
 }  // namespace
@@ -219,7 +289,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const int status = ScreenShareRatioCheck();
-  if (g_benchCaseFailed) std::printf("a case failed\n");
-  return g_benchCaseFailed ? 1 : status;
+  ScreenShareRatioCheck();
+  if (g_benchCaseFailed) zurtest::bench::CaseFailed("a benchmark case");
+  return zurtest::bench::ExitCode();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The floor of the join benchmarks: two bare peer connections of the media
-// library, offer to the first decoded frame on every simulcast layer, as
-// mtrtcmp_first_frames_bench's BM_BarePairOfferToFirstFrames times them. A
-// benchmark of a longer road (the whole stack's make-call, the window's join
-// to its first painted frame) runs that program as a child in its own run,
-// between its own rounds, so that both figures see the same machine.
+// library, offer to the first decoded frame on every simulcast layer, or to
+// the first decoded frame of any layer, as mtrtcmp_first_frames_bench's
+// BM_BarePairOfferToFirstFrames and BM_BarePairOfferToAFirstFrame time
+// them. A benchmark of a longer road (the whole stack's make-call, the
+// window's join to its first painted frame) runs that program as a child in
+// its own run, between its own rounds, so that both figures see the same
+// machine; it takes the floor that waits for what its road waits for.
 //
-//   const std::optional<double> ms = mtrtcmp_testing::BarePairFirstFramesMs();
+//   using mtrtcmp_testing::BarePairWait;
+//   const std::optional<double> ms = mtrtcmp_testing::BarePairFirstFramesMs(BarePairWait::kEveryLayer);
 //
 // The child runs with this process's environment and CPU set (taskset on
 // the benchmark covers it too); its output goes to a temporary folder that
@@ -38,11 +41,17 @@ inline std::string ProgramBesideThisOne(const std::string& name) {
   return (std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / name).string();
 }
 
+// What the bare pair's receiver waits for.
+enum class BarePairWait {
+  kEveryLayer,  // a decoded frame on each simulcast layer
+  kFirstFrame,  // a decoded frame of any layer
+};
+
 // The bare pair's mean time over its iterations (milliseconds), from one run
 // of mtrtcmp_first_frames_bench (MTRTCMP_FIRST_FRAMES_BENCH names another
 // program); nothing, with the reason on stderr, when it did not run or a
 // case failed.
-inline std::optional<double> BarePairFirstFramesMs() {
+inline std::optional<double> BarePairFirstFramesMs(BarePairWait wait) {
   const char* named = std::getenv("MTRTCMP_FIRST_FRAMES_BENCH");
   const std::string program =
       named != nullptr && *named != '\0' ? named : ProgramBesideThisOne("mtrtcmp_first_frames_bench");
@@ -55,7 +64,10 @@ inline std::optional<double> BarePairFirstFramesMs() {
   const std::string folder = dir;
   const std::string out = folder + "/figures.json";
   const zurtest::ProgramRun run = zurtest::RunProgram(
-      {program, "--benchmark_filter=^BM_BarePairOfferToFirstFrames/", "--benchmark_out=" + out,
+      {program,
+       wait == BarePairWait::kEveryLayer ? "--benchmark_filter=^BM_BarePairOfferToFirstFrames/"
+                                         : "--benchmark_filter=^BM_BarePairOfferToAFirstFrame/",
+       "--benchmark_out=" + out,
        "--benchmark_out_format=json"},
       folder + "/log", false);
   std::optional<double> ms;

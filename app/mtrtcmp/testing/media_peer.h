@@ -138,6 +138,17 @@ class FrameCounters {
       return true;
     });
   }
+  // Waits until one of the keys has a frame; false at the deadline.
+  bool WaitAny(const std::vector<std::string>& keys, Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_until(lock, deadline, [&] {
+      for (const std::string& key : keys) {
+        auto it = counts_.find(key);
+        if (it != counts_.end() && it->second.frames > 0) return true;
+      }
+      return false;
+    });
+  }
   // Wakes the waiters (the counts of another source changed).
   void Poke() { cv_.notify_all(); }
 
@@ -376,6 +387,10 @@ class MediaPeer {
   std::map<std::string, FrameCount> PublishFrames() const { return frames_->Snapshot(); }
   bool WaitPublishFrames(const std::map<std::string, uint64_t>& wanted, Clock::time_point deadline) {
     return frames_->WaitAtLeast(wanted, deadline);
+  }
+  // Until a frame of one of the layers has been decoded.
+  bool WaitAnyPublishFrame(const std::vector<std::string>& layers, Clock::time_point deadline) {
+    return frames_->WaitAny(layers, deadline);
   }
 
   // The standard statistics of a connection; nullopt without one or when

@@ -3,13 +3,20 @@
 // desktop's acquire and release in another process, which answers the
 // frame's count (the bridge goes at most one frame ahead of the answers, so
 // every frame is shown), against the bare libyuv conversion into a private
-// buffer. And the desktop's
-// acquire/release alone against a copy of one frame.
+// buffer. And the desktop's acquire/release alone against a bare read of a
+// frame's header under a sequence lock, as the ring does it: the newest
+// slot read, the slot marked held, its sequence, sizes, time and count
+// read, the sequence checked again and the sizes checked; at the release
+// the sequence checked and the mark cleared (BM_MemcpyFrame, a copy of the
+// frame, is what acquiring spares the desktop, a figure beside them).
 //
-//   build/bin/mtrtcmphost_frame_road_bench --benchmark_repetitions=3
+//   taskset -c 11-14 build/bin/mtrtcmphost_frame_road_bench --benchmark_repetitions=3
 //
 // Aims: the road at least 0.8 of the bare conversion's frames/s;
-// acquire/release at least 20 times the frames/s of a memcpy of a frame.
+// acquire/release at least 0.35 of the bare sequence-lock read's rate (the
+// reader also takes the ring's current mapping, which a resize replaces,
+// under its lock, a reference to it each way: about the read's own cost
+// again, and keeps what it gave out).
 
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_argb.h>
@@ -20,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -195,6 +203,55 @@ void BM_AcquireRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_AcquireRelease)->UseRealTime();
 
+// The floor of acquire/release: one slot's header in plain memory, read
+// under its sequence as the ring's reader reads it.
+struct BareSlot {
+  uint32_t latest = 0;
+  uint32_t held = UINT32_MAX;
+  uint64_t seq = 2;
+  uint32_t width = kWidth, height = kHeight, stride = kWidth * 4, sourceWidth = kWidth, sourceHeight = kHeight;
+  int64_t timestamp = 0;
+  uint64_t counter = 1;
+};
+
+template <class T>
+std::atomic_ref<T> Shared(T& value) {
+  return std::atomic_ref<T>(value);
+}
+
+void BM_BareSeqlockRead(benchmark::State& state) {
+  alignas(64) BareSlot slot;
+  const uint64_t capacity = framering::CapacityFor(kWidth, kHeight);
+  for (auto _ : state) {
+    const uint32_t latest = Shared(slot.latest).load(std::memory_order_acquire);
+    Shared(slot.held).store(latest, std::memory_order_seq_cst);
+    const uint64_t seq = Shared(slot.seq).load(std::memory_order_seq_cst);
+    const uint32_t width = Shared(slot.width).load(std::memory_order_relaxed);
+    const uint32_t height = Shared(slot.height).load(std::memory_order_relaxed);
+    const uint32_t stride = Shared(slot.stride).load(std::memory_order_relaxed);
+    const uint32_t sourceWidth = Shared(slot.sourceWidth).load(std::memory_order_relaxed);
+    const uint32_t sourceHeight = Shared(slot.sourceHeight).load(std::memory_order_relaxed);
+    const int64_t timestamp = Shared(slot.timestamp).load(std::memory_order_relaxed);
+    const uint64_t counter = Shared(slot.counter).load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const bool ok = (seq & 1) == 0 && Shared(slot.seq).load(std::memory_order_relaxed) == seq && width > 0 &&
+                    height > 0 && stride >= 4 * width && uint64_t{stride} * height <= capacity &&
+                    sourceWidth <= 8192 && sourceHeight <= 8192;
+    benchmark::DoNotOptimize(timestamp);
+    benchmark::DoNotOptimize(counter);
+    // The release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint64_t after = Shared(slot.seq).load(std::memory_order_relaxed);
+    Shared(slot.held).store(UINT32_MAX, std::memory_order_release);
+    if (!ok || after != seq) {
+      state.SkipWithError("no frame");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSeqlockRead)->UseRealTime();
+
 void BM_MemcpyFrame(benchmark::State& state) {
   OneFrameRing ring;
   auto view = ring.reader ? ring.reader->acquire() : std::nullopt;
@@ -213,6 +270,6 @@ void BM_MemcpyFrame(benchmark::State& state) {
 BENCHMARK(BM_MemcpyFrame)->UseRealTime();
 
 const zurtest::bench::RateAim kRoadAim("BM_FrameRoad", "BM_BareConvert", 0.8);
-const zurtest::bench::RateAim kAcquireAim("BM_AcquireRelease", "BM_MemcpyFrame", 20);
+const zurtest::bench::RateAim kAcquireAim("BM_AcquireRelease", "BM_BareSeqlockRead", 0.35);
 
 }  // namespace

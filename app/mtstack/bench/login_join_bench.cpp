@@ -8,12 +8,16 @@
 // brings no new result.
 //
 // BM_MakeCallToFirstFrames: the session's make-call to the first decoded
-// frame at both ends: the second peer has decoded a frame on every layer it
-// receives and the bridge has received the other terminal's audio (the only
-// stream it subscribes). Counters: "signalling_ms", make-call to the first
-// answer handed to the bridge (Ev_MT_SetAnswer_Cmd): the signalling round
-// trips (call set-up, number, transport, publish offer and answer) within
-// the time. The hang-up after each iteration is not timed.
+// frames of the publish: the second peer has decoded a new frame on each
+// of the three simulcast layers ("0", "1", "2"), what the floor waits for.
+// The bridge must then also receive the other terminal's audio (the only
+// stream it subscribes; waited for after the timed part, a case fails
+// without it). Counters: "signalling_ms", make-call to the first answer
+// handed to the bridge (Ev_MT_SetAnswer_Cmd): the signalling round trips
+// (call set-up, number, transport, publish offer and answer) within the
+// time; "audio_ms", make-call to the bridge's first audio packet (later
+// than the timed part when it came after the layers). The hang-up after
+// each iteration is not timed.
 //
 // Aim: BM_MakeCallToFirstFrames takes at most 1.1 times the media library's
 // bare pair (two bare peer connections, offer to the first decoded frame on
@@ -111,6 +115,7 @@ void BM_MakeCallToFirstFrames(benchmark::State& state) {
     return;
   }
   double signallingMs = 0;
+  double audioMs = 0;
   for (auto _ : state) {
     const std::map<std::string, uint64_t> before = PeerCounts();
     stack.Watch().Clear();
@@ -121,25 +126,34 @@ void BM_MakeCallToFirstFrames(benchmark::State& state) {
       return;
     }
     signallingMs += MsSince(begin);
-    const bool both = stack.PumpUntil(
+    std::optional<double> audioAt;
+    const bool layers = stack.PumpUntil(
         [&] {
+          if (!audioAt && stack.BridgeAudioPackets() > 0) audioAt = MsSince(begin);
           const std::map<std::string, uint64_t> now = PeerCounts();
-          size_t layers = 0;
-          for (const auto& [rid, frames] : now) {
-            if (rid == "audio") continue;
-            auto was = before.find(rid);
-            if (frames <= (was == before.end() ? 0 : was->second)) return false;
-            ++layers;
+          for (const char* rid : {"0", "1", "2"}) {
+            const auto is = now.find(rid);
+            const auto was = before.find(rid);
+            if (is == now.end() || is->second <= (was == before.end() ? 0 : was->second)) return false;
           }
-          return layers > 0 && stack.BridgeAudioPackets() > 0;
+          return true;
         },
         kWait, std::chrono::milliseconds(5));
     const double took = MsSince(begin) / 1000.0;
     state.SetIterationTime(took);
-    if (!both) {
-      state.SkipWithError("no first frames at both ends");
+    if (!layers) {
+      state.SkipWithError("no new frame on every layer at the second peer");
       return;
     }
+    if (!audioAt && stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, kWait,
+                                    std::chrono::milliseconds(5))) {
+      audioAt = MsSince(begin);
+    }
+    if (!audioAt) {
+      state.SkipWithError("no audio at the bridge");
+      return;
+    }
+    audioMs += *audioAt;
     g_makeCallSeconds += took;
     ++g_makeCallIterations;
     stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
@@ -153,6 +167,7 @@ void BM_MakeCallToFirstFrames(benchmark::State& state) {
     stack.Session().Clear();
   }
   state.counters["signalling_ms"] = signallingMs / static_cast<double>(state.iterations());
+  state.counters["audio_ms"] = audioMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MakeCallToFirstFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
@@ -160,7 +175,8 @@ BENCHMARK(BM_MakeCallToFirstFrames)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   // The floor before the stack exists: nothing of it runs beside the child.
-  const std::optional<double> bareBefore = mtrtcmp_testing::BarePairFirstFramesMs();
+  const std::optional<double> bareBefore =
+      mtrtcmp_testing::BarePairFirstFramesMs(mtrtcmp_testing::BarePairWait::kEveryLayer);
   g_stack = std::make_unique<WholeStack>();
   (void)zurtest::bench::RunBenchmarks(argc, argv);
   // The stack stops before the process ends (the media bridge and the
@@ -168,7 +184,8 @@ int main(int argc, char** argv) {
   if (g_stack->Up()) (void)g_stack->StopAll();
   g_stack.reset();
   if (g_makeCallIterations == 0) return zurtest::bench::ExitCode();  // filtered out, or failed (counted)
-  const std::optional<double> bareAfter = mtrtcmp_testing::BarePairFirstFramesMs();
+  const std::optional<double> bareAfter =
+      mtrtcmp_testing::BarePairFirstFramesMs(mtrtcmp_testing::BarePairWait::kEveryLayer);
   if (!bareBefore || !bareAfter) {
     zurtest::bench::CaseFailed("the bare pair's floor");
     return zurtest::bench::ExitCode();

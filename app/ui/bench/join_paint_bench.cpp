@@ -9,9 +9,9 @@
 // leaves the meeting and quits at the end of the round.
 //
 // The floor: mtrtcmp_first_frames_bench's bare pair (two bare peer
-// connections of the media library, offer to the first decoded frame on
-// every simulcast layer), run as a child before each round while orb is
-// down (app/mtrtcmp/testing/bare_pair_floor.h). Each round has a session
+// connections of the media library, offer to the first decoded frame of any
+// simulcast layer: the tile paints one picture), run as a child before each
+// round while orb is down (app/mtrtcmp/testing/bare_pair_floor.h). Each round has a session
 // and a demo platform of its own: every join is a first start's first
 // join.
 //
@@ -305,7 +305,8 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
 TEST_F(JoinPaintBench, ClickToThePaintedPatternAgainstTheBarePair) {
   const int round = g_round++;
   if (round > 0) {
-    const std::optional<double> bare = mtrtcmp_testing::BarePairFirstFramesMs();
+    const std::optional<double> bare =
+        mtrtcmp_testing::BarePairFirstFramesMs(mtrtcmp_testing::BarePairWait::kFirstFrame);
     ASSERT_TRUE(bare.has_value()) << "the bare pair's floor";
     g_bares.push_back(*bare);
   }

@@ -13,20 +13,27 @@
 // worker decoding while the service merges), and gives that rate end to end.
 //
 // The test harness runs the bus one handler at a time, each a hand-over
-// between the test thread and a task: that costs far more than the
-// handlers. The merge is therefore timed as a free-running bus would spend
-// it: the test thread's CPU time in the decode and the binding, plus the CPU
-// time the service's task spent (its thread's /proc schedstat, hand-overs
-// included). Per iteration, "decode_ms" and "binding_ms" are the test
-// thread's two shares, "service_ms" the service task's, "dispatch_ms"
-// the dispatcher's CPU for carrying the service's notices (the bus's work,
-// not the merge's) and "pumped_ms" the wall time with the harness's pump.
+// between the test thread and a task, and both sides of a hand-over wait
+// awake a while: that costs far more than the handlers (the service's
+// thread spent about half its time at the harness's gate). The merge is
+// therefore timed with the service running freely: the test thread decodes
+// pages and hands them to the binding while the harness holds the service
+// (eight of them wait in its mailbox), then the harness lets go and the
+// service takes them on its own until the terminal service holds their
+// announcements, and so on to the round's last page. The figure is the test
+// thread's CPU time in the decode and the binding plus the CPU time the
+// service's task spent taking the pages (its thread's /proc schedstat). Per iteration, "decode_ms" and
+// "binding_ms" are the test thread's two shares, "service_ms" the service
+// task's, "dispatch_ms" the dispatcher's CPU for carrying the service's
+// notices (the bus's work, not the merge's) and "drain_ms" the wall time
+// of the free-running drain.
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -220,6 +227,33 @@ void BM_TerlistDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_TerlistDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the terminal service is told of one round of pages, learnt from a
+// round stepped by the harness: after each page, the announcements so far.
+const std::vector<size_t>& AnnouncementsOfARound(TerlistWorld& w) {
+  static const std::vector<size_t> counts = [&w] {
+    std::vector<size_t> after;
+    rtcadaptertest::ReceiveBenchReset();
+    for (const TerlistPage& page : Pages()) {
+      rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+      const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+      (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
+      w.Run();
+      after.push_back(w.svc.Pending());
+    }
+    w.svc.Clear();
+    w.mp.Clear();
+    w.adp.ClearCalls();
+    return after;
+  }();
+  return counts;
+}
+
+// Pages held for the service at a time: their announcements (some hundreds)
+// stay well inside the mailboxes of the dispatcher and of the terminal
+// service on their way (a whole round at once filled them, and the posts
+// that found them full were lost).
+constexpr size_t kTerlistChunk = 8;
+
 void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   TerlistWorld& w = World();
   if (!w.ready || !rtcadaptertest::ReceiveBenchUp()) {
@@ -227,44 +261,74 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
+  const std::vector<size_t>& announcements = AnnouncementsOfARound(w);
+  const size_t expected = announcements.back();
   size_t bytes = 0;
-  double pumped = 0;
+  double drained = 0;
   double service = 0;
   double dispatch = 0;
   double boundTotal = 0;
   double ownTotal = 0;
   for (auto _ : state) {
-    const auto iterationStart = std::chrono::steady_clock::now();
-    const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
-    const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
     std::chrono::nanoseconds own{};
     std::chrono::nanoseconds binding{};
-    auto start = TerlistOwnCpu();
+    std::chrono::steady_clock::duration drainTime{};
+    uint64_t serviceNs = 0;
+    uint64_t dispatchNs = 0;
     rtcadaptertest::ReceiveBenchReset();
-    for (const TerlistPage& page : pages) {
-      rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
-      const auto decoded = TerlistOwnCpu();
-      const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
-      (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
-      bytes += page.text.size();
-      const auto bound = TerlistOwnCpu();
-      own += bound - start;
-      binding += bound - decoded;
-      w.Run();  // the service takes each page as it comes
-      start = TerlistOwnCpu();
+    bool posted = true;
+    bool stalled = false;
+    for (size_t first = 0; first < pages.size() && !stalled; first += kTerlistChunk) {
+      const size_t end = std::min(pages.size(), first + kTerlistChunk);
+      // The harness holds the service: the chunk's pages wait in its mailbox.
+      auto start = TerlistOwnCpu();
+      for (size_t k = first; k < end; ++k) {
+        const TerlistPage& page = pages[k];
+        rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+        const auto decoded = TerlistOwnCpu();
+        const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+        posted = w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size())) && posted;
+        bytes += page.text.size();
+        const auto bound = TerlistOwnCpu();
+        own += bound - start;
+        binding += bound - decoded;
+        start = TerlistOwnCpu();
+      }
+      // Let go: the service takes the chunk on its own thread, freely.
+      const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
+      const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
+      const auto drainStart = std::chrono::steady_clock::now();
+      ZurStepEnable(false);
+      const auto limit = drainStart + std::chrono::seconds(30);
+      while (w.svc.Pending() < announcements[end - 1] && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+      }
+      serviceNs += TerlistThreadCpuNs({"mtrtcservice"}) - serviceBefore;
+      dispatchNs += TerlistThreadCpuNs({"dispatch"}) - dispatchBefore;
+      drainTime += std::chrono::steady_clock::now() - drainStart;
+      stalled = w.svc.Pending() < announcements[end - 1];
+      ZurStepEnable(true);
+      w.Run();
     }
-    const double serviceSeconds = static_cast<double>(TerlistThreadCpuNs({"mtrtcservice"}) - serviceBefore) / 1e9;
-    dispatch += static_cast<double>(TerlistThreadCpuNs({"dispatch"}) - dispatchBefore) / 1e9;
+    const double serviceSeconds = static_cast<double>(serviceNs) / 1e9;
+    drained += std::chrono::duration<double>(drainTime).count();
+    dispatch += static_cast<double>(dispatchNs) / 1e9;
     service += serviceSeconds;
     boundTotal += std::chrono::duration<double>(binding).count();
     ownTotal += std::chrono::duration<double>(own).count();
     state.SetIterationTime(std::chrono::duration<double>(own).count() + serviceSeconds);
-    pumped += std::chrono::duration<double>(std::chrono::steady_clock::now() - iterationStart).count();
+    if (!posted) {
+      state.SkipWithError("the service's mailbox refused a page");
+      break;
+    }
     // Every terminal was announced joining and leaving.
     size_t joined = 0;
+    const size_t announced = w.svc.Pending();
     while (w.svc.Allow(ev::Ev_Mtpa_GetTerminalInfo_Rsp)) ++joined;
-    if (joined != static_cast<size_t>(kTerlistTerminals) || !w.svc.Allow(ev::Ev_Mtpa_TerLeft_Ntf)) {
-      state.SkipWithError("the service did not announce every terminal");
+    if (announced != expected || joined != static_cast<size_t>(kTerlistTerminals) ||
+        !w.svc.Allow(ev::Ev_Mtpa_TerLeft_Ntf)) {
+      state.SkipWithError(("the service announced " + std::to_string(announced) + " changes, not " +
+                           std::to_string(expected)).c_str());
       break;
     }
     w.svc.Clear();
@@ -274,7 +338,7 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTerlistTerminals);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   const double iterations = static_cast<double>(state.iterations() ? state.iterations() : 1);
-  state.counters["pumped_ms"] = benchmark::Counter(pumped * 1000 / iterations);
+  state.counters["drain_ms"] = benchmark::Counter(drained * 1000 / iterations);
   state.counters["service_ms"] = benchmark::Counter(service * 1000 / iterations);
   state.counters["dispatch_ms"] = benchmark::Counter(dispatch * 1000 / iterations);
   state.counters["binding_ms"] = benchmark::Counter(boundTotal * 1000 / iterations);
@@ -296,18 +360,7 @@ void BM_TerlistPipelined(benchmark::State& state) {
     return;
   }
   const std::vector<TerlistPage>& pages = Pages();
-  // One stepped round first: what the terminal service is told of a round.
-  rtcadaptertest::ReceiveBenchReset();
-  for (const TerlistPage& page : pages) {
-    rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
-    const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
-    (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
-    w.Run();
-  }
-  const size_t expected = w.svc.Pending();
-  w.svc.Clear();
-  w.mp.Clear();
-  w.adp.ClearCalls();
+  const size_t expected = AnnouncementsOfARound(w).back();
   for (auto _ : state) {
     ZurStepEnable(false);
     const auto start = std::chrono::steady_clock::now();

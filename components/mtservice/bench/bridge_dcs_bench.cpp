@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,27 +37,11 @@ constexpr size_t kDcsBenchBody = 4096;
 // by the relay alone.
 constexpr auto& kDcsBenchRelayName = ev::Ev_MT_BenchTick_Ntf;
 
-using DcsBenchClock = std::chrono::steady_clock;
-
 CMtMsg DcsBenchNtf(const char* name) {
   CMtMsg msg;
   msg.SetMsgId(name);
   msg.AddBody(mtpbtest::Str(std::string(kDcsBenchBody, 'w')));
   return msg;
-}
-
-// Sends the batches from `from`, runs the bus after each and checks that
-// `to` got every message; the seconds it took (negative on a loss).
-double DcsBenchRoad(mtbustest::BusHarness& bus, mtbustest::FakePeer& from, mtbustest::FakePeer& to,
-                    const CMtMsg& msg) {
-  const auto start = DcsBenchClock::now();
-  for (int b = 0; b < kDcsBenchBatches; ++b) {
-    for (int i = 0; i < kDcsBenchBatch; ++i) from.Send(msg);
-    bus.RunUntilIdle();
-    if (to.Pending() != static_cast<size_t>(kDcsBenchBatch)) return -1;
-    to.Clear();
-  }
-  return std::chrono::duration<double>(DcsBenchClock::now() - start).count();
 }
 
 void BM_DcsOperNtfBridgeAgainstRelay(benchmark::State& state) {
@@ -84,10 +67,13 @@ void BM_DcsOperNtfBridgeAgainstRelay(benchmark::State& state) {
   double bridgeSeconds = 0;
   double relaySeconds = 0;
   double directSeconds = 0;
+  const auto road = [&](mtbustest::FakePeer& from, const CMtMsg& msg) {
+    return mtservicebench::RelayBenchRoad(fx.Bus(), from, desktop, msg, kDcsBenchBatch, kDcsBenchBatches);
+  };
   for (auto _ : state) {
-    const double b = DcsBenchRoad(fx.Bus(), dcs, desktop, viaBridge);
-    const double r = DcsBenchRoad(fx.Bus(), sender, desktop, viaRelay);
-    const double d = DcsBenchRoad(fx.Bus(), sender, desktop, direct);
+    const double b = road(dcs, viaBridge);
+    const double r = road(sender, viaRelay);
+    const double d = road(sender, direct);
     if (b < 0 || r < 0 || d < 0 || relay.Lost() != 0) {
       state.SkipWithError("a message was lost");
       break;
@@ -96,16 +82,8 @@ void BM_DcsOperNtfBridgeAgainstRelay(benchmark::State& state) {
     relaySeconds += r;
     directSeconds += d;
   }
-  const double perRoad = static_cast<double>(state.iterations()) * kDcsBenchBatch * kDcsBenchBatches;
-  if (bridgeSeconds > 0 && relaySeconds > 0 && directSeconds > 0) {
-    const double bridgeRate = perRoad / bridgeSeconds;
-    state.counters["bridge_msg_per_s"] = bridgeRate;
-    state.counters["relay_msg_per_s"] = perRoad / relaySeconds;
-    state.counters["direct_msg_per_s"] = perRoad / directSeconds;
-    state.counters["ratio"] = relaySeconds / bridgeSeconds;
-    state.counters["of_direct"] = directSeconds / bridgeSeconds;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(perRoad) * 3);
+  mtservicebench::SetRelayCounters(state, static_cast<double>(state.iterations()) * kDcsBenchBatch * kDcsBenchBatches,
+                                   bridgeSeconds, relaySeconds, directSeconds);
 }
 // Seven repetitions, each with a bus of its own: the threads of a new bus
 // land on the processors differently, which moves one run's ratio by several

@@ -9,10 +9,12 @@
 //
 // Aim: the handshake's rate is at least 0.7 of the bare operations' rate
 // (everything else a handshake does costs under ~43% on top); the program
-// exits 1 on a miss or a failed handshake. The rates are of wall time (what
-// a caller waits for; client and server overlap while the client checks the
-// certificates and the server signs); the CPU column is the process's CPU
-// time, both threads together, for the work itself.
+// exits 1 on a miss or a failed handshake. The rates are of the process's
+// CPU time, both threads together: the handshake's client and server run on
+// two threads and overlap while the client checks the certificates and the
+// server signs, the bare operations run on one, so wall time would credit
+// the handshake with a second processor. What a caller waits for, the
+// handshake's wall time, is the counter "wall_us".
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -21,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -91,7 +94,9 @@ void BM_GmsslHandshake(benchmark::State& state) {
     state.SkipWithError("server thread");
     return;
   }
+  double wall_us = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0 || !server.Post(fds[1])) {
       state.SkipWithError("socketpair");
@@ -108,10 +113,12 @@ void BM_GmsslHandshake(benchmark::State& state) {
       state.SkipWithError("handshake failed");
       break;
     }
+    wall_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["wall_us"] = state.iterations() > 0 ? wall_us / static_cast<double>(state.iterations()) : 0;
 }
-BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareSm2Operations(benchmark::State& state) {
   EVP_PKEY* sign_key = gmtls_hs_fuzz_pki::Key(gmtls_hs_fuzz_pki::kSignKey);
@@ -171,6 +178,6 @@ void BM_BareSm2Operations(benchmark::State& state) {
   X509_free(sign_cert);
   X509_free(enc_cert);
 }
-BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace gmtls_hs_bench

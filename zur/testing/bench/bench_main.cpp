@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
         CaseFailed(run.benchmark_name() + ": " + run.error_message);
         continue;
       }
-      if (run.run_type != Run::RT_Iteration) continue;
+      // Repetitions reported as their aggregates alone still give their
+      // median (the figure the aims compare).
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
       Figures figures;
       for (const auto& [name, counter] : run.counters) figures.counters[name] = counter.value;
       if (figures.counters.count("items_per_second")) {
@@ -58,24 +62,26 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
         const double perIteration = run.GetAdjustedRealTime();
         figures.rate = perIteration > 0 ? 1.0 / perIteration : 0;
       }
-      runs_[run.benchmark_name()].push_back(std::move(figures));
+      if (median) {
+        medians_[run.run_name.str()] = std::move(figures);
+      } else {
+        runs_[run.benchmark_name()].push_back(std::move(figures));
+      }
     }
     inner_->ReportRuns(runs);
   }
   void Finalize() override { inner_->Finalize(); }
 
   // The figures of the benchmark named `name`, or of the one whose name
-  // begins with `name/`: with repetitions, the median of each.
+  // begins with `name/`: with repetitions, the median of each (the median
+  // aggregate when only the aggregates were reported).
   std::optional<Figures> Find(const std::string& name) const {
-    auto found = runs_.find(name);
+    const auto found = Named(runs_, name);
     if (found == runs_.end()) {
-      for (auto it = runs_.begin(); it != runs_.end(); ++it) {
-        if (it->first.compare(0, name.size() + 1, name + "/") != 0) continue;
-        if (found != runs_.end()) return std::nullopt;  // ambiguous
-        found = it;
-      }
+      const auto median = Named(medians_, name);
+      if (median == medians_.end()) return std::nullopt;
+      return median->second;
     }
-    if (found == runs_.end()) return std::nullopt;
     const std::vector<Figures>& all = found->second;
     Figures median;
     std::vector<double> values;
@@ -93,6 +99,20 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
   }
 
  private:
+  // The entry named `name`, or the one whose name begins with `name/`
+  // (none when several do).
+  template <class Map>
+  static typename Map::const_iterator Named(const Map& map, const std::string& name) {
+    auto found = map.find(name);
+    if (found != map.end()) return found;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      if (it->first.compare(0, name.size() + 1, name + "/") != 0) continue;
+      if (found != map.end()) return map.end();  // ambiguous
+      found = it;
+    }
+    return found;
+  }
+
   static double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -102,6 +122,7 @@ class VerdictReporter : public benchmark::BenchmarkReporter {
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
   std::map<std::string, std::vector<Figures>> runs_;
+  std::map<std::string, Figures> medians_;
 };
 
 std::unique_ptr<benchmark::BenchmarkReporter> DisplayReporter(int argc, char** argv) {
@@ -116,8 +137,54 @@ std::unique_ptr<benchmark::BenchmarkReporter> DisplayReporter(int argc, char** a
                                                                             : benchmark::ConsoleReporter::OO_None);
 }
 
-void CheckAims(const VerdictReporter& reporter) {
+// Whether `name` is the name of a registered benchmark, or the leading part
+// of exactly one such name up to a "/" (the rule Find applies to the runs).
+bool NamesOneBenchmark(const std::vector<std::string>& registered, const std::string& name) {
+  size_t matches = 0;
+  for (const std::string& one : registered) {
+    if (one == name) return true;
+    if (one.compare(0, name.size() + 1, name + "/") == 0) ++matches;
+  }
+  return matches == 1;
+}
+
+// The names of every benchmark the program registered, whatever the filter:
+// the library's own listing (--benchmark_list_tests) of all of them, made
+// before the caller's flags are parsed (so that no output file is opened).
+std::vector<std::string> RegisteredBenchmarks(const char* program) {
+  std::string self = program != nullptr ? program : "benchmark";
+  std::string listFlag = "--benchmark_list_tests=true";
+  std::string runFlag = "--benchmark_list_tests=false";
+  char* listArgs[] = {self.data(), listFlag.data(), nullptr};
+  int count = 2;
+  benchmark::Initialize(&count, listArgs);
+  std::ostringstream listing;
+  benchmark::ConsoleReporter lister(benchmark::ConsoleReporter::OO_None);
+  lister.SetOutputStream(&listing);
+  lister.SetErrorStream(&listing);
+  benchmark::RunSpecifiedBenchmarks(&lister, ".");
+  char* runArgs[] = {self.data(), runFlag.data(), nullptr};
+  count = 2;
+  benchmark::Initialize(&count, runArgs);
+  std::vector<std::string> names;
+  std::istringstream lines(listing.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
+void CheckAims(const VerdictReporter& reporter, const std::vector<std::string>& registered) {
   for (const Declared& aim : Aims()) {
+    // A name that stands for no case (renamed, mistyped, or one of several)
+    // would leave its aim unchecked whatever ran: a failure of its own.
+    bool named = true;
+    for (const std::string* name : {&aim.first, aim.counter ? nullptr : &aim.second}) {
+      if (name == nullptr || NamesOneBenchmark(registered, *name)) continue;
+      CaseFailed("aim " + aim.first + (aim.counter ? " " : " / ") + aim.second + ": no benchmark named " + *name);
+      named = false;
+    }
+    if (!named) continue;
     const std::optional<Figures> first = reporter.Find(aim.first);
     if (aim.counter) {
       if (!first) continue;
@@ -146,12 +213,18 @@ CounterAim::CounterAim(const char* name, const char* counter, double aim) {
 }
 
 int RunBenchmarks(int argc, char** argv) {
+  const std::vector<std::string> registered = RegisteredBenchmarks(argc > 0 ? argv[0] : nullptr);
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--benchmark_list_tests" || arg == "--benchmark_list_tests=true") listing = true;
+  }
   VerdictReporter reporter(DisplayReporter(argc, argv));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  CheckAims(reporter);
+  if (!listing) CheckAims(reporter, registered);
   return ExitCode();
 }
 

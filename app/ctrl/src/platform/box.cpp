@@ -43,7 +43,8 @@ void FreeSpare(Spare* s) {
 }
 
 // Memory for a Rep of `size` bytes: the kept buffer when it fits without
-// wasting more than half of it, else a new allocation.
+// wasting more than half of it, a medium block (kept for reuse when
+// released), a small shared block, or a new allocation.
 void* TakeMemory(size_t header, size_t size, size_t* capacity) {
   if (size >= kLarge) {
     if (Spare* s = g_spare.exchange(nullptr, std::memory_order_acquire)) {
@@ -55,8 +56,20 @@ void* TakeMemory(size_t header, size_t size, size_t* capacity) {
       FreeSpare(s);
     }
   }
+  size_t block = 0;
+  if (void* medium = detail::MediumBlockTake(header + size, &block)) {
+    *capacity = block - header;
+    return medium;
+  }
   *capacity = size;
   return detail::SmallBlockTake(header + size);  // a small box: one of the shared blocks
+}
+
+// Whether a Rep of this capacity lies in a medium block.
+bool InMediumBlock(size_t header, size_t capacity) {
+  const size_t block = header + capacity;
+  return block > detail::kSmallBlockSize && block <= detail::kMediumBlockMax && (block & (block - 1)) == 0 &&
+         block >= detail::kMediumBlockMin;
 }
 
 }  // namespace
@@ -121,6 +134,10 @@ Box::~Box() {
     // Kept for the next large record; the one kept before goes.
     Spare* s = new (static_cast<void*>(rep_)) Spare{capacity};
     FreeSpare(g_spare.exchange(s, std::memory_order_acq_rel));
+    return;
+  }
+  if (InMediumBlock(sizeof(Rep), capacity)) {
+    detail::MediumBlockGive(rep_, sizeof(Rep) + capacity);
     return;
   }
   detail::SmallBlockGive(rep_);

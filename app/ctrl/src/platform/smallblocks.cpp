@@ -130,6 +130,96 @@ void* SmallBlockTake(size_t size) {
   return ::operator new(size);
 }
 
+namespace mediumblocks {
+
+constexpr size_t kClasses = 8;  // 512 B .. 64 KB
+static_assert((kMediumBlockMin << (kClasses - 1)) == kMediumBlockMax);
+
+// A kept block holds the link to the next one in its first bytes.
+struct Free {
+  Free* next;
+};
+
+// The kept blocks of one size: a stack that a giver pushes onto and a taker
+// empties at once (its whole chain then belongs to the taking thread, which
+// takes from it without touching the shared top; a taker never pops a single
+// block from the shared stack, so a block taken and given back meanwhile
+// cannot be mistaken for the top it read).
+struct Class {
+  alignas(64) std::atomic<Free*> top{nullptr};
+  alignas(64) std::atomic<size_t> kept{0};  // on the stack and in the takers' chains
+};
+
+Class* Classes() {
+  static Class* classes = new Class[kClasses];  // never destroyed: threads give back until the end
+  return classes;
+}
+
+size_t SizeOf(size_t c) { return kMediumBlockMin << c; }
+
+// The smallest size that holds `size` bytes.
+size_t ClassOf(size_t size) {
+  size_t c = 0;
+  while (SizeOf(c) < size) ++c;
+  return c;
+}
+
+void Push(Class& cls, void* p) {
+  Free* block = ::new (p) Free{cls.top.load(std::memory_order_relaxed)};
+  while (!cls.top.compare_exchange_weak(block->next, block, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+}
+
+// The chains a thread took, one per size; what is left when the thread
+// ends goes back.
+struct Taken {
+  Free* first[kClasses] = {};
+  ~Taken() {
+    for (size_t c = 0; c < kClasses; ++c) {
+      while (first[c] != nullptr) {
+        Free* block = first[c];
+        first[c] = block->next;
+        Push(Classes()[c], block);
+      }
+    }
+  }
+};
+thread_local Taken t_taken;
+
+}  // namespace mediumblocks
+
+void* MediumBlockTake(size_t size, size_t* blockSize) {
+  using namespace mediumblocks;
+  if (size <= kSmallBlockSize || size > kMediumBlockMax) return nullptr;
+  const size_t c = ClassOf(size);
+  *blockSize = SizeOf(c);
+  Class& cls = Classes()[c];
+  Free*& mine = t_taken.first[c];
+  if (mine == nullptr && cls.top.load(std::memory_order_relaxed) != nullptr) {
+    mine = cls.top.exchange(nullptr, std::memory_order_acquire);
+  }
+  if (mine != nullptr) {
+    Free* block = mine;
+    mine = block->next;
+    cls.kept.fetch_sub(1, std::memory_order_relaxed);
+    return block;
+  }
+  return ::operator new(*blockSize);
+}
+
+void MediumBlockGive(void* p, size_t blockSize) noexcept {
+  using namespace mediumblocks;
+  if (p == nullptr) return;
+  const size_t c = ClassOf(blockSize);
+  Class& cls = Classes()[c];
+  if (cls.kept.fetch_add(1, std::memory_order_relaxed) >= kMediumKeptBytes / blockSize) {
+    cls.kept.fetch_sub(1, std::memory_order_relaxed);
+    ::operator delete(p);
+    return;
+  }
+  Push(cls, p);
+}
+
 void SmallBlockGive(void* p) noexcept {
   if (p == nullptr) return;
   Blocks& b = blocks();

@@ -20,6 +20,25 @@ inline constexpr size_t kSmallBlockSize = 256;
 void* SmallBlockTake(size_t size);
 void SmallBlockGive(void* p) noexcept;
 
+// Medium blocks: what is larger than a small block and smaller than
+// kMediumBlockMax (a whiteboard stroke's 24 KB record, a list page) comes in
+// sizes of powers of two from 512 bytes, and a block let go is kept for the
+// next one of its size, whichever thread takes it: made on the posting
+// thread and released on the pool worker, each such record met the other
+// thread at the allocator's lock and paid for its pages again when the heap
+// was trimmed. At most kMediumKeptBytes of each size are kept; past that a
+// block goes back to the allocator.
+inline constexpr size_t kMediumBlockMin = 512;
+inline constexpr size_t kMediumBlockMax = 64 * 1024;
+inline constexpr size_t kMediumKeptBytes = 512 * 1024;
+
+// A block of at least `size` bytes (kSmallBlockSize < size <= kMediumBlockMax)
+// and its whole size in *blockSize (give it back with that size); nullptr for
+// a size outside that range.
+void* MediumBlockTake(size_t size, size_t* blockSize);
+// A block MediumBlockTake gave, with the size it said.
+void MediumBlockGive(void* p, size_t blockSize) noexcept;
+
 // An allocator over the blocks (std::allocate_shared).
 template <class T>
 struct SmallBlockAllocator {

@@ -6,10 +6,10 @@ namespace mtc::platform {
 
 std::shared_ptr<UserInfo> UserInfo::make() { return std::allocate_shared<UserInfo>(detail::SmallBlockAllocator<UserInfo>()); }
 
-bool UserInfo::set(std::string key, Box value) {
+bool UserInfo::set(std::string_view key, Box value) {
   if (find(key) != nullptr) return false;
   if (size_ < kInline) {
-    ::new (static_cast<void*>(&held_.inline_[size_])) Entry(std::move(key), std::move(value));
+    ::new (static_cast<void*>(&held_.inline_[size_])) Entry(key, std::move(value));
   } else {
     if (size_ == kInline) {
       std::vector<Entry> all;
@@ -18,7 +18,7 @@ bool UserInfo::set(std::string key, Box value) {
       for (Entry& e : held_.inline_) e.~Entry();
       ::new (static_cast<void*>(&held_.heap_)) std::vector<Entry>(std::move(all));
     }
-    held_.heap_.emplace_back(std::move(key), std::move(value));
+    held_.heap_.emplace_back(key, std::move(value));
   }
   ++size_;
   return true;

@@ -1,5 +1,7 @@
 #include "modules/utility/source/process_thread_impl.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kit/tick_time.h"
@@ -104,33 +106,73 @@ int32_t ProcessThreadImpl::Stop() {
   return 0;
 }
 
-bool ProcessThreadImpl::InTable(const ModuleTable& table, const Module* module) const {
-  for (const auto& entry : table)
-    if (entry.second == module) return true;
+bool ProcessThreadImpl::Registered(const Module* module) const {
+  if (current_ == module && !current_removed_) return true;
+  for (size_t i = walked_; i < modules_.size(); ++i)
+    if (modules_[i].module == module) return true;
+  for (const Entry& entry : rescheduled_)
+    if (entry.module == module) return true;
   return false;
 }
 
-bool ProcessThreadImpl::EraseFrom(ModuleTable& table, const Module* module) {
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (it->second == module) {
-      table.erase(it);
+bool ProcessThreadImpl::EraseEntry(const Module* module) {
+  for (auto it = Waiting(); it != modules_.end(); ++it) {
+    if (it->module == module) {
+      modules_.erase(it);
+      return true;
+    }
+  }
+  for (auto it = rescheduled_.begin(); it != rescheduled_.end(); ++it) {
+    if (it->module == module) {
+      rescheduled_.erase(it);
       return true;
     }
   }
   return false;
 }
 
+void ProcessThreadImpl::Insert(int64_t time, Module* module) {
+  const auto at = std::upper_bound(Waiting(), modules_.end(), time,
+                                   [](int64_t t, const Entry& entry) { return t < entry.time; });
+  modules_.insert(at, Entry{time, module});
+}
+
+void ProcessThreadImpl::PutBack() {
+  modules_.erase(modules_.begin(), Waiting());
+  walked_ = 0;
+  if (rescheduled_.empty()) return;
+  const auto earlier = [](const Entry& a, const Entry& b) { return a.time < b.time; };
+  // In running order; in order of time once sorted (stable: equal times
+  // keep the order they ran in).
+  if (!std::is_sorted(rescheduled_.begin(), rescheduled_.end(), earlier)) {
+    std::stable_sort(rescheduled_.begin(), rescheduled_.end(), earlier);
+  }
+  if (modules_.empty() || modules_.back().time <= rescheduled_.front().time) {
+    modules_.insert(modules_.end(), rescheduled_.begin(), rescheduled_.end());
+  } else {
+    // std::merge takes the first range's entry first among equal ones: the
+    // run modules go after the entries of equal time already waiting.
+    merged_.clear();
+    std::merge(modules_.begin(), modules_.end(), rescheduled_.begin(), rescheduled_.end(),
+               std::back_inserter(merged_), earlier);
+    modules_.swap(merged_);
+  }
+  rescheduled_.clear();
+}
+
+size_t ProcessThreadImpl::Count() const {
+  return modules_.size() - walked_ + rescheduled_.size() + (current_ != nullptr && !current_removed_ ? 1 : 0);
+}
+
 int32_t ProcessThreadImpl::RegisterModule(Module* module) {
   if (module == nullptr) return -1;
   CriticalSectionScoped hold(lock_);
-  const bool running_now = current_ == module && !current_removed_;
-  if (running_now || InTable(modules_, module) || InTable(rescheduled_, module)) return -1;
+  if (Registered(module)) return -1;
   const int32_t delay = module->TimeUntilNextProcess();
   const int64_t now = clock_->NowMs();
-  modules_.emplace(delay > 0 ? now + delay : now, module);
-  const size_t count = modules_.size() + rescheduled_.size() + (current_ != nullptr && !current_removed_ ? 1 : 0);
+  Insert(delay > 0 ? now + delay : now, module);
   Trace::Add(kTraceDebugInfo, kTraceUtility, -1, "number of registered modules has increased to %d",
-             static_cast<int>(count));
+             static_cast<int>(Count()));
   clock_->Wake();
   return 0;
 }
@@ -143,12 +185,11 @@ int32_t ProcessThreadImpl::DeRegisterModule(Module* module) {
     current_removed_ = true;
     found = true;
   } else {
-    found = EraseFrom(modules_, module) || EraseFrom(rescheduled_, module);
+    found = module != nullptr && EraseEntry(module);
   }
   if (!found) return -1;
-  const size_t count = modules_.size() + rescheduled_.size() + (current_ != nullptr && !current_removed_ ? 1 : 0);
   Trace::Add(kTraceDebugInfo, kTraceUtility, -1, "number of registered modules has decreased to %d",
-             static_cast<int>(count));
+             static_cast<int>(Count()));
   return 0;
 }
 
@@ -161,7 +202,7 @@ bool ProcessThreadImpl::Process() {
   {
     CriticalSectionScoped hold(lock_);
     bookkeeping = Trace::ShouldAdd(kTraceDebug | kTraceStateInfo, kTraceUtility, trace_id_);
-    if (!modules_.empty()) wait_ms = static_cast<int32_t>(modules_.begin()->first - now);
+    if (!modules_.empty()) wait_ms = static_cast<int32_t>(modules_.front().time - now);
   }
   if (wait_ms > 0) {
     if (clock_->Wait(static_cast<unsigned long>(wait_ms)) == kEventError) return true;
@@ -176,27 +217,26 @@ bool ProcessThreadImpl::Process() {
     Trace::Add(kTraceDebug, kTraceUtility, trace_id_, "process=%p now=%lld size=%d===============",
                static_cast<void*>(this), static_cast<long long>(now), static_cast<int>(modules_.size()));
   }
-  // Due modules come from the front of the table. Each is taken out before
-  // it is called and parked in rescheduled_ afterwards, so nothing of the
-  // walk is left pointing into the table while a module may change it.
-  while (!modules_.empty()) {
-    const auto first = modules_.begin();
-    Module* module = first->second;
+  // Due modules come from the front of the table. Each is taken (the walk
+  // moves past it) before it is called and waits in rescheduled_
+  // afterwards; a module called now may add or remove entries behind the
+  // walk, which reads its next entry afresh each time.
+  while (walked_ < modules_.size()) {
+    const Entry first = modules_[walked_];
+    Module* module = first.module;
     if (module == nullptr) break;
-    const int32_t timeout = static_cast<int32_t>(first->first - now);
+    const int32_t timeout = static_cast<int32_t>(first.time - now);
     if (timeout >= 1) {
       if (bookkeeping) ReportWaiting();
       break;
     }
     if (bookkeeping) {
       Trace::Add(kTraceDebug, kTraceUtility, trace_id_, "process=%p process module=%p pos=%lld timeout=%ld",
-                 static_cast<void*>(this), static_cast<void*>(module), static_cast<long long>(first->first),
+                 static_cast<void*>(this), static_cast<void*>(module), static_cast<long long>(first.time),
                  static_cast<long>(timeout));
       module->IncreaseProcessedTimes();
     }
-    // The table's node goes along with the module: putting it back costs no
-    // allocation.
-    auto node = modules_.extract(first);
+    ++walked_;
     current_ = module;
     current_removed_ = false;
     module->Process();
@@ -208,16 +248,13 @@ bool ProcessThreadImpl::Process() {
       if (delay > 0) next += delay;
     }
     // A module that removed itself is neither touched nor put back.
-    if (!current_removed_) {
-      node.key() = next;
-      rescheduled_.insert(std::move(node));
-    }
+    if (!current_removed_) rescheduled_.push_back(Entry{next, module});
     current_ = nullptr;
     current_removed_ = false;
   }
   // Back into the table, each after the entries of equal time already
   // there: a module runs at most once per pass.
-  while (!rescheduled_.empty()) modules_.insert(rescheduled_.extract(rescheduled_.begin()));
+  PutBack();
 
   if (bookkeeping && now - last_summary_ms_ >= process_thread_impl::kSummaryIntervalMs) WriteSummary(now);
   return true;
@@ -225,28 +262,28 @@ bool ProcessThreadImpl::Process() {
 
 void ProcessThreadImpl::ReportWaiting() {
   // TimeUntilNextProcess may change the table (a module removing another),
-  // so the walk goes over a copy and asks only modules still registered.
-  std::vector<std::pair<int64_t, Module*>> waiting;
-  for (const auto& entry : modules_) {
-    if (entry.second == nullptr) break;
-    waiting.push_back(entry);
+  // so the walk goes over a copy and asks only modules still waiting.
+  std::vector<Entry> waiting;
+  for (auto it = Waiting(); it != modules_.end(); ++it) {
+    if (it->module == nullptr) break;
+    waiting.push_back(*it);
   }
-  for (const auto& entry : waiting) {
-    if (!InTable(modules_, entry.second)) continue;
+  for (const Entry& entry : waiting) {
+    if (std::none_of(Waiting(), modules_.end(), [&](const Entry& e) { return e.module == entry.module; })) continue;
     Trace::Add(kTraceDebug, kTraceUtility, trace_id_, "process=%p wait module=%p pos=%lld timeout=%ld",
-               static_cast<void*>(this), static_cast<void*>(entry.second), static_cast<long long>(entry.first),
-               static_cast<long>(entry.second->TimeUntilNextProcess()));
+               static_cast<void*>(this), static_cast<void*>(entry.module), static_cast<long long>(entry.time),
+               static_cast<long>(entry.module->TimeUntilNextProcess()));
   }
 }
 
 void ProcessThreadImpl::WriteSummary(int64_t now) {
   Trace::Add(kTraceStateInfo, kTraceUtility, trace_id_, "process=%p now=%lld size=%d===============",
              static_cast<void*>(this), static_cast<long long>(now), static_cast<int>(modules_.size()));
-  for (const auto& entry : modules_) {
+  for (const Entry& entry : modules_) {
     Trace::Add(kTraceStateInfo, kTraceUtility, trace_id_, "process=%p elapse=%lld module=%p processedTimes=%u",
                static_cast<void*>(this), static_cast<long long>(now - last_summary_ms_),
-               static_cast<void*>(entry.second), entry.second->ProcessedTimes());
-    entry.second->SetProcessedTimes(0);
+               static_cast<void*>(entry.module), entry.module->ProcessedTimes());
+    entry.module->SetProcessedTimes(0);
   }
   last_summary_ms_ = now;
 }

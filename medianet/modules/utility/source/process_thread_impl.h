@@ -9,10 +9,20 @@
 // or TimeUntilNextProcess: a module removed that way is not called again in
 // the pass and is not put back, so it may even be deleted right after its
 // DeRegisterModule.
+//
+// The table is an array of (time, module) kept in order of time, equal
+// times in the order they went in (as an ordered multimap would keep
+// them). A pass walks its front in place; the modules it ran wait beside
+// it with their next times and go back in at the end in one merge that
+// puts each after the entries of equal time already there. When every
+// module ran (the usual pass of a busy thread) that merge is a copy: the
+// pass costs no tree rebalancing per module, only a look at the next
+// entry.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "kit/critical_section.h"
 #include "kit/event.h"
@@ -66,10 +76,25 @@ class ProcessThreadImpl final : public ProcessThread {
   bool Process();
 
  private:
-  using ModuleTable = std::multimap<int64_t, Module*>;
+  struct Entry {
+    int64_t time;  // next run, on the thread's clock
+    Module* module;
+  };
+  // Entries in order of time; equal times in the order they went in.
+  using ModuleTable = std::vector<Entry>;
 
-  bool InTable(const ModuleTable& table, const Module* module) const;
-  bool EraseFrom(ModuleTable& table, const Module* module);
+  // The entries of the table still waiting: those a pass in progress has
+  // not taken yet (the whole table outside a pass).
+  ModuleTable::iterator Waiting() { return modules_.begin() + static_cast<std::ptrdiff_t>(walked_); }
+  // Whether the module is in the table or among the pass's run modules.
+  bool Registered(const Module* module) const;
+  // Removes the module's entry from the waiting ones or the run ones.
+  bool EraseEntry(const Module* module);
+  // Inserts among the waiting entries, after those of equal time.
+  void Insert(int64_t time, Module* module);
+  // Ends a pass: the entries it took go, the run modules go back in.
+  void PutBack();
+  size_t Count() const;
   void ReportWaiting();
   void WriteSummary(int64_t now);
 
@@ -85,9 +110,12 @@ class ProcessThreadImpl final : public ProcessThread {
   ThreadWrapper* thread_ = nullptr;
 
   // State of a pass in progress (guarded by lock_, which the pass holds):
-  // the modules already run and their next times, the module being called
-  // now and whether it was removed during the call.
+  // how many entries at the front of the table it has taken, the modules
+  // already run with their next times (in running order), the module being
+  // called now and whether it was removed during the call.
+  size_t walked_ = 0;
   ModuleTable rescheduled_;
+  ModuleTable merged_;  // room for the end of a pass's merge, kept
   Module* current_ = nullptr;
   bool current_removed_ = false;
 };

@@ -29,12 +29,18 @@ int ExitCode();
 // `aim`. A name is the benchmark's name as reported, or its leading part up to
 // a "/" (BM_AdapterKeepalive/1 stands for BM_AdapterKeepalive/1/iterations:10
 // /real_time). A rate is items_per_second, else bytes_per_second, else the
-// inverse of the real time per iteration. An aim whose benchmarks were not
-// run (a --benchmark_filter left them out) is not checked.
+// inverse of the real time per iteration; with repetitions, the median of
+// the repetitions (the median aggregate when only the aggregates are
+// reported). An aim whose benchmarks were not
+// run (a --benchmark_filter left them out) is not checked; an aim with a
+// name that stands for no registered benchmark, or for several, is a failed
+// case whatever the filter (a renamed case would otherwise leave its aim
+// unchecked without a word).
 struct RateAim {
   RateAim(const char* numerator, const char* denominator, double aim);
 };
-// The counter `counter` of benchmark `name` is at least `aim`.
+// The counter `counter` of benchmark `name` is at least `aim` (`name` as
+// above).
 struct CounterAim {
   CounterAim(const char* name, const char* counter, double aim);
 };
