@@ -96,17 +96,7 @@ s32 mnet_set_ringbuffer_interleave(mnet_ringbuffer_t* ring, u32 a, u32 b) {
   return MNET_OK;
 }
 
-s32 mnet_ringbuffer_enqueue(mnet_ringbuffer_t* ring, void* element) {
-  if (!ring || !ring->items || !element) return MNET_EINVAL;
-  u32 next = ring->end + 1;
-  if (next == ring->size) next = 0;
-  if (next == ring->start) return MNET_EFULL;
-  ring->items[ring->end] = element;
-  ring->end = next;
-  return MNET_OK;
-}
-
-s32 mnet_ringbuffer_dequeue(mnet_ringbuffer_t* ring, void** element) {
+s32 mnet_ringbuffer_dequeue_slow(mnet_ringbuffer_t* ring, void** element) {
   if (!ring || !ring->items || !element) return MNET_EINVAL;
   if (ring->start == ring->end) return MNET_EFULL;
   if (interleaved(ring)) return ringbuffer_interleave_dequeue(ring, element);

@@ -29,8 +29,33 @@ s32 mnet_destroy_ringbuffer(mnet_ringbuffer_t* ring);
 // a or b of 0 switches interleaving off. A block of a x b must fit in the
 // ring (at most size - 1 elements), otherwise MNET_EINVAL.
 s32 mnet_set_ringbuffer_interleave(mnet_ringbuffer_t* ring, u32 a, u32 b);
-s32 mnet_ringbuffer_enqueue(mnet_ringbuffer_t* ring, void* element);
-s32 mnet_ringbuffer_dequeue(mnet_ringbuffer_t* ring, void** element);
+// Enqueue and the plain dequeue are inline: a packet's way through the
+// ring is a few loads and stores, which a call and its argument checks out
+// of line cost three times over. The dequeue's other cases (interleaving,
+// a place handed out by an interrupted interleave block, bad arguments) go
+// to mnet_ringbuffer_dequeue_slow.
+inline s32 mnet_ringbuffer_enqueue(mnet_ringbuffer_t* ring, void* element) {
+  if (!ring || !ring->items || !element) return MNET_EINVAL;
+  u32 next = ring->end + 1;
+  if (next == ring->size) next = 0;
+  if (next == ring->start) return MNET_EFULL;
+  ring->items[ring->end] = element;
+  ring->end = next;
+  return MNET_OK;
+}
+s32 mnet_ringbuffer_dequeue_slow(mnet_ringbuffer_t* ring, void** element);
+inline s32 mnet_ringbuffer_dequeue(mnet_ringbuffer_t* ring, void** element) {
+  if (ring && ring->items && element && (ring->step == 0 || ring->count == 0)) {
+    const u32 start = ring->start;
+    if (start == ring->end) return MNET_EFULL;
+    if (void* e = ring->items[start]) {
+      *element = e;
+      ring->start = start + 1 == ring->size ? 0 : start + 1;
+      return MNET_OK;
+    }
+  }
+  return mnet_ringbuffer_dequeue_slow(ring, element);
+}
 s32 mnet_ringbuffer_dequeue_peek(mnet_ringbuffer_t* ring, void** element);
 s32 ringbuffer_interleave_dequeue(mnet_ringbuffer_t* ring, void** element);
 s32 ringbuffer_interleave_dequeue_peek(mnet_ringbuffer_t* ring, void** element);

@@ -148,6 +148,35 @@ TEST_F(Ring, ChangingTheInterleaveInsideABlockGivesNoElementTwice) {
   EXPECT_EQ(rest, (std::vector<uintptr_t>{1, 3, 5, 6, 7, 8, 9, 10, 11}));
 }
 
+TEST_F(Ring, PlacesHandedOutBeforeInterleavingWentOffAreSkippedAcrossTheEndOfTheRing) {
+  Make(8);  // 7 places
+  // The read index at place 5, so that the next block of 6 runs over the end.
+  Fill(100, 105);
+  EXPECT_EQ(Drain(), (std::vector<uintptr_t>{100, 101, 102, 103, 104}));
+  ASSERT_EQ(mnet_set_ringbuffer_interleave(&ring_, 2, 3), MNET_OK);
+  Fill(0, 6);  // places 5, 6, 7, 0, 1, 2
+  std::vector<uintptr_t> out;
+  void* e = nullptr;
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(mnet_ringbuffer_dequeue(&ring_, &e), MNET_OK);
+    out.push_back(N(e));
+  }
+  EXPECT_EQ(out, (std::vector<uintptr_t>{0, 2, 4}));  // places 5, 7 and 1 handed out
+  ASSERT_EQ(mnet_set_ringbuffer_interleave(&ring_, 0, 0), MNET_OK);
+  // The plain read skips the handed-out places on both sides of the end,
+  // peek and dequeue alike, and the ring goes on in order after them.
+  ASSERT_EQ(mnet_ringbuffer_dequeue_peek(&ring_, &e), MNET_OK);
+  EXPECT_EQ(N(e), 1u);
+  ASSERT_EQ(mnet_ringbuffer_dequeue(&ring_, &e), MNET_OK);
+  EXPECT_EQ(N(e), 1u);
+  Fill(6, 8);  // places 3 and 4
+  EXPECT_EQ(Drain(), (std::vector<uintptr_t>{3, 5, 6, 7}));
+  EXPECT_EQ(mnet_ringbuffer_count(&ring_), 0u);
+  Fill(8, 15);
+  EXPECT_EQ(mnet_ringbuffer_enqueue(&ring_, E(15)), MNET_EFULL);
+  EXPECT_EQ(Drain(), (std::vector<uintptr_t>{8, 9, 10, 11, 12, 13, 14}));
+}
+
 TEST_F(Ring, AReaderSlowerThanItsWriterGetsEveryElementInOrder) {
   Make(16);
   constexpr uintptr_t kCount = 20000;

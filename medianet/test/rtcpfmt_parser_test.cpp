@@ -593,6 +593,29 @@ TEST(RtcpFmtParserTest, RecordFields) {
   EXPECT_EQ(std::memcmp(second.Packet().RPSI.NativeBitString, bits, 10), 0);
 }
 
+// A CNAME of printable characters up to '{' without '%' and '\\' is kept;
+// any other byte, wherever it stands in the name (within its first eight
+// characters, a later eight or the last few), refuses the chunk.
+TEST(RtcpFmtParserTest, CnameCharactersCheckedAtEveryPlace) {
+  const std::string allowed_edges = " {$&[]z0";
+  for (size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 20u, 255u}) {
+    std::string name(length, 'a');
+    for (size_t i = 0; i < length; ++i) name[i] = allowed_edges[i % allowed_edges.size()];
+    Bytes ok;
+    ok.SdesCname(kA, name).Append(Bye(2));
+    EXPECT_EQ(Walk(ok.v, false), (Lines{"SDES", "CNAME 11111111 " + name, "BYE 2", "end"})) << length;
+  }
+  for (const int refused : {0x00, 0x1F, 0x7C, 0x7F, 0x80, 0xFF, int{'%'}, int{'\\'}}) {
+    for (size_t at : {0u, 3u, 7u, 8u, 12u, 15u, 16u, 18u, 19u}) {
+      std::string name(20, 'b');
+      name[at] = static_cast<char>(refused);
+      Bytes b;
+      b.SdesCname(kA, name).Append(Bye(2));
+      EXPECT_EQ(Walk(b.v, false), (Lines{"SDES", "BYE 2", "end"})) << "byte " << refused << " at " << at;
+    }
+  }
+}
+
 TEST(RtcpFmtParserTest, PacketIteratorWalksHeaders) {
   Bytes b = Rr(1);
   b.Append(Bye(2)).Begin(1, 206).U32(1).U32(2).End();

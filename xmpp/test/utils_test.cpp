@@ -159,6 +159,7 @@ TEST(XmppUtilsIds, FailingRandomDrawsAreBounded) {
       {100, false, "green00000000", 4, 1},
   };
   for (const Case& c : cases) {
+    SetRandomIdDrawForTest(&Draw);  // nothing kept from the case before
     g_public_calls = 0;
     g_private_calls = 0;
     g_public_failures = c.public_failures;
@@ -168,6 +169,48 @@ TEST(XmppUtilsIds, FailingRandomDrawsAreBounded) {
     EXPECT_EQ(g_public_calls, c.public_calls) << c.public_failures;
     EXPECT_EQ(g_private_calls, c.private_calls) << c.public_failures;
   }
+}
+
+// Ids are cut from bytes drawn a block at a time: a run of ids costs the
+// generator one draw for some thirty of them, and no byte serves two ids.
+namespace utils_test_random {
+std::atomic<int> g_counting_calls{0};
+std::atomic<unsigned> g_counting_next{0};
+int CountingDraw(unsigned char* bytes, int len, bool) {
+  ++g_counting_calls;
+  // Bytes that map one to one onto the id characters (0..35, 36..71, ...).
+  for (int i = 0; i < len; ++i) bytes[i] = static_cast<unsigned char>(g_counting_next++ % 252);
+  return 1;
+}
+}  // namespace utils_test_random
+
+TEST(XmppUtilsIds, RandomIdsShareOneDrawAndNoBytes) {
+  using namespace utils_test_random;
+  struct Restore {
+    ~Restore() { SetRandomIdDrawForTest(nullptr); }
+  } restore;
+  SetRandomIdDrawForTest(&CountingDraw);
+  g_counting_calls = 0;
+  g_counting_next = 0;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 24; ++i) {
+    char id[MAX_RAND_ID_LENGTH];
+    ids.emplace_back(GenerateRandomId(id, sizeof(id), "green"));
+  }
+  EXPECT_EQ(g_counting_calls, 1);
+  // Byte n of the draws is character n % 36: each id's eight characters
+  // follow the last one's.
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    std::string expected = "green";
+    for (size_t k = 0; k < 8; ++k) expected += kDigits[(i * 8 + k) % 36];
+    EXPECT_EQ(ids[i], expected) << i;
+  }
+  // A replaced draw drops what was kept: the next id draws anew.
+  SetRandomIdDrawForTest(&CountingDraw);
+  char id[MAX_RAND_ID_LENGTH];
+  GenerateRandomId(id, sizeof(id), nullptr);
+  EXPECT_EQ(g_counting_calls, 2);
 }
 
 TEST(XmppUtilsIds, TickCountIsThePlatformClock) {
@@ -373,12 +416,23 @@ TEST(XmppUtilsJid, PrintersAndComparisons) {
       {{"user", "example", ""}, 64, "user@example"},
       {{"", "example", ""}, 64, "example"},
       {{"user", "example", "res"}, 8, "user@e"},  // size - 2 characters
+      {{"user", "example", "res"}, 7, "user@"},
+      {{"user", "example", "res"}, 6, "user"},
+      {{"user", "example", "res"}, 2, ""},
+      {{"", "example", "res"}, 10, "@example"},
+      {{"u", "example", "res"}, 12, "u@example/"},
   };
   for (const Case& c : cases) {
     char buffer[64];
     EXPECT_EQ(Jid2Str(&c.jid, buffer, c.size), 0u);
     EXPECT_STREQ(buffer, c.text);
   }
+  // Parts that fill their field without a terminator print 63 characters.
+  TJidRecord full;
+  std::memset(&full, 'x', sizeof full);
+  char wide[256];
+  Jid2Str(&full, wide, sizeof wide);
+  EXPECT_EQ(std::string(wide), std::string(63, 'x') + "@" + std::string(63, 'x') + "/" + std::string(63, 'x'));
   char bare[64];
   EXPECT_STREQ(BareJidText(bare, sizeof(bare), "u@d/r"), "u@d");
   char room[64] = "old", service[64] = "old";

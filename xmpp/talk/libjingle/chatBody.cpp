@@ -224,16 +224,10 @@ buzz::XmlElement* ConstructChatBody(const TChatMessage* msg, const int64_t* time
 namespace chat_body {
 namespace {
 
-long ReadLong(const std::string& text) {
-  long v = 0;
-  std::sscanf(text.c_str(), "%ld", &v);
-  return v;
-}
-unsigned long ReadULong(const std::string& text) {
-  unsigned long v = 0;
-  std::sscanf(text.c_str(), "%lu", &v);
-  return v;
-}
+// The decimal at the text's start after blanks, 0 when there is none (what
+// "%ld" and "%lu" read, without the scanner's format walk and locking).
+long ReadLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+unsigned long ReadULong(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 10); }
 
 void ReadFont(const buzz::XmlElement* font, TFontInfo* f) {
   for (const buzz::XmlElement* e = font->FirstElement(); e != nullptr; e = e->NextElement()) {

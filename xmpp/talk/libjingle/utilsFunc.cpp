@@ -5,6 +5,7 @@
 #include "talk/libjingle/utilsFunc.h"
 
 #include <iconv.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <openssl/rand.h>
@@ -156,9 +157,15 @@ uint64_t JGetTickCount() { return ZurClockNowMs(); }
 
 namespace utils_func_random {
 std::atomic<PfnRandomIdDraw> g_draw_override{nullptr};
+// Raised when the draw is replaced and in a forked child: every thread's
+// kept bytes are dropped then (a child never hands out its parent's ids).
+std::atomic<uint32_t> g_pool_generation{0};
 }  // namespace utils_func_random
 
-void SetRandomIdDrawForTest(PfnRandomIdDraw draw) { utils_func_random::g_draw_override = draw; }
+void SetRandomIdDrawForTest(PfnRandomIdDraw draw) {
+  utils_func_random::g_draw_override = draw;
+  ++utils_func_random::g_pool_generation;
+}
 
 namespace {
 int RandomIdDraw(unsigned char* bytes, int len) {
@@ -168,6 +175,34 @@ int RandomIdDraw(unsigned char* bytes, int len) {
 int RandomIdPrivateDraw(unsigned char* bytes, int len) {
   if (PfnRandomIdDraw draw = utils_func_random::g_draw_override.load()) return draw(bytes, len, true);
   return RAND_priv_bytes(bytes, len);
+}
+
+// Bytes from the generator kept on each thread for its next ids: a draw
+// costs about a microsecond whatever its size (the generator's lock and
+// state), and an id takes about nine bytes, so each draw serves some
+// thirty ids. A byte is handed out once; a failed draw keeps nothing.
+struct RandomIdPool {
+  unsigned char bytes[256];
+  size_t next = sizeof bytes;
+  uint32_t generation = 0;
+};
+
+void DropPoolsInChild() { ++utils_func_random::g_pool_generation; }
+
+// The next random byte, or -1 when the draw failed.
+int TakePooledByte(RandomIdPool& pool) {
+  static const int registered = pthread_atfork(nullptr, nullptr, DropPoolsInChild);
+  (void)registered;
+  const uint32_t generation = utils_func_random::g_pool_generation.load(std::memory_order_relaxed);
+  if (pool.generation != generation) {
+    pool.next = sizeof pool.bytes;
+    pool.generation = generation;
+  }
+  if (pool.next == sizeof pool.bytes) {
+    if (RandomIdDraw(pool.bytes, sizeof pool.bytes) != 1) return -1;
+    pool.next = 0;
+  }
+  return pool.bytes[pool.next++];
 }
 }  // namespace
 
@@ -179,22 +214,28 @@ char* GenerateRandomId(char* buffer, size_t size, const char* prefix) {
   if (prefix_len > size - 9) prefix_len = size - 9;
   if (prefix_len > 0) std::memcpy(buffer, prefix, prefix_len);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  thread_local RandomIdPool pool;
   size_t filled = 0;
+  const auto take = [&](unsigned char b) {
+    if (b >= 252) return;  // 252 = 7 * 36: keep the draw uniform
+    buffer[prefix_len + filled++] = kDigits[b % 36];
+  };
   // A draw that fails is retried a few times, then once more from the
   // private generator; no weaker source is ever used. When every draw
   // fails the id is the prefix with eight zeros and the failure is logged.
   constexpr int kDraws = 4;
-  for (int draw = 0; filled < 8 && draw <= kDraws; ++draw) {
-    unsigned char bytes[32];
-    const int ok = draw < kDraws ? RandomIdDraw(bytes, sizeof(bytes)) : RandomIdPrivateDraw(bytes, sizeof(bytes));
-    if (ok != 1) {
-      if (draw == kDraws - 1) XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: RAND_bytes failed %d times\n", kDraws);
+  for (int failed = 0; filled < 8 && failed < kDraws;) {
+    const int b = TakePooledByte(pool);
+    if (b < 0) {
+      if (++failed == kDraws) XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: RAND_bytes failed %d times\n", kDraws);
       continue;
     }
-    for (unsigned char b : bytes) {
-      if (b >= 252) continue;  // 252 = 7 * 36: keep the draw uniform
-      buffer[prefix_len + filled++] = kDigits[b % 36];
-      if (filled == 8) break;
+    take(static_cast<unsigned char>(b));
+  }
+  if (filled < 8) {
+    unsigned char bytes[32];
+    if (RandomIdPrivateDraw(bytes, sizeof(bytes)) == 1) {
+      for (size_t i = 0; i < sizeof bytes && filled < 8; ++i) take(bytes[i]);
     }
   }
   if (filled < 8) {
@@ -535,22 +576,32 @@ uint32_t Str2Jid(const char* text, TJidRecord* jid) {
   return 0;
 }
 
+// "node@domain/resource", "node@domain" or "domain", each part at most 63
+// characters, the whole at most size - 2 (as it always was). Copied part by
+// part: the formatted print cost a JID several times its copy.
 char* FormatJid(const TJidRecord* jid, char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return buffer;
   buffer[0] = '\0';
   if (jid == nullptr) return buffer;
   if (size < 2) return buffer;
-  char node[JID_PART_LEN], domain[JID_PART_LEN], resource[JID_PART_LEN];
-  std::snprintf(node, sizeof(node), "%.63s", jid->node);
-  std::snprintf(domain, sizeof(domain), "%.63s", jid->domain);
-  std::snprintf(resource, sizeof(resource), "%.63s", jid->resource);
-  if (resource[0] != '\0') {
-    std::snprintf(buffer, size - 1, "%s@%s/%s", node, domain, resource);
-  } else if (node[0] != '\0') {
-    std::snprintf(buffer, size - 1, "%s@%s", node, domain);
-  } else {
-    std::snprintf(buffer, size - 1, "%s", domain);
+  const size_t room = size - 2;
+  size_t at = 0;
+  const auto put = [&](const char* text, size_t length) {
+    length = std::min(length, room - at);
+    std::memcpy(buffer + at, text, length);
+    at += length;
+  };
+  const auto part = [&](const char* text) { put(text, strnlen(text, JID_PART_LEN - 1)); };
+  if (jid->resource[0] != '\0' || jid->node[0] != '\0') {
+    part(jid->node);
+    put("@", 1);
   }
+  part(jid->domain);
+  if (jid->resource[0] != '\0') {
+    put("/", 1);
+    part(jid->resource);
+  }
+  buffer[at] = '\0';
   return buffer;
 }
 

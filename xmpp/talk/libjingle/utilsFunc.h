@@ -48,10 +48,12 @@ PfnXmppPrintOutput XmppPrintOutput();
 
 // Milliseconds of the client's tick clock (the platform clock, so tests move it).
 uint64_t JGetTickCount();
-// The prefix (may be null) and 8 random characters of [0-9a-z] (RAND_bytes).
+// The prefix (may be null) and 8 random characters of [0-9a-z] (RAND_bytes,
+// drawn 256 bytes at a time and kept on the thread for its next ids).
 char* GenerateRandomId(char* buffer, size_t size, const char* prefix);
 // Replaces the generator's draws (RAND_bytes, or RAND_priv_bytes when
-// `private_draw`; 1 on success) for a test; null restores them.
+// `private_draw`; 1 on success) for a test; null restores them. Either way
+// the bytes every thread kept are dropped.
 using PfnRandomIdDraw = int (*)(unsigned char* bytes, int len, bool private_draw);
 void SetRandomIdDrawForTest(PfnRandomIdDraw draw);
 void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size);

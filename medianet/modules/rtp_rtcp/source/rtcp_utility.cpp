@@ -19,13 +19,6 @@ void RtcpBitrateToExpMantissa(uint32_t bitrate_bps, uint32_t max_mantissa, uint8
   if (mantissa != nullptr) *mantissa = bitrate_bps >> exp;
 }
 
-uint32_t RtcpExpMantissaToBitrate(uint8_t exponent, uint32_t mantissa) {
-  if (mantissa == 0) return 0;
-  if (exponent >= 32) return 0xFFFFFFFFu;
-  const uint64_t value = static_cast<uint64_t>(mantissa) << exponent;
-  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
-}
-
 namespace RTCPUtility {
 
 const char* RTCPPacketTypeName(RTCPPacketType type) {
@@ -62,6 +55,22 @@ const char* RTCPPacketTypeName(RTCPPacketType type) {
   return "unknown";
 }
 
+namespace {
+// Clears [from, to): fields of trivially copyable records.
+void ZeroSpan(void* from, void* to) {
+  std::memset(from, 0, static_cast<size_t>(static_cast<char*>(to) - static_cast<char*>(from)));
+}
+}  // namespace
+
+// The VoIP metrics record clears itself (its fields have initializers).
+RTCPPacket::RTCPPacket() {
+  ZeroSpan(&RR, CName.CName);
+  ZeroSpan(&BYE, RPSI.NativeBitString);
+  ZeroSpan(&FIR, REMBItem.SSRCs);
+  ZeroSpan(&APP, APPItem.Data);
+  APPItem.Size = 0;
+}
+
 RTCPParser::RTCPParser(uint8_t* data, size_t length, bool rtcp_reduced_size_allowed, bool standard_mode)
     : _ptrRTCPDataBegin(data),
       _RTCPReducedSizeEnable(rtcp_reduced_size_allowed),
@@ -72,7 +81,7 @@ RTCPParser::RTCPParser(uint8_t* data, size_t length, bool rtcp_reduced_size_allo
   Validate();
 }
 
-void RTCPParser::Validate() {
+inline void RTCPParser::Validate() {
   if (_ptrRTCPDataBegin == nullptr) return;
   RTCPCommonHeader header;
   if (!RTCPParseCommonHeader(_ptrRTCPDataBegin, _ptrRTCPDataEnd, header)) return;
@@ -85,37 +94,41 @@ RTCPPacketType RTCPParser::Begin() {
   return Iterate();
 }
 
+// One step is one call: the item parsers and the walk to the next packet
+// are inline here (a step went through three calls, and an item costs a few
+// loads and stores).
 RTCPPacketType RTCPParser::Iterate() {
   _packetType = kRtcpNotValidCode;
   if (!_validPacket) return _packetType;
+  bool item = false;
   switch (_state) {
-    case State_TopLevel: IterateTopLevel(); break;
-    case State_ReportBlockItem: IterateReportBlockItem(); break;
-    case State_SDESChunk: IterateSDESChunk(); break;
-    case State_BYEItem: IterateBYEItem(); break;
-    case State_ExtendedJitterItem: IterateExtendedJitterItem(); break;
-    case State_RTPFB_NACKItem: IterateNACKItem(); break;
-    case State_RTPFB_TMMBRItem: IterateTMMBRItem(); break;
-    case State_RTPFB_TMMBNItem: IterateTMMBNItem(); break;
-    case State_PSFB_SLIItem: IterateSLIItem(); break;
-    case State_PSFB_RPSIItem: IterateRPSIItem(); break;
-    case State_PSFB_FIRItem: IterateFIRItem(); break;
-    case State_PSFB_AppItem: IteratePsfbAppItem(); break;
-    case State_PSFB_REMBItem: IteratePsfbREMBItem(); break;
-    case State_AppItem: IterateAppItem(); break;
+    case State_TopLevel: break;
+    case State_ReportBlockItem: item = ParseReportBlockItem(); break;
+    case State_SDESChunk: item = ParseSDESChunk(); break;
+    case State_BYEItem: item = ParseBYEItem(); break;
+    case State_ExtendedJitterItem: item = ParseIJItem(); break;
+    case State_RTPFB_NACKItem: item = ParseNACKItem(); break;
+    case State_RTPFB_TMMBRItem: item = ParseTMMBItem(_packet.TMMBRItem, kRtcpTmmbrItemCode); break;
+    case State_RTPFB_TMMBNItem: item = ParseTMMBItem(_packet.TMMBNItem, kRtcpTmmbnItemCode); break;
+    case State_PSFB_SLIItem: item = ParseSLIItem(); break;
+    case State_PSFB_RPSIItem: item = ParseRPSIItem(); break;
+    case State_PSFB_FIRItem: item = ParseFIRItem(); break;
+    case State_PSFB_AppItem: item = ParsePsfbAppItem(); break;
+    case State_PSFB_REMBItem: item = ParsePsfbREMBItem(); break;
+    case State_AppItem: item = ParseAPPItem(); break;
     case State_XRItem:
     default:
       _state = State_TopLevel;
       EndCurrentBlock();
-      IterateTopLevel();
       break;
   }
+  if (!item) IterateTopLevel();
   return _packetType;
 }
 
-void RTCPParser::EndCurrentBlock() { _ptrRTCPData = _ptrRTCPBlockEnd; }
+inline void RTCPParser::EndCurrentBlock() { _ptrRTCPData = _ptrRTCPBlockEnd; }
 
-void RTCPParser::IterateTopLevel() {
+__attribute__((always_inline)) inline void RTCPParser::IterateTopLevel() {
   for (;;) {
     RTCPCommonHeader header;
     if (!RTCPParseCommonHeader(_ptrRTCPData, _ptrRTCPDataEnd, header)) return;
@@ -156,11 +169,11 @@ void RTCPParser::IterateTopLevel() {
         if (ParseBYEItem()) return;
         break;
       case kRtcpPtApp:
-        if (ParseAPP(header)) return;
+        if (ParseAPP(header.IC)) return;
         break;
       case kRtcpPtRtpfb:
       case kRtcpPtPsfb:
-        if (ParseFBCommon(header)) return;
+        if (ParseFBCommon(header.PT, header.IC)) return;
         break;
       case kRtcpPtXr:
         if (ParseXR()) return;
@@ -172,47 +185,7 @@ void RTCPParser::IterateTopLevel() {
   }
 }
 
-void RTCPParser::IterateReportBlockItem() {
-  if (!ParseReportBlockItem()) IterateTopLevel();
-}
-void RTCPParser::IterateSDESChunk() {
-  if (!ParseSDESChunk()) IterateTopLevel();
-}
-void RTCPParser::IterateBYEItem() {
-  if (!ParseBYEItem()) IterateTopLevel();
-}
-void RTCPParser::IterateExtendedJitterItem() {
-  if (!ParseIJItem()) IterateTopLevel();
-}
-void RTCPParser::IterateNACKItem() {
-  if (!ParseNACKItem()) IterateTopLevel();
-}
-void RTCPParser::IterateTMMBRItem() {
-  if (!ParseTMMBItem(_packet.TMMBRItem, kRtcpTmmbrItemCode)) IterateTopLevel();
-}
-void RTCPParser::IterateTMMBNItem() {
-  if (!ParseTMMBItem(_packet.TMMBNItem, kRtcpTmmbnItemCode)) IterateTopLevel();
-}
-void RTCPParser::IterateSLIItem() {
-  if (!ParseSLIItem()) IterateTopLevel();
-}
-void RTCPParser::IterateRPSIItem() {
-  if (!ParseRPSIItem()) IterateTopLevel();
-}
-void RTCPParser::IterateFIRItem() {
-  if (!ParseFIRItem()) IterateTopLevel();
-}
-void RTCPParser::IteratePsfbAppItem() {
-  if (!ParsePsfbAppItem()) IterateTopLevel();
-}
-void RTCPParser::IteratePsfbREMBItem() {
-  if (!ParsePsfbREMBItem()) IterateTopLevel();
-}
-void RTCPParser::IterateAppItem() {
-  if (!ParseAPPItem()) IterateTopLevel();
-}
-
-bool RTCPParser::ParseRR() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseRR() {
   if (BlockLeft() < 8) return false;  // the walk ends here
   _ptrRTCPData += kRtcpCommonHeaderSize;
   _packet.RR.SenderSSRC = ReadU32BigEndian(_ptrRTCPData);
@@ -225,7 +198,7 @@ bool RTCPParser::ParseRR() {
   return true;
 }
 
-bool RTCPParser::ParseSR() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseSR() {
   if (BlockLeft() < 28) {
     EndCurrentBlock();
     return false;
@@ -252,7 +225,7 @@ bool RTCPParser::ParseSR() {
   return true;
 }
 
-bool RTCPParser::ParseReportBlockItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseReportBlockItem() {
   if (BlockLeft() < kRtcpReportBlockSize || _numberOfBlocks == 0) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -273,7 +246,7 @@ bool RTCPParser::ParseReportBlockItem() {
   return true;
 }
 
-bool RTCPParser::ParseSDESChunk() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseSDESChunk() {
   if (_numberOfBlocks == 0) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -282,7 +255,7 @@ bool RTCPParser::ParseSDESChunk() {
   --_numberOfBlocks;
   while (_ptrRTCPData < _ptrRTCPBlockEnd) {
     if (BlockLeft() < 4) break;
-    if (!_standardMode && ParseRSQ()) return true;
+    if (!_standardMode && BlockLeft() == kRtcpRsqChunkSize && ParseRSQ()) return true;
     _packet.CName.SenderSSRC = ReadU32BigEndian(_ptrRTCPData);
     _ptrRTCPData += 4;
     if (ParseSDESItem()) {
@@ -296,41 +269,72 @@ bool RTCPParser::ParseSDESChunk() {
   return false;
 }
 
+namespace {
+
+// A CNAME holds printable characters up to '{', without '%' and '\\'.
+bool CNameCharAllowed(uint8_t c) { return c >= 0x20 && c <= 0x7B && c != '%' && c != '\\'; }
+
+// The same for the eight characters of a word, all at once: the top bit of
+// a byte is set in each test below when that byte fails it (bytes below
+// 0x20, above 0x7B, equal to '%' or '\\'; no test carries between bytes
+// that pass it).
+bool CNameWordAllowed(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const auto zero_byte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const uint64_t below = (w - kOnes * 0x20) & ~w & kHigh;
+  const uint64_t above = ((w & ~kHigh) + kOnes * (0x7F - 0x7B)) | w;
+  return ((below | (above & kHigh) | zero_byte(w ^ (kOnes * '%')) | zero_byte(w ^ (kOnes * '\\'))) & kHigh) == 0;
+}
+
+}  // namespace
+
 // The items of one chunk, from just after its SSRC. True when the chunk
 // had a CNAME; false with the state still SdesChunk for a chunk without
 // one, false with the state TopLevel (block finished) when the walk failed.
-bool RTCPParser::ParseSDESItem() {
+// The walk keeps its place in locals: the name's characters are stored as
+// bytes, which may alias any member, so a member pointer would be read again
+// for every character.
+__attribute__((always_inline)) inline bool RTCPParser::ParseSDESItem() {
   bool found_cname = false;
-  size_t octets = 0;
-  while (_ptrRTCPData < _ptrRTCPBlockEnd) {
-    const uint8_t type = *_ptrRTCPData++;
-    ++octets;
+  const uint8_t* const items = _ptrRTCPData;
+  uint8_t* p = _ptrRTCPData;
+  const uint8_t* const end = _ptrRTCPBlockEnd;
+  while (p < end) {
+    const uint8_t type = *p++;
     if (type == kRtcpSdesItemEnd) {
-      while (octets % 4 != 0 && _ptrRTCPData < _ptrRTCPBlockEnd) {
-        ++_ptrRTCPData;
-        ++octets;
-      }
+      // Padded to a multiple of 4 from the chunk's start (its SSRC is 4).
+      while ((p - items) % 4 != 0 && p < end) ++p;
+      _ptrRTCPData = p;
       return found_cname;
     }
-    if (_ptrRTCPData >= _ptrRTCPBlockEnd) break;
-    const uint8_t length = *_ptrRTCPData++;
-    ++octets;
-    if (length >= BlockLeft()) break;  // the value runs to or past the block end
+    if (p >= end) break;
+    const uint8_t length = *p++;
+    if (length >= end - p) break;  // the value runs to or past the block end
     if (type == kRtcpSdesItemCname) {
-      for (uint8_t i = 0; i < length; ++i) {
-        const uint8_t c = _ptrRTCPData[i];
-        if (c < 0x20 || c > 0x7B || c == '%' || c == '\\') {
+      char* const name = _packet.CName.CName;
+      uint8_t i = 0;
+      // Eight characters at a time while none of them is refused; the
+      // characters before a refused one are still copied, one by one.
+      for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (!CNameWordAllowed(word)) break;
+        std::memcpy(name + i, &word, 8);
+      }
+      for (; i < length; ++i) {
+        const uint8_t c = p[i];
+        if (!CNameCharAllowed(c)) {
           _state = State_TopLevel;
           EndCurrentBlock();
           return false;
         }
-        _packet.CName.CName[i] = static_cast<char>(c);
+        name[i] = static_cast<char>(c);
       }
-      _packet.CName.CName[length] = 0;
+      name[length] = 0;
       found_cname = true;
     }
-    _ptrRTCPData += length;
-    octets += length;
+    p += length;
   }
   // The block ended without an end item.
   _state = State_TopLevel;
@@ -340,8 +344,8 @@ bool RTCPParser::ParseSDESItem() {
 
 // A chunk at the read position that is an RSQ request becomes NACK items,
 // written over the end of the chunk.
+// The caller checked that the chunk fills the rest of the block exactly.
 bool RTCPParser::ParseRSQ() {
-  if (BlockLeft() != kRtcpRsqChunkSize) return false;
   uint8_t* chunk = _ptrRTCPData;
   const uint8_t* item = chunk + 4;
   if (item[0] != kRtcpSdesItemRsq || item[1] != kRtcpRsqItemLength) return false;
@@ -388,7 +392,7 @@ bool RTCPParser::ParseRSQ() {
   return true;
 }
 
-bool RTCPParser::ParseBYEItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseBYEItem() {
   if (BlockLeft() < 4 || _numberOfBlocks == 0) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -405,14 +409,14 @@ bool RTCPParser::ParseBYEItem() {
   return true;
 }
 
-bool RTCPParser::ParseIJ() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseIJ() {
   _ptrRTCPData += kRtcpCommonHeaderSize;
   _packetType = kRtcpExtendedIjCode;
   _state = State_ExtendedJitterItem;
   return true;
 }
 
-bool RTCPParser::ParseIJItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseIJItem() {
   if (BlockLeft() < 4 || _numberOfBlocks == 0) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -425,7 +429,7 @@ bool RTCPParser::ParseIJItem() {
   return true;
 }
 
-bool RTCPParser::ParseXR() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseXR() {
   if (BlockLeft() < 8) {
     EndCurrentBlock();
     return false;
@@ -467,7 +471,7 @@ bool RTCPParser::ParseXR() {
   return true;
 }
 
-bool RTCPParser::ParseFBCommon(const RTCPCommonHeader& header) {
+__attribute__((always_inline)) inline bool RTCPParser::ParseFBCommon(uint8_t pt, uint8_t fmt) {
   if (BlockLeft() < kRtcpFeedbackStartSize) {
     EndCurrentBlock();
     return false;
@@ -482,8 +486,8 @@ bool RTCPParser::ParseFBCommon(const RTCPCommonHeader& header) {
     _state = next;
     return true;
   };
-  if (header.PT == kRtcpPtRtpfb) {
-    switch (header.IC) {
+  if (pt == kRtcpPtRtpfb) {
+    switch (fmt) {
       case kRtcpRtpfbFmtNack:
         _packet.NACK.SenderSSRC = sender;
         _packet.NACK.MediaSSRC = media;
@@ -502,7 +506,7 @@ bool RTCPParser::ParseFBCommon(const RTCPCommonHeader& header) {
       default: break;
     }
   } else {
-    switch (header.IC) {
+    switch (fmt) {
       case kRtcpPsfbFmtPli: return take(_packet.PLI, kRtcpPsfbPliCode, State_TopLevel);
       case kRtcpPsfbFmtSli: return take(_packet.SLI, kRtcpPsfbSliCode, State_PSFB_SLIItem);
       case kRtcpPsfbFmtRpsi:
@@ -521,7 +525,7 @@ bool RTCPParser::ParseFBCommon(const RTCPCommonHeader& header) {
   return false;
 }
 
-bool RTCPParser::ParseNACKItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseNACKItem() {
   if (BlockLeft() < kRtcpNackItemSize) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -534,7 +538,7 @@ bool RTCPParser::ParseNACKItem() {
   return true;
 }
 
-bool RTCPParser::ParseTMMBItem(RTCPPacketRTPFBTMMBItem& item, RTCPPacketType type) {
+__attribute__((always_inline)) inline bool RTCPParser::ParseTMMBItem(RTCPPacketRTPFBTMMBItem& item, RTCPPacketType type) {
   while (BlockLeft() >= kRtcpTmmbItemSize) {
     const uint8_t* p = _ptrRTCPData;
     _ptrRTCPData += kRtcpTmmbItemSize;
@@ -554,7 +558,7 @@ bool RTCPParser::ParseTMMBItem(RTCPPacketRTPFBTMMBItem& item, RTCPPacketType typ
   return false;
 }
 
-bool RTCPParser::ParseSLIItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseSLIItem() {
   if (BlockLeft() < 4) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -569,7 +573,7 @@ bool RTCPParser::ParseSLIItem() {
   return true;
 }
 
-bool RTCPParser::ParseRPSIItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseRPSIItem() {
   const ptrdiff_t fci = BlockLeft();
   if (fci < 4 || fci > 32) {
     _state = State_TopLevel;
@@ -588,7 +592,7 @@ bool RTCPParser::ParseRPSIItem() {
   return true;
 }
 
-bool RTCPParser::ParseFIRItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseFIRItem() {
   if (BlockLeft() < 8) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -601,7 +605,7 @@ bool RTCPParser::ParseFIRItem() {
   return true;
 }
 
-bool RTCPParser::ParsePsfbAppItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParsePsfbAppItem() {
   if (BlockLeft() < 4 || _ptrRTCPData[0] != 'R' || _ptrRTCPData[1] != 'E' || _ptrRTCPData[2] != 'M' ||
       _ptrRTCPData[3] != 'B') {
     _state = State_TopLevel;
@@ -614,7 +618,7 @@ bool RTCPParser::ParsePsfbAppItem() {
   return true;
 }
 
-bool RTCPParser::ParsePsfbREMBItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParsePsfbREMBItem() {
   if (BlockLeft() < 4) {
     _state = State_TopLevel;
     EndCurrentBlock();
@@ -641,21 +645,21 @@ bool RTCPParser::ParsePsfbREMBItem() {
   return true;
 }
 
-bool RTCPParser::ParseAPP(const RTCPCommonHeader& header) {
+__attribute__((always_inline)) inline bool RTCPParser::ParseAPP(uint8_t subtype) {
   if (BlockLeft() < 12) {
     EndCurrentBlock();
     return false;
   }
   _packet.APP.SenderSSRC = ReadU32BigEndian(_ptrRTCPData + 4);
   _packet.APP.Name = ReadU32BigEndian(_ptrRTCPData + 8);
-  _packet.APP.SubType = header.IC;
+  _packet.APP.SubType = subtype;
   _ptrRTCPData += 12;
   _packetType = kRtcpAppCode;
   _state = State_AppItem;
   return true;
 }
 
-bool RTCPParser::ParseAPPItem() {
+__attribute__((always_inline)) inline bool RTCPParser::ParseAPPItem() {
   if (BlockLeft() < 4) {
     _state = State_TopLevel;
     EndCurrentBlock();

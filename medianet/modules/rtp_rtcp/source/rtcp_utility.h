@@ -142,7 +142,12 @@ constexpr uint32_t kRtcpRembIdentifier = RtcpName("REMB");
 // bitrate >> exponent.
 void RtcpBitrateToExpMantissa(uint32_t bitrate_bps, uint32_t max_mantissa, uint8_t* exponent, uint32_t* mantissa);
 // mantissa << exponent, at most 0xFFFFFFFF.
-uint32_t RtcpExpMantissaToBitrate(uint8_t exponent, uint32_t mantissa);
+inline uint32_t RtcpExpMantissaToBitrate(uint8_t exponent, uint32_t mantissa) {
+  if (mantissa == 0) return 0;
+  if (exponent >= 32) return 0xFFFFFFFFu;
+  const uint64_t value = static_cast<uint64_t>(mantissa) << exponent;
+  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
 
 // The values of one VoIP metrics report block (RFC 3611, block type 7).
 struct VoipMetricRecord {
@@ -227,90 +232,90 @@ enum RTCPPacketType : int {
 const char* RTCPPacketTypeName(RTCPPacketType type);
 
 struct RTCPPacketRR {
-  uint32_t SenderSSRC = 0;
-  uint8_t NumberOfReportBlocks = 0;
+  uint32_t SenderSSRC;
+  uint8_t NumberOfReportBlocks;
 };
 
 struct RTCPPacketSR {
-  uint32_t SenderSSRC = 0;
-  uint8_t NumberOfReportBlocks = 0;
-  uint32_t NTPMostSignificant = 0;
-  uint32_t NTPLeastSignificant = 0;
-  uint32_t RTPTimestamp = 0;
-  uint32_t SenderPacketCount = 0;
-  uint32_t SenderOctetCount = 0;
+  uint32_t SenderSSRC;
+  uint8_t NumberOfReportBlocks;
+  uint32_t NTPMostSignificant;
+  uint32_t NTPLeastSignificant;
+  uint32_t RTPTimestamp;
+  uint32_t SenderPacketCount;
+  uint32_t SenderOctetCount;
 };
 
 struct RTCPPacketReportBlockItem {
-  uint32_t SSRC = 0;  // the source reported on
-  uint8_t FractionLost = 0;
-  uint32_t CumulativeNumOfPacketsLost = 0;  // 24 bits
-  uint32_t ExtendedHighestSequenceNumber = 0;
-  uint32_t Jitter = 0;
-  uint32_t LastSR = 0;
-  uint32_t DelayLastSR = 0;
+  uint32_t SSRC;  // the source reported on
+  uint8_t FractionLost;
+  uint32_t CumulativeNumOfPacketsLost;  // 24 bits
+  uint32_t ExtendedHighestSequenceNumber;
+  uint32_t Jitter;
+  uint32_t LastSR;
+  uint32_t DelayLastSR;
 };
 
 struct RTCPPacketSDESCName {
-  uint32_t SenderSSRC = 0;
+  uint32_t SenderSSRC;
   char CName[RTCP_CNAME_SIZE];  // zero-terminated once a CNAME item was read
 };
 
 struct RTCPPacketBYE {
-  uint32_t SenderSSRC = 0;
+  uint32_t SenderSSRC;
 };
 
 struct RTCPPacketExtendedJitterReportItem {
-  uint32_t Jitter = 0;
+  uint32_t Jitter;
 };
 
 struct RTCPPacketRTPFBNACK {
-  uint32_t SenderSSRC = 0;
-  uint32_t MediaSSRC = 0;  // 0 for a converted RSQ request
-  bool FromRSQ = false;
+  uint32_t SenderSSRC;
+  uint32_t MediaSSRC;  // 0 for a converted RSQ request
+  bool FromRSQ;
 };
 
 struct RTCPPacketRTPFBNACKItem {
-  uint16_t PacketID = 0;
-  uint16_t BitMask = 0;
+  uint16_t PacketID;
+  uint16_t BitMask;
 };
 
 // PLI, SLI, RPSI, FIR, TMMBR, TMMBN and the PSFB application message.
 struct RTCPPacketFeedback {
-  uint32_t SenderSSRC = 0;
-  uint32_t MediaSSRC = 0;
+  uint32_t SenderSSRC;
+  uint32_t MediaSSRC;
 };
 
 struct RTCPPacketPSFBSLIItem {
-  uint16_t FirstMB = 0;        // 13 bits
-  uint16_t NumberOfMB = 0;     // 13 bits
-  uint8_t PictureId = 0;       // 6 bits
+  uint16_t FirstMB;        // 13 bits
+  uint16_t NumberOfMB;     // 13 bits
+  uint8_t PictureId;       // 6 bits
 };
 
 struct RTCPPacketPSFBRPSI {
-  uint32_t SenderSSRC = 0;
-  uint32_t MediaSSRC = 0;
-  uint8_t PayloadType = 0;
-  uint16_t NumberOfValidBits = 0;
+  uint32_t SenderSSRC;
+  uint32_t MediaSSRC;
+  uint8_t PayloadType;
+  uint16_t NumberOfValidBits;
   uint8_t NativeBitString[kRtcpRpsiMaxBitString];
 };
 
 struct RTCPPacketPSFBFIRItem {
-  uint32_t SSRC = 0;
-  uint8_t CommandSequenceNumber = 0;
+  uint32_t SSRC;
+  uint8_t CommandSequenceNumber;
 };
 
 struct RTCPPacketPSFBREMBItem {
-  uint32_t SenderSSRC = 0;
-  uint32_t BitRate = 0;  // bit/s
-  uint8_t NumberOfSSRCs = 0;
+  uint32_t SenderSSRC;
+  uint32_t BitRate;  // bit/s
+  uint8_t NumberOfSSRCs;
   uint32_t SSRCs[kRtcpRembMaxSsrcs];  // the first NumberOfSSRCs are set
 };
 
 struct RTCPPacketRTPFBTMMBItem {
-  uint32_t SSRC = 0;
-  uint32_t MaxTotalMediaBitRate = 0;  // kbit/s
-  uint32_t MeasuredOverhead = 0;      // 9 bits
+  uint32_t SSRC;
+  uint32_t MaxTotalMediaBitRate;  // kbit/s
+  uint32_t MeasuredOverhead;      // 9 bits
 };
 
 // The VoIP metrics block as the parser reads it: the source reported on
@@ -320,27 +325,32 @@ struct RTCPPacketXRVOIPMetricItem : VoipMetricRecord {
 };
 
 struct RTCPPacketAPP {
-  uint32_t SenderSSRC = 0;
-  uint8_t SubType = 0;
-  uint32_t Name = 0;
+  uint32_t SenderSSRC;
+  uint8_t SubType;
+  uint32_t Name;
 };
 
 struct RTCPPacketAPPItem {
-  uint32_t SenderSSRC = 0;
-  uint8_t SubType = 0;
-  uint32_t Name = 0;
+  uint32_t SenderSSRC;
+  uint8_t SubType;
+  uint32_t Name;
   uint8_t Data[kRtcpAppDataItemSize];  // the first Size bytes are set
-  uint16_t Size = 0;
+  uint16_t Size;
 };
 
 // The current item. Each kind has a record of its own; an item step fills
 // the record of its kind, and item records carry the fields of their packet
 // again (APP item, RPSI item, REMB item). A record that the current step does
-// not write keeps what an earlier item left there. The arrays (CNAME, RPSI
-// bit string, REMB SSRCs, APP data) are not cleared when the parser is made:
-// only the part an item reports (up to the terminator, the number of valid
-// bits, NumberOfSSRCs, Size) holds its bytes.
+// not write keeps what an earlier item left there. A new RTCPPacket (each
+// parser makes one) reads zero in every field but the arrays (CNAME, RPSI
+// bit string, REMB SSRCs, APP data), which are not cleared: only the part
+// an item reports (up to the terminator, the number of valid bits,
+// NumberOfSSRCs, Size) holds its bytes. The records above have no
+// initializers of their own: the constructor clears the fields in four
+// stretches between the arrays (member by member, that was some seventy
+// stores for every datagram); it relies on the order below.
 struct RTCPPacket {
+  RTCPPacket();
   RTCPPacketRR RR;
   RTCPPacketSR SR;
   RTCPPacketReportBlockItem ReportBlockItem;
@@ -412,19 +422,6 @@ class RTCPParser {
   ptrdiff_t BlockLeft() const { return _ptrRTCPBlockEnd - _ptrRTCPData; }
 
   void IterateTopLevel();
-  void IterateReportBlockItem();
-  void IterateSDESChunk();
-  void IterateBYEItem();
-  void IterateExtendedJitterItem();
-  void IterateNACKItem();
-  void IterateTMMBRItem();
-  void IterateTMMBNItem();
-  void IterateSLIItem();
-  void IterateRPSIItem();
-  void IterateFIRItem();
-  void IteratePsfbAppItem();
-  void IteratePsfbREMBItem();
-  void IterateAppItem();
 
   bool ParseRR();
   bool ParseSR();
@@ -436,7 +433,8 @@ class RTCPParser {
   bool ParseIJ();
   bool ParseIJItem();
   bool ParseXR();
-  bool ParseFBCommon(const RTCPCommonHeader& header);
+  // The header's packet type and format (205 or 206).
+  bool ParseFBCommon(uint8_t pt, uint8_t fmt);
   bool ParseNACKItem();
   bool ParseTMMBItem(RTCPPacketRTPFBTMMBItem& item, RTCPPacketType type);
   bool ParseSLIItem();
@@ -444,7 +442,8 @@ class RTCPParser {
   bool ParseFIRItem();
   bool ParsePsfbAppItem();
   bool ParsePsfbREMBItem();
-  bool ParseAPP(const RTCPCommonHeader& header);
+  // The header's count field is the subtype.
+  bool ParseAPP(uint8_t subtype);
   bool ParseAPPItem();
 
   uint8_t* const _ptrRTCPDataBegin;

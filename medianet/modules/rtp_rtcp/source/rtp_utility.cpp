@@ -34,19 +34,6 @@ void WriteU16BigEndian(uint8_t* buffer, uint16_t value) {
   buffer[1] = static_cast<uint8_t>(value);
 }
 
-uint16_t ReadU16BigEndian(const uint8_t* buffer) {
-  return static_cast<uint16_t>((buffer[0] << 8) | buffer[1]);
-}
-
-uint32_t ReadU24BigEndian(const uint8_t* buffer) {
-  return (static_cast<uint32_t>(buffer[0]) << 16) | (static_cast<uint32_t>(buffer[1]) << 8) | buffer[2];
-}
-
-uint32_t ReadU32BigEndian(const uint8_t* buffer) {
-  return (static_cast<uint32_t>(buffer[0]) << 24) | (static_cast<uint32_t>(buffer[1]) << 16) |
-         (static_cast<uint32_t>(buffer[2]) << 8) | buffer[3];
-}
-
 uint64_t ReadU64BigEndian(const uint8_t* buffer) {
   uint64_t value = 0;
   for (int i = 0; i < 8; ++i) value = (value << 8) | buffer[i];

@@ -40,9 +40,18 @@ void WriteU32BigEndian(uint8_t* buffer, uint32_t value);
 // The low 24 bits as 3 bytes.
 void WriteU24BigEndian(uint8_t* buffer, uint32_t value);
 void WriteU16BigEndian(uint8_t* buffer, uint16_t value);
-uint16_t ReadU16BigEndian(const uint8_t* buffer);
-uint32_t ReadU24BigEndian(const uint8_t* buffer);
-uint32_t ReadU32BigEndian(const uint8_t* buffer);
+// The reads are inline: a parser's field is two to four byte loads, which
+// a call costs several times over.
+inline uint16_t ReadU16BigEndian(const uint8_t* buffer) {
+  return static_cast<uint16_t>((buffer[0] << 8) | buffer[1]);
+}
+inline uint32_t ReadU24BigEndian(const uint8_t* buffer) {
+  return (static_cast<uint32_t>(buffer[0]) << 16) | (static_cast<uint32_t>(buffer[1]) << 8) | buffer[2];
+}
+inline uint32_t ReadU32BigEndian(const uint8_t* buffer) {
+  return (static_cast<uint32_t>(buffer[0]) << 24) | (static_cast<uint32_t>(buffer[1]) << 16) |
+         (static_cast<uint32_t>(buffer[2]) << 8) | buffer[3];
+}
 uint64_t ReadU64BigEndian(const uint8_t* buffer);
 
 // 1 << (n mod 32).
