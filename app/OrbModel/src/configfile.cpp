@@ -713,10 +713,14 @@ std::string ConfigFileController::saveCurrentThreadContent(const std::string& te
   return cfi::SaveDump(text, directory, "CurrentThreadFile.txt");
 }
 
-std::string ConfigFileController::saveCrashContent(const std::string& text) {
+std::string ConfigFileController::crashContentPath() {
   const std::string folder = cp::DocumentConfig();
   if (folder.empty()) return {};
-  const std::string path = cp::Join(cp::Folder(cp::StateBase(), folder + "/Crash"), "CrashFile.txt");
+  return cp::Join(cp::Folder(cp::StateBase(), folder + "/Crash"), "CrashFile.txt");
+}
+
+std::string ConfigFileController::saveCrashContent(const std::string& text) {
+  const std::string path = crashContentPath();
   if (path.empty() || !WritePrivateFileAtomically(path, std::string_view(text))) return {};
   return path;
 }
