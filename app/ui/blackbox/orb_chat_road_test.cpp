@@ -174,8 +174,15 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   ASSERT_TRUE(driver_.Type({{"role", "text"}, {"in_window_of_name", "消息"}, {"in_window_of_role", "push button"},
                             {"index", "0"}},
                            "bob"));
-  ASSERT_TRUE(driver_.Key("Return"));
-  const Json::Value found = WaitRow("name", "bob", kRoadStep);
+  // The first login of a fresh profile is quick: the organization's
+  // directory may still be on its way, and a search finds only what is in.
+  // As a user would, the search runs again until bob is found (bounded).
+  Json::Value found;
+  const auto searchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRoadStep));
+  while (found.isNull() && std::chrono::steady_clock::now() < searchUntil) {
+    ASSERT_TRUE(driver_.Key("Return"));
+    found = WaitRow("name", "bob", 3);
+  }
   ASSERT_FALSE(found.isNull()) << "bob among the search's contacts\n" << driver_.Texts();
   {
     Json::Value click = Cmd("click");
