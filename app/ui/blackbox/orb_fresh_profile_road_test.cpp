@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -63,6 +64,7 @@ TEST_F(OrbFreshProfileRoad, TheFirstLoginIsAsQuickAsTheNextAndACleanQuitLeavesNo
   ASSERT_TRUE(StartOrb());
   const std::chrono::milliseconds first = TimedLogIn();
   ASSERT_FALSE(HasFailure());
+  EXPECT_LT(first, kQuickLogin) << "the first login of a fresh profile took " << first.count() << " ms";
   // The data store's token and port, for the owner's tools, while it runs.
   EXPECT_TRUE(std::filesystem::exists(StoreFile("mtdss.token")));
   EXPECT_TRUE(std::filesystem::exists(StoreFile("mtdss.port")));
@@ -73,9 +75,8 @@ TEST_F(OrbFreshProfileRoad, TheFirstLoginIsAsQuickAsTheNextAndACleanQuitLeavesNo
   // The next start of the same profile.
   ASSERT_TRUE(StartOrb());
   const std::chrono::milliseconds next = TimedLogIn();
-  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(HasFatalFailure());
   std::cerr << "login of the fresh profile: " << first.count() << " ms, the next one: " << next.count() << " ms\n";
-  EXPECT_LT(first, kQuickLogin) << "the first login of a fresh profile took " << first.count() << " ms";
   EXPECT_LT(first, next + std::chrono::milliseconds(2000))
       << "the first login (" << first.count() << " ms) against the next (" << next.count() << " ms)";
   ASSERT_NO_FATAL_FAILURE(Quit());
