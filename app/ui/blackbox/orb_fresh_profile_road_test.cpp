@@ -139,16 +139,10 @@ std::map<std::string, std::set<std::string>> TextsByModule(const std::string& lo
 // start before its call's source is one line, and the quit leaves orb's
 // terminal quiet.
 TEST_F(OrbFreshProfileRoad, AMeetingLeavesOneBridgeLineForEachEventAndAQuietQuit) {
-  ASSERT_TRUE(StartOrb());
-  LogIn();
+  JoinTheMeeting();
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}));
-  JoinByNumber("the meeting window");
-  ASSERT_FALSE(HasFatalFailure());
-  // The room sees orb's pictures: the camera ran into the call.
+  // The room's picture in the window: the call's media runs, the camera with it.
   ASSERT_FALSE(driver_.Wait({{"name", "terminal 3"}, {"role", "image"}}, kMeetingRoadStep).isNull()) << Texts();
-  const std::vector<int> bridges = ChildrenRunning(orb_.pid(), "mtrtcmp");
-  bridgePid_ = bridges.empty() ? -1 : bridges.front();
   LeaveAndQuit(false);
   ASSERT_FALSE(HasFatalFailure());
 
