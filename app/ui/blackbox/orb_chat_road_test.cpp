@@ -402,6 +402,9 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   const std::optional<int> status = orb_.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "orb still runs 10 s after 退出";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  // The models' workers measured the messages' text: their font caches end
+  // with them, before Qt's statics (no "QThreadStorage ... destroyed").
+  EXPECT_EQ(orb_.Log().find("QThreadStorage"), std::string::npos) << orb_.Log();
   EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
   EXPECT_EQ(FilesHolding(DemoHome(), alicePassword_), std::vector<std::string>{}) << "alice's IM password";
 }
