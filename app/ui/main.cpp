@@ -11,6 +11,7 @@
 #include "base/orbviewcontroller.h"
 #include "base/qttranslations.h"
 #include "base/stopsignals.h"
+#include "mtc/platform/dispatch.h"
 #include "orb/modelhelpers.h"
 #include "shell/appdelegate.h"
 #include "shell/shelllog.h"
@@ -41,5 +42,8 @@ int main(int argc, char** argv) {
   orbui::OrbMacWindowController::releaseAllInstances();
   orbui::OrbViewController::releaseAllInstances();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The models' workers laid out text (the chat's message sizes): their
+  // font caches go with them now, while Qt's statics that hold them stand.
+  mtc::platform::DispatchQueue::endPool();
   return code;
 }

@@ -14,8 +14,11 @@ It starts xmpp_peer (our XMPP client driven by JSON lines), logs in with
 TLS, comes online and from then on answers every text message it gets
 with "echo: " and the text, to the sender. A picture offered to it is
 taken into its picture folder, as a desktop client takes a chat picture, so
-that the sender's transfer completes; other files are declined, as a
-desktop client declines documents. Chat rooms it is invited to are
+that the sender's transfer completes, and once it is there it goes back to
+the sender as a picture of bob's (the picture message, then its file); the
+picture's place in a message ("<\\501>") is never echoed as text, only
+the words around it. Other files are declined, as a desktop client
+declines documents. Chat rooms it is invited to are
 declined. Once in
 service it prints "READY" on stdout; it logs to stderr. It ends on SIGTERM
 or SIGINT (xmpp_peer is asked to quit and waited for), or when xmpp_peer
@@ -26,6 +29,7 @@ import argparse
 import json
 import os
 import queue
+import re
 import signal
 import subprocess
 import sys
@@ -52,6 +56,25 @@ def echo_text(content):
     if len(data) <= ECHO_LIMIT:
         return data.decode("utf-8")
     return data[:ECHO_LIMIT].decode("utf-8", errors="ignore")
+
+
+# A picture's place in a chat message: "<\\" and its index (501 for the first picture).
+PICTURE_MARK = re.compile(r"<\\\d+>")
+# The index of the picture an answer carries.
+ANSWER_PICTURE = 501
+
+
+def words_of(content):
+    """A message's text without its pictures' places."""
+    return PICTURE_MARK.sub("", content)
+
+
+def send_picture(peer, config, to, path, width, height):
+    """A picture of bob's to `to`: the message that holds it, then its file."""
+    name = os.path.basename(path)
+    peer.call({"cmd": "send", "to": to, "content": "<\\%d>" % ANSWER_PICTURE, "header": config["user"],
+               "chat_type": 0, "pics": [{"index": ANSWER_PICTURE, "path": name}], "pic_count": 1})
+    peer.call({"cmd": "send_file", "to": to, "kind": KIND_IMAGE, "path": path, "width": width, "height": height})
 
 
 def bare(jid):
@@ -157,6 +180,8 @@ def serve(peer, config, stop):
     sys.stdout.write("READY\n")
     sys.stdout.flush()
     log("in service as %s@%s" % (config["user"], config.get("domain", "localhost")))
+    # The pictures taken (their transfers' handles): who sent them, their size.
+    pictures = {}
     while not stop.is_set():
         try:
             event = peer.events.get(timeout=0.5)
@@ -171,16 +196,29 @@ def serve(peer, config, stop):
             content = event.get("content", "")
             if not sender or not content:
                 continue
+            # A picture goes back once its file is here (ON_FILE_COMPLETE): of a message with pictures
+            # only its words are echoed.
+            words = words_of(content) if event.get("pics") or PICTURE_MARK.search(content) else content
+            if not words.strip():
+                continue
             # The sender's name in the header, as a desktop client sends it.
-            peer.call({"cmd": "send", "to": sender, "content": echo_text(content), "header": config["user"],
+            peer.call({"cmd": "send", "to": sender, "content": echo_text(words), "header": config["user"],
                        "chat_type": 0})
         elif kind == "ON_FILE_OFFER" and not event.get("sender"):
             if event.get("kind") == KIND_IMAGE:
                 # Into the save folder (pic_path) under the library's own
                 # name for it: nothing of the offer names the place.
                 peer.call({"cmd": "accept_file", "handle": event.get("handle")})
+                pictures[event.get("handle")] = (event.get("peer", ""), event.get("width", 0),
+                                                 event.get("height", 0))
             else:
                 peer.call({"cmd": "decline_file", "handle": event.get("handle")})
+        elif kind == "ON_FILE_COMPLETE" and event.get("handle") in pictures:
+            to, width, height = pictures.pop(event.get("handle"))
+            if to and event.get("path"):
+                send_picture(peer, config, to, event["path"], width, height)
+        elif kind in ("ON_FILE_CANCEL", "ON_FILE_FAILURE"):
+            pictures.pop(event.get("handle"), None)
         elif kind == "ON_SUBSCRIBE_REQUEST" and event.get("jid"):
             peer.call({"cmd": "accept", "jid": bare(event["jid"]), "accept": True})
     return 0

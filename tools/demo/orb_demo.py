@@ -52,7 +52,10 @@ page takes as typed), the rights a user of a platform has (meetings of
 its own, the data conference; in the meeting it speaks, shares the screen
 to a slides peer of the room and draws), the meeting 1239990001
 (any number but the refused one joins; the call is answered after 0.8 s,
-so the calling window shows first), the IM accounts.
+so the calling window shows first; the chair is granted to whoever asks
+and, as a platform does, the meeting then hears the conference's
+information naming its new chair), the IM accounts, and the platform's
+operations service: a feedback is taken, its log archive first.
 
 --room full plays a fuller meeting for the in-meeting road: two media
 peers, terminals 3 and 4 (192,3 and 192,4), each a process of
@@ -316,6 +319,13 @@ def http_post(url, body, ca_file=None):
         return answer.read()
 
 
+def load_feedback_routes(web_port, ca_file):
+    """The platform's operations service on a web API: the feedback's log archive taken, then the feedback
+    (platform/webapi/testing/routes/vconf_ops.json)."""
+    http_post(f"https://{HOST}:{web_port}/__fake/routes/file",
+              json.dumps({"file": "vconf_ops", "names": ["upload_file", "feedback"]}), ca_file)
+
+
 def rtc_control(port, command):
     """One command of the RTC server's control channel (a JSON line each way)."""
     with socket.create_connection((HOST, port), timeout=READY_WITHIN + 10) as s:
@@ -466,6 +476,7 @@ class Platform:
                 if route.get("name") == "demo_user_domain":
                     route["delay_ms"] = self.args.directory_delay_ms
         http_post(f"https://{HOST}:{web_port}/__fake/routes", json.dumps(routes), ca_file)
+        load_feedback_routes(web_port, ca_file)
 
         # The RTC server and terminal 3 with its own media peer; the
         # arguments (the registration's password among them) through a file.
@@ -606,6 +617,7 @@ class Platform:
         write_private(routes_path, json.dumps(routes))
         web = self.spawn(f"web-{name}", [PYTHON, FAKE_WEB] + tls + ["--routes", routes_path])
         web_port = web.port()
+        load_feedback_routes(web_port, ca_file)
 
         rtc_args = filled(read_json(os.path.join(PLATFORM_DIR, "rtc_args.json")), values)
         argv_path = os.path.join(self.folder, f"rtc-{name}.argv")

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "configpaths.h"
+#include "mtc/ctrl/configctrl.h"
 #include "orb/orbmodel.h"
 #include "orb/privatefile.h"
 #include "orb/safename.h"
@@ -153,12 +154,18 @@ PlistDictionary InitialDictionary(const InitialKey (&keys)[N]) {
   return out;
 }
 
+// A configuration folder longer than the stack's base directory may be
+// ends the start (the application model says why): no settings file is
+// read or made below it.
+bool ConfigFolderRefused() { return cp::ConfigFolder().size() > CConfigCtrl::kBasePathMostChars; }
+
 std::string SystemFile(const char* name) {
+  if (ConfigFolderRefused()) return {};
   return cp::Join(cp::Folder(cp::DataBase(), cp::ConfigFolder() + "/System"), name);
 }
 
 std::string PersonalFile(const std::string& account, const char* name) {
-  if (!IsSafeName(account)) return {};
+  if (!IsSafeName(account) || ConfigFolderRefused()) return {};
   return cp::Join(cp::Folder(cp::DataBase(), cp::ConfigFolder() + "/Personal/" + account), name);
 }
 
@@ -706,10 +713,14 @@ std::string ConfigFileController::saveCurrentThreadContent(const std::string& te
   return cfi::SaveDump(text, directory, "CurrentThreadFile.txt");
 }
 
-std::string ConfigFileController::saveCrashContent(const std::string& text) {
+std::string ConfigFileController::crashContentPath() {
   const std::string folder = cp::DocumentConfig();
   if (folder.empty()) return {};
-  const std::string path = cp::Join(cp::Folder(cp::StateBase(), folder + "/Crash"), "CrashFile.txt");
+  return cp::Join(cp::Folder(cp::StateBase(), folder + "/Crash"), "CrashFile.txt");
+}
+
+std::string ConfigFileController::saveCrashContent(const std::string& text) {
+  const std::string path = crashContentPath();
   if (path.empty() || !WritePrivateFileAtomically(path, std::string_view(text))) return {};
   return path;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 // The stack keeps a base directory in 128 bytes with its zero.
-constexpr size_t kBasePathMax = 127;
+constexpr size_t kBasePathMax = CConfigCtrl::kBasePathMostChars;
 // The e-mail buffer the entry function fills.
 constexpr uint32_t kEmailBuffer = 50;
 }  // namespace

@@ -530,6 +530,38 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
   q->async([q, count] { Chain(q, count); });
 }
 
+// A worker's thread-local state, as a library keeps it per thread: made in
+// the blocks of the "early" case, ended when its thread ends.
+std::atomic<int> g_perThreadMade{0};
+std::atomic<int> g_perThreadEnded{0};
+struct PerThreadState {
+  bool made = false;
+  void make() {
+    if (!made) g_perThreadMade.fetch_add(1);
+    made = true;
+  }
+  ~PerThreadState() {
+    if (made) g_perThreadEnded.fetch_add(1);
+  }
+};
+thread_local PerThreadState t_perThread;
+
+// The pool ended before the exit, while busy: every worker has ended (its
+// thread-local state with it) when endPool() returns, and a block submitted
+// afterwards is dropped without running. Exit status 0 when so.
+[[noreturn]] void EndThePoolEarly() {
+  for (int i = 0; i < 64; ++i) DispatchQueue::concurrent("per-thread")->async([] { t_perThread.make(); });
+  for (int spins = 0; g_perThreadMade.load() == 0 && spins < 20000000; ++spins) std::this_thread::yield();
+  DispatchQueue::endPool();
+  const int made = g_perThreadMade.load();
+  const int ended = g_perThreadEnded.load();
+  auto late = std::make_shared<std::atomic<bool>>(false);
+  DispatchQueue::concurrent("late")->async([late] { late->store(true); });
+  DispatchQueue::serial("late")->async([late] { late->store(true); });
+  const bool dropped = late.use_count() == 1 && !late->load();
+  std::exit(made > 0 && ended == made && dropped && DispatchQueue::poolSize() == 0 ? 0 : 3);
+}
+
 [[noreturn]] void RunExitCase(const std::string& how) {
   // Built before the pool: destroyed after it (and after the main thread's
   // own objects), it still submits and posts.
@@ -549,6 +581,7 @@ void Chain(std::shared_ptr<DispatchQueue> q, std::shared_ptr<std::atomic<long>> 
   static PostsAtExit builtAfterThePool;  // destroyed before the pool
   // Wait (bounded) until the pool is plainly busy.
   for (int spins = 0; count->load() < 10000 && spins < 2000000; ++spins) std::this_thread::yield();
+  if (how == "early") EndThePoolEarly();
   if (how == "worker") {
     // The process ends from inside a block: the pool's destructor runs on
     // one of its own workers.
@@ -593,6 +626,12 @@ int RunChild(const char* how) {
 TEST(PlatformDispatchExit, ThePoolEndsAtProcessExitWhileBusy) { EXPECT_EQ(RunChild("main"), 0); }
 
 TEST(PlatformDispatchExit, ThePoolEndsWhenABlockEndsTheProcess) { EXPECT_EQ(RunChild("worker"), 0); }
+
+// A program ends the pool before its exit (orb, before Qt's statics go):
+// the workers and their thread-local state end then, busy or not.
+TEST(PlatformDispatchExit, ThePoolEndedBeforeTheExitTakesItsWorkersThreadStateWithIt) {
+  EXPECT_EQ(RunChild("early"), 0);
+}
 
 }  // namespace
 }  // namespace mtc::platform

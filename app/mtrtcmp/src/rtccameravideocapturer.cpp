@@ -353,6 +353,7 @@ void RtcCameraVideoCapturer::stopCaptureWithCompletionHandler(StopCompletion com
     RtcLog("stopCaptureWithCompletionHandler stopRunning");
     self->session_->stopRunning();
     self->isRunning_ = false;
+    self->logDroppedWithoutDelegate();
     RtcLog("stopCaptureWithCompletionHandler stopRunning end");
     if (completion) completion();
   });
@@ -361,9 +362,12 @@ void RtcCameraVideoCapturer::stopCaptureWithCompletionHandler(StopCompletion com
 void RtcCameraVideoCapturer::captureOutputDidOutputSampleBuffer(const rtcf::CameraFrame& frame) {
   std::shared_ptr<rtcf::VideoSource> source = delegate();
   if (!source) {
-    RtcLog("captureOutput self.delegate==nil");
+    // A camera runs without its source for a while (its preview before the
+    // call's source is there): the run is logged once, not each picture.
+    if (droppedWithoutDelegate_.fetch_add(1) == 0) RtcLog("captureOutput self.delegate==nil");
     return;
   }
+  logDroppedWithoutDelegate();
   if (frame.width <= 0 || frame.height <= 0 || !frame.y || !frame.u || !frame.v || frame.strideY < frame.width ||
       frame.strideU < (frame.width + 1) / 2 || frame.strideV < (frame.width + 1) / 2) {
     RtcLog("captureOutput didOutputSampleBuffer sampleBuffer wrong");
@@ -383,6 +387,13 @@ void RtcCameraVideoCapturer::captureOutputDidOutputSampleBuffer(const rtcf::Came
     return;
   }
   source->PushI420Frame(packed.width, packed.height, packed.y.data(), packed.u.data(), packed.v.data(), timestampUs);
+}
+
+void RtcCameraVideoCapturer::logDroppedWithoutDelegate() {
+  const uint64_t dropped = droppedWithoutDelegate_.exchange(0);
+  if (dropped > 0) {
+    RtcLog("captureOutput %llu pictures dropped without a delegate", static_cast<unsigned long long>(dropped));
+  }
 }
 
 // ---------------------------------------------------------------- recovery

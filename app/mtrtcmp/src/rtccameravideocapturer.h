@@ -156,6 +156,9 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   bool setupCaptureSession(std::shared_ptr<RtcCaptureSession> session);
   void handleFatalError();
   void handleNonFatalError();
+  // Logs how many pictures the run without a delegate dropped, if any, and
+  // starts counting afresh.
+  void logDroppedWithoutDelegate();
 
   std::shared_ptr<SerialQueue> dispatcher_;
   std::shared_ptr<RtcCaptureSession> session_;
@@ -168,6 +171,8 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   std::atomic<bool> isRunning_{false};
   std::atomic<bool> willBeRunning_{false};
   std::atomic<bool> hasRetriedOnFatalError_{false};
+  // Pictures dropped since the delegate went (or before it came).
+  std::atomic<uint64_t> droppedWithoutDelegate_{0};
 };
 
 }  // namespace mtrtcmp

@@ -25,14 +25,14 @@ void RtcLogV(RtcLogTo to, const char* format, va_list args) {
     case RtcLogTo::kEngine:
       RtcConst::saveLog(text);
       break;
+    // The bridge's lines once, under its own module: the engine's writer
+    // writes into the same log, so a copy through it would be the same
+    // event twice.
     case RtcLogTo::kBridge:
       mtLogInfoStr(kMdlMtRtcMp, text);
-      RtcConst::saveLog(text);
       break;
     case RtcLogTo::kBridgeError:
-      RtcLogEnsureModule(kMdlMtApiBs);  // the engine's writer registers it for the other two
       mtLogError(kMdlMtRtcMp, "%s", text);
-      mtLogError(kMdlMtApiBs, "%s", text);
       break;
   }
 }

@@ -1,8 +1,8 @@
 // Log lines of the media bridge and its engine.
 //
 // RtcLog: an engine line, under "MDL_MTAPI_BS" (the engine's log writer).
-// MpLog: a line of the bridge application: under "MDL_MTRTCMP" and through
-// the engine's writer as well.
+// MpLog, MpLogError: a line of the bridge application, once, under
+// "MDL_MTRTCMP".
 // SDP texts pass through rtcf::MaskSdpSecrets before they are logged.
 
 #pragma once

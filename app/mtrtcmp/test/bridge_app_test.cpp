@@ -101,8 +101,8 @@ TEST(BridgeAppTest, SecondInitKeepsTheOneHandlerAndSubscription) {
 
   fx.Dispatch().Expect(ev::Ev_MT_Subscribe_Cmd).With(BridgeAppSubscription());
   fx.Dispatch().ExpectNothingElse();
-  EXPECT_EQ(log.CountLines("[CMtRtcMpMsgHandler::SubscribeMsg] post the subscribe msg success"), 2u)
-      << "one line in each of the two modules: " << log.Text();
+  EXPECT_EQ(log.CountLines("[CMtRtcMpMsgHandler::SubscribeMsg] post the subscribe msg success"), 1u)
+      << "one line, under the bridge's module: " << log.Text();
 
   // An unbound name and every platform event are not the bridge's.
   CMtMsg other;
@@ -223,7 +223,7 @@ TEST(BridgeAppTest, SecondStartWhileRunningKeepsTheBridge) {
   BridgeLog log;
   fx.SendGetOffer(0, 1);
   fx.Bus().RunUntilIdle();
-  EXPECT_EQ(log.CountLines("mtrtcmp OnGetOffer_Cmd isWebRTCCallDisconnected"), 2u) << log.Text();
+  EXPECT_EQ(log.CountLines("mtrtcmp OnGetOffer_Cmd isWebRTCCallDisconnected"), 1u) << log.Text();
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST_F(BridgeGateTest, GatedEventsBeforeTheCallOnlyLog) {
     SCOPED_TRACE(row.name);
     bridge_.Send(row.make());
     bridge_.Bus().RunUntilIdle();
-    // One gate line in each of the bridge's two modules, and nothing else.
-    EXPECT_EQ(log.CountLines(std::string(row.text) + " isWebRTCCallDisconnected"), 2u) << log.Text();
+    // One gate line, under the bridge's module, and nothing else.
+    EXPECT_EQ(log.CountLines(std::string(row.text) + " isWebRTCCallDisconnected"), 1u) << log.Text();
     EXPECT_TRUE(BhOnlyLinesOf(log, row.text, " isWebRTCCallDisconnected")) << log.Text();
   }
   auto engine = bridge_.Engine();
@@ -151,7 +151,7 @@ TEST_F(BridgeCallTest, CallOfAnotherProtocolLeavesTheEngineUntouched) {
   bridge_.Send(BhMsg(ev::Ev_Mtpa_CallConnected_Ntf));  // no body
   bridge_.Send(BhMsg(ev::Ev_Mtpa_CallConnected_Ntf, mtpbtest::U32(5)));  // a body of another type
   bridge_.Bus().RunUntilIdle();
-  EXPECT_EQ(log.CountLines("mtrtcmp OnCallConnected_Ntf"), 6u) << log.Text();
+  EXPECT_EQ(log.CountLines("mtrtcmp OnCallConnected_Ntf"), 3u) << log.Text();
   EXPECT_TRUE(BhEngineUntouched(*bridge_.Engine()));
   EXPECT_EQ(bridge_.Engine()->meetingBand(), 0u);
   EXPECT_TRUE(bridge_.Delegate().Statuses().empty());
@@ -204,15 +204,14 @@ class BridgeBodyTest : public BridgeTest {
     ASSERT_TRUE(bridge_.WaitCallConnected());
   }
 
-  // Sends each row's message and expects its line once in each of the
-  // bridge's two modules.
+  // Sends each row's message and expects its line once.
   void SendEachAndExpectItsLine(const std::vector<BhBodyRow>& rows) {
     for (const BhBodyRow& row : rows) {
       SCOPED_TRACE(row.what);
       BridgeLog log;
       bridge_.Send(row.make());
       bridge_.Bus().RunUntilIdle();
-      EXPECT_EQ(log.CountLines(row.line), 2u) << log.Text();
+      EXPECT_EQ(log.CountLines(row.line), 1u) << log.Text();
     }
   }
 };
@@ -375,8 +374,8 @@ TEST_F(BridgeBodyTest, MediaCollectLogsItsValues) {
   BridgeLog log;
   bridge_.Send(BhMsg(ev::Ev_MT_SetMediaCollectConfig_Cmd, BhCollect(true, 5, "dec")));
   bridge_.Bus().RunUntilIdle();
-  EXPECT_EQ(log.CountLines("mtrtcmp OnSetMediaCollectConfig_Cmd"), 2u) << log.Text();
-  EXPECT_EQ(log.CountLines("mtrtcmp OnSetMediaCollectConfig_Cmd isStartCollect:1 interval:5"), 2u) << log.Text();
+  EXPECT_EQ(log.CountLines("mtrtcmp OnSetMediaCollectConfig_Cmd"), 1u) << log.Text();
+  EXPECT_EQ(log.CountLines("mtrtcmp OnSetMediaCollectConfig_Cmd isStartCollect:1 interval:5"), 1u) << log.Text();
 }
 
 TEST_F(BridgeBodyTest, FlowControlAndMuteReachTheEngine) {
@@ -417,7 +416,7 @@ TEST_F(BridgeCallTest, UngatedEventsLogTheirLineBeforeAnyCall) {
     BridgeLog log;
     bridge_.Send(BhMsg(row.name));
     bridge_.Bus().RunUntilIdle();
-    EXPECT_EQ(log.CountLines(row.line), 2u) << log.Text();
+    EXPECT_EQ(log.CountLines(row.line), 1u) << log.Text();
     EXPECT_FALSE(log.Has("isWebRTCCallDisconnected"));
   }
   EXPECT_TRUE(BhEngineUntouched(*bridge_.Engine()));

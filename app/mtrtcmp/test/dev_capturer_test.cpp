@@ -188,7 +188,6 @@ TEST_F(DevCapturerTest, PreviewSinksSeeThePicturesAlsoWithoutADelegate) {
     std::lock_guard<std::mutex> lock(mu);
     EXPECT_EQ(seen, 2);
   }
-  EXPECT_EQ(log_.CountLines("captureOutput self.delegate==nil"), 2u);
   preview->captureSession()->removeFrameSink(handle);
   ASSERT_TRUE(camera_->DeliverFrames(1));
   {
@@ -197,6 +196,33 @@ TEST_F(DevCapturerTest, PreviewSinksSeeThePicturesAlsoWithoutADelegate) {
   }
   preview.reset();  // the camera stops with its capturer
   EXPECT_EQ(camera_->RunningCount(), 0);
+}
+
+// A camera that runs before its video source is there (the preview at a
+// camera's start) drops its pictures: a second's worth of them is one line
+// of the log, not one line each; the source's arrival ends the run with the
+// number dropped, and a source that goes again starts a new run.
+TEST_F(DevCapturerTest, PicturesWithoutADelegateAreLoggedOncePerRun) {
+  std::shared_ptr<RtcCameraVideoCapturer> capturer = RtcCameraVideoCapturer::init();
+  ASSERT_TRUE(capturer);
+  capturer->startCaptureWithDevice(Device(), Format720(), 30);
+  mtrtcmptest::DrainCaptureDispatcher();
+  ASSERT_TRUE(camera_->WaitRunning(1));
+  ASSERT_TRUE(camera_->DeliverFrames(30));
+  EXPECT_EQ(log_.CountLines("captureOutput self.delegate==nil"), 1u) << log_.Text();
+
+  auto source = std::make_shared<DevRecordingSource>();
+  capturer->setDelegate(source);
+  ASSERT_TRUE(camera_->DeliverFrames(2));
+  EXPECT_EQ(source->PushedFrames().size(), 2u);
+  EXPECT_EQ(log_.CountLines("captureOutput 30 pictures dropped without a delegate"), 1u) << log_.Text();
+
+  source.reset();
+  ASSERT_TRUE(camera_->DeliverFrames(5));
+  EXPECT_EQ(log_.CountLines("captureOutput self.delegate==nil"), 2u) << log_.Text();
+  capturer->stopCapture();
+  mtrtcmptest::DrainCaptureDispatcher();
+  EXPECT_EQ(log_.CountLines("captureOutput 5 pictures dropped without a delegate"), 1u) << log_.Text();
 }
 
 // After a runtime error the session is restarted once; a second error

@@ -18,15 +18,20 @@ TEST(FacadeLog, SaveLogWritesTheTextAsItStands) {
   EXPECT_TRUE(log.Has("MDL_MTAPI_BS (RtcConst:16)from a string")) << log.Text();
 }
 
-TEST(FacadeLog, EngineLinesGoThroughTheWriter) {
+// Each event is one line of the bridge's log: the engine's under its
+// writer's module, the bridge application's (and its errors) under its own.
+TEST(FacadeLog, EachLineIsWrittenOnceUnderItsOwnModule) {
   mtrtcmptest::BridgeLog log;
   mtLogRegModule(mtrtcmp::kMdlMtRtcMp, "MtRtcMp", 0);  // as the bridge's start does
   mtrtcmp::RtcLog("WebRTCHelper line %d", 7);
   mtrtcmp::MpLog("bridge line %s", "x");
+  mtrtcmp::MpLogError("bridge error %s", "y");
   EXPECT_TRUE(log.Has("MDL_MTAPI_BS (RtcConst:16)WebRTCHelper line 7")) << log.Text();
   EXPECT_TRUE(log.Has("MDL_MTRTCMP bridge line x")) << log.Text();
-  EXPECT_TRUE(log.Has("MDL_MTAPI_BS (RtcConst:16)bridge line x")) << log.Text();
-  EXPECT_EQ(1u, log.CountLines("WebRTCHelper line 7"));
+  EXPECT_TRUE(log.Has("MDL_MTRTCMP bridge error y")) << log.Text();
+  for (const char* line : {"WebRTCHelper line 7", "bridge line x", "bridge error y"}) {
+    EXPECT_EQ(1u, log.CountLines(line)) << line << "\n" << log.Text();
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -635,6 +636,60 @@ TEST(MgRoad, PushLoginFeedbackAndApiVersionAnswerThroughThePackage) {
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
   ExpectNoSecrets(stack, {});
+}
+
+// A feedback's outcome reaches the desktop once, however it ends: a plain
+// feedback the platform takes, one whose log goes up first, and one whose
+// log the platform fails to take (HTTP 500).
+TEST(MgRoad, AFeedbackIsAnsweredOnceHoweverItEnds) {
+  WholeStack stack(RoadOptions(false));
+  ASSERT_TRUE(stack.Up());
+  LogInToPlatform(stack, false);
+  if (HasFatalFailure()) return;
+  // The log archive the desktop makes, in the stack's log folder (the only
+  // place the service lets a file go up from).
+  const std::string archive = stack.Base() + "/log/Log.zip";
+  {
+    std::ofstream out(archive, std::ios::binary);
+    out << "PK\x05\x06" << std::string(18, '\0');
+  }
+  struct Row {
+    const char* name;
+    bool withLog;
+    const char* uploadRoute;  // the upload's route of vconf_ops, or null: a 500
+    bool success;
+    size_t uploads;
+  };
+  const Row rows[] = {
+      {"plain", false, "upload_file", true, 0},
+      {"with its log", true, "upload_file", true, 1},
+      {"its log refused with 500", true, nullptr, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(stack.Web().Reset());
+    if (row.uploadRoute != nullptr) {
+      ASSERT_TRUE(stack.Web().LoadRoutes("vconf_ops", {row.uploadRoute, "feedback"}));
+    } else {
+      ASSERT_TRUE(stack.Web().LoadRoutes("vconf_ops", {"feedback"}));
+      ASSERT_TRUE(stack.Web().AddRoute(R"({"method": "POST", "path": "/api/v1/ops/files/", "status": 500,
+                                           "body": "{\"success\": false}"})"));
+    }
+    TMTFeedbackParam_Api feedback{};
+    SetText(feedback.achContent, "The picture froze twice");
+    feedback.bUploadLog = row.withLog ? 1 : 0;
+    if (row.withLog) SetText(feedback.achFilePath, archive);
+    ASSERT_EQ(ZrtMt_CreateTerminalFeedbackReq(&feedback, kApiSession), 0u);
+    const std::optional<ApiEvent> fed = stack.AwaitEvent(kEvFeedback);
+    ASSERT_TRUE(fed.has_value()) << "no feedback result";
+    CreateTerFeedbackResult_Api result{};
+    ASSERT_TRUE(fed->First(&result));
+    EXPECT_EQ(result.bSuccess, row.success ? 1 : 0);
+    EXPECT_EQ(stack.PendingEvents(kEvFeedback).size(), 0u) << "the outcome came more than once";
+    EXPECT_EQ(WebRequests(stack, "POST", "/api/v1/ops/files/").size(), row.uploads);
+    EXPECT_EQ(WebRequests(stack, "POST", "/api/v1/ops/mt/feedback/").size(), row.success ? 1u : 0u);
+  }
+  EXPECT_EQ(stack.StopAll(), 0);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
                                       "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
                                       "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
                                       "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",
-                                      "mtLogStop"}));
+                                      "QuitDSS", "mtLogStop"}));
 }
 
 // The component log: BASE/log/mtlog.txt, every line in the file layout

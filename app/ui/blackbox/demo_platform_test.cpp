@@ -213,12 +213,25 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   EXPECT_EQ((*echo)["content"].asString(), "echo: 你好 bob 42");
   EXPECT_EQ((*echo)["from"].asString().rfind("bob@localhost/", 0), 0u) << *echo;
 
-  // A picture offered to bob is taken, as a desktop client takes a chat
-  // picture: the sender's transfer completes. A document is declined.
+  // A picture sent to bob as a desktop client sends one (the message that
+  // holds its place, then its file) is taken: the sender's transfer
+  // completes. Its place is never echoed as text; the picture comes back
+  // as a picture of bob's, the same bytes. A document is declined.
   const std::string picture = (own / "shot.png").string();
   const std::string document = (own / "notes.txt").string();
-  std::ofstream(picture, std::ios::binary) << std::string(4096, '\x5a');
+  const std::string pictureBytes(4096, '\x5a');
+  std::ofstream(picture, std::ios::binary) << pictureBytes;
   std::ofstream(document, std::ios::binary) << "some notes\n";
+  Json::Value withPicture;
+  withPicture["cmd"] = "send";
+  withPicture["to"] = (*echo)["from"].asString();
+  withPicture["content"] = "<\\501>";
+  Json::Value place;
+  place["index"] = 501;
+  place["path"] = "shot.png";
+  withPicture["pics"].append(place);
+  withPicture["pic_count"] = 1;
+  ASSERT_EQ(alice.Call(withPicture)["result"].asUInt(), 0u);
   auto offerTo = [&](const std::string& path, int kind) {
     Json::Value offer;
     offer["cmd"] = "send_file";
@@ -234,6 +247,29 @@ TEST_F(DemoPlatform, BobIsListedAndEchoesAText) {
   EXPECT_TRUE(alice.Wait([&](const Json::Value& v) {
     return v.get("event", "").asString() == "ON_FILE_COMPLETE" && v["handle"] == pictureHandle;
   }, 60s)) << "bob's echo did not take the picture";
+  // bob's answer: the message with the picture's place (no echo of it as text)...
+  const auto answer = alice.Wait([](const Json::Value& v) { return v.get("event", "").asString() == "ON_P2P_MESSAGE"; },
+                                 60s);
+  ASSERT_TRUE(answer) << "bob did not answer the picture";
+  EXPECT_EQ((*answer)["content"].asString(), "<\\501>") << *answer;
+  ASSERT_EQ((*answer)["pics"].size(), 1u) << *answer;
+  EXPECT_EQ((*answer)["pics"][0]["index"].asInt(), 501) << *answer;
+  // ...then its file, which alice takes: the picture she sent.
+  const auto back = alice.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_FILE_OFFER" && !v["sender"].asBool();
+  }, 60s);
+  ASSERT_TRUE(back) << "bob's picture's file did not come";
+  EXPECT_EQ((*back)["kind"].asInt(), 1) << *back;
+  Json::Value take;
+  take["cmd"] = "accept_file";
+  take["handle"] = (*back)["handle"];
+  take["path"] = (own / "back.png").string();
+  alice.Call(take);
+  const auto taken = alice.Wait([&](const Json::Value& v) {
+    return v.get("event", "").asString() == "ON_FILE_COMPLETE" && v["handle"] == (*back)["handle"];
+  }, 60s);
+  ASSERT_TRUE(taken) << "bob's picture did not arrive";
+  EXPECT_EQ(ReadFile((*taken)["path"].asString()), pictureBytes) << *taken;
   const Json::Value documentHandle = offerTo(document, 0);
   ASSERT_FALSE(documentHandle.isNull());
   EXPECT_TRUE(alice.Wait([&](const Json::Value& v) {

@@ -175,14 +175,14 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   ASSERT_TRUE(driver_.Type({{"role", "text"}, {"in_window_of_name", "消息"}, {"in_window_of_role", "push button"},
                             {"index", "0"}},
                            "bob"));
-  ASSERT_TRUE(driver_.Key("Return"));
-  // The search looks through the contacts held when it runs, and they come
-  // after the login (the roster, the organization's download): until bob is
-  // among them, the search is run again, as a user does.
+  // The first login of a fresh profile is quick: the organization's
+  // directory may still be on its way, and a search finds only what is in.
+  // As a user would, the search runs again until bob is found (bounded).
   Json::Value found;
-  const auto searchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRoadStep));
-  while ((found = WaitRow("name", "bob", 3)).isNull() && std::chrono::steady_clock::now() < searchEnd) {
+  const auto searchUntil = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kRoadStep));
+  while (found.isNull() && std::chrono::steady_clock::now() < searchUntil) {
     ASSERT_TRUE(driver_.Key("Return"));
+    found = WaitRow("name", "bob", 3);
   }
   ASSERT_FALSE(found.isNull()) << "bob among the search's contacts\n" << driver_.Texts();
   {
@@ -404,6 +404,9 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
   const std::optional<int> status = orb_.WaitExit(10s);
   ASSERT_TRUE(status.has_value()) << "orb still runs 10 s after 退出";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  // The models' workers measured the messages' text: their font caches end
+  // with them, before Qt's statics (no "QThreadStorage ... destroyed").
+  EXPECT_EQ(orb_.Log().find("QThreadStorage"), std::string::npos) << orb_.Log();
   EXPECT_EQ(FilesHolding(DemoHome(), password_), std::vector<std::string>{});
   EXPECT_EQ(FilesHolding(DemoHome(), alicePassword_), std::vector<std::string>{}) << "alice's IM password";
 }

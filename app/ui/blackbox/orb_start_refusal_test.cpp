@@ -41,8 +41,15 @@ TEST(OrbStartRefusal, AConfigurationFolderOverTheLimitIsNamedAndEndsTheStart) {
   EXPECT_NE(orb.Log().find("orb: the stack did not start: startService failed: SetMtBasePath failed (code 1)"),
             std::string::npos)
       << orb.Log();
-  // Nothing was made under the refused folder: the stack never started there.
-  EXPECT_FALSE(std::filesystem::exists(folder + "/conf")) << "the stack wrote below the refused folder";
+  // Nothing was made under the refused folder: the stack never started
+  // there, and no settings file of the window's waits there for a start
+  // that cannot come.
+  std::string made;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/orb", error)) {
+    made += entry.path().string() + "\n";
+  }
+  EXPECT_EQ(made, "") << "orb wrote below the refused folder";
 
   ASSERT_TRUE(driver.Click({{"name", "退出"}, {"role", "push button"}}));
   const std::optional<int> status = orb.WaitExit(std::chrono::seconds(30));

@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QDirIterator>
 #include <QFile>
+#include <QMessageBox>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -36,6 +37,7 @@
 
 #include "base/orbmacwindowcontroller.h"
 #include "base/orbviewcontroller.h"
+#include "base/ndalertviewcontroller.h"
 #include "gui_fixture.h"
 #include "login/loginviewcontroller.h"
 #include "login/loginwindowcontroller.h"
@@ -56,6 +58,8 @@
 #include "picture_server.h"
 #include "urlcatch_fixture.h"
 #include "zurtest/run_program.h"
+#include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 
 extern char** environ;
 
@@ -219,14 +223,17 @@ TEST_F(CompositionTest, TheLoginsMediaHookGivesTheBridgesFacadeTheHdRight) {
 }
 
 // A crash of the last run: the next start opens the mail program with the
-// report to the support address (once), through the desktop's URL opener.
+// report to the support address (once), through the desktop's URL opener
+// (no xdg-mime on the path: the opener itself is asked).
 TEST_F(CompositionTest, ACrashOfTheLastRunOpensTheMailWithItsReportAtTheNextStart) {
   const int status = RunCrashPeer("segv");
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   ASSERT_EQ(WTERMSIG(status), SIGSEGV);
+  const zurtest::TempDir bin("composition-path");
+  zurtest::ScopedEnv path({{"PATH", bin.path()}});
   orbuitest::UrlCatcher mail(QStringLiteral("mailto"));
   (void)Started();
-  drain();
+  ASSERT_TRUE(waitFor([&] { return !mail.links().empty(); }));
   ASSERT_EQ(mail.links().size(), 1u);
   const QUrl& link = mail.links().front();
   EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
@@ -243,6 +250,81 @@ TEST_F(CompositionTest, ACrashOfTheLastRunOpensTheMailWithItsReportAtTheNextStar
   (void)Started();
   drain();
   EXPECT_EQ(mail.links().size(), 1u);
+}
+
+// Qt's lines while a test runs (then the handler before).
+class QtLines {
+ public:
+  QtLines() { previous_ = qInstallMessageHandler(&QtLines::handle); }
+  ~QtLines() { qInstallMessageHandler(previous_); }
+  static std::string Text() { return text_; }
+
+ private:
+  static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+    text_ += message.toStdString() + "\n";
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+  static inline std::string text_;
+};
+
+// Where no mail program takes the report, the window says so (the support
+// address, the file that keeps the report) and the link, which holds the
+// whole report, never reaches the terminal: the desktop names no handler
+// for mailto links (xdg-mime answers nothing), or there is no xdg-mime and
+// the desktop's opener refuses. A handler named opens the mail.
+TEST_F(CompositionTest, ACrashReportWithoutAMailProgramIsToldInTheWindow) {
+  struct Row {
+    const char* name;
+    const char* xdgMime;  // the script's answer; null: no xdg-mime on the path
+    bool opener;          // the desktop's opener takes mailto links
+    bool mailOpens;
+  };
+  const Row rows[] = {
+      {"the desktop names no mail handler", "", true, false},
+      {"no xdg-mime, the opener refuses", nullptr, false, false},
+      {"the desktop names a mail handler", "mail-client.desktop", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int status = RunCrashPeer("segv");
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const zurtest::TempDir bin("composition-path");
+    if (row.xdgMime != nullptr) {
+      const std::string script = bin.path() + "/xdg-mime";
+      QFile file(QString::fromStdString(script));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("#!/bin/sh\n[ \"$*\" = \"query default x-scheme-handler/mailto\" ] || exit 2\necho '") +
+                 row.xdgMime + "'\n");
+      file.close();
+      ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
+    }
+    zurtest::ScopedEnv path({{"PATH", bin.path()}});
+    std::unique_ptr<orbuitest::UrlCatcher> mail;
+    if (row.opener) mail = std::make_unique<orbuitest::UrlCatcher>(QStringLiteral("mailto"));
+    orbui::NDAlertViewController::resetSeam();
+    const QtLines lines;
+    (void)Started();
+    ASSERT_TRUE(waitFor([&] {
+      return (mail != nullptr && !mail->links().empty()) ||
+             orbui::NDAlertViewController::lastShownText() == QStringLiteral("程序上次异常退出");
+    })) << "neither the mail nor a notice";
+    if (row.mailOpens) {
+      EXPECT_EQ(mail->links().size(), 1u);
+      EXPECT_EQ(orbui::NDAlertViewController::shownCount(), 0);
+    } else {
+      if (mail != nullptr) EXPECT_TRUE(mail->links().empty());
+      auto* sheet = find<QMessageBox>(QStringLiteral("NDAlertSheet"));
+      ASSERT_NE(sheet, nullptr);
+      const std::string text = sheet->informativeText().toStdString();
+      EXPECT_NE(text.find(orb::AppDelegateModel::kDefaultSupportMail), std::string::npos) << text;
+      EXPECT_NE(text.find("CrashFile.txt"), std::string::npos) << text;
+      ASSERT_TRUE(click(QStringLiteral("NDAlertSheetButton0")));
+    }
+    EXPECT_EQ(QtLines::Text().find("mailto:"), std::string::npos) << QtLines::Text();
+    EXPECT_EQ(QtLines::Text().find("异常崩溃报告"), std::string::npos) << QtLines::Text();
+    AppDelegate::releaseForTesting();
+    drain();
+  }
 }
 
 // A queried user's portrait: fetched over HTTP once, then read from the

@@ -4,6 +4,8 @@
 // works, the three outcomes on the banner and nothing sent without network.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QTextCursor>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -234,6 +237,56 @@ TEST_F(FeedbackPageTest, ASubmissionWithoutAnAnswerFailsAfterItsTimeOut) {
   ASSERT_NO_FATAL_FAILURE(Answer(true));
   EXPECT_EQ(Text(), QStringLiteral("没有回应"));
   EXPECT_EQ(page->lastMessage()->text, QStringLiteral("反馈提交失败，请稍后再试"));
+}
+
+// The box is a control of its own: Tab reaches it from the text, the space
+// bar turns it, and so does its accessible toggle action (as a screen reader
+// or the keyboard of AT-SPI does). Whichever way it turns, what the page
+// shows is what goes: unticked, the feedback is sent without the logs.
+TEST_F(FeedbackPageTest, TheBoxTurnedByKeyOrByItsAccessibleActionDecidesWhatIsSent) {
+  struct Row {
+    const char* name;
+    std::function<void()> turn;
+  };
+  const Row rows[] = {
+      {"Tab, then the space bar",
+       [this] {
+         page->feedbackTextField->setFocus();
+         drain();
+         QTest::keyClick(page->feedbackTextField, Qt::Key_Tab);
+         drain();
+         ASSERT_EQ(page->window()->focusWidget(), page->uploadButton) << "Tab does not reach the box";
+         QTest::keyClick(page->uploadButton, Qt::Key_Space);
+         drain();
+       }},
+      {"the accessible toggle action",
+       [this] {
+         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(page->uploadButton);
+         ASSERT_NE(box, nullptr);
+         ASSERT_NE(box->actionInterface(), nullptr);
+         ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+         box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         drain();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Shown again: the box is ticked.
+    page->hide();
+    page->show();
+    drain();
+    ASSERT_TRUE(page->isUploadLogs());
+    ASSERT_NO_FATAL_FAILURE(row.turn());
+    EXPECT_FALSE(page->uploadButton->isChecked());
+    EXPECT_FALSE(page->isUploadLogs());
+    EXPECT_EQ(page->uploadButton->property("imageName").toString(), QStringLiteral("勾选框_未勾选"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(page->uploadButton);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->state().checked) << "the box tells AT-SPI it is ticked";
+    Type(QStringLiteral("没有日志"));
+    ASSERT_NO_FATAL_FAILURE(SubmitAndTakeRequest("content: '没有日志' upload_log: false"));
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
+  }
 }
 
 TEST_F(FeedbackPageTest, LogsGoAlongAndARefusalKeepsTheText) {

@@ -34,11 +34,13 @@ Commands ("cmd"):
                                   "extents" [x, y, w, h] (screen) and
                                   "description"
     gone     match [timeout=20]   waits until no object matches
-    click    match [via="action"|"xtest"] [clicks=1] [timeout=20]
+    click    match [via="action"|"xtest"] [clicks=1] [action] [timeout=20]
                                   AT-SPI: the object's press, click, toggle
-                                  or activate action; XTest: a left click in
-                                  its middle (for objects without an action),
-                                  `clicks` times in a row (2: a double click)
+                                  or activate action (with "action": that
+                                  one, by its name, e.g. "toggle"); XTest: a
+                                  left click in its middle (for objects
+                                  without an action), `clicks` times in a
+                                  row (2: a double click)
     type     match text [via="xtest"|"atspi"] [timeout=20]
                                   XTest: clicks the field, selects its text
                                   (Ctrl+A) and types `text`; AT-SPI: sets the
@@ -465,6 +467,12 @@ class Driver:
                 if attempt == 2:
                     raise DriverError(f"{acc.name!r} has no action: use via xtest") from e
                 acc = self.find(req.get("match", {}), req.get("timeout", DEFAULT_TIMEOUT))
+        if req.get("action") is not None:
+            wanted = str(req["action"]).lower()
+            if wanted not in names:
+                raise DriverError(f"{acc.name!r} has no action {wanted!r}: {names}")
+            action.doAction(names.index(wanted))
+            return {"via": "action", "action": wanted}
         for wanted in ("press", "click", "toggle", "activate"):
             if wanted in names:
                 action.doAction(names.index(wanted))

@@ -332,13 +332,16 @@ void VconfHandleAnswer(const TRestCallbackParam& param, uint32_t httpCode, const
 
 // ---- operations --------------------------------------------------------------------------
 
-// The feedback's outcome with the failure record of the HTTP code, on the route.
-void OpsAnswerFeedbackFailed(const TRestCallbackParam& param, uint32_t code) {
+// The feedback's outcome with the failure record of the HTTP code. Like the
+// chain's other outcomes it goes to the subscribers only: the terminal
+// service subscribes it, and a copy on the request's route as well would
+// reach it (and from it the desktop) twice.
+void OpsAnswerFeedbackFailed(uint32_t code) {
   mt::TBOOL32 ok;
   ok.set_value(false);
   mt::TRestErrorInfo error;
   error.set_errorid(code);
-  RestPostAnswer(ev::Ev_MT_CreateTerminalFeedback_Rsp, param.ptRoute, param.wRouteNum, {&ok, &error});
+  RestPostAnswer(ev::Ev_MT_CreateTerminalFeedback_Rsp, nullptr, 0, {&ok, &error});
 }
 
 bool OpsIsChain(std::string_view event) {
@@ -350,7 +353,7 @@ void OpsAnswerError(const TRestCallbackParam& param, uint32_t code) {
   if (OpsIsChain(param.strEventId)) {
     MT_LOG_ERROR(kRestModule, "[ApiCallBack_Operation ]strEventId[%s] dwCode[%d]",
                  ev::Ev_MT_CreateTerminalFeedback_Rsp, static_cast<int>(code));
-    OpsAnswerFeedbackFailed(param, code);
+    OpsAnswerFeedbackFailed(code);
     return;
   }
   const std::string answer = RestAnswerName(param.strEventId);

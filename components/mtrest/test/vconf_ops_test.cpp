@@ -319,7 +319,10 @@ TEST_F(VconfOpsTest, VconfCookiesFromAnyCodeAndMaskedLog) {
 
 // ---- operations --------------------------------------------------------------------------
 
-// An answer to the operations callback and what the requester gets.
+// An answer to the operations callback and what the requester gets. The
+// feedback chain's outcome (Ev_MT_CreateTerminalFeedback_Rsp) goes to its
+// subscriber, the terminal service, never on the request's route as well:
+// it would reach the service twice.
 struct OpsCase {
   const char* label;
   const char* event;
@@ -334,22 +337,22 @@ struct OpsCase {
 TEST_F(VconfOpsTest, OpsErrors) {
   const std::vector<OpsCase> cases = {
       {"upload 200", ev::Ev_MT_RestUploadFile_Req, 200, R"({"success":true,"file":{"file_id":"f"}})",
-       {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true, 200, "[ApiCallBack_Operation] error code[200]"},
+       {ev::Ev_MT_CreateTerminalFeedback_Rsp}, false, 200, "[ApiCallBack_Operation] error code[200]"},
       {"feedback no answer", ev::Ev_MT_CreateTerminalFeedback_Req, 0, "", {ev::Ev_MT_CreateTerminalFeedback_Rsp},
-       true, 0, "[ApiCallBack_Operation ]strEventId[Ev_MT_CreateTerminalFeedback_Rsp] dwCode[0]"},
-      {"upload 201 empty", ev::Ev_MT_RestUploadFile_Req, 201, "", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true, 201,
+       false, 0, "[ApiCallBack_Operation ]strEventId[Ev_MT_CreateTerminalFeedback_Rsp] dwCode[0]"},
+      {"upload 201 empty", ev::Ev_MT_RestUploadFile_Req, 201, "", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, false, 201,
        "[ApiCallBack_Operation] error code[201]"},
       {"other 500", ev::Ev_MT_RestOpsSomething_Req, 500, "", {ev::Ev_MT_RestOpsSomething_Rsp}, true, 500,
        "[ApiCallBack_Operation ]strEventId[Ev_MT_RestOpsSomething_Rsp] dwCode[500]"},
       {"xml error upload", ev::Ev_MT_RestUploadFile_Req, 201,
        "<errorCode><code>20417</code><error>e</error></errorCode>", {ev::Ev_MT_RestUploadFile_Rsp}, true, 20417, ""},
       // Mended: an answer neither JSON nor XML still answers the requester.
-      {"not json", ev::Ev_MT_CreateTerminalFeedback_Req, 201, "<html>", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true,
+      {"not json", ev::Ev_MT_CreateTerminalFeedback_Req, 201, "<html>", {ev::Ev_MT_CreateTerminalFeedback_Rsp}, false,
        10000, "[ApiCallBack_Operation] error data"},
       {"empty object", ev::Ev_MT_RestUploadFile_Req, 201, "{}", {}, false, kNoCheck, ""},
       {"201 other name", ev::Ev_MT_RestOpsSomething_Req, 201, R"({"success":true})", {}, false, kNoCheck, ""},
       {"success text", ev::Ev_MT_RestUploadFile_Req, 201, R"({"success":"yes"})",
-       {ev::Ev_MT_CreateTerminalFeedback_Rsp}, true, 10000, "answer unreadable"},
+       {ev::Ev_MT_CreateTerminalFeedback_Rsp}, false, 10000, "answer unreadable"},
   };
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "ops_frame.log");
   ASSERT_TRUE(errors.started());

@@ -160,11 +160,23 @@ uint32_t CMtRtcReg::OnRtcRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
 
   mt::TNetUsedInfo net;
   if (mtDscGetData(kRegKeyNetUsed, &net) != 0) net.Clear();
+  const std::string wanted = req->SerializeAsString();
   if ((m_emRegState == emRegRegistering || m_emRegState == emRegRegistered) && net.ip() == m_dwLastIp) {
-    if (m_emRegState == emRegRegistered) NotifyRtcRegResult(true, true, 0);
-    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] current reg state: %d, not reg ", m_emRegState);
-    m_dwLastIp = net.ip();
-    return 1;
+    if (m_emRegState == emRegRegistering && wanted != m_strSentReq) {
+      // Another registration than the one on its way (a login's settings
+      // came in after the address server's answer asked with what it had):
+      // it takes the place of the first, whose answer is not waited for.
+      MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] a changed request replaces the one in flight");
+      KillTimer(kTimerRtcWaitRegRsp);
+      if (CMtRtcAdp* adp = RtcCurAdp(); adp != nullptr && m_nRegHandle >= 0)
+        (void)adp->zrtCloseReg(m_nRegHandle, m_tRegInfo.m_achCallId);
+      m_nRegHandle = -1;
+    } else {
+      if (m_emRegState == emRegRegistered) NotifyRtcRegResult(true, true, 0);
+      MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] current reg state: %d, not reg ", m_emRegState);
+      m_dwLastIp = net.ip();
+      return 1;
+    }
   }
 
   std::string alias;
@@ -212,6 +224,7 @@ uint32_t CMtRtcReg::OnRtcRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] send out rtc reg failed ");
   } else {
     m_emRegState = emRegRegistering;
+    m_strSentReq = wanted;
     const std::string regId = RtcFieldText(m_tRegInfo.m_achCallId);
     RegStoreCallId(regId);
     SetTimer(kTimerRtcWaitRegRsp, kRegWaitRspMs);

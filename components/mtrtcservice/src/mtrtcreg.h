@@ -69,4 +69,5 @@ class CMtRtcReg : public CAbstractMsgHandler {
   uint32_t m_nTimetoLive = 0;
   uint32_t m_dwKeepaliveTimeouts = 0;
   uint32_t m_dwLastIp = 0;  // IPv4 address (emMt_Rt_NetUsedInfo) at the last request
+  std::string m_strSentReq;  // the TMtRegistReq (encoded) of the registration last sent
 };

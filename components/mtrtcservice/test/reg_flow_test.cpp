@@ -193,6 +193,55 @@ TEST_F(RegFlowTest, RepeatedRequestOnSameAddressIsKeptWithWarningOnly) {
   }
 }
 
+// A login asks twice: first from the address server's answer, before the
+// account's settings are in (no user, no password), then with them, while
+// the first is still on its way. The second is the registration the user
+// wants: it takes the place of the first on a handle of its own, the first
+// is closed, and its late refusal reports nothing. Only the second's answer
+// is reported, at once, with no ERROR on the way.
+TEST_F(RegFlowTest, AChangedRequestWhileTheFirstIsInFlightTakesItsPlace) {
+  // A fresh profile: no registration id stored yet.
+  rtcsvctest::Write("emMt_Cfg_RtcCallid", mtpbtest::Str(""));
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/reg.log");
+  RegTestSend(env, RegTestRequest());
+  ASSERT_EQ(RegTestRequests(env), 1u);
+  const int first = env.Reg()->RegHandle();
+  const std::string regId = RegTestId(env.Reg()->RegInfo().m_achCallId);
+
+  mt::TMtRegistReq withUser = RegTestRequest();
+  withUser.mutable_username()->set_type(mt::emE164);
+  withUser.mutable_username()->set_alias("1234567");
+  withUser.set_password("secret-of-the-test");
+  RegTestSend(env, withUser);
+  const auto sent = env.Adp().Sends(kReg, emRtcRegisterReq);
+  ASSERT_EQ(sent.size(), 2u) << "the request with the account's user was dropped";
+  const int second = env.Reg()->RegHandle();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(sent[1].handle, second);
+  const TRtcRegReq rec = sent[1].As<TRtcRegReq>();
+  EXPECT_EQ(std::string(rec.m_achUserId, strnlen(rec.m_achUserId, sizeof rec.m_achUserId)), "1234567");
+  EXPECT_EQ(RegTestId(rec.m_achCallId), regId) << "the same registration id";
+  const auto closed = env.Adp().Calls("zrtCloseReg");
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].handle, first);
+  EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistering);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_RegResult_Ntf);
+
+  // The first one's refusal (no credentials) comes late: nothing changes.
+  RegTestAnswer(env, 103, 30, first);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_RegResult_Ntf);
+  EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistering);
+  RegTestAnswer(env, kRegTestOk, 30, second);
+  RegTestExpectResult(env, ev::Ev_Mtpa_RegResult_Ntf, true, kRegTestSuccess);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_RegResult_Ntf);
+  EXPECT_EQ(env.Reg()->RegState(), CMtRtcReg::emRegRegistered);
+  // The second one's wait for its answer is over, and the first one's was stopped.
+  env.Advance(20000 + kRegTestLate);
+  env.Svc().ExpectNone(ev::Ev_Mtpa_RegResult_Ntf);
+  const std::string text = log.Finish();
+  EXPECT_EQ(log.Errors(), "") << text;
+}
+
 TEST_F(RegFlowTest, RequestAfterAddressChangeRegistersAgainOnSameHandle) {
   mt::TNetUsedInfo net;
   net.set_ip(rtcsvctest::NetIp("10.0.0.1"));

@@ -297,6 +297,12 @@ int StopMtSysCtrl() {
   // The gateway itself stays, as ever; the thread making its next
   // hand-shake key ends with the stack (begun again by the next start).
   MtAccessReleaseKeys();
+  // The data store began the start: it ends the stop, after everything that
+  // reads it, and its token and port files go with it (a later start makes
+  // a new store).
+  Step("StopMtSysCtrl", "QuitDSS");
+  mtDscQuit();
+  QuitDSS();
   if (result != 1) MT_LOG_ERROR(kMdl, "[StopMtSysCtrl] an application did not end in time!");
   // Last, so that the stops above are in the log too.
   Step("StopMtSysCtrl", "mtLogStop");

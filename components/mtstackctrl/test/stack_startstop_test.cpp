@@ -164,6 +164,9 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   EXPECT_THAT(ShellOutput("mtsysctrlhelp"), HasSubstr("dssPort:" + std::to_string(DssPort()) +
                                                           ", rpcServerPort:" + std::to_string(rpcPort) + "\n"));
   EXPECT_TRUE(std::filesystem::exists(base_ + "/log/mtlog.txt"));
+  // The owner's tools find the data store through its two files while it runs.
+  EXPECT_TRUE(std::filesystem::exists(base_ + "/conf/" + kMtDssTokenFileName));
+  EXPECT_TRUE(std::filesystem::exists(base_ + "/conf/" + kMtDssPortFileName));
   // Started once per run.
   EXPECT_EQ(StartMtSysCtrl(nullptr, nullptr), 0);
 
@@ -266,7 +269,7 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
                                                      "UpgradeStop", "RecordStop", "ImStop", "StopMtDcs",
                                                      "MtRtcServiceStop", "StopRpcServer", "MtDispatchStop",
                                                      "ConfigServiceStop",
-                                                     "MtSecureStop", "MtServiceStop", "mtLogStop"}));
+                                                     "MtSecureStop", "MtServiceStop", "QuitDSS", "mtLogStop"}));
   for (uint16_t app : {102, 107, 126, 131, 136, 137, 108, 109, 116, 121, 123, 128, 138, 145}) {
     EXPECT_FALSE(Running(app)) << app;
   }
@@ -274,6 +277,11 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   // application keeps running on purpose.
   for (uint16_t app : {106, 148, 125}) EXPECT_TRUE(Running(app)) << app;
   EXPECT_EQ(RpcServerPort(), 0);
+  // The data store ends with the stack, and its files go with it: nothing
+  // names a store that no longer listens (nor its token).
+  EXPECT_EQ(DssPort(), 0);
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/" + kMtDssTokenFileName));
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/" + kMtDssPortFileName));
 }
 
 }  // namespace

@@ -557,6 +557,10 @@ class FakeWebApi:
         """The meeting platform's answer to one of its paths (recorded), or
         None for a path it does not serve."""
         from aiohttp import web
+        if request.content_type.startswith("multipart/"):
+            # The platform takes no uploads: they are the routes' (which record their parts, so the
+            # body is left unread here).
+            return None
         body = (await request.read()).decode("utf-8", "replace")
         fields = meeting_platform.request_fields(request.rel_url.raw_query_string, body, request.content_type)
         answer = await self.platform.answer(request.method, request.path, fields)

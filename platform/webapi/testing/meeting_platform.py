@@ -289,6 +289,20 @@ class MeetingPlatform:
             return STATE_STARTED
         return STATE_BOOKED
 
+    @staticmethod
+    def in_window(meeting, begin, end):
+        """Whether a meeting is on in the window [begin, end] (either may be open): it is listed from
+        its start until its end, so one that began before the window and runs on into it is too."""
+        start = parse_time(meeting.get("start_time"))
+        until = parse_time(meeting.get("end_time"))
+        if until is None and meeting.get("_ended"):
+            until = start  # ended, at an end nobody set
+        if begin is not None and until is not None and until <= begin:
+            return False
+        if end is not None and start is not None and start > end:
+            return False
+        return True
+
     def name_taken(self, name):
         if not name:
             return False
@@ -591,9 +605,7 @@ class MeetingPlatform:
                 start = parse_time(m["start_time"])
                 if state and element["state"] != state:
                     continue
-                if begin is not None and start is not None and start < begin:
-                    continue
-                if end is not None and start is not None and start > end:
+                if not self.in_window(m, begin, end):
                     continue
                 chosen.append((start or self.now, element))
             chosen.sort(key=lambda p: p[0], reverse=enum_value(fields.get("order")) == 1)
@@ -616,9 +628,7 @@ class MeetingPlatform:
             chosen = []
             for b in self.bookings.values():
                 start = parse_time(b["start_time"])
-                if begin is not None and start is not None and start < begin:
-                    continue
-                if end is not None and start is not None and start > end:
+                if not self.in_window(b, begin, end):
                     continue
                 chosen.append((start or self.now, self.booking_element(b)))
             chosen.sort(key=lambda p: p[0], reverse=enum_value(params.get("order")) == 1)

@@ -313,6 +313,27 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         dump = json.dumps(self.control("state"))
         self.assertNotIn("p-9", dump)
 
+    def test_a_meeting_is_listed_from_its_start_until_its_end(self):
+        # The home page asks from now on: a meeting that began before now and runs on is still listed,
+        # through both lists, until its end.
+        self.control("bookings", [
+            {"name": "Running", "start_time": "2027-01-04T08:30:00+00:00", "end_time": "2027-01-04T09:30:00+00:00"},
+            {"name": "Over", "start_time": "2027-01-04T07:00:00+00:00", "end_time": "2027-01-04T08:00:00+00:00"},
+            {"name": "Later", "start_time": "2027-01-04T10:00:00+00:00", "end_time": "2027-01-04T11:00:00+00:00"},
+            {"name": "Tomorrow", "start_time": "2027-01-05T10:00:00+00:00", "end_time": "2027-01-05T11:00:00+00:00"}])
+        window = {"start_time": "2027-01-04T09:00:00+00:00", "end_time": "2027-01-04T23:59:59+00:00"}
+        booked = {"starTime": window["start_time"], "endTime": window["end_time"]}
+
+        def listed():
+            meetings = [m["name"] for m in self.ok("GET", "/api/v1/mc/meetings", window)["meetings"]]
+            bookings = [b["name"] for b in self.ok("GET", "/api/v1/mc/booked_confs", params=booked)["booked_confs"]]
+            return meetings, bookings
+
+        self.assertEqual(listed(), (["Running", "Later"], ["Running", "Later"]))
+        self.control("clock", {"now": "2027-01-04T09:31:00+00:00"})
+        window["start_time"] = booked["starTime"] = "2027-01-04T09:31:00+00:00"
+        self.assertEqual(listed(), (["Later"], ["Later"]))
+
     def test_recording_plays_the_rooms_notices_and_the_recorder_joins_and_leaves(self):
         conf = self.ok("POST", "/api/v1/mc/confs", params={"name": "Recorded"})["conf_id"]
         self.rtc.wait_commands(1)
@@ -368,6 +389,25 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         self.ok("PUT", f"/api/v1/vc/recorders/{rec}", params={"emRecordCmd": 1})
         self.ok("DELETE", f"/api/v1/vc/recorders/{rec}", {"conf_id": conf})
         self.assertEqual(self.rtc.wait_commands(2)[1], {"cmd": "recorder", "on": False, "label": "192,9"})
+
+    def test_the_feedbacks_upload_passes_the_platform_to_its_route_with_its_parts(self):
+        # The platform serves no uploads: a multipart request is the routes' (the operations service's
+        # log archive), its parts recorded.
+        request = urllib.request.Request(f"{self.base}/__fake/routes/file", method="POST",
+                                         data=json.dumps({"file": "vconf_ops", "names": ["upload_file"]}).encode())
+        with urllib.request.urlopen(request, timeout=WAIT_S) as answer:
+            self.assertTrue(json.loads(answer.read().decode())["ok"])
+        boundary = "b0undary"
+        body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"Log.zip\"\r\n"
+                f"Content-Type: application/zip\r\n\r\nPK-archive\r\n--{boundary}--\r\n").encode()
+        request = urllib.request.Request(f"{self.base}/api/v1/ops/files/", data=body, method="POST",
+                                         headers={"Content-Type": f"multipart/form-data; boundary={boundary}"})
+        with urllib.request.urlopen(request, timeout=WAIT_S) as answer:
+            self.assertEqual(answer.status, 201)
+            self.assertEqual(json.loads(answer.read().decode())["file"]["file_id"], "f-3c1a")
+        with urllib.request.urlopen(f"{self.base}/__fake/log", timeout=WAIT_S) as answer:
+            uploads = [r for r in json.loads(answer.read().decode()) if r["path"] == "/api/v1/ops/files/"]
+        self.assertEqual([(p["filename"], p["size"]) for p in uploads[-1]["parts"]], [("Log.zip", 10)])
 
     def test_personal_meeting_room(self):
         status, body = self.call("GET", "/api/v1/mc/personal_meeting_room")

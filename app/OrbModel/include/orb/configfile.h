@@ -99,6 +99,9 @@ class ConfigFileController : public DataFolders {
   static std::string saveMainThreadContent(const std::string& text, const std::string& directory);
   static std::string saveCurrentThreadContent(const std::string& text, const std::string& directory);
   static std::string saveCrashContent(const std::string& text);
+  // Where saveCrashContent keeps the report (<D>/Crash/CrashFile.txt; empty
+  // when the folder cannot be had).
+  static std::string crashContentPath();
 
   // --- user defaults (<C>/System/UserDefaults.plist) ---
   static std::optional<PlistValue> getUserDefault(const std::string& key);

@@ -162,7 +162,11 @@ class Pool {
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { run(states_[i]); });
   }
 
-  ~Pool() {
+  ~Pool() { end(); }
+
+  // Stops the workers and joins them (each ends after the block it runs);
+  // the blocks waiting are dropped, as are those submitted later. Once.
+  void end() {
     BlockRing dropped;
     {
       std::lock_guard lock(mutex_);
@@ -171,6 +175,7 @@ class Pool {
     }
     for (size_t i = 0; i < workers_.size(); ++i) states_[i].cv.notify_one();
     for (auto& w : workers_) {
+      if (!w.joinable()) continue;  // ended already
       if (w.get_id() == std::this_thread::get_id()) {
         w.detach();  // the process ends from a block: this thread cannot join itself
       } else {
@@ -620,6 +625,11 @@ size_t DispatchQueue::drainAll() {
 }
 
 size_t DispatchQueue::poolSize() { return g_poolGone.load() ? 0 : pool().size(); }
+
+void DispatchQueue::endPool() {
+  if (g_poolGone.exchange(true, std::memory_order_acq_rel)) return;
+  pool().end();
+}
 
 void MainQueue::setExecutor(Executor exec) {
   Main& m = mainState();

@@ -109,7 +109,8 @@ void FeedbackViewController::loadView() {
   uploadButton = named(new QPushButton(this), "uploadButton");
   uploadButton->setGeometry(30, 306, 16, 16);
   uploadButton->setCheckable(true);
-  uploadButton->setFocusPolicy(Qt::NoFocus);
+  // A control of its own: Tab reaches it and the space bar turns it.
+  uploadButton->setFocusPolicy(Qt::StrongFocus);
   uploadLabel = named(makeTextLabel(this), "uploadLabel");
   uploadLabel->setGeometry(52, 304, 200, 20);
   submitButton = named(new QPushButton(this), "submitButton");
@@ -127,7 +128,12 @@ void FeedbackViewController::loadView() {
   waitingView->hide();
 
   connect(feedbackTextField, &FeedbackTextView::textDidChange, this, [this] { controlTextDidChange(); });
-  connect(uploadButton, &QPushButton::clicked, this, [this] { onCheckUpload(); });
+  // However the box turns (a click, the space bar, its accessible toggle
+  // action), its state is what goes.
+  connect(uploadButton, &QPushButton::toggled, this, [this](bool checked) {
+    isUploadLogs_ = checked;
+    setUploadImage();
+  });
   connect(submitButton, &QPushButton::clicked, this, [this] { onClickSubmit(); });
 }
 
@@ -189,13 +195,12 @@ void FeedbackViewController::setUploadImage() {
   // The picture is the box with its mark.
   setNamedImage(uploadButton,
                 QString::fromUtf8(isUploadLogs_ ? feedback_local::kChecked : feedback_local::kUnchecked));
-  uploadButton->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+  // Its focus shows as a frame round the box.
+  uploadButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}"
+                                             "QPushButton:focus{border:1px solid rgb(30,148,218);}"));
 }
 
-void FeedbackViewController::onCheckUpload() {
-  isUploadLogs_ = !isUploadLogs_;
-  setUploadImage();
-}
+void FeedbackViewController::onCheckUpload() { uploadButton->toggle(); }
 
 bool FeedbackViewController::isWaiting() const { return waitingView != nullptr && !waitingView->isHidden(); }
 

@@ -10,13 +10,11 @@
 #include <utility>
 
 #include <QByteArray>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QSaveFile>
 #include <QString>
-#include <QUrl>
 
 #include "base/ndaudioutil.h"
 #include "base/orbviewcontroller.h"
@@ -38,6 +36,7 @@
 #include "orb/store/storehub.h"
 #include "orb/userinformationmodel.h"
 #include "shell/appdelegate.h"
+#include "shell/crashmail.h"
 #include "shell/reachabilitymonitor.h"
 #include "shell/ringplayer.h"
 #include "shell/shelllog.h"
@@ -195,13 +194,9 @@ void OrbComposition::installProcess(const std::shared_ptr<orb::AppDelegateModel>
   }
   if (app != nullptr) {
     // A crash of the last run: the mail program opens with the report, on
-    // the main thread, through the desktop's URL opener.
+    // the main thread (or the window says there is none).
     app->crashMailBlock = [](const std::string& mailto) {
-      mtc::platform::MainQueue::async([mailto] {
-        const QUrl link = QUrl::fromEncoded(QByteArray::fromStdString(mailto), QUrl::StrictMode);
-        shellLog(link.isValid() ? "crash mail: the report is offered" : "crash mail: the link is not valid");
-        if (link.isValid()) (void)QDesktopServices::openUrl(link);
-      });
+      mtc::platform::MainQueue::async([mailto] { offerCrashMail(mailto); });
     };
   }
 }
@@ -251,7 +246,7 @@ std::vector<OrbComposition::Row> OrbComposition::rows(AppDelegate& app) const {
                        "MeetingSharingViewController::showConfirmEndMeetingView"));
   out.push_back(Filled("app.storeHook", orb::AppDelegateModel::hasStoreHook(), "StoreHub::open"));
   out.push_back(Filled("app.crashMailBlock", model != nullptr && static_cast<bool>(model->crashMailBlock),
-                       "QDesktopServices::openUrl of the mailto link"));
+                       "offerCrashMail: the desktop's mail program, or a notice in the window"));
   out.push_back(EmptyOnPurpose("app.reInitServiceBlock",
                                "nothing in the window waits for the data store's re-initialisation: the store "
                                "opens again through the store hook with the next account"));

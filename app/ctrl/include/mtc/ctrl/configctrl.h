@@ -19,6 +19,7 @@
 // runs with application type 0, so a session's data share is the local one:
 // the remote-share requests (Get...Req) answer 1 and send nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ class CConfigCtrl : public CMtApiMsgHandler {
   // characters would be cut to another directory: it is refused (1, a log
   // line, nothing set). A null path is passed on (an empty base).
   uint32_t SetMtBasePath(const char* pchPath, uint32_t dwKind);
+  // The longest base directory SetMtBasePath takes (characters).
+  static constexpr size_t kBasePathMostChars = 127;
   // The full path of a system directory into the buffer (at most dwLen
   // bytes with its zero): log flag 0 a directory of the configuration tree
   // by its type, 1 the log directory. 1 copied; 0 for an unknown type, a

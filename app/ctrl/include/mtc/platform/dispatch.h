@@ -142,6 +142,13 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
   // Worker threads of the global pool.
   static size_t poolSize();
+  // Ends the pool before the process exit does: its workers finish the
+  // blocks they run and end (their thread-local state with them); blocks
+  // waiting, and blocks submitted afterwards, are dropped. For a program
+  // whose blocks used a library keeping per-thread state that its own
+  // statics tear down (the UI toolkit's font caches): the workers end while
+  // those statics still stand.
+  static void endPool();
 
  protected:
   DispatchQueue(std::string label, bool serial) : label_(std::move(label)), serial_(serial) {}
