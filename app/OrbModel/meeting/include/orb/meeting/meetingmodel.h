@@ -372,6 +372,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void setMeetingSpeakerName();
   void getMeetingHasSpeakerMtId(uint64_t speakerId, uint64_t managerId);
   void saveManagerNameAndSpeakerName();
+  // Under RTC, this terminal's chair changed in a conference information
+  // (the full one or the simple one, whichever came first): the record
+  // state follows and the window hears of the change (kind 0).
+  void reportOwnChairChange();
   void addMeetingHistoryData(const std::string& text);
   // ---- mmem private helpers and state below (this section only)
  private:
