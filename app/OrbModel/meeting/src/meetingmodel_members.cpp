@@ -243,11 +243,15 @@ void MeetingModel::confInfoNotify(const Note& note) {
   const int32_t oldMixType = detail->mixType();
   const std::string confName = mlists::fieldText(info.achConfName);
   const OptText oldName = detail->name();
-  const bool nameChanged = !(oldName && *oldName == confName);
+  // An RTC platform's information carries no name: the name the meeting is
+  // known by (from the list or the platform's details) stays.
+  const bool keepName = confName.empty() && oldName && !oldName->empty();
+  const bool nameChanged = !keepName && !(oldName && *oldName == confName);
   const bool durationChanged = detail->startTimeHour() != 0 && detail->durationTime() != 0 && info.wDuration != 0 &&
                                detail->durationTime() != int64_t(info.wDuration);
 
   translateConfInfo(info, *detail);
+  if (keepName) detail->setName(*oldName);
 
   setMeetingManagerId(info.tChairman);
   setMeetingSpeakerId(info.tSpeaker);
@@ -973,6 +977,12 @@ void MeetingModel::deleteTerminalWith(const MeetingMemberData& member) {
 
 void MeetingModel::setConfWaterMark(bool on) {
   if (CConfCtrl* conf = confCtrl()) conf->SetWaterMark(on ? 1 : 0);
+}
+
+void MeetingModel::meetingNameKnown() {
+  const auto& detail = meetingDetailData_;
+  meetingDetailDataChangeBlock_.raise(detail->meetingType(), 5, true);
+  OrbModel::changeMeetingChatroomName(detail->nameText());
 }
 
 void MeetingModel::getConfInfo() {

@@ -715,6 +715,24 @@ TEST_F(MeetingMembersTest, VipListMarksMembersAndTakesAtMost256) {
 // the conference information of the next poll names this terminal chair,
 // and a simple information may or may not follow. Whichever brings the
 // change reports it to the window once, and the members' rows follow.
+// An RTC platform's conference information carries no name: the name the
+// meeting is known by (from the list or the platform's details) stays; a
+// name it does carry renames the meeting.
+TEST_F(MeetingMembersTest, ConferenceInformationWithoutANameKeepsTheKnownOne) {
+  const auto& detail = model->meetingDetailData();
+  detail->setName(std::string("周例会"));
+  Feed(2057, ConfInfo("", "7000"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "周例会");
+  const std::vector<int32_t> kept = DetailKinds();
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 5), 0);
+  Feed(2057, ConfInfo("季度会", "7000"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "季度会");
+  const std::vector<int32_t> kinds = DetailKinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 5), 1);
+}
+
 TEST_F(MeetingMembersTest, AChairThatTheFullInformationBringsIsReportedOnce) {
   KnowMe(Id(1, 1));
   FeedEntities(2051, {Entity(1, 1, "1001", "Me"), Entity(1, 2, "2002", "Bob")});

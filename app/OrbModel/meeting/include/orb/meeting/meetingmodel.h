@@ -346,6 +346,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void getAllTerminalStatus();
   void deleteTerminalWith(const MeetingMemberData& member);
   void setConfWaterMark(bool on);
+  // The meeting's name became known outside the conference information
+  // (the platform's details): the window's title and the chat room follow.
+  void meetingNameKnown();
   void getConfInfo();
   void getOnlineMtRangeTerReq();
   void getOfflineMtRangeTerReq();
