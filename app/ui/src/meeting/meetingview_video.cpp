@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
@@ -615,6 +616,10 @@ void MeetingViewController::setPageUpButtonEnable(bool up, bool down) {
 void MeetingViewController::viewStyleChangeButtonClicked() {
   if (isAlertShowing() || confirmEndMeetingAlertView->isVisible() || managerEndMeetingAlertView->isVisible()) return;
   selectViewStyleView->setVisible(selectViewStyleView->isHidden());
+  // The button's tip goes while its chooser is open (it stood over the first item).
+  if (!selectViewStyleView->isHidden() && hoverButtonTipWindowController != nullptr) {
+    hoverButtonTipWindowController->hide();
+  }
   const bool panel = memberPanelOpen(*this);
   if (isFullScreen && panel) {
     selectStyleViewTrailingConstraint.constant = 358;
