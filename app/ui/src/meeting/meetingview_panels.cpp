@@ -147,6 +147,15 @@ QRect MeetingViewController::mainScreenFrame() const {
   return screen != nullptr ? screen->geometry() : QRect();
 }
 
+void MeetingViewController::showExtendPanelAt(const QRect& frame) {
+  // Placed before it shows (a window manager places a window shown first by
+  // its own rule, under the pointer, past the screen's edge), and again once
+  // shown: its content sizes it as it shows.
+  meetingExtendNsPanel->setGeometry(frame);
+  meetingExtendNsPanel->orderFront();
+  meetingExtendNsPanel->setGeometry(frame);
+}
+
 void MeetingViewController::setMeetingWindowMinimumSize(int width, int height) {
   // The window keeps its content's minimum and applies it outside full
   // screen (in full screen it comes back on leaving).
@@ -403,19 +412,15 @@ void MeetingViewController::inviteButtonClicked() {
       return;
     }
     putPanelIntoExtendPanel(invite);
-    meetingExtendNsPanel->orderFront();
-    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+    showExtendPanelAt(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
     return;
   }
   putPanelIntoExtendPanel(invite);
-  meetingExtendNsPanel->orderFront();
   QWidget* win = meetingWindow();
-  if (isFullScreen || win == nullptr) {
-    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
-  } else {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kInvitationWidth, mvpl::kInvitationHeight));
-  }
+  showExtendPanelAt(isFullScreen || win == nullptr
+                        ? mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight)
+                        : mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kInvitationWidth,
+                                                   mvpl::kInvitationHeight));
 }
 
 void MeetingViewController::closeInviteMemberView() {
@@ -459,19 +464,22 @@ void MeetingViewController::showQualityMonitorView() {
   }
   // The floating participants panel gives the extension panel up.
   putPanelIntoExtendPanel(quality);
-  meetingExtendNsPanel->orderFront();
-  if (isQualityMonitorViewShow) return;
+  if (isQualityMonitorViewShow) {
+    meetingExtendNsPanel->orderFront();
+    return;
+  }
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  QWidget* win = meetingWindow();
+  const QRect frame = detail->isSharing() || isFullScreen || win == nullptr
+                          ? mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight)
+                          : mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kStatisticsWidth,
+                                                     mvpl::kStatisticsHeight);
+  // Shown where it stands (see showExtendPanelAt), then filled and sized.
+  meetingExtendNsPanel->setGeometry(frame);
+  meetingExtendNsPanel->orderFront();
   quality->setWindowHeight(mvpl::kStatisticsHeight);
   quality->initQualityMonitorViewWithMeetingData(detail);
-  QWidget* win = meetingWindow();
-  if (detail->isSharing() || isFullScreen || win == nullptr) {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
-  } else {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
-  }
+  meetingExtendNsPanel->setGeometry(frame);
 }
 
 void MeetingViewController::closeQualityMonitorView() {
