@@ -285,6 +285,20 @@ TEST_F(MeetingMessagesTest, TheLayoutChooserOpensWithoutTheButtonsTipOverIt) {
   view->hoverButton(button, false, tip);
 }
 
+// The chooser stands under its button, 37 to its left, but never past the
+// window's right edge: the button sits 8 from it, and the chooser's right
+// part (its marks) was cut off.
+TEST_F(MeetingMessagesTest, TheLayoutChooserStandsWholeInTheWindow) {
+  view->viewStyleChangeButtonClicked();
+  drain();
+  ASSERT_FALSE(view->selectViewStyleView->isHidden());
+  const QRect chooser = view->selectViewStyleView->geometry();
+  EXPECT_TRUE(view->rect().contains(chooser)) << chooser.x() << "," << chooser.y() << " " << chooser.width() << "x"
+                                              << chooser.height() << " in " << view->width() << "x" << view->height();
+  EXPECT_LE(chooser.x(), view->viewStyleChangeButton->mapTo(view, QPoint(0, 0)).x()) << "under its button";
+  view->viewStyleChangeButtonClicked();
+}
+
 // ---- the meeting password
 
 TEST_F(MeetingMessagesTest, ThePasswordStepEndsWithThePromptGoneAndTheZoomButtonBack) {

@@ -630,9 +630,12 @@ void MeetingViewController::viewStyleChangeButtonClicked() {
   } else {
     selectStyleViewTrailingConstraint.constant = 58;
   }
-  // Below the layout button, 37 to its left.
+  // Below the layout button, 37 to its left, but whole in the window (the
+  // button stands near its right edge).
   const QPoint button = viewStyleChangeButton->mapTo(this, QPoint(0, 0));
-  selectViewStyleView->setGeometry(button.x() - 37, meetingTopView->geometry().bottom() + 1, 148, 74);
+  constexpr int kChooserWidth = 148;
+  selectViewStyleView->setGeometry(std::max(0, std::min(button.x() - 37, width() - kChooserWidth)),
+                                   meetingTopView->geometry().bottom() + 1, kChooserWidth, 74);
   // Its two entries one above the other, each with its mark at the right,
   // on a background of its own.
   const int row = selectViewStyleView->height() / 2;
