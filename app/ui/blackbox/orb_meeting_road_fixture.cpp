@@ -399,8 +399,8 @@ int OrbMeetingRoad::OrbsWindowsOffTheScreen() {
       const size_t eq = line.find('=');
       if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
     }
-    if (g["X"] < 0 || g["Y"] < 0 || g["X"] + g["WIDTH"] > Session::kScreenWidth ||
-        g["Y"] + g["HEIGHT"] > Session::kScreenHeight) {
+    if (g["X"] < 0 || g["Y"] < 0 || g["X"] + g["WIDTH"] > session_.ScreenWidth() ||
+        g["Y"] + g["HEIGHT"] > session_.ScreenHeight()) {
       std::cerr << "window " << id << " of orb at " << g["X"] << "," << g["Y"] << " " << g["WIDTH"] << "x"
                 << g["HEIGHT"] << "\n";
       ++off;
