@@ -43,23 +43,10 @@ class OrbScreenSizesRoad : public OrbMeetingRoad {
   // The frames of orb's shown windows (their decoration included) that do not stand whole on the
   // screen, one line each.
   std::string FramesOffTheScreen() {
-    std::string ids;
-    if (RunToEnd({"timeout", "10", "xdotool", "search", "--onlyvisible", "--pid", std::to_string(orb_.pid())},
-                 &ids) != 0) {
-      return "";
-    }
     std::string off;
-    std::istringstream list(ids);
-    for (std::string id; std::getline(list, id);) {
-      if (id.empty()) continue;
-      std::string shell;
-      if (RunToEnd({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) continue;
-      std::map<std::string, int> g;
-      std::istringstream values(shell);
-      for (std::string line; std::getline(values, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-      }
+    for (const std::string& id : OrbsShownWindows()) {
+      std::map<std::string, int> g = WindowGeometry(id);
+      if (g.empty()) continue;
       // The window manager's frame: left, right, top, bottom.
       int extents[4] = {0, 0, 0, 0};
       std::string prop;
