@@ -213,6 +213,9 @@ def kind_of(name):
     if stem.startswith("消息提示"):
         return "badge"
     if "三角" in stem:
+        # "下拉三角" is a tree's disclosure mark: "-normal" closed (right), "-down" open (down).
+        if stem == "下拉三角":
+            return "triangle-down" if "down" in name else "triangle-right"
         return "triangle-down" if ("down" in name or "-下" in stem or "下拉" in stem) else "triangle-right"
     if "logo" in stem or stem in ("Vudederorar", "AppIcon", "clarivoUpgradeLogo"):
         return "logo"

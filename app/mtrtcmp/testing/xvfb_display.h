@@ -95,6 +95,12 @@ class XvfbDisplay {
     env_->Unset("XDG_SESSION_TYPE");
   }
 
+  // The screen of the next Start() (a running server keeps its own).
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+
   const std::string& name() const { return name_; }  // ":N" ("" when not running)
   int width() const { return width_; }
   int height() const { return height_; }

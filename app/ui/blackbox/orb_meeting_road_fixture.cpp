@@ -405,26 +405,39 @@ bool OrbMeetingRoad::ClickTwoState(const std::string& name) {
   return driver_.Click({{"name", name}, {"role", shown["role"].asString()}});
 }
 
-int OrbMeetingRoad::OrbsWindowsOffTheScreen() {
+std::vector<std::string> OrbMeetingRoad::OrbsShownWindows() {
   std::string ids;
   if (RunToEnd({"timeout", "10", "xdotool", "search", "--onlyvisible", "--pid", std::to_string(orb_.pid())}, &ids) !=
       0) {
-    return 0;
+    return {};
   }
-  int off = 0;
+  std::vector<std::string> out;
   std::istringstream list(ids);
   for (std::string id; std::getline(list, id);) {
-    if (id.empty()) continue;
-    std::string shell;
-    if (RunToEnd({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) continue;
-    std::map<std::string, int> g;
-    std::istringstream values(shell);
-    for (std::string line; std::getline(values, line);) {
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    }
-    if (g["X"] < 0 || g["Y"] < 0 || g["X"] + g["WIDTH"] > Session::kScreenWidth ||
-        g["Y"] + g["HEIGHT"] > Session::kScreenHeight) {
+    if (!id.empty()) out.push_back(id);
+  }
+  return out;
+}
+
+std::map<std::string, int> OrbMeetingRoad::WindowGeometry(const std::string& id) {
+  std::map<std::string, int> g;
+  std::string shell;
+  if (RunToEnd({"timeout", "10", "xdotool", "getwindowgeometry", "--shell", id}, &shell) != 0) return g;
+  std::istringstream values(shell);
+  for (std::string line; std::getline(values, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  }
+  return g;
+}
+
+int OrbMeetingRoad::OrbsWindowsOffTheScreen() {
+  int off = 0;
+  for (const std::string& id : OrbsShownWindows()) {
+    std::map<std::string, int> g = WindowGeometry(id);
+    if (g.empty()) continue;
+    if (g["X"] < 0 || g["Y"] < 0 || g["X"] + g["WIDTH"] > session_.ScreenWidth() ||
+        g["Y"] + g["HEIGHT"] > session_.ScreenHeight()) {
       std::cerr << "window " << id << " of orb at " << g["X"] << "," << g["Y"] << " " << g["WIDTH"] << "x"
                 << g["HEIGHT"] << "\n";
       ++off;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,10 @@ class OrbMeetingRoad : public ::testing::Test {
   bool ClickTwoState(const std::string& name);
   // The number of orb's shown windows that reach past an edge of the screen (each one logged).
   int OrbsWindowsOffTheScreen();
+  // The X ids of orb's shown windows.
+  std::vector<std::string> OrbsShownWindows();
+  // A window's place and size ("X", "Y", "WIDTH", "HEIGHT"; without the window manager's frame), empty on failure.
+  static std::map<std::string, int> WindowGeometry(const std::string& id);
   // The pointer moved to (x, y) of the screen, as a hand on the mouse moves it.
   bool PointerTo(int x, int y);
 

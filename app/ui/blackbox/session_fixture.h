@@ -89,6 +89,10 @@ class Session {
 
   // Everything up; false (with the test failed, naming the part) otherwise.
   bool Start();
+  // The X server's screen, kScreenWidth x kScreenHeight unless set before Start().
+  void SetScreenSize(int width, int height) { display_.SetSize(width, height); }
+  int ScreenWidth() const { return display_.width(); }
+  int ScreenHeight() const { return display_.height(); }
 
   const std::string& Home() const { return home_; }
   const std::string& RuntimeDir() const { return runtime_; }

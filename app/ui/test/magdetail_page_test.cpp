@@ -492,6 +492,37 @@ TEST_F(MagDetailPageTest, RowsOfAVideoMeeting) {
   for (int row = 0; row < 7; ++row) EXPECT_EQ(Cell(row)->detailLabel->textFormat(), Qt::PlainText);
 }
 
+// A join link has no place to break but its slashes: its long run of hex
+// digits would run past the row and lose its last characters. The whole
+// link shows, each line within the row's width, the copy button below it.
+class MagDetailLinkTest : public MagDetailPageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MagDetailLinkTest, TheWholeLinkShowsWhateverItsLength) {
+  const char* link = GetParam();
+  Booking b;
+  b.link = link;
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart - 3600));
+  AgendaDetailTableCellView* cell = Cell(5);
+  ASSERT_NE(cell, nullptr);
+  QLabel* label = cell->detailLabel;
+  QString shown = label->text();
+  EXPECT_EQ(shown.remove(QLatin1Char('\n')), QString::fromUtf8(link));
+  const QStringList lines = label->text().split(QLatin1Char('\n'));
+  for (const QString& line : lines) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+  }
+  EXPECT_GE(label->height(), static_cast<int>(lines.size()) * label->fontMetrics().lineSpacing());
+  EXPECT_GE(cell->shareLinkButton->y(), label->geometry().bottom());
+  EXPECT_LE(cell->shareLinkButton->geometry().bottom(), cell->height());
+  EXPECT_EQ(page->heightOfRow(5), cell->height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, MagDetailLinkTest,
+    ::testing::Values("https://m.example/j/1", "https://meet.example/j/5c0e7a1d9b3f4e230000000000000002",
+                      "https://meet.example.org/join/5c0e7a1d9b3f4e2300000000000000025c0e7a1d9b3f4e23000000000000000"
+                      "2?token=5c0e7a1d9b3f4e230000000000000002"));
+
 TEST_F(MagDetailPageTest, RowsWithoutDataShowNone) {
   Booking b;
   b.members.clear();

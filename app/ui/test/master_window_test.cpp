@@ -166,6 +166,29 @@ TEST_F(MasterWindowTest, UnreadBadge) {
   }
 }
 
+// The main window's notices ("预约会议成功", the media bridge's end) show
+// in the middle of the window, wholly over it: not on its top-left corner,
+// half outside it (and off a screen whose edge the window touches).
+TEST_F(MasterWindowTest, NoticesShowInTheMiddleOfTheWindow) {
+  window->move(0, 0);
+  window->showWindow();
+  drain();
+  auto* toast = OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
+  for (const char* text : {"预约会议成功", "媒体服务已停止，正在重新启动，请稍后再试"}) {
+    SCOPED_TRACE(text);
+    page->showMessageWithString(QString::fromUtf8(text));
+    drain();
+    ASSERT_TRUE(toast->isShowMessage());
+    const QRect shown = toast->geometry();
+    const QRect frame = window->geometry();
+    EXPECT_TRUE(frame.contains(shown)) << "toast " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                       << shown.height();
+    EXPECT_NEAR(shown.center().x(), frame.center().x(), 1);
+    EXPECT_NEAR(shown.center().y(), frame.center().y(), 1);
+    toast->dismissNow();
+  }
+}
+
 TEST_F(MasterWindowTest, ClockTicksOnTheMinute) {
   struct Row {
     QDateTime opened;

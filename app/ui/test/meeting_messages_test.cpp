@@ -257,6 +257,48 @@ TEST_F(MeetingMessagesTest, TheHoverTipSitsUnderTheButtonAsWideAsItsText) {
   view->hoverButton(view->historyButton, false, QString());
 }
 
+// The layout button's tip stands where its chooser opens: the open chooser
+// takes it away and keeps it away, its first item left clear.
+TEST_F(MeetingMessagesTest, TheLayoutChooserOpensWithoutTheButtonsTipOverIt) {
+  QPushButton* button = view->viewStyleChangeButton;
+  const QString tip = QStringLiteral("画面风格");
+  view->hoverButton(button, true, tip);
+  drain();
+  orbui::NDShowButtonTipWindowController* tipWindow = view->hoverButtonTipWindowController;
+  ASSERT_NE(tipWindow, nullptr);
+  ASSERT_TRUE(tipWindow->isVisible());
+  view->viewStyleChangeButtonClicked();
+  drain();
+  ASSERT_FALSE(view->selectViewStyleView->isHidden());
+  EXPECT_FALSE(tipWindow->isVisible()) << "the tip over the chooser's first item";
+  // The pointer leaves the button and comes back while the chooser is open.
+  view->hoverButton(button, false, tip);
+  view->hoverButton(button, true, tip);
+  drain();
+  EXPECT_FALSE(tipWindow->isVisible()) << "the tip back over the open chooser";
+  // Closed again, the button shows its tip as before.
+  view->viewStyleChangeButtonClicked();
+  drain();
+  ASSERT_TRUE(view->selectViewStyleView->isHidden());
+  view->hoverButton(button, true, tip);
+  EXPECT_TRUE(tipWindow->isVisible());
+  view->hoverButton(button, false, tip);
+}
+
+// The chooser stands under its button, 37 to its left, but never past the
+// window's right edge: the button sits 8 from it, and the chooser's right
+// part (its marks) was cut off.
+TEST_F(MeetingMessagesTest, TheLayoutChooserStandsWholeInTheWindow) {
+  view->viewStyleChangeButtonClicked();
+  drain();
+  ASSERT_FALSE(view->selectViewStyleView->isHidden());
+  const QRect chooser = view->selectViewStyleView->geometry();
+  EXPECT_TRUE(view->rect().contains(chooser)) << chooser.x() << "," << chooser.y() << " " << chooser.width() << "x"
+                                              << chooser.height() << " in " << view->width() << "x" << view->height();
+  EXPECT_LE(chooser.x(), view->viewStyleChangeButton->mapTo(view, QPoint(0, 0)).x()) << "under its button";
+  view->viewStyleChangeButtonClicked();
+}
+
 // ---- the meeting password
 
 TEST_F(MeetingMessagesTest, ThePasswordStepEndsWithThePromptGoneAndTheZoomButtonBack) {

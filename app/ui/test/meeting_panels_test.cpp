@@ -513,6 +513,27 @@ TEST_F(MeetingPanelsTest, TheStatisticsOpenOnceAndStopWhenClosed) {
   EXPECT_EQ(Extend()->size(), QSize(984, 700));
 }
 
+// Over a window near a screen's edge the statistics (984 wide) would run
+// past it, their close button cut off: they keep inside the screen.
+TEST_F(MeetingPanelsTest, TheStatisticsStayOnTheScreenWhereverTheWindowStands) {
+  Open();
+  for (const QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1600, 1000)}) {
+    window->setMainScreenFrameForTesting(screen);
+    for (const QPoint at : {QPoint(screen.width() - 944, 40), QPoint(0, 0), QPoint(screen.width() - 944, screen.height() - 646)}) {
+      SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height() << " at " << at.x() << "," << at.y());
+      view->closeQualityMonitorView();
+      window->setGeometry(QRect(at, QSize(944, 646)));
+      drain();
+      view->openQualityMonitorView();
+      drain();
+      EXPECT_TRUE(screen.contains(Extend()->geometry()))
+          << Extend()->geometry().x() << "," << Extend()->geometry().y() << " " << Extend()->width() << "x"
+          << Extend()->height();
+    }
+  }
+  view->closeQualityMonitorView();
+}
+
 TEST_F(MeetingPanelsTest, WhileSharingTheStatisticsStandCentred) {
   Open();
   model->meetingDetailData()->setIsSharing(true);

@@ -29,6 +29,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/ndwatermarkviewcontroller.h"
 #include "meetingpanels/qualitymonitorviewcontroller.h"
+#include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"
@@ -344,6 +345,40 @@ TEST_F(MeetingTitleTest, ClosedPanelsAreNotAskedToReject) {
   std::lock_guard<std::mutex> guard(model->meetingMemberCondition_);
   EXPECT_EQ(model->applySpeakMemberArray_.size(), 1u);
   model->applySpeakMemberArray_.clear();
+}
+
+// The chair as an RTC platform grants it, fed through the client API as
+// the stack delivers it: the answer to the request, then the next poll's
+// conference information naming this terminal chair (no simple information
+// follows). The open participant panel turns to the chair's, the request's
+// wait ends, and the notice says so.
+TEST_F(MeetingTitleTest, AChairGrantedInThePolledInformationTurnsTheOpenPanelAndIsNoticed) {
+  orb::OrbModel::setRegisterProtocol(2);
+  Feed(2049, TMtId_Api{1, 1});
+  SetMeetingMembers(2, 1, 1, 1);
+  view->meetingTimeCount = 10;
+  view->meetingMemberButtonClicked();
+  drain();
+  orbui::MeetingMemberViewController* panel = view->meetingMemberViewController;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(view->isMeetingMemberViewShow);
+  ASSERT_TRUE(panel->applyManagerButton->isVisible());
+  ASSERT_TRUE(orbuitest::clickWidget(panel->applyManagerButton));
+  drain();
+  ASSERT_TRUE(view->isApplyingManager);
+
+  Deliver(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf,
+          {{"mt.TMtConfInfo", "conf_e164: \"7000\" chairman { mcu_id: 1 ter_id: 1 } audience_num: 2"}});
+  drain();
+  EXPECT_TRUE(model->meetingDetailData()->isManager());
+  EXPECT_EQ(ToastText(), QStringLiteral("您已成为会议管理方"));
+  EXPECT_FALSE(view->isApplyingManager);
+  EXPECT_EQ(view->applyManagerTimer, nullptr);
+  EXPECT_FALSE(panel->applyManagerButton->isVisible()) << "the panel stays a member's";
+  EXPECT_TRUE(panel->setAllMuteButton->isVisible());
+  ASSERT_NE(view->meetingTabbarViewController, nullptr);
+  EXPECT_EQ(view->meetingTabbarViewController->meetingMemberButtonLabel->text(), QStringLiteral("与会方管理(2)"));
 }
 
 struct MeetingTitleGainCase {

@@ -22,6 +22,7 @@
 #include "chat/historyviewcontroller.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/netutil.h"
+#include "orb/orbmodel.h"
 #include "orgtree_fixture.h"
 
 namespace orgtreerows_test {
@@ -109,6 +110,57 @@ TEST_F(OrgTreeRowsTest, LayoutsAndIndentsOfTheThreeKindsOfRows) {
             orbui::chatImage(QStringLiteral("下拉三角-down")).toImage());
   EXPECT_EQ(Cell(QStringLiteral("Panel"))->departmentImageView->pixmap().toImage(),
             orbui::chatImage(QStringLiteral("下拉三角-normal")).toImage());
+}
+
+// Where a triangle's ink lies: a right-pointing one is heavier on its left
+// half (its base), a down-pointing one on its top half.
+struct InkHalves {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+InkHalves InkOf(const QPixmap& pixmap) {
+  const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  InkHalves ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int a = qAlpha(image.pixel(x, y));
+      (2 * x < image.width() ? ink.left : ink.right) += a;
+      (2 * y < image.height() ? ink.top : ink.bottom) += a;
+    }
+  }
+  return ink;
+}
+
+TEST_F(OrgTreeRowsTest, TheDisclosureMarkPointsRightWhenClosedAndDownWhenOpen) {
+  CacheSample();
+  OpenTab();
+  Open(QStringLiteral("Board"));
+  ASSERT_GE(RowOf(QStringLiteral("Panel")), 0);
+  const InkHalves open = InkOf(Cell(QStringLiteral("Board"))->userDomainImageView->pixmap());
+  const InkHalves closed = InkOf(Cell(QStringLiteral("Panel"))->departmentImageView->pixmap());
+  EXPECT_GT(open.top, open.bottom * 3 / 2) << "the open node's mark points down";
+  EXPECT_NEAR(open.left, open.right, open.left / 10 + 1);
+  EXPECT_GT(closed.left, closed.right * 3 / 2) << "the closed node's mark points right";
+  EXPECT_NEAR(closed.top, closed.bottom, closed.top / 10 + 1);
+}
+
+// The signed-in user's directory record carries no picture: the row shows
+// the account's portrait, the one of the side bar and the account's panel.
+TEST_F(OrgTreeRowsTest, TheSignedInUsersRowShowsTheAccountsPortrait) {
+  auto account = std::make_shared<orb::ContactData>();
+  account->jid = "sam@orb.test";
+  account->e164 = "05121001";
+  account->name = "Sam";
+  account->portrait64 = OrgRowsBytes(OrgRowsPicture(QColor(200, 40, 160)));
+  const std::shared_ptr<const orb::ContactData> before = orb::OrbModel::getLoginUserContactData();
+  orb::OrbModel::setLoginUserContactData(account);
+  CacheSample();
+  OpenTab();
+  Open(QStringLiteral("Head office"));
+  Open(QStringLiteral("Sales"));
+  const QPixmap sam = Cell(QStringLiteral("Sam"))->userImageView->pixmap();
+  orb::OrbModel::setLoginUserContactData(before);
+  ASSERT_FALSE(sam.isNull());
+  EXPECT_EQ(OrgRowsMiddle(sam), QColor(200, 40, 160));
 }
 
 TEST_F(OrgTreeRowsTest, AnEmptyNameShowsTheNumberAndOfflinePortraitsAreGrey) {

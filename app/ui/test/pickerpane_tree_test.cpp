@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "orb/orbmodel.h"
 #include "pickerpane_fixture.h"
 
 namespace pickerpanetree_local {
@@ -102,6 +103,25 @@ TEST_F(PickerPaneTreeTest, RowsShowTheirKindDepthAndLook) {
   QAbstractItemModel* model = page->selectOrganizationTableView->model();
   EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Head Office"));
   EXPECT_EQ(model->index(4, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("05120099"));
+}
+
+// The signed-in user's directory record has no picture: the picker shows
+// the account's portrait, as the side bar and the tree do.
+TEST_F(PickerPaneTreeTest, TheSignedInUserShowsTheAccountsPortrait) {
+  OpenMode(0);
+  auto account = std::make_shared<orb::ContactData>();
+  account->jid = "lin@orb.test";
+  account->e164 = "0512lin";
+  account->portrait64 = PortraitBytes(QColor(40, 160, 200));
+  const std::shared_ptr<const orb::ContactData> before = orb::OrbModel::getLoginUserContactData();
+  orb::OrbModel::setLoginUserContactData(account);
+  ShowRows({UserRow(DirUser("lin", "Lin Tao", 2, "d1", 1), false), UserRow(DirUser("kim", "Kim", 2, "d1", 1), false)});
+  const QImage lin = Cell(0)->userImageView->portrait().toImage();
+  const QString kim = Cell(1)->userImageView->imageName();
+  orb::OrbModel::setLoginUserContactData(before);
+  ASSERT_FALSE(lin.isNull());
+  EXPECT_EQ(lin.pixelColor(lin.width() / 2, lin.height() / 2), QColor(40, 160, 200));
+  EXPECT_EQ(kim, QStringLiteral("默认头像20-在线")) << "another user keeps the default";
 }
 
 TEST_F(PickerPaneTreeTest, TreeRowsAre32High) {

@@ -368,6 +368,25 @@ TEST_F(TabbarTest, StateMethodsSetStatesImagesAndTexts) {
   EXPECT_EQ(label("dataMeetingStatusLabel")->palette().color(QPalette::WindowText), QColor(153, 153, 153));
 }
 
+// The chair's participant count is longer than a group's width: the whole
+// text shows under its button, clear of the next group.
+TEST_F(TabbarTest, TheParticipantCountShowsWholeUnderItsButton) {
+  for (bool manager : {false, true}) {
+    for (int count : {1, 11, 192, 1000}) {
+      SCOPED_TRACE(testing::Message() << manager << " " << count);
+      bar->showVideoMeetingTabBarWithManager(manager, count);
+      drain();
+      QLabel* text = label("meetingMemberButtonLabel");
+      QWidget* group = view("meetingMemberButtonView");
+      ASSERT_TRUE(text != nullptr && group != nullptr);
+      EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width()) << text->text().toStdString();
+      EXPECT_TRUE(QRect(QPoint(0, 0), group->size()).contains(text->geometry()));
+      EXPECT_NEAR(text->geometry().center().x(), button("meetingMemberButton")->geometry().center().x(), 1);
+      EXPECT_LT(group->geometry().right(), view("inviteButtonView")->x());
+    }
+  }
+}
+
 TEST_F(TabbarTest, ButtonsAreNamedByTheirGroupsText) {
   // The accessibility tree (and the black-box road) finds a button by the
   // text shown under it.

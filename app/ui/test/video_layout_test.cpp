@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,7 +222,8 @@ TEST_F(VideoAreaTest, TheLayoutMenuOpensUnderItsButtonAndItsCurrentEntryOnlyClos
   view->viewStyleChangeButtonClicked();
   ASSERT_FALSE(view->selectViewStyleView->isHidden());
   EXPECT_EQ(view->selectViewStyleView->size(), QSize(148, 74));
-  EXPECT_EQ(view->selectViewStyleView->x(), view->viewStyleChangeButton->x() - 37);
+  // 37 left of its button, unless that would run it past the window's right edge.
+  EXPECT_EQ(view->selectViewStyleView->x(), std::min(view->viewStyleChangeButton->x() - 37, view->width() - 148));
   EXPECT_FALSE(view->selectSpeakerImage->isHidden());
   EXPECT_TRUE(view->selectGalleryImage->isHidden());
   // Its two entries apart, each inside the menu, the menu on a background.

@@ -329,6 +329,9 @@ void ChatHistoryModel::selectChatInOperationByJid(const std::string& chatId) {
 
 void ChatHistoryModel::pageMerge(ChatArray page, uint64_t startIndex, bool toDate) {
   if (page.empty()) return;
+  // The store answers a page newest first, entries of the same second newest
+  // first too: turned round, those keep the order they were sent and stored in.
+  std::reverse(page.begin(), page.end());
   std::stable_sort(page.begin(), page.end(), [](const ChatData& a, const ChatData& b) {
     return a.strLocalTime.value_or(std::string()) < b.strLocalTime.value_or(std::string());
   });

@@ -137,6 +137,26 @@ TEST_F(ChatHistoryBrowserTest, TheFirstPageHoldsTheNewest100AndTheNextOneTwentyF
   EXPECT_EQ(browser->calendarChatHistoryArray()[1].strLocalTime, At(29, 30));
 }
 
+// Messages of the same second (a text and its answer) are listed in the
+// order they were sent and stored.
+TEST_F(ChatHistoryBrowserTest, MessagesOfTheSameSecondAreListedInTheOrderSent) {
+  std::vector<ChatData> records = Day(29, 30, 1);
+  const char* texts[] = {"一", "二", "三", "四"};
+  for (int i = 0; i < 4; ++i) records.push_back(Chat(kPeer, 100 + i, "2026-12-30 09:00:00", texts[i]));
+  for (int i = 0; i < 4; ++i) records.push_back(Chat(kPeer, 200 + i, "2026-12-30 10:00:00", texts[i]));
+  Store(records);
+  Open();
+  const auto order = [this](const char* time) {
+    std::string out;
+    for (const ChatData& r : browser->calendarChatHistoryArray()) {
+      if (r.strLocalTime == std::optional<std::string>(time)) out += r.strMsgInfo.value_or("?");
+    }
+    return out;
+  };
+  EXPECT_EQ(order("2026-12-30 09:00:00"), "一二三四");
+  EXPECT_EQ(order("2026-12-30 10:00:00"), "一二三四");
+}
+
 // The next page's newest day is the oldest day on screen (one header row
 // for it, its range covering both parts) or an earlier one (every old range
 // moved by all the page's rows).

@@ -49,6 +49,7 @@ const OrgEvent kOrgEvents[] = {
     {6080, &OrganizationModel::restGetDepartmentAllUser},
     {6081, &OrganizationModel::restGetDepartmentAllUserFinish},
     {5103, &OrganizationModel::imPushMemberStatusNotify},
+    {5029, &OrganizationModel::imLoginResult},
 };
 
 // The named notifications and their handlers (the reachability status is
@@ -375,10 +376,36 @@ void OrganizationModel::queryOrganizationInfo() {
 void OrganizationModel::getOrganizationState() {
   if (!onQueueOrAgain([](OrganizationModel& m) { m.getOrganizationState(); })) return;
   if (!OrbModel::getLoginImSuccess()) return;
+  askOrganizationState(OrbModel::getImHandle());
+}
+
+void OrganizationModel::askOrganizationState(uint32_t imHandle) {
   const auto info = OrbModel::getLoginUserInfo();
-  char domain[65] = {};
-  if (info) copyField(domain, contactsinternal::fieldText(info->achUserdomainniid));
-  if (CImCtrl* im = imCtrl()) im->ImGetOrganizationStateReq(OrbModel::getImHandle(), domain);
+  std::string domain = info ? contactsinternal::fieldText(info->achUserdomainniid) : std::string();
+  // An account record without its user domain: the account's own record
+  // in the directory names it.
+  if (domain.empty()) {
+    const std::string jid = OrbModel::getLoginUserJid();
+    if (!jid.empty()) {
+      if (auto own = OrganizationUserEntityController::selectOrganizationUserByJid(jid)) {
+        domain = own->userDomainNiid.value_or(std::string());
+      }
+    }
+  }
+  char field[65] = {};
+  copyField(field, domain);
+  if (CImCtrl* im = imCtrl()) im->ImGetOrganizationStateReq(imHandle, field);
+}
+
+void OrganizationModel::imLoginResult(const Note& note) {
+  if (!onQueueOrAgain([note](OrganizationModel& m) { m.imLoginResult(note); })) return;
+  TImComm_Api result{};
+  if (!contactsinternal::readRecord(note, "TImComm_Api", &result) || result.dwErrID != 0) return;
+  // The IM login answered after the directory came (a cached one shows at
+  // once): its presence is asked now, with this login's handle (the login
+  // model sets the shared flag on a queue of its own).
+  const bool known = st().haveOrganizationCache || !st().organizationDictionary.empty();
+  if (known) askOrganizationState(result.dwHandle);
 }
 
 void OrganizationModel::getLoginUserContactDataSuccess() {

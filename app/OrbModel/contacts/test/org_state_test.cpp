@@ -222,6 +222,61 @@ TEST_F(OrgStateTest, OwnAccountDataAsksForTheDirectoryPresenceOnlyWithACache) {
   ExpectNothingPosted();
 }
 
+// The IM login may answer after the directory is known (a cached directory
+// shows at once): its success asks for the directory's presence then, with
+// the login's own handle, so that the colleagues' presence is known from
+// the login on.
+TEST_F(OrgStateTest, AnImLoginAfterTheDirectoryAsksForItsPresence) {
+  orb::OrbModel::setLoginImSuccess(false);
+  MakeCache();
+  PostNote("GetLoginUserContactDataSuccess");
+  DrainAll();
+  ExpectNothingPosted();
+
+  TImComm_Api failed{};
+  failed.dwErrID = 1;
+  failed.dwHandle = 90;
+  PostEvent(5029, failed);
+  DrainAll();
+  ExpectNothingPosted();
+
+  TImComm_Api login{};
+  login.dwHandle = 91;
+  PostEvent(5029, login);
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImGetOrganizationState_Req,
+                           {{"mt.TU32", "value: 91"}, {"mt.TString", "value: \"dom-root\""}}));
+  ExpectNothingPosted();
+}
+
+TEST_F(OrgStateTest, AnImLoginBeforeAnyDirectoryAsksNothing) {
+  TImComm_Api login{};
+  login.dwHandle = 91;
+  PostEvent(5029, login);
+  DrainAll();
+  ExpectNothingPosted();
+}
+
+// The account's platform record names no user domain: the signed-in
+// user's own directory record does, and the presence is asked for it.
+TEST_F(OrgStateTest, WithoutTheAccountsUserDomainTheDirectorysRecordOfTheAccountNamesIt) {
+  auto info = std::make_unique<TMTWbParse_Quor_EntUser_Api>();
+  std::memset(info.get(), 0, sizeof *info);
+  Put(info->achJid, kLoginJid);
+  Put(info->achNiid, kNiid);
+  orb::OrbModel::setLoginUserInfo(*info);
+  MakeCache();
+  orb::OrganizationUserData own;
+  own.niid = "niid-own";
+  own.jid = std::string(kLoginJid);
+  own.userDomainNiid = std::string("d1");
+  orb::OrganizationUserEntityController::insertUser(own);
+  PostNote("GetLoginUserContactDataSuccess");
+  DrainAll();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_ImGetOrganizationState_Req, {{"mt.TU32", "value: 81"}, {"mt.TString", "value: \"d1\""}}));
+  ExpectNothingPosted();
+}
+
 TEST_F(OrgStateTest, AddingAContactToARosterGroup) {
   auto contact = Peer("bob@orb.test", "Bob");
   org->addContactToDefaultContactGroup(nullptr, contact);

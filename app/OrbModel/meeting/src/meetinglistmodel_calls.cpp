@@ -234,6 +234,7 @@ void MeetingListModel::confCallingNotify(const Note& note) {
     if (alias.emType == mlistcalls::kAliasName) detail.setName(mlistcalls::aliasText(alias));
     else if (alias.emType == mlistcalls::kAliasE164) detail.setE164(meetingtext::fieldText(alias.achAlias));
   }
+  if (numberType == 0) nameMeetingFromList(detail);
   OrbModel::setIsInMeeting(true);
   if (auto block = meetingStateChangeBlock()) {
     block(kStateCalling, OrbModel::getMeetingType(), numberType, detail.name(), mlistcalls::portraitOf(p2pMeetingContactData()));
@@ -313,7 +314,11 @@ void MeetingListModel::multiConfStartedNotify(const Note& note) {
     } else if (CMtEntityCtrl* o = mlistcalls::owner()) {
       (void)o->GetMeetingCtrl()->RestGetInstantConfInfoByIDReq(e164->c_str());
     }
-    if (std::shared_ptr<MeetingModel> model = meetingModel().lock()) {
+    nameMeetingFromList(detail);
+    if (detail.nameText().empty() && e164 && !e164->empty()) {
+      // The details asked for above name the meeting.
+      joiningLineWaits_.store(true);
+    } else if (std::shared_ptr<MeetingModel> model = meetingModel().lock()) {
       model->addMeetingHistoryData("参加[" + detail.nameText() + "]会议成功");
     }
   }
@@ -328,6 +333,24 @@ void MeetingListModel::multiConfStartedNotify(const Note& note) {
     }
   }
   if (capacity > 0) detail.setMaxJoinMt(capacity);
+}
+
+void MeetingListModel::nameMeetingFromList(MeetingDetailData& detail) const {
+  if (!detail.nameText().empty()) return;
+  const std::optional<std::string> e164 = detail.e164();
+  if (!e164 || e164->empty()) return;
+  if (MeetingDataPtr listed = selectMeetingDataByE164(*e164)) {
+    if (!listed->nameText().empty()) detail.setName(listed->nameText());
+  }
+}
+
+void MeetingListModel::writeWaitingJoiningLine() {
+  if (!joiningLineWaits_.exchange(false)) return;
+  const MeetingDetailData& detail = *meetingDetailData_;
+  const std::string name = detail.nameText().empty() ? detail.e164Text() : detail.nameText();
+  if (std::shared_ptr<MeetingModel> model = meetingModel().lock()) {
+    model->addMeetingHistoryData("参加[" + name + "]会议成功");
+  }
 }
 
 void MeetingListModel::p2pEndedNotify(const Note& note) {
@@ -345,6 +368,7 @@ void MeetingListModel::multiConfEndedNotify(const Note& note) {
   const int32_t reason = mlistcalls::intPayload(note, "EmMtCallDisReason_Api");
   log(mlistcalls::withNumber("multiConfEndedNotify reason = %lld", reason));
   isCallingTimeout_.store(false);
+  joiningLineWaits_.store(false);
   if (OrbModel::getIsInMeeting()) modifyMeetingState(false);
   const bool report = !isRtcRegistration() || reason == mlistcalls::kReasonConfRelease;
   if (isRtcRegistration() && reason == mlistcalls::kReasonConfRelease) markMeetingChatroomEnded();

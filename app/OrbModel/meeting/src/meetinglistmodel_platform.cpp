@@ -251,10 +251,21 @@ void MeetingListModel::getInstantConfInfoByIDResponse(const Note& note) {
   const uint32_t errorId = mlistplatform::errorIdOf(note);
   if (errorId != mlistplatform::kRestSuccess) {
     log(mlistplatform::withNumber("getInstantConfInfoByIDResponse:fail=%lld", errorId));
+    writeWaitingJoiningLine();
     return;
   }
   const auto info = apirecords::readLargeRecord<TMTInstantConferenceInfo_Api>(note, "TMTInstantConferenceInfo_Api");
-  addMeetingInfo(*info, mlistplatform::fieldText(info->achConfID));
+  // The call named the meeting by its number alone and the list knew it
+  // not: the platform's details name it, and the window's title follows.
+  MeetingDetailData& detail = *meetingDetailData_;
+  const std::string confId = mlistplatform::fieldText(info->achConfID);
+  const std::string name = mlistplatform::fieldText(info->achName);
+  if (!name.empty() && detail.nameText().empty() && !confId.empty() && confId == detail.e164Text()) {
+    detail.setName(name);
+    if (std::shared_ptr<MeetingModel> model = meetingModel().lock()) model->meetingNameKnown();
+  }
+  writeWaitingJoiningLine();
+  addMeetingInfo(*info, confId);
   const std::string meetingId = mlistplatform::fieldText(info->achMeetingid);
   if (CMeetingCtrl* mc = mlistplatform::meetingCtrl()) (void)mc->MGGetShareConfLinkReq(meetingId.c_str());
 }

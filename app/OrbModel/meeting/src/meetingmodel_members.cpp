@@ -190,16 +190,19 @@ void MeetingModel::confSimpleInfoNotify(const Note& note) {
   if (speakerChanged) playedRtcStreamsUpdateBlock_.raise();
 
   if (OrbModel::getRegisterProtocol() == mlists::kProtocolRtc) {
-    if (isManagerChanged()) {
-      if (detail->isManager()) {
-        getRecordList();
-      } else {
-        detail->setRecordType(0);
-      }
-      meetingDetailDataChangeBlock_.raise(detail->meetingType(), 0, detail->isManager());
-    }
+    if (isManagerChanged()) reportOwnChairChange();
     meetingDetailDataChangeBlock_.raise(detail->meetingType(), 15, true);
   }
+}
+
+void MeetingModel::reportOwnChairChange() {
+  const auto& detail = meetingDetailData_;
+  if (detail->isManager()) {
+    getRecordList();
+  } else {
+    detail->setRecordType(0);
+  }
+  meetingDetailDataChangeBlock_.raise(detail->meetingType(), 0, detail->isManager());
 }
 
 void MeetingModel::myTerminalInfo(const Note& note) {
@@ -240,25 +243,40 @@ void MeetingModel::confInfoNotify(const Note& note) {
   const int32_t oldMixType = detail->mixType();
   const std::string confName = mlists::fieldText(info.achConfName);
   const OptText oldName = detail->name();
-  const bool nameChanged = !(oldName && *oldName == confName);
+  // An RTC platform's information carries no name: the name the meeting is
+  // known by (from the list or the platform's details) stays.
+  const bool keepName = confName.empty() && oldName && !oldName->empty();
+  const bool nameChanged = !keepName && !(oldName && *oldName == confName);
   const bool durationChanged = detail->startTimeHour() != 0 && detail->durationTime() != 0 && info.wDuration != 0 &&
                                detail->durationTime() != int64_t(info.wDuration);
 
   translateConfInfo(info, *detail);
+  if (keepName) detail->setName(*oldName);
 
   setMeetingManagerId(info.tChairman);
   setMeetingSpeakerId(info.tSpeaker);
   setStartTime(info.tStartTime);
   const TMtId_Api mine = myMeetingMemberId();
+  const bool wasManager = detail->isManager();
   detail->setIsManager(!mlists::isNone(info.tChairman) && equalMtId(info.tChairman, mine));
   detail->setIsSpeaker(!mlists::isNone(info.tSpeaker) && equalMtId(info.tSpeaker, mine));
   detail->setMeetingBitRate(info.wBitrate);
+  // An RTC platform's grant (or loss) of the chair may come in this
+  // information before any simple one: the change is this one's to report,
+  // and a simple information that agrees later finds nothing changed.
+  const bool chairChanged = wasManager != detail->isManager();
+  if (chairChanged) {
+    setIsManagerChanged(true);
+    changeMemberManager(mtIdToU64(info.tChairman));
+    if (!meetingMemberArray().empty()) saveManagerNameAndSpeakerName();
+  }
 
   if ((oldAssistantMode == 1) != (info.emDualMode == 1)) {
     meetingDetailDataChangeBlock_.raise(detail->meetingType(), 12, detail->assistantStreamMode() == 1);
   }
 
   const int32_t protocol = OrbModel::getRegisterProtocol();
+  if (protocol == mlists::kProtocolRtc && chairChanged) reportOwnChairChange();
   if (protocol == mlists::kProtocolRtc && detail->isManager()) {
     // The record mode as a recording state: none (0) and live only (2) as
     // they are, every recording mode as "recording".
@@ -959,6 +977,12 @@ void MeetingModel::deleteTerminalWith(const MeetingMemberData& member) {
 
 void MeetingModel::setConfWaterMark(bool on) {
   if (CConfCtrl* conf = confCtrl()) conf->SetWaterMark(on ? 1 : 0);
+}
+
+void MeetingModel::meetingNameKnown() {
+  const auto& detail = meetingDetailData_;
+  meetingDetailDataChangeBlock_.raise(detail->meetingType(), 5, true);
+  OrbModel::changeMeetingChatroomName(detail->nameText());
 }
 
 void MeetingModel::getConfInfo() {

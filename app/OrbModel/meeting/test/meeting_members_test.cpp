@@ -711,6 +711,74 @@ TEST_F(MeetingMembersTest, VipListMarksMembersAndTakesAtMost256) {
 
 // ---- conference information (2058, 2057, 2049)
 
+// The chair as an RTC platform grants it: the answer to the request, then
+// the conference information of the next poll names this terminal chair,
+// and a simple information may or may not follow. Whichever brings the
+// change reports it to the window once, and the members' rows follow.
+// An RTC platform's conference information carries no name: the name the
+// meeting is known by (from the list or the platform's details) stays; a
+// name it does carry renames the meeting.
+TEST_F(MeetingMembersTest, ConferenceInformationWithoutANameKeepsTheKnownOne) {
+  const auto& detail = model->meetingDetailData();
+  detail->setName(std::string("周例会"));
+  Feed(2057, ConfInfo("", "7000"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "周例会");
+  const std::vector<int32_t> kept = DetailKinds();
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), 5), 0);
+  Feed(2057, ConfInfo("季度会", "7000"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "季度会");
+  const std::vector<int32_t> kinds = DetailKinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 5), 1);
+}
+
+TEST_F(MeetingMembersTest, AChairThatTheFullInformationBringsIsReportedOnce) {
+  KnowMe(Id(1, 1));
+  FeedEntities(2051, {Entity(1, 1, "1001", "Me"), Entity(1, 2, "2002", "Bob")});
+  Drain();
+  ClearBlocks();
+  const auto chairOf = [](int ter) {
+    return "conf_e164: \"7000\" chairman { mcu_id: 1 ter_id: " + std::to_string(ter) + " }";
+  };
+  const auto chairChanges = [this] {
+    std::vector<bool> out;
+    for (const DetailChange& c : DetailChanges())
+      if (c.kind == 0) out.push_back(c.flag);
+    return out;
+  };
+
+  Deliver(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf, {{"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", chairOf(1)}});
+  Drain();
+  const auto& detail = model->meetingDetailData();
+  EXPECT_TRUE(detail->isManager());
+  EXPECT_EQ(chairChanges(), std::vector<bool>{true});
+  auto members = model->meetingMemberArray();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_TRUE(members[0]->isManager());
+  EXPECT_FALSE(members[1]->isManager());
+  EXPECT_EQ(detail->managerNameText(), "Me");
+
+  // The next poll, and a simple information that agrees: nothing new.
+  ClearBlocks();
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", chairOf(1)}});
+  Deliver(ev::Ev_MT_BLL_Conf_SimpleConfInfo_Ntf, {{"mt.TMtSimpConfInfo", "chairman { mcu_id: 1 ter_id: 1 }"}});
+  Drain();
+  EXPECT_EQ(chairChanges(), std::vector<bool>{});
+
+  // Bob takes the chair: the information that says so reports the loss.
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", chairOf(2)}});
+  Drain();
+  EXPECT_FALSE(detail->isManager());
+  EXPECT_EQ(chairChanges(), std::vector<bool>{false});
+  members = model->meetingMemberArray();
+  EXPECT_FALSE(members[0]->isManager());
+  EXPECT_TRUE(members[1]->isManager());
+  EXPECT_EQ(detail->managerNameText(), "Bob");
+  EXPECT_EQ(detail->recordType(), 0);
+}
+
 TEST_F(MeetingMembersTest, SimpleInformationSetsChairSpeakerNamesAndHistory) {
   KnowMe(Id(1, 1));
   FeedEntities(2051, {Entity(1, 1, "1001", "Me"), Entity(1, 2, "2002", "Bob"), Entity(1, 3, "2003", "")});
@@ -939,8 +1007,9 @@ TEST_F(MeetingMembersTest, ConferenceInformationFillsTheRecord) {
   EXPECT_TRUE(orb::equalMtId(model->meetingSpeakerId(), Id(1, 4)));
   EXPECT_EQ(model->startTime().byHour, 9);
   EXPECT_EQ(detail->meetingEndTimeText(), "10:35");
-  // Kind 12 (dual mode now "everyone"), kind 5 (the name changed).
-  EXPECT_EQ(DetailKinds(), (std::vector<int32_t>{12, 5}));
+  // Kind 12 (dual mode now "everyone"), kind 0 (this terminal is chair
+  // now), kind 5 (the name changed).
+  EXPECT_EQ(DetailKinds(), (std::vector<int32_t>{12, 0, 5}));
   // Each changed item once, in order: watermark, audience, all-mute, mix.
   EXPECT_EQ(InfoUpdates(), (std::vector<std::vector<bool>>{{true, false, false, false},
                                                            {false, true, false, false},

@@ -613,6 +613,92 @@ TEST_F(MeetingListPlatformTest, InstantConferenceInfoFailsOrHasNoNumber) {
   EXPECT_EQ(entry->bitRate(), 768);
 }
 
+// An RTC platform's call carries the meeting's number alone: the name
+// comes from the meeting list (a meeting joined, or joined again, from it)
+// or else from the platform's details of the meeting, and the joining line
+// of the history names it.
+std::unique_ptr<TMtCallLinkSate_Api> NumberOnlyLink(const std::string& e164) {
+  auto link = Zeroed<TMtCallLinkSate_Api>();
+  link->emConfProtocol = 5;
+  link->emPeerEndpointType = 2;
+  link->tPeerAlias.byAliasNum = 1;
+  link->tPeerAlias.atAlias[0].emType = 1;
+  Put(link->tPeerAlias.atAlias[0].achAlias, e164);
+  return link;
+}
+
+std::vector<std::string> JoinLines(const orb::MeetingModel& meeting) {
+  std::vector<std::string> out;
+  for (const auto& h : meeting.meetingHistoryArray()) {
+    const std::string text = h->historyMessageText();
+    if (text.rfind("参加[", 0) == 0) out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(MeetingListPlatformTest, AListedMeetingJoinedByItsNumberIsNamedFromTheList) {
+  orb::OrbModel::setRegisterProtocol(2);
+  detail->resetForTest();
+  auto listed = std::make_shared<orb::MeetingData>();
+  listed->setName("周例会");
+  listed->setE164("1001");
+  list->addMeetingData(listed);
+  Feed(2030, *NumberOnlyLink("1001"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "周例会");
+  Feed(2033, *NumberOnlyLink("1001"));
+  Drain();
+  EXPECT_EQ(JoinLines(*meeting), std::vector<std::string>{"参加[周例会]会议成功"});
+}
+
+TEST_F(MeetingListPlatformTest, AnUnlistedMeetingIsNamedByThePlatformsDetails) {
+  orb::OrbModel::setRegisterProtocol(2);
+  detail->resetForTest();
+  std::atomic<int> renamed{0};
+  meeting->setMeetingDetailDataChangeBlock([&renamed](int32_t, int32_t kind, bool) {
+    if (kind == 5) ++renamed;
+  });
+  Feed(2030, *NumberOnlyLink("2002"));
+  Feed(2033, *NumberOnlyLink("2002"));
+  Drain();
+  EXPECT_EQ(detail->nameText(), "");
+  // Not "参加[]会议成功": the line waits for the name.
+  EXPECT_EQ(JoinLines(*meeting), std::vector<std::string>{});
+  auto info = Zeroed<TMTInstantConferenceInfo_Api>();
+  Put(info->achConfID, "2002");
+  Put(info->achName, "临时会议");
+  Put(info->achMeetingid, "m-2");
+  Feed(4126, RestError(1000), *info);
+  Drain();
+  EXPECT_EQ(detail->nameText(), "临时会议");
+  EXPECT_EQ(renamed.load(), 1) << "the window's title follows";
+  EXPECT_EQ(JoinLines(*meeting), std::vector<std::string>{"参加[临时会议]会议成功"});
+  // A later answer (the duration changed) writes nothing again.
+  Feed(4126, RestError(1000), *info);
+  Drain();
+  EXPECT_EQ(renamed.load(), 1);
+  EXPECT_EQ(JoinLines(*meeting).size(), 1u);
+}
+
+TEST_F(MeetingListPlatformTest, DetailsThatFailOrNameNothingStillWriteTheJoiningLineWithTheNumber) {
+  orb::OrbModel::setRegisterProtocol(2);
+  size_t lines = 0;
+  for (const uint32_t error : {20003u, 1000u}) {
+    SCOPED_TRACE(error);
+    detail->resetForTest();
+    Feed(2030, *NumberOnlyLink("3003"));
+    Feed(2033, *NumberOnlyLink("3003"));
+    Drain();
+    auto info = Zeroed<TMTInstantConferenceInfo_Api>();
+    Put(info->achConfID, "3003");
+    Feed(4126, RestError(error), *info);
+    Drain();
+    const std::vector<std::string> joined = JoinLines(*meeting);
+    ASSERT_EQ(joined.size(), ++lines);
+    EXPECT_EQ(joined.front(), "参加[3003]会议成功");
+  }
+}
+
 TEST_F(MeetingListPlatformTest, MultiPartyStartAsksForTheDetails) {
   orb::OrbModel::setRegisterProtocol(2);
   detail->setE164("1001");

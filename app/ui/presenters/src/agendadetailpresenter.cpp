@@ -1,5 +1,6 @@
 #include "meetingpresenters/agendadetailpresenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -315,7 +316,8 @@ double agendaDetailRowHeight(const AgendaDetailRowState& state, bool isVideoMeet
       return state.isDisplayCheckButton && state.isDisplayMeetingMemberName ? state.allMeetingMemberNameHeight + 23
                                                                             : 40;
     case AgendaDetailRow::kLink:
-      return 76;
+      // Two lines' room below the title, more for a link of more lines.
+      return 76 + std::max(0.0, state.linkHeight - 36);
     case AgendaDetailRow::kSummary:
       if (state.isDisplayBrief) return state.meetingBriefHeight + 23;
       if (state.isDisplayBriefButton) return 113;
@@ -380,7 +382,7 @@ AgendaDetailCellState agendaDetailCell(const AgendaDetailRowState& state, const 
         cell.detail = "无";
       } else {
         cell.detail = in.shareConfLinkString;
-        cell.detailHeight = 36;
+        cell.detailHeight = std::max(36.0, state.linkHeight);
         cell.linkButtonShown = true;
       }
       break;

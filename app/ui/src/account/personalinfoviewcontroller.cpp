@@ -518,7 +518,7 @@ void PersonalInfoViewController::updateSelfInformationResult(int32_t type, bool 
 
 void PersonalInfoViewController::showToast(const QString& text) {
   NDShowMessageWindowController* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
-  toast->moveToOriginOf(window());
+  toast->centerOver(window());
   toast->showMessageWithString(text);
 }
 

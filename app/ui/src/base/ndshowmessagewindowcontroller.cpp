@@ -89,11 +89,6 @@ void NDShowMessageWindowController::dismissNow() {
   showTimeCount_ = 0;
 }
 
-void NDShowMessageWindowController::moveToOriginOf(QWidget* caller) {
-  if (caller == nullptr) return;
-  move(caller->window()->geometry().topLeft());
-}
-
 void NDShowMessageWindowController::centerOver(QWidget* caller) {
   if (caller == nullptr) return;
   const QRect frame = caller->window()->geometry();

@@ -33,9 +33,8 @@ class NDShowMessageWindowController : public OrbMacWindowController {
   ~NDShowMessageWindowController() override;
 
   void showMessageWithString(const QString& text);
-  // Where callers put it first: at the caller window's origin, or centred
-  // over it.
-  void moveToOriginOf(QWidget* caller);
+  // Where callers put it first: centred over the caller's window (the
+  // window keeps that middle as the text changes its width).
   void centerOver(QWidget* caller);
 
   bool isShowMessage() const { return isShowMessage_; }

@@ -7,6 +7,7 @@
 
 #include "base/orbviewcontroller.h"
 #include "mtc/platform/notification.h"
+#include "orb/versionutil.h"
 
 namespace orbui {
 
@@ -108,8 +109,21 @@ void OrbMacWindowController::setZoomButtonHidden(QWidget* window, bool hidden) {
 
 QString OrbMacWindowController::className() const { return orbuiClassName(typeid(*this)); }
 
+QString OrbMacWindowController::productName() {
+  const std::string name = orb::NDVersionUtil::getAppName();
+  return name.empty() ? QStringLiteral("QuorvanOrb通用版") : QString::fromStdString(name);
+}
+
 bool OrbMacWindowController::event(QEvent* event) {
   if (event->type() == QEvent::Polish) loadWindowIfNeeded();
+  // A window the window manager frames shows a title: without one of its
+  // own it would show the program's file name ("orb"); it shows the
+  // product's name.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && isWindow() &&
+      windowTitle().isEmpty() && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    const Qt::WindowType type = windowType();
+    if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) setWindowTitle(productName());
+  }
   return QWidget::event(event);
 }
 

@@ -55,6 +55,9 @@ class OrbMacWindowController : public QWidget, public PerClassInstances<OrbMacWi
   static constexpr const char* kTitleBarFlagsChangedProperty = "orbTitleBarFlagsChanged";
 
   QString className() const;
+  // The product's name as the edition names it ("QuorvanOrb通用版" when it
+  // names none): the title of every window that has no title of its own.
+  static QString productName();
 
  protected:
   // Builds the window's widgets. The base builds none.

@@ -388,7 +388,7 @@ void ChatroomsViewController::commitModifyChatroomName() {
     }
     if (taken) {
       auto* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
-      toast->moveToOriginOf(window());
+      toast->centerOver(window());
       toast->showMessageWithString(QStringLiteral("该讨论组名称已存在，请重新输入"));
       label->setText(roomsText(room->chatName));
     } else if (!text.isEmpty() && text != roomsText(room->chatName)) {

@@ -117,7 +117,7 @@ void ChatViewController::modifyChatroomName() {
   }
   if (duplicate) {
     auto* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
-    toast->moveToOriginOf(window());
+    toast->centerOver(window());
     toast->showMessageWithString(QStringLiteral("该讨论组名称已存在，请重新输入"));
   } else if (room && rooms && !text.isEmpty() && name != room->chatName.value_or(std::string())) {
     rooms->modifyChatroomName(name, *room);

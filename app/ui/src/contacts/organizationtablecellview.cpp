@@ -1,5 +1,7 @@
 #include "contacts/organizationtablecellview.h"
 
+#include "orb/orbmodel.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include "chat/chatui.h"
 #include "contacts/organizationviewcontroller.h"
 #include "orb/contacts/contactrecords.h"
+#include "orb/orbmodel.h"
 
 namespace orbui {
 
@@ -158,12 +161,31 @@ QString organizationRowText(const orb::OrganizationData& row) {
 
 // ---- the user's portrait
 
+bool isSignedInDirectoryUser(const orb::OrganizationUserData& user) {
+  const std::shared_ptr<const orb::ContactData> account = orb::OrbModel::getLoginUserContactData();
+  if (!account) return false;
+  const auto same = [](const orb::OptText& a, const orb::OptText& b) { return a && b && !a->empty() && *a == *b; };
+  return same(user.jid, account->jid) || same(user.e164, account->e164);
+}
+
+orb::OptBytes directoryUserPortrait64(const orb::OrganizationUserData& user) {
+  if (user.portrait64 && !user.portrait64->empty()) return user.portrait64;
+  if (!isSignedInDirectoryUser(user)) return user.portrait64;
+  const std::shared_ptr<const orb::ContactData> account = orb::OrbModel::getLoginUserContactData();
+  if (account->portrait64 && !account->portrait64->empty()) return account->portrait64;
+  return account->portrait128 && !account->portrait128->empty() ? account->portrait128 : user.portrait64;
+}
+
+uint64_t directoryUserShownState(const orb::OrganizationUserData& user) {
+  // Signed in is present, whatever the directory's record says.
+  return isSignedInDirectoryUser(user) ? 2 : user.state;
+}
+
 OrganizationUserPortrait organizationUserPortrait(const orb::OrganizationUserData& user, int side) {
   QPixmap own;
-  if (user.portrait64 && !user.portrait64->empty()) {
-    own.loadFromData(user.portrait64->data(), static_cast<uint>(user.portrait64->size()));
-  }
-  const bool grey = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(user.state, INT32_MAX)));
+  const orb::OptBytes picture = directoryUserPortrait64(user);
+  if (picture && !picture->empty()) own.loadFromData(picture->data(), static_cast<uint>(picture->size()));
+  const bool grey = presenceDrawsGrey(static_cast<int32_t>(std::min<uint64_t>(directoryUserShownState(user), INT32_MAX)));
   if (!own.isNull()) {
     if (!grey) return {own, QString()};
     return {QPixmap::fromImage(NDImageUtil::getGrayImage(own.toImage())), QStringLiteral("grey")};

@@ -115,4 +115,14 @@ struct OrganizationUserPortrait {
 };
 OrganizationUserPortrait organizationUserPortrait(const orb::OrganizationUserData& user, int side);
 
+// The picture bytes a directory user is drawn with: the record's own; for
+// the signed-in user whose record has none, the account's portrait (the one
+// the side bar and the account's panel show), so the account looks the same
+// in the tree, the search, the picker and its own panels.
+orb::OptBytes directoryUserPortrait64(const orb::OrganizationUserData& user);
+// The directory's record is the signed-in user's (by JID or number).
+bool isSignedInDirectoryUser(const orb::OrganizationUserData& user);
+// The presence a user's portrait is drawn by: the signed-in user is present.
+uint64_t directoryUserShownState(const orb::OrganizationUserData& user);
+
 }  // namespace orbui

@@ -32,6 +32,7 @@
 #include "chat/chatui.h"
 #include "contacts/organizationviewcontroller.h"
 #include "contacts/selectcontactviewcontroller.h"
+#include "contacts/organizationtablecellview.h"
 #include "contacts/selectorganizationtablecellview.h"
 #include "mtc/platform/dispatch.h"
 #include "mtc/platform/notification.h"
@@ -391,7 +392,7 @@ void SelectContactViewController::fillOrganizationCell(SelectOrganizationTableCe
     cell->userSelectButton->setTag(row);
     cell->selectButtonSetAction(cell->userSelectButton, action);
     cell->userNameLabel->setText(QStringLiteral("%1").arg(dirUserName(*user)));
-    dirSetPortrait(cell->userImageView, user->portrait64, user->state, false);
+    dirSetPortrait(cell->userImageView, directoryUserPortrait64(*user), directoryUserShownState(*user), false);
     cell->userInfoViewLeadingConstraint = dirLeading(user->leadingNumber, 0);
     if (user->isEnableSelected) {
       cell->userSelectButton->setLook(user->isSelected ? SelectButtonLook::kSelected : SelectButtonLook::kNotSelected);
@@ -419,7 +420,7 @@ void SelectContactViewController::fillSearchCell(SearchOrganizationTableCellView
   cell->setUserSelectedButtonAction([self](QAbstractButton* button) {
     if (self) self->selectOrganizationButtonClicked(button);
   });
-  dirSetPortrait(cell->userImageView, user->portrait64, user->state, true);
+  dirSetPortrait(cell->userImageView, directoryUserPortrait64(*user), directoryUserShownState(*user), true);
   cell->userNameLabel->setText(dirUserName(*user));
   QString department;
   const std::string domainNiid = user->userDomainNiid.value_or(std::string());

@@ -17,6 +17,7 @@
 
 #include "base/ndcontrols.h"
 #include "chat/chatui.h"
+#include "contacts/organizationtablecellview.h"
 #include "contacts/selectcontactviewcontroller.h"
 #include "contacts/selectedcontacttablecellview.h"
 #include "orb/contacts/contactrecords.h"
@@ -103,12 +104,12 @@ void SelectContactViewController::reloadSelectedContactTable() {
       if (isOwnEntry(*entry)) {
         // The user's own portrait is never greyed.
         QImage portrait = entry->contactData ? portraitImage(entry->contactData->portrait64) : QImage();
-        if (portrait.isNull() && user) portrait = portraitImage(user->portrait64);
+        if (portrait.isNull() && user) portrait = portraitImage(directoryUserPortrait64(*user));
         cell->portraitImageView->setPixmap(portrait.isNull()
                                                ? getImageByImageNamed(QStringLiteral("默认头像20-在线"))
                                                : QPixmap::fromImage(portrait));
       } else if (user) {
-        cell->portraitImageView->setPixmap(presencePortrait(portraitImage(user->portrait64), user->state > 5));
+        cell->portraitImageView->setPixmap(presencePortrait(portraitImage(directoryUserPortrait64(*user)), directoryUserShownState(*user) > 5));
       } else {
         // An entry of a contact only: its own presence and portrait.
         const bool offline = entry->contactData && entry->contactData->state.value_or(0) > 5;

@@ -3,7 +3,6 @@
 
 #include "base/orbviewcontroller.h"
 #include "login/loginviewcontroller.h"
-#include "orb/versionutil.h"
 
 namespace orbui {
 
@@ -13,8 +12,7 @@ LoginWindowController::~LoginWindowController() = default;
 
 void LoginWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
-  const std::string appName = orb::NDVersionUtil::getAppName();
-  setWindowTitle(appName.empty() ? QString::fromUtf8(kDefaultTitle) : QString::fromStdString(appName));
+  setWindowTitle(productName());
   loginViewController_ = OrbViewController::shareInstance<LoginViewController>();
   setContentViewController(loginViewController_);
   setMovableByWindowBackground(true);

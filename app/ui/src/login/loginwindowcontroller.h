@@ -16,9 +16,6 @@ class LoginWindowController : public OrbMacWindowController {
   Q_OBJECT
 
  public:
-  // The title when the edition has not named the application.
-  static constexpr const char* kDefaultTitle = "QuorvanOrb通用版";
-
   LoginWindowController();
   ~LoginWindowController() override;
 

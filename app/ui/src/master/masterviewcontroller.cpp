@@ -749,7 +749,7 @@ void MasterViewController::setHoverImage(const QString& hoverButtonKey, bool ent
 void MasterViewController::showMessageWithString(const QString& text) {
   if (text.isNull()) return;
   NDShowMessageWindowController* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
-  toast->moveToOriginOf(window());
+  toast->centerOver(window());
   toast->showMessageWithString(text);
 }
 

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -364,6 +365,24 @@ void MeetingTabbarViewController::loadView() {
 void MeetingTabbarViewController::setLabelText(QLabel* label, const QString& text) {
   label->setText(text);
   if (MeetingTabbarButton* b = labelButtons_.value(label)) b->setAccessibleName(text);
+  fitGroupToLabel(label);
+}
+
+void MeetingTabbarViewController::fitGroupToLabel(QLabel* label) {
+  using namespace tabbarview;
+  QWidget* group = label->parentWidget();
+  if (group == nullptr) return;
+  // A text longer than the group ("与会方管理(192)") widens it, its button
+  // and label kept on its middle; the bar lays its groups out again.
+  const int wanted = std::max(kGroupWidth, label->fontMetrics().horizontalAdvance(label->text()) + 8);
+  if (wanted == group->width()) return;
+  const int shift = (wanted - group->width()) / 2;
+  for (QWidget* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    child->move(child->x() + shift, child->y());
+  }
+  group->resize(wanted, group->height());
+  label->setGeometry(0, kLabelTop, wanted, kLabelHeight);
+  layoutBars();
 }
 
 void MeetingTabbarViewController::viewDidLoad() {
@@ -409,14 +428,14 @@ void MeetingTabbarViewController::layoutBars() {
     for (QWidget* v : views) {
       if (v->isHidden()) continue;
       place(v, x);
-      x += kGroupWidth + kGroupGap;
+      x += v->width() + kGroupGap;
     }
   };
 
   // Normal bar: the devices on the left, the meeting's groups from the
   // participants' centre, apply and leave on the right.
   row({microphoneButtonView, speakerButtonView, cameraButtonView}, kEdgeGap);
-  const int memberX = static_cast<int>(width / 2.0 + meetingMemberViewCenterX_ - kGroupWidth / 2.0);
+  const int memberX = static_cast<int>(width / 2.0 + meetingMemberViewCenterX_ - meetingMemberButtonView->width() / 2.0);
   row({meetingMemberButtonView, inviteButtonView, recordButtonView, shareButtonView, dataMeetingButtonView}, memberX);
   place(endMeetingButtonView, width - kEdgeGap - kGroupWidth);
   place(applySpeakerButtonView, width - kEdgeGap - 2 * kGroupWidth - kGroupGap);

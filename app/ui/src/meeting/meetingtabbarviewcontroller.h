@@ -341,6 +341,7 @@ class MeetingTabbarViewController : public OrbMacViewController {
   void layoutBars();
   // Sets a group's label and its button's accessible name.
   void setLabelText(QLabel* label, const QString& text);
+  void fitGroupToLabel(QLabel* label);
   void report(double originX, int64_t tag);
   MeetingTabBarHost& host();
   bool hostNeedExecuteButtonAction();

@@ -159,7 +159,10 @@ void MeetingViewController::hoverButton(QWidget* button, bool show, const QStrin
   }
   NDShowButtonTipWindowController* tipWindow = hoverButtonTipWindowController;
   tipWindow->loadWindowIfNeeded();
-  if (!show) {
+  // The layout button's tip would stand over its open chooser's first item.
+  const bool chooserOpen = button != nullptr && button == viewStyleChangeButton && selectViewStyleView != nullptr &&
+                           !selectViewStyleView->isHidden();
+  if (!show || chooserOpen) {
     tipWindow->hide();
     return;
   }

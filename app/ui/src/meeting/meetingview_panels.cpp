@@ -65,20 +65,44 @@ QRect overWindow(const QRect& window, int w, int h) {
 // window left to keep it on the screen (given back when the column goes).
 inline constexpr char kColumnShiftProperty[] = "orbColumnLeftShift";
 
-// Where the window's content may stand: the available part of its screen
-// (a main screen frame other than the primary screen's, as the tests give
-// it, stands for the whole screen) less the window's own frame.
-QRect columnScreenArea(const QRect& mainScreen, const QWidget* win) {
+// The available part of the window's screen (a main screen frame other
+// than the primary screen's, as the tests give it, stands for the whole
+// screen).
+QRect screenArea(const QRect& mainScreen, const QWidget* win) {
   QScreen* primary = QGuiApplication::primaryScreen();
   QRect area = mainScreen;
   if (primary == nullptr || primary->geometry() == mainScreen) {
     QScreen* own = win->screen() != nullptr ? win->screen() : primary;
     if (own != nullptr) area = own->availableGeometry();
   }
+  return area;
+}
+
+// Where the window's content may stand: that area less the window's own
+// frame at its sides.
+QRect columnScreenArea(const QRect& mainScreen, const QWidget* win) {
+  const QRect area = screenArea(mainScreen, win);
   const QRect content = win->geometry();
   const QRect frame = win->frameGeometry();
   return area.adjusted(std::max(0, content.x() - frame.x()), 0,
                        -std::max(0, (frame.x() + frame.width()) - (content.x() + content.width())), 0);
+}
+
+// A panel of w x h over the window (as overWindow), moved as little as it
+// takes to stand whole on the screen's available part, its frame (taken as
+// the window's own) included: near the screen's edge it would run past it,
+// its close button cut off.
+QRect overWindowOnScreen(const QWidget* win, const QRect& mainScreen, int w, int h) {
+  QRect panel = overWindow(win->geometry(), w, h);
+  QRect area = screenArea(mainScreen, win);
+  if (area.isEmpty()) return panel;
+  const QRect content = win->geometry();
+  const QRect frame = win->frameGeometry();
+  area.adjust(std::max(0, content.x() - frame.x()), std::max(0, content.y() - frame.y()),
+              -std::max(0, frame.right() - content.right()), -std::max(0, frame.bottom() - content.bottom()));
+  panel.moveLeft(std::max(area.left(), std::min(panel.left(), area.right() + 1 - panel.width())));
+  panel.moveTop(std::max(area.top(), std::min(panel.top(), area.bottom() + 1 - panel.height())));
+  return panel;
 }
 
 // The frame moved left until its right edge is on the area, never past the
@@ -121,6 +145,15 @@ QRect MeetingViewController::mainScreenFrame() const {
   if (auto* win = qobject_cast<MeetingWindowController*>(meetingWindow())) return win->mainScreenFrame();
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry() : QRect();
+}
+
+void MeetingViewController::showExtendPanelAt(const QRect& frame) {
+  // Placed before it shows (a window manager places a window shown first by
+  // its own rule, under the pointer, past the screen's edge), and again once
+  // shown: its content sizes it as it shows.
+  meetingExtendNsPanel->setGeometry(frame);
+  meetingExtendNsPanel->orderFront();
+  meetingExtendNsPanel->setGeometry(frame);
 }
 
 void MeetingViewController::setMeetingWindowMinimumSize(int width, int height) {
@@ -387,19 +420,15 @@ void MeetingViewController::inviteButtonClicked() {
       return;
     }
     putPanelIntoExtendPanel(invite);
-    meetingExtendNsPanel->orderFront();
-    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
+    showExtendPanelAt(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
     return;
   }
   putPanelIntoExtendPanel(invite);
-  meetingExtendNsPanel->orderFront();
   QWidget* win = meetingWindow();
-  if (isFullScreen || win == nullptr) {
-    meetingExtendNsPanel->setGeometry(mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight));
-  } else {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::overWindow(win->geometry(), mvpl::kInvitationWidth, mvpl::kInvitationHeight));
-  }
+  showExtendPanelAt(isFullScreen || win == nullptr
+                        ? mvpl::centredOnScreen(screen, mvpl::kInvitationWidth, mvpl::kInvitationHeight)
+                        : mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kInvitationWidth,
+                                                   mvpl::kInvitationHeight));
 }
 
 void MeetingViewController::closeInviteMemberView() {
@@ -444,19 +473,22 @@ void MeetingViewController::showQualityMonitorView() {
   // The floating participants panel gives the extension panel up.
   putPanelIntoExtendPanel(quality);
   // It takes the keyboard (Escape closes it).
-  meetingExtendNsPanel->makeKeyAndOrderFront();
-  if (isQualityMonitorViewShow) return;
+  if (isQualityMonitorViewShow) {
+    meetingExtendNsPanel->makeKeyAndOrderFront();
+    return;
+  }
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
+  QWidget* win = meetingWindow();
+  const QRect frame = detail->isSharing() || isFullScreen || win == nullptr
+                          ? mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight)
+                          : mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kStatisticsWidth,
+                                                     mvpl::kStatisticsHeight);
+  // Shown where it stands (see showExtendPanelAt), then filled and sized.
+  meetingExtendNsPanel->setGeometry(frame);
+  meetingExtendNsPanel->makeKeyAndOrderFront();
   quality->setWindowHeight(mvpl::kStatisticsHeight);
   quality->initQualityMonitorViewWithMeetingData(detail);
-  QWidget* win = meetingWindow();
-  if (detail->isSharing() || isFullScreen || win == nullptr) {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
-  } else {
-    meetingExtendNsPanel->setGeometry(
-        mvpl::overWindow(win->geometry(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight));
-  }
+  meetingExtendNsPanel->setGeometry(frame);
 }
 
 void MeetingViewController::closeQualityMonitorView() {

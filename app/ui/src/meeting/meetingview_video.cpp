@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/ndshowmessagewindowcontroller.h"
 #include "chat/chatimages.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingviewcontroller.h"
@@ -615,6 +616,10 @@ void MeetingViewController::setPageUpButtonEnable(bool up, bool down) {
 void MeetingViewController::viewStyleChangeButtonClicked() {
   if (isAlertShowing() || confirmEndMeetingAlertView->isVisible() || managerEndMeetingAlertView->isVisible()) return;
   selectViewStyleView->setVisible(selectViewStyleView->isHidden());
+  // The button's tip goes while its chooser is open (it stood over the first item).
+  if (!selectViewStyleView->isHidden() && hoverButtonTipWindowController != nullptr) {
+    hoverButtonTipWindowController->hide();
+  }
   const bool panel = memberPanelOpen(*this);
   if (isFullScreen && panel) {
     selectStyleViewTrailingConstraint.constant = 358;
@@ -625,9 +630,12 @@ void MeetingViewController::viewStyleChangeButtonClicked() {
   } else {
     selectStyleViewTrailingConstraint.constant = 58;
   }
-  // Below the layout button, 37 to its left.
+  // Below the layout button, 37 to its left, but whole in the window (the
+  // button stands near its right edge).
   const QPoint button = viewStyleChangeButton->mapTo(this, QPoint(0, 0));
-  selectViewStyleView->setGeometry(button.x() - 37, meetingTopView->geometry().bottom() + 1, 148, 74);
+  constexpr int kChooserWidth = 148;
+  selectViewStyleView->setGeometry(std::max(0, std::min(button.x() - 37, width() - kChooserWidth)),
+                                   meetingTopView->geometry().bottom() + 1, kChooserWidth, 74);
   // Its two entries one above the other, each with its mark at the right,
   // on a background of its own.
   const int row = selectViewStyleView->height() / 2;

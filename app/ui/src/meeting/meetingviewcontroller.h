@@ -850,6 +850,8 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   void takePanelOutOfSuperview(OrbViewController* panel);
   // The main screen's frame (the window's, when there is one).
   QRect mainScreenFrame() const;
+  // The extension panel shown at that frame.
+  void showExtendPanelAt(const QRect& frame);
   // The meeting window's minimum content size.
   void setMeetingWindowMinimumSize(int width, int height);
   // ---- end actions state

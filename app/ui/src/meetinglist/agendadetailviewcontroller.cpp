@@ -1,6 +1,7 @@
 #include "meetinglist/agendadetailviewcontroller.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <cmath>
 #include <string>
@@ -97,6 +99,25 @@ mp::AgendaDetailMeasure rowMeasure() {
         .height();
   };
   return m;
+}
+
+// The join link in lines that each fit the detail's width: a link has no
+// place to break but its slashes, so it breaks anywhere, as many lines as
+// it takes.
+QStringList linkLines(const QString& link) {
+  const QFontMetrics metrics(systemFont14());
+  const int width = static_cast<int>(mp::kAgendaDetailFoldWidth);
+  QStringList lines;
+  QString line;
+  for (const QChar c : link) {
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+      lines << line;
+      line.clear();
+    }
+    line += c;
+  }
+  if (!line.isEmpty()) lines << line;
+  return lines;
 }
 
 double passwordWidth(const QString& password) {
@@ -324,6 +345,7 @@ void AgendaDetailViewController::agendaDetailUpdate(bool ok) {
     // participant row does not keep the earlier answer's texts.
     updateAgendaMeetingName();
     updateAgendaMeetingBrief();
+    updateAgendaMeetingLink();
     reloadData();
     return;
   }
@@ -723,6 +745,13 @@ void AgendaDetailViewController::updateAgendaMeetingName() {
                                                 agendadetailvc::rowMeasure());
 }
 
+void AgendaDetailViewController::updateAgendaMeetingLink() {
+  const auto data = agendaDetailModel_->meetingAgendaDetailData();
+  const QStringList lines =
+      data ? agendadetailvc::linkLines(agendadetailvc::qs(data->shareConfLinkStringText())) : QStringList();
+  rows_.linkHeight = lines.size() * QFontMetrics(agendadetailvc::systemFont14()).lineSpacing();
+}
+
 void AgendaDetailViewController::updateAgendaMeetingBrief() {
   const auto data = agendaDetailModel_->meetingAgendaDetailData();
   if (!data) return;
@@ -821,6 +850,7 @@ void AgendaDetailViewController::buildCell(AgendaDetailTableCellView* cell, int 
     connect(cell->passwordSecureButton, &QPushButton::clicked, this, [this, row] { passwordSecureButtonClicked(row); });
   }
   if (s.linkButtonShown) {
+    cell->detailLabel->setText(agendadetailvc::linkLines(agendadetailvc::qs(in.shareConfLinkString)).join(QLatin1Char('\n')));
     cell->shareLinkButton->show();
     AgendaDetailTableCellView::setLinkTitle(cell->shareLinkButton, QStringLiteral("复制链接"));
     connect(cell->shareLinkButton, &QPushButton::clicked, this, [this] { copyShareConfLinkString(); });

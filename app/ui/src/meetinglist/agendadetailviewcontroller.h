@@ -92,6 +92,8 @@ class AgendaDetailViewController : public OrbMacViewController {
   QString getAgendaDetailMeetingRoomNameWithmeetingRoomNameArray() const;
   void updateAgendaMeetingName();
   void updateAgendaMeetingBrief();
+  // The join link's lines measured into the rows' state.
+  void updateAgendaMeetingLink();
   void displayStringButtonClicked(int tag);
   void numberCopyButtonClicked(int tag);
   void passwordSecureButtonClicked(int tag);

@@ -500,7 +500,7 @@ int64_t MeetingAgendaViewController::agendaNowSeconds() const {
 
 void MeetingAgendaViewController::showMessageAtWindowOrigin(const QString& text) {
   NDShowMessageWindowController* toast = OrbMacWindowController::shareInstance<NDShowMessageWindowController>();
-  toast->moveToOriginOf(window());
+  toast->centerOver(window());
   toast->showMessageWithString(text);
 }
 

@@ -269,8 +269,8 @@ void QualityMonitorViewController::initQualityMonitorViewWithMeetingData(
 }
 
 void QualityMonitorViewController::setQualityMonitorViewWindow() {
-  // The window's title is not shown; the panel draws its own.
-  if (QWidget* holder = holdingWindow()) holder->setWindowTitle(QString());
+  // The panel draws its own title; the window's frame shows the product's.
+  if (QWidget* holder = holdingWindow()) holder->setWindowTitle(OrbMacWindowController::productName());
 }
 
 void QualityMonitorViewController::setWindowHeight(int32_t height) {

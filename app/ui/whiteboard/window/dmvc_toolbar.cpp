@@ -80,6 +80,10 @@ constexpr std::array<ColourRow, 7> kColourRows{{{501, 1, 1, 1, "白色"},
                                                 {506, 0, 174.0 / 255, 1, "蓝色"},
                                                 {507, 201.0 / 255, 80.0 / 255, 251.0 / 255, "紫色"}}};
 constexpr int kCustomColourTag = 508;
+// The pen the window starts with, and the colour of a choice outside the
+// table: red, which shows on the white board (white would draw nothing the
+// user sees).
+constexpr ColourRow kDefaultColour = kColourRows[1];
 
 // ---- the shapes, 201-203 (the line first: it is the default, and the
 // first chosen one in this order gives the drawing type)
@@ -226,7 +230,7 @@ void DataMeetingViewController::loadToolBar() {
       {&shapeButton, "shapeButton", "直线", &DataMeetingViewController::shapeButtonClicked},
       {&eraseButton, "eraseButton", "区域清除", &DataMeetingViewController::eraseButtonClicked},
       {&lineWidthButton, "lineWidthButton", "粗细-2px", &DataMeetingViewController::lineWidthButtonClicked},
-      {&chooseColorButton, "chooseColorButton", "白色", &DataMeetingViewController::chooseColorButtonClicked},
+      {&chooseColorButton, "chooseColorButton", kDefaultColour.image, &DataMeetingViewController::chooseColorButtonClicked},
       {&dragScreenButton, "dragScreenButton", "抓手", &DataMeetingViewController::dragScreenButtonClicked},
       {&undoButton, "undoButton", "撤销", &DataMeetingViewController::undoButtonClicked},
       {&redoButton, "redoButton", "还原", &DataMeetingViewController::redoButtonClicked},
@@ -447,9 +451,12 @@ void DataMeetingViewController::getDefaultLineWidthButton() {
 void DataMeetingViewController::getDefaultLineColorState() {
   using namespace dmvc_toolbar_local;
   removedAllLineColorButtonSelectedState();
-  checkButton(popupChoice(501), true);
-  if (chooseColorButton) chooseColorButton->setImageName(zh("白色"));
-  if (dataMeetingModel) dataMeetingModel->setLineColor(orb::DataMeetingModel::valueFromColor(1, 1, 1, 1));
+  const ColourRow& colour = kDefaultColour;
+  checkButton(popupChoice(colour.tag), true);
+  if (chooseColorButton) chooseColorButton->setImageName(zh(colour.image));
+  if (dataMeetingModel) {
+    dataMeetingModel->setLineColor(orb::DataMeetingModel::valueFromColor(colour.red, colour.green, colour.blue, 1));
+  }
 }
 
 void DataMeetingViewController::getDefaultShapeButton() {
@@ -801,12 +808,12 @@ void DataMeetingViewController::chooseLineColorButtonClicked(int tag) {
   WbImageButton* choice = popupChoice(tag);
   if (choice && choice->isChecked()) removedAllLineColorButtonSelectedState();
   checkButton(choice, true);
-  const char* image = "白色";
+  const char* image = kDefaultColour.image;
   if (tag == kCustomColourTag) {
     image = "自定义";
     chooseCustomColorPanel();
   } else {
-    ColourRow colour = kColourRows[0];
+    ColourRow colour = kDefaultColour;
     for (const ColourRow& row : kColourRows) {
       if (row.tag == tag) colour = row;
     }

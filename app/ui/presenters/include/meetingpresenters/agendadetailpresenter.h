@@ -111,6 +111,8 @@ struct AgendaDetailRowState {
   bool isDisplayBriefButton = false;
   bool isDisplayBrief = false;
   double meetingBriefHeight = 0;
+  // The join link's height as its lines take it (0: two lines' room).
+  double linkHeight = 0;
 };
 
 // The names joined with "、".

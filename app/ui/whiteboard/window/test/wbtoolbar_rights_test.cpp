@@ -73,13 +73,13 @@ TEST_F(WbToolbarRightsTest, TheBarsHeightsAndButtonsFollowTheRight) {
       EXPECT_EQ(page->scalabilityButton->toolTip(), QStringLiteral("收起工具栏"));
       // The defaults of the four pop-ups.
       EXPECT_TRUE(page->popupChoice(401)->isChecked());
-      EXPECT_TRUE(page->popupChoice(501)->isChecked());
+      EXPECT_TRUE(page->popupChoice(502)->isChecked());
       EXPECT_TRUE(page->popupChoice(203)->isChecked());
       EXPECT_TRUE(page->popupChoice(301)->isChecked());
       EXPECT_EQ(model->lineWidth(), 2u);
-      EXPECT_EQ(model->lineColor(), 0xFFFFFFFFu);
+      EXPECT_EQ(model->lineColor(), 0xFFFF0000u);
       EXPECT_EQ(page->lineWidthButton->imageName(), QStringLiteral("粗细-2px"));
-      EXPECT_EQ(page->chooseColorButton->imageName(), QStringLiteral("白色"));
+      EXPECT_EQ(page->chooseColorButton->imageName(), QStringLiteral("红色"));
       EXPECT_EQ(page->shapeButton->imageName(), QStringLiteral("直线"));
     }
   }
@@ -97,16 +97,16 @@ TEST_F(WbToolbarRightsTest, TheConferencesGrantAndWithdrawalReshapeTheBarByThems
 TEST_F(WbToolbarRightsTest, DefaultsComeBackAfterOtherChoices) {
   SetRights(true);
   page->chooseLineWidthButtonClicked(403);
-  page->chooseLineColorButtonClicked(502);
+  page->chooseLineColorButtonClicked(506);
   page->chooseDrawingShapeButtonClicked(201);
   page->popupChoice(302)->setChecked(true);
   page->displayDefaultView();
   EXPECT_EQ(model->lineWidth(), 2u);
-  EXPECT_EQ(model->lineColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(model->lineColor(), 0xFFFF0000u);
   EXPECT_EQ(page->drawingView->lineWidth, 2u);
-  EXPECT_EQ(page->drawingView->lineColor.rgba(), 0xFFFFFFFFu);
+  EXPECT_EQ(page->drawingView->lineColor.rgba(), 0xFFFF0000u);
   EXPECT_FALSE(page->popupChoice(403)->isChecked());
-  EXPECT_FALSE(page->popupChoice(502)->isChecked());
+  EXPECT_FALSE(page->popupChoice(506)->isChecked());
   EXPECT_FALSE(page->popupChoice(201)->isChecked());
   // The erase default only switches 301 on.
   EXPECT_TRUE(page->popupChoice(301)->isChecked());

@@ -5,7 +5,9 @@
 
 #include <QColorDialog>
 #include <QCursor>
+#include <QImage>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "orb/whiteboard/datameetingmodel.h"
 #include "orb/whiteboard/whiteboardrecords.h"
 #include "wb/whiteboardview.h"
+#include "wbqt/boardsurface.h"
 #include "wbwindow_fixture.h"
 #include "whiteboard/window/datameetingviewcontroller.h"
 #include "whiteboard/window/drawingview.h"
@@ -359,10 +362,36 @@ TEST_F(WbToolbarToolsTest, ColoursAreSentWithALineAsTheTableGivesThem) {
     EXPECT_FALSE(page->chooseColorButton->isChecked());
     EXPECT_EQ(SentLineColour(), c.argb);
   }
-  // Outside the table: white.
-  page->chooseLineColorButtonClicked(502);
+  // Outside the table: the default pen, red (white would not show on the board).
+  page->chooseLineColorButtonClicked(506);
   page->chooseLineColorButtonClicked(599);
-  EXPECT_EQ(model->lineColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(model->lineColor(), 0xFFFF0000u);
+}
+
+// The board is white: the pen the window starts with draws a line the user
+// sees, on the board as in the preview under the pointer.
+TEST_F(WbToolbarToolsTest, TheDefaultPenDrawsALineThatShowsOnTheWhiteBoard) {
+  const uint32_t sent = SentLineColour();
+  EXPECT_EQ(page->drawingView->lineColor.rgba(), sent);
+  // The conference gives the line back as it gives every line.
+  FeedEvent(8065, dmtest::Content({"T1", 0, 5, true}, 0),
+            dmtest::LineInfo("T1", "L-default", dmtest::Px(40, 60), dmtest::Px(600, 60), 2, sent));
+  drain();
+  ASSERT_EQ(model->currentPageOperationArray().size(), 1u);
+  const QSize size = page->boardSize();
+  const QImage board = wb::BoardSurface::render(*page->whiteBoardView(), size.width(), size.height());
+  int seen = 0;
+  for (int y = 0; y < board.height(); ++y) {
+    for (int x = 0; x < board.width(); ++x) {
+      const QRgb p = board.pixel(x, y);
+      seen += std::max({255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)}) >= 96 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(seen, 500) << "a line of 560 points in the default colour 0x" << std::hex << sent;
+  // The choice that shows it is the one checked, its picture on the colour button.
+  const std::vector<int> on = OnChoices(501, 508);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_NE(on[0], 501);
 }
 
 TEST_F(WbToolbarToolsTest, CustomColourComesFromTheNonModalPanel) {

@@ -226,6 +226,9 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   void modifyOrganizationCacheLocalSetting();
   // Asks the IM service for the presence of the login user's domain.
   void getOrganizationState();
+  // The same request with this IM handle: the account's user domain, or the
+  // one its own directory record names when the account's record has none.
+  void askOrganizationState(uint32_t imHandle);
   void clearOrganizationModel();
   void clearOrganizationModelWithLogout();
   void removeArrayAllObjects();
@@ -291,6 +294,7 @@ class OrganizationModel : public OrbModel, public std::enable_shared_from_this<O
   // ---- presence push and store writes (orgtree)
 
   void imPushMemberStatusNotify(const Note& note);  // 5103
+  void imLoginResult(const Note& note);             // 5029
   // Store writes (fire and forget, in the order started). Types 0-6 start
   // nothing.
   void saveOrganizationInOperation(const OrganizationData::Record& record, int32_t type);

@@ -250,6 +250,14 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   void armMeetingModel();
   // The meeting's chat-room record marked as ended.
   void markMeetingChatroomEnded();
+  // An RTC platform's call names the meeting by its number alone: a
+  // meeting of the list with that number names it (one joined, or joined
+  // again, from the list, or by a listed number).
+  void nameMeetingFromList(MeetingDetailData& detail) const;
+  // The history's "参加[...]会议成功" of a meeting whose name the platform's
+  // details were asked for: written once, with the name, or the number when
+  // the details name none.
+  void writeWaitingJoiningLine();
   void runOnGlobalQueue(Task task);
   bool isRtcRegistration() const;
   // A conference type the registration lists: over RTC SFU and mixed
@@ -285,6 +293,9 @@ class MeetingListModel : public OrbModel, public std::enable_shared_from_this<Me
   std::atomic<bool> isCallingTimeout_{false};
   std::atomic<bool> isCallConnected_{false};
   std::atomic<bool> isDynamic_{false};
+  // The joining line waits for the platform's details (the name unknown
+  // when the meeting started).
+  std::atomic<bool> joiningLineWaits_{false};
 
   mutable std::mutex blockLock_;
   ORB_MEETING_LIST_BLOCKS(ORB_LOCKED_BLOCK_FIELD)

@@ -346,6 +346,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void getAllTerminalStatus();
   void deleteTerminalWith(const MeetingMemberData& member);
   void setConfWaterMark(bool on);
+  // The meeting's name became known outside the conference information
+  // (the platform's details): the window's title and the chat room follow.
+  void meetingNameKnown();
   void getConfInfo();
   void getOnlineMtRangeTerReq();
   void getOfflineMtRangeTerReq();
@@ -372,6 +375,10 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void setMeetingSpeakerName();
   void getMeetingHasSpeakerMtId(uint64_t speakerId, uint64_t managerId);
   void saveManagerNameAndSpeakerName();
+  // Under RTC, this terminal's chair changed in a conference information
+  // (the full one or the simple one, whichever came first): the record
+  // state follows and the window hears of the change (kind 0).
+  void reportOwnChairChange();
   void addMeetingHistoryData(const std::string& text);
   // ---- mmem private helpers and state below (this section only)
  private:
