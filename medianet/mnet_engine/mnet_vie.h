@@ -238,6 +238,9 @@ class MnetVic : public Module,
   int32_t StorePacketsCount(int32_t* count);
   ModuleRtpRtcpImpl* GetVideoRtpRtcp();
   int32_t GetRemoteSsrc(uint32_t* ssrc);
+  // Round-trip probe requests sent (each has the sender send one received
+  // packet again).
+  uint32_t ProbeRequestsSent() const { return rtt_probe_ ? rtt_probe_->RequestsSent() : 0; }
   uint8_t SendPayloadType();
 
   // ---- bandwidth estimation ----
