@@ -43,6 +43,19 @@
 // - Latency: the median frame latency above the floor's below 150 ms, at
 //   both losses: the end-to-end video case's bound on its median latency
 //   (counter "aim_150ms_over_p50" at least 1).
+// - Latency on the clean path: from the send call to the frame callback at
+//   most 40 ms at the median and 50 ms at the 95th percentile with no loss
+//   (counters "aim_40ms_over_p50", "aim_50ms_over_p95" at least 1). What
+//   the path holds a frame for there: the jitter estimate (the largest
+//   frame delay, 8-10 ms of it the batching of the send and receive tasks,
+//   and 10 ms for the system, times 1.02), the packets' 2-11 ms through
+//   those tasks and the pace task's 10 ms round. The retry rounds of NACK
+//   (2 x 20 ms and two round trips) enter only once a packet was requested:
+//   held on a link that lost nothing they took the median to 72 ms.
+// - Resends on the clean path: none but the round-trip probe's (the
+//   receiver asks once a second for a packet that arrived, to time the
+//   answer; counter "probe_requests"): at most 2 repairs in the run
+//   (counter "repair_resent", "aim_2_over_repairs" at least 1).
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   taskset -c 11-14 build/bin/medianet_e2e_bench
@@ -95,6 +108,9 @@ const zurtest::bench::CounterAim kDeliveryAimClean("BM_LibraryE2e/0", "delivered
 const zurtest::bench::CounterAim kDeliveryAimLoss("BM_LibraryE2e/5", "delivered_share", 0.99);
 const zurtest::bench::CounterAim kLatencyAimClean("BM_LibraryE2e/0", "aim_150ms_over_p50", 1.0);
 const zurtest::bench::CounterAim kLatencyAimLoss("BM_LibraryE2e/5", "aim_150ms_over_p50", 1.0);
+const zurtest::bench::CounterAim kCleanMedianAim("BM_LibraryE2e/0", "aim_40ms_over_p50", 1.0);
+const zurtest::bench::CounterAim kCleanP95Aim("BM_LibraryE2e/0", "aim_50ms_over_p95", 1.0);
+const zurtest::bench::CounterAim kCleanRepairsAim("BM_LibraryE2e/0", "aim_2_over_repairs", 1.0);
 
 int run_seconds() {
   const char* v = std::getenv("MNET_E2E_BENCH_SECONDS");
@@ -385,6 +401,8 @@ void BM_LibraryE2e(benchmark::State& state) {
   }
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   const u64 resent = p.resends.resent.load();
+  const u32 probes = testing_e2e_pair::probe_requests(p.rx);
+  const u64 repairs = resent > probes ? resent - probes : 0;
   const u32 rebuilt = testing_e2e_pair::fec_rebuilt(p.rx);
 
   // Frames arrive in order, some missing: each one is matched with the first
@@ -423,6 +441,7 @@ void BM_LibraryE2e(benchmark::State& state) {
   }
   const double p50 = testing_e2e_pair::percentile(latency, 0.5);
   const double p90 = testing_e2e_pair::percentile(latency, 0.9);
+  const double p95 = testing_e2e_pair::percentile(latency, 0.95);
   const double p99 = testing_e2e_pair::percentile(latency, 0.99);
   const FloorLatency& fl = g_floor[loss_index(loss)];
   if (!fl.known) std::printf("[e2e bench] (no floor run at loss %d%%: latency above it is the whole latency)\n", loss);
@@ -445,7 +464,13 @@ void BM_LibraryE2e(benchmark::State& state) {
   state.counters["aim_150ms_over_p50"] = above50 > 0 ? 150.0 / above50 : 150.0;
   state.counters["p50_first_part_ms"] = testing_e2e_pair::percentile(first_part, 0.5);
   state.counters["p50_last_part_ms"] = testing_e2e_pair::percentile(last_part, 0.5);
+  state.counters["p95_ms"] = p95;
+  state.counters["aim_40ms_over_p50"] = p50 > 0 ? 40.0 / p50 : 40.0;
+  state.counters["aim_50ms_over_p95"] = p95 > 0 ? 50.0 / p95 : 50.0;
   state.counters["resent"] = static_cast<double>(resent);
+  state.counters["probe_requests"] = probes;
+  state.counters["repair_resent"] = static_cast<double>(repairs);
+  state.counters["aim_2_over_repairs"] = repairs > 0 ? 2.0 / static_cast<double>(repairs) : 2.0;
   state.counters["fec_rebuilt"] = rebuilt;
   std::printf("[e2e bench] library loss %d%%: %zu frames sent, %zu delivered equal, %zu corrupted, %zu marked incomplete; relay "
               "dropped "
@@ -457,6 +482,9 @@ void BM_LibraryE2e(benchmark::State& state) {
               relay_seconds * 1000.0 / static_cast<double>(total), p50, p90, p99, above50, p90 - fl.p90,
               p99 - fl.p99, part, testing_e2e_pair::percentile(first_part, 0.5),
               testing_e2e_pair::percentile(last_part, 0.5));
+  std::printf("[e2e bench] library loss %d%%: send to frame out p50 %.1f p95 %.1f ms; resent %llu, %u of them "
+              "answers to round-trip probes, %llu repairs\n",
+              loss, p50, p95, static_cast<unsigned long long>(resent), probes, static_cast<unsigned long long>(repairs));
 }
 BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

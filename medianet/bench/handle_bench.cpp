@@ -35,6 +35,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -273,7 +274,6 @@ void BM_LibraryFrames(benchmark::State& state) {
   }
   double latency = 0;
   int frames = 0;
-  u32 base = 0;
   u64 capture_ms = mnet_time_us() / 1000 + 1;
   for (auto _ : state) {
     p.tally.reset(stream.size());
@@ -287,8 +287,14 @@ void BM_LibraryFrames(benchmark::State& state) {
       std::memcpy(fr->data, au.data(), au.size());
       fr->data_size = static_cast<u32>(au.size());
       fr->media_type = 106;
-      fr->capture_ts = static_cast<u32>((base + f) * 90 * kFrameGapMs);
-      fr->capture_ms = capture_ms += kFrameGapMs;
+      // Stamped at hand-over, as a camera stamps its frames: stamped from a
+      // count of 33 ms steps, the pauses between the repetitions (and the
+      // oversleeps of each gap) reached the receiver as frames the network
+      // held back by up to 200 ms, and its jitter estimate held them for
+      // two minutes.
+      fr->capture_ms = std::max<u64>(capture_ms + 1, mnet_time_us() / 1000);
+      capture_ms = fr->capture_ms;
+      fr->capture_ts = static_cast<u32>(capture_ms * 90);
       fr->key_frame = (au[4] & 0x1F) == 7 ? 1 : 0;
       fr->complete = 1;
       {
@@ -305,7 +311,6 @@ void BM_LibraryFrames(benchmark::State& state) {
     }
     latency += p.tally.latency_ms;
     frames += p.tally.done;
-    base += static_cast<u32>(stream.size());
   }
   state.SetItemsProcessed(frames);
   const double mean = frames ? latency / frames : 0;

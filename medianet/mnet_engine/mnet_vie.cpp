@@ -582,7 +582,17 @@ VCMEncodedFrame* MnetVic::ExtractFrame(uint16_t max_wait_ms, int64_t& render_tim
   }
   if (keyframe_wait_active_) KeyFrameWaitStep();
 
-  timing_->SetTargetDelay(jitter_buffer_.JitterEstimateMs(kTraceDebug, true));
+  const uint32_t jitter = jitter_buffer_.JitterEstimateMs(kTraceDebug, true);
+  timing_->SetTargetDelay(jitter);
+  // The first request after a clean spell puts the retry rounds into the
+  // target; the delay takes them at once, so the frame that lost a packet
+  // waits for its resend (stepped in at 100 ms a second, it would go out
+  // without it).
+  const bool allowance = jitter_buffer_.RtxAllowanceOn();
+  if (allowance && !rtx_allowance_on_ && !keyframe_wait_active_ && timing_->CurrentDelayMs() < jitter) {
+    timing_->ResetDelay(jitter);
+  }
+  rtx_allowance_on_ = allowance;
   timing_->StepCurrentDelay(timestamp);
   int64_t now = clock_->TimeInMilliseconds();
   bool over_limit = false;

@@ -238,6 +238,9 @@ class MnetVic : public Module,
   int32_t StorePacketsCount(int32_t* count);
   ModuleRtpRtcpImpl* GetVideoRtpRtcp();
   int32_t GetRemoteSsrc(uint32_t* ssrc);
+  // Round-trip probe requests sent (each has the sender send one received
+  // packet again).
+  uint32_t ProbeRequestsSent() const { return rtt_probe_ ? rtt_probe_->RequestsSent() : 0; }
   uint8_t SendPayloadType();
 
   // ---- bandwidth estimation ----
@@ -338,6 +341,8 @@ class MnetVic : public Module,
   uint32_t extract_other_ = 0;
   bool keyframe_wait_active_ = true;
   bool keyframe_triggered_ = false;
+  // The jitter buffer held the retry rounds at the last extraction.
+  bool rtx_allowance_on_ = false;
   int64_t keyframe_wait_start_ms_ = 0;
   bool nack_enabled_ = false;
   double target_residual_loss_ = kTargetResidualLoss;

@@ -337,26 +337,89 @@ TEST(VcmjbListsTest, APacketRebuiltLateByFecDoesNotRaiseTheReorderAllowance) {
 // incomplete puts three more retransmission rounds into the playout delay at
 // once; a stream that goes on without another such frame takes them out
 // again: held for 2 s, then one a second. The buffer's clock times it.
-TEST(VcmjbListsTest, ARaisedRetryAllowanceLeavesThePlayoutDelay) {
-  Harness h(true);
+// One-packet frames at 30 fps on the harness's clock, each drained as it
+// comes; Lose() holds one frame's packet back until the NACK poll has
+// requested it (and gives what the poll requested), then lets it in as
+// the resend.
+struct SteadyStream {
+  Harness& h;
   uint16_t sn = 100;
   uint32_t ts = 3000;
-  auto stream = [&](int frames) {
+  TestPacket Next() {
+    TestPacket p;
+    p.sn = sn++;
+    p.ts = ts;
+    ts += 3000;
+    p.first = true;
+    p.marker = true;
+    p.kind = p.sn == 100 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
+    p.nalu = webrtc::kNaluWhole;
+    p.payload = {0x65, static_cast<uint8_t>(p.sn), 0x11};
+    return p;
+  }
+  void Frames(int frames) {
     for (int i = 0; i < frames; ++i) {
       h.clock().AdvanceTimeMilliseconds(33);
-      TestPacket p;
-      p.sn = sn++;
-      p.ts = ts;
-      ts += 3000;
-      p.first = true;
-      p.marker = true;
-      p.kind = p.sn == 100 ? webrtc::kFrameKindKey : webrtc::kFrameKindDelta;
-      p.nalu = webrtc::kNaluWhole;
-      p.payload = {0x65, static_cast<uint8_t>(p.sn), 0x11};
-      EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(p, h.clock().TimeInMilliseconds())), 0);
+      EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(Next(), h.clock().TimeInMilliseconds())), 0);
       h.Drain();
     }
-  };
+  }
+  std::vector<uint16_t> Lose() {
+    const TestPacket lost = Next();
+    h.clock().AdvanceTimeMilliseconds(66);
+    EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(Next(), h.clock().TimeInMilliseconds())), 0);
+    std::vector<uint16_t> list;
+    bool key = false;
+    h.jb().GetNackList(&list, &key);
+    h.clock().AdvanceTimeMilliseconds(5);
+    EXPECT_GE(h.Insert(vcmjb_testing::ToVideoPacket(lost, h.clock().TimeInMilliseconds())), 0);
+    h.Drain();
+    return list;
+  }
+};
+
+// With NACK on, the playout delay holds the retry rounds only while the
+// stream needs them: a stream that has lost nothing is held no longer than
+// with NACK off; the first request puts the rounds in (for the frames after
+// it), and a minute without one takes them out again. The buffer's clock
+// times it.
+TEST(VcmjbListsTest, TheRetryRoundsEnterThePlayoutDelayOnlyWhileRequestsAreSent) {
+  // The same clean arrivals without NACK give the delay without retry rounds.
+  Harness plain(false);
+  SteadyStream plain_stream{plain};
+  Harness h(true);
+  SteadyStream stream{h};
+  auto estimate = [](Harness& x) { return x.jb().JitterEstimateMs(webrtc::kTraceDebug, false); };
+
+  plain_stream.Frames(90);
+  stream.Frames(90);
+  ASSERT_EQ(2, h.jb().RtxRetryCount());
+  EXPECT_FALSE(h.jb().RtxAllowanceOn());
+  EXPECT_EQ(estimate(plain), estimate(h)) << "nothing lost, nothing to wait for";
+  EXPECT_EQ(estimate(plain), h.jb().JitterEstimateMs(webrtc::kTraceDebug, true));
+
+  ASSERT_EQ(1u, stream.Lose().size());
+  stream.Frames(3);
+  EXPECT_TRUE(h.jb().RtxAllowanceOn());
+  const uint32_t with_rounds = estimate(h);
+  EXPECT_GE(with_rounds, estimate(plain) + 40) << "two rounds of 20 ms";
+  EXPECT_TRUE(h.trace().Has("JB RTX: Allowance (On. count=2)"));
+
+  stream.Frames(1807);  // 59.7 s after the request
+  EXPECT_TRUE(h.jb().RtxAllowanceOn());
+  EXPECT_EQ(with_rounds, estimate(h));
+  stream.Frames(10);
+  EXPECT_FALSE(h.jb().RtxAllowanceOn());
+  EXPECT_LE(estimate(h) + 40, with_rounds) << "the rounds are out again";
+}
+
+TEST(VcmjbListsTest, ARaisedRetryAllowanceLeavesThePlayoutDelay) {
+  Harness h(true);
+  SteadyStream s{h};
+  auto stream = [&](int frames) { s.Frames(frames); };
+  stream(30);
+  // A loss and its request: the stream uses retransmission.
+  ASSERT_EQ(1u, s.Lose().size());
   stream(30);
   ASSERT_EQ(2, h.jb().RtxRetryCount());
   const uint32_t steady = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);

@@ -33,7 +33,9 @@
 #include "common/mnet_pool.h"
 #include "core/mnet_api.h"
 #include "hook/mnet_hook.h"
+#include "mnet_engine/mnet_vie.h"
 #include "source/common/mnet_netaddr.h"
+#include "source/core/mnet_webrtc_wrapper.h"
 #include "source/packetizer/rtpv2/webrtc_rtp.h"
 #include "testing/lossy_relay.h"
 
@@ -146,6 +148,17 @@ inline u32 fec_rebuilt(MNET_HANDLE rx) {
   }
   mnet_entry_unlock(e);
   mnet_put_entry(e);
+  return n;
+}
+
+// Round-trip probe requests the receiving handle's video channel sent: each
+// has the sender send a packet again that arrived (once a second), so the
+// resends beyond them are the repairs. 0 without a video channel.
+inline u32 probe_requests(MNET_HANDLE rx) {
+  webrtc::MnetVic* ch = mnet_get_video_channel(static_cast<s32>(rx));
+  if (!ch) return 0;
+  const u32 n = ch->ProbeRequestsSent();
+  mnet_put_video_channel(static_cast<s32>(rx));
   return n;
 }
 

@@ -86,6 +86,7 @@ bool RttProbe::SendProbe(uint64_t now) {
              static_cast<unsigned long long>(now), static_cast<unsigned>(candidate_));
   const uint16_t list[1] = {candidate_};
   module_->SendNACK(list, 1, 0);
+  requests_sent_.fetch_add(1, std::memory_order_relaxed);
   last_probed_ = candidate_;
   return true;
 }

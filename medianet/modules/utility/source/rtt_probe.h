@@ -14,6 +14,7 @@
 // operations on the thread that delivers received RTP packets. Lock order:
 // channel, probe, RTP/RTCP module.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -56,6 +57,9 @@ class RttProbe {
   // Forgets the requests and the candidate (the last answer's time, the
   // pause and the highest received number are kept). Always true.
   bool Reset();
+  // Requests sent since construction: each asks the sender to send a packet
+  // again that arrived, so on a clean link every resend answers one.
+  uint32_t RequestsSent() const { return requests_sent_.load(std::memory_order_relaxed); }
 
  private:
   void ResetLocked();
@@ -78,6 +82,7 @@ class RttProbe {
   uint16_t candidate_ = 0;
   uint16_t last_probed_ = 0;
   bool sleeping_ = false;
+  std::atomic<uint32_t> requests_sent_{0};
   ProbeSample samples_[kSampleCount];
 };
 

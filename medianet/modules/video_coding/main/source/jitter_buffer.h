@@ -192,6 +192,12 @@ class JitterBuffer {
   bool RtxWaitRtt() const;
   uint8_t RttWaitNackCount() const;
   bool RtxWaitReorder() const { return rtx_wait_.RtxWaitReorder(); }
+  // Whether the playout delay holds the retransmission rounds: NACK on and a
+  // number requested by the NACK list within the last kRtxAllowanceHoldMs.
+  // A stream that has lost nothing is not held back for repairs it never
+  // needs (on a clean link the rounds were two thirds of the delay).
+  bool RtxAllowanceOn() const;
+  static constexpr int64_t kRtxAllowanceHoldMs = 60000;
 
   // Frame-list invariants: false (and an error trace) on a violation; a
   // build with MT_JB_STRICT_INVARIANTS stops on it.
@@ -319,6 +325,8 @@ class JitterBuffer {
   JitterEstimator jitter_estimator_;
   InterFrameDelay frame_delay_;
   uint32_t round_trip_ms_ = 200;
+  // Clock time of the last poll that requested numbers; -1: none yet.
+  int64_t last_nack_request_ms_ = -1;
 
   // Render adjustment.
   uint32_t render_adjust_ms_ = 0;

@@ -39,7 +39,10 @@ void JitterBuffer::SetRtxRetryCount(uint8_t count) {
 
 void JitterBuffer::RaiseRtxRetryCount(uint8_t count) {
   CriticalSectionScoped cs(lock_);
-  rtx_wait_.RaiseRtxRetryCount(count, time_source_->TimeInMilliseconds(), jitter_estimator_.FilteredRoundTripMs());
+  const int64_t now = time_source_->TimeInMilliseconds();
+  rtx_wait_.RaiseRtxRetryCount(count, now, jitter_estimator_.FilteredRoundTripMs());
+  // A frame came due incomplete for want of resends: retransmission is in use.
+  if (nack_list_.nack_on()) last_nack_request_ms_ = now;
 }
 
 void JitterBuffer::UpdateLossRate(float fraction) {
@@ -183,8 +186,21 @@ void JitterBuffer::GetNackList(std::vector<uint16_t>* nack_list, bool* request_k
   nack_list_.TraceNackList();
   NackCongestionControl();
   DropFramesBehindDecodable();
-  nack_list_.BuildNackList(nack_list, RtxRetryCount(), RtxWaitRtt(), RttWaitNackCount(),
-                           jitter_estimator_.FilteredRoundTripMs(), time_source_->TimeInMilliseconds());
+  const int64_t now = time_source_->TimeInMilliseconds();
+  if (nack_list_.BuildNackList(nack_list, RtxRetryCount(), RtxWaitRtt(), RttWaitNackCount(),
+                               jitter_estimator_.FilteredRoundTripMs(), now) > 0) {
+    if (!RtxAllowanceOn()) {
+      Trace::Add(kTraceDebug, kTraceVideoCoding, TraceId(), "JB RTX: Allowance (On. count=%u)",
+                 static_cast<unsigned>(RtxRetryCount()));
+    }
+    last_nack_request_ms_ = now;
+  }
+}
+
+bool JitterBuffer::RtxAllowanceOn() const {
+  CriticalSectionScoped cs(lock_);
+  return nack_list_.nack_on() && last_nack_request_ms_ >= 0 &&
+         time_source_->TimeInMilliseconds() - last_nack_request_ms_ < kRtxAllowanceHoldMs;
 }
 
 }  // namespace webrtc

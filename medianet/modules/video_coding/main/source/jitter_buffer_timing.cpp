@@ -161,7 +161,9 @@ uint32_t JitterBuffer::JitterEstimateMs(int32_t trace_level, bool with_adjustmen
       static_cast<int64_t>(round_trip_ms_) >= nack_list_.low_rtt_nack_threshold_ms()) {
     rtt_mult = 0.0;
   }
-  const float retries = static_cast<float>(RtxRetryCount());
+  // The retry rounds enter only while retransmission is in use (the reorder
+  // allowance, learned from late deliveries, stays either way).
+  const float retries = RtxAllowanceOn() ? static_cast<float>(RtxRetryCount()) : 0.0f;
   const float reorder = nack_list_.out_of_order_jitter_delay_ms() / 20.0f;
   const uint8_t allowance = static_cast<uint8_t>(static_cast<uint32_t>(retries > reorder ? retries : reorder) & 0xFF);
   uint32_t jitter = jitter_estimator_.EstimateMs(allowance, RtxWaitRtt(), RtxWaitReorder(), trace_level, rtt_mult);
