@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "orb/modeldata.h"
+
 class QLabel;
 
 namespace orb {
