@@ -1460,11 +1460,20 @@ TEST(ChatroomPresenceRoadTest, StatusRoomStillLockedByItsCreatorIsEnteredOnceCon
                v["show"].asString() == "away";
       },
       60s));
-  EXPECT_TRUE(Recorder::Get().WaitUntil([] {
+  // The client takes the room's answer to the entry without reporting or
+  // logging anything, and bob may hear of us before our client has read
+  // that answer. The room answered before bob heard of us, so the answer to
+  // a server ping sent now comes behind it on our stream: once that answer
+  // is logged, the entry has been handled.
+  const size_t ping_at = Recorder::Get().LogSize();
+  ASSERT_EQ(LibJingleEx::SendPing(client.handle()), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitLogAt("] answered, missed count reset", 20s, ping_at));
+  {
     JAutoLock lock;
     const TRoomRecord* entered = g_cJingleData.FindRoomByJid("prslockstatus", xmpptest::Prosody::kConference);
-    return entered != nullptr && entered->dwState == ROOM_STATE_AVAILABLE;
-  }));
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->dwState, ROOM_STATE_AVAILABLE);
+  }
   client.Teardown();
 }
 
