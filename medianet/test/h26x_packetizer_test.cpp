@@ -424,6 +424,45 @@ TEST(H26xPacketizerH264, FillerPackets) {
   }
 }
 
+// Fifteen CSRCs and the system's element form under a maximum packet of
+// 100 bytes leave no room for payload: the frame fails and nothing is
+// written or sent (the room must not wrap round to 64 KiB), and that
+// maximum is refused while the CSRCs stand. With room again the same
+// units go out whole, every packet within the maximum.
+TEST(H26xPacketizerH264, HeadersThatLeaveNoRoomFailTheFrame) {
+  Rig rig(false, 100);
+  uint32_t csrcs[15];
+  for (uint32_t i = 0; i < 15; ++i) csrcs[i] = 0x100 + i;
+  rig.sender.SetCSRCs(csrcs, 15);
+  rig.sender.SetCSRCStatus(true);
+  EXPECT_EQ(0, rig.sender.MaxDataPayloadLength());
+  Bytes h264, h265;
+  AppendNal(h264, 0x65, 70000, 3);
+  AppendNal(h265, 0x26, 70000, 5);
+  h265[5] = 0x01;  // the second header byte the FU form carries (layer 0, TID 1)
+  for (bool csum : {false, true}) {
+    rig.sender.SetCsumStatus(csum);
+    EXPECT_EQ(-1, rig.Send(kVideoFrameKey, 106, h264)) << csum;
+    EXPECT_EQ(-1, rig.Send(kVideoFrameKey, 108, h265)) << csum;
+  }
+  EXPECT_EQ(0u, rig.transport.Count());
+  EXPECT_EQ(-1, rig.sender.SetMaxPayloadLength(100, 28));
+  EXPECT_EQ(100, rig.sender.MaxPayloadLength());
+
+  rig.sender.SetCsumStatus(false);
+  EXPECT_EQ(0, rig.sender.SetMaxPayloadLength(400, 28));
+  ASSERT_EQ(0, rig.Send(kVideoFrameKey, 106, h264));
+  ASSERT_EQ(0, rig.Send(kVideoFrameKey, 108, h265));
+  const std::vector<Bytes> packets = rig.transport.Packets();
+  for (const Bytes& p : packets) ASSERT_LE(p.size(), 400u);
+  std::vector<Bytes> first, second;
+  for (const Bytes& p : packets) (rtpsend_util::Pt(p) == 106 ? first : second).push_back(p);
+  ASSERT_EQ(1u, H264Units(first).size());
+  EXPECT_EQ(Bytes(h264.begin() + 4, h264.end()), H264Units(first)[0]);
+  ASSERT_EQ(1u, H265Units(second).size());
+  EXPECT_EQ(Bytes(h265.begin() + 4, h265.end()), H265Units(second)[0]);
+}
+
 TEST(H26xPacketizerH264, RelayRenumbersAndDropsMarkedFrames) {
   Rig rig(true);
   RTPSenderH264 h264(&rig.sender, rig.sender.video_sender());

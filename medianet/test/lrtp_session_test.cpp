@@ -466,6 +466,64 @@ TEST(LrtpResend, RequestItemsAndNacksFromTheWire) {
   EXPECT_TRUE(w.Take(1).empty());
 }
 
+// SDES packets of more than one chunk reaching a sending session: a resend
+// request counts only as the whole first item of a 36-byte body. A request
+// in a later chunk, cut short by the end of the datagram, is never read on
+// past that end: the bytes lying behind the datagram here would ask for
+// packets 42..49.
+TEST(LrtpResend, MultiChunkSdesToASendingSession) {
+  Wire w;
+  End a(w, 0, 0x5E4D0001, false, true);
+  Fill(w, a, 60, std::vector<u32>(60, 7));
+  auto item_bytes = [](u16 base, const u32 (&bitmap)[3]) {
+    TZrtRsqItem item;
+    ZrtBuildRsqItem(&item, 0x0100007F, 5000, 0, 0, base, 0, bitmap);
+    const u8* p = reinterpret_cast<const u8*>(&item);
+    return std::vector<u8>(p, p + sizeof item);
+  };
+  auto sdes = [](u8 count, u16 words) { return std::vector<u8>{static_cast<u8>(0x80 | count), 202, 0, static_cast<u8>(words)}; };
+  auto put_ssrc = [](std::vector<u8>& b, u32 v) {
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<u8>(v >> (8 * i)));
+  };
+  auto feed = [&](std::vector<u8> bytes, size_t datagram) {
+    TZrtNetAddr src{htonl(0x7F000001), htons(5001)};
+    a.rtcp.DealRtcp(bytes.data(), static_cast<s32>(datagram), &src);
+    return Seqs(w.Take(0));
+  };
+
+  // The request as the whole first chunk, with a header that claims a
+  // second chunk the body has no room for: answered once.
+  std::vector<u8> one = sdes(2, 9);
+  put_ssrc(one, 0x2EC00001);
+  const std::vector<u8> first = item_bytes(10, {0x7, 0, 0});
+  one.insert(one.end(), first.begin(), first.end());
+  ASSERT_EQ(one.size(), 40u);
+  EXPECT_EQ(feed(one, one.size()), (std::vector<u16>{10, 11, 12}));
+
+  // Chunk 1 an empty CNAME, chunk 2 a request of which only 24 bytes lie
+  // inside the 40-byte datagram; its last two bitmap words follow outside.
+  std::vector<u8> cut = sdes(2, 9);
+  put_ssrc(cut, 0x2EC00001);
+  cut.insert(cut.end(), {1, 0, 0, 0});
+  put_ssrc(cut, 0x2EC00002);
+  const std::vector<u8> second = item_bytes(10, {0, 0xFF, 0});
+  cut.insert(cut.end(), second.begin(), second.end());
+  ASSERT_EQ(cut.size(), 48u);
+  EXPECT_EQ(feed(cut, 40), std::vector<u16>{});
+
+  // Two whole requests in one 72-byte body: not the request's own form,
+  // nothing is resent.
+  std::vector<u8> two = sdes(2, 17);
+  for (u32 ssrc : {0x2EC00001u, 0x2EC00002u}) {
+    put_ssrc(two, ssrc);
+    two.insert(two.end(), first.begin(), first.end());
+  }
+  EXPECT_EQ(feed(two, two.size()), std::vector<u16>{});
+
+  // The session goes on answering the request's own form.
+  EXPECT_EQ(feed(one, one.size()), (std::vector<u16>{10, 11, 12}));
+}
+
 TEST(LrtpResend, ReceiverBuildersAndTheRequestLimit) {
   Wire w;
   End a(w, 0, 0x5E4D0002, false, true);

@@ -222,7 +222,7 @@ TEST_F(RtpBaseHistoryTest, ResendTimes) {
   ASSERT_EQ(0, Put(30));
   history_.UpdateResendTime(30);
   clock_.AdvanceTimeMilliseconds(50);
-  EXPECT_TRUE(Get(30, 100));
+  EXPECT_FALSE(Get(30, 100));  // resent 50 ms ago: not yet again
   EXPECT_EQ(1, trace_.Count("Getting packet too fast, packet recently resent. SN 30"));
   EXPECT_TRUE(Get(30, 0));
   clock_.AdvanceTimeMilliseconds(50);

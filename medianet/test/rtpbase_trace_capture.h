@@ -1,6 +1,6 @@
 #pragma once
-// The engine trace captured for one test: every level, to a callback that
-// keeps the lines. The filters and the destination it changes are put back
+// The engine trace captured for one test: every level (or the ones given),
+// to a callback that keeps the lines. The filters and the destination it changes are put back
 // when it goes (another holder of the trace keeps them otherwise).
 //
 //   rtpbase_trace::TraceCapture trace;
@@ -16,11 +16,13 @@ namespace rtpbase_trace {
 
 class TraceCapture : public webrtc::TraceCallback {
  public:
-  TraceCapture() {
+  // level_filter: the levels kept (kTraceDefaultLevelFilter: what a default
+  // trace would write).
+  explicit TraceCapture(uint32_t level_filter = webrtc::kTraceAll) {
     webrtc::Trace::CreateTrace();
     level_filter_ = webrtc::Trace::LevelFilter();
     destination_ = webrtc::Trace::Destination();
-    webrtc::Trace::SetLevelFilter(webrtc::kTraceAll);
+    webrtc::Trace::SetLevelFilter(level_filter);
     webrtc::Trace::SetDestination(webrtc::kTraceToCallback);
     webrtc::Trace::SetTraceCallback(this);
   }

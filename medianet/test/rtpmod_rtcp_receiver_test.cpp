@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,9 @@
 #include "modules/rtp_rtcp/source/rtp_header_reader.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
+#include "modules/rtp_rtcp/source/bitrate_meter.h"
 #include "test/rtpbase_trace_capture.h"
+#include "test/rtpsend_pcap.h"
 
 namespace rtpmod_rtcp_receiver_test {
 
@@ -126,6 +130,56 @@ std::unique_ptr<webrtc::ModuleRtpRtcpImpl> MakeModule(webrtc::Clock* clock, webr
 int32_t Feed(webrtc::ModuleRtpRtcpImpl* m, Bytes bytes) {
   return m->IncomingRtcpPacket(bytes.empty() ? nullptr : bytes.data(), static_cast<uint16_t>(bytes.size()));
 }
+
+// A video module sending I420 as payload type 96 (a codec maximum of
+// max_kbps), RTCP compound, sending on.
+std::unique_ptr<webrtc::ModuleRtpRtcpImpl> MakeVideoSender(webrtc::Clock* clock, webrtc::Transport* transport,
+                                                           uint32_t max_kbps = 0) {
+  webrtc::RtpRtcp::Config config;
+  config.id = 4;
+  config.clock = clock;
+  config.outgoing_transport = transport;
+  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
+      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
+  webrtc::VideoCodec codec;
+  std::strcpy(codec.plName, "I420");
+  codec.plType = 96;
+  codec.maxBitrate = max_kbps;
+  EXPECT_EQ(0, m->RegisterSendPayload(codec));
+  m->SetSendingMediaStatus(true);
+  m->SetSendingStatus(true);
+  m->SetRTCPStatus(webrtc::kRtcpMethodCompound);  // first report 500 ms ahead
+  return m;
+}
+
+// PCMU registered for receiving, and 160-byte RTP packets from kRemote
+// handed to the module (timestamp 160 x sequence number).
+class PcmuIntake {
+ public:
+  explicit PcmuIntake(webrtc::ModuleRtpRtcpImpl* m) : module_(m), reader_(webrtc::RtpHeaderReader::Create(4)) {
+    webrtc::VoiceCodec pcmu{};
+    pcmu.pltype = 0;
+    std::strcpy(pcmu.plname, "PCMU");
+    pcmu.plfreq = 8000;
+    pcmu.channels = 1;
+    pcmu.rate = 64000;
+    EXPECT_EQ(0, m->RegisterReceivePayload(pcmu));
+  }
+  void Receive(uint16_t seq) {
+    Bytes packet = {0x80, 0x00};
+    Put16(packet, seq);
+    Put32(packet, 160u * seq);
+    Put32(packet, kRemote);
+    packet.resize(packet.size() + 160, 0xFF);
+    webrtc::RtpHeader header;
+    ASSERT_TRUE(reader_->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
+    module_->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
+  }
+
+ private:
+  webrtc::ModuleRtpRtcpImpl* module_;
+  std::unique_ptr<webrtc::RtpHeaderReader> reader_;
+};
 
 // The TMMBN packet (type 205, fmt 4) inside a compound packet, if any.
 Bytes FindTmmbn(const Bytes& compound) {
@@ -398,24 +452,8 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   webrtc::SimulatedClock clock(50'000'000);
   CaptureTransport out;
   auto m = MakeModule(&clock, &out, kLocal, false);
-  webrtc::VoiceCodec pcmu{};
-  pcmu.pltype = 0;
-  std::strcpy(pcmu.plname, "PCMU");
-  pcmu.plfreq = 8000;
-  pcmu.channels = 1;
-  pcmu.rate = 64000;
-  ASSERT_EQ(0, m->RegisterReceivePayload(pcmu));
-  std::unique_ptr<webrtc::RtpHeaderReader> reader(webrtc::RtpHeaderReader::Create(4));
-  auto receive = [&](uint16_t seq) {
-    Bytes packet = {0x80, 0x00};
-    Put16(packet, seq);
-    Put32(packet, 160u * seq);
-    Put32(packet, kRemote);
-    packet.resize(packet.size() + 160, 0xFF);
-    webrtc::RtpHeader header;
-    ASSERT_TRUE(reader->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
-    m->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
-  };
+  PcmuIntake intake(m.get());
+  auto receive = [&](uint16_t seq) { intake.Receive(seq); };
   rtpbase_trace::TraceCapture trace;
   receive(1);
   EXPECT_EQ(1, trace.Count("RTCP: send report (incoming first packet)"));
@@ -432,24 +470,100 @@ TEST(RtpmodRtcpReceiver, FirstIncomingPacketSendsAReport) {
   EXPECT_EQ(8000u, m->ReceivedPayloadInfo());
 }
 
+// An RTP time-out makes the next packet a first packet again: it sends the
+// report the first packet sends. The periodic bitrate line gives the
+// receive rate averaged over the meter's intervals, as it does the send
+// rates (after a silent second: half of the second before it).
+TEST(RtpmodRtcpReceiver, FirstPacketAfterATimeoutAndTheAverageReceiveRate) {
+  webrtc::SimulatedClock clock(50'000'000);
+  CaptureTransport out;
+  auto m = MakeModule(&clock, &out, kLocal, false);
+  webrtc::BitrateMeter expected(&clock);
+  PcmuIntake intake(m.get());
+  ASSERT_EQ(0, m->SetPacketTimeout(1000, 0));
+  uint16_t seq = 0;
+  auto receive = [&] {
+    intake.Receive(++seq);
+    expected.AddBytes(160);
+  };
+  rtpbase_trace::TraceCapture trace;
+  const char* kFirst = "RTCP: send report (incoming first packet)";
+  clock.AdvanceTimeMilliseconds(1000);
+  m->Process();  // the meters' first tick opens their first interval
+  expected.Tick();
+  for (int i = 0; i < 10; ++i) {
+    receive();
+    clock.AdvanceTimeMilliseconds(90);
+  }
+  EXPECT_EQ(1, trace.Count(kFirst));
+  clock.AdvanceTimeMilliseconds(100);
+  m->Process();
+  expected.Tick();
+  EXPECT_EQ(12800u, expected.BitsPerSecond());
+  clock.AdvanceTimeMilliseconds(1000);  // silent: the RTP time-out
+  trace.Clear();
+  m->Process();
+  expected.Tick();
+  EXPECT_EQ(6400u, expected.BitsPerSecond());
+  EXPECT_EQ(1, trace.Count("receive(total=6400)")) << trace.All();
+  const size_t reports = out.rtcp.size();
+  receive();
+  EXPECT_EQ(1, trace.Count(kFirst));
+  EXPECT_EQ(reports + 1, out.rtcp.size());
+  clock.AdvanceTimeMilliseconds(20);
+  receive();
+  EXPECT_EQ(1, trace.Count(kFirst));
+}
+
+// A TMMBR of 500 kbit/s to a video sender whose codec allows 2000 kbit/s:
+// the TMMBN announces 500 kbit/s (the codec's maximum is held in kbit/s),
+// as a real dissector reads it; a request above the maximum is announced
+// at the maximum.
+TEST(RtpmodRtcpReceiver, TmmbnCapsAtTheCodecMaximumInKbps) {
+  std::vector<Bytes> tmmbns;
+  for (uint32_t kbps : {500u, 2500u}) {
+    webrtc::SimulatedClock clock(50'000'000);
+    CaptureTransport out;
+    auto m = MakeVideoSender(&clock, &out, 2000);
+    m->SetSSRC(kLocal);
+    uint8_t frame[300] = {};
+    ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));
+    ASSERT_EQ(0, Feed(m.get(), Concat({Rr(kRemote), Tmmb(3, kRemote, {{kLocal, kbps, 40}})})));
+    out.rtcp.clear();
+    ASSERT_EQ(0, m->SendRTCP(webrtc::kSendReport));
+    ASSERT_EQ(1u, out.rtcp.size());
+    const Bytes tmmbn = FindTmmbn(out.rtcp[0]);
+    ASSERT_FALSE(tmmbn.empty());
+    tmmbns.push_back(out.rtcp[0]);
+  }
+  rtpsend_pcap::PcapWriter pcap;
+  for (const Bytes& p : tmmbns) pcap.Add(p.data(), p.size(), 5005);
+  const rtpsend_pcap::TsharkRun run = rtpsend_pcap::RunTshark(pcap, {"-d", "udp.port==5005,rtcp"});
+  ASSERT_TRUE(run.ok()) << run.stderr_text;
+  const std::vector<std::string> frames = run.Packets();
+  ASSERT_EQ(2u, frames.size());
+  // tshark gives the rate as "mantissa*2^exponent" bit/s.
+  auto announced_bps = [](const std::string& frame) -> uint64_t {
+    const std::string key = "Maximum total media bit rate: ";
+    const size_t at = frame.find(key);
+    if (at == std::string::npos) return 0;
+    unsigned long long mantissa = 0;
+    unsigned exponent = 0;
+    if (std::sscanf(frame.c_str() + at + key.size(), "%llu*2^%u", &mantissa, &exponent) != 2) return 0;
+    return mantissa << exponent;
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(std::string::npos, frames[i].find("Temporary Maximum Media Stream Bit Rate Notification")) << frames[i];
+    EXPECT_EQ(i == 0 ? 500000u : 2000000u, announced_bps(frames[i])) << frames[i];
+  }
+}
+
 // A video module sends a report right after a key frame when one is due
 // within 100 ms; a delta frame never triggers one.
 TEST(RtpmodRtcpReceiver, KeyFrameBringsADueReportForward) {
   webrtc::SimulatedClock clock(50'000'000);
   CaptureTransport out;
-  webrtc::RtpRtcp::Config config;
-  config.id = 4;
-  config.clock = &clock;
-  config.outgoing_transport = &out;
-  std::unique_ptr<webrtc::ModuleRtpRtcpImpl> m(
-      static_cast<webrtc::ModuleRtpRtcpImpl*>(webrtc::RtpRtcp::CreateModule(config)));
-  webrtc::VideoCodec codec;
-  std::strcpy(codec.plName, "I420");
-  codec.plType = 96;
-  ASSERT_EQ(0, m->RegisterSendPayload(codec));
-  m->SetSendingMediaStatus(true);
-  m->SetSendingStatus(true);
-  m->SetRTCPStatus(webrtc::kRtcpMethodCompound);  // first report 500 ms ahead
+  auto m = MakeVideoSender(&clock, &out);
   clock.AdvanceTimeMilliseconds(450);
   uint8_t frame[300] = {};
   ASSERT_EQ(0, m->SendOutgoingData(webrtc::kVideoFrameDelta, 96, 9000, -1, frame, sizeof frame));

@@ -134,10 +134,13 @@ class Endpoint : public webrtc::Transport {
   std::thread thread_;
 };
 
-inline std::unique_ptr<ModuleRtpRtcpImpl> MakeAudioModule(int32_t id, webrtc::Transport* transport, webrtc::RtpData* sink) {
+// clock: the module's (null: the real clock).
+inline std::unique_ptr<ModuleRtpRtcpImpl> MakeAudioModule(int32_t id, webrtc::Transport* transport, webrtc::RtpData* sink,
+                                                          webrtc::Clock* clock = nullptr) {
   RtpRtcp::Config config;
   config.id = id;
   config.audio = true;
+  config.clock = clock;
   config.outgoing_transport = transport;
   config.incoming_data = sink;
   auto module = std::unique_ptr<ModuleRtpRtcpImpl>(static_cast<ModuleRtpRtcpImpl*>(RtpRtcp::CreateModule(config)));

@@ -83,9 +83,12 @@ TEST(RtpSendNack, FiftyNumbersAgainstAHistoryOf600) {
   EXPECT_EQ(650u + 35u, rig.sender.PacketCountSent());
   EXPECT_EQ(650u * 188u, rig.sender.ByteCountSent());  // resends add no payload bytes
 
-  // Within the resend interval the packets are still returned (the history
-  // only traces it).
+  // Within the resend interval (round trip + 5 ms) a packet is not resent
+  // again; after it, it is.
   rig.transport.Clear();
+  rig.sender.OnReceivedNack({1300}, 20);
+  EXPECT_EQ(0u, rig.transport.Count());
+  rig.clock.AdvanceTimeMilliseconds(25);
   rig.sender.OnReceivedNack({1300}, 20);
   EXPECT_EQ(1u, rig.transport.Count());
 }
@@ -129,25 +132,56 @@ TEST(RtpSendNack, WindowRenewsTheTargetFromTheCalculator) {
   EXPECT_EQ(1, calculator.calls);
 }
 
-TEST(RtpSendNack, NoTargetMeansNoLimitAndNoRenewal) {
+// Without a target bitrate the window still has a budget: the floor, or a
+// quarter of a second of the measured media rate when that is more; the
+// target is not renewed from the calculator. A number asked for twice goes
+// out once.
+TEST(RtpSendNack, NoTargetMeansTheFloorOrTheMeasuredRate) {
   TraceLines trace;
   Rig rig;
   rtpsend_util::FixedBitrate calculator(100000);
   rig.sender.SetBitrateCalculator(&calculator);
+  rig.sender.ProcessBitrate();  // opens the meters' first interval
   std::vector<uint16_t> nack;
   for (int i = 0; i < 30; ++i) {
     nack.push_back(rig.sender.SequenceNumber());
     rig.SendMedia(1200);
   }
   nack.push_back(9999);  // never sent: skipped, the walk goes on
-  nack.push_back(nack[0]);
   rig.transport.Clear();
   rig.sender.OnReceivedNack(nack, 0);
-  EXPECT_EQ(31u, rig.transport.Count());
+  // 27 x 1200 bytes is the first sum past the floor of 32000.
+  static_assert(webrtc::RTPSender::kRtxBudgetFloorBytes == 32000, "the counts below follow the floor");
+  EXPECT_EQ(27u, rig.transport.Count());
   EXPECT_EQ(0, calculator.calls);
   EXPECT_EQ(0, rig.sender.TargetSendBitrateKbit());
-  EXPECT_TRUE(trace.Has("RTP Sender: RTX: Receive NACK. Size 32, rtt 0"));
-  EXPECT_FALSE(trace.Has("RTP: Suppress RTX traffic"));
+  EXPECT_TRUE(trace.Has("RTP Sender: RTX: Receive NACK. Size 31, rtt 0"));
+  EXPECT_EQ(1u, trace.CountOf("RTP: Suppress RTX traffic"));
+
+  // Asked for twice in one NACK, or again within the interval: once.
+  rig.clock.AdvanceTimeMilliseconds(1001);
+  rig.transport.Clear();
+  rig.sender.OnReceivedNack({nack[28], nack[28]}, 0);
+  rig.sender.OnReceivedNack({nack[28]}, 0);
+  EXPECT_EQ(1u, rig.transport.Count());
+
+  // 200 packets of 1200 bytes in the last second: the budget is a quarter
+  // of them, 60000 bytes, 51 packets with the crossing one. A second later
+  // they no longer count: the floor again.
+  Rig busy;
+  std::vector<uint16_t> sent;
+  for (int i = 0; i < 200; ++i) {
+    sent.push_back(busy.sender.SequenceNumber());
+    busy.SendMedia(1200);
+    if (i % 40 == 39) busy.clock.AdvanceTimeMilliseconds(150);
+  }
+  busy.transport.Clear();
+  busy.sender.OnReceivedNack(std::vector<uint16_t>(sent.begin(), sent.begin() + 100), 0);
+  EXPECT_EQ(51u, busy.transport.Count());
+  busy.clock.AdvanceTimeMilliseconds(1001);
+  busy.transport.Clear();
+  busy.sender.OnReceivedNack(std::vector<uint16_t>(sent.begin() + 100, sent.end()), 0);
+  EXPECT_EQ(27u, busy.transport.Count());
 }
 
 TEST(RtpSendNack, FailedResendDoesNotStopTheWalk) {
@@ -204,8 +238,10 @@ TEST(RtpSendRtx, BothFormsOfAResentPacket) {
       EXPECT_TRUE(header.extension.rtx.present);
       EXPECT_EQ(ReadU16BigEndian(rtx.data() + 18), header.extension.rtx.sequenceNumber);
     }
-    // The next RTX packet takes the next RTX sequence number.
+    // The next RTX packet (past the resend interval) takes the next RTX
+    // sequence number.
     const uint16_t rtx_seq = c.standard ? rtpsend_util::Seq(rtx) : ReadU16BigEndian(rtx.data() + 18);
+    rig.clock.AdvanceTimeMilliseconds(RTPSender::kMinResendIntervalMs + 5);
     rig.sender.OnReceivedNack({seq}, 0);
     const Bytes again = rig.transport.Packets()[1];
     EXPECT_EQ(static_cast<uint16_t>(rtx_seq + 1),

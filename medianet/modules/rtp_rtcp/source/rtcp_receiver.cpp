@@ -85,6 +85,7 @@ RTCPReceiver::RTCPReceiver(int32_t id, Clock* clock, RtcpReceiverOwner* owner)
       feedback_callback_(nullptr),
       bandwidth_callback_(nullptr),
       intra_frame_callback_(nullptr),
+      tmmbr_update_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       receiver_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       ssrc_(0),
       remote_ssrc_(0),
@@ -265,6 +266,9 @@ void RTCPReceiver::UpdateReportBlock(const RTCPUtility::RTCPPacketReportBlockIte
   const uint32_t send_time_ms = owner_->SendTimeOfSendReport(item.LastSR);
   receiver_lock_->Enter();
 
+  // The record may have gone while the lock was let go: a report block is
+  // kept only beside its remote's record (so both tables share one cap).
+  if (GetReceiveInformation(remote_ssrc) == nullptr) return;
   ReportBlockInfo* block = CreateReportBlockInformation(remote_ssrc);
   if (block == nullptr) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "\tfailed to CreateReportBlockInformation(%u)", remote_ssrc);
@@ -328,7 +332,7 @@ void RTCPReceiver::HandleSDES(Parser& parser) {
   while (kind == RTCPUtility::kRtcpSdesChunkCode) {
     const RTCPUtility::RTCPPacketSDESCName& chunk = parser.Packet().CName;
     CnameInformation* cname = CreateCnameInformation(chunk.SenderSSRC);
-    assert(cname);
+    cname->lastUpdated = clock_->TimeInMilliseconds();
     cname->name[RTCP_CNAME_SIZE - 1] = 0;
     strncpy(cname->name, chunk.CName, RTCP_CNAME_SIZE - 1);
     kind = parser.Iterate();
@@ -350,7 +354,7 @@ void RTCPReceiver::HandleBYE(Parser& parser) {
   report_blocks_.erase(ssrc);
   if (ReceiveInfo* record = GetReceiveInformation(ssrc)) {
     record->readyForDelete = true;
-    Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(bye ssrc=%lu)", static_cast<unsigned long>(ssrc));
+    TraceRemote("bye", ssrc);
   }
   cnames_.erase(ssrc);
   parser.Iterate();
@@ -388,7 +392,7 @@ void RTCPReceiver::HandleTMMBR(Parser& parser, PacketInfo& info) {
     parser.Iterate();
     return;
   }
-  record->VerifyAndAllocateTMMBRSet(blocks);
+  record->VerifyAndAllocateTMMBRSet(std::min(blocks, RTCPHelp::kMaxTmmbrTuplesPerRemote));
   RTCPPacketType kind = parser.Iterate();
   while (kind == RTCPUtility::kRtcpTmmbrItemCode) {
     const RTCPUtility::RTCPPacketRTPFBTMMBItem& item = parser.Packet().TMMBRItem;
@@ -620,8 +624,43 @@ void RTCPReceiver::TriggerCallbacks(PacketInfo& info) {
 RTCPReceiver::ReceiveInfo* RTCPReceiver::CreateReceiveInformation(uint32_t ssrc) {
   auto it = receive_infos_.find(ssrc);
   if (it != receive_infos_.end()) return it->second.get();
-  Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(add ssrc=%lu)", static_cast<unsigned long>(ssrc));
+  if (receive_infos_.size() >= kMaxRemoteRecords) DropOldestReceiveInformation();
+  TraceRemote("add", ssrc);
   return receive_infos_.emplace(ssrc, std::make_unique<ReceiveInfo>()).first->second.get();
+}
+
+void RTCPReceiver::DropOldestReceiveInformation() {
+  auto oldest = receive_infos_.end();
+  for (auto it = receive_infos_.begin(); it != receive_infos_.end(); ++it) {
+    if (it->first == remote_ssrc_) continue;
+    // Timed out or said BYE (time 0) before any that still reports.
+    if (oldest == receive_infos_.end() || it->second->lastTimeReceived < oldest->second->lastTimeReceived) oldest = it;
+  }
+  if (oldest == receive_infos_.end()) return;
+  const uint32_t ssrc = oldest->first;
+  TraceRemote("drop", ssrc);
+  report_blocks_.erase(ssrc);
+  cnames_.erase(ssrc);
+  receive_infos_.erase(oldest);
+}
+
+void RTCPReceiver::TraceRemote(const char* what, uint32_t ssrc) {
+  const int64_t now = clock_->TimeInMilliseconds();
+  if (now - remote_trace_window_ms_ >= 1000 || now < remote_trace_window_ms_) {
+    if (remote_trace_suppressed_ != 0) {
+      Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(%lu more lines left out)",
+                 static_cast<unsigned long>(remote_trace_suppressed_));
+    }
+    remote_trace_window_ms_ = now;
+    remote_trace_lines_ = 0;
+    remote_trace_suppressed_ = 0;
+  }
+  if (remote_trace_lines_ >= kRemoteTraceLinesPerSecond) {
+    ++remote_trace_suppressed_;
+    return;
+  }
+  ++remote_trace_lines_;
+  Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(%s ssrc=%lu)", what, static_cast<unsigned long>(ssrc));
 }
 
 RTCPReceiver::ReceiveInfo* RTCPReceiver::GetReceiveInformation(uint32_t ssrc) {
@@ -647,6 +686,14 @@ RTCPReceiver::ReportBlockInfo* RTCPReceiver::GetReportBlockInformation(uint32_t 
 RTCPReceiver::CnameInformation* RTCPReceiver::CreateCnameInformation(uint32_t ssrc) {
   auto it = cnames_.find(ssrc);
   if (it != cnames_.end()) return it->second.get();
+  if (cnames_.size() >= kMaxRemoteRecords) {
+    auto oldest = cnames_.end();
+    for (auto c = cnames_.begin(); c != cnames_.end(); ++c) {
+      if (c->first == remote_ssrc_) continue;
+      if (oldest == cnames_.end() || c->second->lastUpdated < oldest->second->lastUpdated) oldest = c;
+    }
+    if (oldest != cnames_.end()) cnames_.erase(oldest);
+  }
   return cnames_.emplace(ssrc, std::make_unique<CnameInformation>()).first->second.get();
 }
 
@@ -666,16 +713,22 @@ bool RTCPReceiver::UpdateRemoteTimers() {
         record->lastTimeReceived = 0;
         record->readyForDelete = true;
         update_bounding_set = true;
-        Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(timeout ssrc=%lu)",
-                   static_cast<unsigned long>(ssrc));
+        TraceRemote("timeout", ssrc);
       }
       ++it;
     } else if (record->readyForDelete) {
-      Trace::Add(kTraceCritical, kTraceRtpRtcp, id_, "RTCP: send remote(remove ssrc=%lu)",
-                 static_cast<unsigned long>(ssrc));
+      TraceRemote("remove", ssrc);
       report_blocks_.erase(ssrc);
       cnames_.erase(ssrc);
       it = receive_infos_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A CNAME without a remote record expires after the same silence.
+  for (auto it = cnames_.begin(); it != cnames_.end();) {
+    if (receive_infos_.count(it->first) == 0 && now - it->second->lastUpdated > RTCPHelp::kRtcpReceiveTimeoutMs) {
+      it = cnames_.erase(it);
     } else {
       ++it;
     }
@@ -897,6 +950,9 @@ int32_t RTCPReceiver::TMMBRReceived(uint32_t size, uint32_t accumulated_size, Tm
 }
 
 int32_t RTCPReceiver::UpdateTmmbr() {
+  // One update at a time from start to end: the candidate set is sized,
+  // filled, searched and its bounding set handed on under this lock.
+  CriticalSectionScoped update(tmmbr_update_lock_.get());
   const int32_t size = TMMBRReceived(0, 0, nullptr);
   TmmbrSet* candidates;
   if (size > 0) {

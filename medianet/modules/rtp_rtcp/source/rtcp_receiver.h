@@ -10,7 +10,13 @@
 //
 // Locks: the receiver lock guards all state; the feedback lock the observer
 // pointers. The receiver lock is never held while the feedback lock, the
-// TMMBR helper's lock or the owner (its RTCP sender) is called.
+// TMMBR helper's lock or the owner (its RTCP sender) is called. The TMMBR
+// update lock is taken first, around the whole of UpdateTmmbr (its two
+// callers, the receive path and the process thread, meet there).
+//
+// Every table keyed by a remote's SSRC has a cap (kMaxRemoteRecords), drops
+// the entry heard from last longest ago, and costs a bounded amount per
+// datagram; a remote's TMMBR tuples have theirs (kMaxTmmbrTuplesPerRemote).
 
 #include <cstdint>
 #include <list>
@@ -94,6 +100,16 @@ struct RemoteRtcpStat {
 
 class RTCPReceiver : public TmmbrHelper {
  public:
+  // Most remote SSRCs with a record (and most CNAMEs) kept at once. A module
+  // carries one stream and hears from one remote (with a few more SSRCs of
+  // its: RTX, simulcast, a relay's); past this the record heard from last
+  // longest ago goes first. The remote set with SetRemoteSSRC is never
+  // dropped for another.
+  static constexpr size_t kMaxRemoteRecords = 32;
+  // Trace lines about remote records (added, timed out, removed, BYE) at
+  // most this many per second; the rest are counted and told in one line.
+  static constexpr int kRemoteTraceLinesPerSecond = 8;
+
   RTCPReceiver(int32_t id, Clock* clock, RtcpReceiverOwner* owner);
   ~RTCPReceiver() override;
   RTCPReceiver(const RTCPReceiver&) = delete;
@@ -145,6 +161,7 @@ class RTCPReceiver : public TmmbrHelper {
   using ReportBlockInfo = RTCPHelp::RTCPReportBlockInformation;
   struct CnameInformation {
     char name[RTCP_CNAME_SIZE] = {};
+    int64_t lastUpdated = 0;  // ms: expires with its remote, or after the time-out without one
   };
 
   // All below with the receiver lock held (once).
@@ -154,6 +171,11 @@ class RTCPReceiver : public TmmbrHelper {
   ReportBlockInfo* CreateReportBlockInformation(uint32_t ssrc);
   ReportBlockInfo* GetReportBlockInformation(uint32_t ssrc) const;
   CnameInformation* CreateCnameInformation(uint32_t ssrc);
+  // Makes room for one more record: the one heard from last longest ago
+  // that is not the configured remote goes, with its report block and CNAME.
+  void DropOldestReceiveInformation();
+  // A line about a remote record at CRITICAL, within the per-second cap.
+  void TraceRemote(const char* what, uint32_t ssrc);
 
   void HandleSenderReceiverReport(Parser& parser, PacketInfo& info);
   void UpdateReportBlock(const RTCPUtility::RTCPPacketReportBlockItem& item, PacketInfo& info,
@@ -185,6 +207,7 @@ class RTCPReceiver : public TmmbrHelper {
   BandwidthObserver* bandwidth_callback_;
   IntraFrameObserver* intra_frame_callback_;
 
+  std::unique_ptr<CriticalSectionWrapper> tmmbr_update_lock_;
   std::unique_ptr<CriticalSectionWrapper> receiver_lock_;
   uint32_t ssrc_;
   uint32_t remote_ssrc_;
@@ -196,6 +219,9 @@ class RTCPReceiver : public TmmbrHelper {
   std::map<uint32_t, std::unique_ptr<ReceiveInfo>> receive_infos_;
   std::map<uint32_t, std::unique_ptr<CnameInformation>> cnames_;
   uint32_t packet_timeout_ms_;
+  int64_t remote_trace_window_ms_ = 0;
+  int remote_trace_lines_ = 0;
+  uint32_t remote_trace_suppressed_ = 0;
   int64_t last_rr_ms_;
   int64_t last_increased_sequence_number_ms_;
   uint16_t rtt_ms_;

@@ -78,6 +78,16 @@ void RTCPReceiveInformation::InsertTMMBRItem(uint32_t sender_ssrc, const RTCPUti
       return;
     }
   }
+  if (tmmbrSet.lengthOfSet() >= kMaxTmmbrTuplesPerRemote) {
+    // A new requester past the cap takes the place refreshed longest ago.
+    uint32_t oldest = 0;
+    for (uint32_t i = 1; i < tmmbrSet.lengthOfSet(); ++i) {
+      if (_tmmbrSetTimeouts[i] < _tmmbrSetTimeouts[oldest]) oldest = i;
+    }
+    tmmbrSet.SetEntry(oldest, item.MaxTotalMediaBitRate, item.MeasuredOverhead, sender_ssrc);
+    _tmmbrSetTimeouts[oldest] = now_ms;
+    return;
+  }
   VerifyAndAllocateTMMBRSet(tmmbrSet.lengthOfSet() + 1);
   tmmbrSet.AddEntry(item.MaxTotalMediaBitRate, item.MeasuredOverhead, sender_ssrc);
   _tmmbrSetTimeouts.push_back(now_ms);

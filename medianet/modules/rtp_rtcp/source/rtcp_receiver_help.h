@@ -38,6 +38,11 @@ namespace RTCPHelp {
 constexpr size_t kMaxNackSetSize = 20000;
 // A TMMBR entry or a silent remote is dropped after this long.
 constexpr int64_t kRtcpReceiveTimeoutMs = 25000;
+// Most TMMBR tuples kept for one remote (one per requester SSRC it names);
+// a new requester past this replaces the one refreshed longest ago. With
+// RTCPReceiver::kMaxRemoteRecords this bounds the bounding-set search that
+// every TMMBR runs (quadratic in the tuples) to 256 tuples.
+constexpr uint32_t kMaxTmmbrTuplesPerRemote = 8;
 
 class RTCPPacketInformation {
  public:
@@ -117,7 +122,9 @@ class RTCPReceiveInformation {
 
   // Grows the TMMBR set to minimum_size keeping its entries.
   void VerifyAndAllocateTMMBRSet(uint32_t minimum_size);
-  // Replaces the entry of sender_ssrc or appends one; its timeout is now.
+  // Replaces the entry of sender_ssrc or appends one (past
+  // kMaxTmmbrTuplesPerRemote: replaces the one refreshed longest ago); its
+  // timeout is now.
   void InsertTMMBRItem(uint32_t sender_ssrc, const RTCPUtility::RTCPPacketRTPFBTMMBItem& item, int64_t now_ms);
   // Copies entry source_idx into candidate_set[target_idx]: 0. -1 for an
   // index out of range, and for an entry older than 25000 ms, which is

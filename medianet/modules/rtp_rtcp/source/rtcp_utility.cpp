@@ -535,20 +535,23 @@ bool RTCPParser::ParseNACKItem() {
 }
 
 bool RTCPParser::ParseTMMBItem(RTCPPacketRTPFBTMMBItem& item, RTCPPacketType type) {
-  if (BlockLeft() < kRtcpTmmbItemSize) {
-    _state = State_TopLevel;
-    EndCurrentBlock();
-    return false;
+  while (BlockLeft() >= kRtcpTmmbItemSize) {
+    const uint8_t* p = _ptrRTCPData;
+    _ptrRTCPData += kRtcpTmmbItemSize;
+    item.SSRC = ReadU32BigEndian(p);
+    const uint8_t exponent = p[4] >> 2;
+    const uint32_t mantissa = static_cast<uint32_t>(p[4] & 0x03) << 15 | static_cast<uint32_t>(p[5]) << 7 | p[6] >> 1;
+    item.MaxTotalMediaBitRate = RtcpExpMantissaToBitrate(exponent, mantissa) / 1000;
+    item.MeasuredOverhead = static_cast<uint32_t>(p[6] & 0x01) << 8 | p[7];
+    // Below 1 kbit/s the rate reads as 0, which the tuple sets keep for an
+    // empty entry: with an overhead the item is refused (skipped).
+    if (item.MaxTotalMediaBitRate == 0 && item.MeasuredOverhead != 0) continue;
+    _packetType = type;
+    return true;
   }
-  const uint8_t* p = _ptrRTCPData;
-  item.SSRC = ReadU32BigEndian(p);
-  const uint8_t exponent = p[4] >> 2;
-  const uint32_t mantissa = static_cast<uint32_t>(p[4] & 0x03) << 15 | static_cast<uint32_t>(p[5]) << 7 | p[6] >> 1;
-  item.MaxTotalMediaBitRate = RtcpExpMantissaToBitrate(exponent, mantissa) / 1000;
-  item.MeasuredOverhead = static_cast<uint32_t>(p[6] & 0x01) << 8 | p[7];
-  _ptrRTCPData += kRtcpTmmbItemSize;
-  _packetType = type;
-  return true;
+  _state = State_TopLevel;
+  EndCurrentBlock();
+  return false;
 }
 
 bool RTCPParser::ParseSLIItem() {

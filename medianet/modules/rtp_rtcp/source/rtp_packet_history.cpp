@@ -189,10 +189,13 @@ bool RTPPacketHistory::GetRTPPacket(uint16_t sequence_number, uint32_t min_elaps
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Input buffer too short for packet. SN %u", sequence_number);
     return false;
   }
+  // A packet resent less than the interval ago is not handed out again:
+  // a flood of NACKs must not resend it once per NACK.
   if (min_elapsed_time_ms > 0 &&
       clock_->TimeInMilliseconds() - stored_resend_times_[index] < static_cast<int64_t>(min_elapsed_time_ms)) {
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "Getting packet too fast, packet recently resent. SN %u",
                sequence_number);
+    return false;
   }
   std::memcpy(packet, stored_packets_[index].data(), length);
   *packet_length = length;

@@ -48,8 +48,8 @@ class RTPPacketHistory {
   // packet with that sequence number. 0, or -1.
   int32_t ReplaceRTPHeader(const uint8_t* header, uint16_t sequence_number, uint16_t rtp_header_length);
   // Copies the stored packet into packet (*packet_length: capacity in,
-  // length out) with its time and storage kind. Traces, but still returns
-  // the packet, when it was resent less than min_elapsed_time_ms ago.
+  // length out) with its time and storage kind. False (with a trace) when
+  // it was resent less than min_elapsed_time_ms ago.
   bool GetRTPPacket(uint16_t sequence_number, uint32_t min_elapsed_time_ms, uint8_t* packet,
                     uint16_t* packet_length, int64_t* stored_time_ms, PacketStorage* type);
   void UpdateResendTime(uint16_t sequence_number);

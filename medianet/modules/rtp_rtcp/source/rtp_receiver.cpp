@@ -829,6 +829,11 @@ uint32_t RTPReceiver::BitrateLast() const {
   return received_bitrate_.LastBitrate();
 }
 
+uint32_t RTPReceiver::AverageBitrate() const {
+  ScopedLock lock(lock_);
+  return received_bitrate_.BitsPerSecond();
+}
+
 uint32_t RTPReceiver::LastRetransmitBitrate() const {
   ScopedLock lock(lock_);
   return retransmit_bitrate_.LastBitrate();

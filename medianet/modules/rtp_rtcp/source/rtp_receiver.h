@@ -99,6 +99,9 @@ class RTPReceiver {
   int32_t CSRCs(uint32_t array_of_csrc[kRtpCsrcSize]) const;
   int32_t EstimatedRemoteTimeStamp(uint32_t* timestamp) const;
   int64_t LastFrameTimeMs() const;
+  // Time of the last packet taken (ms): 0 before the first and again after
+  // a packet time-out.
+  int64_t LastReceiveTimeMs() const { return last_packet_time_ms_.load(std::memory_order_relaxed); }
   // The first 32-bit field of the last received payload's media record (the
   // clock rate of an audio payload, the codec type of a video one).
   uint32_t ReceivedPayloadInfo() const;
@@ -122,6 +125,8 @@ class RTPReceiver {
   uint32_t PacketCountReceived() const;
   uint32_t ByteCountReceived() const;
   uint32_t BitrateLast() const;
+  // All packets taken, averaged over the meter's intervals (bit/s).
+  uint32_t AverageBitrate() const;
   uint32_t LastRetransmitBitrate() const;
   // Packets taken while the CRC check was on but left unchecked because
   // they carried an Rtx or a RED element.

@@ -181,7 +181,7 @@ int32_t ModuleRtpRtcpImpl::Process() {
                static_cast<unsigned long>(rtp_sender_.TotalRate()), static_cast<unsigned long>(rtp_sender_.NackRate()),
                static_cast<unsigned long>(audio_ ? 0 : rtp_sender_.VideoRate()),
                static_cast<unsigned long>(audio_ ? 0 : rtp_sender_.FecRate()),
-               static_cast<unsigned long>(rtp_receiver_->BitrateLast()));
+               static_cast<unsigned long>(rtp_receiver_->AverageBitrate()));
   }
   ProcessDeadOrAlive();
   if (!HasChildren()) {
@@ -384,7 +384,8 @@ int32_t ModuleRtpRtcpImpl::IncomingRtcpPacket(uint8_t* incoming_packet, uint16_t
 int32_t ModuleRtpRtcpImpl::IncomingRtpPacket(uint8_t* incoming_packet, uint16_t packet_length,
                                              RtpHeader* parsed_rtp_header, int64_t arrival_time_ms,
                                              int32_t receive_flags) {
-  if (rtp_receiver_->LastFrameTimeMs() == 0) {
+  // Last receive time 0: nothing received yet, or an RTP time-out since.
+  if (rtp_receiver_->LastReceiveTimeMs() == 0) {
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send report (incoming first packet)");
     SendReport();
   }
@@ -781,7 +782,8 @@ int32_t ModuleRtpRtcpImpl::SetTMMBRStatus(bool enable) {
 }
 int32_t ModuleRtpRtcpImpl::SetTMMBN(const TmmbrSet* bounding_set) {
   Trace::Add(kTraceModuleCall, kTraceRtpRtcp, id_, "SetTMMBN()");
-  const uint32_t max_bitrate_kbit = audio_ ? 0 : rtp_sender_.VideoMaxBitrate() / 1000;
+  // The codec's maximum is held in kbit/s, as the bounding set's rates are.
+  const uint32_t max_bitrate_kbit = audio_ ? 0 : rtp_sender_.VideoMaxBitrate();
   return rtcp_sender_.SetTMMBN(bounding_set, max_bitrate_kbit);
 }
 int32_t ModuleRtpRtcpImpl::SetCameraDelay(int32_t delay_ms) {

@@ -1,5 +1,6 @@
 #include "modules/rtp_rtcp/source/rtp_sender.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -191,6 +192,12 @@ int32_t RTPSender::SetMaxPayloadLength(uint16_t max_payload_length, uint16_t pac
     return -1;
   }
   ScopedLock lock(send_critsect_);
+  // The headers as configured now (CSRCs, FEC, the RTX reservation) must
+  // leave room for payload.
+  if (static_cast<int32_t>(max_payload_length) <= HeaderReservation()) {
+    Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SetMaxPayloadLength");
+    return -1;
+  }
   max_payload_length_ = max_payload_length;
   packet_over_head_ = packet_over_head;
   Trace::Add(kTraceDebugInfo, kTraceRtpRtcp, id_, "SetMaxPayloadLength to %d.", max_payload_length);
@@ -365,13 +372,24 @@ uint16_t RTPSender::MaxPayloadLength() {
   return max_payload_length_;
 }
 
+int32_t RTPSender::HeaderReservation() {
+  ScopedLock lock(send_critsect_);
+  const int32_t fec_overhead = video_ != nullptr ? video_->FecPacketOverhead() : 0;
+  int32_t reserved = RTPHeaderLength() + fec_overhead;
+  if (!rtx_standard_form_) {
+    reserved += 32;
+  } else if (video_ != nullptr && rtx_mode_ != kRtxOff) {
+    reserved += 2;
+  }
+  return reserved;
+}
+
 uint16_t RTPSender::MaxDataPayloadLength() {
   ScopedLock lock(send_critsect_);
-  const uint16_t fec_overhead = video_ != nullptr ? video_->FecPacketOverhead() : 0;
-  uint16_t length = static_cast<uint16_t>(max_payload_length_ - RTPHeaderLength() - fec_overhead);
-  if (!rtx_standard_form_) return static_cast<uint16_t>(length - 32);
-  if (video_ != nullptr && rtx_mode_ != kRtxOff) return static_cast<uint16_t>(length - 2);
-  return length;
+  // Never below 0: CSRCs added after the maximum was set can take all of
+  // it, and the writers then refuse the frame.
+  const int32_t length = static_cast<int32_t>(max_payload_length_) - HeaderReservation();
+  return static_cast<uint16_t>(std::max(0, length));
 }
 
 uint16_t RTPSender::PacketOverHead() {
@@ -437,6 +455,7 @@ int32_t RTPSender::SendToNetwork(uint8_t* buffer, int32_t payload_length, int32_
   {
     ScopedLock lock(send_critsect_);
     BitrateMeter::AddBytes(total);
+    AddMediaBytes(clock_->TimeInMilliseconds(), static_cast<uint32_t>(total));
     packets_sent_ += rtx_sent ? 2 : 1;
     payload_bytes_sent_ += static_cast<uint32_t>(payload_length) * (rtx_sent ? 2 : 1);
   }
@@ -743,10 +762,10 @@ void RTPSender::OnReceivedNack(const std::vector<uint16_t>& nack_sequence_number
              static_cast<unsigned>(nack_sequence_numbers.size()), avg_rtt);
   const int64_t now = clock_->TimeInMilliseconds();
   if (!CheckRtxBudget(static_cast<uint32_t>(now))) return;
-  const uint16_t target = target_send_bitrate_.load();
   uint32_t remaining = 0;
-  if (target != 0) {
-    const uint32_t budget = static_cast<uint32_t>(target) * 1000 / 8 / 10;
+  {
+    ScopedLock lock(send_critsect_);
+    const uint32_t budget = RtxBudgetBytes();
     const uint32_t rtx_bytes = rtx_bytes_.load();
     if (rtx_bytes >= budget) {
       Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTP: Suppress RTX traffic");
@@ -754,12 +773,15 @@ void RTPSender::OnReceivedNack(const std::vector<uint16_t>& nack_sequence_number
     }
     remaining = budget - rtx_bytes;
   }
+  // Once per round trip at most; without a round trip yet, the least
+  // interval stands in for it.
+  const uint32_t interval = (avg_rtt != 0 ? static_cast<uint32_t>(avg_rtt) : kMinResendIntervalMs) + 5;
   uint32_t bytes_resent = 0;
   for (uint16_t sequence_number : nack_sequence_numbers) {
-    const int32_t n = ReSendPacket(sequence_number, static_cast<uint32_t>(avg_rtt) + 5);
+    const int32_t n = ReSendPacket(sequence_number, interval);
     if (n <= 0) continue;
     bytes_resent += static_cast<uint32_t>(n);
-    if (target != 0 && bytes_resent > remaining) {
+    if (bytes_resent > remaining) {
       Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTP: Suppress RTX traffic");
       break;
     }
@@ -787,13 +809,37 @@ bool RTPSender::CheckRtxBudget(uint32_t now) {
     rtx_bytes_ = 0;
     rtx_window_start_ms_ = now;
   }
-  const uint16_t target = target_send_bitrate_.load();
-  if (target == 0) return true;
-  if (rtx_bytes_.load() >= static_cast<uint32_t>(target) * 1000 / 8 / 10) {
+  if (rtx_bytes_.load() >= RtxBudgetBytes()) {
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTP: Suppress RTX traffic");
     return false;
   }
   return true;
+}
+
+uint32_t RTPSender::RtxBudgetBytes() const {
+  ScopedLock lock(send_critsect_);
+  const uint16_t target = target_send_bitrate_.load();
+  if (target != 0) return static_cast<uint32_t>(target) * 1000 / 8 / 10;
+  return std::max(kRtxBudgetFloorBytes, MediaBytesLastSecond(clock_->TimeInMilliseconds()) / 4);
+}
+
+void RTPSender::AddMediaBytes(int64_t now_ms, uint32_t bytes) {
+  const int64_t start = now_ms - now_ms % 100;
+  const int slot = static_cast<int>((start / 100) % kMediaSlots);
+  if (media_slot_start_ms_[slot] != start) {
+    media_slot_start_ms_[slot] = start;
+    media_slot_bytes_[slot] = 0;
+  }
+  media_slot_bytes_[slot] += bytes;
+}
+
+uint32_t RTPSender::MediaBytesLastSecond(int64_t now_ms) const {
+  uint64_t sum = 0;
+  for (int i = 0; i < kMediaSlots; ++i) {
+    const int64_t age = now_ms - media_slot_start_ms_[i];
+    if (age >= 0 && age < 1000) sum += media_slot_bytes_[i];
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
 }
 
 void RTPSender::AddRtxBytes(uint32_t bytes) {

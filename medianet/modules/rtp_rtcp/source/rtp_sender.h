@@ -37,6 +37,17 @@ class RTPSenderVideo;
 
 class RTPSender : public RtpSenderInterface, public BitrateMeter {
  public:
+  // Retransmission budget per one-second window. With a target bitrate it
+  // is a tenth of a second of the target; without one (0: no estimate) a
+  // quarter of the media bytes first sent in the last second, never below
+  // this floor (256 kbit/s of resends). A peer's NACKs can never make the
+  // sender resend more than that.
+  static constexpr uint32_t kRtxBudgetFloorBytes = 32000;
+  // A packet goes out again at most once per average round trip plus 5 ms,
+  // and never sooner than this after its last resend when no round trip is
+  // known yet.
+  static constexpr uint32_t kMinResendIntervalMs = 10;
+
   RTPSender(int32_t id, bool audio, Clock* clock, Transport* transport, AudioEventObserver* audio_feedback,
             PacedSender* paced_sender);
   ~RTPSender() override;
@@ -53,7 +64,12 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   uint16_t IncrementSequenceNumber() override;
   uint16_t SequenceNumber() override;
   uint16_t MaxPayloadLength() override;
+  // Room for payload: the maximum less the headers (HeaderReservation),
+  // never below 0.
   uint16_t MaxDataPayloadLength() override;
+  // What the fixed header, the CSRCs, FEC and the RTX form take of the
+  // maximum.
+  int32_t HeaderReservation();
   uint16_t PacketOverHead() override;
   uint16_t ActualSendBitrateKbit() override;
   int32_t SetCsumStatus(bool enable) override;
@@ -159,6 +175,7 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   int32_t GenericFECStatus(bool* enable, uint8_t* payload_type_red, uint8_t* payload_type_fec) const;
   int32_t SetFecParameters(const FecProtectionParams* delta_params, const FecProtectionParams* key_params);
   int32_t SendRtpIntraRequest();
+  // The send video codec's maximum bitrate in kbit/s (0 for voice).
   uint32_t VideoMaxBitrate() const;
   int32_t SelectiveRetransmissions() const;
   int32_t SetSelectiveRetransmissions(uint8_t settings);
@@ -175,6 +192,8 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   uint8_t BuildAbsoluteSendTimeExtension(uint8_t* data_buffer) const;
   bool SendPacketToNetwork(const uint8_t* packet, uint32_t size);
   bool CheckRtxBudget(uint32_t now);
+  // Bytes this window may resend (see kRtxBudgetFloorBytes).
+  uint32_t RtxBudgetBytes() const;
   void AddRtxBytes(uint32_t bytes);
   int32_t SendPaddingPackets(int8_t payload_type, uint32_t capture_timestamp, int64_t capture_time_ms,
                              int32_t bytes, PacketStorage storage, bool full_size);
@@ -210,6 +229,13 @@ class RTPSender : public RtpSenderInterface, public BitrateMeter {
   BitrateMeter nack_bitrate_;
   std::atomic<uint32_t> rtx_bytes_{0};
   int64_t rtx_window_start_ms_ = 0;
+  // Media bytes first sent, in ten 100 ms slots (each with its start time):
+  // the last second's sending rate for the budget without a target.
+  static constexpr int kMediaSlots = 10;
+  int64_t media_slot_start_ms_[kMediaSlots] = {};
+  uint32_t media_slot_bytes_[kMediaSlots] = {};
+  void AddMediaBytes(int64_t now_ms, uint32_t bytes);
+  uint32_t MediaBytesLastSecond(int64_t now_ms) const;
   RTPPacketHistory* packet_history_;
   std::atomic<uint32_t> packets_sent_{0};
   std::atomic<uint32_t> payload_bytes_sent_{0};

@@ -105,12 +105,11 @@ int32_t TmmbrHelper::FindTMMBRBoundingSet(TmmbrSet*& bounding_set) {
   ScopedLock lock(_criticalSection.get());
   TmmbrSet candidates;
   candidates.AllocateAndClear(_candidateSet.sizeOfSet());
+  // Entries of bitrate 0 are empty and left out (the parser refuses a
+  // peer's 0 kbit/s item that carries an overhead).
   for (uint32_t i = 0; i < _candidateSet.lengthOfSet(); ++i) {
-    if (_candidateSet.BitrateAt(i) != 0) {
+    if (_candidateSet.BitrateAt(i) != 0)
       candidates.AddEntry(_candidateSet.BitrateAt(i), _candidateSet.PacketOH(i), _candidateSet.SsrcAt(i));
-    } else {
-      assert(_candidateSet.PacketOH(i) == 0 && "_candidateSet.PacketOH(i) == 0");
-    }
   }
   const int32_t num_candidates = static_cast<int32_t>(candidates.lengthOfSet());
   if (num_candidates <= 0) return 0;

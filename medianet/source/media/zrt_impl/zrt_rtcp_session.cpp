@@ -556,7 +556,7 @@ void CZrtRtcp::DealSdes(u8* body, s32 len, u32 count) {
     const s32 avail = len - off - 4;
     const u8 type = item[0];
     const u8 ilen = item[1];
-    if (type == ZRT_SDES_RSQ && IsSender()) DealRSQItem(item, len);
+    if (type == ZRT_SDES_RSQ && IsSender()) DealRSQItem(item, avail, len);
     if (type == ZRT_SDES_PKTREQ) ParsePacketRequest(item, avail, ssrc);
     u32 peerRate = 0;
     bool rate = false;
@@ -583,8 +583,13 @@ void CZrtRtcp::DealSdes(u8* body, s32 len, u32 count) {
   }
 }
 
-void CZrtRtcp::DealRSQItem(const u8* item, s32 bodyLen) {
-  if (bodyLen != 36 || item[1] != ZRT_RSQ_ITEM_LEN || m_pcRtp == nullptr) return;
+void CZrtRtcp::DealRSQItem(const u8* item, s32 avail, s32 bodyLen) {
+  // The request's own form is one chunk filling a 36-byte body; an item
+  // that the rest of its chunk does not hold whole is never read (a second
+  // chunk's request would run on past the datagram).
+  if (bodyLen != 36 || avail < static_cast<s32>(sizeof(TZrtRsqItem)) || item[1] != ZRT_RSQ_ITEM_LEN ||
+      m_pcRtp == nullptr)
+    return;
   TZrtRsqItem rsq;
   std::memcpy(&rsq, item, sizeof(rsq));
   (void)m_pcRtp->DealRSQ(&rsq);

@@ -185,7 +185,8 @@ class CZrtRtcp {
   void DealPacket(u8* body, s32 len, u32 pt, u32 count, u32 nowMiddle);
   void DealReport(u8* body, s32 len, u32 pt, u32 count, u32 nowMiddle);
   void DealSdes(u8* body, s32 len, u32 count);
-  void DealRSQItem(const u8* item, s32 bodyLen);
+  // avail: the bytes left in the chunk from the item on; bodyLen: the SDES body.
+  void DealRSQItem(const u8* item, s32 avail, s32 bodyLen);
   void DealNack(const u8* body, s32 len, u32 lengthField);
   void ParsePacketRequest(const u8* item, s32 avail, u32 chunkSSRC);
   bool RsOn() const;

@@ -283,6 +283,8 @@ int32_t RTPSenderH264::SendH264_FU_AQuor(int32_t frame_type, const H264Info& inf
   pkt.CarryRtcp(rtpSender_, room, static_cast<uint16_t>(std::min<uint32_t>(remaining, 300)));
   pkt.CloseExtension();
   const uint32_t first = room - pkt.ExtensionBytes() - 2u;
+  // Every fragment is checked against the packet buffer, whatever the room.
+  if (!pkt.Fits(first + 2)) return -1;
   uint8_t* out = pkt.buffer + pkt.header_length;
   out[0] = indicator;
   out[1] = static_cast<uint8_t>(type | 0x80);
@@ -308,6 +310,7 @@ int32_t RTPSenderH264::SendH264_FU_AQuor(int32_t frame_type, const H264Info& inf
     if (key) pkt.AddKeyframeElement(*first_seq);
     if (csum) pkt.AddCsumElement(0, 0);
     pkt.CloseExtension();
+    if (!pkt.Fits(n + 2)) return -1;
     out = pkt.buffer + pkt.header_length;
     out[0] = indicator;
     out[1] = static_cast<uint8_t>(last ? (type | 0x40) : type);

@@ -108,6 +108,8 @@ int32_t RTPSenderH265::SendH265_FU_A(const H265Info& info, H26xFrameCursor& cur,
   pkt.CarryRtcp(rtpSender_, room, static_cast<uint16_t>(std::min<uint32_t>(remaining, 300)));
   pkt.CloseExtension();
   const uint32_t first = room - pkt.ExtensionBytes() - 3u;
+  // Every fragment is checked against the packet buffer, whatever the room.
+  if (!pkt.Fits(first + 3)) return -1;
   uint8_t* out = pkt.buffer + pkt.header_length;
   out[0] = 0x62;
   out[1] = 0x01;
@@ -134,6 +136,7 @@ int32_t RTPSenderH265::SendH265_FU_A(const H265Info& info, H26xFrameCursor& cur,
     pkt.Restart(common);
     if (csum) pkt.AddCsumElement(0, 0);
     pkt.CloseExtension();
+    if (!pkt.Fits(n + 3)) return -1;
     out = pkt.buffer + pkt.header_length;
     out[0] = 0x62;
     out[1] = 0x01;
