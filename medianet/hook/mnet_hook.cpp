@@ -701,11 +701,8 @@ s32 save_data(MNET_HANDLE handle, u32 hook_id, u32 raw, const char* name, BOOL32
     hook_unregister_func(entry, cb, x);
     free_ext(x);
   } else if (!there && on) {
-    // Appending; never through a symbolic link; readable by this user only.
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    x->file = fd >= 0 ? fdopen(fd, "ab") : nullptr;
+    x->file = hook_debug_fopen(path, true);
     if (!x->file) {
-      if (fd >= 0) close(fd);
       free_ext(x);
     } else if (!hook_register_func(entry, cb, x)) {
       free_ext(x);
@@ -769,6 +766,17 @@ const char* hook_debug_dir() {
       g_dir_value.clear();
   }
   return g_dir_value.c_str();
+}
+
+FILE* hook_debug_fopen(const char* path, bool append) {
+  if (!path) return nullptr;
+  // Never through a symbolic link; readable by this user only.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return nullptr;
+  (void)fchmod(fd, 0600);  // a file made earlier with a wider mode
+  FILE* f = fdopen(fd, append ? "ab" : "wb");
+  if (!f) close(fd);
+  return f;
 }
 
 s32 hook_debug_path(const char* name, char* out, size_t size) {

@@ -99,6 +99,10 @@ void hook_set_debug_dir(const char* dir);
 // 0700, when missing): 0; -3 for a name that is empty, ".", "..", holds a
 // '/' or a control character, or gives a path of 128 bytes or more.
 s32 hook_debug_path(const char* name, char* out, size_t size);
+// Opens a path of the debug folder (hook_debug_path) for writing: created
+// with mode 0600, never through a symbolic link; `append` keeps what the file
+// holds, otherwise it is emptied. Null on failure.
+FILE* hook_debug_fopen(const char* path, bool append);
 
 // ---- file records (big-endian) -----------------------------------------------------
 #define MNET_HOOK_FRAME_HEADER 12u   // time (8), length (4)

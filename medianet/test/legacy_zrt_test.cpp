@@ -371,7 +371,7 @@ TEST_F(LegacyZrt, ProtectedSendAndReceiveRoundTrip) {
     std::vector<Bytes> plain;
     for (u16 seq = 1; seq <= 3; ++seq) plain.push_back(Rtp(seq, 0x5A5A, 8, 160));
     plain.push_back(Rr(0x5A5A, {{0x77, 0, 0, 0}}));
-    plain.push_back(Rtp(4, 0x5A5A, 34, 300));  // another kind: the receiver switches on it
+    plain.push_back(Rtp(4, 0x5A5A, 34, 300));  // another kind, once the audio fell quiet: the receiver switches
     for (const Bytes& p : plain) ASSERT_EQ(tx.Send(p), 0);
     ASSERT_EQ(tx.sent.size(), plain.size());
     for (size_t i = 0; i < 3; ++i) {
@@ -384,11 +384,14 @@ TEST_F(LegacyZrt, ProtectedSendAndReceiveRoundTrip) {
     // Over a loopback UDP hop, as the adapter would carry them.
     transport_test_util::Peer out;
     transport_test_util::Peer in;
-    for (const Bytes& w : tx.sent) {
+    u64 arrival_us = 1000000;
+    for (size_t i = 0; i < tx.sent.size(); ++i) {
+      const Bytes& w = tx.sent[i];
       ASSERT_TRUE(out.SendTo(in.addr(), w));
       const Bytes got = in.Recv();
       ASSERT_EQ(got, w);
-      EXPECT_EQ(rx.Recv(got), 0);
+      if (i + 1 == tx.sent.size()) arrival_us += 1000000;
+      EXPECT_EQ(rx.Recv(got, arrival_us), 0);
     }
     ASSERT_EQ(rx.delivered.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(rx.delivered[i], plain[i]) << i;
@@ -400,7 +403,7 @@ TEST_F(LegacyZrt, ProtectedSendAndReceiveRoundTrip) {
       ASSERT_EQ(tx.Send(Rtp(5, 0x5A5A, 34, 160)), 0);
       Bytes bad = tx.sent.back();
       bad[40] ^= 0x01;
-      EXPECT_NE(rx.Recv(bad), 0);
+      EXPECT_NE(rx.Recv(bad, arrival_us), 0);
       EXPECT_EQ(rx.delivered.size(), plain.size());
       EXPECT_NE(log_.Take().find("decrypt for rtp callback failed"), std::string::npos);
     }
@@ -476,16 +479,20 @@ TEST_F(LegacyZrt, FecPacketsOfTheLegacyVideoStreamReachTheMedia) {
   EXPECT_TRUE(audio.IsZrt());
 }
 
-// RS parity (127) from another source is not the stream's: the receive
+// RS parity (127) from another source is not the stream's: while the
+// stream plays it is dropped; once the stream fell quiet the receive
 // packetizer moves to the engine-channel implementation, whose stream check
 // builds its stack; the entry's lock is free again afterwards.
 TEST_F(LegacyZrt, ForeignRsParityMovesTheStreamToTheEngineChannel) {
   Rig rig(34, false);
   ASSERT_NE(rig.pz, nullptr);
   ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
-  ASSERT_EQ(rig.Recv(Rtp(1, 0x55, 34, 400, true)), 0);
+  ASSERT_EQ(rig.Recv(Rtp(1, 0x55, 34, 400, true), 1000000), 0);
   EXPECT_TRUE(rig.IsZrt());
-  (void)rig.Recv(Rtp(900, 0x99, 127, 620));
+  EXPECT_EQ(rig.Recv(Rtp(900, 0x99, 127, 620), 1500000), 0);
+  EXPECT_TRUE(rig.IsZrt());
+  EXPECT_EQ(rig.delivered.size(), 1u);
+  (void)rig.Recv(Rtp(901, 0x99, 127, 620), 2000000);
   EXPECT_EQ(rig.pz->ops.recv, webrtc_rtp_recv);
   EXPECT_EQ(rig.entry.recv_ptype, 127u);
   ASSERT_EQ(mnet_os_rwlock_trywrlock(rig.entry.lock), 0);
@@ -689,7 +696,7 @@ TEST_F(LegacyZrt, ReceivedPayloadTypeSwitchesByKind) {
   EXPECT_EQ(rig.entry.recv_ptype, 18u);
 
   const Bytes video = Rtp(2, 0x77, 34, 500, true);
-  ASSERT_EQ(rig.Recv(video), 0);
+  ASSERT_EQ(rig.Recv(video, 2000000), 0);  // the audio fell quiet a second ago
   ASSERT_TRUE(rig.IsZrt());
   EXPECT_NE(rig.pz->impl, first);
   EXPECT_EQ(rig.Zrt()->recv_ptype, 34u);
@@ -702,26 +709,150 @@ TEST_F(LegacyZrt, ReceivedPayloadTypeSwitchesByKind) {
   mnet_pktz_statis_t st{};
   ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
   EXPECT_EQ(st.count, 2u);  // counted once across the switch
-  ASSERT_EQ(rig.Recv(Rtp(5, 0x77, 34)), 0);
+  ASSERT_EQ(rig.Recv(Rtp(5, 0x77, 34), 2000000), 0);
   ASSERT_EQ(packetizer_get_recv_data_statis(rig.pz, &st), 0);
   EXPECT_EQ(st.count, 3u);
   EXPECT_EQ(st.lost, 2);  // 3 and 4 missing, seen by the new record
   EXPECT_NE(log_.Take().find("switch recv rtp impl: h=21 pt(old=18 new=34)"), std::string::npos);
 
-  // At most five switches in the second after a window's first.
+  // At most five switches in the second after a window's first: runs of
+  // video that move the playing audio stream, each answered by a packet of
+  // the configured audio type, which takes it back at once.
   Rig flip(8, false);
   ASSERT_EQ(packetizer_start_recv(flip.pz), 0);
   const u64 t0 = 30000000;
+  u16 seq = 10;
+  u64 at = t0;
+  ASSERT_EQ(flip.Recv(Rtp(seq++, 0x88, 8), t0), 0);  // the audio plays
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(flip.Recv(Rtp(static_cast<u16>(10 + i), 0x88, i % 2 == 0 ? 34 : 8), t0 + 1000 * i), 0) << i;
+    const int packets = i % 2 == 0 ? 16 : 1;
+    for (int k = 0; k < packets; ++k) {
+      EXPECT_EQ(flip.Recv(Rtp(seq++, 0x88, i % 2 == 0 ? 34 : 8), at += 1000), 0) << i << "/" << k;
+      if (i % 2 == 0 && k + 1 < packets) {
+        EXPECT_EQ(flip.Zrt()->recv_ptype, 8u) << "not moved before the run's last";
+      }
+    }
+    EXPECT_EQ(flip.Zrt()->recv_ptype, i % 2 == 0 ? 34u : 8u) << i;
   }
-  EXPECT_EQ(flip.Zrt()->recv_ptype, 34u);
-  EXPECT_EQ(flip.Recv(Rtp(20, 0x88, 8), t0 + 900000), MNET_PKTZ_ERATELIMIT);
+  EXPECT_EQ(flip.Recv(Rtp(seq++, 0x88, 8), t0 + 900000), MNET_PKTZ_ERATELIMIT);
   EXPECT_EQ(flip.Zrt()->recv_ptype, 34u);
   EXPECT_NE(log_.Take().find("Switch channel limited (ssrc=0x88 pt=8)"), std::string::npos);
-  EXPECT_EQ(flip.Recv(Rtp(21, 0x88, 8), t0 + 1000001), 0);  // a new window
+  EXPECT_EQ(flip.Recv(Rtp(seq++, 0x88, 8), t0 + 1100000), 0);  // a new window (the first switch came at t0 + 16 ms)
   EXPECT_EQ(flip.Zrt()->recv_ptype, 8u);
-  EXPECT_EQ(flip.delivered.size(), 6u);
+  EXPECT_EQ(flip.delivered.size(), 7u);  // the first, each run's last, the two in between, the last
+}
+
+// A legacy video receiver (97, its stream carried in XOR groups of 107 with
+// RS parity of 127, from SSRC 0x55, a packet every 10 ms) and what other
+// packets do to it while it plays: one stray or forged packet of another
+// type or from another source is dropped and moves nothing; sixteen in a
+// row (a sender that changed its codec or its source) move the stream; a
+// stream that fell quiet a second moves at once; and media of the
+// configured type always takes the stream back.
+TEST_F(LegacyZrt, APlayingStreamMovesOnlyForARunOrOnceQuiet) {
+  struct Hostile {
+    u32 ssrc;
+    u8 pt;
+    int count;       // in a row, sequence numbers rising
+    u64 quiet_us;    // the stream's silence before them
+  };
+  struct Case {
+    const char* name;
+    std::vector<Hostile> hostile;
+    size_t delivered;  // of the hostile packets
+    u32 recv_ptype;    // after them
+    bool zrt;
+    u32 remote_ssrc;
+    bool stream_after;  // the stream's next packets are delivered
+  };
+  const Case cases[] = {
+      {"one packet of legacy audio", {{0x55, 96, 1, 0}}, 0, 97, true, 0x55, true},
+      {"one packet of another legacy video type", {{0x55, 34, 1, 0}}, 0, 97, true, 0x55, true},
+      {"one packet of engine video", {{0x55, 106, 1, 0}}, 0, 97, true, 0x55, true},
+      {"RS parity from another source", {{0x99, 127, 1, 0}}, 0, 97, true, 0x55, true},
+      {"six sources, the stream's types",
+       {{0x56, 107, 1, 0}, {0x57, 107, 1, 0}, {0x58, 97, 1, 0}, {0x59, 107, 1, 0}, {0x5A, 107, 1, 0}, {0x5B, 107, 1, 0},
+        {0x55, 127, 1, 0}},
+       1, 97, true, 0x55, true},
+      {"fifteen of another video type", {{0x55, 34, 15, 0}}, 0, 97, true, 0x55, true},
+      {"sixteen of another video type", {{0x55, 34, 16, 0}}, 1, 34, true, 0x55, true},
+      {"sixteen from another source", {{0x77, 107, 16, 0}}, 1, 97, true, 0x77, false},
+      {"sixteen of legacy audio, the stream's groups take it back", {{0x55, 96, 16, 0}}, 1, 96, true, 0x55, true},
+      {"another video type once the stream is quiet", {{0x55, 34, 1, 1000000}}, 1, 34, true, 0x55, true},
+      {"another source once the stream is quiet", {{0x77, 107, 1, 1000000}}, 1, 97, true, 0x77, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(97, false);
+    ASSERT_NE(rig.pz, nullptr);
+    ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
+    u64 now = 1000000;
+    u16 seq = 1;
+    for (; seq <= 5; ++seq) ASSERT_EQ(rig.Recv(Rtp(seq, 0x55, seq == 3 ? 127 : 107), now += 10000), 0);
+    ASSERT_EQ(rig.delivered.size(), 5u);
+    u16 hseq = 200;
+    for (const Hostile& h : c.hostile) {
+      now += h.quiet_us;
+      for (int i = 0; i < h.count; ++i) (void)rig.Recv(Rtp(hseq++, h.ssrc, h.pt), now += 100);
+    }
+    EXPECT_EQ(rig.delivered.size() - 5, c.delivered);
+    if (c.zrt) {
+      ASSERT_TRUE(rig.IsZrt());
+      EXPECT_EQ(rig.Zrt()->recv_ptype, c.recv_ptype);
+      EXPECT_EQ(rig.Zrt()->remote_ssrc, c.remote_ssrc);
+    }
+    const size_t before = rig.delivered.size();
+    for (int i = 0; i < 3; ++i, ++seq) (void)rig.Recv(Rtp(seq, 0x55, 107), now += 10000);
+    EXPECT_EQ(rig.delivered.size() - before, c.stream_after ? 3u : 0u);
+    ASSERT_TRUE(rig.IsZrt());
+    // A packet of the configured type takes the stream back whatever came.
+    (void)rig.Recv(Rtp(seq++, 0x55, 97), now += 10000);
+    ASSERT_TRUE(rig.IsZrt());
+    EXPECT_EQ(rig.Zrt()->recv_ptype, 97u);
+  }
+}
+
+// Under SRTP only packets that authenticate count towards a run: twenty
+// forged copies relabelled to legacy audio are refused and move nothing
+// (the stream is not handed to another implementation on a packet nobody
+// verified), while sixteen genuine ones of a new video type move the
+// stream.
+TEST_F(LegacyZrt, UnderSrtpOnlyAuthenticPacketsMoveAPlayingStream) {
+  Bytes key(30);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(0x61 + i);
+  Rig tx(97, true);
+  Rig rx(97, false);
+  ASSERT_TRUE(tx.pz && rx.pz);
+  mnet_crypt_channel_cfg_t tcfg = CryptCfg(MNET_CRYPT_PKT_SRTP, TRUE, &key);
+  mnet_crypt_channel_cfg_t rcfg = CryptCfg(MNET_CRYPT_PKT_SRTP, FALSE, &key);
+  ASSERT_EQ(packetizer_enable_send_crypt(tx.pz, TRUE, &tcfg), 0);
+  ASSERT_EQ(packetizer_enable_recv_crypt(rx.pz, TRUE, &rcfg), 0);
+  ASSERT_EQ(packetizer_enable_strip_rtp_ex(tx.pz, TRUE), 0);
+  ASSERT_EQ(packetizer_start_send(tx.pz), 0);
+  ASSERT_EQ(packetizer_start_recv(rx.pz), 0);
+  u64 now = 1000000;
+  u16 seq = 1;
+  auto genuine = [&](u8 pt) {
+    EXPECT_EQ(tx.Send(Rtp(seq++, 0x55, pt, 300)), 0);
+    return rx.Recv(tx.sent.back(), now += 1000);
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(genuine(107), 0);
+  const Bytes latest = tx.sent.back();
+  for (u16 i = 1; i <= 20; ++i) {
+    Bytes forged = latest;
+    forged[1] = static_cast<u8>((forged[1] & 0x80) | 96);
+    forged[3] = static_cast<u8>(forged[3] + i);
+    EXPECT_NE(rx.Recv(forged, now += 100), 0) << i;
+  }
+  EXPECT_EQ(rx.delivered.size(), 5u);
+  ASSERT_TRUE(rx.IsZrt());
+  EXPECT_EQ(rx.Zrt()->recv_ptype, 97u);
+  ASSERT_EQ(genuine(107), 0);
+  EXPECT_EQ(rx.delivered.size(), 6u);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(genuine(34), 0) << i;
+  EXPECT_EQ(rx.delivered.size(), 7u);  // the run's last
+  EXPECT_EQ(rx.Zrt()->recv_ptype, 34u);
+  EXPECT_NE(log_.Take().find("decrypt for rtp callback failed"), std::string::npos);
 }
 
 TEST_F(LegacyZrt, SettersAndDump) {

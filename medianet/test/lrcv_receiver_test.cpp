@@ -5,6 +5,8 @@
 // sees them, with the debug frame saves kept under the library's own folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "mncore_stream_util.h"
+#include "mnet_debug_folder_fixture.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/media/zrt_impl/zrt_receiver.h"
 #include "source/media/zrt_impl/zrt_rtp_session.h"
@@ -729,33 +733,46 @@ TEST(LrcvReceiver, H261PacketsShareAByteAndTheFrameEndsWithStuffing) {
 
 // ---- frame saves -------------------------------------------------------------------------------
 
+namespace lrcv_receiver_test {
+
+// The files whose names start with `prefix` in `folder`.
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder, const char* prefix) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+  }
+  return out;
+}
+
+std::string SaveName(const CZrtNetRcv* rcv, u32 pt, const char* ext) {
+  char name[64];
+  snprintf(name, sizeof(name), "rcv_%x-%u.%s", static_cast<u32>(reinterpret_cast<uintptr_t>(rcv)), pt, ext);
+  return name;
+}
+
+}  // namespace lrcv_receiver_test
+
 TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame) {
   using namespace lrcv_receiver_test;
-  zurtest::TempDir dir("lrcv_save");
-  const char* old = getenv("XDG_CONFIG_HOME");
-  const std::string keep = old != nullptr ? old : "";
-  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  const std::filesystem::path folder = dir.path() + "/orb/medianet";
-  const auto count_files = [&] {
-    size_t n = 0;
-    if (std::filesystem::exists(folder)) {
-      for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.path().filename().string().rfind("rcv_", 0) == 0;
-    }
-    return n;
-  };
+  mnettest::DebugFolder save("lrcv_save");
   Rig rig;
   mnet_debug_lock();
   rig.rcv.SaveFrames(2);  // debug mode off: nothing is armed
-  EXPECT_EQ(count_files(), 0u);
+  EXPECT_TRUE(FilesIn(save.debug(), "rcv_").empty());
 
-  static u64 now_us = 1000000;
-  mnet_set_time_source([] { return now_us; });
-  mnet_debug_arm();
-  now_us += 1000;
-  mnet_debug_unlock();
+  save.Unlock();
   ASSERT_TRUE(mnet_debug_unlocked());
   rig.rcv.SaveFrames(2);
-  EXPECT_EQ(count_files(), 2u);
+  const auto files = FilesIn(save.debug(), "rcv_");
+  EXPECT_EQ(files.size(), 2u);
+  // Only this user may read them, and nothing lands beside the debug folder.
+  for (const auto& f : files) {
+    struct stat st{};
+    ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+  EXPECT_TRUE(FilesIn(save.config(), "rcv_").empty());
   std::vector<Pkt> ps;
   // MPEG-4 frames: a delta frame (not saved), then two key frames.
   ps.push_back(Make(97, 1, 100, Fill(40, 1), true, Ext(1, 1, true, 1, 8, 8, 0)));
@@ -764,17 +781,52 @@ TEST(LrcvReceiver, FramesAreSavedUnderTheDebugFolderOnlyInDebugModeFromAKeyFrame
   ps.push_back(Make(97, 4, 400, Fill(70, 4), true, Ext(1, 1, true, 4, 8, 8, 1)));
   rig.Feed(ps);
   mnet_debug_lock();
-  mnet_set_time_source(nullptr);
   ASSERT_GE(rig.frames.size(), 3u);
   size_t vid_size = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    if (e.path().extension() == ".vid") vid_size = std::filesystem::file_size(e.path());
+  for (const auto& f : FilesIn(save.debug(), "rcv_")) {
+    if (f.extension() == ".vid") vid_size = std::filesystem::file_size(f);
   }
   EXPECT_EQ(vid_size, 110u);  // the two key frames after the delta frame
-  if (old != nullptr) {
-    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A link placed where a save goes is neither followed nor replaced: no
+// save starts, and what the link points at keeps its bytes.
+TEST(LrcvReceiver, FrameSavesNeverWriteThroughALink) {
+  using namespace lrcv_receiver_test;
+  mnettest::DebugFolder save("lrcv_save");
+  save.Unlock();
+  ASSERT_TRUE(mnet_debug_unlocked());
+  std::filesystem::create_directories(save.debug());
+  const std::string victim = save.base() + "/victim";
+  {
+    FILE* v = fopen(victim.c_str(), "wb");
+    ASSERT_NE(v, nullptr);
+    fputs("keep", v);
+    fclose(v);
+  }
+  u16 seq = 1;
+  for (const char* ext : {"vid", "len"}) {
+    SCOPED_TRACE(ext);
+    Rig rig;
+    // Links in the debug folder and in the folder above it.
+    const std::string at = save.debug() + "/" + SaveName(&rig.rcv, rig.Info().m_byRealPT, ext);
+    const std::string above = save.config() + "/" + SaveName(&rig.rcv, rig.Info().m_byRealPT, ext);
+    ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), above.c_str()), 0);
+    rig.rcv.SaveFrames(2);
+    std::vector<Pkt> ps;
+    ps.push_back(Make(97, seq, 100u * seq, Fill(60, 3), true, Ext(1, 1, true, seq, 8, 8, 1)));
+    ps.push_back(Make(97, seq + 1, 100u * seq + 100, Fill(70, 4), true, Ext(1, 1, true, seq + 1, 8, 8, 1)));
+    seq += 2;
+    rig.Feed(ps);
+    EXPECT_GE(rig.frames.size(), 2u);
+    EXPECT_EQ(mncore_stream_util::ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    struct stat st{};
+    ASSERT_EQ(lstat(at.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(unlink(at.c_str()), 0);
+    ASSERT_EQ(unlink(above.c_str()), 0);
+    rig.rcv.SaveFrames(0);
   }
 }
 

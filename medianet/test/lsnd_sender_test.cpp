@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/mnet_pool.h"
 #include "core/mnet_entry.h"
 #include "mncore_stream_util.h"
+#include "mnet_debug_folder_fixture.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/media/media_debug.h"
 #include "source/media/mnet_media.h"
@@ -24,6 +26,7 @@
 #include "source/media/zrt_impl/zrt_sender.h"
 #include "source/media/zrt_impl/zrt_xor_fec.h"
 #include "source/packetizer/mnet_pktz_debug.h"
+#include "zurtest/temp_dir.h"
 
 namespace lsnd_sender_test {
 
@@ -1053,27 +1056,18 @@ TEST_F(LsndSender, RelayedPacketsKeepOrSkipNumbers) {
 
 // ---- debug dump ------------------------------------------------------------------------------------
 
-u64& DumpClockUs() {
-  static u64 now = 0;
-  return now;
+std::string DumpName(const CZrtNetSnd* snd, const char* ext) {
+  char name[64];
+  std::snprintf(name, sizeof(name), "snd_%lx-97.%s", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(snd)), ext);
+  return name;
 }
-u64 DumpClock() { return DumpClockUs(); }
 
-TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheLibraryFolder) {
-  char dir_template[] = "/tmp/lsnd_dump_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("XDG_CONFIG_HOME", dir_template, 1);
+TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheDebugFolder) {
+  mnettest::DebugFolder rig("lsnd_dump");
   Make(97);
   mnet_debug_lock();
   EXPECT_NE(snd_.SaveSndData(2), 0);  // debug mode off: no file
-  mnet_set_time_source(&DumpClock);
-  DumpClockUs() = 1000000;
-  mnet_debug_arm();
-  DumpClockUs() = 1100000;
-  mnet_debug_unlock();
-  mnet_set_time_source(nullptr);
+  rig.Unlock();
   ASSERT_TRUE(mnet_debug_unlocked());
   ASSERT_EQ(snd_.SaveSndData(2), 0);
   Bytes delta = Pattern(300, 0x01);
@@ -1086,19 +1080,52 @@ TEST_F(LsndSender, FrameDumpOnlyInDebugModeUnderTheLibraryFolder) {
   ASSERT_EQ(snd_.Send(&f, 1), 0);
   f = Frame(97, key, 1);
   ASSERT_EQ(snd_.Send(&f, 1), 0);  // after two frames the dump is over
-  mnet_debug_lock();
-  char name[128];
-  std::snprintf(name, sizeof(name), "/orb/medianet/snd_%lx-97.vid",
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&snd_)));
-  const Bytes vid = mncore_stream_util::ReadFile(std::string(dir_template) + name);
+  const Bytes vid = mncore_stream_util::ReadFile(rig.debug() + "/" + DumpName(&snd_, "vid"));
   Bytes want = key;
   want.insert(want.end(), delta.begin(), delta.end());
   EXPECT_EQ(vid, want);
-  mncore_stream_util::RunShell(std::string("rm -rf ") + dir_template);
-  if (old != nullptr)
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
+  // Only this user may read them, and nothing lands beside the debug folder.
+  for (const char* ext : {"vid", "len"}) {
+    struct stat st{};
+    ASSERT_EQ(::lstat((rig.debug() + "/" + DumpName(&snd_, ext)).c_str(), &st), 0) << ext;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << ext;
+    EXPECT_NE(::access((rig.config() + "/" + DumpName(&snd_, ext)).c_str(), F_OK), 0) << ext;
+  }
+}
+
+// A link placed where a dump goes is neither followed nor replaced: the
+// dump is refused and what the link points at keeps its bytes.
+TEST_F(LsndSender, FrameDumpNeverWritesThroughALink) {
+  mnettest::DebugFolder rig("lsnd_dump");
+  Make(97);
+  rig.Unlock();
+  ASSERT_TRUE(mnet_debug_unlocked());
+  std::filesystem::create_directories(rig.debug());
+  const std::string victim = rig.base() + "/victim";
+  {
+    FILE* v = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(v, nullptr);
+    std::fputs("keep", v);
+    std::fclose(v);
+  }
+  Bytes key = Pattern(300, 0x02);
+  for (const char* ext : {"vid", "len"}) {
+    SCOPED_TRACE(ext);
+    // Links in the debug folder and in the folder above it.
+    const std::string at = rig.debug() + "/" + DumpName(&snd_, ext);
+    const std::string above = rig.config() + "/" + DumpName(&snd_, ext);
+    ASSERT_EQ(::symlink(victim.c_str(), at.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), above.c_str()), 0);
+    EXPECT_NE(snd_.SaveSndData(2), 0);
+    FRAMEHDR f = Frame(97, key, 1);
+    ASSERT_EQ(snd_.Send(&f, 1), 0);
+    EXPECT_EQ(mncore_stream_util::ReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    struct stat st{};
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::unlink(at.c_str()), 0);
+    ASSERT_EQ(::unlink(above.c_str()), 0);
+  }
 }
 
 }  // namespace lsnd_sender_test

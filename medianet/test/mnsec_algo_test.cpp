@@ -311,6 +311,90 @@ TEST_F(MnsecAlgo, H235RoundTripsRtpAndLeavesRtcpClear) {
   EXPECT_EQ(text.find("[ERROR  ]"), std::string::npos);
 }
 
+// H.235 over the counter modes has no tag: nothing tells a forged packet
+// from a genuine one, so forged packets must not move the rollover count
+// the receiver keeps. Genuine packets (a stream across its wraps, at 3 ms
+// each on the receive clock) decrypt to their bytes before and after each
+// table row's forged packets, sent in the middle of the stream from the
+// stream's own SSRC or from others. A gap the genuine stream itself makes
+// (thousands of packets lost, or a new SSRC) is followed once the old
+// numbers have been silent a second.
+TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
+  mnettest::LogCapture log("mnsec_roc");
+  struct Forged {
+    u32 ssrc_delta;  // from the stream's SSRC
+    u16 ahead;       // sequence numbers ahead of the newest genuine one
+  };
+  struct Row {
+    const char* name;
+    std::vector<Forged> forged;
+    u16 gap;        // genuine numbers skipped after the forged packets
+    u32 new_ssrc;   // the genuine stream's SSRC after them (0: the same)
+    u64 pause_us;   // receive-clock pause before the genuine stream goes on
+  };
+  std::vector<Forged> run;  // a long run of forged packets, numbers in a row
+  for (u16 i = 0; i < 40; ++i) run.push_back({0, static_cast<u16>(30000 + i)});
+  std::vector<Forged> others;
+  for (u32 i = 1; i <= 6; ++i) others.push_back({i, static_cast<u16>(i)});
+  const Row rows[] = {
+      {"two far ahead", {{0, 30000}, {0, 60000}}, 0, 0, 0},
+      {"one past the half", {{0, 33000}}, 0, 0, 0},
+      {"a forged run while the stream goes on", run, 0, 0, 0},
+      {"six other sources", others, 0, 0, 0},
+      {"nothing forged, 20000 genuine lost", {}, 20000, 0, 0},
+      {"forged, then the stream moves to a new source", {{0, 30000}, {0, 60000}}, 0, 0x5EED, 2000000},
+  };
+  for (u8 type : {MNET_CRYPT_ALGORITHM_SM4_CM, MNET_CRYPT_ALGORITHM_AES_CM}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(mnet_crypt_algo_type_name(type)) + ": " + row.name);
+      Bytes key(16 + 14);
+      for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(0x51 + 11 * i);
+      Key k = StaticKey(key);
+      Algo enc = MakeAlgo(type);
+      Algo dec = MakeAlgo(type);
+      SecPkt send = H235();
+      SecPkt recv = H235();
+      ASSERT_TRUE(k && enc && dec && send && recv);
+      u32 ssrc = 0x0A0B0C0D;
+      u16 seq = 65400;  // the first wrap comes soon
+      u64 now_us = 5000000;
+      size_t bad = 0;
+      // `count` genuine packets through both ends; those that came out
+      // other than they went in are counted in `bad`.
+      auto genuine = [&](int count) {
+        for (int i = 0; i < count; ++i, ++seq) {
+          const Bytes plain = Rtp(seq, seq * 90u, ssrc, 200, 0, 0, static_cast<u8>(seq));
+          Pkt p = MakePkt(plain);
+          ASSERT_EQ(sec_pkt_protect(send.get(), k.get(), enc.get(), nullptr, p.get()), 0);
+          p->pktz.layer_ts = now_us += 3000;
+          ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+          bad += View(p.get()) != plain;
+        }
+      };
+      genuine(300);  // across the first wrap
+      ASSERT_EQ(bad, 0u);
+      for (const Forged& f : row.forged) {
+        Bytes b = Rtp(static_cast<u16>(seq - 1 + f.ahead), 7, ssrc + f.ssrc_delta, 200, 0, 0, 0x77);
+        Pkt p = MakePkt(b);
+        p->pktz.layer_ts = now_us += 100;
+        EXPECT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+      }
+      genuine(200);
+      EXPECT_EQ(bad, 0u) << "genuine packets right after the forged ones";
+      // The stream's own gap: its old numbers fall silent for a while.
+      if (row.new_ssrc != 0) {
+        ssrc = row.new_ssrc;
+        seq = 65000;
+      }
+      seq = static_cast<u16>(seq + row.gap);
+      now_us += row.pause_us;
+      genuine(14000);  // on past where numbers held from before the gap would mislead
+      EXPECT_EQ(bad, 0u);
+    }
+  }
+  EXPECT_EQ(log.Take().find("[ERROR  ]"), std::string::npos);
+}
+
 TEST_F(MnsecAlgo, H235NeedsACipherAndAKey) {
   Key k = StaticKey(Bytes(16, 1));
   Algo auth = MakeAlgo(MNET_CRYPT_ALGORITHM_HMAC_SHA1);

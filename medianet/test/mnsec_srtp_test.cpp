@@ -65,19 +65,28 @@ class UdpSink {
   uint16_t port_ = 0;
 };
 
-mnet_crypt_cfg_t Config(BOOL32 send, Bytes* key) {
+// One direction's SRTP configuration with `key` (master key and salt) and
+// the cipher's tag: with `rtcp_record` RTCP gets a stream record of its
+// own (the same), without it RTCP takes RTP's.
+mnet_crypt_cfg_t SrtpCfg(BOOL32 send, u8 cip, Bytes* key, u16 tag_bits, bool rtcp_record) {
   mnet_crypt_cfg_t cfg{};
-  cfg.init = TRUE;
   cfg.send = send;
   cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
   cfg.rtp.key.key_type = MNET_CRYPT_KEY_STATIC;
   cfg.rtp.key.key = key->data();
   cfg.rtp.key.key_len = static_cast<u16>(key->size());
-  cfg.rtp.cip_algo.algo_type = MNET_CRYPT_ALGORITHM_AES_CM;
-  cfg.rtp.auth_algo.algo_type = MNET_CRYPT_ALGORITHM_HMAC_SHA1;
+  cfg.rtp.cip_algo.algo_type = cip;
+  cfg.rtp.auth_algo.algo_type = cip == MNET_CRYPT_ALGORITHM_AES_GCM ? 0 : MNET_CRYPT_ALGORITHM_HMAC_SHA1;
+  cfg.rtp.auth_tag_len = tag_bits;
+  if (rtcp_record) cfg.rtcp = cfg.rtp;
+  return cfg;
+}
+
+mnet_crypt_cfg_t Config(BOOL32 send, Bytes* key) {
+  mnet_crypt_cfg_t cfg = SrtpCfg(send, MNET_CRYPT_ALGORITHM_AES_CM, key, 80, true);
+  cfg.init = TRUE;
   cfg.rtp.cip_key_len = 16;
   cfg.rtp.auth_key_len = 20;
-  cfg.rtp.auth_tag_len = 80;
   cfg.rtcp = cfg.rtp;
   return cfg;
 }
@@ -263,16 +272,7 @@ TEST_F(MnsecSrtp, ProfilesRoundTripAndAgreeWithBareLibsrtp) {
   for (const Case& c : cases) {
     Bytes key(c.key_len);
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(i * 13 + 1);
-    mnet_crypt_cfg_t cfg{};
-    cfg.send = TRUE;
-    cfg.rtp.pkt_type = MNET_CRYPT_PKT_SRTP;
-    cfg.rtp.key.key_type = MNET_CRYPT_KEY_STATIC;
-    cfg.rtp.key.key = key.data();
-    cfg.rtp.key.key_len = c.key_len;
-    cfg.rtp.cip_algo.algo_type = c.cip;
-    cfg.rtp.auth_algo.algo_type = c.cip == MNET_CRYPT_ALGORITHM_AES_GCM ? 0 : MNET_CRYPT_ALGORITHM_HMAC_SHA1;
-    cfg.rtp.auth_tag_len = c.tag_bits;
-    cfg.rtcp = cfg.rtp;
+    mnet_crypt_cfg_t cfg = SrtpCfg(TRUE, c.cip, &key, c.tag_bits, true);
     SecPkt sp(sec_pkt_create_instance(&cfg));
     ASSERT_NE(sp, nullptr) << int(c.cip) << "/" << c.key_len;
     Key k = StaticKey(key);
@@ -296,6 +296,120 @@ TEST_F(MnsecSrtp, ProfilesRoundTripAndAgreeWithBareLibsrtp) {
       EXPECT_EQ(Bytes(wire.begin(), wire.begin() + len), b);
     }
     srtp_dealloc(bare);
+  }
+}
+
+// Every profile against bare libsrtp2 set up as a standard peer sets
+// itself up (libsrtp2's own profiles where it has one; RFC 6188's for the
+// 256-bit counter-mode suites): SRTCP takes the 80-bit tag whatever the
+// suite's RTP tag, GCM keeps its own. RTP and RTCP both ways, with one
+// stream record for both and with a record of RTCP's own.
+TEST_F(MnsecSrtp, EveryProfileInteroperatesWithLibsrtp2BothWaysForRtpAndRtcp) {
+  struct Case {
+    const char* name;
+    u8 cip;
+    u16 key_len;  // master key and salt
+    u16 tag_bits;
+    void (*rtp)(srtp_crypto_policy_t*);
+    void (*rtcp)(srtp_crypto_policy_t*);
+    size_t rtp_tag;
+    size_t rtcp_tag;
+  };
+  const Case cases[] = {
+      {"AES_CM_128_HMAC_SHA1_80", MNET_CRYPT_ALGORITHM_AES_CM, 30, 80, srtp_crypto_policy_set_rtp_default,
+       srtp_crypto_policy_set_rtcp_default, 10, 10},
+      {"AES_CM_128_HMAC_SHA1_32", MNET_CRYPT_ALGORITHM_AES_CM, 30, 32,
+       srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32, srtp_crypto_policy_set_rtcp_default, 4, 10},
+      {"AES_ICM_128_HMAC_SHA1_32", MNET_CRYPT_ALGORITHM_AES_ICM, 30, 32,
+       srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32, srtp_crypto_policy_set_rtcp_default, 4, 10},
+      {"AES_CM_256_HMAC_SHA1_80", MNET_CRYPT_ALGORITHM_AES_CM, 46, 80, srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80,
+       srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 10, 10},
+      {"AES_CM_256_HMAC_SHA1_32", MNET_CRYPT_ALGORITHM_AES_CM, 46, 32, srtp_crypto_policy_set_aes_cm_256_hmac_sha1_32,
+       srtp_crypto_policy_set_aes_cm_256_hmac_sha1_80, 4, 10},
+      {"AEAD_AES_128_GCM", MNET_CRYPT_ALGORITHM_AES_GCM, 28, 128, srtp_crypto_policy_set_aes_gcm_128_16_auth,
+       srtp_crypto_policy_set_aes_gcm_128_16_auth, 16, 16},
+      {"AEAD_AES_128_GCM_8", MNET_CRYPT_ALGORITHM_AES_GCM, 28, 64, srtp_crypto_policy_set_aes_gcm_128_8_auth,
+       srtp_crypto_policy_set_aes_gcm_128_8_auth, 8, 8},
+      {"AEAD_AES_256_GCM", MNET_CRYPT_ALGORITHM_AES_GCM, 44, 128, srtp_crypto_policy_set_aes_gcm_256_16_auth,
+       srtp_crypto_policy_set_aes_gcm_256_16_auth, 16, 16},
+      {"AEAD_AES_256_GCM_8", MNET_CRYPT_ALGORITHM_AES_GCM, 44, 64, srtp_crypto_policy_set_aes_gcm_256_8_auth,
+       srtp_crypto_policy_set_aes_gcm_256_8_auth, 8, 8},
+  };
+  // libsrtp2's own profile table agrees with the rows it has.
+  for (srtp_profile_t prof : {srtp_profile_aes128_cm_sha1_80, srtp_profile_aes128_cm_sha1_32}) {
+    srtp_crypto_policy_t rtp{}, rtcp{}, want{};
+    ASSERT_EQ(srtp_crypto_policy_set_from_profile_for_rtp(&rtp, prof), srtp_err_status_ok);
+    ASSERT_EQ(srtp_crypto_policy_set_from_profile_for_rtcp(&rtcp, prof), srtp_err_status_ok);
+    srtp_crypto_policy_set_rtcp_default(&want);
+    EXPECT_EQ(rtcp.auth_tag_len, want.auth_tag_len) << prof;
+    EXPECT_EQ(rtp.auth_tag_len, prof == srtp_profile_aes128_cm_sha1_80 ? 10 : 4) << prof;
+  }
+  const Bytes sr = Hex("80c800060badcafe0000000100000002000000030000000400000005");
+  const Bytes rr = Hex("81c900070badcafe0badbeef0000000300000004000000050000000600000007");
+  for (const Case& c : cases) {
+    for (bool own_rtcp_record : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (own_rtcp_record ? " (RTCP record of its own)" : " (one record)"));
+      Bytes key(c.key_len);
+      for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(i * 29 + 3);
+      mnet_crypt_cfg_t out_cfg = SrtpCfg(TRUE, c.cip, &key, c.tag_bits, own_rtcp_record);
+      mnet_crypt_cfg_t in_cfg = SrtpCfg(FALSE, c.cip, &key, c.tag_bits, own_rtcp_record);
+      SecPkt out(sec_pkt_create_instance(&out_cfg));
+      SecPkt in(sec_pkt_create_instance(&in_cfg));
+      ASSERT_TRUE(out && in);
+      Key k = StaticKey(key);
+      auto bare = [&](bool inbound) {
+        srtp_policy_t pol{};
+        c.rtp(&pol.rtp);
+        c.rtcp(&pol.rtcp);
+        pol.ssrc.type = inbound ? ssrc_any_inbound : ssrc_any_outbound;
+        pol.key = key.data();
+        pol.window_size = 128;
+        srtp_t s = nullptr;
+        EXPECT_EQ(srtp_create(&s, &pol), srtp_err_status_ok);
+        return s;
+      };
+      srtp_t peer_in = bare(true);
+      srtp_t peer_out = bare(false);
+      ASSERT_TRUE(peer_in && peer_out);
+      const std::vector<Bytes> rtp = PlainStream(4, 300);
+      for (size_t i = 0; i < rtp.size(); ++i) {
+        const Bytes& rtcp = i % 2 == 0 ? sr : rr;
+        // Ours to the peer.
+        Pkt p = MakePkt(rtp[i]);
+        ASSERT_EQ(sec_pkt_protect(out.get(), k.get(), nullptr, nullptr, p.get()), 0);
+        EXPECT_EQ(View(p.get()).size(), rtp[i].size() + c.rtp_tag);
+        Bytes wire = View(p.get());
+        int len = static_cast<int>(wire.size());
+        EXPECT_EQ(srtp_unprotect(peer_in, wire.data(), &len), srtp_err_status_ok) << "RTP " << i;
+        EXPECT_EQ(Bytes(wire.begin(), wire.begin() + len), rtp[i]);
+        Pkt q = MakePkt(rtcp);
+        ASSERT_EQ(sec_pkt_protect_rtcp(out.get(), k.get(), nullptr, nullptr, q.get()), 0);
+        EXPECT_EQ(View(q.get()).size(), rtcp.size() + 4 + c.rtcp_tag) << "E flag, index and tag";
+        wire = View(q.get());
+        len = static_cast<int>(wire.size());
+        EXPECT_EQ(srtp_unprotect_rtcp(peer_in, wire.data(), &len), srtp_err_status_ok) << "RTCP " << i;
+        EXPECT_EQ(Bytes(wire.begin(), wire.begin() + len), rtcp);
+        // The peer's to ours.
+        wire = rtp[i];
+        wire.resize(wire.size() + SRTP_MAX_TRAILER_LEN);
+        len = static_cast<int>(rtp[i].size());
+        ASSERT_EQ(srtp_protect(peer_out, wire.data(), &len), srtp_err_status_ok);
+        wire.resize(static_cast<size_t>(len));
+        Pkt r = MakePkt(wire);
+        EXPECT_EQ(sec_pkt_unprotect(in.get(), k.get(), nullptr, nullptr, r.get()), 0) << "RTP " << i;
+        EXPECT_EQ(View(r.get()), rtp[i]);
+        wire = rtcp;
+        wire.resize(wire.size() + SRTP_MAX_TRAILER_LEN);
+        len = static_cast<int>(rtcp.size());
+        ASSERT_EQ(srtp_protect_rtcp(peer_out, wire.data(), &len), srtp_err_status_ok);
+        wire.resize(static_cast<size_t>(len));
+        Pkt t = MakePkt(wire);
+        EXPECT_EQ(sec_pkt_unprotect_rtcp(in.get(), k.get(), nullptr, nullptr, t.get()), 0) << "RTCP " << i;
+        EXPECT_EQ(View(t.get()), rtcp);
+      }
+      srtp_dealloc(peer_in);
+      srtp_dealloc(peer_out);
+    }
   }
 }
 

@@ -131,6 +131,11 @@ class LossyRelay {
     std::lock_guard<std::mutex> lock(mutex_);
     return counters_[dir];
   }
+  // Sends `bytes` on at once, untouched by the impairments, as a datagram
+  // that travels in direction `dir`: the receiving side sees it come from
+  // the address its peer's datagrams come from (a hostile datagram from the
+  // peer's address). Counted as forwarded.
+  void Inject(Direction dir, const std::vector<uint8_t>& bytes) { SendOut(dir, bytes); }
   // Datagrams still held for release.
   size_t pending() const {
     std::lock_guard<std::mutex> lock(mutex_);

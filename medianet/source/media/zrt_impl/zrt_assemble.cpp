@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/mnet_log.h"
+#include "hook/mnet_hook.h"
 #include "source/media/media_debug.h"
 #include "source/media/zrt_impl/zrt_receiver.h"
 #include "source/media/zrt_impl/zrt_rtcp_session.h"
@@ -571,21 +572,30 @@ void CZrtNetRcv::SaveFrames(u32 count) {
     mnet_printf("last save operator is not complete! left frame:%d\n", static_cast<s32>(m_dwFramesToSave));
     return;
   }
-  // Frames go only to the library's own debug folder, and only while the
-  // library's debug mode is on.
-  const char* dir = mnet_config_dir();
-  if (!mnet_debug_unlocked() || dir == nullptr) {
+  // Frames go only to the library's debug folder (private files, never
+  // through a link), and only while the library's debug mode is on.
+  char name[64];
+  char vid[128];
+  char len[128];
+  const u32 self = static_cast<u32>(reinterpret_cast<uintptr_t>(this));
+  bool ok = mnet_debug_unlocked() != 0;
+  snprintf(name, sizeof(name), "rcv_%x-%d.vid", self, m_byRealPT);
+  ok = ok && hook_debug_path(name, vid, sizeof(vid)) == 0;
+  snprintf(name, sizeof(name), "rcv_%x-%d.len", self, m_byRealPT);
+  if (!ok || hook_debug_path(name, len, sizeof(len)) != 0) {
     mnet_printf("CZrtNetRcv save frames: debug mode is off or no debug folder\n");
     return;
   }
-  char path[320];
   if (m_pSaveData != nullptr) fclose(m_pSaveData);
   if (m_pSaveInfo != nullptr) fclose(m_pSaveInfo);
-  const u32 self = static_cast<u32>(reinterpret_cast<uintptr_t>(this));
-  snprintf(path, sizeof(path), "%s/rcv_%x-%d.vid", dir, self, m_byRealPT);
-  m_pSaveData = fopen(path, "wb");
-  snprintf(path, sizeof(path), "%s/rcv_%x-%d.len", dir, self, m_byRealPT);
-  m_pSaveInfo = fopen(path, "wb");
+  m_pSaveData = hook_debug_fopen(vid, false);
+  m_pSaveInfo = m_pSaveData != nullptr ? hook_debug_fopen(len, false) : nullptr;
+  if (m_pSaveData == nullptr || m_pSaveInfo == nullptr) {
+    if (m_pSaveData != nullptr) fclose(m_pSaveData);
+    m_pSaveData = nullptr;
+    mnet_printf("CZrtNetRcv save frames: the files cannot be made\n");
+    return;
+  }
   m_dwFramesToSave = count;
   m_bSaving = 0;
 }

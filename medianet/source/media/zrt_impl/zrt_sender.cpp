@@ -10,6 +10,7 @@
 #include <new>
 #include <random>
 
+#include "hook/mnet_hook.h"
 #include "source/media/media_debug.h"
 #include "source/media/zrt_impl/zrt_rtcp_session.h"
 #include "source/media/zrt_impl/zrt_rtp_session.h"
@@ -754,17 +755,19 @@ u16 CZrtNetSnd::SaveSndData(s32 frames) {
     return 0;
   }
   // Frames are written only in the library's debug mode, and only into its
-  // own folder.
-  const char* dir = mnet_debug_unlocked() ? mnet_config_dir() : nullptr;
-  if (dir == nullptr) return ZRT_ERR_PARAM;
-  char vid[320];
-  char len[320];
+  // debug folder (private files, never through a link).
+  if (!mnet_debug_unlocked()) return ZRT_ERR_PARAM;
+  char name[64];
+  char vid[128];
+  char len[128];
   const unsigned long self = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this));
-  std::snprintf(vid, sizeof(vid), "%s/snd_%lx-%d.vid", dir, self, static_cast<s32>(m_byMediaType));
-  std::snprintf(len, sizeof(len), "%s/snd_%lx-%d.len", dir, self, static_cast<s32>(m_byMediaType));
+  std::snprintf(name, sizeof(name), "snd_%lx-%d.vid", self, static_cast<s32>(m_byMediaType));
+  if (hook_debug_path(name, vid, sizeof(vid)) != 0) return ZRT_ERR_PARAM;
+  std::snprintf(name, sizeof(name), "snd_%lx-%d.len", self, static_cast<s32>(m_byMediaType));
+  if (hook_debug_path(name, len, sizeof(len)) != 0) return ZRT_ERR_PARAM;
   CloseDump();
-  m_pDumpVid = std::fopen(vid, "wb");
-  m_pDumpLen = std::fopen(len, "wb");
+  m_pDumpVid = hook_debug_fopen(vid, false);
+  m_pDumpLen = m_pDumpVid != nullptr ? hook_debug_fopen(len, false) : nullptr;
   if (m_pDumpVid == nullptr || m_pDumpLen == nullptr) {
     CloseDump();
     return ZRT_ERR_PARAM;

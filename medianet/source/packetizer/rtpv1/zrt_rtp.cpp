@@ -118,6 +118,7 @@ s32 zrt_rtp_create_instance(mnet_packetizer_t* ins) {
     zi->recv_ptype = ins->cfg.media_type;
     zi->last_ptype = ins->cfg.media_type;
   }
+  zi->home_ptype = ins->cfg.send ? MNET_PKTZ_PTYPE_NONE : ins->cfg.media_type;
   ins->word1 = zrt_rtp::g_record.word1;
   ins->word2 = zrt_rtp::g_record.word2;
   ins->impl = zi;
@@ -215,7 +216,7 @@ s32 zrt_rtp_set_recv_ptype(mnet_packetizer_t* ins, u32 pt, u32 noise_pt) {
                static_cast<int>(pt), static_cast<int>(noise_pt));
     return MNET_ENOTSUPP;
   }
-  if (pt < 128) zi->recv_ptype = pt;
+  if (pt < 128) zi->recv_ptype = zi->home_ptype = pt;
   if (noise_pt < 128) zi->recv_nptype = noise_pt;
   return MNET_OK;
 }
@@ -307,6 +308,8 @@ s32 zrt_rtp_reset_recv(mnet_packetizer_t* ins) {
   zi->cum_lost = 0;
   zi->jitter = 0;
   zi->recv_ptype = MNET_PKTZ_PTYPE_NONE;  // last_ptype is kept
+  zi->stream_seen = FALSE;
+  zi->run_count = 0;
   return MNET_OK;
 }
 

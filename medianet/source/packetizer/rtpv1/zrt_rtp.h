@@ -50,6 +50,20 @@ struct zrt_rtp_ins {
   // packet that moves the stream is left protected for the new
   // implementation, which shows it to the callback itself).
   BOOL32 recv_cb_unseen;
+  // The stream being received and what may take its place. While it plays
+  // (a packet of it within the last second of the receive clock), a packet
+  // of another payload type, or one of its own types from another source,
+  // moves it only as the 16th such packet in a row with none of the stream
+  // between (a sender that changed its codec or its source), and is dropped
+  // until then: a few stray or forged packets never take the stream away.
+  // Media of the configured type (`home_ptype`) always takes it back.
+  u32 home_ptype;      // the configured receive type (255: none)
+  BOOL32 stream_seen;  // a packet of the stream has arrived
+  u64 stream_us;       // receive time of its newest packet
+  u32 run_ssrc;        // the packets in a row that would move it: their source,
+  u32 run_ptype;       // their payload type (255: the stream's own types),
+  u16 run_seq;         // the newest sequence number counted
+  u32 run_count;       // and how many (0: none)
 };
 
 // Registers the implementation and fills the payload-type sets; the

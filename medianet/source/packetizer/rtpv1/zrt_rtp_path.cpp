@@ -123,14 +123,89 @@ bool fec_of_stream(const zrt_rtp_ins* zi, u32 p, u32 ssrc) {
   return p == 107 || (p == 127 && ssrc == zi->remote_ssrc);
 }
 
-// Whether match_recv_rtp_impl would move the stream for this RTP packet
-// (its decision before the switch limiter).
-bool would_switch(const zrt_rtp_ins* zi, const u8* d) {
+// ---- what a received RTP packet does to the stream ------------------------------------------
+
+// Packets in a row that move a playing stream, and how long the stream's
+// own packets must have been missing for it to count as stopped.
+constexpr u32 kRunToMove = 16;
+constexpr u64 kQuietUs = 1000000;
+constexpr u32 kOwnTypes = MNET_PKTZ_PTYPE_NONE;  // a run's type: the stream's own
+
+bool newer_seq(u16 seq, u16 than) {
+  const u16 diff = static_cast<u16>(seq - than);
+  return diff != 0 && diff < 32768;
+}
+
+enum class Verdict {
+  kStream,  // one of the stream's packets: delivered
+  kDrop,    // ignored (not delivered)
+  kMove,    // the stream moves to `target` (same kind: stays here; else another implementation)
+};
+struct Judgement {
+  Verdict verdict;
+  u32 target;
+};
+
+// Counts the packet in the run of packets that would move the stream
+// (with `commit`; otherwise only tells): true when it is the run's last.
+bool run_ends(zrt_rtp_ins* zi, u32 ssrc, u32 type, u16 seq, bool commit) {
+  const bool same = zi->run_count != 0 && zi->run_ssrc == ssrc && zi->run_ptype == type;
+  const u32 count = same ? zi->run_count + (newer_seq(seq, zi->run_seq) ? 1 : 0) : 1;
+  if (commit) {
+    if (!same || count != zi->run_count) zi->run_seq = seq;
+    zi->run_ssrc = ssrc;
+    zi->run_ptype = type;
+    zi->run_count = count >= kRunToMove ? 0 : count;
+  }
+  return count >= kRunToMove;
+}
+
+// What a received RTP packet (payload type p, from ssrc, at now_us) does to
+// the stream; with `commit` the stream's state follows.
+//   1. The stream's own packets (its type, its XOR groups and RS parity)
+//      from its source play on.
+//   2. Media of the configured type takes the stream back at once.
+//   3. The stream's types from another source: taken at once once the
+//      stream is quiet, while it plays only as the last of a run.
+//   4. The types the legacy stack drops (FEC of others, repairs) are dropped.
+//   5. Another type moves the stream at once once it is quiet, while it
+//      plays only as the last of a run.
+Judgement judge(zrt_rtp_ins* zi, const u8* d, u64 now_us, bool commit) {
   const u32 p = d[1] & 0x7Fu;
-  if (p == zi->recv_ptype || p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return false;
-  if (fec_of_stream(zi, p, zrt_rtp::rd32(d + 8))) return false;
-  if (p == 127 && zrt_rtp::rd32(d + 8) == zi->remote_ssrc && zrt_rtp_is_video_ptype(zi->recv_ptype)) return false;
-  return !(zrt_rtp_is_supported_ptype(p) && same_kind(p, zi->last_ptype));
+  const u32 ssrc = zrt_rtp::rd32(d + 8);
+  const u16 seq = zrt_rtp::rd16(d + 2);
+  const bool playing = zi->stream_seen && now_us < zi->stream_us + kQuietUs;
+  const bool video = zrt_rtp_is_video_ptype(zi->recv_ptype) != 0;
+  const bool own_source = zi->remote_ssrc == 0 || ssrc == zi->remote_ssrc;
+  if (own_source && (p == zi->recv_ptype || fec_of_stream(zi, p, ssrc))) return {Verdict::kStream, p};
+  const u32 home = zi->home_ptype;
+  if (home != MNET_PKTZ_PTYPE_NONE && home != zi->recv_ptype &&
+      (p == home || (p == 107 && !video && zrt_rtp_is_video_ptype(home)))) {
+    return {Verdict::kMove, home};
+  }
+  if (!own_source && (p == zi->recv_ptype || (video && (p == 107 || p == 127)))) {
+    if (!playing && p != 127) return {Verdict::kStream, p};
+    if (playing) return {run_ends(zi, ssrc, kOwnTypes, seq, commit) ? Verdict::kStream : Verdict::kDrop, p};
+    // RS parity of another source while nothing plays: another stream's.
+  }
+  if (p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return {Verdict::kDrop, p};
+  if (playing && !run_ends(zi, ssrc, p, seq, commit)) return {Verdict::kDrop, p};
+  return {Verdict::kMove, p};
+}
+
+// The packet belongs to the stream: it plays on, and what was counted
+// against it starts again.
+void note_stream(zrt_rtp_ins* zi, u64 now_us) {
+  if (!zi->stream_seen || now_us > zi->stream_us) zi->stream_us = now_us;
+  zi->stream_seen = TRUE;
+  zi->run_count = 0;
+}
+
+// Whether match_recv_rtp_impl would move the stream to another
+// implementation for this RTP packet.
+bool would_switch(zrt_rtp_ins* zi, const u8* d, u64 now_us) {
+  const Judgement j = judge(zi, d, now_us, false);
+  return j.verdict == Verdict::kMove && !(zrt_rtp_is_supported_ptype(j.target) && same_kind(j.target, zi->last_ptype));
 }
 
 void report_keyframe_request(mnet_packetizer_t* ins, zrt_rtp_ins* zi, const u8* d, s32 len) {
@@ -279,7 +354,7 @@ s32 zrt_rtp_recv(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   // goes to it as it arrived: that implementation unprotects it (a second
   // unprotect of the same packet would be refused as a replay) and shows it
   // to the application.
-  if (!rtcp && !ins->cfg.send && ins->sec_in != nullptr && zrt_rtp_path::would_switch(zi, d)) {
+  if (!rtcp && !ins->cfg.send && ins->sec_in != nullptr && zrt_rtp_path::would_switch(zi, d, pkt->pktz.layer_ts)) {
     zi->recv_cb_unseen = TRUE;
     const s32 ret = match_recv_rtp_impl(zi, pkt, flags);
     if (ret == MNET_PKTZ_ESWITCHED) return MNET_OK;  // zi is gone
@@ -458,22 +533,25 @@ s32 match_recv_rtp_impl(zrt_rtp_ins* zi, mnet_pkt_t* pkt, u32 flags) {
   mnet_packetizer_t* ins = zi->packetizer;
   const s32 h = packetizer_log_handle(ins);
   const u8* d = pkt->pktz.data;
-  const u32 p = d[1] & 0x7Fu;
   const u32 ssrc = zrt_rtp::rd32(d + 8);
-  if (p == zi->recv_ptype) return MNET_OK;
-  if (zrt_rtp_path::fec_of_stream(zi, p, ssrc)) return MNET_OK;
-  if (p == 107 || p == 109 || p == ALFEC_REPAIR_PT) return MNET_ECONSUMED;
-  if (p == 127 && ssrc == zi->remote_ssrc && zrt_rtp_is_video_ptype(zi->recv_ptype)) return MNET_ECONSUMED;
+  const u64 when = pkt->pktz.layer_ts;
+  const zrt_rtp_path::Judgement j = zrt_rtp_path::judge(zi, d, when, true);
+  if (j.verdict == zrt_rtp_path::Verdict::kStream) {
+    zrt_rtp_path::note_stream(zi, when);
+    return MNET_OK;
+  }
+  if (j.verdict == zrt_rtp_path::Verdict::kDrop) return MNET_ECONSUMED;
+  const u32 p = j.target;
   mnet_entry_t* owner = ins->owner;
   if (zrt_rtp_is_supported_ptype(p) && zrt_rtp_path::same_kind(p, zi->last_ptype)) {
     zi->recv_ptype = p;
     ins->cfg.media_type = p;
     if (owner != nullptr) owner->recv_ptype = p;
+    zrt_rtp_path::note_stream(zi, when);
     return MNET_OK;
   }
   MNET_LOG_I(owner, h, "switch recv rtp impl: h=%d pt(old=%u new=%u)\n", static_cast<int>(ins->cfg.channel_id),
              zi->recv_ptype, p);
-  const u64 when = pkt->pktz.layer_ts;
   mnet_os_rwlock_unlock(ins->lock);
   s32 ret = packetizer_check_switch_limit(ins, when, ssrc, p);
   if (ret != 0) {
@@ -504,6 +582,9 @@ s32 match_recv_rtp_impl(zrt_rtp_ins* zi, mnet_pkt_t* pkt, u32 flags) {
       auto* next = static_cast<zrt_rtp_ins*>(ins->impl);
       next->last_seq = zi->last_seq;
       next->seq_valid = zi->seq_valid;
+      // It keeps the configured type, and its stream starts with this packet.
+      next->home_ptype = zi->home_ptype;
+      zrt_rtp_path::note_stream(next, when);
     }
     // The application's packet callback has seen this packet already
     // (unless it was left protected for the new implementation).

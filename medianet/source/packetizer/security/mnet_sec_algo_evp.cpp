@@ -13,7 +13,8 @@
 //   session salt. The payload is XORed with the counter-mode key stream
 //   whose IV is salt * 2^16 XOR SSRC * 2^64 XOR index * 2^16, the index being
 //   the rollover count and the sequence number (RFC 3711, 4.1.1). The length
-//   does not change.
+//   does not change. With no tag to check, a received packet moves the
+//   rollover count only from inside the window (see Index).
 // - AES-GCM (RFC 7714): a key of 16 or 32 bytes followed by the 12-byte
 //   salt; IV = (0x0000 || SSRC || ROC || SEQ) XOR salt, the RTP header is the
 //   associated data, the 16-byte tag follows the encrypted payload. A packet
@@ -46,14 +47,38 @@ constexpr s32 kGcmTag = 16;
 
 // The rollover count of a stream, estimated from the sequence numbers as
 // RFC 3711, 3.3.1 does, so that counter-mode key streams never repeat.
+//
+// It moves only on a packet that proves itself: one we protected, or one
+// whose tag verified (GCM). Counter mode alone carries no tag (H.235), so
+// nothing tells a forged packet from a genuine one there: a received
+// packet moves it only from inside the window, its index at most kAhead
+// past the newest one of the stream's SSRC (and not more than half the
+// sequence space behind it). A packet outside (another SSRC, or an index
+// far off) is decrypted with the estimate but moves nothing; the stream
+// follows such packets only once they have come kRun in a row, the newest
+// within kAhead of each other, while the stream's own numbers have been
+// silent for kSilentUs on the receive clock (a stream that jumped its
+// numbers or changed its source; a forger cannot silence the genuine
+// packets).
 struct Index {
+  static constexpr u64 kAhead = 1024;
+  static constexpr u32 kRun = 16;
+  static constexpr u64 kSilentUs = 1000000;
+
   bool have = false;
   u32 ssrc = 0;
   u32 roc = 0;
   u16 s_l = 0;
+  u64 seen_us = 0;  // receive time of the stream's newest packet inside the window
+  // The packets outside the window that came in a row.
+  struct Run {
+    bool have = false;
+    u32 ssrc = 0;
+    u64 newest = 0;
+    u32 count = 0;
+  } run;
 
-  u64 Estimate(u32 pkt_ssrc, u16 seq) const {
-    if (!have || pkt_ssrc != ssrc) return seq;
+  static u64 EstimateFrom(u32 roc, u16 s_l, u16 seq) {
     u64 v = roc;
     if (s_l < 32768) {
       if (seq > s_l && seq - s_l > 32768) v = roc == 0 ? 0 : roc - 1;
@@ -62,17 +87,48 @@ struct Index {
     }
     return (v << 16) | seq;
   }
+  u64 Newest() const { return (static_cast<u64>(roc) << 16) | s_l; }
+
+  u64 Estimate(u32 pkt_ssrc, u16 seq) const {
+    if (have && pkt_ssrc == ssrc) return EstimateFrom(roc, s_l, seq);
+    if (run.have && pkt_ssrc == run.ssrc)
+      return EstimateFrom(static_cast<u32>(run.newest >> 16), static_cast<u16>(run.newest), seq);
+    return seq;
+  }
+  void Take(u32 pkt_ssrc, u64 index) {
+    have = true;
+    ssrc = pkt_ssrc;
+    roc = static_cast<u32>(index >> 16);
+    s_l = static_cast<u16>(index);
+  }
+  // A packet that proved itself (sent by us, or authenticated).
   void Update(u32 pkt_ssrc, u64 index) {
-    if (!have || pkt_ssrc != ssrc) {
-      have = true;
-      ssrc = pkt_ssrc;
-      roc = static_cast<u32>(index >> 16);
-      s_l = static_cast<u16>(index);
+    if (!have || pkt_ssrc != ssrc || index > Newest()) Take(pkt_ssrc, index);
+  }
+  // A received packet that carried no tag, at receive time now_us.
+  void Observe(u32 pkt_ssrc, u64 index, u64 now_us) {
+    if (!have) {
+      Take(pkt_ssrc, index);
+      seen_us = now_us;
       return;
     }
-    if (index > ((static_cast<u64>(roc) << 16) | s_l)) {
-      roc = static_cast<u32>(index >> 16);
-      s_l = static_cast<u16>(index);
+    const u64 newest = Newest();
+    if (pkt_ssrc == ssrc && index <= newest + kAhead && index + 32768 >= newest) {
+      if (index > newest) Take(pkt_ssrc, index);
+      seen_us = now_us;
+      run = Run{};
+      return;
+    }
+    if (run.have && run.ssrc == pkt_ssrc && index <= run.newest + kAhead && index + kAhead >= run.newest) {
+      ++run.count;
+      if (index > run.newest) run.newest = index;
+    } else {
+      run = Run{true, pkt_ssrc, index, 1};
+    }
+    if (run.count >= kRun && now_us >= seen_us + kSilentUs) {
+      Take(run.ssrc, run.newest);
+      seen_us = now_us;
+      run = Run{};
     }
   }
 };
@@ -144,7 +200,7 @@ s32 Destroy(mnet_sec_algo_t* algo) {
 }
 
 // ---- counter mode (AES-CM, AES-ICM, SM4-CM) ------------------------------------------------
-s32 CounterMode(mnet_sec_algo_t* algo, mnet_sec_key_t* key, mnet_pkt_t* pkt, bool sm4) {
+s32 CounterMode(mnet_sec_algo_t* algo, mnet_sec_key_t* key, mnet_pkt_t* pkt, bool sm4, bool encrypt) {
   auto* st = static_cast<State*>(algo->priv);
   u8* p = pkt->pktz.data;
   const s32 len = pkt->pktz.datalen;
@@ -173,14 +229,17 @@ s32 CounterMode(mnet_sec_algo_t* algo, mnet_sec_key_t* key, mnet_pkt_t* pkt, boo
   if (EVP_EncryptInit_ex(st->ctx, nullptr, nullptr, nullptr, iv) != 1 ||
       EVP_EncryptUpdate(st->ctx, p + hdr, &out, p + hdr, len - hdr) != 1)
     return MNET_ERROR;
-  st->index.Update(ssrc, index);
+  if (encrypt)
+    st->index.Update(ssrc, index);
+  else
+    st->index.Observe(ssrc, index, pkt->pktz.layer_ts);
   return MNET_OK;
 }
 
-s32 AesCmEncrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, false); }
-s32 AesCmDecrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, false); }
-s32 Sm4CmEncrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, true); }
-s32 Sm4CmDecrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, true); }
+s32 AesCmEncrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, false, true); }
+s32 AesCmDecrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, false, false); }
+s32 Sm4CmEncrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, true, true); }
+s32 Sm4CmDecrypt(mnet_sec_algo_t* a, mnet_sec_key_t* k, mnet_pkt_t* p) { return CounterMode(a, k, p, true, false); }
 
 // ---- AES-CBC (H.235) -------------------------------------------------------------------------
 s32 Cbc(mnet_sec_algo_t* algo, mnet_sec_key_t* key, mnet_pkt_t* pkt, bool encrypt) {

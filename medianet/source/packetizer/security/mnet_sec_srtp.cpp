@@ -3,9 +3,9 @@
 // RFC 6188 for 256-bit keys, RFC 7714 for AES-GCM).
 //
 // The stream configuration picks the profile: cipher AES-CM or AES-ICM with
-// HMAC-SHA1 (tag of 80 or 32 bits), or AES-GCM (tag of 128 or 64 bits); the
-// key length follows from the key (master key + salt: 30 or 46 bytes for
-// counter mode, 28 or 44 for GCM). The RTP and RTCP streams keep sessions
+// HMAC-SHA1 (RTP tag of 80 or 32 bits, SRTCP's always 80), or AES-GCM (tag
+// of 128 or 64 bits); the key length follows from the key (master key +
+// salt: 30 or 46 bytes for counter mode, 28 or 44 for GCM). The RTP and RTCP streams keep sessions
 // of their own, made from the key object handed in with the first packet
 // and made again when its bytes change. Unprotect refuses a packet that
 // fails authentication (-1) and drops a replayed one silently (-15). Keys
@@ -58,8 +58,11 @@ const ProfileRow kProfiles[] = {
     {true, 32, false, "AEAD_AES_256_GCM_8", srtp_crypto_policy_set_aes_gcm_256_8_auth, SRTP_AES_GCM_256_KEY_LEN_WSALT, 8},
 };
 
-// The profile of a stream configuration; false when none fits.
-bool PickProfile(const mnet_crypt_stream_cfg_t& s, Profile* out) {
+// The profile of a stream configuration; false when none fits. SRTCP with
+// counter mode takes the 80-bit tag whatever the suite's RTP tag, as RFC
+// 3711, RFC 4568 and RFC 6188 give it and every standard peer (libsrtp2's
+// profiles among them) expects: a 32-bit suite shortens the RTP tag only.
+bool PickProfile(const mnet_crypt_stream_cfg_t& s, bool srtcp, Profile* out) {
   const u8 cip = s.cip_algo.algo_type;
   const u16 tag_bits = s.auth_tag_len;
   u16 key_len = s.cip_key_len;
@@ -70,6 +73,7 @@ bool PickProfile(const mnet_crypt_stream_cfg_t& s, Profile* out) {
     if (key_len == 0) key_len = s.key.key_len > 14 ? static_cast<u16>(s.key.key_len - 14) : 16;
     long_tag = tag_bits == 0 || tag_bits == 80;
     if (!long_tag && tag_bits != 32) return false;
+    if (srtcp) long_tag = true;
   } else if (cip == MNET_CRYPT_ALGORITHM_AES_GCM) {
     gcm = true;
     if (key_len == 0) key_len = s.key.key_len > 12 ? static_cast<u16>(s.key.key_len - 12) : 16;
@@ -160,7 +164,7 @@ s32 Create(mnet_sec_pkt_t* sp, mnet_crypt_cfg_t* cfg) {
   if (!st) return MNET_ENOMEM;
   st->send = cfg->send != 0;
   const mnet_crypt_stream_cfg_t& rtcp_cfg = cfg->rtcp.pkt_type == MNET_CRYPT_PKT_SRTP ? cfg->rtcp : cfg->rtp;
-  if (!PickProfile(cfg->rtp, &st->rtp) || !PickProfile(rtcp_cfg, &st->rtcp)) {
+  if (!PickProfile(cfg->rtp, false, &st->rtp) || !PickProfile(rtcp_cfg, true, &st->rtcp)) {
     delete st;
     return MNET_ENOTSUPP;
   }
