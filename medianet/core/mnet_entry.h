@@ -173,6 +173,7 @@ struct mnet_entry_t {
   // The entry's own state, beyond the record above.
   void* aux_ctx;          // the auxiliary context block (reference-counted with the entry)
   u32 in_send_task;       // 1 while a send task holds the entry
+  u32 closing;            // 1 once mnet_destroy_instance has begun (atomic): waits for the entry give up
   u32 torn_down;          // 1 once the tear-down has begun (debug aid)
 };
 

@@ -639,6 +639,9 @@ s32 mnet_destroy_instance(MNET_HANDLE handle) {
     MNET_LOG_TRACE_RET(handle, MNET_EINVAL);
     return MNET_EINVAL;
   }
+  // A receive task waiting on the entry's behalf (a stack rebuild) stops
+  // waiting: the transports' removal below waits for that task.
+  __atomic_store_n(&entry->closing, 1u, __ATOMIC_RELEASE);
   for (s32 type = MNET_CHANNEL_SEND_RTP; type <= MNET_CHANNEL_RECV_RTCP; type++) {
     mnet_entry_rdlock(entry);
     mnet_core_channel_t* ch = mnet_get_netchannel(entry, type);

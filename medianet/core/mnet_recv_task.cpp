@@ -112,7 +112,7 @@ s32 send_to_task(recv_task* task, s32 cmd, void* arg) {
 }
 
 recv_task* task_of(recv_task_pool_t* pool, mnet_transport_t* t, u32* index) {
-  const u32 i = mnet_recv_task_index(pool, static_cast<u32>(t->socket));
+  const u32 i = mnet_recv_task_index(pool, t->seq);
   *index = i;
   return pool->tasks ? pool->tasks[i] : nullptr;
 }
@@ -228,6 +228,21 @@ mnet_pkt_t* copy_for(mnet_entry_t* entry, const mnet_pkt_t* pkt) {
 
 void drop_pkt(mnet_pkt_t* p) {
   if (std::atomic_ref<u32>(p->ref).fetch_sub(1) == 1) mnet_free_pkt(p);
+}
+
+// The entries of one datagram's channels, each held by a reference for the
+// whole pass (taken while the transport still keeps the channel): one of
+// them may be destroyed while another's receive chain runs.
+struct pass_entries_t {
+  mnet_entry_t* entries[MNET_RECV_MAX_CHANNELS];
+  s32 count;
+};
+
+void hold_entry_of(void* ctx, mnet_netchannel_t* ch) {
+  auto* pass = static_cast<pass_entries_t*>(ctx);
+  mnet_entry_t* e = ch && ch->nadp ? ch->nadp->owner : nullptr;
+  if (e) mnet_hold_entry(e);
+  if (pass->count < MNET_RECV_MAX_CHANNELS) pass->entries[pass->count++] = e;
 }
 
 }  // namespace mnet_recv_task_cpp
@@ -433,7 +448,9 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
   const bool rtcp = mnet_pkt_data_is_rtcp(pkt->trans.data, pkt->trans.datalen);
   mnet_netchannel_t* channels[MNET_RECV_MAX_CHANNELS];
   s32 count = 0;
-  if (transport_find_channels(t, pkt, channels, MNET_RECV_MAX_CHANNELS, &count) != MNET_OK) {
+  pass_entries_t pass{};
+  if (transport_find_channels_held(t, pkt, channels, MNET_RECV_MAX_CHANNELS, &count, hold_entry_of, &pass) !=
+      MNET_OK) {
     log_undefined(t, pkt, rtcp);
     return MNET_ERROR;
   }
@@ -445,7 +462,7 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
       continue;
     }
     mnet_nadp_t* nadp = ch->nadp;
-    mnet_entry_t* entry = nadp->owner;
+    mnet_entry_t* entry = i < pass.count ? pass.entries[i] : nullptr;
     if (!entry || !entry->lock) continue;
     mnet_os_rwlock_wrlock(entry->lock);
     mnet_pkt_t* c = copy_for(entry, pkt);
@@ -461,6 +478,10 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
     }
     mnet_os_rwlock_unlock(entry->lock);
   }
+  // The last holder's put tears an entry destroyed meanwhile down, outside
+  // every entry's lock.
+  for (s32 i = 0; i < pass.count; i++)
+    if (pass.entries[i]) mnet_put_entry(pass.entries[i]);
   return rc;
 }
 

@@ -70,8 +70,9 @@ s32 mnet_init_recv_tasks(recv_task_pool_t* pool);
 // Stops and frees every task (waiting for each thread) and the array: 0.
 s32 mnet_destory_recv_tasks(recv_task_pool_t* pool);
 // The task index of a transport: its number modulo the task count. The
-// number is the transport's socket descriptor (the kernel numbers them in
-// order of creation, so consecutive transports spread over the tasks).
+// number is the transport's sequence number (transports are numbered in
+// creation order, so consecutive transports spread over the tasks, however
+// the kernel numbers their sockets).
 u32 mnet_recv_task_index(const recv_task_pool_t* pool, u32 number);
 // Command 1 or 2 with the transport to its task; the task's answer (0, -9
 // already there or socket already waited on, -10 table full, -11 not there),

@@ -90,6 +90,39 @@ TEST(MntaskRecvTasks, TransportNumberChoosesTask) {
   EXPECT_EQ(mnet_recv_task_index(&four, 1023), 3u);
 }
 
+// Transports go to the tasks by their creation order, whatever their
+// sockets' numbers: eight sockets whose numbers all leave the same rest
+// by four (three other descriptors opened after each) still fill four
+// tasks two by two.
+TEST(MntaskRecvTasks, TransportsSpreadOverTheTasksInCreationOrder) {
+  zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "4"}});
+  transport_test_util::SharedPool shared;
+  RecvPool p;
+  ASSERT_EQ(p.rc, MNET_OK);
+  Detached detached(&p.pool);
+  std::vector<mnet_transport_t*> ts;
+  std::vector<int> spacers;
+  for (int i = 0; i < 8; i++) {
+    trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
+    mnet_transport_t* t = transport_create_instance(&o);
+    ASSERT_FALSE(transport_is_err(t)) << i;
+    ts.push_back(t);
+    for (int k = 0; k < 3; k++) spacers.push_back(open("/dev/null", O_RDONLY));
+  }
+  int same_rest = 0;
+  for (mnet_transport_t* t : ts) same_rest += (t->socket % 4) == (ts[0]->socket % 4);
+  EXPECT_EQ(same_rest, 8) << "the sockets' numbers as the test meant them";
+  for (u32 i = 0; i < p.pool.task_num; i++) {
+    recv_task* task = p.pool.tasks[i];
+    EXPECT_EQ(task->trans_num, 2) << "task " << i;
+    for (s32 k = 0; k < task->trans_num; k++)
+      EXPECT_EQ(mnet_recv_task_index(&p.pool, task->trans[k]->seq), i) << "task " << i;
+  }
+  for (u32 i = 1; i < ts.size(); i++) EXPECT_EQ(ts[i]->seq, ts[0]->seq + i) << "numbered in creation order";
+  for (mnet_transport_t* t : ts) transport_put_instance(t);
+  for (int fd : spacers) close(fd);
+}
+
 TEST(MntaskRecvTasks, TableCommands) {
   zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "1"}});
   transport_test_util::SharedPool shared;

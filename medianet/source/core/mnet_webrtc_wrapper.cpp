@@ -325,6 +325,19 @@ s32 ChannelDestroyed(s32 handle, BOOL32* out) {
   return WEBRTC_WRAPPER_OK;
 }
 
+// Whether the slot holds a channel made for receiving (a free slot or a
+// send channel: no), without a trace for a free slot or a glue not started.
+template <class Side>
+s32 ChannelReceiving(s32 handle, BOOL32* out) {
+  if (!ValidHandle(handle) || out == nullptr) return WEBRTC_WRAPPER_BAD_ARGUMENT;
+  *out = FALSE;
+  if (!Ready()) return WEBRTC_WRAPPER_OK;
+  ChannelEntry<typename Side::Channel>& slot = Side::Table()[handle];
+  ReadHold hold;
+  *out = slot.Live() && !slot.send ? TRUE : FALSE;
+  return WEBRTC_WRAPPER_OK;
+}
+
 template <class Side>
 s32 SyncIndex(s32 handle) {
   if (!ValidHandle(handle) || !Ready()) return -1;
@@ -596,6 +609,12 @@ s32 mnet_audio_channel_destroyed(s32 handle, BOOL32* out) {
 }
 s32 mnet_video_channel_destroyed(s32 handle, BOOL32* out) {
   WRAPPER_RETURN(mnet_wrap::ChannelDestroyed<mnet_wrap::VideoSide>(handle, out));
+}
+s32 mnet_audio_channel_receiving(s32 handle, BOOL32* out) {
+  WRAPPER_RETURN(mnet_wrap::ChannelReceiving<mnet_wrap::AudioSide>(handle, out));
+}
+s32 mnet_video_channel_receiving(s32 handle, BOOL32* out) {
+  WRAPPER_RETURN(mnet_wrap::ChannelReceiving<mnet_wrap::VideoSide>(handle, out));
 }
 s32 webrtc_audio_sync_index(s32 handle) { return mnet_wrap::SyncIndex<mnet_wrap::AudioSide>(handle); }
 s32 webrtc_video_sync_index(s32 handle) { return mnet_wrap::SyncIndex<mnet_wrap::VideoSide>(handle); }

@@ -87,6 +87,10 @@ s32 mnet_video_channel_disabled(s32 handle, BOOL32* out);
 // *out = TRUE when the slot is free.
 s32 mnet_audio_channel_destroyed(s32 handle, BOOL32* out);
 s32 mnet_video_channel_destroyed(s32 handle, BOOL32* out);
+// *out = TRUE while the slot holds a channel made for receiving (FALSE for
+// a free slot or a send channel).
+s32 mnet_audio_channel_receiving(s32 handle, BOOL32* out);
+s32 mnet_video_channel_receiving(s32 handle, BOOL32* out);
 
 // ---- payload types and lip sync ----------------------------------------------------
 // A payload type of the glue's audio table as the send codec (send) or a

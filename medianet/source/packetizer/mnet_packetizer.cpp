@@ -272,8 +272,7 @@ s32 packetizer_destroy_instance(mnet_packetizer_t* ins) {
   if (ins->ops.destroy_instance) ins->ops.destroy_instance(ins);
   if (ins->sec_in) sec_destroy_instance(ins->sec_in);
   ins->sec_in = nullptr;
-  if (ins->sec_out) sec_destroy_instance(ins->sec_out);
-  ins->sec_out = nullptr;
+  packetizer_swap_sec_out(ins, nullptr);
   mnet_os_rwlock_unlock(ins->lock);
   mnet_os_rwlock_destroy(ins->lock);
   mnet_os_mutex_destroy(ins->bwe_lock);

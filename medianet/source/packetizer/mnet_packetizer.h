@@ -285,8 +285,12 @@ struct mnet_packetizer_t {
   mnet_pktz_statis_t recv_data_statis;
   mnet_pktz_statis_t recv_fb_statis;
   mnet_entry_t* owner;  // set by the core after creation; null while the create operations run
-  mnet_sec_t* sec_out;  // protects what this instance sends
-  mnet_sec_t* sec_in;   // unprotects what it receives
+  // Protects what this instance sends. The engine's RTCP and
+  // retransmissions use it without the instance lock: they reach it only
+  // through packetizer_hold_sec_out, and it is replaced only by
+  // packetizer_swap_sec_out.
+  mnet_sec_t* sec_out;
+  mnet_sec_t* sec_in;  // unprotects what it receives (used under the instance lock)
   BOOL32 bwe_pending;
   u32 bwe_delta;
   u32 bwe_cur;
@@ -300,6 +304,10 @@ struct mnet_packetizer_t {
   // change of the callback starts the other one and waits for its own.
   u32 up_gen;
   u32 up_calls[2];
+  // Holders of sec_out, in two generations: a swap starts the other one
+  // and frees the old object once no holder of its own generation is left.
+  u32 sec_gen;
+  u32 sec_users[2];
 };
 
 // ---- what the implementations share -----------------------------------------------------------
@@ -416,6 +424,16 @@ s32 packetizer_set_bitstream_ver(mnet_packetizer_t* ins);
 // feedback object sec_in; the receiving instance's the other way round.
 s32 packetizer_enable_send_crypt(mnet_packetizer_t* ins, BOOL32 enable, mnet_crypt_channel_cfg_t* cfg);
 s32 packetizer_enable_recv_crypt(mnet_packetizer_t* ins, BOOL32 enable, mnet_crypt_channel_cfg_t* cfg);
+// sec_out for one use by any path, with or without the instance lock: the
+// object (null when none) stays until the matching release, whatever
+// replaces it meanwhile. The hold takes no lock; keep it short (one
+// protection), and take no lock while holding it.
+mnet_sec_t* packetizer_hold_sec_out(mnet_packetizer_t* ins, u32* gen);
+void packetizer_release_sec_out(mnet_packetizer_t* ins, u32 gen);
+// Installs `next` as sec_out (with the instance lock held for writing, or
+// on an instance no one else reaches) and destroys the old object once
+// every hold of it is released.
+void packetizer_swap_sec_out(mnet_packetizer_t* ins, mnet_sec_t* next);
 // Each stream part must offer a key buffer of at least 256 bytes (key_len
 // on input); -2 with *enabled = 0 when no crypt object exists.
 s32 packetizer_get_send_crypt_cfg(mnet_packetizer_t* ins, BOOL32* enabled, mnet_crypt_channel_cfg_t* cfg);

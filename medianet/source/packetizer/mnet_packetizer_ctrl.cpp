@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "common/mnet_log.h"
 #include "core/mnet_entry.h"
@@ -53,13 +54,22 @@ Slots slots_of(mnet_packetizer_t* ins, bool send) {
 
 bool protected_kind(u8 t) { return t == MNET_CRYPT_PKT_H235 || t == MNET_CRYPT_PKT_SRTP || t == MNET_CRYPT_PKT_DTLS; }
 
+// A slot's new object: sec_out through the swap (its users may skip the
+// lock), sec_in directly (its users hold the lock).
+void replace_slot(mnet_packetizer_t* ins, mnet_sec_t** slot, mnet_sec_t* next) {
+  if (slot == &ins->sec_out) {
+    packetizer_swap_sec_out(ins, next);
+    return;
+  }
+  if (*slot) sec_destroy_instance(*slot);
+  *slot = next;
+}
+
 s32 enable_crypt(mnet_packetizer_t* ins, bool send, BOOL32 enable, mnet_crypt_channel_cfg_t* cfg) {
   Slots s = slots_of(ins, send);
   if (!enable) {
-    if (*s.rtp) sec_destroy_instance(*s.rtp);
-    if (*s.fb) sec_destroy_instance(*s.fb);
-    *s.rtp = nullptr;
-    *s.fb = nullptr;
+    replace_slot(ins, s.rtp, nullptr);
+    replace_slot(ins, s.fb, nullptr);
     return MNET_OK;
   }
   const s32 h = cfg->rtp.key.handle;
@@ -100,13 +110,11 @@ s32 enable_crypt(mnet_packetizer_t* ins, bool send, BOOL32 enable, mnet_crypt_ch
     fb_obj = sec_create_instance(&f);
     if (!fb_obj) {
       sec_destroy_instance(rtp_obj);
-      *s.rtp = nullptr;
-      *s.fb = nullptr;
       return MNET_ENOTSUPP;
     }
   }
-  *s.rtp = rtp_obj;
-  *s.fb = fb_obj;
+  replace_slot(ins, s.rtp, rtp_obj);
+  replace_slot(ins, s.fb, fb_obj);
   return MNET_OK;
 }
 
@@ -230,6 +238,39 @@ s32 statistics_pass(mnet_packetizer_t* ins, u64 now_ms) {
 }  // namespace mnet_packetizer_ctrl
 
 namespace pktzc = mnet_packetizer_ctrl;
+
+// ---- sec_out for the paths that skip the instance lock ------------------------------------
+//
+// A holder counts itself into the current generation and checks that the
+// generation did not move meanwhile (else it counts itself out and tries
+// again), then reads the object. A swap stores the new object, moves the
+// generation and waits until the old one has no holder: a holder that
+// counted itself in before the move is waited for, one that counts itself
+// in after it reads the new object. Sequentially consistent throughout.
+
+mnet_sec_t* packetizer_hold_sec_out(mnet_packetizer_t* ins, u32* gen) {
+  u32 g;
+  for (;;) {
+    g = __atomic_load_n(&ins->sec_gen, __ATOMIC_SEQ_CST) & 1u;
+    __atomic_add_fetch(&ins->sec_users[g], 1u, __ATOMIC_SEQ_CST);
+    if ((__atomic_load_n(&ins->sec_gen, __ATOMIC_SEQ_CST) & 1u) == g) break;
+    __atomic_sub_fetch(&ins->sec_users[g], 1u, __ATOMIC_SEQ_CST);
+  }
+  *gen = g;
+  return __atomic_load_n(&ins->sec_out, __ATOMIC_SEQ_CST);
+}
+
+void packetizer_release_sec_out(mnet_packetizer_t* ins, u32 gen) {
+  __atomic_sub_fetch(&ins->sec_users[gen & 1u], 1u, __ATOMIC_SEQ_CST);
+}
+
+void packetizer_swap_sec_out(mnet_packetizer_t* ins, mnet_sec_t* next) {
+  mnet_sec_t* old = __atomic_exchange_n(&ins->sec_out, next, __ATOMIC_SEQ_CST);
+  const u32 g = __atomic_fetch_add(&ins->sec_gen, 1u, __ATOMIC_SEQ_CST) & 1u;
+  // A holder protects one packet: the wait is short.
+  while (__atomic_load_n(&ins->sec_users[g], __ATOMIC_SEQ_CST) != 0) std::this_thread::yield();
+  if (old) sec_destroy_instance(old);
+}
 
 // ---- crypt channels -----------------------------------------------------------------------
 

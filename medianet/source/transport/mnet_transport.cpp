@@ -62,6 +62,9 @@ mnet_os_rwlock_t* g_trans_lock = nullptr;
 // make two sockets.
 std::mutex g_create_mu;
 
+// The next instance's number.
+std::atomic<u32> g_next_seq{0};
+
 std::atomic<void*> g_pool{nullptr};
 std::atomic<transport_pool_fn> g_pool_add{nullptr};
 std::atomic<transport_pool_fn> g_pool_del{nullptr};
@@ -502,6 +505,7 @@ mnet_transport_t* transport_create_instance(trans_create_option_t* opt) {
   }
 
   t->handle = opt->handle;
+  t->seq = mnet_transport::g_next_seq.fetch_add(1, std::memory_order_relaxed);
   transport_pool_fn add = mnet_transport::g_pool_add.load();
   if (add) {
     void* pool = mnet_transport::g_pool.load();
@@ -930,7 +934,12 @@ s32 transport_set_channel_remote(mnet_transport_t* t, mnet_netchannel_t* ch, con
 
 s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
                             s32* count) {
-  if (!t || !pkt || !t->lock) MNET_TRANS_RET(MNET_EINVAL);
+  return transport_find_channels_held(t, pkt, channels, capacity, count, nullptr, nullptr);
+}
+
+s32 transport_find_channels_held(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
+                                 s32* count, transport_channel_fn hold, void* ctx) {
+  if (!t || !pkt || !t->lock || !count) MNET_TRANS_RET(MNET_EINVAL);
   mnet_transport::rd_guard g(t->lock);
   if (!t->mux) MNET_TRANS_RET(MNET_ENOTINITED);
   void* saved = pkt->remote_addr;
@@ -943,8 +952,13 @@ s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchanne
     mnet_transport::normalise(&key);
     pkt->remote_addr = &key;
   }
+  const s32 before = *count;
   s32 rc = mux_find_channels(t->mux, pkt, channels, capacity, count);
   pkt->remote_addr = saved;
+  // Still under the lock: no channel found can leave the mux before its
+  // holder has taken what keeps it.
+  if (rc == MNET_OK && hold)
+    for (s32 i = before; i < *count; i++) hold(ctx, channels[i]);
   return rc;  // -1 (nothing found) is an answer, not a failure to trace
 }
 

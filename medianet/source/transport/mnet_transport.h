@@ -148,6 +148,7 @@ struct mnet_transport_t {
   transport_statis_t statis;
   mnet_socket_t socket;  // -1 when none
   u32 handle;            // the media network handle that created the instance
+  u32 seq;               // the instance's number in creation order: it chooses the receive task
   // The front end's own part: the receive area (batch buffers, source
   // addresses) and the lock of the statistics and send-time bookkeeping.
   transport_rx_t* rx;
@@ -223,6 +224,14 @@ s32 transport_set_channel_remote(mnet_transport_t* t, mnet_netchannel_t* ch, con
 // capacity - 1]: 0, or -1 when none was found.
 s32 transport_find_channels(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
                             s32* count);
+// The same, and `hold` (ctx, channel) for each channel found, in their
+// order, while the instance's lock still keeps them registered: a caller
+// that uses the channels after the call takes there what keeps each one
+// (the receive pass: a reference on its entry), since a channel deleted
+// afterwards may go with its owner at once.
+typedef void (*transport_channel_fn)(void* ctx, mnet_netchannel_t* ch);
+s32 transport_find_channels_held(mnet_transport_t* t, mnet_pkt_t* pkt, mnet_netchannel_t** channels, s32 capacity,
+                                 s32* count, transport_channel_fn hold, void* ctx);
 mnet_net_mux_t* transport_get_mux(mnet_transport_t* t);
 
 // ---- options -----------------------------------------------------------------------

@@ -303,17 +303,19 @@ s32 zrt_rtp_app_send(mnet_packetizer_t* ins, mnet_pkt_t* pkt, u32 flags) {
   }
   // 8. RTCP mark.
   if (rtcp) pkt->flags |= MNET_PKT_FLAG_RTCP_PKT;
-  // 9. Protection.
-  if (ins->sec_out != nullptr) {
-    const s32 ret = rtcp ? sec_protect_rtcp(ins->sec_out, pkt) : sec_protect(ins->sec_out, pkt);
-    if (ret != 0) {
-      if (rtcp) {
-        MNET_LOG_W(owner, h, "encrypt for rtcp callback failed ret = %d\n", static_cast<int>(ret));
-      } else {
-        MNET_LOG_W(owner, h, "encrypt for rtp callback failed ret = %d\n", static_cast<int>(ret));
-      }
-      return ret;
+  // 9. Protection (the object held for the one protection, as on every
+  // path that may meet a re-key).
+  u32 sec_gen = 0;
+  mnet_sec_t* sec = packetizer_hold_sec_out(ins, &sec_gen);
+  const s32 sec_ret = sec == nullptr ? 0 : rtcp ? sec_protect_rtcp(sec, pkt) : sec_protect(sec, pkt);
+  packetizer_release_sec_out(ins, sec_gen);
+  if (sec_ret != 0) {
+    if (rtcp) {
+      MNET_LOG_W(owner, h, "encrypt for rtcp callback failed ret = %d\n", static_cast<int>(sec_ret));
+    } else {
+      MNET_LOG_W(owner, h, "encrypt for rtp callback failed ret = %d\n", static_cast<int>(sec_ret));
     }
+    return sec_ret;
   }
   // 10. Out.
   if (ins->sendto_cb == nullptr) {

@@ -579,12 +579,22 @@ s32 webrtc_rtp_ins::DestroyRtpStack() {
 }
 
 s32 webrtc_rtp_ins::DestroyRtpStackSync() {
-  if (rtp_rtcp == nullptr) return 0;
   mnet_packetizer_t* pk = packetizer;
-  mnet_entry_t* entry = pk->owner;
-  const s32 eh = entry != nullptr ? static_cast<s32>(entry->handle) : -1;
   const s32 h = pk->cfg.channel_id;
   const bool audio = IsAudio != 0;
+  if (rtp_rtcp == nullptr) {
+    // Without a stack of its own the instance still finds the receive
+    // channel of an earlier stack of the handle when another holder kept
+    // it (the receive media's binding, after an implementation switch or
+    // a receive reset): it goes the same way, or the new stack could never
+    // be made.
+    BOOL32 left = FALSE;
+    if (pk->cfg.send != 0 ||
+        (audio ? mnet_audio_channel_receiving(h, &left) : mnet_video_channel_receiving(h, &left)) != 0 || !left)
+      return 0;
+  }
+  mnet_entry_t* entry = pk->owner;
+  const s32 eh = entry != nullptr ? static_cast<s32>(entry->handle) : -1;
   BOOL32 disabled = FALSE;
   s32 rc = audio ? mnet_audio_channel_disabled(h, &disabled) : mnet_video_channel_disabled(h, &disabled);
   if (rc != 0) disabled = FALSE;
@@ -858,6 +868,8 @@ s32 webrtc_rtp_reset_recv(mnet_packetizer_t* pk) {
   ins->RecvParam.last_ptype = last_ptype;
   ins->RecvParam.ptype = WEBRTC_RTP_NO_PTYPE;
   ins->channel_input = nullptr;
+  // The next stream is tried at once, whatever an earlier rebuild gave up.
+  ins->rebuild_retry_us = 0;
   return 0;
 }
 

@@ -200,6 +200,9 @@ class webrtc_rtp_ins : public webrtc::MnetRtpIns {
   u32 fec_over_srtp = 0;
   // The packet input that stands for a bound video channel.
   webrtc_rtp_vic_input vic_input;
+  // After a receive-stack rebuild that gave up waiting for the engine
+  // channel: the arrival time (us) before which no rebuild is tried again.
+  u64 rebuild_retry_us = 0;
 };
 
 // ---- registration (webrtc_rtp.cpp) -------------------------------------------------

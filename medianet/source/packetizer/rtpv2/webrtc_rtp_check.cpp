@@ -27,12 +27,19 @@ std::atomic<u64> g_timeout_us{WEBRTC_RTP_RECV_TIMEOUT_DEFAULT_US};
 std::atomic<BOOL32> g_fix_by_marker{0};
 std::atomic<BOOL32> g_simulate_by_marker{0};
 std::atomic<u32> g_simulate_step{90000u / WEBRTC_RTP_SIMULATE_FPS_DEFAULT};
+std::atomic<u64> g_rebuilds{0};
 
 constexpr u32 kZeroTsFrames = 10;
 constexpr u64 kFpsCheckUs = 2000000;
 constexpr u32 kVideoKhz = 90;
 constexpr int kWaitRetryMs = 10;
-constexpr int kWaitReportTries = 500;
+// A rebuild waits this many retries at most (1 s) for the old engine
+// channel to go and for the new one to be made, then gives up with -8: a
+// holder that never lets the channel go must not hold the receive task
+// (and every transport it serves, and a destroy that waits for it) for
+// ever.
+constexpr int kWaitTries = 100;
+constexpr u64 kRetryAfterUs = 1000000;
 
 // The RTP clock in kHz of an audio payload type (0 for types the engine
 // does not know).
@@ -77,6 +84,11 @@ void unlock_entry(mnet_entry_t* e) {
   if (e && e->lock) mnet_os_rwlock_unlock(e->lock);
 }
 
+// Whether a wait for the engine channel is still wanted: not once the
+// entry's destroy has begun (it removes the entry's transports next, which
+// waits for this very task).
+bool still_wanted(mnet_entry_t* e) { return !e || __atomic_load_n(&e->closing, __ATOMIC_ACQUIRE) == 0; }
+
 // The running mean of the timestamp step and, for PCMU and G.722, the
 // measured step per packet handed to the voice channel.
 void update_mean(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, u32 step, u64 arrival) {
@@ -114,6 +126,18 @@ void update_mean(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, u32 step, u6
     rp.average_ts_per_frame = static_cast<u32>((static_cast<u64>(step) + 63ull * rp.average_ts_per_frame) >> 6);
 }
 
+// A rebuild that waited its bound for the engine channel: the instance is
+// left without a stream (its next packet starts a rebuild) and no rebuild
+// is tried again for a second of arrivals. -8, traced.
+s32 give_up(webrtc_rtp_ins* ins, u64 arrival) {
+  webrtc_rtp_recv_param_t& rp = ins->RecvParam;
+  rp.ssrc = 0;
+  rp.ptype = WEBRTC_RTP_NO_PTYPE;
+  ins->rebuild_retry_us = arrival + kRetryAfterUs;
+  WEBRTC_RTP_CHECK_TRACE(ins->packetizer->cfg.channel_id, MNET_EBUSY);
+  return MNET_EBUSY;
+}
+
 // Tears the receive stack down and builds it again for the stream of this
 // packet. Called with the entry lock and the packetizer lock (read) held;
 // both are held again on return.
@@ -125,6 +149,7 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
   const u64 arrival = pkt->pktz.layer_ts;
   const u32 pt = hdr->payloadType;
 
+  if (ins->rebuild_retry_us != 0 && arrival < ins->rebuild_retry_us) return MNET_PKTZ_ERATELIMIT;
   mnet_os_rwlock_unlock(pk->lock);
   if (rp.ssrc != 0) {
     const s32 r = packetizer_check_switch_limit(pk, arrival, hdr->ssrc, pt);
@@ -135,20 +160,23 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
     }
   }
   if (why == Rebuild::kSsrc) MNET_LOG_W(nullptr, -1, "handle %d ssrc changed, 0x%x ---> 0x%x\n", h, rp.ssrc, hdr->ssrc);
+  g_rebuilds.fetch_add(1, std::memory_order_relaxed);
   const u32 timeout_cnt = rp.timeout_cnt + 1;
 
   unlock_entry(entry);
   s32 r;
   int tries = 0;
   while ((r = ins->DestroyRtpStackSync()) == MNET_EBUSY) {
-    sleep_retry();
-    if (++tries == kWaitReportTries) {
+    if (++tries == kWaitTries) {
       MNET_LOG_E(nullptr, -1, "wait too long for channel %ld destroy\n", static_cast<long>(h));
-      tries = 0;
+      break;
     }
+    if (!still_wanted(entry)) break;
+    sleep_retry();
   }
   lock_entry_write(entry);
   mnet_os_rwlock_rdlock(pk->lock);
+  if (r == MNET_EBUSY) return give_up(ins, arrival);
   if (r != 0) {
     WEBRTC_RTP_CHECK_TRACE(h, r);
     return r;
@@ -184,16 +212,19 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
 
   tries = 0;
   while ((r = ins->CreateRtpStack()) == MNET_EBUSY) {
+    if (++tries == kWaitTries) {
+      MNET_LOG_E(nullptr, -1, "Wait too long for channel %d create\n", h);
+      break;
+    }
+    if (!still_wanted(entry)) break;
     mnet_os_rwlock_unlock(pk->lock);
     unlock_entry(entry);
     sleep_retry();
     lock_entry_write(entry);
     mnet_os_rwlock_rdlock(pk->lock);
-    if (++tries == kWaitReportTries) {
-      MNET_LOG_E(nullptr, -1, "Wait too long for channel %d create\n", h);
-      tries = 0;
-    }
   }
+  if (r == MNET_EBUSY) return give_up(ins, arrival);
+  ins->rebuild_retry_us = 0;
   if (r != 0) {
     WEBRTC_RTP_CHECK_TRACE(h, r);
     return r;
@@ -203,6 +234,7 @@ s32 rebuild(webrtc_rtp_ins* ins, const webrtc::RtpHeader* hdr, mnet_pkt_t* pkt, 
 
 }  // namespace webrtc_rtp_check_cpp
 
+u64 webrtc_rtp_recv_rebuilds() { return webrtc_rtp_check_cpp::g_rebuilds.load(std::memory_order_relaxed); }
 u64 webrtc_rtp_recv_timeout_us() { return webrtc_rtp_check_cpp::g_timeout_us.load(std::memory_order_relaxed); }
 BOOL32 webrtc_rtp_fix_video_ts_by_marker() { return webrtc_rtp_check_cpp::g_fix_by_marker.load(std::memory_order_relaxed); }
 BOOL32 webrtc_rtp_simulate_video_ts_by_marker() {

@@ -28,6 +28,11 @@ BOOL32 webrtc_rtp_simulate_video_ts_by_marker();
 // The made-up timestamp step of one frame, 90 kHz ticks (3600 at start).
 u32 webrtc_rtp_simulate_video_ts_step();
 
+// Receive stacks the stream checks began to rebuild since the process
+// started (every instance; a rebuild refused by the switch limit is not
+// counted).
+u64 webrtc_rtp_recv_rebuilds();
+
 // The shell commands. Each returns 0.
 // Sets the receive time-jump limit in seconds.
 s32 mncc_timeout(u64 timeout);

@@ -210,9 +210,34 @@ void fec_encode_pkt(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, mnet_pkt_list_t* out) 
 
 void release_rest(mnet_pkt_list_t* list) { alfec_pkt_list_release(list); }
 
-// The protected copy of a packet at `send_us` in *out: 0, or the pool's
-// or the protection's code. The packet loses its reference either way.
-s32 protect_on_copy(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u64 send_us, mnet_pkt_t** out) {
+// The send crypt object held for one stretch of protection work: the
+// engine's RTCP and retransmissions send without the packetizer lock, and a
+// re-key (protection off, then on with a new key) replaces the object
+// meanwhile. Released before the packets go to the send callback.
+class SecOut {
+ public:
+  explicit SecOut(mnet_packetizer_t* pk) : pk_(pk), sec_(packetizer_hold_sec_out(pk, &gen_)) {}
+  ~SecOut() { Release(); }
+  SecOut(const SecOut&) = delete;
+  SecOut& operator=(const SecOut&) = delete;
+  mnet_sec_t* get() const { return sec_; }
+  void Release() {
+    if (!pk_) return;
+    packetizer_release_sec_out(pk_, gen_);
+    pk_ = nullptr;
+    sec_ = nullptr;
+  }
+
+ private:
+  mnet_packetizer_t* pk_;
+  u32 gen_ = 0;
+  mnet_sec_t* sec_;
+};
+
+// The copy of a packet at `send_us` protected by `sec`, in *out: 0, or the
+// pool's or the protection's code. The packet loses its reference either
+// way.
+s32 protect_on_copy(webrtc_rtp_ins* ins, mnet_sec_t* sec, mnet_pkt_t* pkt, u64 send_us, mnet_pkt_t** out) {
   mnet_packetizer_t* pk = ins->packetizer;
   const s32 handle = ins->handle();
   *out = nullptr;
@@ -229,7 +254,7 @@ s32 protect_on_copy(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u64 send_us, mnet_pkt_
   copy->flags = pkt->flags;
   copy->injected_at = MNET_PKT_TYPE_PACKETIZER;
   mnet_pkt_set_frame_end(copy, mnet_pkt_frame_end(pkt));
-  const s32 r = is_rtcp_kind(pkt->flags) ? sec_protect_rtcp(pk->sec_out, copy) : sec_protect(pk->sec_out, copy);
+  const s32 r = is_rtcp_kind(pkt->flags) ? sec_protect_rtcp(sec, copy) : sec_protect(sec, copy);
   alfec_pkt_drop(pkt);
   if (r != MNET_OK) {
     alfec_pkt_drop(copy);
@@ -240,32 +265,44 @@ s32 protect_on_copy(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u64 send_us, mnet_pkt_
   return MNET_OK;
 }
 
-// Whether a listed packet still needs the send crypt object: not when the
-// list's packets were protected before the encoder took them, and never an
-// SRTP stream's repair packet (it combines protected packets already).
-bool needs_protection(mnet_packetizer_t* pk, const mnet_pkt_t* pkt, bool protected_before) {
-  if (!pk->sec_out || protected_before) return false;
-  return !((pkt->flags & ALFEC_PKT_FLAG_REPAIR) && webrtc_rtp_is_srtp(pk->sec_out));
+// Whether a listed packet still needs the send crypt object `sec`: not when
+// the list's packets were protected before the encoder took them, and never
+// an SRTP stream's repair packet (it combines protected packets already).
+bool needs_protection(const mnet_sec_t* sec, const mnet_pkt_t* pkt, bool protected_before) {
+  if (!sec || protected_before) return false;
+  return !((pkt->flags & ALFEC_PKT_FLAG_REPAIR) && webrtc_rtp_is_srtp(sec));
 }
 
 // Sends every listed packet in order at `send_us`: protected on a copy when
 // it needs protection, past the entry's send hooks, to the send callback.
-// The last hook result (0 normally), or the failure that ended the loop
-// (the packets behind it are released).
+// The packets are protected first, all with the one send crypt object held
+// for that, then sent. The last hook result (0 normally), or the failure
+// that ended the protection (the packets protected before it are sent, the
+// ones behind it released).
 s32 _send_packets(webrtc_rtp_ins* ins, mnet_pkt_list_t* list, u64 send_us, bool protected_before) {
   mnet_packetizer_t* pk = ins->packetizer;
   mnet_entry_t* entry = pk->owner;
   const s32 handle = ins->handle();
   s32 result = MNET_OK;
-  while (mnet_pkt_t* pkt = alfec_pkt_list_pop(list)) {
-    mnet_pkt_t* out = pkt;
-    if (needs_protection(pk, pkt, protected_before)) {
-      const s32 r = protect_on_copy(ins, pkt, send_us, &out);
-      if (r != MNET_OK) {
-        release_rest(list);
-        return r;
+  mnet_pkt_list_t ready;
+  alfec_pkt_list_init(&ready);
+  {
+    SecOut sec(pk);
+    while (mnet_pkt_t* pkt = alfec_pkt_list_pop(list)) {
+      mnet_pkt_t* out = pkt;
+      if (needs_protection(sec.get(), pkt, protected_before)) {
+        const s32 r = protect_on_copy(ins, sec.get(), pkt, send_us, &out);
+        if (r != MNET_OK) {
+          release_rest(list);
+          result = r;
+          break;
+        }
       }
+      alfec_pkt_list_append(&ready, out);
     }
+  }
+  const s32 failed = result;
+  while (mnet_pkt_t* out = alfec_pkt_list_pop(&ready)) {
     out->pktz.layer_ts = send_us;
     sync_views(out);
     add_u64(&pk->send_data_statis.period_bits, 8ull * static_cast<u64>(out->pktz.datalen));
@@ -283,7 +320,7 @@ s32 _send_packets(webrtc_rtp_ins* ins, mnet_pkt_list_t* list, u64 send_us, bool 
       MNET_LOG_TRACE_RET(handle, MNET_ERROR);
     }
   }
-  return result;
+  return failed != MNET_OK ? failed : result;
 }
 
 }  // namespace webrtc_rtp_send
@@ -381,15 +418,19 @@ s32 send_packet(webrtc_rtp_ins* ins, const int8_t* data, s32 len, u32 flags) {
   // block it has open.
   const bool encode = !rtcp && !(flags & MNET_PKT_FLAG_RETRANSMIT) && ins->fec_encoder;
   // Under SRTP the encoder takes the packet as it goes on the wire.
-  const bool protect_first = encode && webrtc_rtp_is_srtp(pk->sec_out);
-  if (encode && ins->fec_over_srtp != (protect_first ? 1u : 0u)) {
-    // The open block holds packets of the other kind.
-    ins->fec_encoder->clear_source_cache();
-    ins->fec_over_srtp = protect_first ? 1u : 0u;
-  }
-  if (protect_first) {
-    const s32 r = protect_on_copy(ins, pkt, now_us, &pkt);
-    if (r != MNET_OK) return r;
+  bool protect_first;
+  {
+    SecOut sec(pk);
+    protect_first = encode && webrtc_rtp_is_srtp(sec.get());
+    if (encode && ins->fec_over_srtp != (protect_first ? 1u : 0u)) {
+      // The open block holds packets of the other kind.
+      ins->fec_encoder->clear_source_cache();
+      ins->fec_over_srtp = protect_first ? 1u : 0u;
+    }
+    if (protect_first) {
+      const s32 r = protect_on_copy(ins, sec.get(), pkt, now_us, &pkt);
+      if (r != MNET_OK) return r;
+    }
   }
   if (encode) fec_encode_pkt(ins, pkt, &repairs);
   send_fec_packet(ins, repairs, false);
