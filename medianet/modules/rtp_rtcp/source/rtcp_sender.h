@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "kit/clock.h"
@@ -244,8 +245,17 @@ class RTCPSender {
   uint32_t remote_ssrc_;
   char cname_[kCnameSize];
 
-  std::map<uint32_t, std::unique_ptr<RTCPReportBlock>> report_blocks_;
+  // The stored report blocks as a report carries them (source SSRC first,
+  // 24 bytes each), in ascending SSRC order, and their SSRCs: a report
+  // copies them in one piece.
+  static constexpr int kReportBlockSize = 24;
+  uint8_t stored_blocks_[kMaxReportBlocks * kReportBlockSize];
+  uint32_t stored_ssrcs_[kMaxReportBlocks];
+  int stored_count_;
   std::map<uint32_t, std::string> mixed_cnames_;  // at most 255 characters each
+  // The mixed CNAMEs' SDES chunks in SSRC order, made again at each change.
+  std::vector<uint8_t> mixed_chunks_;
+  void RebuildMixedChunks();
 
   int32_t camera_delay_ms_;
   // The SR history as a ring: the newest entry at sr_newest_, older ones
