@@ -1,36 +1,36 @@
 #pragma once
 // Part of medianet_rtcp_bench: the RTCP sender's report assembly beside a
-// copy of the same bytes.
+// plain writer of the same report.
 //
-// BM_RtcpsndMemcpy<Kind> / BM_RtcpsndAssembly<Kind>: a copy of the bytes
-// of one finished compound report (captured once from the sender) into a
-// 1300-byte buffer; the assembly builds that report with
-// RTCPSender::SendRTCP(kSendReport) of a sending video module in the
-// compound method (the statistics read from the module, the own report
-// block, the SR history, the SDES chunks, REMB) and hands it to a
-// transport that only counts it. Both report bytes per second.
+// BM_RtcpsndPlainWriter<Kind> / BM_RtcpsndAssembly<Kind>: the assembly
+// builds one compound report with RTCPSender::SendRTCP(kSendReport) of a
+// sending video module in the compound method (the statistics read from
+// the module, the own report block, the SR history, the SDES chunks, REMB)
+// and hands it to a transport that only counts it. The floor writes the
+// same report from the same inputs, plainly: the module's statistics and
+// the clock's NTP time read the same way, the stored report blocks and
+// the CNAMEs from plain lists, every field written once into a buffer on
+// the stack, handed to the same transport. Both give the same bytes
+// (checked before timing, at the same clock time). Both report bytes per
+// second.
 //   Small: SR with the own block, SDES with the CNAME, REMB for one SSRC.
 //   Large: SR with the own block and 30 stored blocks, SDES with the CNAME
-//          and 15 mixed CNAMEs, REMB for four SSRCs.
-// BM_RtcpsndFloorLarge: the floor, the least any sender does for a fresh
-// large report (one lock, one clock read, the fields that change written,
-// the rest copied, the transport called through its interface). The bare
-// copy is reported beside it; it leaves out the lock, the clock and the
-// call, which alone cost several times the copy of 772 bytes.
-// Aim: the assembly of the large report at least 0.3 of the floor's rate;
-// the small one is reported (its fixed costs, the clock reads and the
-// module queries, weigh more than its 100-odd bytes).
+//          and 5 mixed CNAMEs, REMB for four SSRCs (1,052 bytes: the whole
+//          compound within the sender's 1,300-byte packet).
+// Aim: the assembly of each report at least 0.3 of the plain writer's rate
+// (the sender's locks, its cleared packet buffer, its trace checks and its
+// tables may cost up to twice as much again as writing the bytes).
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
-//   build/bin/medianet_rtcp_bench --benchmark_filter=Rtcpsnd
+//   taskset -c 11-14 build/bin/medianet_rtcp_bench --benchmark_filter=Rtcpsnd --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/clock.h"
@@ -38,7 +38,6 @@
 #include "modules/rtp_rtcp/source/rtcp_receiver_help.h"
 #include "modules/rtp_rtcp/source/rtcp_sender.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_defines.h"
-#include "modules/rtp_rtcp/source/rtp_utility.h"
 #include "zurtest/bench_aim.h"
 
 namespace rtcpsnd_bench {
@@ -101,29 +100,45 @@ class SinkTransport : public Transport {
   uint64_t bytes = 0;
 };
 
+// What the sender is given, in one place, for both the sender and the floor.
+struct ReportInputs {
+  static constexpr uint32_t kSsrc = 0x11223344;
+  static constexpr uint32_t kRemoteSsrc = 0x55667788;
+  static constexpr uint32_t kRembBitrate = 2500000;
+  explicit ReportInputs(bool large) {
+    const uint32_t ssrcs[4] = {0x55667788, 0x01020304, 0x05060708, 0x090A0B0C};
+    remb_ssrcs.assign(ssrcs, ssrcs + (large ? 4 : 1));
+    if (!large) return;
+    RTCPReportBlock block;
+    block.fractionLost = 3;
+    block.cumulativeLost = 77;
+    block.extendedHighSeqNum = 123456;
+    block.jitter = 12;
+    block.lastSR = 0x12345678;
+    block.delaySinceLastSR = 6553;
+    for (uint32_t i = 0; i < 30; ++i) blocks.emplace_back(0x70000000 + i * 977, block);
+    for (uint32_t i = 0; i < 5; ++i) {
+      mixed_cnames.emplace_back(0x60000000 + i, "mixed-" + std::to_string(i) + "@orb-client.example.org");
+    }
+  }
+  std::string cname = "user-4711@orb-client.example.org";
+  std::vector<uint32_t> remb_ssrcs;
+  std::vector<std::pair<uint32_t, RTCPReportBlock>> blocks;  // by SSRC, as the sender keeps them
+  std::vector<std::pair<uint32_t, std::string>> mixed_cnames;
+};
+
 struct Rig {
-  explicit Rig(bool large) : clock(1000000000), sender(1, false, &clock, &module) {
-    sender.SetSSRC(0x11223344);
-    sender.SetRemoteSSRC(0x55667788);
+  explicit Rig(bool large) : inputs(large), clock(1000000000), sender(1, false, &clock, &module) {
+    sender.SetSSRC(ReportInputs::kSsrc);
+    sender.SetRemoteSSRC(ReportInputs::kRemoteSsrc);
     sender.SetRTCPStatus(kRtcpMethodCompound);
     sender.SetSendingStatus(true);
-    sender.SetCNAME("user-4711@orb-client.example.org");
-    const uint32_t ssrcs[4] = {0x55667788, 0x01020304, 0x05060708, 0x090A0B0C};
+    sender.SetCNAME(inputs.cname.c_str());
     sender.SetREMBStatus(true);
-    sender.SetREMBData(2500000, large ? 4 : 1, ssrcs);
-    if (large) {
-      RTCPReportBlock block;
-      block.fractionLost = 3;
-      block.cumulativeLost = 77;
-      block.extendedHighSeqNum = 123456;
-      block.jitter = 12;
-      block.lastSR = 0x12345678;
-      block.delaySinceLastSR = 6553;
-      for (uint32_t i = 0; i < 30; ++i) sender.AddReportBlock(0x70000000 + i * 977, &block);
-      for (uint32_t i = 0; i < 15; ++i) {
-        sender.AddMixedCNAME(0x60000000 + i, ("mixed-" + std::to_string(i) + "@orb-client.example.org").c_str());
-      }
-    }
+    sender.SetREMBData(ReportInputs::kRembBitrate, static_cast<uint8_t>(inputs.remb_ssrcs.size()),
+                       inputs.remb_ssrcs.data());
+    for (auto& [ssrc, block] : inputs.blocks) sender.AddReportBlock(ssrc, &block);
+    for (const auto& [ssrc, name] : inputs.mixed_cnames) sender.AddMixedCNAME(ssrc, name.c_str());
     sender.SetTransport(&sink);
   }
   // One report, as the assembly sends it.
@@ -134,63 +149,133 @@ struct Rig {
     sender.SetTransport(&sink);
     return capture.last;
   }
+  ReportInputs inputs;
   SimulatedClock clock;
   Module module;
   SinkTransport sink;
   RTCPSender sender;
 };
 
-void Memcpy(benchmark::State& state, bool large) {
-  Rig rig(large);
-  const std::vector<uint8_t> report = rig.Sample();
-  if (report.empty()) {
-    state.SkipWithError("no report");
-    return;
-  }
-  uint8_t buffer[IP_PACKET_SIZE];
-  for (auto _ : state) {
-    std::memcpy(buffer, report.data(), report.size());
-    benchmark::DoNotOptimize(buffer);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(report.size()));
-  state.counters["bytes"] = static_cast<double>(report.size());
-}
+// The floor: the same compound report written plainly from the inputs, the
+// module's statistics and the clock.
+class PlainReportWriter {
+ public:
+  PlainReportWriter(const ReportInputs& inputs, RtcpSenderOwner* module, Clock* clock)
+      : in_(inputs), module_(module), clock_(clock) {}
 
-// The least a sender must do for one fresh report when every other part is
-// ready as bytes: take its lock, read the clock, write the sender info and
-// the own report block field by field, copy the rest of the report (the
-// stored blocks, the SDES chunks, REMB) and hand it to the transport
-// through its interface.
-void Floor(benchmark::State& state, bool large) {
+  // The report into `out` (IP_PACKET_SIZE bytes); its length.
+  int Write(uint8_t* out) {
+    RTCPReportBlock own;
+    uint32_t jitter_tto = 0;
+    module_->ReportBlockStatistics(&own.fractionLost, &own.cumulativeLost, &own.extendedHighSeqNum, &own.jitter,
+                                   &jitter_tto, false);
+    uint32_t arrival_sec = 0, arrival_frac = 0, remote_sr = 0;
+    module_->LastReceivedNTP(&arrival_sec, &arrival_frac, &remote_sr);
+    uint32_t ntp_sec = 0, ntp_frac = 0;
+    clock_->CurrentNtp(ntp_sec, ntp_frac);
+    own.lastSR = remote_sr;
+    own.delaySinceLastSR = arrival_sec == 0 && arrival_frac == 0 ? 0 : Mid(ntp_sec, ntp_frac) - Mid(arrival_sec, arrival_frac);
+    uint8_t* p = out;
+    // SR: the sender's information, the own block, the stored blocks.
+    const size_t blocks = 1 + in_.blocks.size();
+    p[0] = static_cast<uint8_t>(0x80 | blocks);
+    p[1] = 200;
+    U16(p + 2, static_cast<uint16_t>(6 + 6 * blocks));
+    U32(p + 4, ReportInputs::kSsrc);
+    U32(p + 8, ntp_sec);
+    U32(p + 12, ntp_frac);
+    U32(p + 16, static_cast<uint32_t>(static_cast<uint64_t>(clock_->TimeInMilliseconds() + 1) * 90));
+    U32(p + 20, module_->PacketCountSent());
+    U32(p + 24, module_->ByteCountSent());
+    p += 28;
+    p = Block(p, ReportInputs::kRemoteSsrc, own);
+    for (const auto& [ssrc, block] : in_.blocks) p = Block(p, ssrc, block);
+    // SDES: the own CNAME, then the mixed ones.
+    uint8_t* sdes = p;
+    p[0] = static_cast<uint8_t>(0x80 | (1 + in_.mixed_cnames.size()));
+    p[1] = 202;
+    p += 4;
+    p = Chunk(p, out, ReportInputs::kSsrc, in_.cname);
+    for (const auto& [ssrc, name] : in_.mixed_cnames) p = Chunk(p, out, ssrc, name);
+    U16(sdes + 2, static_cast<uint16_t>((p - sdes) / 4 - 1));
+    // REMB.
+    const size_t ssrcs = in_.remb_ssrcs.size();
+    p[0] = 0x80 | 15;
+    p[1] = 206;
+    U16(p + 2, static_cast<uint16_t>(4 + ssrcs));
+    U32(p + 4, ReportInputs::kSsrc);
+    U32(p + 8, 0);
+    std::memcpy(p + 12, "REMB", 4);
+    uint32_t exponent = 0;
+    while (ReportInputs::kRembBitrate > (262143u << exponent)) ++exponent;
+    const uint32_t mantissa = ReportInputs::kRembBitrate >> exponent;
+    p[16] = static_cast<uint8_t>(ssrcs);
+    p[17] = static_cast<uint8_t>(exponent << 2 | (mantissa >> 16 & 0x03));
+    p[18] = static_cast<uint8_t>(mantissa >> 8);
+    p[19] = static_cast<uint8_t>(mantissa);
+    p += 20;
+    for (uint32_t ssrc : in_.remb_ssrcs) {
+      U32(p, ssrc);
+      p += 4;
+    }
+    return static_cast<int>(p - out);
+  }
+
+ private:
+  static uint32_t Mid(uint32_t sec, uint32_t frac) { return (sec << 16) + (frac >> 16); }
+  static void U16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+  }
+  static void U32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+  }
+  static uint8_t* Block(uint8_t* p, uint32_t ssrc, const RTCPReportBlock& b) {
+    U32(p, ssrc);
+    U32(p + 4, b.cumulativeLost & 0x00FFFFFFu);
+    p[4] = b.fractionLost;
+    U32(p + 8, b.extendedHighSeqNum);
+    U32(p + 12, b.jitter);
+    U32(p + 16, b.lastSR);
+    U32(p + 20, b.delaySinceLastSR);
+    return p + 24;
+  }
+  // SSRC, the CNAME item, then 1 to 4 zeros up to the next word.
+  static uint8_t* Chunk(uint8_t* p, const uint8_t* start, uint32_t ssrc, const std::string& name) {
+    U32(p, ssrc);
+    p[4] = 1;
+    p[5] = static_cast<uint8_t>(name.size());
+    std::memcpy(p + 6, name.data(), name.size());
+    p += 6 + name.size();
+    const size_t zeros = 4 - static_cast<size_t>(p - start) % 4;
+    std::memset(p, 0, zeros);
+    return p + zeros;
+  }
+
+  const ReportInputs& in_;
+  RtcpSenderOwner* module_;
+  Clock* clock_;
+};
+
+void PlainWriter(benchmark::State& state, bool large) {
   Rig rig(large);
   const std::vector<uint8_t> report = rig.Sample();
-  constexpr size_t kHead = 8 + 20 + 24;  // header, sender info, own block
-  if (report.size() < kHead) {
-    state.SkipWithError("no report");
+  PlainReportWriter writer(rig.inputs, &rig.module, &rig.clock);
+  uint8_t buffer[IP_PACKET_SIZE];
+  const int length = writer.Write(buffer);
+  if (report.empty() || std::vector<uint8_t>(buffer, buffer + length) != report) {
+    state.SkipWithError("the plain writer does not write the sender's report");
     return;
   }
-  std::mutex lock;
-  Transport* transport = &rig.sink;
-  Clock* clock = &rig.clock;
-  uint8_t buffer[IP_PACKET_SIZE];
-  uint32_t packets = 123456;
+  SinkTransport sink;
   for (auto _ : state) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      uint32_t secs = 0;
-      uint32_t frac = 0;
-      clock->CurrentNtp(secs, frac);
-      const uint32_t words[12] = {0x11223344u, secs, frac, secs * 90000u, ++packets, 98765432u,
-                                  0x55667788u, 12u << 24 | 345u, 70000u, 90u, secs << 16 | frac >> 16, 6553u};
-      std::memcpy(buffer, report.data(), 4);
-      for (int i = 0; i < 12; ++i) WriteU32BigEndian(buffer + 4 + 4 * i, words[i]);
-      std::memcpy(buffer + kHead, report.data() + kHead, report.size() - kHead);
-    }
-    transport->SendRTCPPacket(1, buffer, static_cast<int>(report.size()));
+    sink.SendRTCPPacket(0, buffer, writer.Write(buffer));
     rig.clock.AdvanceTimeMicroseconds(10);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(rig.sink.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
   state.counters["bytes"] = static_cast<double>(report.size());
 }
 
@@ -208,18 +293,17 @@ void Assembly(benchmark::State& state, bool large) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 
-void BM_RtcpsndMemcpySmall(benchmark::State& state) { Memcpy(state, false); }
+void BM_RtcpsndPlainWriterSmall(benchmark::State& state) { PlainWriter(state, false); }
 void BM_RtcpsndAssemblySmall(benchmark::State& state) { Assembly(state, false); }
-void BM_RtcpsndMemcpyLarge(benchmark::State& state) { Memcpy(state, true); }
-void BM_RtcpsndFloorLarge(benchmark::State& state) { Floor(state, true); }
+void BM_RtcpsndPlainWriterLarge(benchmark::State& state) { PlainWriter(state, true); }
 void BM_RtcpsndAssemblyLarge(benchmark::State& state) { Assembly(state, true); }
 
-BENCHMARK(BM_RtcpsndMemcpySmall);
+BENCHMARK(BM_RtcpsndPlainWriterSmall);
 BENCHMARK(BM_RtcpsndAssemblySmall);
-BENCHMARK(BM_RtcpsndMemcpyLarge);
-BENCHMARK(BM_RtcpsndFloorLarge);
+BENCHMARK(BM_RtcpsndPlainWriterLarge);
 BENCHMARK(BM_RtcpsndAssemblyLarge);
 
-const zurtest::bench::RateAim kAssemblyAim("BM_RtcpsndAssemblyLarge", "BM_RtcpsndFloorLarge", 0.3);
+const zurtest::bench::RateAim kAssemblySmallAim("BM_RtcpsndAssemblySmall", "BM_RtcpsndPlainWriterSmall", 0.3);
+const zurtest::bench::RateAim kAssemblyLargeAim("BM_RtcpsndAssemblyLarge", "BM_RtcpsndPlainWriterLarge", 0.3);
 
 }  // namespace rtcpsnd_bench
