@@ -63,6 +63,11 @@ void WriteCnameChunk(uint8_t* buffer, int& pos, uint32_t ssrc, const char* name,
   for (int i = 0; i < zeros; ++i) buffer[pos++] = 0;
 }
 
+// Clears a packet buffer. Out of line, so that the clearing of the whole
+// 1,500 bytes is the C library's vector loop and not an inlined string
+// store, which took as long as the rest of a short report's assembly.
+__attribute__((noinline)) void ClearPacket(uint8_t* buffer, size_t size) { std::memset(buffer, 0, size); }
+
 int CnameChunkSize(size_t length) {
   const int body = 4 + 2 + static_cast<int>(length);
   return body + (4 - body % 4);
@@ -94,7 +99,6 @@ RTCPSender::RTCPSender(int32_t id, bool audio, Clock* clock, RtcpSenderOwner* ow
       clock_(clock),
       method_(kRtcpMethodOff),
       owner_(owner),
-      transport_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       transport_(nullptr),
       lock_(CriticalSectionWrapper::CreateCriticalSection()),
       sending_(false),
@@ -149,18 +153,14 @@ RTCPSender::~RTCPSender() {
 // ---- configuration ----
 
 int32_t RTCPSender::SetTransport(Transport* transport) {
-  ScopedLock lock(transport_lock_.get());
-  transport_ = transport;
+  transport_.store(transport, std::memory_order_release);
   return 0;
 }
 
 int32_t RTCPSender::Init() {
   ScopedLock lock(lock_.get());
   method_ = kRtcpMethodOff;
-  {
-    ScopedLock transport_lock(transport_lock_.get());
-    transport_ = nullptr;
-  }
+  transport_.store(nullptr, std::memory_order_release);
   sending_ = false;
   send_tmmbn_ = false;
   remb_enabled_ = false;
@@ -526,17 +526,12 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
   int32_t method = 0;
   // Whether a report is due, read with the method: the own block's
   // statistics are told whether this report starts a new interval.
-  bool due = false;
-  {
-    const int64_t now_ms = clock_->TimeInMilliseconds();
-    ScopedLock lock(lock_.get());
-    if (method_ == kRtcpMethodOff) {
-      Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s invalid state", "SendRTCP");
-      return -1;
-    }
-    method = method_;
-    due = ReportDueLocked(now_ms);
+  method = method_.load();
+  if (method == kRtcpMethodOff) {
+    Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s invalid state", "SendRTCP");
+    return -1;
   }
+  const bool due = ReportDueLocked(clock_->TimeInMilliseconds());
   bool compound = method == kRtcpMethodCompound;
   if (method_override != 0) {
     method = method_override;
@@ -611,7 +606,7 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
   }
   if ((flags & (kSendSr | kSendRr)) && ReportDueLocked(clock_->TimeInMilliseconds())) ScheduleNextReport();
 
-  std::memset(buffer, 0, sizeof(buffer));
+  rtcp_sender_cc::ClearPacket(buffer, sizeof(buffer));
   const RTCPReportBlock* own = has_own_block ? &own_block : nullptr;
   uint8_t report_count = 0;
   bool report_written = false;
@@ -701,7 +696,7 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
     } else {
       int32_t index = 0;
       while (index < nack_size) {
-        std::memset(buffer, 0, sizeof(buffer));
+        rtcp_sender_cc::ClearPacket(buffer, sizeof(buffer));
         pos = 0;
         if (BuildRSQQuestQuor(buffer, pos, nack_size, nack_list, &index) != 0) break;
         ++nack_count_;
@@ -716,21 +711,13 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
 }
 
 int32_t RTCPSender::SendToNetwork(const uint8_t* data, int length) {
-  Transport* transport = nullptr;
-  {
-    ScopedLock lock(transport_lock_.get());
-    transport = transport_;
-  }
+  Transport* const transport = transport_.load(std::memory_order_acquire);
   if (transport == nullptr) return -1;
   return transport->SendRTCPPacket(id_, data, length) > 0 ? 0 : -1;
 }
 
 int32_t RTCPSender::SendToNetworkWithKind(const uint8_t* data, int length, int kind) {
-  Transport* transport = nullptr;
-  {
-    ScopedLock lock(transport_lock_.get());
-    transport = transport_;
-  }
+  Transport* const transport = transport_.load(std::memory_order_acquire);
   if (transport == nullptr) return -1;
   return transport->SendRTCPPacketEx(id_, data, length, kind) > 0 ? 0 : -1;
 }
