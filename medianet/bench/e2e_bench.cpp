@@ -18,9 +18,13 @@
 // Its per-frame transfer time runs from the first datagram sent to the last
 // one of the frame received.
 //
-// Both run on process CPU time (the relay's thread is in both), so the
-// rates compare frames per CPU second: the library's delivered frames
-// against the floor's frames moved. Counters: "cpu_ms_per_frame",
+// Both are timed in the process's CPU time less the relay's thread (the
+// relay stands for the network: it is in both runs and is neither side's
+// work, 55-65% of the floor's CPU), so the rates compare frames per CPU
+// second of the two ends: the library's delivered frames against the
+// floor's frames moved. The relay's share is the counter
+// "relay_cpu_ms_per_frame" (its thread's CPU clock, taken on its first
+// datagram). Counters: "cpu_ms_per_frame" (without the relay),
 // "delivered_share", the latency percentiles "p50_ms"/"p90_ms"/"p99_ms"
 // and, for the library, the same above the floor's transfer time at the same
 // loss ("p50_above_floor_ms", ...), and the median latency of the first and
@@ -41,7 +45,7 @@
 //   (counter "aim_150ms_over_p50" at least 1).
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
-//   build/bin/medianet_e2e_bench
+//   taskset -c 11-14 build/bin/medianet_e2e_bench
 // A short run (about 20 s, for a smoke check) sends for 4 s in place of 60:
 //   MNET_E2E_BENCH_SECONDS=4 build/bin/medianet_e2e_bench
 
@@ -49,6 +53,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -122,6 +127,39 @@ double cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The CPU time of the relay's thread, known from its first datagram on:
+// the relay asks its selection of every datagram it admits, on its thread,
+// and this selection takes every one (as none would).
+class RelayCpu {
+ public:
+  relay_ns::Impairment Watching(relay_ns::Impairment imp) {
+    imp.select = [this](const uint8_t*, size_t) {
+      if (!known_.load(std::memory_order_acquire)) {
+        clockid_t id;
+        if (pthread_getcpuclockid(pthread_self(), &id) == 0) {
+          id_ = id;
+          first_ = Read(id);
+          known_.store(true, std::memory_order_release);
+        }
+      }
+      return true;
+    };
+    return imp;
+  }
+  // Seconds the thread ran, counted from its first datagram; 0 before it.
+  double Seconds() const { return known_.load(std::memory_order_acquire) ? Read(id_) - first_ : 0; }
+
+ private:
+  static double Read(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  std::atomic<bool> known_{false};
+  clockid_t id_{};
+  double first_ = 0;
+};
+
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The floor's latency percentiles per loss (index 0: none, 1: 5%), for the
@@ -164,8 +202,9 @@ void BM_BareUdpRelay(benchmark::State& state) {
   const int tx = udp_socket(&tx_port);
   const int rx = udp_socket(&rx_port);
   relay_ns::LossyRelay relay(kSeed);
+  RelayCpu relay_cpu;
   relay.SetEndpoints(tx_port, rx_port);
-  relay.Configure(relay_ns::kAtoB, impairment(loss));
+  relay.Configure(relay_ns::kAtoB, relay_cpu.Watching(impairment(loss)));
   if (!relay.ok() || !relay.Start()) {
     state.SkipWithError("relay");
     zurtest::bench::CaseFailed("the relay of the floor");
@@ -202,8 +241,10 @@ void BM_BareUdpRelay(benchmark::State& state) {
   });
 
   double cpu = 0;
+  double relay_seconds = 0;
   for (auto _ : state) {
     const double c0 = cpu_seconds();
+    const double r0 = relay_cpu.Seconds();
     u8 dgram[kDatagram];
     const auto t0 = Clock::now();
     for (size_t f = 0; f < total; f++) {
@@ -233,7 +274,10 @@ void BM_BareUdpRelay(benchmark::State& state) {
       if (now == total || (now == last && loss > 0)) break;
       last = now;
     }
-    cpu += cpu_seconds() - c0;
+    const double relayed = relay_cpu.Seconds() - r0;
+    relay_seconds += relayed;
+    cpu += cpu_seconds() - c0 - relayed;
+    state.SetIterationTime(cpu);
   }
   stop.store(true);
   receiver.join();
@@ -257,18 +301,19 @@ void BM_BareUdpRelay(benchmark::State& state) {
   const relay_ns::Counters a2b = relay.counters(relay_ns::kAtoB);
   state.SetItemsProcessed(static_cast<int64_t>(total));
   state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / static_cast<double>(total);
+  state.counters["relay_cpu_ms_per_frame"] = relay_seconds * 1000.0 / static_cast<double>(total);
   state.counters["delivered_share"] = static_cast<double>(whole) / static_cast<double>(total);
   state.counters["p50_ms"] = fl.p50;
   state.counters["p90_ms"] = fl.p90;
   state.counters["p99_ms"] = fl.p99;
   state.counters["relay_dropped"] = static_cast<double>(a2b.dropped);
   std::printf("[e2e bench] floor loss %d%%: %zu frames sent, %zu complete; relay dropped %llu of %llu; "
-              "cpu %.3f ms a frame; transfer p50 %.2f p90 %.2f p99 %.2f ms\n",
+              "cpu %.3f ms a frame (the relay's %.3f apart); transfer p50 %.2f p90 %.2f p99 %.2f ms\n",
               loss, total, whole, static_cast<unsigned long long>(a2b.dropped),
-              static_cast<unsigned long long>(a2b.received), cpu * 1000.0 / static_cast<double>(total), fl.p50,
-              fl.p90, fl.p99);
+              static_cast<unsigned long long>(a2b.received), cpu * 1000.0 / static_cast<double>(total),
+              relay_seconds * 1000.0 / static_cast<double>(total), fl.p50, fl.p90, fl.p99);
 }
-BENCHMARK(BM_BareUdpRelay)->Arg(0)->Arg(5)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareUdpRelay)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- the library: the end-to-end video pair -----------------------------------------------
 
@@ -284,8 +329,9 @@ void BM_LibraryE2e(benchmark::State& state) {
   testing_e2e_pair::PairCore p(kSeed);
   std::string why;
   bool ok = p.Build(106, 128, &why);
+  RelayCpu relay_cpu;
   if (ok) {
-    p.relay.Configure(relay_ns::kAtoB, impairment(loss));
+    p.relay.Configure(relay_ns::kAtoB, relay_cpu.Watching(impairment(loss)));
     mnet_alfec_param_t fec{0, 5, 15, 0, 100, 1};
     ok = mnet_set_send_nack(p.tx, TRUE, 0) == 0 && mnet_set_recv_nack(p.rx, TRUE, 0) == 0 &&
          mnet_set_send_fec(p.tx, &fec) == 0 && mnet_enable_send_fec(p.tx, TRUE) == 0 &&
@@ -301,9 +347,11 @@ void BM_LibraryE2e(benchmark::State& state) {
 
   std::vector<Clock::time_point> sent_at(total);
   double cpu = 0;
+  double relay_seconds = 0;
   bool send_failed = false;
   for (auto _ : state) {
     const double c0 = cpu_seconds();
+    const double r0 = relay_cpu.Seconds();
     const u64 start_ms = mnet_time_us() / 1000 + 1;
     const auto t0 = Clock::now();
     for (size_t n = 0; n < total; n++) {
@@ -330,7 +378,10 @@ void BM_LibraryE2e(benchmark::State& state) {
     }
     // The tail: the jitter buffer's playout delay and the last repairs.
     p.WaitFrames(total, std::chrono::seconds(5));
-    cpu += cpu_seconds() - c0;
+    const double relayed = relay_cpu.Seconds() - r0;
+    relay_seconds += relayed;
+    cpu += cpu_seconds() - c0 - relayed;
+    state.SetIterationTime(cpu);
   }
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   const u64 resent = p.resends.resent.load();
@@ -381,6 +432,7 @@ void BM_LibraryE2e(benchmark::State& state) {
 
   state.SetItemsProcessed(static_cast<int64_t>(equal));
   state.counters["cpu_ms_per_frame"] = equal ? cpu * 1000.0 / static_cast<double>(equal) : 0;
+  state.counters["relay_cpu_ms_per_frame"] = relay_seconds * 1000.0 / static_cast<double>(total);
   state.counters["delivered_share"] = static_cast<double>(equal) / static_cast<double>(total);
   state.counters["corrupted"] = static_cast<double>(corrupted);
   state.counters["incomplete"] = static_cast<double>(incomplete);
@@ -397,14 +449,15 @@ void BM_LibraryE2e(benchmark::State& state) {
   state.counters["fec_rebuilt"] = rebuilt;
   std::printf("[e2e bench] library loss %d%%: %zu frames sent, %zu delivered equal, %zu corrupted, %zu marked incomplete; relay "
               "dropped "
-              "%llu of %llu; resent %llu, fec rebuilt %u; cpu %.3f ms a delivered frame; latency p50 %.1f p90 %.1f "
+              "%llu of %llu; resent %llu, fec rebuilt %u; cpu %.3f ms a delivered frame (the relay's %.3f a frame apart); latency p50 %.1f p90 %.1f "
               "p99 %.1f ms (above the floor %.1f / %.1f / %.1f); p50 of the first and last %zu frames %.1f, %.1f ms\n",
               loss, total, equal, corrupted, incomplete, static_cast<unsigned long long>(a2b.dropped),
               static_cast<unsigned long long>(a2b.received), static_cast<unsigned long long>(resent), rebuilt,
-              equal ? cpu * 1000.0 / static_cast<double>(equal) : 0.0, p50, p90, p99, above50, p90 - fl.p90,
+              equal ? cpu * 1000.0 / static_cast<double>(equal) : 0.0,
+              relay_seconds * 1000.0 / static_cast<double>(total), p50, p90, p99, above50, p90 - fl.p90,
               p99 - fl.p99, part, testing_e2e_pair::percentile(first_part, 0.5),
               testing_e2e_pair::percentile(last_part, 0.5));
 }
-BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->MeasureProcessCPUTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace e2e_bench
