@@ -360,7 +360,9 @@ s32 mnet_recv_task(void* p) {
   epoll_event events[kEventsPerWait];
   task->running = 1;
   while (task->running) {
-    const int n = epoll_wait(task->epfd, events, kEventsPerWait, MNET_TASK_WAIT_MS);
+    // No time-out: the task's work is its sockets and its command channel,
+    // both in the wait set, so an idle task sleeps until one of them wakes it.
+    const int n = epoll_wait(task->epfd, events, kEventsPerWait, -1);
     std::atomic_ref<u64>(task->passes).fetch_add(1, std::memory_order_relaxed);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -1,7 +1,8 @@
 // The send tasks: the pool, the 10 ms task loop that runs every held
-// entry's periodic send work, the task's commands, the links of an entry's
-// send chain with their hook points, the re-injection of items into any
-// point of an entry's chain, and two forwards into the send media.
+// entry's periodic send work (a task without entries sleeps), the task's
+// commands, the links of an entry's send chain with their hook points, the
+// re-injection of items into any point of an entry's chain, and two
+// forwards into the send media.
 
 #include <errno.h>
 #include <poll.h>
@@ -205,8 +206,10 @@ s32 mnet_send_task(void* p) {
   task->running = 1;
   while (task->running) {
     // poll, not select: the channel's descriptor may be above 1023.
+    // A task without entries has no periodic work: it sleeps until a command
+    // comes.
     pollfd pfd{task->cmd->rfd, POLLIN, 0};
-    const int n = poll(&pfd, 1, MNET_TASK_WAIT_MS);
+    const int n = poll(&pfd, 1, task->entry_num > 0 ? MNET_TASK_WAIT_MS : -1);
     std::atomic_ref<u64>(task->passes).fetch_add(1, std::memory_order_relaxed);
     if (n < 0) continue;
     if (n > 0 && mnet_ipc_pending(task->cmd) == 0) {

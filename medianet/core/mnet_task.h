@@ -8,11 +8,13 @@
 // datagram to mnet_netadapter_recv; that finds the entries (net channels) a
 // datagram belongs to and passes each entry a copy of its own, up through
 // hook point 1, the network adapter, hook point 2, the packetizer, hook point
-// 3 and the media.
+// 3 and the media. A task waits without a time-out: with neither a datagram
+// nor a command it sleeps.
 //
 // Send tasks: each task holds up to 256 entries (one reference each) and
 // about every 10 ms runs every entry's periodic send processing
-// (_mnet_process_send_timers, the send policy's side).
+// (_mnet_process_send_timers, the send policy's side); a task that holds no
+// entry sleeps until a command comes.
 //
 // Other threads change a task's table only through commands on its channel
 // (common/mnet_ipc.h), under the task's mutex; the tasks own their tables.
@@ -32,7 +34,8 @@
 #define MAX_ENTRY_ONE_TASK 256
 // The receive scheme: tasks chosen by transport.
 #define MNET_RECV_SCHEME_TRANSPORT 1u
-// Wait of one task pass and datagrams read from one ready socket per pass.
+// Wait of one send task pass (with entries) and datagrams read from one
+// ready socket per receive task pass.
 #define MNET_TASK_WAIT_MS 10
 #define MNET_RECV_PKTS_PER_PASS 10
 // Channels one datagram may belong to.

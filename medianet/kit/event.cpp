@@ -31,6 +31,9 @@ class Event final : public webrtc::EventWrapper {
       signaled_ = false;
       return webrtc::kEventSignaled;
     }
+    // A zero wait only looks: no sleep in the condition (a timed wait that
+    // has run out still goes through the kernel).
+    if (max_time_ms == 0) return webrtc::kEventTimeout;
     const uint64_t generation = generation_;
     auto released = [&] { return generation_ != generation; };
     ++waiters_;

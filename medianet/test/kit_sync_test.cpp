@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,21 @@ TEST(KitEventTest, WaitTimesOutWhenNotSignaled) {
   const auto start = SteadyClock::now();
   EXPECT_EQ(webrtc::kEventTimeout, event->Wait(30));
   EXPECT_GE(SteadyClock::now() - start, Ms(30));
+}
+
+// A zero wait only looks at the event: it never gives up the processor
+// (a timed wait that has run out already still went to sleep in the
+// kernel: a frame taken from the video jitter buffer cost its task one
+// more sleep and wake-up).
+TEST(KitEventTest, AZeroWaitNeverSleeps) {
+  webrtc::scoped_ptr<webrtc::EventWrapper> event(webrtc::EventWrapper::Create());
+  rusage before{}, after{};
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(webrtc::kEventTimeout, event->Wait(0));
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+  EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 10) << "voluntary context switches in 200 zero waits";
+  event->Set();
+  EXPECT_EQ(webrtc::kEventSignaled, event->Wait(0));
 }
 
 TEST(KitEventTest, ASignalIsKeptForOneWait) {

@@ -118,6 +118,8 @@ const Row kRows[] = {
      [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetSsrc(b, SsrcOf(b) + 1); }); }, 90},
     {"a run of twenty relabelled to 96 (legacy audio)",
      [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetPt(b, 96); }); }, 90},
+    {"a run of twenty relabelled to 106 (engine video), then the stream's own packets",
+     [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetPt(b, 106); }); }, 90},
     {"RS parity under another SSRC",
      [](Tap& t) {
        std::deque<Bytes> q = t.Of(127);
@@ -145,10 +147,10 @@ TEST_P(LegacyZrtPair, HostileDatagramsFromThePeersAddressDoNotStopTheStream) {
       legacy_stream_util::Ffmpeg("mpeg4", "m4v", "352x288", kPictures + kTail, 30, 30), false);
   ASSERT_EQ(pics.size(), kPictures + kTail) << "ffmpeg is needed";
 
+  Tap tap;  // outlives the pair: the relay's thread keeps datagrams in it until the pair stops
   PairCore p(20270321);
   std::string why;
   ASSERT_TRUE(p.Build(kPt, 128, &why)) << why;
-  Tap tap;
   relay_ns::Impairment watch{};
   watch.select = [&tap](const uint8_t* d, size_t n) {
     tap.Keep(d, n);

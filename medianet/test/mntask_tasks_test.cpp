@@ -3,7 +3,8 @@
 // transports at once on descriptors past 1023 (a select set could not hold
 // them), the multiplexing of one datagram to two entries as separate copies
 // with hook point 1 dropping for one only, the "Rcv undefine" report, the
-// send task's entry table and its 10 ms passes, and re-injection's edge ids.
+// send task's entry table and its 10 ms passes, tasks without work asleep,
+// and re-injection's edge ids.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -347,12 +348,53 @@ TEST(MntaskSendTasks, EntryTableAndPasses) {
     EXPECT_EQ(p.pool.tasks[3]->entry_num, 0);
     EXPECT_EQ(seven.entry()->in_send_task, 0u);
     EXPECT_EQ(seven.entry()->ref, 1);
+    // Handle 3 shares task 3 and keeps it passing.
+    BareEntry three(3);
+    ASSERT_EQ(mnet_send_add_entry(&p.pool, three.entry()), MNET_OK);
     const int after = g_served[7].load();
-    const u64 passes = std::atomic_ref<u64>(p.pool.tasks[3]->passes).load();
-    EXPECT_TRUE(WaitFor([&] { return std::atomic_ref<u64>(p.pool.tasks[3]->passes).load() > passes + 3; }));
+    const int three_before = g_served[3].load();
+    EXPECT_TRUE(WaitFor([&] { return g_served[3].load() > three_before + 3; }));
     EXPECT_EQ(g_served[7].load(), after) << "a removed entry is not served";
+    EXPECT_EQ(mnet_send_del_entry(&p.pool, three.entry()), MNET_OK);
     EXPECT_EQ(mnet_send_add_entry(nullptr, seven.entry()), MNET_EINVAL);
     EXPECT_EQ(mnet_send_add_entry(&p.pool, nullptr), MNET_EINVAL);
+  }
+  mnet_set_send_timers_fn(nullptr);
+}
+
+// Tasks without work sleep: while one send task serves its entry twenty
+// times (ten milliseconds apart: the clock of this test), the receive tasks
+// (no sockets) and the send tasks without entries make no pass at all. A
+// command still wakes each at once, and a send task whose last entry goes
+// stops passing.
+TEST(MntaskIdleTasks, SleepUntilWorkOrACommand) {
+  zurtest::ScopedEnv env({{"MNET_NORMAL_PRIO_TASK", "1"}, {"MNET_RECV_TASK_NUM", "4"}, {"MNET_SEND_TASK_NUM", "4"}});
+  for (auto& c : g_served) c = 0;
+  mnet_set_send_timers_fn(CountServed);
+  {
+    RecvPool recv;
+    SendPool send;
+    ASSERT_EQ(recv.rc, MNET_OK);
+    ASSERT_EQ(send.rc, MNET_OK);
+    BareEntry clock(1), leaving(2);
+    ASSERT_EQ(mnet_send_add_entry(&send.pool, clock.entry()), MNET_OK);
+    ASSERT_EQ(mnet_send_add_entry(&send.pool, leaving.entry()), MNET_OK);
+    ASSERT_EQ(mnet_send_del_entry(&send.pool, leaving.entry()), MNET_OK);
+    auto passes = [](auto* task) { return std::atomic_ref<u64>(task->passes).load(); };
+    std::vector<u64> recv_before, send_before;
+    for (u32 i = 0; i < 4; i++) recv_before.push_back(passes(recv.pool.tasks[i]));
+    for (u32 i = 0; i < 4; i++) send_before.push_back(passes(send.pool.tasks[i]));
+    const int served = g_served[1].load();
+    ASSERT_TRUE(WaitFor([&] { return g_served[1].load() >= served + 20; }));
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(passes(recv.pool.tasks[i]), recv_before[i]) << "receive task " << i;
+    for (u32 i : {0u, 2u, 3u}) EXPECT_EQ(passes(send.pool.tasks[i]), send_before[i]) << "send task " << i;
+    EXPECT_GE(passes(send.pool.tasks[1]), send_before[1] + 20);
+    for (u32 i = 0; i < 4; i++) {
+      EXPECT_TRUE(mnet_recv_task_query(recv.pool.tasks[i]));
+      EXPECT_EQ(passes(recv.pool.tasks[i]), recv_before[i] + 1) << "a command wakes receive task " << i;
+      EXPECT_TRUE(mnet_send_task_query(send.pool.tasks[i]));
+    }
+    EXPECT_EQ(mnet_send_del_entry(&send.pool, clock.entry()), MNET_OK);
   }
   mnet_set_send_timers_fn(nullptr);
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,4 +179,110 @@ TEST(RtcpSenderWire, TsharkDecodesTheExtendedJitterReport) {
   EXPECT_EQ((Bytes{0x81, 195, 0, 1, 0, 0, 0, 77}), Bytes(p.end() - 8, p.end()));
 }
 
+// Report blocks and mixed CNAMEs added in a shuffled order, replaced and
+// removed (absent ones too), past the caps of 31 blocks and 15 names, with
+// a name too long for the packet's room and back, while sending (SR) and
+// not (RR), a report after every change: every report keeps the bytes the
+// sender wrote when it held them in ordered maps (the run's digest was
+// taken from that sender), and tshark decodes each one cleanly, the last
+// one with the own block first, then the stored blocks in ascending SSRC
+// order and every mixed CNAME.
+TEST(RtcpSenderWire, StoredBlocksAndNamesKeepTheirBytesThroughChanges) {
+  SenderRig rig(false);
+  rig.owner.has_statistics = true;
+  rig.owner.fraction_lost_value = 9;
+  rig.owner.cum_lost_value = 4000;
+  rig.owner.ext_max_value = 66000;
+  rig.owner.jitter_value = 31;
+  rig.owner.packets_sent = 777;
+  rig.owner.bytes_sent = 900000;
+  rig.sender.SetRTCPStatus(kRtcpMethodCompound);
+  rig.sender.SetSendingStatus(true);
+  rig.sender.SetCNAME("stored@host.example");
+  std::mt19937 random(20240611);
+  std::map<uint32_t, bool> blocks;  // what the sender holds
+  std::map<uint32_t, std::string> names;
+  auto report = [&] {
+    rig.clock.AdvanceTimeMilliseconds(37);
+    ASSERT_EQ(0, rig.sender.SendRTCP(kSendReport));
+  };
+  auto add_block = [&](uint32_t ssrc) {
+    RTCPReportBlock block;
+    block.fractionLost = static_cast<uint8_t>(random());
+    block.cumulativeLost = random() & 0xFFFFFF;
+    block.extendedHighSeqNum = static_cast<uint32_t>(random());
+    block.jitter = random() % 100000;
+    block.lastSR = static_cast<uint32_t>(random());
+    block.delaySinceLastSR = random() & 0xFFFFF;
+    const bool room = blocks.size() < 31;
+    EXPECT_EQ(room ? 0 : -1, rig.sender.AddReportBlock(ssrc, &block)) << std::hex << ssrc;
+    if (room) blocks[ssrc] = true;
+    report();
+  };
+  auto remove_block = [&](uint32_t ssrc) {
+    EXPECT_EQ(blocks.erase(ssrc) == 1 ? 0 : -1, rig.sender.RemoveReportBlock(ssrc)) << std::hex << ssrc;
+    report();
+  };
+  auto add_name = [&](uint32_t ssrc, const std::string& name) {
+    const bool room = names.size() < 15;
+    EXPECT_EQ(room ? 0 : -1, rig.sender.AddMixedCNAME(ssrc, name.c_str())) << name;
+    if (room) names[ssrc] = name;
+    report();
+  };
+  auto remove_name = [&](uint32_t ssrc) {
+    EXPECT_EQ(names.erase(ssrc) == 1 ? 0 : -1, rig.sender.RemoveMixedCNAME(ssrc)) << std::hex << ssrc;
+    report();
+  };
+  std::vector<uint32_t> ssrcs;
+  for (uint32_t i = 0; i < 33; ++i) ssrcs.push_back(0x20000000u + i * 0x01030507u);
+  std::shuffle(ssrcs.begin(), ssrcs.end(), random);
+  for (uint32_t ssrc : ssrcs) add_block(ssrc);  // the last two find no room
+  for (int i = 0; i < 5; ++i) add_block(ssrcs[i * 6]);  // still full: no replacement either
+  for (uint32_t ssrc : {ssrcs[3], ssrcs[32], ssrcs[10], 0x7FFFFFFFu}) remove_block(ssrc);
+  for (int i = 0; i < 4; ++i) add_block(ssrcs[i * 7 + 1]);  // replacements, then new ones up to the cap
+  std::vector<uint32_t> name_ssrcs;
+  for (uint32_t i = 0; i < 16; ++i) name_ssrcs.push_back(0x30000000u + i * 0x00110011u);
+  std::shuffle(name_ssrcs.begin(), name_ssrcs.end(), random);
+  for (uint32_t i = 0; i < 16; ++i) add_name(name_ssrcs[i], "m" + std::string(i % 9, 'x') + "@h");
+  remove_name(name_ssrcs[4]);
+  add_name(name_ssrcs[2], std::string(255, 'y'));
+  add_name(name_ssrcs[4], std::string(300, 'z'));  // 255 kept: too long for the packet, the SR goes alone
+  names[name_ssrcs[4]].resize(255);
+  remove_name(name_ssrcs[4]);
+  add_name(name_ssrcs[2], "renamed@host.example");
+  remove_name(0x0BADBEEFu);
+  ASSERT_EQ(0, rig.sender.SetSendingStatus(false));  // a BYE, then receiver reports
+  for (int i = 0; i < 6; ++i) remove_block(ssrcs[i * 5]);
+  add_name(name_ssrcs[4], "back@h");
+  for (int i = 0; i < 3; ++i) remove_name(name_ssrcs[i * 3]);
+  for (uint32_t ssrc : {0x00000001u, 0xFFFFFFFEu}) add_block(ssrc);
+
+  // FNV-1a over every packet's length and bytes.
+  uint64_t digest = 0xcbf29ce484222325ull;
+  auto mix = [&](uint8_t b) { digest = (digest ^ b) * 0x100000001b3ull; };
+  for (const Bytes& p : rig.transport.packets) {
+    mix(static_cast<uint8_t>(p.size() >> 8));
+    mix(static_cast<uint8_t>(p.size()));
+    for (uint8_t b : p) mix(b);
+  }
+  EXPECT_EQ(6820938206584392171ull, digest) << rig.transport.packets.size() << " packets";
+
+  const std::vector<std::string> frames = Dissect(rig.transport.packets);
+  ASSERT_EQ(rig.transport.packets.size(), frames.size());
+  for (const std::string& f : frames) ExpectClean(f);
+  const std::string& last = frames.back();
+  EXPECT_TRUE(Has(last, "Receiver Report (201)")) << last;
+  size_t at = last.find("Identifier: 0x55667788");
+  ASSERT_NE(std::string::npos, at) << last;
+  size_t listed = 0;
+  for (const auto& b : blocks) {
+    if (listed++ == 30) break;  // 31 blocks at most, the own one first
+    char id[32];
+    std::snprintf(id, sizeof id, "Identifier: 0x%08x", b.first);
+    const size_t next = last.find(id, at);
+    EXPECT_NE(std::string::npos, next) << id << "\n" << last;
+    if (next != std::string::npos) at = next;
+  }
+  for (const auto& n : names) EXPECT_TRUE(Has(last, "Text: " + n.second)) << n.second << "\n" << last;
+}
 }  // namespace rtcpsnd_wire_test

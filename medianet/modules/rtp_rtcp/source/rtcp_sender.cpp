@@ -63,6 +63,11 @@ void WriteCnameChunk(uint8_t* buffer, int& pos, uint32_t ssrc, const char* name,
   for (int i = 0; i < zeros; ++i) buffer[pos++] = 0;
 }
 
+// Clears a packet buffer. Out of line, so that the clearing of the whole
+// 1,500 bytes is the C library's vector loop and not an inlined string
+// store, which took as long as the rest of a short report's assembly.
+__attribute__((noinline)) void ClearPacket(uint8_t* buffer, size_t size) { std::memset(buffer, 0, size); }
+
 int CnameChunkSize(size_t length) {
   const int body = 4 + 2 + static_cast<int>(length);
   return body + (4 - body % 4);
@@ -94,7 +99,6 @@ RTCPSender::RTCPSender(int32_t id, bool audio, Clock* clock, RtcpSenderOwner* ow
       clock_(clock),
       method_(kRtcpMethodOff),
       owner_(owner),
-      transport_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       transport_(nullptr),
       lock_(CriticalSectionWrapper::CreateCriticalSection()),
       sending_(false),
@@ -110,6 +114,9 @@ RTCPSender::RTCPSender(int32_t id, bool audio, Clock* clock, RtcpSenderOwner* ow
       ssrc_(0),
       remote_ssrc_(0),
       cname_(),
+      stored_blocks_(),
+      stored_ssrcs_(),
+      stored_count_(0),
       camera_delay_ms_(0),
       last_sr_ntp_(),
       last_sr_ms_(),
@@ -138,7 +145,7 @@ RTCPSender::RTCPSender(int32_t id, bool audio, Clock* clock, RtcpSenderOwner* ow
 }
 
 RTCPSender::~RTCPSender() {
-  report_blocks_.clear();
+  stored_count_ = 0;
   mixed_cnames_.clear();
   Trace::Add(kTraceMemory, kTraceRtpRtcp, id_, "%s deleted", "~RTCPSender");
 }
@@ -146,18 +153,14 @@ RTCPSender::~RTCPSender() {
 // ---- configuration ----
 
 int32_t RTCPSender::SetTransport(Transport* transport) {
-  ScopedLock lock(transport_lock_.get());
-  transport_ = transport;
+  transport_.store(transport, std::memory_order_release);
   return 0;
 }
 
 int32_t RTCPSender::Init() {
   ScopedLock lock(lock_.get());
   method_ = kRtcpMethodOff;
-  {
-    ScopedLock transport_lock(transport_lock_.get());
-    transport_ = nullptr;
-  }
+  transport_.store(nullptr, std::memory_order_release);
   sending_ = false;
   send_tmmbn_ = false;
   remb_enabled_ = false;
@@ -329,6 +332,7 @@ int32_t RTCPSender::AddMixedCNAME(uint32_t ssrc, const char* c_name) {
   ScopedLock lock(lock_.get());
   if (mixed_cnames_.size() >= static_cast<size_t>(kMaxMixedCnames)) return -1;
   mixed_cnames_[ssrc].assign(c_name, strnlen(c_name, kCnameSize - 1));
+  RebuildMixedChunks();
   return 0;
 }
 
@@ -337,7 +341,20 @@ int32_t RTCPSender::RemoveMixedCNAME(uint32_t ssrc) {
   auto it = mixed_cnames_.find(ssrc);
   if (it == mixed_cnames_.end()) return -1;
   mixed_cnames_.erase(it);
+  RebuildMixedChunks();
   return 0;
+}
+
+// Under lock_. Each chunk is a multiple of 4 bytes long, so its zeros are
+// the same wherever the SDES packet begins.
+void RTCPSender::RebuildMixedChunks() {
+  size_t size = 0;
+  for (const auto& entry : mixed_cnames_) size += static_cast<size_t>(rtcp_sender_cc::CnameChunkSize(entry.second.size()));
+  mixed_chunks_.assign(size, 0);
+  int pos = 0;
+  for (const auto& entry : mixed_cnames_) {
+    rtcp_sender_cc::WriteCnameChunk(mixed_chunks_.data(), pos, entry.first, entry.second.data(), entry.second.size());
+  }
 }
 
 int32_t RTCPSender::AddReportBlock(uint32_t ssrc, const RTCPReportBlock* report_block) {
@@ -346,19 +363,31 @@ int32_t RTCPSender::AddReportBlock(uint32_t ssrc, const RTCPReportBlock* report_
     return -1;
   }
   ScopedLock lock(lock_.get());
-  if (report_blocks_.size() >= static_cast<size_t>(kMaxReportBlocks)) {
+  // Full means full, for a block of a known SSRC too.
+  if (stored_count_ >= kMaxReportBlocks) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "AddReportBlock");
     return -1;
   }
-  report_blocks_[ssrc] = std::make_unique<RTCPReportBlock>(*report_block);
+  const int at = static_cast<int>(std::lower_bound(stored_ssrcs_, stored_ssrcs_ + stored_count_, ssrc) - stored_ssrcs_);
+  if (at == stored_count_ || stored_ssrcs_[at] != ssrc) {
+    std::memmove(stored_ssrcs_ + at + 1, stored_ssrcs_ + at, sizeof(uint32_t) * static_cast<size_t>(stored_count_ - at));
+    std::memmove(stored_blocks_ + (at + 1) * kReportBlockSize, stored_blocks_ + at * kReportBlockSize,
+                 static_cast<size_t>((stored_count_ - at) * kReportBlockSize));
+    stored_ssrcs_[at] = ssrc;
+    ++stored_count_;
+  }
+  rtcp_sender_cc::WriteReportBlock(stored_blocks_ + at * kReportBlockSize, ssrc, *report_block);
   return 0;
 }
 
 int32_t RTCPSender::RemoveReportBlock(uint32_t ssrc) {
   ScopedLock lock(lock_.get());
-  auto it = report_blocks_.find(ssrc);
-  if (it == report_blocks_.end()) return -1;
-  report_blocks_.erase(it);
+  const int at = static_cast<int>(std::lower_bound(stored_ssrcs_, stored_ssrcs_ + stored_count_, ssrc) - stored_ssrcs_);
+  if (at == stored_count_ || stored_ssrcs_[at] != ssrc) return -1;
+  std::memmove(stored_ssrcs_ + at, stored_ssrcs_ + at + 1, sizeof(uint32_t) * static_cast<size_t>(stored_count_ - at - 1));
+  std::memmove(stored_blocks_ + at * kReportBlockSize, stored_blocks_ + (at + 1) * kReportBlockSize,
+               static_cast<size_t>((stored_count_ - at - 1) * kReportBlockSize));
+  --stored_count_;
   return 0;
 }
 
@@ -495,14 +524,14 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
     return -1;
   }
   int32_t method = 0;
-  {
-    ScopedLock lock(lock_.get());
-    if (method_ == kRtcpMethodOff) {
-      Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s invalid state", "SendRTCP");
-      return -1;
-    }
-    method = method_;
+  // Whether a report is due, read with the method: the own block's
+  // statistics are told whether this report starts a new interval.
+  method = method_.load();
+  if (method == kRtcpMethodOff) {
+    Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "%s invalid state", "SendRTCP");
+    return -1;
   }
+  const bool due = ReportDueLocked(clock_->TimeInMilliseconds());
   bool compound = method == kRtcpMethodCompound;
   if (method_override != 0) {
     method = method_override;
@@ -526,7 +555,6 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
   uint32_t ntp_sec = 0;
   uint32_t ntp_frac = 0;
   if (method == kRtcpMethodCompound || report_asked) {
-    const bool due = IsReportDue(false);
     if (owner_ != nullptr &&
         owner_->ReportBlockStatistics(&own_block.fractionLost, &own_block.cumulativeLost,
                                       &own_block.extendedHighSeqNum, &own_block.jitter,
@@ -578,7 +606,7 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
   }
   if ((flags & (kSendSr | kSendRr)) && ReportDueLocked(clock_->TimeInMilliseconds())) ScheduleNextReport();
 
-  std::memset(buffer, 0, sizeof(buffer));
+  rtcp_sender_cc::ClearPacket(buffer, sizeof(buffer));
   const RTCPReportBlock* own = has_own_block ? &own_block : nullptr;
   uint8_t report_count = 0;
   bool report_written = false;
@@ -668,7 +696,7 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
     } else {
       int32_t index = 0;
       while (index < nack_size) {
-        std::memset(buffer, 0, sizeof(buffer));
+        rtcp_sender_cc::ClearPacket(buffer, sizeof(buffer));
         pos = 0;
         if (BuildRSQQuestQuor(buffer, pos, nack_size, nack_list, &index) != 0) break;
         ++nack_count_;
@@ -683,21 +711,13 @@ int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, cons
 }
 
 int32_t RTCPSender::SendToNetwork(const uint8_t* data, int length) {
-  Transport* transport = nullptr;
-  {
-    ScopedLock lock(transport_lock_.get());
-    transport = transport_;
-  }
+  Transport* const transport = transport_.load(std::memory_order_acquire);
   if (transport == nullptr) return -1;
   return transport->SendRTCPPacket(id_, data, length) > 0 ? 0 : -1;
 }
 
 int32_t RTCPSender::SendToNetworkWithKind(const uint8_t* data, int length, int kind) {
-  Transport* transport = nullptr;
-  {
-    ScopedLock lock(transport_lock_.get());
-    transport = transport_;
-  }
+  Transport* const transport = transport_.load(std::memory_order_acquire);
   if (transport == nullptr) return -1;
   return transport->SendRTCPPacketEx(id_, data, length, kind) > 0 ? 0 : -1;
 }
@@ -724,16 +744,13 @@ int32_t RTCPSender::BuildSR(uint8_t* rtcpbuffer, int& pos, uint32_t ntp_sec, uin
 
   uint32_t rate = 90000;
   if (audio_ && owner_ != nullptr) rate = static_cast<uint32_t>(owner_->CurrentSendFrequencyHz());
-  uint32_t rtp_timestamp = 0;
-  {
-    ScopedLock lock(lock_.get());
-    const int64_t since_capture = clock_->TimeInMilliseconds() - last_capture_ms_;
-    rtp_timestamp = start_timestamp_ + last_rtp_timestamp_ +
-                    static_cast<uint32_t>(static_cast<uint64_t>(since_capture) * (rate / 1000));
-    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(startTS=%lu lastTS=%lu freq=%lu)",
-               static_cast<unsigned long>(start_timestamp_), static_cast<unsigned long>(last_rtp_timestamp_),
-               static_cast<unsigned long>(rate));
-  }
+  // The caller holds lock_.
+  const int64_t since_capture = clock_->TimeInMilliseconds() - last_capture_ms_;
+  const uint32_t rtp_timestamp = start_timestamp_ + last_rtp_timestamp_ +
+                                 static_cast<uint32_t>(static_cast<uint64_t>(since_capture) * (rate / 1000));
+  Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(startTS=%lu lastTS=%lu freq=%lu)",
+             static_cast<unsigned long>(start_timestamp_), static_cast<unsigned long>(last_rtp_timestamp_),
+             static_cast<unsigned long>(rate));
   pos += 2;
   const uint32_t packets = owner_ != nullptr ? owner_->PacketCountSent() : 0;
   const uint32_t octets = owner_ != nullptr ? owner_->ByteCountSent() : 0;
@@ -786,8 +803,8 @@ int32_t RTCPSender::AddReportBlocks(uint8_t* rtcpbuffer, int& pos, uint8_t& numb
   }
   // At most 31 blocks fit the 5-bit count: with the own block, the stored
   // block of the highest SSRC stays out.
-  size_t stored = report_blocks_.size();
-  if (received != nullptr && stored > static_cast<size_t>(kMaxReportBlocks - 1)) stored = kMaxReportBlocks - 1;
+  int stored = stored_count_;
+  if (received != nullptr && stored > kMaxReportBlocks - 1) stored = kMaxReportBlocks - 1;
   number_of_report_blocks = static_cast<uint8_t>(stored + (received != nullptr ? 1 : 0));
   if (received != nullptr) {
     // The SR history keeps the send time of the SR itself: a report block
@@ -804,18 +821,12 @@ int32_t RTCPSender::AddReportBlocks(uint8_t* rtcpbuffer, int& pos, uint8_t& numb
                static_cast<unsigned long>(received->jitter), static_cast<unsigned long>(received->lastSR),
                static_cast<unsigned long>(received->delaySinceLastSR));
   }
-  if (pos + 24 * static_cast<int>(stored) > IP_PACKET_SIZE) {
+  if (pos + kReportBlockSize * stored > IP_PACKET_SIZE) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "AddReportBlocks");
     return -1;
   }
-  size_t written = 0;
-  for (const auto& entry : report_blocks_) {
-    if (written == stored) break;
-    if (!entry.second) continue;
-    rtcp_sender_cc::WriteReportBlock(rtcpbuffer + pos, entry.first, *entry.second);
-    pos += 24;
-    ++written;
-  }
+  std::memcpy(rtcpbuffer + pos, stored_blocks_, static_cast<size_t>(kReportBlockSize * stored));
+  pos += kReportBlockSize * stored;
   return pos;
 }
 
@@ -823,11 +834,9 @@ int32_t RTCPSender::BuildSDEC(uint8_t* rtcpbuffer, int& pos) {
   const size_t length = std::strlen(cname_);
   int needed = 12 + static_cast<int>(length);
   int exact = 4 + rtcp_sender_cc::CnameChunkSize(length);
-  for (const auto& entry : mixed_cnames_) {
-    const int chunk = rtcp_sender_cc::CnameChunkSize(entry.second.size());
-    needed += chunk;
-    exact += chunk;
-  }
+  const int chunks = static_cast<int>(mixed_chunks_.size());
+  needed += chunks;
+  exact += chunks;
   if (pos + std::max(needed, exact) > IP_PACKET_SIZE) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "BuildSDEC");
     return -2;
@@ -837,9 +846,8 @@ int32_t RTCPSender::BuildSDEC(uint8_t* rtcpbuffer, int& pos) {
   rtcpbuffer[pos++] = 202;
   pos += 2;
   rtcp_sender_cc::WriteCnameChunk(rtcpbuffer, pos, ssrc_, cname_, length);
-  for (const auto& entry : mixed_cnames_) {
-    rtcp_sender_cc::WriteCnameChunk(rtcpbuffer, pos, entry.first, entry.second.data(), entry.second.size());
-  }
+  if (chunks > 0) std::memcpy(rtcpbuffer + pos, mixed_chunks_.data(), mixed_chunks_.size());
+  pos += chunks;
   WriteU16BigEndian(rtcpbuffer + start + 2, static_cast<uint16_t>((pos - start) / 4 - 1));
   return 0;
 }
@@ -1082,7 +1090,7 @@ int32_t RTCPSender::BuildIJ(uint8_t* rtcpbuffer, int& pos, uint32_t jitter_trans
                             uint8_t report_blocks) {
   // RFC 5450: one jitter value per report block of the SR or RR the IJ
   // follows. Only the own block has a transmission-time-offset jitter.
-  if (!report_blocks_.empty()) {
+  if (stored_count_ != 0) {
     Trace::Add(kTraceWarning, kTraceRtpRtcp, id_, "Not implemented.");
     return 0;
   }

@@ -19,15 +19,17 @@
 // (does not fit: nothing written, the packet goes out as built so far) or
 // -1 (error: nothing is sent).
 //
-// Locking: lock_ guards everything but the transport pointer, which has
-// transport_lock_ of its own. Statistics are read from the owner without
+// Locking: lock_ guards everything but the transport pointer, which is
+// atomic (a report reads it once, after lock_ is left). Statistics are read from the owner without
 // lock_; the TMMBR builder asks the owner's BoundingSet (the RTCP
 // receiver's lock) while lock_ is held, so the receiver must never call
 // into the sender while it holds its own lock.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "kit/clock.h"
@@ -213,7 +215,7 @@ class RTCPSender {
   int32_t BuildGenericNACK(uint8_t* rtcpbuffer, int& pos, int32_t nack_size, const uint16_t* nack_list,
                            std::string* nack_string, const char* caller);
   void ScheduleNextReport();
-  // IsReportDue with lock_ held and the time read.
+  // IsReportDue with the time read (lock_ need not be held).
   bool ReportDueLocked(int64_t now_ms) const;
   int SrIndex(int age) const { return (sr_newest_ + age) % kSrHistory; }
   int32_t SendToNetwork(const uint8_t* data, int length);
@@ -222,11 +224,12 @@ class RTCPSender {
   int32_t id_;
   const bool audio_;
   Clock* const clock_;
-  RtcpMethod method_;
+  // The method and the next report time are written under lock_ and are
+  // atomic, so that a report reads them before it takes lock_.
+  std::atomic<RtcpMethod> method_;
   RtcpSenderOwner* const owner_;
 
-  std::unique_ptr<CriticalSectionWrapper> transport_lock_;
-  Transport* transport_;
+  std::atomic<Transport*> transport_;
 
   std::unique_ptr<CriticalSectionWrapper> lock_;
   bool sending_;
@@ -236,7 +239,7 @@ class RTCPSender {
   bool tmmbr_enabled_;
   bool ij_enabled_;
 
-  int64_t next_report_ms_;
+  std::atomic<int64_t> next_report_ms_;
   uint32_t start_timestamp_;
   uint32_t last_rtp_timestamp_;
   int64_t last_capture_ms_;
@@ -244,8 +247,17 @@ class RTCPSender {
   uint32_t remote_ssrc_;
   char cname_[kCnameSize];
 
-  std::map<uint32_t, std::unique_ptr<RTCPReportBlock>> report_blocks_;
+  // The stored report blocks as a report carries them (source SSRC first,
+  // 24 bytes each), in ascending SSRC order, and their SSRCs: a report
+  // copies them in one piece.
+  static constexpr int kReportBlockSize = 24;
+  uint8_t stored_blocks_[kMaxReportBlocks * kReportBlockSize];
+  uint32_t stored_ssrcs_[kMaxReportBlocks];
+  int stored_count_;
   std::map<uint32_t, std::string> mixed_cnames_;  // at most 255 characters each
+  // The mixed CNAMEs' SDES chunks in SSRC order, made again at each change.
+  std::vector<uint8_t> mixed_chunks_;
+  void RebuildMixedChunks();
 
   int32_t camera_delay_ms_;
   // The SR history as a ring: the newest entry at sr_newest_, older ones

@@ -9,37 +9,6 @@
 
 namespace webrtc {
 
-void WriteU64BigEndian(uint8_t* buffer, uint64_t value) {
-  for (int i = 7; i >= 0; --i) {
-    buffer[i] = static_cast<uint8_t>(value);
-    value >>= 8;
-  }
-}
-
-void WriteU32BigEndian(uint8_t* buffer, uint32_t value) {
-  buffer[0] = static_cast<uint8_t>(value >> 24);
-  buffer[1] = static_cast<uint8_t>(value >> 16);
-  buffer[2] = static_cast<uint8_t>(value >> 8);
-  buffer[3] = static_cast<uint8_t>(value);
-}
-
-void WriteU24BigEndian(uint8_t* buffer, uint32_t value) {
-  buffer[0] = static_cast<uint8_t>(value >> 16);
-  buffer[1] = static_cast<uint8_t>(value >> 8);
-  buffer[2] = static_cast<uint8_t>(value);
-}
-
-void WriteU16BigEndian(uint8_t* buffer, uint16_t value) {
-  buffer[0] = static_cast<uint8_t>(value >> 8);
-  buffer[1] = static_cast<uint8_t>(value);
-}
-
-uint64_t ReadU64BigEndian(const uint8_t* buffer) {
-  uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = (value << 8) | buffer[i];
-  return value;
-}
-
 uint32_t Pow2(uint8_t n) { return 1u << (n % 32); }
 
 bool RtpNameEquals(const char* name1, const char* name2, size_t n) { return strncasecmp(name1, name2, n) == 0; }

@@ -35,24 +35,51 @@ inline bool IsNewerTimestamp(uint32_t a, uint32_t b) {
   return a != b && static_cast<uint32_t>(a - b) < 0x80000000u;
 }
 
-void WriteU64BigEndian(uint8_t* buffer, uint64_t value);
-void WriteU32BigEndian(uint8_t* buffer, uint32_t value);
-// The low 24 bits as 3 bytes.
-void WriteU24BigEndian(uint8_t* buffer, uint32_t value);
-void WriteU16BigEndian(uint8_t* buffer, uint16_t value);
-// The reads are inline: a parser's field is two to four byte loads, which
-// a call costs several times over.
+// Big-endian fields (the low 24 bits as 3 bytes for the 24-bit forms),
+// inline: report and header writers call them for every field.
+inline void WriteU64BigEndian(uint8_t* buffer, uint64_t value) {
+  for (int i = 7; i >= 0; --i) {
+    buffer[i] = static_cast<uint8_t>(value);
+    value >>= 8;
+  }
+}
+
+inline void WriteU32BigEndian(uint8_t* buffer, uint32_t value) {
+  buffer[0] = static_cast<uint8_t>(value >> 24);
+  buffer[1] = static_cast<uint8_t>(value >> 16);
+  buffer[2] = static_cast<uint8_t>(value >> 8);
+  buffer[3] = static_cast<uint8_t>(value);
+}
+
+inline void WriteU24BigEndian(uint8_t* buffer, uint32_t value) {
+  buffer[0] = static_cast<uint8_t>(value >> 16);
+  buffer[1] = static_cast<uint8_t>(value >> 8);
+  buffer[2] = static_cast<uint8_t>(value);
+}
+
+inline void WriteU16BigEndian(uint8_t* buffer, uint16_t value) {
+  buffer[0] = static_cast<uint8_t>(value >> 8);
+  buffer[1] = static_cast<uint8_t>(value);
+}
+
 inline uint16_t ReadU16BigEndian(const uint8_t* buffer) {
   return static_cast<uint16_t>((buffer[0] << 8) | buffer[1]);
 }
+
 inline uint32_t ReadU24BigEndian(const uint8_t* buffer) {
   return (static_cast<uint32_t>(buffer[0]) << 16) | (static_cast<uint32_t>(buffer[1]) << 8) | buffer[2];
 }
+
 inline uint32_t ReadU32BigEndian(const uint8_t* buffer) {
   return (static_cast<uint32_t>(buffer[0]) << 24) | (static_cast<uint32_t>(buffer[1]) << 16) |
          (static_cast<uint32_t>(buffer[2]) << 8) | buffer[3];
 }
-uint64_t ReadU64BigEndian(const uint8_t* buffer);
+
+inline uint64_t ReadU64BigEndian(const uint8_t* buffer) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = (value << 8) | buffer[i];
+  return value;
+}
 
 // 1 << (n mod 32).
 uint32_t Pow2(uint8_t n);
