@@ -204,7 +204,7 @@ class UncoveredReach : public QObject {
   Qt::FocusPolicy policy_ = Qt::TabFocus;
 };
 
-// Shows its widgets when one of the controls takes the focus, except by the pointer.
+// Shows its widgets when Tab or Shift+Tab brings the focus onto one of the controls.
 class RevealOnFocus : public QObject {
  public:
   RevealOnFocus(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls) {
@@ -220,7 +220,9 @@ class RevealOnFocus : public QObject {
 
  protected:
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    if (event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
       for (const QPointer<QWidget>& w : revealed_) {
         if (w != nullptr) w->show();
       }

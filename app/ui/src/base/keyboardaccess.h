@@ -48,8 +48,8 @@ void chainTabOrder(std::initializer_list<QWidget*> order);
 // none does.
 void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers);
 
-// The `revealed` controls show once the keyboard's focus comes onto one of
-// `controls` (what the pointer's hover reveals, such as a button's arrow,
+// The `revealed` controls show once Tab or Shift+Tab brings the focus onto
+// one of `controls` (what the pointer's hover reveals, such as a button's arrow,
 // is revealed to the keyboard when it reaches the button's group).
 void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls);
 
