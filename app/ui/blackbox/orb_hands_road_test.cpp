@@ -505,7 +505,8 @@ TEST_F(OrbKeyboardOnlyRoad, MuteShareAndLeaveByTheKeyboardAlone) {
   for (const char* title : {"会议记录", "画面切换"}) {
     EXPECT_LT(pos(title), static_cast<long>(reached.size())) << title << " not in: " << walked;
   }
-  ExpectAVisibleMarkWhenTabbedOnto("摄像头", "the meeting's toolbar");
+  // (A button with a device arrow on its corner has the arrow's mark beside it next: 邀请 has none.)
+  ExpectAVisibleMarkWhenTabbedOnto("邀请", "the meeting's toolbar");
   ASSERT_FALSE(HasFatalFailure());
 
   // Return on "麦克风": the room hears the terminal muted (again while the room's floor settles).

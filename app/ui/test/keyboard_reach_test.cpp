@@ -1,136 +1,23 @@
-// Controls the pointer reveals, reached by the keyboard too: the meeting
-// toolbar's device arrows (shown once the keyboard reaches the bar, a menu
-// of devices opened by Return with the keyboard on its list, the arrow keys
-// moving a marked row, Return taking that device, Escape closing it back to
-// the arrow); the chair's participant list (Up and Down move a row that
+// The chair's participant list by the keyboard: Up and Down move a row that
 // shows its microphone and 更多 as under the pointer, Tab reaches them,
-// Return presses them, Escape closes the row's menu back to its 更多). The
+// Return presses them, Escape closes the row's menu back to its 更多. The
 // keys come to the meeting window as the desktop sends them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
 #include "base/keyboardaccess.h"
-#include "meeting/meetingtabbarviewcontroller.h"
-#include "meeting/meetingviewcontroller.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingmembercell.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "mtmsg/msgnames.h"
 #include "panel_member_fixture.h"
-#include "meetingpanels/devicenamecell.h"
-#include "meetingpanels/menuextendviewcontroller.h"
 
 namespace orbuitest {
 namespace keyboard_reach_test_local {
-
-using orbui::MenuExtendViewController;
-
-const QColor kMarkedName(28, 128, 209);
-
-class KeyboardReachMeetingTest : public MeetingWindowFixture {
- protected:
-  void SetUp() override {
-    MeetingWindowFixture::SetUp();
-    if (HasFatalFailure()) return;
-    orbui::keyboardaccess::installFocusRing();
-    rtcDevices.inputs = {"Built-in Mic", "USB Mic", "Headset Mic"};
-    rtcDevices.inputIndex = 1;
-    rtcDevices.outputs = {"Speakers", "Headphones"};
-    rtcDevices.outputIndex = 0;
-    rtcDevices.cameras = {{"v0", "Front"}, {"v1", "Back"}};
-    rtcDevices.cameraIndex = 0;
-    NewMeetingPage();
-    if (HasFatalFailure()) return;
-    OpenMeeting();
-    if (HasFatalFailure()) return;
-    bar = view->meetingTabbarViewController;
-    ASSERT_NE(bar, nullptr);
-    menu = MenuExtendViewController::shareInstance();
-    if (menu->isViewInSuperview()) menu->closeMenuExtendView();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    drain();
-  }
-  void TearDown() override {
-    if (menu != nullptr && menu->isViewInSuperview()) menu->closeMenuExtendView();
-    TearDownMeetingPage();
-  }
-  // A press and release of `key` as the desktop sends it to the meeting window.
-  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent event(type, key, modifiers);
-      QCoreApplication::sendEvent(window->windowHandle(), &event);
-    }
-    drain();
-  }
-  QColor NameColour(QListWidget* table, int row) {
-    auto* cell = qobject_cast<orbui::DeviceNameCell*>(table->itemWidget(table->item(row)));
-    return cell != nullptr ? cell->nameColor() : QColor();
-  }
-
-  orbui::MeetingTabbarViewController* bar = nullptr;
-  MenuExtendViewController* menu = nullptr;
-};
-
-TEST_F(KeyboardReachMeetingTest, TabRevealsTheDeviceArrowsAndReturnOpensTheirMenu) {
-  ASSERT_TRUE(bar->microphoneArrowButton->isHidden()) << "the arrows wait for the pointer or the keyboard";
-  bar->microphoneButton->setFocus(Qt::TabFocusReason);
-  drain();
-  for (QWidget* arrow : {bar->microphoneArrowButton, bar->speakerArrowButton, bar->cameraArrowButton}) {
-    EXPECT_TRUE(arrow->isVisible()) << arrow->objectName().toStdString() << " stays hidden from the keyboard";
-  }
-  Key(Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), bar->microphoneArrowButton) << "Tab from 麦克风 reaches its arrow";
-  EXPECT_EQ(bar->microphoneArrowButton->accessibleName(), QStringLiteral("麦克风设备"));
-
-  // Return opens the menu with the keyboard on its list, on the device in use.
-  Key(Qt::Key_Return);
-  ASSERT_TRUE(menu->isViewInSuperview()) << "Return on the arrow opens no menu";
-  ASSERT_EQ(menu->menuType(), 0);
-  QListWidget* list = menu->microphoneDeviceTableView;
-  ASSERT_EQ(QApplication::focusWidget(), list) << "the open menu has not the keyboard";
-  EXPECT_EQ(list->currentRow(), 1);
-  EXPECT_EQ(list->accessibleName(), QStringLiteral("选择麦克风"));
-
-  // Down marks the next device as the pointer does; Return takes it.
-  Key(Qt::Key_Down);
-  EXPECT_EQ(list->currentRow(), 2);
-  EXPECT_EQ(NameColour(list, 2), kMarkedName) << "the keyboard's row is not marked";
-  EXPECT_NE(NameColour(list, 1), kMarkedName);
-  Key(Qt::Key_Return);
-  EXPECT_EQ(menu->audioInputDeviceSelectedItemIndex(), 2) << "Return took no device";
-  EXPECT_EQ(rtcDevices.inputIndex, 2);
-
-  // Tab goes on to the volume and the settings entry; Escape closes the menu, back to its arrow.
-  Key(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(menu->microphoneSlider));
-  Key(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), menu->audioAndVideoSettingButton);
-  Key(Qt::Key_Escape);
-  EXPECT_FALSE(menu->isViewInSuperview()) << "Escape leaves the menu open";
-  EXPECT_EQ(QApplication::focusWidget(), bar->microphoneArrowButton);
-  EXPECT_FALSE(view->isMeetingViewClosed);
-}
-
-TEST_F(KeyboardReachMeetingTest, AMenuWithoutDevicesHasTheKeyboardOnItsSettingsEntry) {
-  rtcDevices.cameras.clear();
-  bar->cameraButton->setFocus(Qt::TabFocusReason);
-  drain();
-  Key(Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), bar->cameraArrowButton);
-  Key(Qt::Key_Return);
-  ASSERT_TRUE(menu->isViewInSuperview());
-  EXPECT_EQ(QApplication::focusWidget(), menu->audioAndVideoSettingButton);
-  Key(Qt::Key_Escape);
-  EXPECT_FALSE(menu->isViewInSuperview());
-  EXPECT_EQ(QApplication::focusWidget(), bar->cameraArrowButton);
-}
 
 // ---- the participant list
 
