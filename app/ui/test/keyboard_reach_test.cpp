@@ -26,7 +26,6 @@ class KeyboardReachMembersTest : public PanelMemberFixture {
   void SetUp() override {
     PanelMemberFixture::SetUp();
     if (HasFatalFailure()) return;
-    orbui::keyboardaccess::installFocusRing();
     Detail().setIsManager(true);
     PutMembers({{3, "terminal 3", "terminal3", "t3"}, {4, "terminal 4", "terminal4", "t4"}});
     ShowPanel();
@@ -36,13 +35,7 @@ class KeyboardReachMembersTest : public PanelMemberFixture {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ClearPosted();
   }
-  void Key(int key) {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent event(type, key, Qt::NoModifier);
-      QCoreApplication::sendEvent(window->windowHandle(), &event);
-    }
-    drain();
-  }
+  void Key(int key) { KeyToTheWindow(key); }
 };
 
 TEST_F(KeyboardReachMembersTest, TheKeyboardsRowShowsItsControlsAndTabReachesThem) {

@@ -455,18 +455,11 @@ class PanelDeviceMenuKeysTest : public PanelDeviceMenuTest {
   void SetUp() override {
     PanelDeviceMenuTest::SetUp();
     if (HasFatalFailure()) return;
-    orbui::keyboardaccess::installFocusRing();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     drain();
   }
-  void Key(int key) {
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QKeyEvent event(type, key, Qt::NoModifier);
-      QCoreApplication::sendEvent(window->windowHandle(), &event);
-    }
-    drain();
-  }
+  void Key(int key) { KeyToTheWindow(key); }
 };
 
 TEST_F(PanelDeviceMenuKeysTest, TabRevealsTheDeviceArrowsAndReturnOpensTheirMenu) {
