@@ -397,6 +397,21 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     previousY = y;
   }
 
+  // ---- by the keys alone: Tab from the input reaches 发送, the space bar on it sends
+  const std::string keyed = FreshNonce();
+  ASSERT_TRUE(driver_.Type({{"role", "text"}, {"in_window_of_name", "消息"}, {"in_window_of_role", "push button"},
+                            {"index", "-1"}},
+                           "by the keys " + keyed));
+  ASSERT_TRUE(driver_.Key("Tab"));
+  ASSERT_FALSE(driver_.Wait({{"name", "发送"}, {"role", "push button"}, {"state", "focused"}}).isNull())
+      << "Tab from the chat input does not reach 发送\n"
+      << driver_.Texts();
+  ASSERT_TRUE(driver_.Key("space"));
+  EXPECT_TRUE(BobEvent("ON_P2P_MESSAGE", [&](const Json::Value& v) {
+    return v["content"].asString().find(keyed) != std::string::npos;
+  })) << "the space bar on 发送 sent bob nothing\n"
+      << driver_.Texts();
+
   // ---- quit: exit 0, no secret in any file
   const int pid = orb_.pid();
   (void)pid;

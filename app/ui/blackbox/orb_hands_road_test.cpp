@@ -505,7 +505,8 @@ TEST_F(OrbKeyboardOnlyRoad, MuteShareAndLeaveByTheKeyboardAlone) {
   for (const char* title : {"会议记录", "画面切换"}) {
     EXPECT_LT(pos(title), static_cast<long>(reached.size())) << title << " not in: " << walked;
   }
-  ExpectAVisibleMarkWhenTabbedOnto("摄像头", "the meeting's toolbar");
+  // (A button with a device arrow on its corner has the arrow's mark beside it next: 邀请 has none.)
+  ExpectAVisibleMarkWhenTabbedOnto("邀请", "the meeting's toolbar");
   ASSERT_FALSE(HasFatalFailure());
 
   // Return on "麦克风": the room hears the terminal muted (again while the room's floor settles).
@@ -587,6 +588,94 @@ TEST_F(OrbKeyboardOnlyRoad, TheUpgradeWindowAnswersReturnAndEscape) {
   ASSERT_TRUE(ClickAt(RoadMatchOf({{"name", "首页"}, {"role", "push button"}})));
   ASSERT_TRUE(Key("ctrl+q"));
   ExpectOrbEnded();
+}
+
+// ---------------------------------------------------------------- what the pointer reveals, by the keyboard
+
+// The room of terminals (the chair's list has rows with controls).
+class OrbKeyboardReachRoad : public OrbHandsRoad {
+ protected:
+  OrbKeyboardReachRoad() { demoArgs_ = {"--room", "full"}; }
+
+  // The focus, once it is on the object of that name and role (within the bound).
+  Json::Value FocusedOn(const std::string& name, const char* role, double timeoutSeconds = 20) {
+    return Showing(RoadMatchOf({{"name", name}, {"role", role}, {"state", "focused"}}), timeoutSeconds);
+  }
+};
+
+// With the keyboard: the personal-information card opens from 个人信息 with
+// the keyboard on 编辑 and Escape closes it back to 个人信息; in the meeting,
+// Tab reaches the microphone's device arrow (its mark one sees), Return
+// opens its menu with the keyboard on the device list and Escape closes it
+// back to the arrow; in the chair's participant list the arrow keys move a
+// row whose 静音 and 更多 Tab reaches: Return on 静音 mutes the terminal at
+// the room, Return on 更多 opens the row's menu with the keyboard, Escape
+// closes it back to 更多.
+TEST_F(OrbKeyboardReachRoad, TheDeviceMenuTheCardAndTheParticipantsRowsByTheKeys) {
+  ASSERT_TRUE(session_.StartWindowManager());
+  ASSERT_TRUE(StartOrb());
+  LogIn();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The personal-information card.
+  ASSERT_FALSE(TabTo("个人信息").isNull());
+  ASSERT_TRUE(Key("space"));
+  ASSERT_FALSE(FocusedOn("编辑", "push button").isNull()) << "the card opened without the keyboard:\n" << Texts();
+  ASSERT_FALSE(driver_.Wait({{"name", "头像"}}).isNull());
+  ASSERT_TRUE(Key("Tab"));
+  EXPECT_FALSE(FocusedOn("注销", "push button").isNull()) << "Tab from the card's 编辑";
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "头像"}})) << "Escape left the card up";
+  EXPECT_FALSE(FocusedOn("个人信息", "push button").isNull()) << "the keyboard is not back on 个人信息";
+
+  // Into the meeting of the room.
+  ASSERT_TRUE(ClickAt(RoadMatchOf({{"name", "加入会议"}, {"role", "push button"}})));
+  JoinByNumber("the meeting window");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(ParticipantsOnTheBar().isNull()) << "no meeting window:\n" << Texts();
+
+  // The microphone's device arrow and its menu.
+  // The arrow lies on its button's corner: its mark is read against the
+  // screen with the focus on the next button (both marks away from it).
+  const Json::Value arrow = TabTo("麦克风设备");
+  ASSERT_FALSE(arrow.isNull());
+  const Json::Value next = MoveFocus(arrow);
+  ASSERT_FALSE(next.isNull());
+  const Shot plain = Around(arrow, kMarkMargin, [](const Shot&) { return true; }, 0ms);
+  ASSERT_FALSE(MoveFocus(next, "shift+Tab").isNull());
+  const Shot marked = Around(arrow, kMarkMargin, [&](const Shot& s) { return BandChange(plain, s) > 0.25; }, 5000ms);
+  EXPECT_GT(BandChange(plain, marked), 0.25) << "no mark one sees around the focused 麦克风设备";
+  ASSERT_FALSE(FocusedOn("麦克风设备", "push button").isNull());
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_FALSE(FocusedOn("选择麦克风", "list").isNull()) << "the device menu has not the keyboard:\n" << Texts();
+  ASSERT_TRUE(Key("Tab"));
+  EXPECT_FALSE(FocusedOn("麦克风音量", "slider").isNull()) << "Tab from the device list";
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "选择麦克风"}, {"role", "list"}})) << "Escape left the device menu up";
+  EXPECT_FALSE(FocusedOn("麦克风设备", "push button").isNull()) << "the keyboard is not back on the arrow";
+
+  // The chair's participant list.
+  TakeTheChair();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(TabTo("与会方列表", 80).isNull());
+  ASSERT_TRUE(Key("Down"));
+  ASSERT_FALSE(Showing(RoadMatchOf({{"name", "更多"}, {"role", "push button"}}), 20).isNull())
+      << "the keyboard's row shows no 更多:\n" << Texts();
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_FALSE(Showing(RoadMatchOf({{"name", "静音"}, {"state", "focused"}}), 20).isNull())
+      << "Tab from the list misses the row's 静音:\n" << Texts();
+  ASSERT_TRUE(Key("Return"));
+  EXPECT_FALSE(AwaitSent("makeTerMute_cmd", [](const Json::Value& m) { return m["data"]["bturnon"].asBool(); })
+                   .isNull())
+      << "Return on the row's 静音: the room got no makeTerMute_cmd";
+  ASSERT_TRUE(Key("Tab"));
+  ASSERT_FALSE(FocusedOn("更多", "push button").isNull()) << "Tab from the row's 静音";
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_FALSE(FocusedOn("指定管理方", "push button").isNull()) << "the row's menu has not the keyboard";
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "指定管理方"}, {"role", "push button"}})) << "Escape left the row's menu up";
+  EXPECT_FALSE(FocusedOn("更多", "push button").isNull()) << "the keyboard is not back on 更多";
+  LeaveAndQuit(true);
 }
 
 // ---------------------------------------------------------------- the accessibility tree

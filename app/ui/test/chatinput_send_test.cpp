@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include "base/ndfilepanel.h"
@@ -345,6 +346,37 @@ TEST_F(ChatinputSendTest, TheSendKeyWindowsPlace) {
     EXPECT_FALSE(page->chatEnterSendWindowController->isVisible());
     page->historyButton->setChecked(false);
   }
+}
+
+// The keyboard alone: Tab leaves the input for 发送 and the space bar on it
+// sends; Shift+Tab goes back up through the tool row, where Return presses
+// the focused 历史记录 and sends nothing.
+TEST_F(ChatinputSendTest, TheInputsButtonsTakeTheKeyboard) {
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  OpenBob();
+  Type(QStringLiteral("hi"));
+  const auto typed = [this](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), static_cast<Qt::Key>(key), mods);
+    drain();
+  };
+  typed(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page->sendButton) << "Tab in the input does not reach 发送";
+  EXPECT_EQ(inputText(), QStringLiteral("hi")) << "Tab went into the message";
+  typed(Qt::Key_Space);
+  EXPECT_TRUE(ExpectText("hi"));
+  // Back through the input to the tool row's 历史记录.
+  typed(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), page->chatTextView);
+  typed(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), page->historyButton);
+  EXPECT_EQ(page->historyButton->accessibleName(), QStringLiteral("历史记录"));
+  ClearPosted();
+  typed(Qt::Key_Return);
+  EXPECT_TRUE(page->historyButton->isChecked()) << "Return on 历史记录 opens no history";
+  ExpectNothingPosted();
+  typed(Qt::Key_Return);
+  EXPECT_FALSE(page->historyButton->isChecked());
 }
 
 }  // namespace chatinputtest

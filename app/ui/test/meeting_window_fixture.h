@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <QRect>
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "gui_fixture.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -160,6 +163,17 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     int n = 0;
     for (const std::string& posted : PostedNames()) n += posted == name ? 1 : 0;
     return n;
+  }
+
+  // A press and release of `key` as the desktop sends them to the meeting
+  // window, the keyboard's focus mark on (as in the application).
+  void KeyToTheWindow(int key) {
+    orbui::keyboardaccess::installFocusRing();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(window->windowHandle(), &event);
+    }
+    drain();
   }
 
   orbui::MeetingViewController* view = nullptr;

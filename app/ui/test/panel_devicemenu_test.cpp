@@ -3,11 +3,12 @@
 // of the bridge), its heights and sections, the marks by name, rows clicked
 // as the user clicks them (a refused speaker switch moves nothing), the
 // pointer's colours, the volume sliders reported to the meeting view, the
-// settings entry, and the reset.
+// settings entry, the reset, and the menu by the keyboard.
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "golden.h"
 #include "master/masterstandins.h"
@@ -441,6 +443,77 @@ TEST_F(PanelDeviceMenuTest, AfterTheCloseTheAudioMarksAreNoneUntilTheNextOpening
   EXPECT_TRUE(menu->cameraDevicesArray().empty());
   OpenMenu(0);
   EXPECT_EQ(menu->audioInputDeviceSelectedItemIndex(), 1);
+}
+
+// ---- the keyboard: the toolbar's arrows shown once Tab reaches the bar,
+// the menu opened by Return with the keyboard on its list, the arrow keys
+// moving a marked row, Return taking that device, Escape closing it back
+// to the arrow (the keys come to the meeting window as the desktop sends them)
+
+class PanelDeviceMenuKeysTest : public PanelDeviceMenuTest {
+ protected:
+  void SetUp() override {
+    PanelDeviceMenuTest::SetUp();
+    if (HasFatalFailure()) return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    drain();
+  }
+  void Key(int key) { KeyToTheWindow(key); }
+};
+
+TEST_F(PanelDeviceMenuKeysTest, TabRevealsTheDeviceArrowsAndReturnOpensTheirMenu) {
+  ASSERT_TRUE(bar->microphoneArrowButton->isHidden()) << "the arrows wait for the pointer or the keyboard";
+  bar->microphoneButton->setFocus(Qt::TabFocusReason);
+  drain();
+  for (QWidget* arrow : {bar->microphoneArrowButton, bar->speakerArrowButton, bar->cameraArrowButton}) {
+    EXPECT_TRUE(arrow->isVisible()) << arrow->objectName().toStdString() << " stays hidden from the keyboard";
+  }
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), bar->microphoneArrowButton) << "Tab from 麦克风 reaches its arrow";
+  EXPECT_EQ(bar->microphoneArrowButton->accessibleName(), QStringLiteral("麦克风设备"));
+
+  // Return opens the menu with the keyboard on its list, on the device in use.
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(menu->isViewInSuperview()) << "Return on the arrow opens no menu";
+  ASSERT_EQ(menu->menuType(), 0);
+  QListWidget* list = menu->microphoneDeviceTableView;
+  ASSERT_EQ(QApplication::focusWidget(), list) << "the open menu has not the keyboard";
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(list->accessibleName(), QStringLiteral("选择麦克风"));
+
+  // Down marks the next device as the pointer does; Return takes it.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(Cell(0, 2)->nameColor(), kHoverName) << "the keyboard's row is not marked";
+  EXPECT_NE(Cell(0, 1)->nameColor(), kHoverName);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(menu->audioInputDeviceSelectedItemIndex(), 2) << "Return took no device";
+  EXPECT_EQ(rtcDevices.inputIndex, 2);
+
+  // Tab goes on to the volume and the settings entry; Escape closes the menu, back to its arrow.
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(menu->microphoneSlider));
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), menu->audioAndVideoSettingButton);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(menu->isViewInSuperview()) << "Escape leaves the menu open";
+  EXPECT_EQ(QApplication::focusWidget(), bar->microphoneArrowButton);
+  EXPECT_FALSE(view->isMeetingViewClosed);
+}
+
+TEST_F(PanelDeviceMenuKeysTest, AMenuWithoutDevicesHasTheKeyboardOnItsSettingsEntry) {
+  rtcDevices.cameras.clear();
+  bar->cameraButton->setFocus(Qt::TabFocusReason);
+  drain();
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), bar->cameraArrowButton);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(menu->isViewInSuperview());
+  EXPECT_EQ(QApplication::focusWidget(), menu->audioAndVideoSettingButton);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(menu->isViewInSuperview());
+  EXPECT_EQ(QApplication::focusWidget(), bar->cameraArrowButton);
 }
 
 }  // namespace paneldevicemenutest

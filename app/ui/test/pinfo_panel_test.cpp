@@ -180,6 +180,47 @@ class PinfoPanelTest : public GuiTestOn<PinfoModelBase> {
   PersonalInfoViewController* panel = nullptr;
 };
 
+// ---- the keyboard
+
+// A key typed as the desktop gives it: to the focused control.
+void TypeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(static_cast<QWidget*>(nullptr), static_cast<Qt::Key>(key), modifiers);
+}
+
+TEST_F(PinfoPanelTest, TheKeyboardOpensTheCardWalksItAndEscapeClosesIt) {
+  panel->hide();
+  panel->initPersonalInfoView();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  master->protraitButton->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), master->protraitButton)
+      << "shown " << master->protraitButton->isVisible() << ", the window active " << window->isActiveWindow();
+  TypeKey(Qt::Key_Space);
+  drain();
+  ASSERT_TRUE(panel->isVisible()) << "the space bar on 个人信息 opens no card";
+  ASSERT_EQ(QApplication::focusWidget(), panel->leftButton) << "the card opens without the keyboard on 编辑";
+  // Tab reads the card top down: 编辑, 注销, then round; Shift+Tab back up through the rows.
+  TypeKey(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), panel->rightButton);
+  TypeKey(Qt::Key_Tab, Qt::ShiftModifier);
+  TypeKey(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), panel->mobilePhoneTextField) << "Shift+Tab from 编辑";
+  // Return on 编辑 edits, on 取消 goes back.
+  panel->leftButton->setFocus(Qt::TabFocusReason);
+  TypeKey(Qt::Key_Return);
+  drain();
+  ASSERT_TRUE(panel->isModifying()) << "Return on 编辑";
+  panel->rightButton->setFocus(Qt::TabFocusReason);
+  TypeKey(Qt::Key_Return);
+  drain();
+  EXPECT_FALSE(panel->isModifying()) << "Return on 取消";
+  // Escape closes the card; the keyboard goes back to 个人信息.
+  TypeKey(Qt::Key_Escape);
+  drain();
+  EXPECT_FALSE(panel->isVisible()) << "Escape leaves the card up";
+  EXPECT_EQ(QApplication::focusWidget(), master->protraitButton);
+}
+
 // ---- masking
 
 TEST_F(PinfoPanelTest, MaskingKeepsTheEndsAndSkipsNonDigits) {

@@ -1,7 +1,9 @@
 #include "account/personalinfoviewcontroller.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "account/accounttext.h"
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -236,6 +239,23 @@ void PersonalInfoViewController::loadView() {
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeViewButtonClicked(); });
   connect(modifyPasswordButton, &QPushButton::clicked, this, [this] { modifyPasswordButtonClicked(); });
   connect(personalMeetingRoomButton, &QPushButton::clicked, this, [this] { personalMeetingRoomButtonClicked(); });
+
+  // The keyboard: the card takes it onto 编辑 while it shows (and gives it
+  // back to the portrait button after).
+  keyboardaccess::focusWhileShown(this, leftButton);
+}
+
+void PersonalInfoViewController::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    closeViewButtonClicked();
+    return;
+  }
+  auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  if (keyboardaccess::isReturnKey(event) && button != nullptr && isAncestorOf(button) && button->isEnabled()) {
+    button->click();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 void PersonalInfoViewController::viewDidLoad() {
@@ -271,6 +291,11 @@ void PersonalInfoViewController::clearViewController() { initPersonalInfoView();
 
 void PersonalInfoViewController::showEvent(QShowEvent* event) {
   OrbMacViewController::showEvent(event);
+  // Tab reads the card top down (in the window it lies in now: a move into
+  // another window orders its controls as they were made).
+  keyboardaccess::chainTabOrder({closeViewButton, nameTextField, accountTextField, modifyPasswordButton,
+                                 extNumTextField, mobilePhoneTextField, personalMeetingRoomButton, leftButton,
+                                 rightButton});
   // Edits survive hiding the panel, but never a change of account.
   if (!filledOnce_ || !isModifying_ || shownE164_ != orb::OrbModel::getLoginUserE164()) initPersonalInfoView();
 }

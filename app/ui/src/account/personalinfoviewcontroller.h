@@ -22,6 +22,7 @@
 #include "base/orbviewcontroller.h"
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -112,6 +113,8 @@ class PersonalInfoViewController : public OrbMacViewController, public NDCustomT
   void loadView() override;
   void viewDidLoad() override;
   void showEvent(QShowEvent* event) override;
+  // Escape closes the card; Return presses its focused button.
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -61,6 +61,7 @@ class FocusRingController : public QObject {
   }
 
   QWidget* ring() const { return ring_ != nullptr && ring_->isVisible() ? ring_.data() : nullptr; }
+  bool keyboard() const { return keyboard_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -203,6 +204,36 @@ class UncoveredReach : public QObject {
   Qt::FocusPolicy policy_ = Qt::TabFocus;
 };
 
+// Shows its widgets when Tab or Shift+Tab brings the focus onto one of the controls.
+class RevealOnFocus : public QObject {
+ public:
+  RevealOnFocus(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls) {
+    for (QWidget* w : revealed) {
+      if (w != nullptr) revealed_.emplace_back(w);
+    }
+    for (QWidget* control : controls) {
+      if (control == nullptr) continue;
+      if (parent() == nullptr) setParent(control);
+      control->installEventFilter(this);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+      for (const QPointer<QWidget>& w : revealed_) {
+        if (w != nullptr) w->show();
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> revealed_;
+};
+
 }  // namespace keyboardaccess_local
 
 namespace kal = keyboardaccess_local;
@@ -213,6 +244,8 @@ void installFocusRing() {
 }
 
 QWidget* focusRing() { return kal::controller() != nullptr ? kal::controller()->ring() : nullptr; }
+
+bool keyboardInUse() { return kal::controller() != nullptr && kal::controller()->keyboard(); }
 
 bool typesText(const QWidget* widget) {
   if (widget == nullptr) return false;
@@ -248,6 +281,10 @@ void chainTabOrder(std::initializer_list<QWidget*> order) {
 
 void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers) {
   if (control != nullptr) new kal::UncoveredReach(control, covers);
+}
+
+void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls) {
+  if (revealed.size() > 0 && controls.size() > 0) new kal::RevealOnFocus(revealed, controls);
 }
 
 void focusWhileShown(QWidget* view, QWidget* first) {

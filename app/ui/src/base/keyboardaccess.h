@@ -29,6 +29,9 @@ void installFocusRing();
 // The ring's widget while it shows (null otherwise): for tests.
 QWidget* focusRing();
 
+// The keyboard, not the pointer, moved or used the focus last (the focus
+// mark shows then): views that mark a keyboard row of their own ask it.
+bool keyboardInUse();
 // The focused widget takes typed text (an editable field): keys typed there
 // are its own.
 bool typesText(const QWidget* widget);
@@ -44,6 +47,11 @@ void chainTabOrder(std::initializer_list<QWidget*> order);
 // left behind the views that cover it); it takes the keyboard again once
 // none does.
 void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers);
+
+// The `revealed` controls show once Tab or Shift+Tab brings the focus onto
+// one of `controls` (what the pointer's hover reveals, such as a button's arrow,
+// is revealed to the keyboard when it reaches the button's group).
+void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls);
 
 // While `view` shows, the keyboard focus is on `first` (the focus it took
 // goes back when the view hides, if that control still shows).

@@ -438,6 +438,8 @@ bool ChatInputEditFilter::filterKeyPress(QKeyEvent* event) {
     return true;
   }
   const int key = event->key();
+  // Tab moves the keyboard on where the view says so.
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && view_->tabChangesFocus()) return false;
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     // Ctrl+Return is the send key's, never a line break.
     if (mods & Qt::ControlModifier) return true;

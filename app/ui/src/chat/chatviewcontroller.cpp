@@ -1,11 +1,13 @@
 #include "chat/chatviewcontroller.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
@@ -61,7 +64,8 @@ QWidget* makeChatLine(QWidget* parent, const char* name, Qt::Orientation orienta
 QPushButton* makeChatButton(QWidget* parent, const char* name, const QString& imageName, const QString& accessible) {
   auto* button = OrbViewController::named(new QPushButton(parent), name);
   button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it (a click leaves the keyboard where it is).
+  button->setFocusPolicy(Qt::TabFocus);
   button->setAccessibleName(accessible);
   if (!imageName.isEmpty()) {
     QPixmap image = chatImage(imageName);
@@ -207,6 +211,8 @@ void ChatViewController::loadView() {
   chatTextView = named(new NDNoDragTextView(inputPane), "chatTextView");
   chatTextView->setFrameShape(QFrame::NoFrame);
   chatTextView->setAcceptRichText(false);
+  // Tab leaves the input for the send button (a message holds no tabs).
+  chatTextView->setTabChangesFocus(true);
   inputLayout->addWidget(chatTextView, 1);
   auto* sendRow = new QHBoxLayout();
   sendRow->setContentsMargins(12, 0, 12, 0);
@@ -332,6 +338,16 @@ void ChatViewController::showEvent(QShowEvent* event) {
 void ChatViewController::hideEvent(QHideEvent* event) {
   OrbMacViewController::hideEvent(event);
   if (!event->spontaneous()) viewWillDisappear();
+}
+
+void ChatViewController::keyPressEvent(QKeyEvent* event) {
+  auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  if (keyboardaccess::isReturnKey(event) && button != nullptr && isAncestorOf(button) && button->isVisible() &&
+      button->isEnabled()) {
+    button->click();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 void ChatViewController::setRightViewWidthConstraint(int width) {

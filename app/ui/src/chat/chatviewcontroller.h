@@ -340,6 +340,8 @@ class ChatViewController : public OrbMacViewController {
   void viewDidLoad() override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Return presses the focused button of the page (the space bar does too).
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

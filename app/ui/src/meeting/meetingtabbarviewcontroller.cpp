@@ -351,6 +351,9 @@ void MeetingTabbarViewController::loadView() {
       rtcLargeMeetingApplySpeakerButton, rtcLargeMeetingEndButton};
   keyboardaccess::chainTabOrder(normalOrder);
   keyboardaccess::chainTabOrder(audienceOrder);
+  // The keyboard reaching the bar shows its device arrows as the pointer does.
+  keyboardaccess::showWhenFocused({microphoneArrowButton, speakerArrowButton, cameraArrowButton}, normalOrder);
+  keyboardaccess::showWhenFocused({rtcLargeMeetingSpeakerArrowButton}, audienceOrder);
 
   // The device arrows show once the pointer reaches them (the audience
   // bar's camera arrow, which the pointer never shows, from the start).

@@ -476,6 +476,10 @@ bool MeetingViewController::answerPromptKey(int qtKey) {
     return true;
   }
   // Escape closes an open menu of the window (the focus goes back to its button).
+  if (qtKey == Qt::Key_Escape && isDeviceMenuShown()) {
+    menuExtendViewController->closeMenuExtendView();
+    return true;
+  }
   if (qtKey == Qt::Key_Escape &&
       (!meetingManageView->isHidden() || !selectViewStyleView->isHidden() || !assistantScaleView->isHidden())) {
     hideAllExtendView();

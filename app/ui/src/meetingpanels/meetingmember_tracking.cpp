@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
+#include "base/keyboardaccess.h"
 #include "meetingpanels/meetingmemberviewcontroller.h"
 #include "meetingpresenters/memberpresenter.h"
 #include "orb/meeting/meetingmodel.h"
@@ -32,6 +35,12 @@ namespace mmtrk = meetingmember_tracking_local;
 
 bool MeetingMemberViewController::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress && listKey(watched, static_cast<QKeyEvent*>(event))) return true;
+  if (type == QEvent::FocusIn && watched == meetingMemberTableview && keyboardRow_ == kNoRow &&
+      keyboardaccess::keyboardInUse()) {
+    // The keyboard comes onto the list: its row starts on the one under the pointer, else the first.
+    setKeyboardRow(selectRow != kNoRow && selectRow < shownListCount() ? selectRow : 0);
+  }
   if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return MeetingPanel::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return MeetingPanel::eventFilter(watched, event);
@@ -45,6 +54,78 @@ bool MeetingMemberViewController::eventFilter(QObject* watched, QEvent* event) {
     mouseMovedAt(mapFromGlobal(global));
   }
   return MeetingPanel::eventFilter(watched, event);
+}
+
+bool MeetingMemberViewController::listKey(QObject* watched, QKeyEvent* key) {
+  if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget != QApplication::focusWidget()) return false;
+  if (key->key() == Qt::Key_Escape && !moreView->isHidden() && moreView->isAncestorOf(widget)) {
+    hideMoreView();
+    return true;
+  }
+  if (widget != meetingMemberTableview) return false;
+  const int64_t rows = shownListCount();
+  if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+    if (rows <= 0) return true;
+    const int64_t step = key->key() == Qt::Key_Down ? 1 : -1;
+    const int64_t from = keyboardRow_ != kNoRow && keyboardRow_ < rows ? keyboardRow_ : (step > 0 ? -1 : rows);
+    setKeyboardRow(std::clamp<int64_t>(from + step, 0, rows - 1));
+    return true;
+  }
+  if (keyboardaccess::isReturnKey(key)) {
+    if (keyboardRow_ != kNoRow && keyboardRow_ < rows) (void)tableViewShouldSelectRow(keyboardRow_);
+    return true;
+  }
+  return false;
+}
+
+void MeetingMemberViewController::setKeyboardRow(int64_t row) {
+  if (row < 0 || row >= shownListCount()) return;
+  const bool chair = isManagerNow();
+  if (keyboardRow_ != kNoRow && keyboardRow_ != row) clearKeyboardRow();
+  keyboardRow_ = row;
+  // In sight: scrolled to when it lies outside the list's view.
+  const QRect inView = meetingMemberTableview->rectOfRow(static_cast<int>(row));
+  if (inView.top() < 0 || inView.bottom() >= meetingMemberTableview->viewport()->height()) {
+    meetingMemberTableview->scrollToRow(static_cast<int>(row));
+  }
+  MeetingMemberCell* cell = meetingMemberTableview->cellAtRow(static_cast<int>(row));
+  if (cell == nullptr) return;
+  if (!chair) {
+    // A participant's row has no controls: its colour marks it.
+    cell->setBackgroundColor(QColor(55, 55, 55));
+    return;
+  }
+  closeTip();
+  isShowTipWindow = false;
+  if (selectRow != row && selectRow != kNoRow && selectRow < shownListCount()) revertTableViewCell();
+  selectRow = row;
+  // As under the pointer at the row's left edge (off its buttons).
+  const QRect r = meetingMemberTableview->rectOfRow(static_cast<int>(row));
+  setCellSetlected(QPoint(r.left() + 1, r.center().y()));
+  // Tab goes from the list to the row's controls.
+  QWidget* before = meetingMemberTableview;
+  for (QWidget* control : {static_cast<QWidget*>(cell->microphoneButton), static_cast<QWidget*>(cell->moreButton),
+                           static_cast<QWidget*>(cell->callMemberButton)}) {
+    if (control->isHidden()) continue;
+    QWidget::setTabOrder(before, control);
+    before = control;
+  }
+}
+
+void MeetingMemberViewController::clearKeyboardRow() {
+  if (keyboardRow_ == kNoRow) return;
+  const int64_t row = keyboardRow_;
+  keyboardRow_ = kNoRow;
+  if (isManagerNow()) {
+    if (selectRow == row) {
+      revertTableViewCell();
+      selectRow = kNoRow;
+    }
+  } else if (MeetingMemberCell* cell = meetingMemberTableview->cellAtRow(static_cast<int>(row))) {
+    cell->setBackgroundColor(QColor(46, 46, 46));
+  }
 }
 
 void MeetingMemberViewController::refreshTrackingArea() {

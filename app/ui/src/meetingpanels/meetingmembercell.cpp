@@ -3,6 +3,7 @@
 #include "chat/chatimages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
@@ -169,7 +170,8 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   NDAccessibleClick::attach(microphoneButton);
   microphoneButton->setChecked(true);
   microphoneButton->setFlat(true);
-  microphoneButton->setFocusPolicy(Qt::NoFocus);
+  // The row's controls are the keyboard's once its row is (Tab, not a click).
+  microphoneButton->setFocusPolicy(Qt::TabFocus);
   microphoneButton->setAccessibleName(QStringLiteral("静音"));
   microphoneButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
   connect(microphoneButton, &QPushButton::clicked, this, [this] { microphoneButtonClicked(); });
@@ -177,7 +179,7 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
   moreButton = new QPushButton(this);
   moreButton->setObjectName(QStringLiteral("moreButton"));
   moreButton->setFlat(true);
-  moreButton->setFocusPolicy(Qt::NoFocus);
+  moreButton->setFocusPolicy(Qt::TabFocus);
   moreButton->setAccessibleName(QStringLiteral("更多"));
   moreButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
   setImageOf(moreButton, QStringLiteral("更多-与会方列表-normal"));
@@ -185,7 +187,7 @@ MeetingMemberCell::MeetingMemberCell(QWidget* parent) : QWidget(parent) {
 
   callMemberButton = new QPushButton(QStringLiteral("呼叫"), this);
   callMemberButton->setObjectName(QStringLiteral("callMemberButton"));
-  callMemberButton->setFocusPolicy(Qt::NoFocus);
+  callMemberButton->setFocusPolicy(Qt::TabFocus);
   callMemberButton->setStyleSheet(
       QStringLiteral("QPushButton { color: rgb(30, 148, 218); border: 1px solid rgb(30, 148, 218); border-radius: 2px;"
                      " background: transparent; font-size: 12px; }"));
@@ -369,6 +371,9 @@ void MeetingMemberTableView::updateScrollRange() {
 }
 
 void MeetingMemberTableView::layoutCells(bool refill) {
+  // A row's control with the keyboard keeps it through the refill.
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  const bool focusInRow = focused != nullptr && viewport()->isAncestorOf(focused);
   const int offset = verticalScrollBar()->value();
   const int viewHeight = viewport()->height();
   const int viewWidth = viewport()->width();
@@ -425,6 +430,9 @@ void MeetingMemberTableView::layoutCells(bool refill) {
     }
     cell->show();
     visible_[row] = cell;
+  }
+  if (focusInRow && focused != nullptr && focused->isVisible() && focused->isEnabled() && !focused->hasFocus()) {
+    focused->setFocus(Qt::OtherFocusReason);
   }
 }
 

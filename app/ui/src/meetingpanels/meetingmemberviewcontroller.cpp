@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 
+#include "base/keyboardaccess.h"
 #include "base/ndaccessibleclick.h"
 #include "base/textlabel.h"
 #include "meeting/meetingviewcontroller.h"
@@ -55,7 +57,7 @@ void setBackground(QWidget* w, const QColor& colour) {
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& title) {
   auto* b = new NDAccessibleClickButton(title, parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setFocusPolicy(Qt::NoFocus);
+  b->setFocusPolicy(Qt::TabFocus);
   b->setStyleSheet(QStringLiteral(
       "QPushButton { color: rgb(230, 230, 230); background: rgb(70, 70, 70); border: none; font-size: 12px; }"
       " QPushButton:disabled { color: rgb(120, 120, 120); }"));
@@ -66,7 +68,7 @@ QPushButton* commandButton(QWidget* parent, const char* name, const QString& tit
 QPushButton* menuItem(QWidget* background, const char* name, const QString& title) {
   auto* b = new QPushButton(title, background);
   b->setObjectName(QString::fromLatin1(name));
-  b->setFocusPolicy(Qt::NoFocus);
+  b->setFocusPolicy(Qt::TabFocus);
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral(
       "QPushButton { color: rgb(230, 230, 230); background: transparent; border: none; font-size: 13px; }"));
@@ -130,7 +132,7 @@ void MeetingMemberViewController::buildView() {
   closeViewButton->setObjectName(QStringLiteral("closeViewButton"));
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
+  closeViewButton->setFocusPolicy(Qt::TabFocus);
   closeViewButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
   MeetingMemberCell::setImageOf(closeViewButton, QStringLiteral("弹框面板-关闭"));
   closeViewButton->hide();
@@ -154,7 +156,7 @@ void MeetingMemberViewController::buildView() {
   clearTextButton->setObjectName(QStringLiteral("clearTextButton"));
   clearTextButton->setAccessibleName(QStringLiteral("清除"));
   clearTextButton->setFlat(true);
-  clearTextButton->setFocusPolicy(Qt::NoFocus);
+  clearTextButton->setFocusPolicy(Qt::TabFocus);
   clearTextButton->setStyleSheet(QStringLiteral("color: rgb(160, 160, 160); border: none; background: transparent;"));
   clearTextButton->hide();
   connect(clearTextButton, &QPushButton::clicked, this, [this] { clearTextButtonClicked(); });
@@ -170,7 +172,7 @@ void MeetingMemberViewController::buildView() {
   for (QPushButton* tab : {meetingMemberButton, notMeetingMemberButton}) {
     tab->setCheckable(true);
     tab->setFlat(true);
-    tab->setFocusPolicy(Qt::NoFocus);
+    tab->setFocusPolicy(Qt::TabFocus);
   }
   meetingMemberUnderLine = new QWidget(segmentBarView);
   meetingMemberUnderLine->setObjectName(QStringLiteral("meetingMemberUnderLine"));
@@ -189,6 +191,9 @@ void MeetingMemberViewController::buildView() {
       [this](int row) { return heightOfRow(row); },
       [this](MeetingMemberCell* cell, int row) { viewForRow(cell, row); },
   });
+  // Tab reaches the list (a click on a row does not take the keyboard).
+  meetingMemberTableview->setFocusPolicy(Qt::TabFocus);
+  meetingMemberTableview->setAccessibleName(QStringLiteral("与会方列表"));
   connect(meetingMemberTableview, &MeetingMemberTableView::rowClicked, this,
           [this](int row) { (void)tableViewShouldSelectRow(row); });
   connect(meetingMemberTableview, &MeetingMemberTableView::boundsDidChange, this,
@@ -268,6 +273,22 @@ void MeetingMemberViewController::buildView() {
   connect(selectViewButton, &QPushButton::clicked, this, [this] { selectViewButtonClicked(); });
   connect(dcsOperationButton, &QPushButton::clicked, this, [this] { dcsOperationButtonClicked(); });
   moreView->hide();
+  // The menu has the keyboard while it is up, then gives it back to the row's 更多.
+  keyboardaccess::focusWhileShown(moreView, setManagerButton);
+  keyboardaccess::chainTabOrder({setManagerButton, deleteTerminalButton, selectViewButton, dcsOperationButton});
+  // The keyboard's row goes when the keyboard leaves the list and its row
+  // (looked at once the change is done: a refill of the list gives the
+  // focus back to the row's control it passed by).
+  connect(qApp, &QApplication::focusChanged, this, [this] {
+    if (keyboardRow_ == kNoRow) return;
+    QTimer::singleShot(0, this, [this] {
+      QWidget* now = QApplication::focusWidget();
+      const bool inList =
+          now != nullptr && (now == meetingMemberTableview || meetingMemberTableview->isAncestorOf(now));
+      const bool inMenu = now != nullptr && moreView->isAncestorOf(now);
+      if (!inList && !inMenu) clearKeyboardRow();
+    });
+  });
 
   // ---- the confirmation and the recording alerts
   const auto alertBox = [this](const char* name) {
@@ -853,6 +874,7 @@ void MeetingMemberViewController::viewForRow(MeetingMemberCell* cell, int64_t ro
     cell->microphoneButton->hide();
     cell->moreButton->hide();
     cell->isMicrophoneButtonHover = false;
+    if (row == keyboardRow_) cell->setBackgroundColor(QColor(55, 55, 55));
   }
   cell->showMemberStateIsMute(local && localUserHasNoMicrophone() ? true : member->isMute());
 }

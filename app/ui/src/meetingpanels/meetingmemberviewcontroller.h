@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QEvent;
+class QKeyEvent;
 
 namespace orb {
 class MeetingDetailData;
@@ -139,6 +140,8 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   DetailArray searchMemberArray;
   bool isSearch = false;
   int64_t selectRow = kNoRow;
+  // The list's row the keyboard marks (kNoRow while the keyboard is elsewhere).
+  int64_t keyboardRow() const { return keyboardRow_; }
   int64_t mouseMovedRow = kNoRow;
   int32_t meetingMemberCount = 0;
   bool isDeleteMember = false;
@@ -238,6 +241,12 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   // The count of the list shown now.
   int64_t shownListCount() const;
   void hideMoreView();
+  // The keyboard on the list: Up and Down move its row (the chair's row
+  // shows its controls, next in the Tab order, as under the pointer),
+  // Return selects the row to view; Escape closes the chair's menu.
+  bool listKey(QObject* watched, QKeyEvent* key);
+  void setKeyboardRow(int64_t row);
+  void clearKeyboardRow();
   void closeWaterMarkExtendWindow();
   void closeTip();
   void showTipForRow(int64_t row, const QPoint& panelPoint);
@@ -252,6 +261,7 @@ class MeetingMemberViewController : public MeetingPanel, public MeetingMemberCel
   std::shared_ptr<orb::MeetingDetailData> meetingData_;
   bool isShowCloseButton_ = false;
   bool callAllPending_ = false;
+  int64_t keyboardRow_ = kNoRow;
 };
 
 }  // namespace orbui

@@ -1,6 +1,9 @@
 #include "meetingpanels/menuextendviewcontroller.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -10,6 +13,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "base/textlabel.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -70,7 +74,9 @@ QListWidget* deviceTable(QWidget* parent, const char* name) {
   auto* table = OrbViewController::named(new QListWidget(parent), name);
   table->setFrameShape(QFrame::NoFrame);
   table->setSelectionMode(QAbstractItemView::NoSelection);
-  table->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the list (a click does not take the focus); the arrow keys
+  // move its keyboard row, Return takes that device.
+  table->setFocusPolicy(Qt::TabFocus);
   table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setUniformItemSizes(true);
@@ -84,7 +90,7 @@ MySliderCell* volumeSlider(QWidget* parent, const char* name) {
   auto* slider = OrbViewController::named(new MySliderCell(parent), name);
   slider->setOrientation(Qt::Horizontal);
   slider->setRange(0, kSliderMax);
-  slider->setFocusPolicy(Qt::NoFocus);
+  slider->setFocusPolicy(Qt::TabFocus);
   return slider;
 }
 
@@ -136,9 +142,15 @@ void MenuExtendViewController::loadView() {
 
   for (QListWidget* table : {microphoneDeviceTableView, speakerDeviceTableView, cameraDeviceTableView}) {
     table->viewport()->installEventFilter(this);
+    table->installEventFilter(this);
     connect(table, &QListWidget::clicked, this,
             [this, table](const QModelIndex& index) { tableViewShouldSelectRow(table, index.row()); });
+    connect(table, &QListWidget::currentRowChanged, this, [this, table] { showKeyboardRow(table); });
   }
+  // Opened, the menu has the keyboard on its list (on the settings entry
+  // when the kind has no device); closed, the keyboard goes back to its arrow.
+  setFocusProxy(audioAndVideoSettingButton);
+  keyboardaccess::focusWhileShown(this, this);
   connect(microphoneSlider, &QSlider::valueChanged, this, [this] { microphoneSliderAction(); });
   connect(speakerSlider, &QSlider::valueChanged, this, [this] { speakerSliderAction(); });
   connect(audioAndVideoSettingButton, &QPushButton::clicked, this, [this] { videoSettingButtonClicked(); });
@@ -197,7 +209,15 @@ void MenuExtendViewController::initMenuExtendViewWithMenuExtendType(int32_t type
   // The height is final at once: a host places the menu right after this
   // call (or in a block it queues later).
   layoutMenu(rows);
-  reloadTable(openTable());
+  QListWidget* table = openTable();
+  reloadTable(table);
+  // The keyboard's row starts on the device in use.
+  keyboardRow_ = kNoRow;
+  if (rows > 0) {
+    const int64_t mark = markOf(table);
+    table->setCurrentRow(static_cast<int>(mark >= 0 && mark < rows ? mark : 0));
+  }
+  setFocusProxy(rows > 0 ? static_cast<QWidget*>(table) : audioAndVideoSettingButton);
 }
 
 void MenuExtendViewController::layoutMenu(int64_t rows) {
@@ -484,6 +504,20 @@ void MenuExtendViewController::reloadTable(QListWidget* table) {
   }
   // A row under the pointer keeps its colour.
   if (table == openTable() && mouseSelectRow_ != kNoRow && mouseSelectRow_ < rows) setCellSetlected(mouseSelectRow_);
+  if (table == openTable() && keyboardRow_ != kNoRow && keyboardRow_ < rows) setCellSetlected(keyboardRow_);
+}
+
+void MenuExtendViewController::showKeyboardRow(QListWidget* table) {
+  if (table != openTable()) return;
+  const bool marked = table->hasFocus() && keyboardaccess::keyboardInUse() && table->currentRow() >= 0;
+  const int64_t row = marked ? table->currentRow() : kNoRow;
+  if (row == keyboardRow_) return;
+  if (keyboardRow_ != kNoRow && keyboardRow_ != mouseSelectRow_) revertTableViewCell(keyboardRow_);
+  keyboardRow_ = row;
+  if (row != kNoRow) {
+    setCellSetlected(row);
+    table->scrollToItem(table->item(static_cast<int>(row)));
+  }
 }
 
 bool MenuExtendViewController::tableViewShouldSelectRow(QListWidget* table, int64_t row) {
@@ -560,9 +594,25 @@ void MenuExtendViewController::mouseMoved(const QPoint& pointInMenu) {
   if (step.revertRow >= 0) revertTableViewCell(step.revertRow);
   mouseSelectRow_ = step.mouseSelectRow;
   if (step.highlightRow >= 0) setCellSetlected(step.highlightRow);
+  // The keyboard's row keeps its colour.
+  if (keyboardRow_ != kNoRow && keyboardRow_ != mouseSelectRow_) setCellSetlected(keyboardRow_);
 }
 
 bool MenuExtendViewController::eventFilter(QObject* watched, QEvent* event) {
+  auto* table = qobject_cast<QListWidget*>(watched);
+  if (table != nullptr) {
+    if (event->type() == QEvent::KeyPress && keyboardaccess::isReturnKey(static_cast<QKeyEvent*>(event))) {
+      if (table->currentRow() >= 0) tableViewShouldSelectRow(table, table->currentRow());
+      return true;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress) {
+      // After the list has taken the key or the focus change.
+      QTimer::singleShot(0, this, [this, table = QPointer<QListWidget>(table)] {
+        if (table != nullptr) showKeyboardRow(table);
+      });
+    }
+    return MeetingPanel::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::MouseMove) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* move = static_cast<QMouseEvent*>(event);

@@ -148,6 +148,9 @@ class MenuExtendViewController : public MeetingPanel {
   // The hover colours of a row of the open table.
   void revertTableViewCell(int64_t row);
   void setCellSetlected(int64_t row);
+  // The keyboard's row of the list, coloured as the pointer's while the
+  // list has the keyboard.
+  void showKeyboardRow(QListWidget* table);
   // Switches an audio device and reads its volume; then(switched, shown):
   // whether the bridge took it, and whether it is shown (see
   // displayMicrophoneDevice).
@@ -168,6 +171,7 @@ class MenuExtendViewController : public MeetingPanel {
   bool isInitAudioSetting_ = false;
   bool isInitVideoSetting_ = false;
   int64_t mouseSelectRow_ = kNoRow;
+  int64_t keyboardRow_ = kNoRow;
   // Counts the volumes sent per type: a volume read answered after a
   // slider step does not move the slider back.
   uint64_t volumeGeneration_[2] = {0, 0};
