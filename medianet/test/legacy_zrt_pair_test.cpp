@@ -29,6 +29,7 @@ namespace legacy_zrt_pair_test {
 using Bytes = std::vector<u8>;
 namespace relay_ns = testing_lossy_relay;
 using testing_e2e_pair::PairCore;
+using testing_e2e_pair::video_frame;
 
 bool IsRtp(const u8* d, size_t n) { return n >= 12 && (d[0] >> 6) == 2 && !(d[1] >= 192 && d[1] <= 207); }
 u8 PtOf(const Bytes& b) { return b[1] & 0x7F; }
@@ -187,17 +188,8 @@ TEST_P(LegacyZrtPair, HostileDatagramsFromThePeersAddressDoNotStopTheStream) {
       }
     }
     const Bytes& pic = pics[n];
-    mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(pic.size()));
+    mnet_frame_t* f = video_frame(pic, kPt, n, start_ms, n % 30 == 0, 352, 288);
     ASSERT_NE(f, nullptr);
-    std::memcpy(f->data, pic.data(), pic.size());
-    f->data_size = static_cast<u32>(pic.size());
-    f->media_type = kPt;
-    f->capture_ts = static_cast<u32>(n * 3000);
-    f->capture_ms = start_ms + n * 33;
-    f->key_frame = n % 30 == 0 ? 1 : 0;
-    f->complete = 1;
-    f->width = 352;
-    f->height = 288;
     EXPECT_EQ(mnet_send_frame(p.tx, f), 0) << n;
     mnet_put_frame(f);
   }

@@ -48,6 +48,7 @@ namespace mncore_hostile_test {
 
 using SteadyClock = std::chrono::steady_clock;
 using testing_e2e_pair::Bytes;
+using testing_e2e_pair::video_frame;
 namespace hostile = testing_hostile_mix;
 
 u64 env_number(const char* name, u64 dflt) {
@@ -96,17 +97,8 @@ class VideoSender {
     for (size_t n = 0; !stop_.load(); n++) {
       std::this_thread::sleep_until(t0 + std::chrono::microseconds(33333 * n));
       const Bytes au = access_unit(n, n % 10 == 0);
-      mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(au.size()));
+      mnet_frame_t* f = video_frame(au, 106, n, start_ms, n % 10 == 0, 640, 360);
       if (!f) continue;
-      std::memcpy(f->data, au.data(), au.size());
-      f->data_size = static_cast<u32>(au.size());
-      f->media_type = 106;
-      f->capture_ts = static_cast<u32>(n * 3000);
-      f->capture_ms = start_ms + n * 33;
-      f->key_frame = n % 10 == 0 ? 1 : 0;
-      f->complete = 1;
-      f->width = 640;
-      f->height = 360;
       if (mnet_send_frame(tx_, f) == 0) sent_++;
       mnet_put_frame(f);
     }

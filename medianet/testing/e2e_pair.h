@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,24 @@ using SteadyClock = std::chrono::steady_clock;
 using Bytes = std::vector<u8>;
 
 // A kernel-chosen UDP port of 127.0.0.1, free when this returns.
+// Picture n of a 30 fps stream begun at start_ms, whole, in a frame from
+// the shared pool (90 kHz timestamps); nullptr when the pool has none.
+inline mnet_frame_t* video_frame(const Bytes& picture, u32 media_type, size_t n, u64 start_ms, bool key, u32 width,
+                                 u32 height) {
+  mnet_frame_t* f = mnet_get_frame(&mnet_shared_frame_pool, static_cast<s32>(picture.size()));
+  if (f == nullptr) return nullptr;
+  std::memcpy(f->data, picture.data(), picture.size());
+  f->data_size = static_cast<u32>(picture.size());
+  f->media_type = media_type;
+  f->capture_ts = static_cast<u32>(n * 3000);
+  f->capture_ms = start_ms + n * 33;
+  f->key_frame = key ? 1 : 0;
+  f->complete = 1;
+  f->width = width;
+  f->height = height;
+  return f;
+}
+
 inline u16 free_port() {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in sa{};
