@@ -331,16 +331,16 @@ void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool 
         auto* shown = OrbMacWindowController::registeredInstance<MeetingSpeakerWindowController>();
         if (shown != nullptr && shown->isVisible()) speaker = shown->frameGeometry();
         // Above the meeting's tool bar, which stays in sight and within
-        // reach; the frame as the desktop decorates it (the meeting
-        // window's decoration before the board's first showing).
+        // reach (before the board's first showing its frame is counted
+        // without the title bar the desktop adds: the meeting window's).
         QWidget* meeting = meetingWindow();
         QRect toolbar;
         if (meetingTabbarViewController != nullptr && meetingTabbarViewController->isVisible()) {
           toolbar = QRect(meetingTabbarViewController->mapToGlobal(QPoint(0, 0)), meetingTabbarViewController->size());
         }
-        QSize frame = window->frameGeometry().size();
-        if (meeting != nullptr && frame == window->size()) {
-          frame += meeting->frameGeometry().size() - meeting->size();
+        const QSize frame = window->frameGeometry().size();
+        if (meeting != nullptr && !toolbar.isEmpty() && frame == window->size()) {
+          toolbar.setTop(toolbar.top() - (meeting->frameGeometry().height() - meeting->height()));
         }
         const QPoint origin = DataMeeingWindowController::openingOrigin(s, frame, speaker, toolbar);
         window->move(origin);
