@@ -7,7 +7,9 @@
 // stands on it too, and no text is cut short with an ellipsis.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -23,6 +25,8 @@ namespace orbscreensizesroad {
 struct ScreenSize {
   int width = 0;
   int height = 0;
+  // The meeting window with the participant list beside its video (1244 wide) fits the screen.
+  bool holdsTheParticipantList = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ScreenSize& s) { return out << s.width << "x" << s.height; }
@@ -98,6 +102,17 @@ class OrbScreenSizesRoad : public OrbMeetingRoad {
     return bad;
   }
 
+  // The width of the room's picture (terminal 3's) on the screen, once it satisfies `want` (bounded); the
+  // last width seen, 0 while it does not show.
+  int RoomPictureWidthOnce(const std::function<bool(int)>& want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const Json::Value picture = Showing(RoadMatchOf({{"name", "terminal 3"}, {"role", "image"}}), 2);
+      const int width = picture.isNull() ? 0 : picture["extents"][2].asInt();
+      if (want(width) || std::chrono::steady_clock::now() >= until) return width;
+    }
+  }
+
   // Each window and object of what shows now on the screen, `step` naming it in a failure.
   void ExpectOnTheScreen(const std::string& step) {
     EXPECT_EQ(FramesOffTheScreen(), "") << step << " on " << screen_;
@@ -149,11 +164,25 @@ void OrbScreenSizesRoad::WalkEveryWindowAndPopup() {
   ASSERT_TRUE(ClickAt({{"name", "通话统计"}, {"role", "push button"}}));
   ASSERT_FALSE(driver_.Wait({{"name", "通话统计"}, {"role", "label"}}, kMeetingRoadStep).isNull()) << Texts();
   ExpectOnTheScreen("the statistics");
-  ASSERT_TRUE(driver_.Click({{"name", "关闭"}, {"role", "push button"}, {"near_name", "通话统计"}, {"near_role", "label"}}))
+  // Its close button clicked at its place.
+  ASSERT_TRUE(ClickAt({{"name", "关闭"}, {"role", "push button"}, {"near_name", "通话统计"}, {"near_role", "label"}}))
       << Texts();
-  ASSERT_TRUE(driver_.Gone({{"name", "通话统计"}, {"role", "label"}}, kMeetingRoadStep)) << Texts();
+  ASSERT_TRUE(driver_.Gone({{"name", "通话统计"}, {"role", "label"}}, kMeetingRoadStep))
+      << "a click on the statistics' 关闭 left them open:\n"
+      << Texts();
 
-  // The layout chooser under its button, with nothing over its first item.
+  // The participant list beside the video, from the participant button's menu.
+  if (screen_.holdsTheParticipantList) {
+    ASSERT_TRUE(ClickAt(ParticipantButtonMatch(false)));
+    ASSERT_TRUE(ClickAt({{"name", "与会方列表"}, {"role", "push button"}})) << Texts();
+    ASSERT_FALSE(
+        Showing(RoadMatchOf({{"contains", "与会方"}, {"role", "label"}, {"index", 1}}), kMeetingRoadStep).isNull())
+        << "no participant list:\n"
+        << Texts();
+    ExpectOnTheScreen("the participant list");
+  }
+
+  // The layout chooser under its button (over the participant list), with nothing over its first item.
   ASSERT_TRUE(ClickAt({{"name", "画面切换"}, {"role", "push button"}}));
   const Json::Value gallery = driver_.Wait({{"name", "画廊视图"}, {"role", "push button"}}, kMeetingRoadStep);
   ASSERT_FALSE(gallery.isNull()) << Texts();
@@ -185,9 +214,40 @@ void OrbScreenSizesRoad::WalkEveryWindowAndPopup() {
                 e[1].asInt() >= w[1].asInt() && e[1].asInt() + e[3].asInt() <= w[1].asInt() + w[3].asInt())
         << entry << " " << shown << " cut off by the meeting window " << meetingWindow;
   }
-  // An entry picked closes it.
-  ASSERT_TRUE(ClickAt({{"name", "演讲者视图"}, {"role", "push button"}}));
+  // A second click on its button closes it.
+  ASSERT_TRUE(ClickAt({{"name", "画面切换"}, {"role", "push button"}}));
+  EXPECT_TRUE(driver_.Gone({{"name", "画廊视图"}, {"role", "push button"}}, kMeetingRoadStep))
+      << "a second click on 画面切换 left the chooser open";
+  // Two quick clicks on it (a double click) open and close it, and leave the window as it is (no full
+  // screen, which would put the title bar away and the button with it).
+  const int speakerWidth = RoomPictureWidthOnce([](int w) { return w > 0; });
+  ASSERT_GT(speakerWidth, 0) << "no room's picture:\n" << Texts();
+  const Json::Value layoutButton = driver_.Wait({{"name", "画面切换"}, {"role", "push button"}});
+  ASSERT_FALSE(layoutButton.isNull());
+  const Json::Value& lb = layoutButton["extents"];
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", std::to_string(lb[0].asInt() + lb[2].asInt() / 2),
+                      std::to_string(lb[1].asInt() + lb[3].asInt() / 2), "click", "--repeat", "2", "--delay", "60",
+                      "1"}),
+            0);
+  // An entry picked at its place takes effect and closes it: the room's picture goes from most of the
+  // window to one tile of the gallery, and back.
+  ASSERT_TRUE(ClickAt({{"name", "画面切换"}, {"role", "push button"}})) << "after a double click on it:\n" << Texts();
+  ASSERT_TRUE(ClickAt({{"name", "画廊视图"}, {"role", "push button"}}));
+  EXPECT_LT(RoomPictureWidthOnce([&](int w) { return w > 0 && w < speakerWidth * 3 / 4; }), speakerWidth * 3 / 4)
+      << "画廊视图 clicked: the layout stayed (" << speakerWidth << " wide before)";
   ASSERT_TRUE(driver_.Gone({{"name", "画廊视图"}, {"role", "push button"}}, kMeetingRoadStep)) << Texts();
+  ASSERT_TRUE(ClickAt({{"name", "画面切换"}, {"role", "push button"}}));
+  ASSERT_TRUE(ClickAt({{"name", "演讲者视图"}, {"role", "push button"}}));
+  EXPECT_GT(RoomPictureWidthOnce([&](int w) { return w > speakerWidth * 3 / 4; }), speakerWidth * 3 / 4)
+      << "演讲者视图 clicked: the layout stayed";
+  ASSERT_TRUE(driver_.Gone({{"name", "画廊视图"}, {"role", "push button"}}, kMeetingRoadStep)) << Texts();
+  // The clicks on the button left the window as it was: no window covers the whole screen.
+  for (const Json::Value& frame : driver_.Frames()) {
+    const Json::Value& f = frame["extents"];
+    if (!frame["showing"].asBool() || f.size() != 4u) continue;
+    EXPECT_FALSE(f[2].asInt() >= session_.ScreenWidth() && f[3].asInt() >= session_.ScreenHeight())
+        << "the double click on 画面切换 put the window " << frame << " in full screen";
+  }
 
   LeaveAndQuit(false);
 }
@@ -200,7 +260,7 @@ class OrbSmallScreenRoad : public OrbScreenSizesRoad {
 
 class OrbWideScreenRoad : public OrbScreenSizesRoad {
  protected:
-  OrbWideScreenRoad() : OrbScreenSizesRoad({1600, 1000}) {}
+  OrbWideScreenRoad() : OrbScreenSizesRoad({1600, 1000, true}) {}
 };
 
 TEST_F(OrbSmallScreenRoad, EveryWindowAndPopupStandsOnTheScreenWithItsTextsWhole) { WalkEveryWindowAndPopup(); }

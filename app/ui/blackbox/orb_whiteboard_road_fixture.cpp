@@ -307,6 +307,23 @@ void OrbWhiteboardRoad::ExpectNothingOverTheControls() {
                          << " lies under the window " << text;
     }
   }
+  // The meeting's tool bar stays in sight beside the board's window (its microphone, its leave button):
+  // the user reaches it without moving the board away.
+  for (const char* control : {"麦克风", "离开会议"}) {
+    const Json::Value shown = Showing(
+        orbmeetingroad::RoadMatchOf(
+            {{"name", control},
+             {"role", orbmeetingroad::RoadRolesOf({"push button", "check box", "toggle button", "label"})},
+             {"near", orbmeetingroad::RoadMatchOf({{"name", "离开会议"}, {"role", "label"}})}}),
+        20);
+    ASSERT_FALSE(shown.isNull()) << "no " << control << " on the meeting's tool bar:\n" << Texts();
+    const Json::Value& e = shown["extents"];
+    const RoadRect r{e[0].asInt(), e[1].asInt(), e[2].asInt(), e[3].asInt()};
+    const bool apart = r.x + r.width <= board.x || board.x + board.width <= r.x || r.y + r.height <= board.y ||
+                       board.y + board.height <= r.y;
+    EXPECT_TRUE(apart) << "the meeting's " << control << " at " << r.x << "," << r.y << " " << r.width << "x"
+                       << r.height << " lies under the window 电子白板 " << window;
+  }
 }
 
 // A click of the pointer in the middle of what match names, as the user clicks the tool bar.

@@ -548,6 +548,9 @@ TEST_F(MeetingNoticesTest, AJoinedDataConferenceOpensItsWindowAboveTheScreensCen
   ASSERT_FALSE(board->isVisible());
   ASSERT_EQ(board->size(), QSize(1080, 720));
 
+  // The meeting window low on the screen: its tool bar lies below where the board opens.
+  view->window()->move(0, 400);
+  drain();
   model->meetingDetailData()->setIsDataMeetingJoined(true);
   view->dataMeetingShowMessageWithState(0, true, 0);
   drain();

@@ -105,6 +105,32 @@ struct PanelSpeakerNameCase {
   QString line;
 };
 
+// Where the meeting window stands over the window's place (a small
+// screen), the window goes beside it, whole on the screen.
+TEST(SpeakerWindowPlaceTest, TheWindowStepsClearOfTheMeetingWindowWithinTheScreen) {
+  const QRect small(0, 0, 1024, 768);
+  const struct {
+    const char* what;
+    QRect frame;
+    QRect avoid;
+    QRect available;
+    QRect want;
+  } cases[] = {
+      {"clear already", QRect(1020, 64, 248, 36), QRect(168, 189, 944, 646), QRect(0, 0, 1280, 1024),
+       QRect(1020, 64, 248, 36)},
+      {"below the meeting window", QRect(764, 64, 248, 36), QRect(21, 10, 984, 672), small,
+       QRect(764, 690, 248, 36)},
+      {"above it when no room below", QRect(764, 64, 248, 36), QRect(21, 50, 984, 700), small,
+       QRect(764, 6, 248, 36)},
+      {"to its left", QRect(764, 64, 248, 36), QRect(300, 0, 700, 768), small, QRect(44, 64, 248, 36)},
+      {"to its right", QRect(100, 64, 248, 36), QRect(0, 0, 600, 768), small, QRect(608, 64, 248, 36)},
+      {"nowhere: stays", QRect(764, 64, 248, 36), small, small, QRect(764, 64, 248, 36)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MeetingSpeakerWindowController::frameClearOf(c.frame, c.avoid, c.available), c.want) << c.what;
+  }
+}
+
 TEST_F(PanelSpeakerTest, TheSpeakerLineIsPlainTextWithItsPrefix) {
   const PanelSpeakerNameCase cases[] = {
       {"a name", QStringLiteral("张三"), QStringLiteral("当前发言: 张三")},

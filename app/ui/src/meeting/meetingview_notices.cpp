@@ -3,6 +3,8 @@
 // notice, the watermark, the loading indicator, the small-video button, the
 // audience role, this terminal's content sending as the conference reports
 // it, and the data conference's results.
+#include <algorithm>
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -326,11 +328,42 @@ void MeetingViewController::dataMeetingShowMessageWithState(int32_t state, bool 
         // speaker window (shown, or where it shows once the board covers
         // the meeting window). The frame is placed: its title bar too.
         QRect speaker = MeetingSpeakerWindowController::frameOnScreen(s);
-        if (auto* shown = OrbMacWindowController::registeredInstance<MeetingSpeakerWindowController>();
-            shown != nullptr && shown->isVisible()) {
-          speaker = shown->frameGeometry();
+        auto* shown = OrbMacWindowController::registeredInstance<MeetingSpeakerWindowController>();
+        if (shown != nullptr && shown->isVisible()) speaker = shown->frameGeometry();
+        // Above the meeting's tool bar, which stays in sight and within
+        // reach (before the board's first showing its frame is counted
+        // without the title bar the desktop adds: the meeting window's).
+        QWidget* meeting = meetingWindow();
+        QRect toolbar;
+        if (meetingTabbarViewController != nullptr && meetingTabbarViewController->isVisible()) {
+          toolbar = QRect(meetingTabbarViewController->mapToGlobal(QPoint(0, 0)), meetingTabbarViewController->size());
         }
-        window->move(DataMeeingWindowController::openingOrigin(s, window->frameGeometry().size(), speaker));
+        const QSize frame = window->frameGeometry().size();
+        if (meeting != nullptr && !toolbar.isEmpty() && frame == window->size()) {
+          toolbar.setTop(toolbar.top() - (meeting->frameGeometry().height() - meeting->height()));
+        }
+        const QPoint origin = DataMeeingWindowController::openingOrigin(s, frame, speaker, toolbar);
+        window->move(origin);
+        const QRect board(origin, frame);
+        QScreen* on = meeting != nullptr && meeting->screen() != nullptr ? meeting->screen() : QGuiApplication::primaryScreen();
+        const QRect available = on != nullptr ? on->availableGeometry() : s;
+        QRect meetingFrame = meeting != nullptr ? meeting->frameGeometry() : QRect();
+        if (meeting != nullptr && board.intersects(toolbar)) {
+          // No room above it: the meeting window goes down until its tool
+          // bar lies below the board, as far as the screen allows.
+          const int down = std::min(board.bottom() + 9 - toolbar.top(), available.bottom() - meetingFrame.bottom());
+          if (down > 0) {
+            meetingFrame.translate(0, down);
+            meeting->move(meetingFrame.topLeft());
+          }
+        }
+        // The speaker window then steps clear of the board (and of the
+        // meeting window where it can).
+        if (shown != nullptr && shown->isVisible() && board.intersects(speaker)) {
+          QRect clear = MeetingSpeakerWindowController::frameClearOf(speaker, board.united(meetingFrame), available);
+          if (clear == speaker) clear = MeetingSpeakerWindowController::frameClearOf(speaker, board, available);
+          shown->move(clear.topLeft());
+        }
         window->orderFront();
         DataMeetingViewController::shareInstance()->initDataMeetingView();
       } else {

@@ -111,7 +111,10 @@ class MeetingTrackingArea : public QObject {
         if (mouse->button() == Qt::LeftButton) owner_->mouseDown(inWindow, 1);
         break;
       case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) owner_->mouseDown(inWindow, 2);
+        // A button takes its own presses: two quick clicks on one (a menu's
+        // button opened and closed) are two presses, never the background's
+        // double click.
+        if (mouse->button() == Qt::LeftButton) owner_->mouseDown(inWindow, onAButton(mouse) ? 1 : 2);
         break;
       case QEvent::MouseButtonRelease:
         if (mouse->button() == Qt::LeftButton) owner_->mouseUp(inWindow);
@@ -119,6 +122,15 @@ class MeetingTrackingArea : public QObject {
       default:
         break;
     }
+  }
+
+  // The press lands on a button of the window.
+  static bool onAButton(const QMouseEvent* mouse) {
+    for (QWidget* at = QApplication::widgetAt(mouse->globalPosition().toPoint()); at != nullptr;
+         at = at->isWindow() ? nullptr : at->parentWidget()) {
+      if (qobject_cast<QAbstractButton*>(at) != nullptr) return true;
+    }
+    return false;
   }
 
   QPointer<QWidget> view_;

@@ -161,7 +161,14 @@ void MeetingViewController::showSpeakerWindowAction() {
   speakerWindow->orderFront();
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect s = screen != nullptr ? screen->geometry() : QRect();
-  speakerWindow->setGeometry(MeetingSpeakerWindowController::frameOnScreen(s));
+  // At its place at the screen's top right, unless the meeting window
+  // stands there (a small screen): then beside it, off its title bar, its
+  // menus and the statistics over it.
+  QRect frame = MeetingSpeakerWindowController::frameOnScreen(s);
+  if (QWidget* win = meetingWindow(); win != nullptr && win->isVisible() && screen != nullptr) {
+    frame = MeetingSpeakerWindowController::frameClearOf(frame, win->frameGeometry(), screen->availableGeometry());
+  }
+  speakerWindow->setGeometry(frame);
   meetingSpeakerViewController->setMaxButtonisDisplay(false);
   updateSpeakerLabelName();
   meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(meetingModel_->meetingDetailData()->isMute());

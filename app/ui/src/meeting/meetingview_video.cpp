@@ -624,9 +624,12 @@ void MeetingViewController::viewStyleChangeButtonClicked() {
   if (isFullScreen && panel) {
     selectStyleViewTrailingConstraint.constant = 358;
   } else if (!isFullScreen && panel) {
+    // Put back on top of the participant column, open or closed as the
+    // click left it (a second click on the button closes it).
+    const bool open = !selectViewStyleView->isHidden();
     selectViewStyleView->setParent(nullptr);
     selectViewStyleView->setParent(this);
-    selectViewStyleView->setVisible(true);
+    selectViewStyleView->setVisible(open);
   } else {
     selectStyleViewTrailingConstraint.constant = 58;
   }

@@ -1,5 +1,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 
+#include <algorithm>
+
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -316,6 +318,24 @@ QRect MeetingSpeakerWindowController::frameOnScreen(const QRect& screen) {
   // 100 below the top to the window's bottom edge: its top 100 - 36 below.
   return QRect(screen.x() + screen.width() - 260, screen.y() + 100 - MeetingSpeakerViewController::kWindowHeight,
                MeetingSpeakerViewController::kWindowWidth, MeetingSpeakerViewController::kWindowHeight);
+}
+
+QRect MeetingSpeakerWindowController::frameClearOf(const QRect& frame, const QRect& avoid, const QRect& available) {
+  if (!frame.intersects(avoid)) return frame;
+  constexpr int kGap = 8;
+  const int x = std::clamp(frame.x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height()));
+  const QPoint candidates[] = {
+      {x, avoid.bottom() + 1 + kGap},
+      {x, avoid.top() - kGap - frame.height()},
+      {avoid.left() - kGap - frame.width(), y},
+      {avoid.right() + 1 + kGap, y},
+  };
+  for (const QPoint& at : candidates) {
+    const QRect moved(at, frame.size());
+    if (available.contains(moved) && !moved.intersects(avoid)) return moved;
+  }
+  return frame;
 }
 
 void MeetingSpeakerWindowController::windowDidLoad() {

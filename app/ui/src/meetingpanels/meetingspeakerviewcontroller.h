@@ -113,6 +113,10 @@ class MeetingSpeakerWindowController : public MeetingPanelWindow {
   // Where the meeting puts it on `screen`: 260 from the right edge, its top
   // 64 below the screen's top, 248 x 36.
   static QRect frameOnScreen(const QRect& screen);
+  // `frame` moved clear of `avoid` (8 apart: below it, above it, to its
+  // left or to its right, the first that stands whole in `available`);
+  // `frame` itself when it lies clear already or nothing fits.
+  static QRect frameClearOf(const QRect& frame, const QRect& avoid, const QRect& available);
 
   // Shown above every other window.
   void orderFront();

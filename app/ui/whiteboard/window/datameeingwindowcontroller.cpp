@@ -25,12 +25,16 @@ QSize DataMeeingWindowController::windowWillResize(QSize proposed, QSize /*curre
   return isScreenSized(proposed, screen) ? proposed : QSize(kWidth, kHeight);
 }
 
-QPoint DataMeeingWindowController::openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear) {
+QPoint DataMeeingWindowController::openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear,
+                                                 const QRect& keepInSight) {
   constexpr int kClearance = 8;
   const int x = screen.x() + static_cast<int>((screen.width() - frame.width()) * 0.5);
   int y = screen.y() + static_cast<int>((screen.height() - frame.height()) * 0.5) - 120;
   if (!keepClear.isEmpty() && QRect(QPoint(x, y), frame).intersects(keepClear)) {
     y = keepClear.y() + keepClear.height() + kClearance;
+  }
+  if (!keepInSight.isEmpty() && QRect(QPoint(x, y), frame).intersects(keepInSight)) {
+    y = keepInSight.y() - kClearance - frame.height();
   }
   // On the screen: the bottom edge as far as the top allows, the top always.
   y = std::min(y, screen.y() + screen.height() - frame.height());

@@ -36,9 +36,12 @@ class DataMeeingWindowController : public OrbMacWindowController {
   // `frame`'s size): centred across the screen, 120 above its middle; lower
   // when that frame would lie over `keepClear` (the floating speaker window,
   // which stays above every window: it would cover the board's top bar),
-  // its top then 8 below keepClear's bottom edge; and never past the
-  // screen's edges (its top first).
-  static QPoint openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear);
+  // its top then 8 below keepClear's bottom edge; higher when it would lie
+  // over `keepInSight` (the meeting's tool bar, which the user reaches
+  // beside the board), its bottom then 8 above keepInSight's top edge; and
+  // never past the screen's edges (its top first).
+  static QPoint openingOrigin(const QRect& screen, const QSize& frame, const QRect& keepClear,
+                              const QRect& keepInSight = QRect());
   // Full screen exactly when the frame's size equals the screen's.
   static bool isScreenSized(QSize frame, QSize screen);
   // The size of the screen the window is on (the test's size when set).

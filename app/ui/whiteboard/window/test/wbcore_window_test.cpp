@@ -72,6 +72,7 @@ struct WbCoreOpeningCase {
   QRect keepClear;
   QPoint expected;
   bool clear;  // the frame then lies clear of keepClear
+  QRect keepInSight = {};
 };
 
 TEST_F(WbCoreWindowTest, TheWindowOpensAboveTheScreensMiddleClearOfTheSpeakerWindowAndOnTheScreen) {
@@ -95,10 +96,19 @@ TEST_F(WbCoreWindowTest, TheWindowOpensAboveTheScreensMiddleClearOfTheSpeakerWin
       {"lower than the window", QRect(0, 0, 1280, 600), QSize(1080, 720), QRect(), QPoint(100, 0), true},
       {"a second screen", QRect(1920, 0, 1280, 1024), QSize(1080, 720),
        orbui::MeetingSpeakerWindowController::frameOnScreen(QRect(1920, 0, 1280, 1024)), QPoint(2020, 108), true},
+      // The meeting's tool bar below stays in sight: the board goes up, 8 above it, as far as the screen's top.
+      {"the tool bar in sight", QRect(0, 0, 1280, 1024), QSize(1080, 720), QRect(), QPoint(100, 12), true,
+       QRect(168, 740, 944, 77)},
+      {"the tool bar before the speaker window", QRect(0, 0, 1280, 1024), QSize(1080, 720), speaker1280,
+       QPoint(100, 30), false, QRect(168, 758, 944, 77)},
+      {"the tool bar too high", QRect(0, 0, 1600, 1000), QSize(1080, 742), QRect(), QPoint(260, 0), true,
+       QRect(328, 700, 944, 77)},
+      {"the tool bar clear already", QRect(0, 0, 1920, 1080), QSize(1080, 720), speaker1920, QPoint(420, 60), true,
+       QRect(488, 900, 944, 77)},
   };
   for (const WbCoreOpeningCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const QPoint origin = DataMeeingWindowController::openingOrigin(c.screen, c.frame, c.keepClear);
+    const QPoint origin = DataMeeingWindowController::openingOrigin(c.screen, c.frame, c.keepClear, c.keepInSight);
     EXPECT_EQ(origin, c.expected);
     EXPECT_EQ(!QRect(origin, c.frame).intersects(c.keepClear), c.clear);
   }
