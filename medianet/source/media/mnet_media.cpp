@@ -145,11 +145,11 @@ s32 media_register_impl(mnet_media_t* impl) {
   return MNET_OK;
 }
 
-s32 media_bind_impl(mnet_media_t* media) {
-  if (media == nullptr) return mnet_media::traced(MNET_EINVAL);
-  auto& reg = mnet_media::g_registry;
-  mnet_media::WriteLock w(media);
-  if (reg.mutex == nullptr) return mnet_media::traced(MNET_ENOTSUPP);
+namespace mnet_media {
+// The offer of media_bind_impl, the media's write lock held.
+s32 bind_locked(mnet_media_t* media) {
+  auto& reg = g_registry;
+  if (reg.mutex == nullptr) return MNET_ENOTSUPP;
   mnet_os_mutex_lock(reg.mutex);
   s32 rc = MNET_ENOTSUPP;  // nothing registered
   for (list_head* n = reg.head.next; n != &reg.head; n = n->next) {
@@ -163,6 +163,23 @@ s32 media_bind_impl(mnet_media_t* media) {
     }
   }
   mnet_os_mutex_unlock(reg.mutex);
+  return rc;
+}
+}  // namespace mnet_media
+
+s32 media_bind_impl(mnet_media_t* media) {
+  if (media == nullptr) return mnet_media::traced(MNET_EINVAL);
+  mnet_media::WriteLock w(media);
+  return mnet_media::traced(mnet_media::bind_locked(media));
+}
+
+s32 media_rebind_impl(mnet_media_t* media, u32 media_type) {
+  if (media == nullptr) return mnet_media::traced(MNET_EINVAL);
+  mnet_media::WriteLock w(media);
+  const u32 old = media->cfg.media_type;
+  media->cfg.media_type = media_type;
+  const s32 rc = mnet_media::bind_locked(media);
+  if (rc != MNET_OK) media->cfg.media_type = old;
   return mnet_media::traced(rc);
 }
 

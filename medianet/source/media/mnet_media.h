@@ -205,6 +205,10 @@ s32 media_register_impl(mnet_media_t* impl);
 // when none accepts (-6 with an empty registry). Takes the media's write
 // lock and the registry mutex: the caller holds neither.
 s32 media_bind_impl(mnet_media_t* media);
+// media_bind_impl for another media type: the type is set, and put back
+// when no implementation takes it, under the same write lock as the offer
+// (a receive reset on another thread writes it under that lock too).
+s32 media_rebind_impl(mnet_media_t* media, u32 media_type);
 // For tests: the registry emptied (records stay the implementations').
 void mnet_media_registry_clear();
 

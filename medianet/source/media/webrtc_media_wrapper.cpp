@@ -268,18 +268,15 @@ s32 match_recv_media_impl(mnet_media_t* m, webrtc_media_ins_t* i) {
   }
   MNET_LOG_I(m->entry, m->cfg.id, "switch recv media impl: h=%d pt(old=%u new=%u)\n", m->cfg.id, old_pt, now_pt);
   mnet_os_rwlock_unlock(m->lock);
-  m->cfg.media_type = now_pt;
   const u32 recv_enabled = i->recv_enabled;
-  s32 rc = media_bind_impl(m);
+  s32 rc = media_rebind_impl(m, now_pt);
   if (rc != MNET_OK) {
-    m->cfg.media_type = old_pt;
     mnet_os_rwlock_rdlock(m->lock);
     MNET_LOG_E(m->entry, m->cfg.id, "create new instance fail %ld\n", (long)rc);
     return rc;
   }
   webrtc_media_destroy_channel(i);
   free_ins(i);
-  m->impl_ptype = now_pt;
   if (recv_enabled) media_start_recv(m);
   if (m->cfg.red_enable) {
     media_red_cfg_t red{now_pt};
@@ -358,11 +355,9 @@ s32 match_send_media_impl(mnet_media_t* m, webrtc_media_ins_t* i, u32 pt) {
   }
   MNET_LOG_I(m->entry, m->cfg.id, "switch send media impl: h=%d pt(old=%u new=%u)\n", m->cfg.id, old_pt, pt);
   mnet_os_rwlock_unlock(m->lock);
-  m->cfg.media_type = pt;
   const u32 send_enabled = i->send_enabled;
-  s32 rc = media_bind_impl(m);
+  s32 rc = media_rebind_impl(m, pt);
   if (rc != MNET_OK) {
-    m->cfg.media_type = old_pt & 0xFFu;
     mnet_os_rwlock_wrlock(m->lock);
     MNET_LOG_E(m->entry, m->cfg.id, "create new instance fail %ld\n", (long)rc);
     return rc;

@@ -586,11 +586,8 @@ s32 match_send_media_impl(zrt_media_ins_t* ins, u32 pt) {
   MNET_LOG_I(m->entry, h, "switch send media impl: h=%d pt(old=%u new=%u)\n", h, m->cfg.media_type, pt);
   mnet_os_rwlock_unlock(m->lock);
   zrt_net_media::list_unlink(m);
-  const u32 old = m->cfg.media_type;
-  m->cfg.media_type = pt;
-  const s32 rc = media_bind_impl(m);
+  const s32 rc = media_rebind_impl(m, pt);
   if (rc != MNET_OK) {
-    m->cfg.media_type = old;
     m->impl_data = ins;
     zrt_net_media::list_link(m);
     mnet_os_rwlock_wrlock(m->lock);
@@ -620,11 +617,8 @@ s32 match_recv_media_impl(zrt_media_ins_t* ins) {
              static_cast<void*>(&m->node));
   mnet_os_rwlock_unlock(m->lock);
   zrt_net_media::list_unlink(m);
-  const u32 old = m->cfg.media_type;
-  m->cfg.media_type = pt;
-  const s32 rc = media_bind_impl(m);
+  const s32 rc = media_rebind_impl(m, pt);
   if (rc != MNET_OK) {
-    m->cfg.media_type = old;
     m->impl_data = ins;
     zrt_net_media::list_link(m);
     mnet_os_rwlock_rdlock(m->lock);
