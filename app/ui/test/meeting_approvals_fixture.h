@@ -65,10 +65,7 @@ class MeetingApprovalsFixture : public MeetingWindowFixture {
     model->meetingDetailData()->setE164(std::string("7000"));
     MeetingWindowFixture::OpenMeeting();
     if (HasFatalFailure()) return;
-    // The room's information: a meeting without a mix (who may speak is the chair's to say).
-    Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", "conf_e164: \"7000\""}});
-    drain();
-    model->meetingDetailData()->setIsManager(true);
+    RoomInformation();
     AddMember(1, 2, "2002", "Bob");
     AddMember(1, 3, "2003", "Carol");
     AddMember(1, 4, "2004", "Dave");

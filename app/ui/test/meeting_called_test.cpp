@@ -362,21 +362,22 @@ TEST_F(MeetingCalledTest, TheKeyboardAnswersTheCard) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_RejectCall_Cmd)) << "Return on 拒绝";
   ExpectNothingPosted();
 
-  Offer(QStringLiteral("周会"));
-  ASSERT_TRUE(QTest::qWaitFor(onAccept, 5000));
-  ClearPosted();
-  KeyTo(cardWin, Qt::Key_Escape);
-  drain();
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_RejectCall_Cmd)) << "Escape";
-  ExpectNothingPosted();
-
-  Offer(QStringLiteral("周会"));
-  ASSERT_TRUE(QTest::qWaitFor(onAccept, 5000));
-  ClearPosted();
-  KeyTo(cardWin, Qt::Key_Return);
-  drain();
-  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_AcceptCall_Cmd), 1) << "Return on 接受";
-  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_RejectCall_Cmd), 0);
+  // A new invitation with the keyboard on 接受: Escape refuses, Return accepts.
+  const struct {
+    int key;
+    int accepted;
+    int refused;
+  } answers[] = {{Qt::Key_Escape, 0, 1}, {Qt::Key_Return, 1, 0}};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.key);
+    Offer(QStringLiteral("周会"));
+    ASSERT_TRUE(QTest::qWaitFor(onAccept, 5000));
+    ClearPosted();
+    KeyTo(cardWin, answer.key);
+    drain();
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_AcceptCall_Cmd), answer.accepted);
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_RejectCall_Cmd), answer.refused);
+  }
 }
 
 TEST_F(MeetingCalledTest, CloseWithNothingShownStopsTheSound) {

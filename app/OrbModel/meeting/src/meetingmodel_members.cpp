@@ -306,6 +306,8 @@ void MeetingModel::confInfoNotify(const Note& note) {
     meetingDetailDataChangeBlock_.raise(detail->meetingType(), 13, true);
   }
 
+  // Every platform's first information tells the window the meeting's mode.
+  if (protocol != mlists::kProtocolRtc && modeLearnt) meetingInfoUpdateBlock_.raise(false, false, false, true);
   if (protocol == mlists::kProtocolRtc) {
     if (detail->isWaterMarkOn() != oldWaterMark) meetingInfoUpdateBlock_.raise(true, false, false, false);
     if (detail->totalMemberNum() != oldMemberNum) meetingInfoUpdateBlock_.raise(false, true, false, false);
