@@ -114,9 +114,11 @@ TEST_F(OrbKeyboardRoad, TheLoginFormByKeyboardOnly) {
   EXPECT_TRUE(driver_.Gone({{"contains", "全选"}, {"role", "menu item"}}));
   ASSERT_FALSE(Focused({{"name", user}, {"role", "text"}}, "the account field after the menu").isNull());
 
-  // Tab walks the form, and comes round to the account field.
+  // Tab walks the form (each filled field's clear button after it), and comes round to the account field.
   const std::vector<std::pair<Driver::Match, std::string>> order = {
+      {{{"name", "清除帐号"}, {"role", "push button"}}, "清除帐号"},
       {{{"role", "password text"}}, "the password field"},
+      {{{"name", "清除密码"}, {"role", "push button"}}, "清除密码"},
       {{{"name", "保存密码"}, {"role", "check box"}}, "保存密码"},
       {{{"name", "自动登录"}, {"role", "check box"}}, "自动登录"},
       {{{"name", "登录"}, {"role", "push button"}}, "登录"},

@@ -19,6 +19,7 @@
 #include "base/ndalertviewcontroller.h"
 #include "geometry_faults.h"
 #include "golden.h"
+#include "keyboard_controls.h"
 #include "keyring_fixture.h"
 #include "login/hotkeyregistrar.h"
 #include "login/loginviewcontroller.h"
@@ -227,6 +228,47 @@ TEST_F(LoginPageTest, FailureCodesShowTheirTexts) {
 
 // Fields filled by the program (the demo profile, the accessibility layer)
 // enable the button as typing does.
+// Each field's clear button stands next in the Tab order while it shows;
+// Return or the space bar on it empties its field and gives the keyboard
+// back to the field. A click leaves the keyboard in the field.
+TEST_F(LoginPageTest, TheClearButtonsTakeTheKeyboard) {
+  using namespace orbuitest::keyboardcontrols;
+  window()->show();
+  window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+  page()->usernameTextField->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  QTest::keyClicks(page()->usernameTextField, QStringLiteral("alice"));
+  KeyTo(window(), Qt::Key_Tab);
+  ExpectAKeyboardControl(page()->clearUsernameButton, QStringLiteral("清除帐号"));
+  KeyTo(window(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page()->passwordTextField);
+  EXPECT_TRUE(page()->clearUsernameButton->isHidden());
+  QTest::keyClicks(page()->passwordTextField, QStringLiteral("secret1"));
+  KeyTo(window(), Qt::Key_Tab);
+  ExpectAKeyboardControl(page()->clearPasswordButton, QStringLiteral("清除密码"));
+  KeyTo(window(), Qt::Key_Return);
+  EXPECT_TRUE(page()->passwordTextField->text().isEmpty()) << "Return on 清除密码";
+  EXPECT_EQ(QApplication::focusWidget(), page()->passwordTextField);
+  EXPECT_EQ(page()->usernameTextField->text(), QStringLiteral("alice"));
+  // Shift+Tab passes the hidden clear button of the account.
+  KeyTo(window(), Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), page()->usernameTextField);
+  KeyTo(window(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page()->clearUsernameButton);
+  KeyTo(window(), Qt::Key_Space);
+  EXPECT_TRUE(page()->usernameTextField->text().isEmpty()) << "the space bar on 清除帐号";
+  EXPECT_EQ(QApplication::focusWidget(), page()->usernameTextField);
+  // The pointer: the keyboard stays in the field.
+  page()->passwordTextField->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  QTest::keyClicks(page()->passwordTextField, QStringLiteral("secret1"));
+  ASSERT_TRUE(page()->clearPasswordButton->isVisible());
+  QTest::mouseClick(page()->clearPasswordButton, Qt::LeftButton);
+  EXPECT_TRUE(page()->passwordTextField->text().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), page()->passwordTextField);
+}
+
 TEST_F(LoginPageTest, FieldsSetByTheProgramEnableTheButton) {
   page()->usernameTextField->setText(QStringLiteral("alice"));
   EXPECT_FALSE(page()->loginButton->isEnabled());

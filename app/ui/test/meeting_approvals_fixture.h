@@ -24,6 +24,7 @@
 #include "meetingpanels/meetingpanel.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structdcs.h"
+#include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 
 namespace orbuitest {
@@ -64,6 +65,7 @@ class MeetingApprovalsFixture : public MeetingWindowFixture {
     model->meetingDetailData()->setE164(std::string("7000"));
     MeetingWindowFixture::OpenMeeting();
     if (HasFatalFailure()) return;
+    RoomInformation();
     AddMember(1, 2, "2002", "Bob");
     AddMember(1, 3, "2003", "Carol");
     AddMember(1, 4, "2004", "Dave");

@@ -361,6 +361,29 @@ TEST_F(MeetingApprovalsTest, AnUnansweredOwnRequestEndsWithTheRefusalAfterAMinut
   EXPECT_TRUE(sharing->applySpeakerButton->isEnabled());
 }
 
+// Until the room's information tells its mode the toolbar offers no 申请发言
+// (the mode kept from before, or none, is not the room's); the room's
+// first information shows it for a room without a mix even where the mode
+// kept matched, and a mix hides it.
+TEST_F(MeetingApprovalsTest, TheApplyControlWaitsForTheRoomsMode) {
+  orb::OrbModel::setRegisterProtocol(2);
+  model->clearMeetingModel();
+  auto detail = model->meetingDetailData();
+  detail->setMixType(0);
+  orbui::MeetingTabbarViewController* bar = view->meetingTabbarViewController;
+  ASSERT_NE(bar, nullptr);
+  view->displayApplySpeakerViewState();
+  drain();
+  EXPECT_TRUE(bar->applySpeakerButtonView->isHidden()) << "offered before the room said who may speak";
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", "conf_e164: \"7000\" mix_param { discuss_mode: emMcuNoMix }"}});
+  drain();
+  EXPECT_FALSE(bar->applySpeakerButtonView->isHidden()) << "a room without a mix offers no 申请发言";
+  Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf,
+          {{"mt.TMtConfInfo", "conf_e164: \"7000\" mix_param { discuss_mode: emMcuWholeMix }"}});
+  drain();
+  EXPECT_TRUE(bar->applySpeakerButtonView->isHidden()) << "a discussion offers 申请发言";
+}
+
 TEST_F(MeetingApprovalsTest, AMixHidesTheApplyControlOnBothBars) {
   auto detail = model->meetingDetailData();
   orbui::MeetingSharingViewController::shareInstance()->meetingSharingViewShowApplySpeakerView(true, false);

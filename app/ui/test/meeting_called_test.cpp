@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "calling/outgoingcall.h"
 #include "chatui_fixture.h"
 #include "contacts/selectcontactviewcontroller.h"
+#include "keyboard_controls.h"
 #include "meeting_window_fixture.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "mtmsg/msgnames.h"
@@ -145,7 +147,7 @@ TEST_F(MeetingCalledTest, OpensNearTheLowerRightCornerWithTheName) {
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::Tool));
   EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowDoesNotAcceptFocus)) << "the keyboard cannot answer it";
   EXPECT_TRUE(window->isMovableByWindowBackground());
   EXPECT_EQ(card->meetingNameLabel->text(), QStringLiteral("周例会"));
   EXPECT_EQ(card->meetingNameLabel->textFormat(), Qt::PlainText);
@@ -332,6 +334,50 @@ TEST_F(MeetingCalledTest, RejectOnlyRefuses) {
   }
   EXPECT_TRUE(cardWindow()->isVisible());
   EXPECT_TRUE(Ringing());
+}
+
+// The card opens with the keyboard on 接受; Tab goes to 拒绝 and round,
+// Return presses the focused one, Escape refuses.
+TEST_F(MeetingCalledTest, TheKeyboardAnswersTheCard) {
+  using namespace keyboardcontrols;
+  orb::OrbModel::setRegisterProtocol(2);
+  // The user works in the meeting window when the invitation comes.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  Offer(QStringLiteral("周会"));
+  MeetingCalledWindowController* cardWin = cardWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(cardWin)) << "the card opens without the keyboard";
+  const auto onAccept = [this] { return QApplication::focusWidget() == card->acceptButton; };
+  ASSERT_TRUE(QTest::qWaitFor(onAccept, 5000)) << "the card opens without the keyboard on 接受";
+  KeyTo(cardWin, Qt::Key_Tab);
+  ExpectAKeyboardControl(card->rejectButton, QStringLiteral("拒绝"));
+  KeyTo(cardWin, Qt::Key_Tab);
+  ExpectAKeyboardControl(card->acceptButton, QStringLiteral("接受"));
+  KeyTo(cardWin, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), card->rejectButton);
+  ClearPosted();
+  KeyTo(cardWin, Qt::Key_Return);
+  drain();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_RejectCall_Cmd)) << "Return on 拒绝";
+  ExpectNothingPosted();
+
+  // A new invitation with the keyboard on 接受: Escape refuses, Return accepts.
+  const struct {
+    int key;
+    int accepted;
+    int refused;
+  } answers[] = {{Qt::Key_Escape, 0, 1}, {Qt::Key_Return, 1, 0}};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.key);
+    Offer(QStringLiteral("周会"));
+    ASSERT_TRUE(QTest::qWaitFor(onAccept, 5000));
+    ClearPosted();
+    KeyTo(cardWin, answer.key);
+    drain();
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_AcceptCall_Cmd), answer.accepted);
+    EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_RejectCall_Cmd), answer.refused);
+  }
 }
 
 TEST_F(MeetingCalledTest, CloseWithNothingShownStopsTheSound) {

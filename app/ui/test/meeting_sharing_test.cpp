@@ -167,6 +167,7 @@ TEST_F(MeetingSharingTest, TheShareButtonAsksFirstOrSaysWhyNot) {
 }
 
 TEST_F(MeetingSharingTest, ConfirmingAsksForTheStreamAndTheConferencesYesStartsTheShare) {
+  RoomInformation();
   // The toolbar's video list not collapsed (as a first share finds it).
   Sharing()->showVideoListView->hide();
   Tag(105);

@@ -137,6 +137,22 @@ class MeetingWindowFixture : public GuiTestOn<orbmeetingtest::MeetingModelTest> 
     ASSERT_FALSE(view->isMeetingViewClosed);
     ClearPosted();
   }
+  // The room's information as a meeting hears it after the join: no mix,
+  // the chair and the speaker as the record holds them.
+  void RoomInformation() {
+    const auto detail = model->meetingDetailData();
+    const TMtId_Api mine = model->myMeetingMemberId();
+    const std::string me = "{ mcu_id: " + std::to_string(mine.dwMcuId) + " ter_id: " + std::to_string(mine.dwTerId) + " }";
+    std::string info = "conf_e164: \"" + detail->e164Text() + "\" audience_num: " + std::to_string(detail->totalMemberNum());
+    if (detail->isManager()) info += " chairman " + me;
+    if (detail->isSpeaker()) info += " speaker " + me;
+    const bool manager = detail->isManager();
+    const bool speaker = detail->isSpeaker();
+    Deliver(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf, {{"mt.TMtConfInfo", info}});
+    drain();
+    detail->setIsManager(manager);
+    detail->setIsSpeaker(speaker);
+  }
   // c members as the model keeps them: the local terminal first
   // (localMcu,localTer, "me"), then roomMcu,2 "terminal 2", roomMcu,3, ...
   void SetMeetingMembers(int c, uint32_t localMcu, uint32_t localTer, uint32_t roomMcu) {

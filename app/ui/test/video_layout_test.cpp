@@ -490,6 +490,8 @@ TEST_F(VideoAreaTest, GoldenMeeting) {
   const orb::RtcStreamDataPtr room = PlayedStream(2, "terminal 3");
   SetPlayed({room});
   Reload();
+  RoomInformation();
+  view->displayApplySpeakerViewState();
   orbui::VideoTile* tile = TileOf(room);
   ASSERT_NE(tile, nullptr);
   ASSERT_EQ(tile->parentWidget(), view->bigVideoView);

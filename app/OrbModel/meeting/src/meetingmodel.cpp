@@ -280,6 +280,7 @@ void MeetingModel::clearMeetingModel() {
   setCustomVMPID(TMtId_Api{0, 0});
   meetingDetailData_->clearProperties();
   meetingConfigData_->clearProperties();
+  roomModeKnown_ = false;
   std::shared_ptr<MainTimer> inviteeTimer;
   {
     std::lock_guard<std::mutex> guard(meetingMemberCondition_);

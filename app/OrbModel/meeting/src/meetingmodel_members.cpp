@@ -241,6 +241,9 @@ void MeetingModel::confInfoNotify(const Note& note) {
   const int32_t oldMemberNum = detail->totalMemberNum();
   const bool oldAllMute = detail->isAllMute();
   const int32_t oldMixType = detail->mixType();
+  // The first information of a meeting tells its mode even where it
+  // matches the one kept from before.
+  const bool modeLearnt = !roomModeKnown_.exchange(true);
   const std::string confName = mlists::fieldText(info.achConfName);
   const OptText oldName = detail->name();
   // An RTC platform's information carries no name: the name the meeting is
@@ -303,11 +306,13 @@ void MeetingModel::confInfoNotify(const Note& note) {
     meetingDetailDataChangeBlock_.raise(detail->meetingType(), 13, true);
   }
 
+  // Every platform's first information tells the window the meeting's mode.
+  if (protocol != mlists::kProtocolRtc && modeLearnt) meetingInfoUpdateBlock_.raise(false, false, false, true);
   if (protocol == mlists::kProtocolRtc) {
     if (detail->isWaterMarkOn() != oldWaterMark) meetingInfoUpdateBlock_.raise(true, false, false, false);
     if (detail->totalMemberNum() != oldMemberNum) meetingInfoUpdateBlock_.raise(false, true, false, false);
     if (detail->isAllMute() != oldAllMute) meetingInfoUpdateBlock_.raise(false, false, true, false);
-    if (detail->mixType() != oldMixType) meetingInfoUpdateBlock_.raise(false, false, false, true);
+    if (detail->mixType() != oldMixType || modeLearnt) meetingInfoUpdateBlock_.raise(false, false, false, true);
 
     const auto twoDigits = [](int64_t v) {
       return v > 9 ? mlists::formatText("%ld", long(v)) : mlists::formatText("0%ld", long(v));

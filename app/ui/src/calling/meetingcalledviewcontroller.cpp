@@ -5,12 +5,14 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "base/keyboardaccess.h"
 #include "base/ndaudioutil.h"
 #include "base/textlabel.h"
 #include "calling/meetingcalledwindowcontroller.h"
@@ -109,7 +111,7 @@ void MeetingCalledViewController::loadView() {
 
   rejectButton = named(new QPushButton(QStringLiteral("拒绝"), this), "rejectButton");
   rejectButton->setCursor(Qt::PointingHandCursor);
-  rejectButton->setFocusPolicy(Qt::NoFocus);
+  rejectButton->setFocusPolicy(Qt::TabFocus);  // a click leaves the keyboard where it is
   rejectButton->setStyleSheet(
       QStringLiteral("QPushButton { color: white; background-color: rgb(214, 48, 48); border: none; border-radius: 4px;"
                      " font-size: 14px; }"
@@ -118,14 +120,24 @@ void MeetingCalledViewController::loadView() {
 
   acceptButton = named(new QPushButton(QStringLiteral("接受"), this), "acceptButton");
   acceptButton->setCursor(Qt::PointingHandCursor);
-  acceptButton->setFocusPolicy(Qt::NoFocus);
+  acceptButton->setFocusPolicy(Qt::TabFocus);  // a click leaves the keyboard where it is
   acceptButton->setStyleSheet(
       QStringLiteral("QPushButton { color: white; background-color: rgb(38, 166, 91); border: none; border-radius: 4px;"
                      " font-size: 14px; }"
                      "QPushButton:hover { background-color: rgb(52, 190, 110); }"));
   connect(acceptButton, &QPushButton::clicked, this, [this] { acceptButtonClicked(); });
 
+  keyboardaccess::chainTabOrder({acceptButton, rejectButton});
   layoutViews();
+}
+
+void MeetingCalledViewController::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    rejectButtonClicked();
+    return;
+  }
+  if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButton(window()->windowHandle())) return;
+  OrbMacViewController::keyPressEvent(event);
 }
 
 void MeetingCalledViewController::viewDidLoad() { OrbMacViewController::viewDidLoad(); }
@@ -182,6 +194,8 @@ void MeetingCalledViewController::initMeetingCalledViewWithName(const QString& n
   window->setGeometry(cardFrameFor(screenFrame, available));
   window->show();
   window->raise();
+  window->activateWindow();
+  acceptButton->setFocus(Qt::ActiveWindowFocusReason);
 
   if (orb::ConfigFileController::isMeetingSoundSupport()) {
     OrbViewController::shareInstance<NDAudioUtil>()->playSound(QStringLiteral("Outgoingring"), QStringLiteral("wav"),

@@ -29,6 +29,7 @@
 
 class QLabel;
 class QPushButton;
+class QKeyEvent;
 class QResizeEvent;
 
 namespace orb {
@@ -96,6 +97,8 @@ class MeetingCalledViewController : public OrbMacViewController {
   void freshUIByLanguage() override {}
   void clearViewController() override {}
   void resizeEvent(QResizeEvent* event) override;
+  // Return presses the focused button, Escape refuses.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void layoutViews();

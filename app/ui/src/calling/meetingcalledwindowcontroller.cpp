@@ -15,8 +15,9 @@ void MeetingCalledWindowController::windowDidLoad() {
   OrbMacWindowController::windowDidLoad();
   // A clear window: the content draws the rounded white card.
   setAttribute(Qt::WA_TranslucentBackground, true);
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  // The card takes the keyboard when it opens (an invitation waits for its
+  // answer; the keyboard answers it as the pointer does).
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   meetingCalledViewController = OrbViewController::shareInstance<MeetingCalledViewController>();
   setContentViewController(meetingCalledViewController);
   setFixedSize(MeetingCalledViewController::kWidth, MeetingCalledViewController::kHeight);

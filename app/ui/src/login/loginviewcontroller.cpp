@@ -271,12 +271,16 @@ void LoginViewController::loadView() {
   noNetwork->setAlignment(Qt::AlignCenter);
 
   for (NDCustomTextField* field : {usernameTextField, passwordTextField}) field->installEventFilter(this);
-  // The keyboard walks the form in reading order: account, password, the
-  // two check boxes, "登录", "设置", and round again; the clear buttons
-  // are for the pointer (the keyboard clears a field by itself).
-  for (QPushButton* clear : {clearUsernameButton, clearPasswordButton}) clear->setFocusPolicy(Qt::NoFocus);
-  QWidget* const chain[] = {usernameTextField, passwordTextField, savePasswordButton,
-                            autoLoginButton,   loginButton,       settingButton};
+  // The keyboard walks the form in reading order: account, its clear
+  // button (while it shows), password, its clear button, the two check
+  // boxes, "登录", "设置", and round again. A click on a clear button
+  // leaves the keyboard in its field.
+  for (QPushButton* clear : {clearUsernameButton, clearPasswordButton}) {
+    clear->setFocusPolicy(Qt::TabFocus);
+    clear->setAutoDefault(true);  // Return presses it as the space bar does
+  }
+  QWidget* const chain[] = {usernameTextField, clearUsernameButton, passwordTextField, clearPasswordButton,
+                            savePasswordButton, autoLoginButton,   loginButton,         settingButton};
   for (size_t i = 0; i + 1 < std::size(chain); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
   connect(usernameTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(usernameTextField); });
   connect(passwordTextField, &QLineEdit::textEdited, this, [this] { textFieldTextDidChange(passwordTextField); });
@@ -789,6 +793,8 @@ void LoginViewController::autoLoginButtonClicked() {
 }
 
 void LoginViewController::clearUsernameButtonClicked() {
+  // Pressed by the keyboard: the keyboard goes back to the emptied field.
+  const bool keyboard = clearUsernameButton->hasFocus();
   ++lookupGeneration_;
   usernameTextField->clear();
   passwordTextField->clear();
@@ -803,13 +809,16 @@ void LoginViewController::clearUsernameButtonClicked() {
     m.loginData()->setIsSavePassword(false);
     m.loginData()->setIsAutoLogin(false);
   });
+  if (keyboard) usernameTextField->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginViewController::clearPasswordButtonClicked() {
+  const bool keyboard = clearPasswordButton->hasFocus();
   passwordTextField->clear();
   passwordString_.clear();
   clearPasswordButton->hide();
   loginButton->setEnabled(false);
+  if (keyboard) passwordTextField->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------- fields

@@ -287,8 +287,10 @@ void MeetingViewController::rejectAllApplyOperater() {
 void MeetingViewController::displayApplySpeakerViewState() {
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   const bool isSpeaker = detail->isSpeaker();
+  // Until the room's information tells its mode, the floor is not offered.
+  const int32_t mixType = meetingModel_->isRoomModeKnown() ? detail->mixType() : -1;
   const meetingpresenters::ApplySpeakerControlSteps steps = meetingpresenters::applySpeakerControlSteps(
-      detail->mixType(), isSpeaker, applySpeakerTimer != nullptr, detail->isMute());
+      mixType, isSpeaker, applySpeakerTimer != nullptr, detail->isMute());
   if (meetingTabbarViewController != nullptr)
     meetingTabbarViewController->showApplySpeakerView(steps.showApplyControl, isSpeaker);
   if (meetingSharingViewController != nullptr) {

@@ -267,7 +267,8 @@ void MeetingViewController::startSharingAction() {
     sharing->initVideoListTableView();
     sharing->showVideoMeetingTabBarWithManager(detail->isManager(), detail->totalMemberNum());
     sharing->showVideoTabbarByRecordAndDataMeetingRight();
-    sharing->meetingSharingViewShowApplySpeakerView(detail->mixType() == 0, detail->isSpeaker());
+    sharing->meetingSharingViewShowApplySpeakerView(meetingModel_->isRoomModeKnown() && detail->mixType() == 0,
+                                                    detail->isSpeaker());
     if (isApplyingSpeaker) sharing->meetingSharingViewSetApplyButtonStateIsApplying();
     if (!detail->isMute()) {
       const orb::RtcStreamDataPtr local = meetingModel_->localRtcStreamData();

@@ -156,7 +156,7 @@ void MeetingViewController::videoDetailDataChangeIsManagerChange(bool manager) {
   // 4.-6. the toolbars
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->showVideoMeetingTabBarWithManager(manager, total);
   if (!meetingManageView->isHidden()) meetingManageView->hide();
-  const bool offerFloor = detail->mixType() == 0;
+  const bool offerFloor = meetingModel_->isRoomModeKnown() && detail->mixType() == 0;
   if (detail->isSharing()) {
     if (meetingSharingViewController != nullptr) {
       meetingSharingViewController->showVideoMeetingTabBarWithManager(manager, static_cast<int64_t>(total));

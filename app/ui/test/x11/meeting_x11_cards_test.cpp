@@ -120,7 +120,7 @@ TEST_F(MeetingX11CardsTest, TheCardStandsAtTheLowerRight) {
   ASSERT_TRUE(meetingx11::waitFor([&] { return card->meetingNameLabel->text() == QStringLiteral("全员大会"); }));
   const CardsX11Window x = Read(window);
   EXPECT_EQ(x.frame.right() + 1, s.width() - 22);
-  EXPECT_FALSE(x.acceptsInput);
+  EXPECT_TRUE(x.acceptsInput) << "the keyboard cannot answer the card";
   EXPECT_TRUE(Has(x.types, Atom("_NET_WM_WINDOW_TYPE_UTILITY")));
   EXPECT_TRUE(Has(x.states, Atom("_NET_WM_STATE_ABOVE")));
   EXPECT_FALSE(x.overrideRedirect);

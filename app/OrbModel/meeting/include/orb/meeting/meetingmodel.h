@@ -350,6 +350,9 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   // (the platform's details): the window's title and the chat room follow.
   void meetingNameKnown();
   void getConfInfo();
+  // The conference's information came in this meeting: its mode (who may
+  // speak) is the room's, not the one left from before.
+  bool isRoomModeKnown() const { return roomModeKnown_.load(); }
   void getOnlineMtRangeTerReq();
   void getOfflineMtRangeTerReq();
   bool isLocalTerMinalByMcuId(uint32_t mcuId, uint32_t terId) const;
@@ -483,6 +486,7 @@ class MeetingModel : public OrbModel, public mtrtcmphost::RtcHelperDelegate {
   void setRemovedRtcPlayIndex(uint32_t index);
 
  private:
+  std::atomic<bool> roomModeKnown_{false};
   // The task on the high-priority pool / at once on the main queue, run
   // only while the model lives.
   void runHighPriority(Task task);
