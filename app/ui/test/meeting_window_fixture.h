@@ -39,6 +39,7 @@
 #include "meetingpanels/meetingspeakerviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meeting_fixture.h"
+#include "mtmsg/msgnames.h"
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingrecords.h"
 #include "orb/orbmodel.h"

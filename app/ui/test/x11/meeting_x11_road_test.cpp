@@ -87,6 +87,13 @@ TEST_F(MeetingX11RoadTest, TheWindowRoad) {
   auto* tabbar = view_->meetingTabbarViewController.data();
   ASSERT_NE(tabbar, nullptr);
   ASSERT_FALSE(meeting_->meetingDetailData()->isMute());
+  // The room lets its speaker talk: once its information has told the window
+  // so, this terminal is made the speaker, whose microphone is its own to
+  // switch (anyone else is asked to request the floor first).
+  ASSERT_TRUE(UiUntil([&] { return meeting_->isRoomModeKnown(); })) << "the room's information never came";
+  Play("simpleConfInfo_ind", Options({{"speaker", "192,2"}}));
+  ASSERT_TRUE(UiUntil([&] { return meeting_->meetingDetailData()->isSpeaker() && view_->isCanShowTemporaryMicrophoneWindow(); }))
+      << "this terminal was not made the speaker";
   stack_->Watch().Subscribe({ev::Ev_MT_BLL_CodecMute_Cmd});
   (void)UiUntil([] { return true; });
   stack_->Watch().Clear();
