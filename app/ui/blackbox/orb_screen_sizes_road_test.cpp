@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orb_meeting_road_fixture.h"
@@ -25,7 +26,7 @@ namespace orbscreensizesroad {
 struct ScreenSize {
   int width = 0;
   int height = 0;
-  // The meeting window with the participant list beside its video (1244 wide) fits the screen.
+  // The road opens the participant list beside the video (the meeting window keeps within the screen).
   bool holdsTheParticipantList = false;
 };
 
@@ -63,6 +64,14 @@ class OrbScreenSizesRoad : public OrbMeetingRoad {
             if (!std::getline(numbers, number, ',')) break;
             e = std::atoi(number.c_str());
           }
+        }
+      }
+      // The window's place on the screen: xdotool's counts the frame's left and top twice, xwininfo's not.
+      std::string info;
+      if (RunToEnd({"timeout", "10", "xwininfo", "-id", id}, &info) == 0) {
+        for (const auto& [key, label] : {std::pair{"X", "Absolute upper-left X:"}, {"Y", "Absolute upper-left Y:"}}) {
+          const size_t at = info.find(label);
+          if (at != std::string::npos) g[key] = std::atoi(info.c_str() + at + std::string(label).size());
         }
       }
       const int left = g["X"] - extents[0];
@@ -255,7 +264,7 @@ void OrbScreenSizesRoad::WalkEveryWindowAndPopup() {
 // One suite a screen: each road a test process of its own, within its time.
 class OrbSmallScreenRoad : public OrbScreenSizesRoad {
  protected:
-  OrbSmallScreenRoad() : OrbScreenSizesRoad({1024, 768}) {}
+  OrbSmallScreenRoad() : OrbScreenSizesRoad({1024, 768, true}) {}
 };
 
 class OrbWideScreenRoad : public OrbScreenSizesRoad {

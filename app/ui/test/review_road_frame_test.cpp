@@ -90,7 +90,8 @@ TEST_F(ReviewRoadGalleryColumnTest, TheColumnOpeningOverTheGalleryNarrowsItAndCl
 // ---- the widened window on the screen
 
 // Where the widened window stands: where it stood, its right edge (its
-// frame's) on the screen's, or its left edge on the screen's.
+// frame's) on the screen's, or (a screen too narrow for it) from the
+// screen's left edge to its right, narrowed to the screen's width.
 enum class ReviewRoadColumnPlace { kKept, kRightEdge, kLeftEdge };
 
 struct ReviewRoadColumnScreenCase {
@@ -110,16 +111,18 @@ TEST_P(ReviewRoadColumnScreenTest, TheWidenedWindowStaysOnTheScreenAndComesBack)
   const QRect frame = window->frameGeometry();
   const int leftFrame = before.x() - frame.x();
   const int rightFrame = (frame.x() + frame.width()) - (before.x() + before.width());
-  const int wide = before.width() + 300;
+  const int wide = c.place == ReviewRoadColumnPlace::kLeftEdge ? c.screen.width() - leftFrame - rightFrame
+                                                                : before.width() + 300;
   const int widenedX = c.place == ReviewRoadColumnPlace::kKept ? before.x()
                        : c.place == ReviewRoadColumnPlace::kRightEdge
                            ? c.screen.x() + c.screen.width() - rightFrame - wide
                            : c.screen.x() + leftFrame;
   view->meetingMemberButtonClicked();
   drain();
-  ASSERT_TRUE(waitFor([&] { return window->width() == before.width() + 300; }));
+  ASSERT_TRUE(waitFor([&] { return window->width() == wide; })) << window->geometry().width();
   EXPECT_EQ(window->geometry(), QRect(widenedX, before.y(), wide, before.height()));
   EXPECT_GE(window->frameGeometry().x(), c.screen.x());
+  EXPECT_LE(window->frameGeometry().x() + window->frameGeometry().width(), c.screen.x() + c.screen.width());
   view->meetingMemberButtonClicked();
   drain();
   ASSERT_TRUE(waitFor([&] { return window->width() == before.width(); }));

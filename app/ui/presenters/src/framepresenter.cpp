@@ -16,6 +16,21 @@ FrameSize minimumContentSize(bool columnShown, bool fullScreen) {
   return columnShown && !fullScreen ? kFrameMinimumSizeWithColumn : kFrameMinimumSize;
 }
 
+FrameRect columnFrameOnArea(const FrameRect& frame, const FrameRect& area) {
+  if (area.width <= 0 || area.height <= 0) return frame;
+  FrameRect out = frame;
+  out.width = std::min(frame.width, area.width);
+  const int over = (out.x + out.width) - (area.x + area.width);
+  if (over > 0) out.x -= std::max(0, std::min(over, out.x - area.x));
+  return out;
+}
+
+FrameSize minimumContentSizeOnArea(bool columnShown, bool fullScreen, int availableWidth) {
+  FrameSize out = minimumContentSize(columnShown, fullScreen);
+  if (availableWidth > 0) out.width = std::max(kFrameMinimumSize.width, std::min(out.width, availableWidth));
+  return out;
+}
+
 FullScreenColumnLayout fullScreenColumnLayout(const FrameSize& screen, bool columnShown) {
   const int column = columnShown ? kFrameParticipantsColumnWidth : 0;
   FullScreenColumnLayout out;

@@ -32,6 +32,31 @@ TEST(FramePresenterColumn, MinimumSizes) {
   }
 }
 
+TEST(FramePresenterColumn, WidenedFrameStaysOnTheArea) {
+  struct Case {
+    const char* what;
+    FrameRect frame, area, expected;
+    FrameSize minimum;
+  };
+  const Case cases[] = {
+      {"fits where it stands", {100, 80, 1244, 646}, {0, 0, 1600, 960}, {100, 80, 1244, 646}, {1244, 646}},
+      {"moved left to the area's edge", {500, 80, 1244, 646}, {0, 0, 1600, 960}, {356, 80, 1244, 646}, {1244, 646}},
+      {"moved left, never past the area", {40, 31, 1244, 646}, {0, 0, 1280, 770}, {36, 31, 1244, 646}, {1244, 646}},
+      {"narrowed on a small screen", {1, 31, 1244, 646}, {1, 0, 1022, 738}, {1, 31, 1022, 646}, {1022, 646}},
+      {"narrowed from further right", {200, 31, 1244, 646}, {1, 0, 1022, 738}, {1, 31, 1022, 646}, {1022, 646}},
+      {"no area known", {500, 80, 1244, 646}, {}, {500, 80, 1244, 646}, {1244, 646}},
+      {"never below the standard minimum", {0, 0, 1244, 646}, {0, 0, 800, 600}, {0, 0, 800, 646}, {944, 646}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(meetingpresenters::columnFrameOnArea(c.frame, c.area), c.expected) << c.what;
+    EXPECT_EQ(meetingpresenters::minimumContentSizeOnArea(true, false, c.area.width), c.minimum) << c.what;
+    // Without the column, or in full screen, the minimum stays the standard one.
+    EXPECT_EQ(meetingpresenters::minimumContentSizeOnArea(false, false, c.area.width), (FrameSize{944, 646}))
+        << c.what;
+    EXPECT_EQ(meetingpresenters::minimumContentSizeOnArea(true, true, c.area.width), (FrameSize{944, 646})) << c.what;
+  }
+}
+
 TEST(FramePresenterColumn, FullScreenViewsMove300) {
   const FrameSize screen{1280, 800};
   const auto with = meetingpresenters::fullScreenColumnLayout(screen, true);

@@ -427,18 +427,22 @@ void MeetingTabbarViewController::layoutBars() {
   largeMeetingSeparateView->setGeometry(0, 0, width, 1);
 
   auto place = [](QWidget* view, int x) { view->move(x, 0); };
+  // The views placed one after another from x; where the row ends.
   auto row = [&](std::initializer_list<QWidget*> views, int x) {
     for (QWidget* v : views) {
       if (v->isHidden()) continue;
       place(v, x);
       x += v->width() + kGroupGap;
     }
+    return x;
   };
 
   // Normal bar: the devices on the left, the meeting's groups from the
-  // participants' centre, apply and leave on the right.
-  row({microphoneButtonView, speakerButtonView, cameraButtonView}, kEdgeGap);
-  const int memberX = static_cast<int>(width / 2.0 + meetingMemberViewCenterX_ - meetingMemberButtonView->width() / 2.0);
+  // participants' centre (right of the devices on a narrow bar), apply and
+  // leave on the right.
+  const int devicesEnd = row({microphoneButtonView, speakerButtonView, cameraButtonView}, kEdgeGap);
+  const int memberX = std::max(
+      devicesEnd, static_cast<int>(width / 2.0 + meetingMemberViewCenterX_ - meetingMemberButtonView->width() / 2.0));
   row({meetingMemberButtonView, inviteButtonView, recordButtonView, shareButtonView, dataMeetingButtonView}, memberX);
   place(endMeetingButtonView, width - kEdgeGap - kGroupWidth);
   place(applySpeakerButtonView, width - kEdgeGap - 2 * kGroupWidth - kGroupGap);

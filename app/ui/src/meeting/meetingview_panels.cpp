@@ -61,9 +61,11 @@ QRect overWindow(const QRect& window, int w, int h) {
                window.y() + static_cast<int>((window.height() - h) * 0.5) - kAboveWindowCentre, w, h);
 }
 
-// The window's own property: how far the column's widening moved the
-// window left to keep it on the screen (given back when the column goes).
+// The window's own properties: how far the column's widening moved the
+// window left and how much narrower than the column's 300 it came out to
+// keep it on the screen (both given back when the column goes).
 inline constexpr char kColumnShiftProperty[] = "orbColumnLeftShift";
+inline constexpr char kColumnNarrowingProperty[] = "orbColumnNarrowing";
 
 // The available part of the window's screen (a main screen frame other
 // than the primary screen's, as the tests give it, stands for the whole
@@ -105,27 +107,21 @@ QRect overWindowOnScreen(const QWidget* win, const QRect& mainScreen, int w, int
   return panel;
 }
 
-// The frame moved left until its right edge is on the area, never past the
-// area's left edge; the shift it took.
-int keepOnScreenArea(QRect& frame, const QRect& area) {
-  if (area.isEmpty()) return 0;
-  const int over = (frame.x() + frame.width()) - (area.x() + area.width());
-  if (over <= 0) return 0;
-  const int shift = std::max(0, std::min(over, frame.x() - area.x()));
-  frame.translate(-shift, 0);
-  return shift;
-}
-
 // The window's frame with the column (shown) or without it: 300 wider and
-// kept on the screen, or 300 narrower and back where it stood before.
+// kept on the screen (moved left, and narrowed on a screen too small for
+// it), or 300 narrower and back where and as wide as it stood before.
 QRect frameForColumn(QWidget* win, const QRect& mainScreen, bool shown) {
   QRect frame = qrectOf(mp::windowFrameForColumn(rectOf(win->geometry()), shown));
-  const QRect area = columnScreenArea(mainScreen, win);
   if (shown) {
-    win->setProperty(kColumnShiftProperty, keepOnScreenArea(frame, area));
+    const QRect kept = qrectOf(mp::columnFrameOnArea(rectOf(frame), rectOf(columnScreenArea(mainScreen, win))));
+    win->setProperty(kColumnShiftProperty, frame.x() - kept.x());
+    win->setProperty(kColumnNarrowingProperty, frame.width() - kept.width());
+    frame = kept;
   } else {
+    frame.setWidth(frame.width() + win->property(kColumnNarrowingProperty).toInt());
     frame.translate(win->property(kColumnShiftProperty).toInt(), 0);
     win->setProperty(kColumnShiftProperty, QVariant());
+    win->setProperty(kColumnNarrowingProperty, QVariant());
   }
   return frame;
 }
@@ -332,7 +328,10 @@ void MeetingViewController::showMeetingMemberViewInMeetingView() {
       galleryStyleViewController->setIsFullScreenState(false, true);
       galleryStyleViewController->reloadGalleryViewControllerWithCurrentPage(galleryViewCurrentPage);
     }
-    const mvpl::mp::FrameSize minimum = mvpl::mp::minimumContentSize(true, false);
+    // The minimum with the column is what the screen allows.
+    QWidget* win = meetingWindow();
+    const mvpl::mp::FrameSize minimum = mvpl::mp::minimumContentSizeOnArea(
+        true, false, win != nullptr ? mvpl::columnScreenArea(mainScreenFrame(), win).width() : 0);
     setMeetingWindowMinimumSize(minimum.width, minimum.height);
   }
   addConstraintToMeetingMemberView();

@@ -60,6 +60,18 @@ FrameRect windowFrameForColumn(const FrameRect& window, bool columnShown);
 // a window that is not full screen, otherwise 944 x 646.
 FrameSize minimumContentSize(bool columnShown, bool fullScreen);
 
+// The window's frame with the column kept on the screen's available area
+// (both in the same coordinates): moved left as little as it takes, never
+// past the area's left edge, and narrowed to the area's width where it is
+// wider (its video area gives up the rest; the column keeps its 300). The
+// zero area leaves the frame as it is.
+FrameRect columnFrameOnArea(const FrameRect& frame, const FrameRect& area);
+
+// The minimum content size on an area availableWidth wide: as above, the
+// column's minimum lowered to that width (never below 944; 0 for an
+// unknown area keeps it).
+FrameSize minimumContentSizeOnArea(bool columnShown, bool fullScreen, int availableWidth);
+
 // Where the views stand in full screen (the screen's frame given) with the
 // column shown or not: the video area narrows by 300 instead of the window
 // growing.
