@@ -279,6 +279,9 @@ inline void RunAvSyncCase() {
   ASSERT_EQ(mnet_init(), 0);
   // The application pairs the two receivers itself.
   ASSERT_EQ(mnet_set_auto_avsync(FALSE), 0);
+  // Declared before the pairs, so that it outlives their receivers, which
+  // may still deliver a frame while they are taken down.
+  av::Arrivals got;
   Pair video(20270105);
   Pair audio(20270106);
   ASSERT_NO_FATAL_FAILURE(video.Build(106, 128));
@@ -286,7 +289,6 @@ inline void RunAvSyncCase() {
   relay_ns::Impairment late{};
   late.delay_ms = av::kAudioExtraDelayMs;
   audio.relay.Configure(relay_ns::kAtoB, late);
-  av::Arrivals got;
   ASSERT_EQ(mnet_set_recv_frame_cb(video.rx, av::OnVideo, &got), 0);
   ASSERT_EQ(mnet_set_recv_frame_cb(audio.rx, av::OnAudio, &got), 0);
   ASSERT_NO_FATAL_FAILURE(video.Start());
