@@ -22,19 +22,6 @@ namespace orbbb {
 namespace orbmeetingroad {
 namespace orbkeyboardroad {
 
-// A driver match with lists and nested matches (for Showing).
-Json::Value KeyboardMatch(std::initializer_list<std::pair<const char*, Json::Value>> pairs) {
-  Json::Value m(Json::objectValue);
-  for (const auto& [key, value] : pairs) m[key] = value;
-  return m;
-}
-
-Json::Value KeyboardRoles(std::initializer_list<const char*> roles) {
-  Json::Value list(Json::arrayValue);
-  for (const char* r : roles) list.append(r);
-  return list;
-}
-
 class OrbKeyboardRoad : public OrbMeetingRoad {
  protected:
   OrbKeyboardRoad() { demoArgs_.clear(); }
@@ -60,7 +47,7 @@ class OrbKeyboardRoad : public OrbMeetingRoad {
   void ExpectEveryButtonActs(const std::string& where) {
     Json::Value cmd;
     cmd["cmd"] = "actions";
-    cmd["role"] = KeyboardRoles({"push button", "toggle button", "check box"});
+    cmd["role"] = RoadRolesOf({"push button", "toggle button", "check box"});
     const Json::Value answer = driver_.Call(cmd);
     ASSERT_TRUE(answer["ok"].asBool()) << answer;
     int buttons = 0;
@@ -166,7 +153,7 @@ TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys
   ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
   ExpectEveryButtonActs("the home page");
   for (const char* page : {"消息", "通讯录", "会议"}) {
-    if (Showing(KeyboardMatch({{"name", page}, {"role", "push button"}}), 1).isNull()) continue;
+    if (Showing(RoadMatchOf({{"name", page}, {"role", "push button"}}), 1).isNull()) continue;
     ASSERT_TRUE(driver_.Click({{"name", page}, {"role", "push button"}}));
     ExpectEveryButtonActs(std::string("the page ") + page);
   }
@@ -226,8 +213,8 @@ TEST_F(OrbKeyboardRoad, HoldToTalkWhileSharingAfterAClickOnTheToolbar) {
   ASSERT_TRUE(ClickTwoState("共享"));
   constexpr char kPrompt[] = "正在准备共享您的屏幕，请注意保护个人敏感信息";
   ASSERT_FALSE(driver_.Wait({{"name", kPrompt}, {"role", "label"}}).isNull());
-  const bool named = !Showing(KeyboardMatch({{"name", "共享"}, {"role", "push button"},
-                                              {"near", KeyboardMatch({{"name", kPrompt}, {"role", "label"}})}}),
+  const bool named = !Showing(RoadMatchOf({{"name", "共享"}, {"role", "push button"},
+                                              {"near", RoadMatchOf({{"name", kPrompt}, {"role", "label"}})}}),
                               1)
                           .isNull();
   ASSERT_TRUE(driver_.Click(
@@ -238,10 +225,10 @@ TEST_F(OrbKeyboardRoad, HoldToTalkWhileSharingAfterAClickOnTheToolbar) {
   // hides itself 5 s after the share starts; as a user does, the pointer
   // brought to the top of the screen brings it back before the click (and
   // again should it hide between the look and the click on a slow machine).
-  const Json::Value stopRoles = KeyboardRoles({"push button", "check box"});
-  const Json::Value onToolbar = KeyboardMatch({{"contains", "当前发言"},
+  const Json::Value stopRoles = RoadRolesOf({"push button", "check box"});
+  const Json::Value onToolbar = RoadMatchOf({{"contains", "当前发言"},
                                                {"role", "label"},
-                                               {"in_window_of", KeyboardMatch({{"name", "停止共享"}, {"role", stopRoles}})}});
+                                               {"in_window_of", RoadMatchOf({{"name", "停止共享"}, {"role", stopRoles}})}});
   bool heard = false;
   for (int round = 0; round < 3 && !heard; ++round) {
     ASSERT_TRUE(PointerTo(orbbb::Session::kScreenWidth / 2 + round, 8));
@@ -256,11 +243,11 @@ TEST_F(OrbKeyboardRoad, HoldToTalkWhileSharingAfterAClickOnTheToolbar) {
 
   // The share stopped from its toolbar (brought back again first).
   ASSERT_TRUE(PointerTo(orbbb::Session::kScreenWidth / 2 - 1, 8));
-  const Json::Value stop = Showing(KeyboardMatch({{"name", "停止共享"}, {"role", stopRoles}}), 20);
+  const Json::Value stop = Showing(RoadMatchOf({{"name", "停止共享"}, {"role", stopRoles}}), 20);
   ASSERT_FALSE(stop.isNull()) << Texts();
   Json::Value click;
   click["cmd"] = "click";
-  click["match"] = KeyboardMatch({{"name", "停止共享"}, {"role", stop["role"]}});
+  click["match"] = RoadMatchOf({{"name", "停止共享"}, {"role", stop["role"]}});
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "停止共享";
   EXPECT_FALSE(TwoState("共享", kMeetingRoadStep).isNull()) << "the bar's 共享 after the stop";
   LeaveAndQuit(chair);

@@ -66,18 +66,6 @@ bool RoadColourNear(const Json::Value& colour, uint32_t rgb) {
   return quadtest::Near(got, want);
 }
 
-Json::Value RoadMatch(std::initializer_list<std::pair<const char*, Json::Value>> pairs) {
-  Json::Value m(Json::objectValue);
-  for (const auto& [key, value] : pairs) m[key] = value;
-  return m;
-}
-
-Json::Value RoadRoles(std::initializer_list<const char*> roles) {
-  Json::Value list(Json::arrayValue);
-  for (const char* r : roles) list.append(r);
-  return list;
-}
-
 // An answer that shows its object under `name` ("": any) with a place on the
 // screen: not one that went away or was renamed after it matched.
 bool RoadShownAs(const Json::Value& object, const std::string& name) {
@@ -116,7 +104,7 @@ void OrbMeetingRoad::MuteTerminal3TheRoomAndGiveTerminal4TheFloor() {
   const Json::Value& e = row["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
   // The hovered row's microphone (the only row that shows one).
-  const Json::Value micMatch = mrt::RoadMatch({{"name", "静音"}, {"role", mrt::RoadRoles({"check box", "toggle button", "push button"})}});
+  const Json::Value micMatch = RoadMatchOf({{"name", "静音"}, {"role", RoadRolesOf({"check box", "toggle button", "push button"})}});
   const Json::Value mic = Showing(micMatch, 20);
   ASSERT_FALSE(mic.isNull()) << "no microphone on terminal 3's hovered row:\n" << Texts();
   Json::Value click;
@@ -181,7 +169,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
   ASSERT_TRUE(driver_.Click({{"name", "画廊视图"}, {"role", "push button"}}));
   // Page 0: orb and eight of the room. The captions are the labels left of
   // the participant column (its rows carry the same names).
-  const Json::Value column = Showing(mrt::RoadMatch({{"contains", "已入会("}, {"role", "check box"}}), 5);
+  const Json::Value column = Showing(RoadMatchOf({{"contains", "已入会("}, {"role", "check box"}}), 5);
   const int columnLeft =
       mrt::RoadShownAs(column, "") ? column["extents"][0].asInt() - 40 : Session::kScreenWidth * 4;
   // A caption counts when the label found is still that terminal's and on
@@ -191,7 +179,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
     std::set<int> shown;
     for (int mt : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}) {
       const std::string name = "terminal " + std::to_string(mt);
-      const Json::Value label = Showing(mrt::RoadMatch({{"name", name}, {"role", "label"}}), 0.2);
+      const Json::Value label = Showing(RoadMatchOf({{"name", name}, {"role", "label"}}), 0.2);
       if (mrt::RoadShownAs(label, name) && label["extents"][0].asInt() < columnLeft) shown.insert(mt);
     }
     return shown;
@@ -229,7 +217,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
       Json::Value tile;
       for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(int(kMeetingRoadStep));
            std::chrono::steady_clock::now() < until;) {
-        tile = Showing(mrt::RoadMatch({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
+        tile = Showing(RoadMatchOf({{"name", peer}, {"role", "image"}, {"largest", true}}), 5);
         if (!tile.isNull() && tile["extents"].size() == 4u && tile["extents"][2].asInt() >= 160) break;
       }
       if (tile.isNull()) {
@@ -248,7 +236,7 @@ void OrbMeetingRoad::LookAtTheGallery() {
   const Json::Value& e = somewhere["extents"];
   ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() - 20));
   const auto arrow = [&](const char* name) {
-    return Showing(mrt::RoadMatch({{"name", name}, {"role", "push button"}}), 20);
+    return Showing(RoadMatchOf({{"name", name}, {"role", "push button"}}), 20);
   };
   const Json::Value next = arrow("向右翻页");
   ASSERT_FALSE(next.isNull()) << "no next-page arrow:\n" << Texts();
@@ -281,15 +269,15 @@ void OrbMeetingRoad::ShareTheScreen() {
                                                       {w, h, w, h, mrt::kRoadWindowColours[3]}}));
   // The prompt's button shows "共享"; its accessible name may still be the
   // "确定" it was made with.
-  const bool named = !Showing(mrt::RoadMatch({{"name", "共享"}, {"role", "push button"},
-                                              {"near", mrt::RoadMatch({{"name", kPrompt}, {"role", "label"}})}}),
+  const bool named = !Showing(RoadMatchOf({{"name", "共享"}, {"role", "push button"},
+                                              {"near", RoadMatchOf({{"name", kPrompt}, {"role", "label"}})}}),
                               1)
                           .isNull();
   ASSERT_TRUE(driver_.Click(
       {{"name", named ? "共享" : "确定"}, {"role", "push button"}, {"near_name", kPrompt}, {"near_role", "label"}}));
   // The toolbar: its stop button.
   const Json::Value stop =
-      Showing(mrt::RoadMatch({{"name", "停止共享"}, {"role", mrt::RoadRoles({"push button", "check box"})}}),
+      Showing(RoadMatchOf({{"name", "停止共享"}, {"role", RoadRolesOf({"push button", "check box"})}}),
               kMeetingRoadStep);
   ASSERT_FALSE(stop.isNull()) << "no 停止共享 while sharing:\n" << Texts();
 
@@ -323,11 +311,11 @@ void OrbMeetingRoad::ShareTheScreen() {
 
   // The toolbar hides after a while: the pointer on the sharing image brings it back.
   const Json::Value stopMatch =
-      mrt::RoadMatch({{"name", "停止共享"}, {"role", mrt::RoadRoles({"push button", "check box"})}});
+      RoadMatchOf({{"name", "停止共享"}, {"role", RoadRolesOf({"push button", "check box"})}});
   Json::Value shownStop = Showing(stopMatch, 1);
   if (shownStop.isNull()) {
     const Json::Value image =
-        Showing(mrt::RoadMatch({{"name", "共享"}, {"role", mrt::RoadRoles({"image", "label", "filler"})}}), 20);
+        Showing(RoadMatchOf({{"name", "共享"}, {"role", RoadRolesOf({"image", "label", "filler"})}}), 20);
     ASSERT_FALSE(image.isNull()) << "neither the toolbar nor its sharing image:\n" << Texts();
     const Json::Value& e = image["extents"];
     ASSERT_TRUE(PointerTo(e[0].asInt() + e[2].asInt() / 2, e[1].asInt() + e[3].asInt() / 2));
@@ -336,7 +324,7 @@ void OrbMeetingRoad::ShareTheScreen() {
   ASSERT_FALSE(shownStop.isNull()) << "the toolbar does not come back:\n" << Texts();
   Json::Value click;
   click["cmd"] = "click";
-  click["match"] = mrt::RoadMatch({{"name", "停止共享"}, {"role", shownStop["role"]}});
+  click["match"] = RoadMatchOf({{"name", "停止共享"}, {"role", shownStop["role"]}});
   ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << "停止共享";
   EXPECT_FALSE(TwoState("共享", kMeetingRoadStep).isNull())
       << "the bar's 共享 after the stop";
@@ -356,8 +344,8 @@ void OrbMeetingRoad::RecordInTheCloud() {
   seen["timeout"] = 1;
   const bool starting = driver_.Call(seen)["ok"].asBool();
   // The strip's time counts (its label beside the pause button).
-  const Json::Value timeMatch = mrt::RoadMatch(
-      {{"contains", ":"}, {"role", "label"}, {"near", mrt::RoadMatch({{"name", "录像暂停"}, {"role", "push button"}})}});
+  const Json::Value timeMatch = RoadMatchOf(
+      {{"contains", ":"}, {"role", "label"}, {"near", RoadMatchOf({{"name", "录像暂停"}, {"role", "push button"}})}});
   const Json::Value firstTime = Showing(timeMatch, kMeetingRoadStep);
   ASSERT_FALSE(firstTime.isNull()) << "no recording strip:\n" << Texts();
   Json::Value laterTime = firstTime;
@@ -385,7 +373,7 @@ void OrbMeetingRoad::RecordInTheCloud() {
 // time, link) on the clipboard, and no password among them.
 void OrbMeetingRoad::CopyTheInvitation() {
   ASSERT_TRUE(driver_.Click({{"name", "邀请"}, {"role", "push button"}}));
-  const Json::Value tab = Showing(mrt::RoadMatch({{"name", "会议信息"}, {"role", "push button"}}), 20);
+  const Json::Value tab = Showing(RoadMatchOf({{"name", "会议信息"}, {"role", "push button"}}), 20);
   if (!tab.isNull()) {
     ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}));
   }
@@ -403,7 +391,7 @@ void OrbMeetingRoad::CopyTheInvitation() {
   EXPECT_NE(text.back(), '\n');
   EXPECT_EQ(text.find(password_), std::string::npos) << "the account's password on the clipboard";
   // Closed again.
-  const Json::Value close = Showing(mrt::RoadMatch({{"name", "关闭"}, {"role", "push button"}}), 2);
+  const Json::Value close = Showing(RoadMatchOf({{"name", "关闭"}, {"role", "push button"}}), 2);
   if (!close.isNull()) (void)driver_.Click({{"name", "关闭"}, {"role", "push button"}});
 }
 
