@@ -33,6 +33,7 @@
 #include "orb/meeting/meetingrecords.h"
 #include "orb/meeting/rtcstreamrecords.h"
 #include "orb/orbmodel.h"
+#include "shown_geometry.h"
 
 namespace orbuitest {
 namespace {
@@ -473,6 +474,22 @@ TEST_F(MeetingPanelsTest, DuringAShareTheInvitationTakesTheFloatingParticipantsP
 }
 
 // ---- the statistics panel
+
+// The statistics window is filled, sized and placed before it shows, and
+// keeps that while the window manager maps it (it takes the rows' own
+// height at the first statistics).
+TEST_F(MeetingPanelsTest, TheStatisticsWindowIsSizedAndPlacedBeforeItShows) {
+  Open();
+  ShownGeometry seen(Extend());
+  ASSERT_TRUE(click(QStringLiteral("qualityMonitorButton")));
+  drain();
+  ASSERT_TRUE(seen.atShow.has_value());
+  const QRect over(488 + (944 - 984) / 2, 167 + (646 - 544) / 2 - 30, 984, 544);
+  EXPECT_EQ(*seen.atShow, over);
+  EXPECT_EQ(seen.afterShow, std::vector<QRect>{});
+  EXPECT_EQ(view->qualityMonitorViewController->meetingTypeLabel->text(), QStringLiteral("多点会议"));
+  view->closeQualityMonitorView();
+}
 
 TEST_F(MeetingPanelsTest, TheStatisticsOpenOnceAndStopWhenClosed) {
   Open();

@@ -19,6 +19,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/meetingports.h"
 #include "orb/orbmodel.h"
+#include "shown_geometry.h"
 #include "video/videotile.h"
 
 namespace orbuitest {
@@ -97,6 +98,19 @@ TEST_F(PanelSpeakerTest, TheWindowFloatsAboveAllAndDragsByItsBackground) {
   QCoreApplication::sendEvent(speaker, &move);
   QTest::mouseRelease(speaker, Qt::LeftButton, Qt::NoModifier, QPoint(240, 28));
   EXPECT_EQ(speakerWindow->pos(), from + QPoint(20, 10));
+}
+
+// The window is placed before it shows: shown where it last stood (or where
+// the window manager would put it) and moved then, it may stay there.
+TEST_F(PanelSpeakerTest, TheWindowIsPlacedBeforeItShows) {
+  speakerWindow->hide();
+  speakerWindow->setGeometry(QRect(0, 0, 248, 36));
+  ShownGeometry seen(speakerWindow);
+  ShowSpeakerWindow();
+  ASSERT_TRUE(seen.atShow.has_value());
+  EXPECT_NE(seen.atShow->topLeft(), QPoint(0, 0));
+  EXPECT_EQ(*seen.atShow, speakerWindow->geometry());
+  EXPECT_EQ(seen.afterShow, std::vector<QRect>{});
 }
 
 struct PanelSpeakerNameCase {

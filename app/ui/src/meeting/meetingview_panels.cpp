@@ -482,12 +482,14 @@ void MeetingViewController::showQualityMonitorView() {
                           ? mvpl::centredOnScreen(mainScreenFrame(), mvpl::kStatisticsWidth, mvpl::kStatisticsHeight)
                           : mvpl::overWindowOnScreen(win, mainScreenFrame(), mvpl::kStatisticsWidth,
                                                      mvpl::kStatisticsHeight);
-  // Shown where it stands (see showExtendPanelAt), then filled and sized.
-  meetingExtendNsPanel->setGeometry(frame);
-  meetingExtendNsPanel->makeKeyAndOrderFront();
+  // Filled, sized and placed before it shows, and left alone while the
+  // window manager maps it: a window moved or resized then may end where the
+  // window system last reported it (the screen's corner, its frame past the
+  // edge).
   quality->setWindowHeight(mvpl::kStatisticsHeight);
   quality->initQualityMonitorViewWithMeetingData(detail);
   meetingExtendNsPanel->setGeometry(frame);
+  meetingExtendNsPanel->makeKeyAndOrderFront();
 }
 
 void MeetingViewController::closeQualityMonitorView() {

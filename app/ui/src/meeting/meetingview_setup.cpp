@@ -158,7 +158,6 @@ void MeetingViewController::showSpeakerWindowAction() {
   if (meetingSpeakerViewController == nullptr) return;
   MeetingSpeakerWindowController* speakerWindow = MeetingSpeakerWindowController::shareInstance();
   meetingSpeakerViewController->show();
-  speakerWindow->orderFront();
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect s = screen != nullptr ? screen->geometry() : QRect();
   // At its place at the screen's top right, unless the meeting window
@@ -168,7 +167,11 @@ void MeetingViewController::showSpeakerWindowAction() {
   if (QWidget* win = meetingWindow(); win != nullptr && win->isVisible() && screen != nullptr) {
     frame = MeetingSpeakerWindowController::frameClearOf(frame, win->frameGeometry(), screen->availableGeometry());
   }
+  // Placed before it shows: shown first, the window manager puts it by its
+  // own rule (over the tool bar, under the pointer), and moved while it is
+  // being mapped it may stay there.
   speakerWindow->setGeometry(frame);
+  speakerWindow->orderFront();
   meetingSpeakerViewController->setMaxButtonisDisplay(false);
   updateSpeakerLabelName();
   meetingSpeakerViewController->setSpeakerMicrophoneStateWithIsMute(meetingModel_->meetingDetailData()->isMute());

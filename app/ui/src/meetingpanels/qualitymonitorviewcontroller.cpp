@@ -280,7 +280,11 @@ void QualityMonitorViewController::setWindowHeight(int32_t height) {
 
 void QualityMonitorViewController::showEvent(QShowEvent* event) {
   MeetingPanel::showEvent(event);
-  updateStatsTableView();
+  // The window shows at the height its opener gave it: resized while the
+  // window manager maps it, it could be left where the window system last
+  // reported it (the screen's corner). The window takes the rows' height at
+  // the next statistics.
+  updateStatsTableView(true);
 }
 
 // ---- statistics
@@ -351,7 +355,7 @@ std::vector<meetingpresenters::QualityStats> QualityMonitorViewController::stats
   return out;
 }
 
-void QualityMonitorViewController::updateStatsTableView() {
+void QualityMonitorViewController::updateStatsTableView(bool keepWindowHeight) {
   namespace mp = meetingpresenters;
   loadViewIfNeeded();
   const mp::QualityRowCounts counts = mp::qualityRowCounts(
@@ -364,7 +368,7 @@ void QualityMonitorViewController::updateStatsTableView() {
   scrollViewHeightConstraint = heights.scroll;
   // The window only when the height changes; the document (back to its
   // top) only when its height does.
-  if (heights.panel != windowHeight_) {
+  if (!keepWindowHeight && heights.panel != windowHeight_) {
     windowHeight_ = heights.panel;
     applyWindowHeight();
   }

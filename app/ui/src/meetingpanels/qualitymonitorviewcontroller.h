@@ -77,8 +77,9 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   void updateViewWithDataArray(const StatsList& rows, int32_t type);
   // Both row counts 0, the five lists empty (the tables keep their rows).
   void clearQualityMonitorData();
-  // The refresh: row counts, heights, totals, the machine, the tables.
-  void updateStatsTableView();
+  // The refresh: row counts, heights, totals, the machine, the tables; the
+  // window takes the rows' height unless `keepWindowHeight`.
+  void updateStatsTableView(bool keepWindowHeight = false);
   void setQualityMonitorViewWindow();
   void closeButtonClicked();
   // The pointer at that point of the title bar.
