@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <vector>
 
 namespace orbui::keyboardaccess {
@@ -30,10 +31,12 @@ const QColor kRingColour(30, 148, 218);
 constexpr int kRingGap = 3;
 constexpr int kRingWidth = 2;
 
+// A ring of the accent's blue, drawn inside the widget: the focus ring
+// around a control, the mark of a list's row.
 class RingWidget : public QWidget {
  public:
-  explicit RingWidget(QWidget* window) : QWidget(window) {
-    setObjectName(QStringLiteral("keyboardFocusRing"));
+  RingWidget(QWidget* parent, const char* name, double radius) : QWidget(parent), radius_(radius) {
+    setObjectName(QString::fromLatin1(name));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setAttribute(Qt::WA_NoSystemBackground, true);
     setFocusPolicy(Qt::NoFocus);
@@ -48,9 +51,23 @@ class RingWidget : public QWidget {
     p.setPen(QPen(kRingColour, kRingWidth));
     p.setBrush(Qt::NoBrush);
     const double half = kRingWidth / 2.0;
-    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 4, 4);
+    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_, radius_);
   }
+
+ private:
+  double radius_;
 };
+
+// Runs `run` once after the events queued now, however often it is asked
+// for in between (a focus change and its layout done first).
+void runOnceLater(QObject* owner, bool& pending, const std::function<void()>& run) {
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, owner, [&pending, run] {
+    pending = false;
+    run();
+  });
+}
 
 bool isModifierKey(int key) {
   return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
@@ -110,13 +127,7 @@ class FocusRingController : public QObject {
 
  private:
   void scheduleUpdate() {
-    if (pending_) return;
-    pending_ = true;
-    // Once the focus change and its layout are done.
-    QTimer::singleShot(0, this, [this] {
-      pending_ = false;
-      update();
-    });
+    runOnceLater(this, pending_, [this] { update(); });
   }
 
   void update() {
@@ -135,7 +146,7 @@ class FocusRingController : public QObject {
     QWidget* top = w->window();
     if (ring_ == nullptr || ring_->parentWidget() != top) {
       delete ring_.data();
-      ring_ = new RingWidget(top);
+      ring_ = new RingWidget(top, "keyboardFocusRing", 4);
     }
     const QRect around =
         QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
@@ -256,29 +267,6 @@ class RevealOnFocus : public QObject {
   std::vector<QPointer<QWidget>> revealed_;
 };
 
-// The mark of a list's current row: the ring's blue, inside the row.
-class RowMarkWidget : public QWidget {
- public:
-  explicit RowMarkWidget(QWidget* viewport) : QWidget(viewport) {
-    setObjectName(QStringLiteral("keyboardRowMark"));
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    setAttribute(Qt::WA_NoSystemBackground, true);
-    setFocusPolicy(Qt::NoFocus);
-    setProperty("orbAccessibleHidden", true);
-    hide();
-  }
-
- protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(kRingColour, kRingWidth));
-    p.setBrush(Qt::NoBrush);
-    const double half = kRingWidth / 2.0;
-    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 3, 3);
-  }
-};
-
 bool isMenuKey(const QKeyEvent* key) {
   return (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier) ||
          (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
@@ -290,7 +278,8 @@ class RowKeysFilter : public QObject {
     list->setFocusPolicy(Qt::TabFocus);
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
-    mark_ = new RowMarkWidget(list->viewport());
+    mark_ = new RingWidget(list->viewport(), "keyboardRowMark", 3);
+    mark_->hide();
     watchModel();
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMark(); });
     connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleMark(); });
@@ -464,12 +453,7 @@ class RowKeysFilter : public QObject {
   }
 
   void scheduleMark() {
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      pending_ = false;
-      placeMark();
-    });
+    runOnceLater(this, pending_, [this] { placeMark(); });
   }
 
   void placeMark() {
@@ -497,7 +481,7 @@ class RowKeysFilter : public QObject {
   QPointer<QAbstractItemModel> watched_;
   int lastRow_ = -1;
   RowKeys keys_;
-  QPointer<RowMarkWidget> mark_;
+  QPointer<RingWidget> mark_;
   bool pending_ = false;
 };
 
