@@ -3,6 +3,9 @@
 // (xmpptest::Prosody with the demo's two accounts), and bob played by
 // xmpp_peer; orb is driven only from outside (AT-SPI and XTest), what it
 // did is read from its accessible texts, root-window shots and bob's side.
+// At the end the keys alone: Tab from the input to 发送 and the space bar
+// sends; Shift+Tab back onto the message table, whose row the menu key opens
+// a menu on.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/wait.h>
@@ -411,6 +414,27 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     return v["content"].asString().find(keyed) != std::string::npos;
   })) << "the space bar on 发送 sent bob nothing\n"
       << driver_.Texts();
+
+  // ---- by the keys: Shift+Tab back from 发送 onto the message table, the
+  // arrows move its row, the menu key opens the row's menu, Escape closes it
+  Json::Value table;
+  for (int i = 0; i < 12 && table.isNull(); ++i) {
+    ASSERT_TRUE(driver_.Key("shift+Tab"));
+    Json::Value cmd = Cmd("wait");
+    cmd["match"]["role"] = "list";
+    cmd["match"]["state"] = "focused";
+    cmd["timeout"] = 3;
+    const Json::Value got = driver_.Call(cmd);
+    if (got["ok"].asBool() && got["extents"][0].asInt() + got["extents"][2].asInt() > chatLeft) table = got;
+  }
+  ASSERT_FALSE(table.isNull()) << "Shift+Tab from 发送 never reaches the message table\n" << driver_.Texts();
+  ASSERT_TRUE(driver_.Key("Up"));
+  ASSERT_TRUE(driver_.Key("Menu"));
+  ASSERT_FALSE(driver_.Wait({{"name", "复制"}, {"role", "menu item"}}).isNull())
+      << "the menu key on the table's row opens no menu\n"
+      << driver_.Texts();
+  ASSERT_TRUE(driver_.Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "复制"}, {"role", "menu item"}})) << "Escape left the row's menu up";
 
   // ---- quit: exit 0, no secret in any file
   const int pid = orb_.pid();

@@ -8,7 +8,8 @@
 // The contacts tab loads the directory (the loading percentage, then the
 // rows); a department opens to its users; choosing bob fills the details; a
 // double click opens his chat in the messages tab; "创建群组" of my groups
-// opens the picker; bob found there and confirmed: bob is invited to the new
+// opens the picker; bob found there, chosen and confirmed by the keys (Tab,
+// the space bar, Tab to 确定, Return): bob is invited to the new
 // room and my groups lists it.
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -219,18 +220,38 @@ TEST_F(OrbContactsRoad, TheTreeLoadsBobsDetailsAndChatAndARoomMadeInThePickerInv
   ASSERT_TRUE(driver_.Key("Return"));
   const Json::Value found = WaitFor(InPicker(RowMatch("contains", kBobName)), 30);
   ASSERT_FALSE(found.isNull()) << "the picker's search found no bob\n" << driver_.Texts();
-  ASSERT_TRUE(ClickAt(InPicker(RowMatch("contains", kBobName))));
+  // By the keys from the search field: Tab past its clear button onto the
+  // results, the space bar chooses bob's row.
+  Json::Value clear = InPicker(Json::Value());
+  clear["name"] = "清除搜索";
+  clear["role"] = "push button";
+  clear["state"] = "focused";
+  ASSERT_TRUE(driver_.Key("Tab"));
+  ASSERT_FALSE(WaitFor(clear, 20).isNull()) << "Tab from the picker's search misses its clear button\n"
+                                            << driver_.Texts();
+  Json::Value results = InPicker(Json::Value());
+  results["role"] = "list";
+  results["state"] = "focused";
+  ASSERT_TRUE(driver_.Key("Tab"));
+  ASSERT_FALSE(WaitFor(results, 20).isNull()) << "Tab never reaches the picker's results\n" << driver_.Texts();
+  ASSERT_TRUE(driver_.Key("space"));
   Json::Value two;
   two["contains"] = "已选择（2/";
   two["role"] = "label";
-  ASSERT_FALSE(WaitFor(two, 20).isNull()) << "bob is not among the chosen\n" << driver_.Texts();
-  Json::Value confirm;
+  ASSERT_FALSE(WaitFor(two, 20).isNull()) << "the space bar on bob's row does not choose him\n" << driver_.Texts();
+  // Tab on through the chosen list to 确定 (its mark on); Return confirms.
+  Json::Value confirm = InPicker(Json::Value());
   confirm["name"] = "确定";
   confirm["role"] = "push button";
-  Json::Value click = xmpptest::Cmd("click");
-  click["match"] = InPicker(confirm);
-  ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << driver_.Texts();
-  EXPECT_TRUE(GoneFor(counter, 20)) << "the picker stays open";
+  confirm["state"] = "focused";
+  bool onConfirm = false;
+  for (int i = 0; i < 6 && !onConfirm; ++i) {
+    ASSERT_TRUE(driver_.Key("Tab"));
+    onConfirm = !WaitFor(confirm, 3).isNull();
+  }
+  ASSERT_TRUE(onConfirm) << "Tab never reaches the picker's 确定\n" << driver_.Texts();
+  ASSERT_TRUE(driver_.Key("Return"));
+  EXPECT_TRUE(GoneFor(counter, 20)) << "Return on 确定 leaves the picker open";
 
   // ---- bob is invited; my groups lists the room
   const auto invited = BobEvent("ON_ROOM_INVITED");

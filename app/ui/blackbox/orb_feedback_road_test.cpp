@@ -52,13 +52,23 @@ class OrbFeedbackRoad : public OrbMeetingRoad {
     return false;
   }
 
-  // The text typed into the field (key events), a mouse click on "提交";
-  // the platform's feedback with it, once the page has emptied the field
-  // (its success).
-  Json::Value Submit(const std::string& text, size_t count) {
+  // The text typed into the field (key events), a mouse click on "提交" (or
+  // by the keys: Tab past the box onto 提交, Return); the platform's
+  // feedback with it, once the page has emptied the field (its success).
+  Json::Value Submit(const std::string& text, size_t count, bool byKeys = false) {
     EXPECT_TRUE(driver_.Type({{"name", "反馈内容"}}, text));
     EXPECT_FALSE(driver_.Wait({{"name", text}, {"role", "text"}}).isNull()) << Texts();
-    EXPECT_TRUE(driver_.Click({{"name", "提交"}, {"role", "push button"}}, "xtest"));
+    if (byKeys) {
+      EXPECT_TRUE(driver_.Key("Tab"));
+      EXPECT_FALSE(driver_.Wait({{"name", "上传日志"}, {"state", "focused"}}).isNull()) << "Tab does not reach the box";
+      EXPECT_TRUE(driver_.Key("Tab"));
+      EXPECT_FALSE(driver_.Wait({{"name", "提交"}, {"role", "push button"}, {"state", "focused"}}).isNull())
+          << "Tab from the box does not reach 提交\n"
+          << Texts();
+      EXPECT_TRUE(driver_.Key("Return"));
+    } else {
+      EXPECT_TRUE(driver_.Click({{"name", "提交"}, {"role", "push button"}}, "xtest"));
+    }
     const Json::Value feedback = AwaitFeedback(count);
     EXPECT_FALSE(feedback.isNull()) << "the platform took no feedback " << count;
     EXPECT_TRUE(driver_.Gone({{"name", text}, {"role", "text"}}, kMeetingRoadStep)) << "the page kept the text\n"
@@ -94,7 +104,8 @@ TEST_F(OrbFeedbackRoad, TheDemoTakesFeedbackAndTheBoxDecidesWhetherTheLogsGo) {
   ASSERT_FALSE(driver_.Wait({{"name", "上传日志"}, {"state", "focused"}}).isNull()) << "Tab does not reach the box";
   ASSERT_TRUE(driver_.Key("space"));
   EXPECT_FALSE(BoxTicked());
-  feedback = Submit("without-the-logs", 2);
+  // Submitted by the keys: Tab on to 提交, Return.
+  feedback = Submit("without-the-logs", 2, true);
   EXPECT_EQ(Posted(kUploadPath).size(), 1u) << "the logs went with the box unticked";
   EXPECT_EQ(feedback["body"].asString().find("file_id="), std::string::npos) << feedback;
 

@@ -34,6 +34,7 @@
 #include "chat/chatthumbnails.h"
 #include "chat/chatviewcontroller.h"
 #include "chatui_fixture.h"
+#include "keyboard_controls.h"
 #include "golden.h"
 #include "mtc/platform/dispatch.h"
 #include "orb/chat/chatmodel.h"
@@ -545,6 +546,53 @@ TEST_F(ChatcellsViewTest, SpinnerTurnsWhileAPictureIsInTransfer) {
   EXPECT_FALSE(page->chatTableDelegate->isSpinning());
   advance(160);
   EXPECT_EQ(page->chatTableDelegate->spinnerPhase(), (phase + 3) % 12);
+}
+
+}  // namespace chatcells_viewtest
+
+namespace chatcells_viewtest {
+
+// ---- the table by the keyboard: reached to read, copy and open
+
+TEST_F(ChatcellsViewTest, TabReachesTheTableItsArrowsMoveARowCopyMenuAndReturnActOnIt) {
+  namespace kc = orbuitest::keyboardcontrols;
+  SavePicture("keys.png", orbuitest::EncodedPictureBytes(QSize(48, 30), QColor(0, 90, 200)));
+  Store({StoredRecord(0, "Chat", "Receive", "the first line"), StoredRecord(1, "Picture", "Receive", "keys.png", 2),
+         StoredRecord(2, "Chat", "Send", "the last line")});
+  OpenBob();
+  ASSERT_EQ(page->numberOfRowsInTableView(), 3);
+  orbui::ChatPictureViewer* viewer = orbui::ChatPictureViewer::shareViewer();
+  viewer->hide();
+  QString shown;
+  auto c = QObject::connect(viewer, &orbui::ChatPictureViewer::pictureShown, [&](const QString& p) { shown = p; });
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  page->chatTextView->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(kc::TabOnto(page, page->chatTableView, 30)) << "Tab never reaches the message table";
+  // The keyboard comes onto the newest message.
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(page->chatTableView, 2));
+  kc::KeyTo(page, Qt::Key_Up);
+  kc::KeyTo(page, Qt::Key_Up);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(page->chatTableView, 0));
+  // Ctrl+C copies the message's text.
+  QApplication::clipboard()->clear();
+  kc::KeyTo(page, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the first line"));
+  // The menu key: the message's menu.
+  kc::KeyTo(page, Qt::Key_Down);
+  kc::KeyTo(page, Qt::Key_Menu);
+  ASSERT_TRUE(page->chatTableMenu) << "the menu key opens no menu";
+  EXPECT_TRUE(page->chatTableMenu->isVisible());
+  EXPECT_EQ(MenuTexts(page->chatTableMenu),
+            (QStringList{QStringLiteral("复制"), QStringLiteral("打开图片"), QStringLiteral("另存为...")}));
+  CloseMenus();
+  // Return on the picture opens it in our viewer, as a double click does.
+  kc::KeyTo(page, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "Return on the picture opens nothing";
+  EXPECT_EQ(shown.toStdString(), orbui::chatPictureFilePath(1, page->chatTableModel->chats()[1]).toStdString());
+  viewer->hide();
+  QObject::disconnect(c);
 }
 
 }  // namespace chatcells_viewtest

@@ -297,6 +297,41 @@ TEST_F(ChatinputEditTest, TheListIsChosenWithTheMouse) {
   EXPECT_EQ(inputText(), QStringLiteral("@bob@x"));
 }
 
+// The keys while the list shows: the input keeps the caret, Down and Up
+// move the list's row, Return chooses it (nothing is sent), Escape closes
+// the list (the input stays as it is, the page open).
+TEST_F(ChatinputEditTest, TheListIsChosenWithTheKeysWhileTheInputKeepsTheCaret) {
+  OpenRoom({"bob@x", "carl@x"});
+  auto* model = static_cast<orbui::AtMemberTableModel*>(page->atMemberTableView->model());
+  TypeAt();
+  ASSERT_TRUE(page->atMemberView->isVisible());
+  Key(Qt::Key_Down);
+  EXPECT_EQ(model->highlightedRow(), 0) << "Down marks no row";
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(model->highlightedRow(), 2);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(model->highlightedRow(), 2) << "Down runs past the last row";
+  Key(Qt::Key_Up);
+  EXPECT_EQ(model->highlightedRow(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), page->chatTextView);
+  EXPECT_EQ(inputText(), QStringLiteral("@"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(inputText(), QStringLiteral("@bob@x")) << "Return chooses no member";
+  EXPECT_FALSE(page->atMemberView->isVisible());
+  ExpectNothingPosted();
+  EXPECT_EQ(QApplication::focusWidget(), page->chatTextView);
+
+  // Escape: the list goes, the text stays.
+  TypeAt();
+  ASSERT_TRUE(page->atMemberView->isVisible());
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(page->atMemberView->isVisible()) << "Escape leaves the list up";
+  EXPECT_EQ(inputText(), QStringLiteral("@bob@x@"));
+  ExpectNothingPosted();
+}
+
 TEST_F(ChatinputEditTest, AtIsPlainTextInAOneToOneChat) {
   OpenBob();
   TypeAt();

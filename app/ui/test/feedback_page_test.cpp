@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <QTextCursor>
 
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "ctrltest/ctrl_fixture.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structrest.h"
 #include "mtc/ctrl/configctrl.h"
@@ -322,6 +324,38 @@ TEST_F(FeedbackPageTest, LogsGoAlongAndARefusalKeepsTheText) {
   ASSERT_TRUE(page->lastMessage().has_value());
   EXPECT_EQ(page->lastMessage()->text, QStringLiteral("反馈提交失败，请稍后再试"));
   EXPECT_TRUE(page->lastMessage()->withImage);
+}
+
+}  // namespace feedbackpagetest
+
+namespace feedbackpagetest {
+
+TEST_F(FeedbackPageTest, TabReachesSubmitWithItsMarkAndReturnOrTheSpaceBarSubmits) {
+  namespace kc = orbuitest::keyboardcontrols;
+  for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "the space bar");
+    if (page->isUploadLogs()) page->uploadButton->click();
+    ASSERT_FALSE(page->isUploadLogs());
+    Type(QStringLiteral("按键提交"));
+    ASSERT_TRUE(page->submitButton->isEnabled());
+    // The page's window has the keyboard. Shown again, the offscreen window
+    // is the desktop's focus window still, and tells the application nothing.
+    page->window()->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()->windowHandle()));
+    if (QApplication::activeWindow() != page->window()) QApplication::setActiveWindow(page->window());
+    page->feedbackTextField->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), page->feedbackTextField);
+    ASSERT_TRUE(kc::TabOnto(page, page->submitButton, 4))
+        << "Tab never reaches 提交; the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(page->submitButton, QStringLiteral("提交")));
+    kc::KeyTo(page, key);
+    ASSERT_TRUE(waitFor([this] { return !PostedNames().empty(); })) << "the key submits nothing";
+    EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CreateTerminalFeedback_Req,
+                             {{"mt.TMTFeedbackParam", "content: '按键提交' upload_log: false"}}));
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
+    ClearPosted();
+  }
 }
 
 }  // namespace feedbackpagetest

@@ -34,6 +34,7 @@
 #include "chat/historyviewcontroller.h"
 #include "golden.h"
 #include "history_fixture.h"
+#include "keyboard_controls.h"
 #include "master/masterviewcontroller.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
@@ -625,6 +626,68 @@ TEST_F(HistoryListTest, ANewLastMessageRepaintsItsLineOnly) {
   EXPECT_TRUE(watch.region.contains(rowRect(0)));
   EXPECT_TRUE(watch.region.contains(rowRect(1)));
   ExpectScreenAsAFullPaint(table);
+}
+
+}  // namespace historylisttest
+
+namespace historylisttest {
+
+// ---- the list by the keyboard
+
+TEST_F(HistoryListTest, TabFromTheSearchReachesTheListItsArrowsMoveARowReturnOpensIt) {
+  namespace kc = orbuitest::keyboardcontrols;
+  Save("a@orb", "P2PChat", 3);
+  Save("b@orb", "P2PChat", 2);
+  Save("c@orb", "P2PChat", 1);
+  ASSERT_EQ(PeerAt(1), "b@orb");
+  list->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+  list->searchTextField->setFocus(Qt::OtherFocusReason);
+  // Typed into the search, the keys never select a row.
+  kc::KeyTo(list, Qt::Key_B, Qt::NoModifier);
+  EXPECT_EQ(QApplication::focusWidget(), list->searchTextField);
+  EXPECT_EQ(list->leftSelectTableRow(), -1);
+
+  ASSERT_TRUE(kc::TabOnto(list, list->historyTableView, 4)) << "Tab never reaches the conversation list";
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(list->historyTableView, 0));
+  kc::KeyTo(list, Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(list->historyTableView, 1));
+  EXPECT_EQ(list->leftSelectTableRow(), -1) << "an arrow opened a conversation";
+  // A letter typed on the list is no search among its rows.
+  kc::KeyTo(list, Qt::Key_A);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(list->historyTableView, 1));
+
+  // Return opens the row as a click does: b's conversation, read.
+  kc::KeyTo(list, Qt::Key_Return);
+  drain();
+  ASSERT_GE(list->leftSelectTableRow(), 0) << "Return opens no conversation";
+  EXPECT_EQ(PeerAt(static_cast<size_t>(list->leftSelectTableRow())), "b@orb");
+  EXPECT_EQ(list->rowBackgroundColor(list->leftSelectTableRow()), orbui::chatcolors::selectedRow());
+  EXPECT_TRUE(ChatShown());
+  EXPECT_EQ(UnreadOf("b@orb"), 0);
+  EXPECT_EQ(UnreadOf("a@orb"), 3);
+  EXPECT_EQ(QApplication::focusWidget(), list->historyTableView) << "the keyboard stays on the list";
+
+  // The menu key opens the row's menu.
+  kc::KeyTo(list, Qt::Key_Menu);
+  EXPECT_TRUE(list->historyMenu()->isVisible()) << "the menu key opens no menu";
+  EXPECT_TRUE(MenuTexts().contains(QStringLiteral("移除")));
+  list->historyMenu()->hide();
+  drain();
+
+  // End, then Up: the last row, then the one above.
+  kc::KeyTo(list, Qt::Key_End);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(list->historyTableView, 2));
+  kc::KeyTo(list, Qt::Key_Up);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(list->historyTableView, 1));
+
+  // A click, as the desktop sends it, puts the row's mark away with the ring.
+  QListView* table = list->historyTableView;
+  const QPoint rowZero = table->visualRect(table->model()->index(0, 0)).center();
+  QTest::mouseClick(list->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    table->viewport()->mapTo(list->window(), rowZero));
+  drain();
+  EXPECT_EQ(orbui::keyboardaccess::rowMark(list->historyTableView), nullptr);
 }
 
 }  // namespace historylisttest

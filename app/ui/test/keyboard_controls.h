@@ -5,6 +5,7 @@
 // tools read it as a push button by its visible text.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,6 +52,25 @@ inline void ExpectAKeyboardControl(QWidget* control, const QString& name,
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->text(QAccessible::Name), name);
   EXPECT_EQ(a->role(), role);
+}
+
+// The list as a keyboard user meets it with the keyboard on it: Tab, not a
+// click, brings the focus onto it; the ring shows around it and the mark of
+// its current row, `row`, inside it.
+inline void ExpectAKeyboardList(QAbstractItemView* list, int row) {
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus) << "Tab passes it by";
+  EXPECT_FALSE(list->focusPolicy() & Qt::ClickFocus) << "a click takes the keyboard onto it";
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  QWidget* ring = orbui::keyboardaccess::focusRing();
+  EXPECT_TRUE(ring != nullptr && ring->isVisible()) << "no mark around it";
+  ASSERT_TRUE(list->currentIndex().isValid()) << "no current row";
+  EXPECT_EQ(list->currentIndex().row(), row);
+  QWidget* mark = orbui::keyboardaccess::rowMark(list);
+  ASSERT_TRUE(mark != nullptr && mark->isVisible()) << "no mark on its current row";
+  const QRect at = list->visualRect(list->currentIndex());
+  EXPECT_TRUE(mark->geometry().intersects(at)) << "the row's mark stands away from row " << row;
+  EXPECT_TRUE(mark->geometry().contains(at.center())) << "the row's mark stands away from row " << row;
 }
 
 }  // namespace orbuitest::keyboardcontrols

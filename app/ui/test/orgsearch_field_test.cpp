@@ -14,6 +14,7 @@
 
 #include "base/ndcustomtextfield.h"
 #include "chat/chatrecordtablecellview.h"
+#include "keyboard_controls.h"
 #include "orgsearch_fixture.h"
 
 namespace orgsearch_field_test {
@@ -177,6 +178,35 @@ TEST_F(OrgSearchFieldTest, LogoutClearsTheSearchAndHidesTheDetails) {
   EXPECT_TRUE(details()->isHidden());
   EXPECT_TRUE(details()->contactInfoView->isHidden());
   EXPECT_EQ(reloads, 0);
+}
+
+}  // namespace orgsearch_field_test
+
+namespace orgsearch_field_test {
+
+// The column's buttons by the keyboard: the clear button next after the
+// field while it shows (the space bar empties the field and gives the
+// keyboard back to it), 我的群组 reached by Tab and turned by the space bar.
+TEST_F(OrgSearchFieldTest, TabReachesTheClearButtonAndMyGroupsTheSpaceBarPressesThem) {
+  namespace kc = orbuitest::keyboardcontrols;
+  column->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(column));
+  field()->setFocus(Qt::OtherFocusReason);
+  TypeText(QStringLiteral("zhang"));
+  ASSERT_FALSE(column->clearSearchButton->isHidden());
+  kc::KeyTo(column, Qt::Key_Tab);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(column->clearSearchButton, QStringLiteral("清除搜索")));
+  kc::KeyTo(column, Qt::Key_Space);
+  EXPECT_TRUE(field()->text().isEmpty()) << "the space bar on the clear button leaves the text";
+  EXPECT_TRUE(column->clearSearchButton->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), field()) << "the keyboard is not back in the field";
+
+  const bool open = column->chatroomButton->isChecked();
+  ASSERT_TRUE(kc::TabOnto(column, column->chatroomButton, 6)) << "Tab never reaches 我的群组";
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(column->chatroomButton, QStringLiteral("我的群组"),
+                                                     QAccessible::CheckBox));
+  kc::KeyTo(column, Qt::Key_Space);
+  EXPECT_NE(column->chatroomButton->isChecked(), open) << "the space bar does not turn 我的群组";
 }
 
 }  // namespace orgsearch_field_test

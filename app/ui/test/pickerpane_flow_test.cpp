@@ -17,6 +17,7 @@
 #include "mtc/platform/notification.h"
 #include "orb/contacts/organizationmodel.h"
 #include "orb/netutil.h"
+#include "keyboard_controls.h"
 #include "pickerpane_fixture.h"
 
 namespace pickerpaneflow_local {
@@ -245,6 +246,78 @@ TEST_F(PickerPaneFlowTest, TheDownloadObserverGoesWithThePicker) {
   EXPECT_EQ(center.observerCount(orb::OrganizationModel::kGetAllOrganizationUserFail), failWithPicker - 1);
   // A download that ends afterwards reaches nobody.
   PostDownloadFinished();
+}
+
+}  // namespace pickerpaneflow_local
+
+namespace pickerpaneflow_local {
+
+// ---- the picker by the keyboard
+
+TEST_F(PickerPaneFlowTest, TheKeyboardWalksTheSearchTheTreeTheChosenAndTheButtons) {
+  namespace kc = orbuitest::keyboardcontrols;
+  SeedDirectory();
+  OpenMode(0);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  QListView* tree = page->selectOrganizationTableView;
+  QListView* chosen = page->selectedContactTableView;
+
+  // The search's clear button: next after the field while it shows; the
+  // space bar empties the field and gives the keyboard back to it.
+  page->searchTextField->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(page->searchTextField, QStringLiteral("zz"));
+  drain();
+  ASSERT_FALSE(page->clearSearchButton->isHidden());
+  kc::KeyTo(page, Qt::Key_Tab);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(page->clearSearchButton, QStringLiteral("清除搜索")));
+  kc::KeyTo(page, Qt::Key_Space);
+  EXPECT_TRUE(page->searchTextField->text().isEmpty());
+  EXPECT_TRUE(page->clearSearchButton->isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), page->searchTextField);
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 1; }));
+
+  // The tree: Return opens the domain, then the department; the space bar
+  // (or Return) on a user's row chooses the user.
+  kc::KeyTo(page, Qt::Key_Tab);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(tree, 0));
+  kc::KeyTo(page, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 3; })) << "Return on the domain opens nothing";
+  kc::KeyTo(page, Qt::Key_Down);
+  kc::KeyTo(page, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 15; }));
+  kc::KeyTo(page, Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(tree, 2));
+  kc::KeyTo(page, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 1; })) << "the space bar chooses nobody";
+  kc::KeyTo(page, Qt::Key_Down);
+  kc::KeyTo(page, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 2; })) << "Return chooses nobody";
+  const std::vector<std::string> two = ChosenNames();
+  // The space bar again takes the user back out.
+  kc::KeyTo(page, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 1; }));
+  kc::KeyTo(page, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 2; }));
+
+  // The chosen: the own row first (it stays); Delete takes a chosen one out.
+  ASSERT_TRUE(kc::TabOnto(page, chosen, 4)) << "Tab never reaches the chosen list";
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(chosen, 0));
+  kc::KeyTo(page, Qt::Key_Delete);
+  EXPECT_EQ(ChosenNames().size(), 2u) << "the own entry went";
+  kc::KeyTo(page, Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(chosen, 1));
+  kc::KeyTo(page, Qt::Key_Delete);
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() == 1; })) << "Delete takes nobody out";
+  EXPECT_EQ(ChosenNames().front(), two.back());
+
+  // 确定, then 取消: Return presses the focused one; 取消 closes the picker.
+  kc::KeyTo(page, Qt::Key_Tab);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(page->leftConfirmButton, page->leftConfirmButton->text()));
+  kc::KeyTo(page, Qt::Key_Tab);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardControl(page->rightCancelButton, QStringLiteral("取消")));
+  kc::KeyTo(page, Qt::Key_Return);
+  EXPECT_TRUE(waitFor([&] { return ChosenNames().empty(); })) << "Return on 取消 kept the choice";
 }
 
 }  // namespace pickerpaneflow_local

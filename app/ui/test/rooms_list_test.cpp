@@ -22,6 +22,7 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historyviewcontroller.h"
 #include "chatui_fixture.h"
+#include "keyboard_controls.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtmsg/msgnames.h"
@@ -405,6 +406,44 @@ TEST_F(RoomsListTest, TheModelIsWiredToTheSharedPartnersAndItsBlocksCanBeInstall
   page->setModelCallback();
   PostRoomsRoom("r1@conference.orb.test", "Team", false);
   EXPECT_EQ(page->numberOfRowsInTableView(), 2);
+}
+
+}  // namespace roomslist_test
+
+namespace roomslist_test {
+
+// ---- the list by the keyboard
+
+TEST_F(RoomsListTest, TabReachesTheListItsArrowsMoveARowReturnOpensTheRoomTheMenuKeyItsMenu) {
+  namespace kc = orbuitest::keyboardcontrols;
+  PostRoomsRoom("r-k@conference.orb.test", "Keys", true);
+  ASSERT_EQ(RowOf("r-k@conference.orb.test"), 1);
+  auto* chat = orbui::OrbViewController::shareInstance<orbui::ChatViewController>();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  // The keyboard in use: a key typed (the list alone may hold the focus already).
+  kc::KeyTo(page, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(page, page->chatroomsTableView, 4)) << "Tab never reaches the room list";
+  // The create row first; an arrow only moves the keyboard's row (no picker, nothing selected).
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(page->chatroomsTableView, 0));
+  kc::KeyTo(page, Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(page->chatroomsTableView, 1));
+  EXPECT_EQ(page->leftSelectRow, orbui::kNoRow);
+  // Return: the room selected and its chat open, as a double click does.
+  kc::KeyTo(page, Qt::Key_Return);
+  EXPECT_EQ(page->leftSelectRow, 1);
+  EXPECT_EQ(page->selectedChatroomId, QStringLiteral("r-k@conference.orb.test"));
+  drain();
+  ASSERT_TRUE(chat->openChatroom()) << "Return opens no room";
+  EXPECT_EQ(chat->openChatroom()->roomId.value_or(""), "r-k@conference.orb.test");
+  // The menu key: the room's menu, the owner's entries.
+  kc::KeyTo(page, Qt::Key_Menu);
+  ASSERT_NE(page->lastContextMenu(), nullptr) << "the menu key opens no menu";
+  EXPECT_TRUE(page->lastContextMenu()->isVisible());
+  EXPECT_EQ(MenuTexts(), (std::vector<QString>{QStringLiteral("群改名"), QStringLiteral("解散群组")}));
+  page->lastContextMenu()->hide();
+  drain();
+  ExpectNothingPosted();
 }
 
 }  // namespace roomslist_test

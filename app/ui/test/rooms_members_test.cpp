@@ -20,6 +20,7 @@
 #include "chat/chatviewcontroller.h"
 #include "chat/historysuspendwindowcontroller.h"
 #include "chatui_fixture.h"
+#include "keyboard_controls.h"
 #include "mtmsg/msgnames.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroominfomodel.h"
@@ -307,6 +308,48 @@ TEST_F(RoomsMembersTest, TheCardOpensLeftOfAPanelAtTheScreensRightEdgeAndStaysAb
   EXPECT_EQ(frame.x(), panel->mapToGlobal(QPoint(0, 0)).x() - 255);
   EXPECT_EQ(frame.bottom(), screen.bottom());
   ASSERT_TRUE(card->isShown());
+}
+
+}  // namespace roomsmembers_test
+
+namespace roomsmembers_test {
+
+// ---- the members by the keyboard
+
+TEST_F(RoomsMembersTest, TabReachesTheMembersArrowsMoveARowReturnOpensTheChatTheMenuKeyItsMenu) {
+  namespace kc = orbuitest::keyboardcontrols;
+  auto* chat = orbui::OrbViewController::newInstance<orbui::ChatViewController>();
+  drain();
+  LoadRoom(true);
+  const int own = static_cast<int>(RowOfMember(kLoginJid));
+  const int bob = static_cast<int>(RowOfMember(kBob));
+  ASSERT_EQ(own, 0);
+  ASSERT_EQ(bob, 1);
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  // The keyboard in use: a key typed (the list alone may hold the focus already).
+  kc::KeyTo(panel, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(panel, panel->memberTableView, 4)) << "Tab never reaches the members";
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(panel->memberTableView, own));
+  // Return on the own row opens nothing.
+  kc::KeyTo(panel, Qt::Key_Return);
+  drain();
+  EXPECT_EQ(chat->chatModel()->chatType(), 0);
+  kc::KeyTo(panel, Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(kc::ExpectAKeyboardList(panel->memberTableView, bob));
+  kc::KeyTo(panel, Qt::Key_Return);
+  drain();
+  const auto peer = chat->chatModel()->p2pContactData();
+  ASSERT_TRUE(peer) << "Return on bob's row opens no chat";
+  EXPECT_EQ(peer->jid.value_or(""), kBob);
+  // The menu key: bob's menu (the card is one of its entries).
+  kc::KeyTo(panel, Qt::Key_Menu);
+  ASSERT_NE(panel->lastContextMenu(), nullptr) << "the menu key opens no menu";
+  EXPECT_TRUE(panel->lastContextMenu()->isVisible());
+  EXPECT_EQ(MenuNames(), (std::vector<QString>{QStringLiteral("sendMessage"), QStringLiteral("checkPersonalInformation"),
+                                               QStringLiteral("deleteMember")}));
+  panel->lastContextMenu()->hide();
+  drain();
 }
 
 }  // namespace roomsmembers_test

@@ -17,8 +17,10 @@
 // - Return on a focused button presses it, where the space bar is taken
 //   for something else (pressFocusedButton).
 
+#include <functional>
 #include <initializer_list>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QWidget;
 class QWindow;
@@ -40,6 +42,10 @@ bool isReturnKey(const QKeyEvent* event);
 // The focused widget of that window is a shown, enabled button: clicked.
 bool pressFocusedButton(QWindow* window);
 
+// Return (`event`) on a focused, shown, enabled button inside `view`: the
+// button is clicked (true).
+bool returnPressesButtonIn(QWidget* view, const QKeyEvent* event);
+
 // Tab goes from each to the next, in that order (Shift+Tab back).
 void chainTabOrder(std::initializer_list<QWidget*> order);
 
@@ -56,5 +62,23 @@ void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_
 // While `view` shows, the keyboard focus is on `first` (the focus it took
 // goes back when the view hides, if that control still shows).
 void focusWhileShown(QWidget* view, QWidget* first);
+
+// A list the keyboard reaches as a whole: Tab (never a click) brings the
+// focus onto it, Up, Down, Home, End, Page Up and Page Down move its current
+// row (marked inside the list while the keyboard is in use), Return acts on
+// that row and the menu key (or Shift+F10) opens its menu. Text typed on the
+// list is no search among its rows. The list's own selection is left alone:
+// what a row's click does is the list's, and `act` does it.
+struct RowKeys {
+  std::function<void(int row)> act;
+  std::function<void(int row)> menu;  // may be empty: no menu
+  // Extra keys on the current row (Ctrl+C): true when the key was taken.
+  std::function<bool(int row, QKeyEvent* key)> other;
+  // The keyboard comes onto the last row first (the newest of a log).
+  bool fromLast = false;
+};
+void rowsByKeys(QAbstractItemView* list, RowKeys keys);
+// The list's mark of its current row (null while it does not show): for tests.
+QWidget* rowMark(QAbstractItemView* list);
 
 }  // namespace orbui::keyboardaccess

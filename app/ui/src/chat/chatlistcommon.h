@@ -6,6 +6,7 @@
 //   if (watched == table->viewport()) {
 //     if (handleChatListMouse(table, event, {...})) return true;
 //   }
+//   takeChatListKeys(table, {...});   // once, where the table is made
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,11 @@ struct ChatListMouse {
 // click opens the row under it; the context-menu event is eaten. True when
 // the event was taken.
 bool handleChatListMouse(QAbstractItemView* table, QEvent* event, const ChatListMouse& on);
+
+// The same list by the keyboard: Tab reaches it, the arrows move its row,
+// Return on the row is a double click there (it selects the row and opens
+// it), the menu key is a right press on it. Set once, after the mouse's.
+void takeChatListKeys(QAbstractItemView* table, const ChatListMouse& on);
 
 // ---- portraits
 

@@ -89,7 +89,8 @@ void ChatroomMembersViewController::loadView() {
   memberTableView->setSelectionMode(QAbstractItemView::NoSelection);
   memberTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   memberTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memberTableView->setFocusPolicy(Qt::NoFocus);  // typing never selects a row
+  // Tab reaches it (a click leaves the keyboard in the search; typing never selects a row).
+  takeChatListKeys(memberTableView, rowsMouse());
   memberTableView->setMouseTracking(true);
   memberTableView->viewport()->setMouseTracking(true);
   tableModel_ = new ChatroomMembersTableModel(this);
@@ -373,15 +374,18 @@ void ChatroomMembersViewController::deleteMember() {
 
 // ---- events
 
+ChatListMouse ChatroomMembersViewController::rowsMouse() {
+  return {[this](const QPoint& pos) { mouseMoved(pos); },
+          [this](const QPoint& pos) { rightMouseDown(pos); },
+          [this](int row) { tableViewShouldSelectRow(row); },
+          [this](const QModelIndex& index) { memberDoubleClicked(index); }};
+}
+
 bool ChatroomMembersViewController::eventFilter(QObject* watched, QEvent* event) {
   // The pointer left the panel (not only one of its parts).
   if (watched == this && event->type() == QEvent::Leave) mouseExited();
   if (memberTableView != nullptr && watched == memberTableView->viewport()) {
-    const ChatListMouse on{[this](const QPoint& pos) { mouseMoved(pos); },
-                           [this](const QPoint& pos) { rightMouseDown(pos); },
-                           [this](int row) { tableViewShouldSelectRow(row); },
-                           [this](const QModelIndex& index) { memberDoubleClicked(index); }};
-    if (handleChatListMouse(memberTableView, event, on)) return true;
+    if (handleChatListMouse(memberTableView, event, rowsMouse())) return true;
   }
   return OrbMacViewController::eventFilter(watched, event);
 }

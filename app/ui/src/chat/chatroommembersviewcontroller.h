@@ -38,6 +38,8 @@ class MemberDetailData;
 
 namespace orbui {
 
+struct ChatListMouse;
+
 class ChatroomMembersTableModel;
 
 class ChatroomMembersViewController : public OrbMacViewController {
@@ -102,6 +104,8 @@ class ChatroomMembersViewController : public OrbMacViewController {
   void loadView() override;
   void viewDidLoad() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // What the rows do with the mouse, and with the keys.
+  ChatListMouse rowsMouse();
 
  private:
   friend class ChatroomMembersTableModel;

@@ -104,7 +104,8 @@ void ChatroomsViewController::loadView() {
   chatroomsTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   chatroomsTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chatroomsTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chatroomsTableView->setFocusPolicy(Qt::NoFocus);  // typing never selects a row
+  // Tab reaches it (a click leaves the keyboard in the search; typing never selects a row).
+  takeChatListKeys(chatroomsTableView, rowsMouse());
   QPalette palette = chatroomsTableView->palette();
   palette.setColor(QPalette::Base, chatcolors::listBackground());
   chatroomsTableView->setPalette(palette);
@@ -409,6 +410,13 @@ void ChatroomsViewController::removeModifyMonitor() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
+ChatListMouse ChatroomsViewController::rowsMouse() {
+  return {{},
+          [this](const QPoint& pos) { rightMouseDown(pos); },
+          [this](int row) { tableViewShouldSelectRow(row); },
+          [this](const QModelIndex& index) { chatroomsTableDoubleClicked(index); }};
+}
+
 bool ChatroomsViewController::eventFilter(QObject* watched, QEvent* event) {
   if (modifyChatroomNameMonitor_ && watched->isWidgetType()) {
     // The rename monitor: it only looks; every event goes on unchanged.
@@ -424,11 +432,7 @@ bool ChatroomsViewController::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (chatroomsTableView != nullptr && watched == chatroomsTableView->viewport()) {
-    const ChatListMouse on{{},
-                           [this](const QPoint& pos) { rightMouseDown(pos); },
-                           [this](int row) { tableViewShouldSelectRow(row); },
-                           [this](const QModelIndex& index) { chatroomsTableDoubleClicked(index); }};
-    if (handleChatListMouse(chatroomsTableView, event, on)) return true;
+    if (handleChatListMouse(chatroomsTableView, event, rowsMouse())) return true;
   }
   return OrbMacViewController::eventFilter(watched, event);
 }

@@ -41,6 +41,8 @@ struct ChatroomData;
 
 namespace orbui {
 
+struct ChatListMouse;
+
 class ChatroomsTableCellView;
 class ChatroomsTableModel;
 class NDBanTableScrollView;
@@ -114,6 +116,8 @@ class ChatroomsViewController : public OrbMacViewController {
   void loadView() override;
   void viewDidLoad() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // What the rows do with the mouse, and with the keys.
+  ChatListMouse rowsMouse();
 
  private:
   friend class ChatroomsTableModel;

@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QtMath>
 #include <QPushButton>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "chat/chatlistcommon.h"
@@ -106,6 +108,21 @@ QLabel* newScreenTextLabel(QWidget* parent, const char* name, int pixelSize, con
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
   return label;
+}
+
+void takeChatListKeys(QAbstractItemView* table, const ChatListMouse& on) {
+  if (table == nullptr) return;
+  QPointer<QAbstractItemView> list(table);
+  keyboardaccess::rowsByKeys(table, {[list, on](int row) {
+                                       if (list == nullptr || list->model() == nullptr) return;
+                                       on.selectRow(row);
+                                       on.doubleClicked(list->model()->index(row, 0));
+                                     },
+                                     [list, on](int row) {
+                                       if (list == nullptr || list->model() == nullptr) return;
+                                       on.rightDown(list->visualRect(list->model()->index(row, 0)).center());
+                                     },
+                                     {}});
 }
 
 // ---- portraits

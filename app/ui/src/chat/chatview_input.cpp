@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "base/ndcontrols.h"
@@ -83,6 +84,35 @@ QString filterChatroomName(const QString& text) {
   return kept;
 }
 
+// The input's keys go to the @-member list while it shows; the release of
+// a key the list took is the list's too (a Return released would send).
+class AtMemberListKeys : public QObject {
+ public:
+  AtMemberListKeys(QObject* input, std::function<bool(QKeyEvent*)> key) : QObject(input), key_(std::move(key)) {
+    input->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (!key_(static_cast<QKeyEvent*>(event))) return false;
+        taken_ = static_cast<QKeyEvent*>(event)->key();
+        return true;
+      case QEvent::KeyRelease:
+        if (taken_ == 0 || static_cast<QKeyEvent*>(event)->key() != taken_) return false;
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) taken_ = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  std::function<bool(QKeyEvent*)> key_;
+  int taken_ = 0;
+};
+
 }  // namespace chatviewinput_local
 
 // ---- set-up
@@ -109,7 +139,11 @@ void ChatViewController::setupChatInput() {
   atMemberTableView->setItemDelegate(new AtMemberTableCellView(atMemberTableView));
   atMemberTableView->setUniformItemSizes(true);
   atMemberTableView->setSelectionMode(QAbstractItemView::NoSelection);
+  // The keyboard picks from the list from the input, which keeps the caret.
   atMemberTableView->setFocusPolicy(Qt::NoFocus);
+  new chatviewinput_local::AtMemberListKeys(chatTextView, [self](QKeyEvent* event) {
+    return self != nullptr && self->atMemberListKey(event);
+  });
   atMemberTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(atMemberTableView, &QAbstractItemView::pressed, this,
           [this](const QModelIndex& index) { atMemberTableViewShouldSelectRow(index.row()); });
@@ -329,6 +363,39 @@ void ChatViewController::layoutAtMemberView() {
 void ChatViewController::setAtMemberHighlight(int64_t row) {
   if (atMemberTableModel == nullptr) return;
   atMemberTableModel->setHighlightedRow(row == kNoRow ? AtMemberTableModel::kNoHighlight : static_cast<int>(row));
+}
+
+bool ChatViewController::atMemberListKey(QKeyEvent* event) {
+  if (atMemberView == nullptr || atMemberTableModel == nullptr || !atMemberView->isVisibleTo(chatView)) return false;
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const int rows = numberOfAtMemberRows();
+  const int row = atMemberTableModel->highlightedRow();
+  switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+      if (rows <= 0) return true;
+      const int to = row < 0 ? (event->key() == Qt::Key_Down ? 0 : rows - 1)
+                             : std::clamp(row + (event->key() == Qt::Key_Down ? 1 : -1), 0, rows - 1);
+      selectAtMemberRow = to;
+      setAtMemberHighlight(to);
+      atMemberTableView->scrollTo(atMemberTableModel->index(to));
+      return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // No row marked yet: the first.
+      if (rows > 0) atMemberTableViewShouldSelectRow(row >= 0 && row < rows ? row : 0);
+      return true;
+    case Qt::Key_Escape:
+      atMemberView->hide();
+      atSearchString.clear();
+      isAtSearch = false;
+      selectAtMemberRow = kNoRow;
+      setAtMemberHighlight(kNoRow);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool ChatViewController::atMemberTableViewShouldSelectRow(int row) {

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "chat/chatinputdocument.h"
 #include "chat/chatpictureviewer.h"
@@ -160,7 +163,34 @@ void ChatViewController::setupChatTableView() {
     chatTableView->setUniformItemSizes(false);
     chatTableView->setResizeMode(QListView::Adjust);
     chatTableView->setWordWrap(false);
-    chatTableView->setFocusPolicy(Qt::NoFocus);
+    // The keyboard reads the messages from the newest back: Ctrl+C copies the
+    // row's message, the menu key opens its menu, Return opens its picture.
+    QPointer<ChatViewController> page(this);
+    keyboardaccess::rowsByKeys(chatTableView, {[page](int row) {
+                                                 if (!page) return;
+                                                 page->chatTableClickedRow = row;
+                                                 page->chatTableViewPictureDoubleClicked();
+                                               },
+                                               [page](int row) {
+                                                 if (!page || page->chatTableModel == nullptr) return;
+                                                 QWidget* viewport = page->chatTableView->viewport();
+                                                 const QPoint at =
+                                                     page->chatTableView->visualRect(page->chatTableModel->index(row))
+                                                         .center();
+                                                 QMouseEvent press(QEvent::MouseButtonPress, at,
+                                                                   viewport->mapToGlobal(at), Qt::RightButton,
+                                                                   Qt::RightButton, Qt::NoModifier);
+                                                 page->rightMouseDown(&press);
+                                               },
+                                               [page](int row, QKeyEvent* key) {
+                                                 if (!page || !key->matches(QKeySequence::Copy)) return false;
+                                                 if (auto chat = page->actionableChatAt(row)) {
+                                                   page->selectChatData = std::move(chat);
+                                                   page->copyChatMessage();
+                                                 }
+                                                 return true;
+                                               },
+                                               true});
     auto* scroller = new CustomScroller(Qt::Vertical, chatTableView);
     // Beside the rows, over the page's own background (the colour its
     // palette takes from the chat background view): filled with it, the bar
@@ -295,6 +325,15 @@ double ChatViewController::splitViewConstrainMaxCoordinate(double proposed, int 
 
 // ---- the message menu
 
+std::shared_ptr<const orb::ChatData> ChatViewController::actionableChatAt(int64_t row) const {
+  using namespace chatviewtable_local;
+  if (chatTableModel == nullptr || row < 0 || row >= chatTableModel->count()) return nullptr;
+  const orb::ChatData& chat = chatTableModel->chats()[static_cast<size_t>(row)];
+  if (ChatTableModel::isPromptKind(QString::fromStdString(chat.strType.value_or(std::string())))) return nullptr;
+  if (isKind(chat, "Picture") && !pictureIsOpenable(chat)) return nullptr;
+  return std::make_shared<const orb::ChatData>(chat);
+}
+
 void ChatViewController::rightMouseDown(QMouseEvent* event) {
   using namespace chatviewtable_local;
   if (event == nullptr || event->type() != QEvent::MouseButtonPress || event->button() != Qt::RightButton) return;
@@ -302,12 +341,10 @@ void ChatViewController::rightMouseDown(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   const QPoint at = chatTableView->viewport()->mapFromGlobal(global);
   const QModelIndex index = chatTableView->indexAt(at);
-  if (!index.isValid() || index.row() >= chatTableModel->count()) return;
-  const orb::ChatData& chat = chatTableModel->chats()[static_cast<size_t>(index.row())];
-  if (ChatTableModel::isPromptKind(QString::fromStdString(chat.strType.value_or(std::string())))) return;
-  const bool picture = isKind(chat, "Picture");
-  if (picture && !pictureIsOpenable(chat)) return;
-  selectChatData = std::make_shared<const orb::ChatData>(chat);
+  std::shared_ptr<const orb::ChatData> chat = index.isValid() ? actionableChatAt(index.row()) : nullptr;
+  if (!chat) return;
+  const bool picture = isKind(*chat, "Picture");
+  selectChatData = std::move(chat);
   if (chatTableMenu) chatTableMenu->deleteLater();
   auto* menu = new QMenu(chatTableView);
   menu->setObjectName(QStringLiteral("chatTableMenu"));

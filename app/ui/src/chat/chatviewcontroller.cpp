@@ -341,12 +341,7 @@ void ChatViewController::hideEvent(QHideEvent* event) {
 }
 
 void ChatViewController::keyPressEvent(QKeyEvent* event) {
-  auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-  if (keyboardaccess::isReturnKey(event) && button != nullptr && isAncestorOf(button) && button->isVisible() &&
-      button->isEnabled()) {
-    button->click();
-    return;
-  }
+  if (keyboardaccess::returnPressesButtonIn(this, event)) return;
   OrbMacViewController::keyPressEvent(event);
 }
 

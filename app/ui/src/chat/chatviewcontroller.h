@@ -156,6 +156,9 @@ class ChatViewController : public OrbMacViewController {
   // The progress text of a picture row whose cell is on screen.
   void setPhotoProgressTextAtRow(int64_t row, const QString& text);
   void rightMouseDown(QMouseEvent* event);
+  // The table row's record that the message menu and the copy act on (none
+  // for a prompt line or a picture that cannot open).
+  std::shared_ptr<const orb::ChatData> actionableChatAt(int64_t row) const;
   void copyChatMessage();
   void openPictureMessage();
   void savePictureMessage();
@@ -234,6 +237,9 @@ class ChatViewController : public OrbMacViewController {
   int numberOfAtMemberRows() const;
   QString atMemberRowName(int row) const;
   bool atMemberTableViewShouldSelectRow(int row);
+  // A key of the input while the @-member list shows: Up and Down move the
+  // list's row, Return chooses it, Escape closes the list (true: taken).
+  bool atMemberListKey(QKeyEvent* event);
   void cutOrCopyChatTextView(bool cut);
   // Ctrl+V in the input (from keyDown), before the text view's own paste.
   void commandVPaste();

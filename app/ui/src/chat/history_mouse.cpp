@@ -53,6 +53,22 @@ void HistoryViewController::mouseDraggedInList(QMouseEvent* event) {
   chatLog(QStringLiteral("%1 mouseDragged:%2").arg(className()).arg(g));
 }
 
+void HistoryViewController::chooseRow(int64_t m) {
+  const int64_t count = int64_t(historyModel_->historyCount());
+  if (m < 0 || m >= count || m >= listModel_->count()) return;
+  if (m == leftSelectTableRow_) {
+    historyModel_->readHistoryByIndex(uint64_t(m));
+    return;
+  }
+  if (leftSelectTableRow_ >= 0 && leftSelectTableRow_ < listModel_->count()) {
+    setRowBackgroundColor(leftSelectTableRow_, chatcolors::listBackground());
+  }
+  setRowBackgroundColor(m, chatcolors::selectedRow());
+  leftSelectTableRow_ = m;
+  dragSelectTableRow_ = m;
+  showChatViewWithSelectRow(uint64_t(m));
+}
+
 bool HistoryViewController::leftMouseUp(QObject* receiver, QMouseEvent* event) {
   auto* widget = qobject_cast<QWidget*>(receiver);
   // A release in another window passes on untouched.
@@ -63,20 +79,7 @@ bool HistoryViewController::leftMouseUp(QObject* receiver, QMouseEvent* event) {
   // button) is that widget's.
   const bool toTable = widget == historyScrollerView || historyScrollerView->isAncestorOf(widget);
   if (toTable && globalPointIsInsideList(global)) {
-    const int64_t m = rowAtGlobalPoint(global);
-    const int64_t count = int64_t(historyModel_->historyCount());
-    if (m < 0 || m >= count || m >= listModel_->count()) return true;
-    if (m == leftSelectTableRow_) {
-      historyModel_->readHistoryByIndex(uint64_t(m));
-      return true;
-    }
-    if (leftSelectTableRow_ >= 0 && leftSelectTableRow_ < listModel_->count()) {
-      setRowBackgroundColor(leftSelectTableRow_, chatcolors::listBackground());
-    }
-    setRowBackgroundColor(m, chatcolors::selectedRow());
-    leftSelectTableRow_ = m;
-    dragSelectTableRow_ = m;
-    showChatViewWithSelectRow(uint64_t(m));
+    chooseRow(rowAtGlobalPoint(global));
     return true;
   }
   if (dragSelectTableRow_ == leftSelectTableRow_) return false;

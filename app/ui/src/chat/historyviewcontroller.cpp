@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "chat/chatmessagealertviewcontroller.h"
@@ -150,7 +151,16 @@ void HistoryViewController::loadView() {
   historyTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   historyTableView->setMouseTracking(false);
   historyTableView->setContextMenuPolicy(Qt::NoContextMenu);
-  historyTableView->setFocusPolicy(Qt::NoFocus);
+  // The keyboard's road to the rows: Return opens one as a click does, the
+  // menu key opens its menu.
+  keyboardaccess::rowsByKeys(
+      historyTableView,
+      {[this](int row) { chooseRow(row); },
+       [this](int row) {
+         const QPoint at = historyTableView->visualRect(listModel_->index(row, 0)).center();
+         rightMouseDownAtViewportPoint(at, historyTableView->viewport()->mapToGlobal(at));
+       },
+       {}});
   historyTableView->viewport()->setAutoFillBackground(true);
   {
     QPalette palette = historyTableView->viewport()->palette();

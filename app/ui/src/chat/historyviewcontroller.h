@@ -170,6 +170,8 @@ class HistoryViewController : public OrbMacViewController {
   void mouseDraggedInList(QMouseEvent* event);
   // The monitor: true consumes the release.
   bool leftMouseUp(QObject* receiver, QMouseEvent* event);
+  // A click's or Return's choice of a row: opened (read when it is open already).
+  void chooseRow(int64_t row);
   bool globalPointIsInsideList(const QPoint& globalPoint) const;
   int64_t rowAtGlobalPoint(const QPoint& globalPoint) const;
   void setRowBackgroundColor(int64_t row, const QColor& colour);

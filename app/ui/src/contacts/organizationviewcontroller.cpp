@@ -67,7 +67,8 @@ QLabel* makeOrgLabel(QWidget* parent, const char* name, const QString& text, int
 QPushButton* makeOrgButton(QWidget* parent, const char* name, const QString& text = QString()) {
   auto* button = OrbViewController::named(new QPushButton(text, parent), name);
   button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; a click leaves the keyboard where it is.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
@@ -150,6 +151,11 @@ void OrganizationViewController::loadView() {
   searchLayout->addWidget(searchTextField);
   clearSearchButton = makeOrgButton(searchBar, "clearSearchButton", QStringLiteral("×"));
   clearSearchButton->setFixedSize(20, 20);
+  clearSearchButton->setAccessibleName(QStringLiteral("清除搜索"));
+  // Pressed by the keyboard, the button goes: the keyboard goes back to the field.
+  connect(clearSearchButton, &QPushButton::clicked, this, [this] {
+    if (clearSearchButton->hasFocus()) searchTextField->setFocus(Qt::OtherFocusReason);
+  });
   clearSearchButton->hide();
   searchLayout->addWidget(clearSearchButton);
   layout->addWidget(searchBar);
@@ -175,6 +181,7 @@ void OrganizationViewController::loadView() {
   refreshOrganizationButton = makeOrgButton(organizationTitleView, "refreshOrganizationButton");
   refreshOrganizationButton->setGeometry(kColumnWidth - 36, 14, 20, 20);
   refreshOrganizationButton->setIconSize(QSize(20, 20));
+  refreshOrganizationButton->setAccessibleName(QStringLiteral("刷新"));
   refreshOrganizationButton->hide();
   connect(refreshOrganizationButton, &QPushButton::clicked, this,
           [this] { refreshOrganizationButtonClicked(refreshOrganizationButton); });
@@ -196,6 +203,7 @@ void OrganizationViewController::loadView() {
   refreshChatroomButton->setGeometry(kColumnWidth - 36, 6, 20, 20);
   refreshChatroomButton->setIcon(QIcon(chatImage(QStringLiteral("组织架构-刷新-normal"))));
   refreshChatroomButton->setIconSize(QSize(20, 20));
+  refreshChatroomButton->setAccessibleName(QStringLiteral("刷新"));
   refreshChatroomButton->hide();
   connect(refreshChatroomButton, &QPushButton::clicked, this, [this] { refreshChatroomButtonClicked(); });
   chatroomListView = makeOrgView(chatroomView, "chatroomListView");

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
@@ -192,7 +193,9 @@ void SelectContactViewController::loadDirectoryPane() {
 
   clearSearchButton = named(new QPushButton(QStringLiteral("×"), organizationView), "clearSearchButton");
   clearSearchButton->setFlat(true);
-  clearSearchButton->setFocusPolicy(Qt::NoFocus);
+  // Next after the field while it shows; a click leaves the keyboard in the field.
+  clearSearchButton->setFocusPolicy(Qt::TabFocus);
+  clearSearchButton->setAccessibleName(QStringLiteral("清除搜索"));
   clearSearchButton->hide();
   QObject::connect(clearSearchButton, &QPushButton::clicked, this, [this] { clearSearchButtonClicked(); });
 
@@ -203,7 +206,25 @@ void SelectContactViewController::loadDirectoryPane() {
   selectOrganizationTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   selectOrganizationTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   selectOrganizationTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  selectOrganizationTableView->setFocusPolicy(Qt::NoFocus);  // typing never selects a row
+  // Tab reaches it (typing into the search never selects a row): Return
+  // opens or closes a branch and chooses a user, as a click on the row does;
+  // the space bar presses the row's choose button.
+  keyboardaccess::rowsByKeys(selectOrganizationTableView,
+                             {[this](int row) {
+                                QAbstractButton* button = organizationRowButton(row);
+                                if (!tableShowsSearch_ && button != nullptr &&
+                                    button->objectName() == QStringLiteral("userSelectButton")) {
+                                  button->click();
+                                } else {
+                                  organizationTableViewShouldSelectRow(row);
+                                }
+                              },
+                              {},
+                              [this](int row, QKeyEvent* key) {
+                                if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+                                if (QAbstractButton* button = organizationRowButton(row)) button->click();
+                                return true;
+                              }});
   selectOrganizationTableView->setMouseTracking(true);
   selectOrganizationTableView->viewport()->setMouseTracking(true);
   organizationTableModel_ = new SelectOrganizationTableModel(this);
@@ -471,6 +492,17 @@ void SelectContactViewController::setSearchRowMarked(int64_t row, bool marked) {
   setOrganizationRowBackground(row, marked ? chatcolors::hoveredRow() : QColor(Qt::white));
 }
 
+QAbstractButton* SelectContactViewController::organizationRowButton(int row) const {
+  QAbstractButton* button = nullptr;
+  if (tableShowsSearch_) {
+    if (SearchOrganizationTableCellView* cell = searchCellAtRow(row)) button = cell->userSelectButton;
+  } else if (SelectOrganizationTableCellView* cell = organizationCellAtRow(row)) {
+    if (!cell->departmentView->isHidden()) button = cell->departmentSelectButton;
+    if (!cell->userInfoView->isHidden()) button = cell->userSelectButton;
+  }
+  return button != nullptr && button->isEnabled() ? button : nullptr;
+}
+
 bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) {
   if (row < 0 || row >= numberOfRowsInOrganizationTableView()) return true;
   if (tableShowsSearch_) {
@@ -575,6 +607,10 @@ void SelectContactViewController::searchFieldKeyUp(int qtKey) {
 }
 
 void SelectContactViewController::clearSearchButtonClicked() {
+  // Pressed by the keyboard, the button goes: the keyboard goes back to the field.
+  if (clearSearchButton != nullptr && clearSearchButton->hasFocus() && searchTextField != nullptr) {
+    searchTextField->setFocus(Qt::OtherFocusReason);
+  }
   if (searchTextField != nullptr) searchTextField->setText(QString());
   searchString = QString();
   isSearch = false;

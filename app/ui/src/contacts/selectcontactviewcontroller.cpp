@@ -164,15 +164,23 @@ void SelectContactViewController::loadView() {
   selectedContactTableView->setSelectionMode(QAbstractItemView::NoSelection);
   selectedContactTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   selectedContactTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  selectedContactTableView->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; Delete (or Backspace) takes the row's contact out, as
+  // its delete button does under the pointer; Return stays the window's.
+  keyboardaccess::rowsByKeys(selectedContactTableView,
+                             {{}, {}, [this](int row, QKeyEvent* key) {
+                                const bool remove = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+                                if (!remove || key->modifiers() != Qt::NoModifier) return false;
+                                deleteSelectedContactButtonClicked(row);
+                                return true;
+                              }});
   selectedTableModel_ = new SelectedContactTableModel(this);
   selectedContactTableView->setModel(selectedTableModel_);
 
   leftConfirmButton = named(new QPushButton(contentView), "leftConfirmButton");
-  leftConfirmButton->setFocusPolicy(Qt::NoFocus);
+  leftConfirmButton->setFocusPolicy(Qt::TabFocus);
   connect(leftConfirmButton, &QPushButton::clicked, this, [this] { leftConfirmButtonClicked(); });
   rightCancelButton = named(new QPushButton(QStringLiteral("取消"), contentView), "rightCancelButton");
-  rightCancelButton->setFocusPolicy(Qt::NoFocus);
+  rightCancelButton->setFocusPolicy(Qt::TabFocus);
   connect(rightCancelButton, &QPushButton::clicked, this, [this] { rightCancelButtonClicked(); });
 
   messageView = named(new QWidget(this), "messageView");
@@ -184,6 +192,11 @@ void SelectContactViewController::loadView() {
 
   // The pane's own widgets (search field, tree, failure view).
   loadDirectoryPane();
+  // Reading order: the directory's search and tree, the right pane's name
+  // and chosen list, 确定 and 取消, the title's close button last.
+  keyboardaccess::chainTabOrder({searchTextField, clearSearchButton, selectOrganizationTableView,
+                                 refreshOrganizationButton, meetingNameTextField, selectedContactTableView,
+                                 leftConfirmButton, rightCancelButton, closeViewButton});
   layoutPicker();
 }
 
@@ -521,6 +534,11 @@ void SelectContactViewController::keyPressEvent(QKeyEvent* event) {
   // Embedded in the invitation panel the keys are the panel's.
   if (selectContactType != 2 && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
     closeWindowButtonClicked();
+    return;
+  }
+  // Return presses the focused button (取消 too); elsewhere it is 确定.
+  if (selectContactType != 2 && keyboardaccess::isReturnKey(event) && window()->windowHandle() != nullptr &&
+      keyboardaccess::pressFocusedButton(window()->windowHandle())) {
     return;
   }
   if (selectContactType != 2 && keyboardaccess::isReturnKey(event) && !keyboardaccess::typesText(focusWidget()) &&

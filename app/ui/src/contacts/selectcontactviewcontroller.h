@@ -231,6 +231,9 @@ class SelectContactViewController : public OrbMacViewController {
   // The existing cells of a row (none is created): null for another look.
   SelectOrganizationTableCellView* organizationCellAtRow(int row) const;
   SearchOrganizationTableCellView* searchCellAtRow(int row) const;
+  // The directory row's own choose button as it shows (a domain's row, a
+  // banned user: none).
+  QAbstractButton* organizationRowButton(int row) const;
   // The row of the table under a point of the picker's view (-1: none).
   int64_t organizationTableRowAtPoint(const QPoint& viewPoint) const;
   // Marks (229, 229, 229) or unmarks a search row (a row outside the list:

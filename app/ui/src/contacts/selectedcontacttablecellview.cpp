@@ -48,6 +48,7 @@ SelectContactTableCellView::SelectContactTableCellView(QWidget* parent) : QWidge
   deleteButton = new QPushButton(this);
   deleteButton->setObjectName(QStringLiteral("deleteButton"));
   deleteButton->setFlat(true);
+  // The keyboard's road is the chosen list's own: Delete on the row.
   deleteButton->setFocusPolicy(Qt::NoFocus);
   deleteButton->setIcon(QIcon(chatImage(QStringLiteral("弹框面板-关闭"))));
   deleteButton->setText(QString());

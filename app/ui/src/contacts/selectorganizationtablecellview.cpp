@@ -48,6 +48,7 @@ QWidget* selectOrgSubView(QWidget* parent, const char* name) {
 SelectOrganizationButton::SelectOrganizationButton(QWidget* parent) : QPushButton(parent) {
   setCheckable(true);
   setFlat(true);
+  // The keyboard's road is the directory list's own: the space bar on the row.
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(selectorgcell_local::kButtonSide, selectorgcell_local::kButtonSide);
   setIconSize(QSize(selectorgcell_local::kButtonIcon, selectorgcell_local::kButtonIcon));

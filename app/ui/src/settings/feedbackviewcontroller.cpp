@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
 #include "chat/chatimages.h"
@@ -94,6 +95,11 @@ FeedbackViewController::~FeedbackViewController() {
   if (feedbackModel_) feedbackModel_->setFeedbackResultBlock(nullptr);
 }
 
+void FeedbackViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardaccess::returnPressesButtonIn(this, event)) return;
+  OrbMacViewController::keyPressEvent(event);
+}
+
 void FeedbackViewController::loadView() {
   resize(560, 460);
   auto* title = named(makeTextLabel(this), "feedbackTitleLabel");
@@ -115,7 +121,8 @@ void FeedbackViewController::loadView() {
   uploadLabel->setGeometry(52, 304, 200, 20);
   submitButton = named(new QPushButton(this), "submitButton");
   submitButton->setGeometry(30, 346, 120, 34);
-  submitButton->setFocusPolicy(Qt::NoFocus);
+  // After the box in the Tab order; a click leaves the keyboard in the text.
+  submitButton->setFocusPolicy(Qt::TabFocus);
   submitButton->setStyleSheet(QStringLiteral("QPushButton{background:rgb(30,148,218);color:white;border:none;"
                                              "border-radius:2px;}QPushButton:disabled{background:rgb(165,212,240);}"));
   submitButton->setEnabled(false);

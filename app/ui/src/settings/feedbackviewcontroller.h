@@ -110,6 +110,8 @@ class FeedbackViewController : public OrbMacViewController {
   void viewDidLoad() override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Return on the focused button presses it (as the space bar does).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showMessage(const QString& text, bool withImage);
