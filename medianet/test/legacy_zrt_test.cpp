@@ -812,6 +812,39 @@ TEST_F(LegacyZrt, APlayingStreamMovesOnlyForARunOrOnceQuiet) {
   }
 }
 
+// A run of engine video moves a playing legacy video stream to the engine
+// packetizer, which then serves the run's late packets; the stream's own
+// XOR groups take it back to the configured type (the entry's receive type
+// with it, which the media follows), and late packets of the run that come
+// after that are stray ones: they move nothing and the stream plays on.
+TEST_F(LegacyZrt, AStreamMovedByARunOfEngineVideoComesBackOnItsOwnPackets) {
+  Rig rig(97, false);
+  ASSERT_NE(rig.pz, nullptr);
+  ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
+  u64 now = 1000000;
+  u16 seq = 1;
+  for (; seq <= 5; ++seq) ASSERT_EQ(rig.Recv(Rtp(seq, 0x55, seq == 3 ? 127 : 107), now += 10000), 0);
+  ASSERT_EQ(rig.delivered.size(), 5u);
+  u16 forged = 6;
+  for (int i = 0; i < 16; ++i) (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  EXPECT_FALSE(rig.IsZrt());
+  EXPECT_EQ(rig.entry.recv_ptype, 106u);
+  (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  EXPECT_FALSE(rig.IsZrt());
+
+  const size_t before = rig.delivered.size();
+  seq = 6;
+  (void)rig.Recv(Rtp(seq++, 0x55, 107), now += 10000);
+  ASSERT_TRUE(rig.IsZrt());
+  EXPECT_EQ(rig.Zrt()->recv_ptype, 97u);
+  EXPECT_EQ(rig.entry.recv_ptype, 97u);
+  for (int i = 0; i < 3; ++i) (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  for (int i = 0; i < 3; ++i) (void)rig.Recv(Rtp(seq++, 0x55, 107), now += 10000);
+  ASSERT_TRUE(rig.IsZrt());
+  EXPECT_EQ(rig.delivered.size() - before, 4u);
+  EXPECT_EQ(rig.entry.recv_ptype, 97u);
+}
+
 // Under SRTP only packets that authenticate count towards a run: twenty
 // forged copies relabelled to legacy audio are refused and move nothing
 // (the stream is not handed to another implementation on a packet nobody

@@ -410,7 +410,9 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   ins->packetizer = WEBRTC_RTP_POISON;
   delete ins;
   MNET_LOG_I(nullptr, -1, "delete rtp instance: type=webrtc h=%d ins=%p\n", h, static_cast<void*>(ins));
-  if (entry) entry->recv_ptype = pt;
+  // The media follows the type the stream now has: the configured one when
+  // it went home on its XOR FEC.
+  if (entry) entry->recv_ptype = target;
   return MNET_PKTZ_ESWITCHED;
 }
 
