@@ -119,6 +119,8 @@ const Row kRows[] = {
      [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetSsrc(b, SsrcOf(b) + 1); }); }, 90},
     {"a run of twenty relabelled to 96 (legacy audio)",
      [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetPt(b, 96); }); }, 90},
+    {"a run of twenty relabelled to 106 (engine video), then the stream's own packets",
+     [](Tap& t) { return RunOfCopies(t, [](Bytes& b) { SetPt(b, 106); }); }, 90},
     {"RS parity under another SSRC",
      [](Tap& t) {
        std::deque<Bytes> q = t.Of(127);

@@ -742,6 +742,16 @@ TEST_F(LegacyZrt, ReceivedPayloadTypeSwitchesByKind) {
   EXPECT_EQ(flip.delivered.size(), 7u);  // the first, each run's last, the two in between, the last
 }
 
+// Starts a receiving legacy video rig (type 97) and plays five packets of its
+// stream (SSRC 0x55: XOR groups and one RS parity, sequence numbers 1 to 5),
+// 10 ms apart from *now on; *now is the last one's time.
+void StartPlaying(Rig& rig, u64* now) {
+  ASSERT_NE(rig.pz, nullptr);
+  ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
+  for (u16 seq = 1; seq <= 5; ++seq) ASSERT_EQ(rig.Recv(Rtp(seq, 0x55, seq == 3 ? 127 : 107), *now += 10000), 0);
+  ASSERT_EQ(rig.delivered.size(), 5u);
+}
+
 // A legacy video receiver (97, its stream carried in XOR groups of 107 with
 // RS parity of 127, from SSRC 0x55, a packet every 10 ms) and what other
 // packets do to it while it plays: one stray or forged packet of another
@@ -784,12 +794,9 @@ TEST_F(LegacyZrt, APlayingStreamMovesOnlyForARunOrOnceQuiet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(97, false);
-    ASSERT_NE(rig.pz, nullptr);
-    ASSERT_EQ(packetizer_start_recv(rig.pz), 0);
     u64 now = 1000000;
-    u16 seq = 1;
-    for (; seq <= 5; ++seq) ASSERT_EQ(rig.Recv(Rtp(seq, 0x55, seq == 3 ? 127 : 107), now += 10000), 0);
-    ASSERT_EQ(rig.delivered.size(), 5u);
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(rig, &now));
+    u16 seq = 6;
     u16 hseq = 200;
     for (const Hostile& h : c.hostile) {
       now += h.quiet_us;
@@ -810,6 +817,35 @@ TEST_F(LegacyZrt, APlayingStreamMovesOnlyForARunOrOnceQuiet) {
     ASSERT_TRUE(rig.IsZrt());
     EXPECT_EQ(rig.Zrt()->recv_ptype, 97u);
   }
+}
+
+// A run of engine video moves a playing legacy video stream to the engine
+// packetizer, which then serves the run's late packets; the stream's own
+// XOR groups take it back to the configured type (the entry's receive type
+// with it, which the media follows), and late packets of the run that come
+// after that are stray ones: they move nothing and the stream plays on.
+TEST_F(LegacyZrt, AStreamMovedByARunOfEngineVideoComesBackOnItsOwnPackets) {
+  Rig rig(97, false);
+  u64 now = 1000000;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying(rig, &now));
+  u16 forged = 6;
+  for (int i = 0; i < 16; ++i) (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  EXPECT_FALSE(rig.IsZrt());
+  EXPECT_EQ(rig.entry.recv_ptype, 106u);
+  (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  EXPECT_FALSE(rig.IsZrt());
+
+  const size_t before = rig.delivered.size();
+  u16 seq = 6;
+  (void)rig.Recv(Rtp(seq++, 0x55, 107), now += 10000);
+  ASSERT_TRUE(rig.IsZrt());
+  EXPECT_EQ(rig.Zrt()->recv_ptype, 97u);
+  EXPECT_EQ(rig.entry.recv_ptype, 97u);
+  for (int i = 0; i < 3; ++i) (void)rig.Recv(Rtp(forged++, 0x55, 106), now += 100);
+  for (int i = 0; i < 3; ++i) (void)rig.Recv(Rtp(seq++, 0x55, 107), now += 10000);
+  ASSERT_TRUE(rig.IsZrt());
+  EXPECT_EQ(rig.delivered.size() - before, 4u);
+  EXPECT_EQ(rig.entry.recv_ptype, 97u);
 }
 
 // Under SRTP only packets that authenticate count towards a run: twenty

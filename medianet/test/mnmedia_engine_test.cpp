@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "mnmedia_test_util.h"
@@ -446,6 +447,69 @@ TEST_F(EngineMedia, DynamicReceiveMediaSwitchesToTheLegacyMediaOnAPacket) {
   media_dump(m);
   EXPECT_EQ(log_.Take().find("type=dynamic"), std::string::npos);
   mnet_free_pkt(p);
+}
+
+// A legacy video receiver that a run of engine-type packets moved to the
+// engine media (a pull followed the packetizer there), and whose own stream
+// then moved the packetizer back: the stream's packets, pushed into the
+// media before any further pull, take it back to the legacy media and play
+// on there. The engine media dropped them until the next pull, and with
+// them the pictures that were on their way.
+TEST_F(EngineMedia, LegacyStreamBackFromTheEngineMediaPlaysOnAtItsFirstPacket) {
+  constexpr s32 kRx = 196;
+  mnet_packetizer_t* rx = Packetizer(kRx, 97, false);
+  mnet_entry_t* e = rx->owner;
+  mnet_media_t* m = Media(kRx, 97, false, e);
+  ASSERT_NE(m, nullptr);
+  Got got;
+  ASSERT_EQ(MNET_OK, media_set_recvto_cb(m, &Got::Callback, &got));
+  ASSERT_EQ(MNET_OK, media_start_recv(m));
+  ASSERT_EQ(MNET_OK, media_set_fec(m, TRUE));
+  mnet_frame_t* f = nullptr;
+  e->recv_ptype = 106;
+  (void)media_app_recv(m, &f, 0);
+  ASSERT_EQ(106u, m->cfg.media_type);
+  e->recv_ptype = 97;
+  log_.Take();
+
+  // The legacy sender's pictures in XOR groups with RS parity.
+  struct Out {
+    std::vector<Bytes> rtp;
+    static s32 Take(void* self, mnet_pkt_t* pkt, s32) {
+      const Bytes b(pkt->pktz.data, pkt->pktz.data + pkt->pktz.datalen);
+      if (b.size() >= 12 && !(b[1] >= 200 && b[1] <= 207)) static_cast<Out*>(self)->rtp.push_back(b);
+      return 0;
+    }
+  } out;
+  mnet_packetizer_t* tx = Packetizer(kRx + 1, 97, true);
+  ASSERT_NE(tx, nullptr);
+  mnet_media_t* snd = Media(kRx + 1, 97, true, tx->owner);
+  ASSERT_NE(snd, nullptr);
+  ASSERT_EQ(MNET_OK, media_set_sendto_cb(snd, &Out::Take, &out));
+  ASSERT_EQ(MNET_OK, media_set_fec(snd, TRUE));
+  std::vector<Bytes> pictures;
+  for (u32 i = 0; i < 6; ++i) {
+    mnmedia_test_util::Frame frame(97, 0, 3000, i == 0);
+    for (size_t k = 0; k < frame.bytes.size(); ++k) frame.bytes[k] = static_cast<u8>(k * 7 + i);
+    pictures.push_back(frame.bytes);
+    ASSERT_EQ(MNET_OK, media_app_send(snd, &frame.f, 0)) << i;
+  }
+  for (const Bytes& b : out.rtp) {
+    mnet_pkt_t* p = mnet_entry_alloc_pkt(e, 1500);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p->data + p->headroom, b.data(), b.size());
+    p->pktz.data = p->data + p->headroom;
+    p->pktz.datalen = static_cast<s32>(b.size());
+    (void)media_recv(m, p, 0);
+    alfec_pkt_drop(p);
+  }
+  EXPECT_EQ(97u, m->cfg.media_type);
+  // The groups of the last pictures wait for more; the first three are out.
+  EXPECT_TRUE(WaitFor([&] { return got.Size() >= 3; })) << "delivered " << got.Size();
+  std::lock_guard<std::mutex> hold(got.mutex);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(std::find(got.frames.begin(), got.frames.end(), pictures[i]), got.frames.end()) << "picture " << i;
+  log_.Take();
 }
 
 TEST_F(EngineMedia, DynamicSendMediaSwitchesOnTheFirstFrame) {

@@ -212,8 +212,6 @@ s32 reset_recv(mnet_media_t* m) {
   return MNET_OK;
 }
 
-s32 recv(mnet_media_t*, mnet_pkt_t*, u32) { return MNET_OK; }
-
 s32 app_send(mnet_media_t* m, mnet_frame_t* f, u32) {
   if (m == nullptr || f == nullptr || f->data_size == 0) return traced(MNET_EINVAL);
   webrtc_media_ins_t* i = ins_of(m);
@@ -291,6 +289,19 @@ s32 match_recv_media_impl(mnet_media_t* m, webrtc_media_ins_t* i) {
   media_set_uep(m, m->cfg.uep);
   mnet_os_rwlock_rdlock(m->lock);
   return MNET_EMISMATCH;
+}
+
+// The engine takes its packets from the packetizer's own channel: a packet
+// pushed into this media comes from a packetizer that moved the stream back
+// to the legacy stack. The media follows it at once and the legacy media
+// takes the packet; waiting for the next pull would drop every packet of the
+// stream until then, the frames in progress with them.
+s32 recv(mnet_media_t* m, mnet_pkt_t* pkt, u32 flags) {
+  if (m == nullptr || pkt == nullptr) return traced(MNET_EINVAL);
+  webrtc_media_ins_t* i = ins_of(m);
+  if (i == nullptr || match_recv_media_impl(m, i) != MNET_EMISMATCH) return MNET_OK;
+  if (m->ops.recv == nullptr || m->ops.recv == &recv) return MNET_OK;
+  return m->ops.recv(m, pkt, flags);
 }
 
 s32 set_recv_maxdelay(mnet_media_t* m, u8 policy, u32 soft, u32 hard);

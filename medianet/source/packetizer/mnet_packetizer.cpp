@@ -213,6 +213,7 @@ mnet_packetizer_t* packetizer_create_instance(mnet_packetizer_cfg_t* cfg) {
   ins->cfg.version = cfg->version;
   ins->cfg.channel_id = cfg->channel_id;
   ins->cfg.send = cfg->send;
+  ins->home_ptype = cfg->send ? MNET_PKTZ_PTYPE_NONE : cfg->media_type;
   std::memset(ins->cfg.ptmap, 0xFF, sizeof(ins->cfg.ptmap));
   std::memset(&ins->cfg.rtp_ext, 0, sizeof(ins->cfg.rtp_ext));
   if (packetizer_create_instance_impl(ins) != MNET_OK) {
@@ -515,6 +516,7 @@ s32 packetizer_set_recv_ptype(mnet_packetizer_t* ins, u32 pt, u32 pt2) {
   {
     WriteHold hold(ins);
     rc = ins->ops.set_recv_ptype ? ins->ops.set_recv_ptype(ins, pt, pt2) : MNET_ENOTSUPP;
+    if (rc == MNET_OK && !ins->cfg.send && pt < 128) ins->home_ptype = pt;
   }
   PKTZ_TRACE(rc);
   return rc;

@@ -313,6 +313,11 @@ struct mnet_packetizer_t {
   // instance lock for reading.
   mnet_os_mutex_t* bwe_lock;
   void* impl;        // the owning implementation's per-instance record
+  // The configured receive type (255: none, and for a sending instance):
+  // the creation's type or the last one set. It outlives a move of the
+  // stream to another implementation, so that media of that type always
+  // takes the stream back, whichever implementation holds it.
+  u32 home_ptype;
   // Up-calls to the receive-to callback in flight, in two generations: a
   // change of the callback starts the other one and waits for its own.
   u32 up_gen;

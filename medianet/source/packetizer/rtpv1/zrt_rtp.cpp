@@ -118,7 +118,14 @@ s32 zrt_rtp_create_instance(mnet_packetizer_t* ins) {
     zi->recv_ptype = ins->cfg.media_type;
     zi->last_ptype = ins->cfg.media_type;
   }
-  zi->home_ptype = ins->cfg.send ? MNET_PKTZ_PTYPE_NONE : ins->cfg.media_type;
+  // The configured type, also when the stream moves here from another
+  // implementation.
+  if (ins->cfg.send) {
+    zi->home_ptype = MNET_PKTZ_PTYPE_NONE;
+  } else {
+    zi->home_ptype = ins->home_ptype < 128 ? ins->home_ptype : ins->cfg.media_type;
+    ins->home_ptype = zi->home_ptype;
+  }
   ins->word1 = zrt_rtp::g_record.word1;
   ins->word2 = zrt_rtp::g_record.word2;
   ins->impl = zi;

@@ -318,14 +318,24 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   const u32 pt = d[1] & 0x7Fu;
   if (pt == ins->RecvParam.ptype) return MNET_OK;
   const u32 ssrc = webrtc_rtp_recv_cpp::rd32(d + 8);
-  for (u32 t : webrtc_rtp_recv_cpp::kDroppedTypes)
-    if (pt == t) return MNET_ECONSUMED;
-  if (pt == WEBRTC_RTP_RED_PTYPE && ssrc == ins->RecvParam.ssrc && is_webrtc_video_ptype(ins->RecvParam.ptype))
-    return MNET_ECONSUMED;
-
   mnet_entry_t* entry = pk->owner;
   const s32 h = pk->cfg.channel_id;
-  if (is_webrtc_ptype(pt) && webrtc_rtp_recv_cpp::same_kind(pt, ins->RecvParam.last_ptype)) {
+  // Media of a configured type this implementation does not serve takes
+  // the stream back when something else moved it here, and so does the XOR
+  // FEC of a configured legacy video stream, which carries every packet of
+  // that stream (type 107): neither is dropped as a stray type.
+  const u32 home = pk->home_ptype;
+  const bool home_back = home < 128 && !is_webrtc_ptype(home) &&
+                         (pt == home || (pt == 107 && is_video_ptype(home)));
+  if (!home_back) {
+    for (u32 t : webrtc_rtp_recv_cpp::kDroppedTypes)
+      if (pt == t) return MNET_ECONSUMED;
+    if (pt == WEBRTC_RTP_RED_PTYPE && ssrc == ins->RecvParam.ssrc && is_webrtc_video_ptype(ins->RecvParam.ptype))
+      return MNET_ECONSUMED;
+  }
+  const u32 target = home_back ? home : pt;
+
+  if (!home_back && is_webrtc_ptype(pt) && webrtc_rtp_recv_cpp::same_kind(pt, ins->RecvParam.last_ptype)) {
     // Another type of the same kind: the stream checks deal with it.
     pk->cfg.media_type = pt;
     if (entry) entry->recv_ptype = pt;
@@ -335,15 +345,15 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   // Another media kind: the packetizer moves to the implementation that
   // serves the type, and this instance ends.
   mnet_os_rwlock_unlock(pk->lock);
-  s32 r = packetizer_check_switch_limit(pk, pkt->pktz.layer_ts, ssrc, pt);
+  s32 r = packetizer_check_switch_limit(pk, pkt->pktz.layer_ts, ssrc, target);
   if (r != 0) {
     mnet_os_rwlock_rdlock(pk->lock);
     if (r != MNET_PKTZ_ERATELIMIT) WEBRTC_RTP_RECV_TRACE(h, r);
     return r;
   }
-  MNET_LOG_I(nullptr, -1, "switch recv rtp impl: h=%d pt(old=%u new=%u)\n", h, ins->RecvParam.last_ptype, pt);
+  MNET_LOG_I(nullptr, -1, "switch recv rtp impl: h=%d pt(old=%u new=%u)\n", h, ins->RecvParam.last_ptype, target);
   const u32 old_type = pk->cfg.media_type;
-  pk->cfg.media_type = pt;
+  pk->cfg.media_type = target;
   r = packetizer_create_instance_impl(pk);
   if (r != 0) {
     pk->cfg.media_type = old_type & 0xFFu;
@@ -400,7 +410,9 @@ s32 match_recv_rtp_impl(webrtc_rtp_ins* ins, mnet_pkt_t* pkt, u32 flags) {
   ins->packetizer = WEBRTC_RTP_POISON;
   delete ins;
   MNET_LOG_I(nullptr, -1, "delete rtp instance: type=webrtc h=%d ins=%p\n", h, static_cast<void*>(ins));
-  if (entry) entry->recv_ptype = pt;
+  // The media follows the type the stream now has: the configured one when
+  // it went home on its XOR FEC.
+  if (entry) entry->recv_ptype = target;
   return MNET_PKTZ_ESWITCHED;
 }
 
