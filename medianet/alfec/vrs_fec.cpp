@@ -127,9 +127,11 @@ __attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s3
 
 // dsts[r] ^= sum over j of coef[r * nin + j] * srcs[j], each pair over the
 // shorter of its two lengths (a shorter source counts as zero-padded, a
-// shorter destination takes only its own length). Where every symbol is
-// long enough, up to four destinations are summed in registers over one read
-// of each source.
+// shorter destination takes only its own length). Up to the shortest
+// destination, up to four destinations are summed in registers over one read
+// of each source, a whole step at a time, from each source the steps it
+// fills (a frame's short last packet among full ones leaves the others in
+// the registers); what is left of each pair goes one pair at a time.
 struct Rows {
   u8* const* dsts;
   const s32* dst_lens;
@@ -150,6 +152,7 @@ __attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 c
       __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                         _mm256_setzero_si256()};
       for (s32 j = 0; j < rows.nin; ++j) {
+        if (rows.src_lens[j] < off + 32) continue;
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
         const __m256i l = _mm256_and_si256(x, nibble);
         const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
@@ -185,6 +188,7 @@ __attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Row
       __m512i acc[4][2];
       for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
       for (s32 j = 0; j < rows.nin; ++j) {
+        if (rows.src_lens[j] < off + 128) continue;
         const __m512i x0 = _mm512_loadu_si512(rows.srcs[j] + off);
         const __m512i x1 = _mm512_loadu_si512(rows.srcs[j] + off + 64);
         const __m512i l0 = _mm512_and_si512(x0, nibble);
@@ -215,21 +219,26 @@ void Accumulate(const Rows& rows) {
   const bool avx2 = TheField().avx2;
   s32 common = rows.dst_lens[0];
   for (s32 r = 0; r < rows.nout; ++r) common = std::min(common, rows.dst_lens[r]);
-  for (s32 j = 0; j < rows.nin; ++j) common = std::min(common, rows.src_lens[j]);
+  // The wide pass covers [0, done) of the destinations, and of each source
+  // the whole steps within its length.
   s32 done = 0;
+  s32 step = 1;
   if (TheField().avx512 && common >= 128) {
     done = AccumulateCommonAvx512(rows, common);
+    step = 128;
   } else if (avx2 && common >= 32) {
     done = AccumulateCommonAvx2(rows, common);
+    step = 32;
   }
-  for (s32 r = 0; r < rows.nout; ++r) {
-    for (s32 j = 0; j < rows.nin; ++j) {
-      const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - done;
+  for (s32 j = 0; j < rows.nin; ++j) {
+    const s32 covered = done > 0 ? std::max<s32>(0, std::min(done, rows.src_lens[j] / step * step)) : 0;
+    for (s32 r = 0; r < rows.nout; ++r) {
+      const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - covered;
       const u8 c = rows.coef[r * rows.nin + j];
       if (avx2) {
-        AddMulAvx2(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+        AddMulAvx2(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
       } else {
-        AddMul(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+        AddMul(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
       }
     }
   }
