@@ -127,9 +127,11 @@ __attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s3
 
 // dsts[r] ^= sum over j of coef[r * nin + j] * srcs[j], each pair over the
 // shorter of its two lengths (a shorter source counts as zero-padded, a
-// shorter destination takes only its own length). Where every symbol is
-// long enough, up to four destinations are summed in registers over one read
-// of each source.
+// shorter destination takes only its own length). Up to the shortest
+// destination, up to four destinations are summed in registers over one read
+// of each source, a whole step at a time, from each source the steps it
+// fills (a frame's short last packet among full ones leaves the others in
+// the registers); what is left of each pair goes one pair at a time.
 struct Rows {
   u8* const* dsts;
   const s32* dst_lens;
@@ -150,6 +152,7 @@ __attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 c
       __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                         _mm256_setzero_si256()};
       for (s32 j = 0; j < rows.nin; ++j) {
+        if (rows.src_lens[j] < off + 32) continue;
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
         const __m256i l = _mm256_and_si256(x, nibble);
         const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
@@ -170,23 +173,41 @@ __attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 c
 }
 
 // The same as AccumulateCommonAvx2, 128 bytes (two registers) a step, so
-// that each coefficient's tables are read once for both.
+// that each coefficient's tables are read once for both, over the whole of
+// [0, common): a source's bytes past its length, and the destinations' past
+// common, are masked out of the loads and stores (a masked-out byte is
+// neither read nor written), so a shorter source counts as zero-padded and
+// the last step needs no pair-at-a-time tail.
 // (GCC 12 takes the intrinsics' own undefined-value idiom for a read of an
 // uninitialised value.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+inline __mmask64 FirstBytes(s32 n) {
+  if (n <= 0) return 0;
+  return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+}
+
 __attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Rows& rows, s32 common) {
   const Field& f = TheField();
   const __m512i nibble = _mm512_set1_epi8(0x0f);
-  const s32 chunks = common / 128 * 128;
   for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
     const s32 n = std::min<s32>(4, rows.nout - r0);
-    for (s32 off = 0; off < chunks; off += 128) {
+    for (s32 off = 0; off < common; off += 128) {
+      const s32 width = std::min<s32>(128, common - off);
       __m512i acc[4][2];
       for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
       for (s32 j = 0; j < rows.nin; ++j) {
-        const __m512i x0 = _mm512_loadu_si512(rows.srcs[j] + off);
-        const __m512i x1 = _mm512_loadu_si512(rows.srcs[j] + off + 64);
+        const s32 have = std::min(rows.src_lens[j] - off, width);
+        if (have <= 0) continue;
+        const u8* src = rows.srcs[j] + off;
+        __m512i x0, x1;
+        if (have == 128) {
+          x0 = _mm512_loadu_si512(src);
+          x1 = _mm512_loadu_si512(src + 64);
+        } else {
+          x0 = _mm512_maskz_loadu_epi8(FirstBytes(have), src);
+          x1 = _mm512_maskz_loadu_epi8(FirstBytes(have - 64), src + 64);
+        }
         const __m512i l0 = _mm512_and_si512(x0, nibble);
         const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
         const __m512i l1 = _mm512_and_si512(x1, nibble);
@@ -201,12 +222,18 @@ __attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Row
       }
       for (s32 r = 0; r < n; ++r) {
         u8* d = rows.dsts[r0 + r] + off;
-        _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), acc[r][0]));
-        _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), acc[r][1]));
+        if (width == 128) {
+          _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), acc[r][0]));
+          _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), acc[r][1]));
+        } else {
+          const __mmask64 w0 = FirstBytes(width), w1 = FirstBytes(width - 64);
+          _mm512_mask_storeu_epi8(d, w0, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w0, d), acc[r][0]));
+          _mm512_mask_storeu_epi8(d + 64, w1, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w1, d + 64), acc[r][1]));
+        }
       }
     }
   }
-  return chunks;
+  return common;
 }
 #pragma GCC diagnostic pop
 
@@ -215,21 +242,25 @@ void Accumulate(const Rows& rows) {
   const bool avx2 = TheField().avx2;
   s32 common = rows.dst_lens[0];
   for (s32 r = 0; r < rows.nout; ++r) common = std::min(common, rows.dst_lens[r]);
-  for (s32 j = 0; j < rows.nin; ++j) common = std::min(common, rows.src_lens[j]);
+  // The wide pass covers [0, done) of the destinations, and of each source
+  // the whole steps within its length (every byte with the 512-bit pass).
   s32 done = 0;
-  if (TheField().avx512 && common >= 128) {
-    done = AccumulateCommonAvx512(rows, common);
+  s32 step = 1;
+  if (TheField().avx512 && common > 0) {
+    done = AccumulateCommonAvx512(rows, common);  // every byte of each source up to common
   } else if (avx2 && common >= 32) {
     done = AccumulateCommonAvx2(rows, common);
+    step = 32;
   }
-  for (s32 r = 0; r < rows.nout; ++r) {
-    for (s32 j = 0; j < rows.nin; ++j) {
-      const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - done;
+  for (s32 j = 0; j < rows.nin; ++j) {
+    const s32 covered = done > 0 ? std::max<s32>(0, std::min(done, rows.src_lens[j] / step * step)) : 0;
+    for (s32 r = 0; r < rows.nout; ++r) {
+      const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - covered;
       const u8 c = rows.coef[r * rows.nin + j];
       if (avx2) {
-        AddMulAvx2(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+        AddMulAvx2(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
       } else {
-        AddMul(rows.dsts[r] + done, rows.srcs[j] + done, c, len);
+        AddMul(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
       }
     }
   }

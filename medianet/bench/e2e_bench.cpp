@@ -342,6 +342,16 @@ void BM_LibraryE2e(benchmark::State& state) {
     return;
   }
   const size_t total = frames_to_send();
+  // Frames arrive in order, some missing: each one is matched, as it
+  // arrives, with the first frame sent after the last match whose bytes it
+  // equals (total: none). The callback keeps no copy of the frame: the
+  // floor's receiver keeps none either, and a copy of every 1080p frame for
+  // a check after the run cost more than the library's own delivery (the
+  // copy and the fresh pages it faulted in). Made before the pair, so that
+  // it outlives the pair's receiver.
+  std::vector<size_t> matched;
+  matched.reserve(total + 64);
+  size_t next_match = 0;
   testing_e2e_pair::PairCore p(kSeed);
   std::string why;
   bool ok = p.Build(106, 128, &why);
@@ -354,6 +364,20 @@ void BM_LibraryE2e(benchmark::State& state) {
          mnet_enable_recv_fec(p.rx, TRUE) == 0;
     if (!ok) why = "NACK or ALFEC set-up failed";
   }
+  std::unique_lock<std::mutex> inspect_lock(p.got.m);
+  p.got.inspect = [&](const u8* data, size_t size) {
+    size_t match = total;
+    for (size_t i = next_match; i < total && i < next_match + 2 * s.size(); i++) {
+      const Bytes& want = s[i % s.size()];
+      if (want.size() == size && std::memcmp(want.data(), data, size) == 0) {
+        match = i;
+        break;
+      }
+    }
+    if (match < total) next_match = match + 1;
+    matched.push_back(match);
+  };
+  inspect_lock.unlock();
   ok = ok && p.Start(&why);
   if (!ok) {
     state.SkipWithError(why.c_str());
@@ -405,23 +429,14 @@ void BM_LibraryE2e(benchmark::State& state) {
   const u64 repairs = resent > probes ? resent - probes : 0;
   const u32 rebuilt = testing_e2e_pair::fec_rebuilt(p.rx);
 
-  // Frames arrive in order, some missing: each one is matched with the first
-  // frame sent after the last match whose bytes it equals.
   size_t equal = 0, corrupted = 0, incomplete = 0;
   std::vector<double> latency;
   std::vector<double> first_part, last_part;  // frames of the first and the last 10 s sent
   const size_t part = std::min<size_t>(300, total / 3);
   {
     std::lock_guard<std::mutex> l(p.got.m);
-    size_t next = 0;
-    for (size_t k = 0; k < p.got.frames.size(); k++) {
-      size_t match = total;
-      for (size_t i = next; i < total && i < next + 2 * s.size(); i++) {
-        if (s[i % s.size()] == p.got.frames[k]) {
-          match = i;
-          break;
-        }
-      }
+    for (size_t k = 0; k < matched.size(); k++) {
+      const size_t match = matched[k];
       if (match == total) {
         // A frame the library marked incomplete is the decoder's to conceal;
         // one marked complete with other bytes is corrupted.
@@ -436,7 +451,6 @@ void BM_LibraryE2e(benchmark::State& state) {
       latency.push_back(ms(p.got.at[k] - sent_at[match]));
       if (match < part) first_part.push_back(latency.back());
       if (match >= total - part) last_part.push_back(latency.back());
-      next = match + 1;
     }
   }
   const double p50 = testing_e2e_pair::percentile(latency, 0.5);

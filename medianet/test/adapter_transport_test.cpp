@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "adapter_test_util.h"
@@ -32,34 +33,71 @@ struct Delivered {
   }
 };
 
+// One adapter over its own UDP transport, sending to its own peer socket.
+struct Lane {
+  void Open(Delivered* delivered) {
+    ASSERT_EQ(mnet_init_nadp(), MNET_OK);
+    ASSERT_EQ(mnet_init_pkt_pool(&pool, 64), MNET_OK);
+    trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
+    t = transport_create_instance(&o);
+    ASSERT_FALSE(transport_is_err(t));
+    mnet_nadp_create_cfg_t cfg{MNET_NADP_FEATURES_SEND_DATA};
+    n = nadp_create_instance(&cfg);
+    ASSERT_NE(n, nullptr);
+    nadp_set_owner(n, reinterpret_cast<mnet_entry_t*>(this), 9, &pool);
+    chan.mode = MNET_CHAN_ADDR_INLINE;
+    chan.local = t->opt_head.local_addr;
+    chan.send.inline_addr = peer.addr();
+    chan.keepalive.inline_addr = peer.addr();
+    nadp_set_channel(n, &chan);
+    nadp_set_sendto_cb(n, ToTransport, t);
+    nadp_set_recvto_cb(n, Delivered::Take, delivered);
+  }
+  void Close() {
+    if (n) {
+      nadp_set_sendto_cb(n, nullptr, nullptr);
+      EXPECT_EQ(nadp_destroy_instance(n), MNET_OK);
+      n = nullptr;
+    }
+    if (t && !transport_is_err(t)) transport_put_instance(t);
+    t = nullptr;
+    mnet_destroy_pkt_pool(&pool);
+  }
+  // Queues `count` media packets of one class, packet i of `len` bytes of
+  // the value seed + i.
+  void Queue(int count, s32 len, u8 seed) {
+    for (int i = 0; i < count; i++) {
+      mnet_pkt_t* p = mnet_alloc_pkt(&pool, len);
+      ASSERT_NE(p, nullptr);
+      p->ref = 1;
+      std::memset(p->data, static_cast<u8>(seed + i), static_cast<size_t>(len));
+      p->pktz.data = p->data;
+      p->pktz.datalen = len;
+      p->pktz.layer_ts = adapter_test_util::FakeNow();
+      mnet_pkt_set_kind(p, 4);
+      ASSERT_EQ(nadp_app_send(n, p, 0), MNET_OK);
+      mnet_adp_pkt_drop(p);
+    }
+  }
+  u64 SendCalls() {
+    transport_statis_t st{};
+    EXPECT_EQ(transport_get_recv_statis(t, &st), MNET_OK);
+    return st.send.calls;
+  }
+
+  mnet_mem_pool_t pool{};
+  transport_test_util::Peer peer;
+  mnet_transport_t* t = nullptr;
+  mnet_nadp_t* n = nullptr;
+  mnet_chan_addr_t chan{};
+};
+
 class AdapterOverTransport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(mnet_init_nadp(), MNET_OK);
-    ASSERT_EQ(mnet_init_pkt_pool(&pool_, 64), MNET_OK);
-    trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0);
-    t_ = transport_create_instance(&o);
-    ASSERT_FALSE(transport_is_err(t_));
-    mnet_nadp_create_cfg_t cfg{MNET_NADP_FEATURES_SEND_DATA};
-    n_ = nadp_create_instance(&cfg);
-    ASSERT_NE(n_, nullptr);
-    nadp_set_owner(n_, reinterpret_cast<mnet_entry_t*>(this), 9, &pool_);
-    chan_.mode = MNET_CHAN_ADDR_INLINE;
-    chan_.local = t_->opt_head.local_addr;
-    chan_.send.inline_addr = peer_.addr();
-    chan_.keepalive.inline_addr = peer_.addr();
-    nadp_set_channel(n_, &chan_);
-    nadp_set_sendto_cb(n_, ToTransport, t_);
-    nadp_set_recvto_cb(n_, Delivered::Take, &delivered_);
-  }
+  void SetUp() override { lane_.Open(&delivered_); }
   void TearDown() override {
     mnet_adapter_set_clock(nullptr);
-    if (n_) {
-      nadp_set_sendto_cb(n_, nullptr, nullptr);
-      EXPECT_EQ(nadp_destroy_instance(n_), MNET_OK);
-    }
-    if (t_ && !transport_is_err(t_)) transport_put_instance(t_);
-    mnet_destroy_pkt_pool(&pool_);
+    lane_.Close();
   }
   s32 SetKeepalive(const Bytes& payload, mnet_kpalive_update_fn update) {
     std::vector<u8> mem(sizeof(mnet_kpalive_cfg_t) + payload.size());
@@ -74,11 +112,11 @@ class AdapterOverTransport : public ::testing::Test {
 
   adapter_test_util::LibTimerManager timers_;  // first made, last gone
   transport_test_util::SharedPool shared_;
-  mnet_mem_pool_t pool_{};
-  transport_test_util::Peer peer_;
-  mnet_transport_t* t_ = nullptr;
-  mnet_nadp_t* n_ = nullptr;
-  mnet_chan_addr_t chan_{};
+  Lane lane_;
+  mnet_mem_pool_t& pool_ = lane_.pool;
+  transport_test_util::Peer& peer_ = lane_.peer;
+  mnet_transport_t*& t_ = lane_.t;
+  mnet_nadp_t*& n_ = lane_.n;
   Delivered delivered_;
 };
 
@@ -170,6 +208,70 @@ TEST_F(AdapterOverTransport, AReceivedDataKeepaliveIsDroppedAndMediaPassesOn) {
   ASSERT_EQ(nadp_get_recv_statis(n_, &st), MNET_OK);
   EXPECT_EQ(st.count, 1u);
   EXPECT_EQ(st.bytes, media.size());
+}
+
+// What one drain finds in the queue leaves in one system call for the
+// socket (or a few, when more packets are due than one call takes), in the
+// queue's order and byte-equal at a real receiving socket.
+void ExpectDrainedInFewCalls(Lane& lane, int count, s32 len, u8 seed, u64 calls_before) {
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lane.peer.Recv(), Bytes(static_cast<size_t>(len), static_cast<u8>(seed + i)));
+  }
+  EXPECT_FALSE(transport_test_util::WaitReadable(lane.peer.fd(), 0));
+  const u64 calls = lane.SendCalls() - calls_before;
+  EXPECT_GE(calls, 1u);
+  EXPECT_LE(calls, static_cast<u64>((count + 31) / 32)) << count << " packets";
+  netmodules_statis_t st{};
+  ASSERT_EQ(nadp_get_send_statis(lane.n, &st), MNET_OK);
+  EXPECT_EQ(st.count, static_cast<u64>(count));
+  EXPECT_EQ(st.errors, 0u);
+}
+
+void StartPacing() {
+  adapter_test_util::SetNow(50000000);
+  mnet_adapter_set_clock(adapter_test_util::FakeNow);
+}
+
+TEST_F(AdapterOverTransport, QueuedPacketsLeaveInFewerSendCallsThanPackets) {
+  StartPacing();
+  mnet_aqos_cfg_t bw{10000000, 10000000, 0};
+  ASSERT_EQ(nadp_set_aqos(n_, &bw), MNET_OK);
+  for (int count : {5, 40}) {
+    SCOPED_TRACE(count);
+    lane_.Queue(count, 200, static_cast<u8>(count));
+    EXPECT_TRUE(Quiet());
+    const u64 before = lane_.SendCalls();
+    adapter_test_util::SetNow(adapter_test_util::FakeNow() + 11000);
+    EXPECT_EQ(nadp_send(n_, nullptr, 0), MNET_EFULL);
+    ExpectDrainedInFewCalls(lane_, count, 200, static_cast<u8>(count), before);
+    ASSERT_EQ(nadp_reset_send(n_), MNET_OK);
+  }
+}
+
+// Two adapters on two transports drained by two threads at once: each
+// thread's packets leave in its own few calls, in its own order.
+TEST_F(AdapterOverTransport, TwoDrainsAtOnceKeepEachQueuesOrder) {
+  StartPacing();
+  Lane other;
+  other.Open(&delivered_);
+  mnet_aqos_cfg_t bw{10000000, 10000000, 0};
+  ASSERT_EQ(nadp_set_aqos(n_, &bw), MNET_OK);
+  ASSERT_EQ(nadp_set_aqos(other.n, &bw), MNET_OK);
+  lane_.Queue(24, 300, 1);
+  other.Queue(24, 300, 101);
+  const u64 before[2] = {lane_.SendCalls(), other.SendCalls()};
+  adapter_test_util::SetNow(adapter_test_util::FakeNow() + 11000);
+  s32 rc[2] = {0, 0};
+  std::thread a([&] { rc[0] = nadp_send(lane_.n, nullptr, 0); });
+  std::thread b([&] { rc[1] = nadp_send(other.n, nullptr, 0); });
+  a.join();
+  b.join();
+  EXPECT_EQ(rc[0], MNET_EFULL);
+  EXPECT_EQ(rc[1], MNET_EFULL);
+  ExpectDrainedInFewCalls(lane_, 24, 300, 1, before[0]);
+  ExpectDrainedInFewCalls(other, 24, 300, 101, before[1]);
+  other.Close();
 }
 
 }  // namespace adapter_transport_test

@@ -343,4 +343,61 @@ TEST(AlfecRsOracle, RepairsAreBitEqualToIsalsWithTheSameRows) {
   }
 }
 
+// Sources of unequal lengths count as zero-padded and each repair takes its
+// own length: a frame's short last packet among full ones, lengths on both
+// sides of the wide steps (32 and 128 bytes), an empty source, repairs
+// shorter than some sources. isa-l encodes the padded sources with the same
+// rows; each repair is its prefix.
+TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
+  struct Lengths {
+    std::vector<size_t> sources;
+    std::vector<size_t> repairs;
+  };
+  const Lengths cases[] = {
+      {{1200, 1200, 1200, 1200, 212}, {1200, 1200}},
+      {{1200, 37, 1200, 129, 1200, 0, 1200, 128, 127, 1200, 31, 33, 1200, 1200, 1}, {1200, 1200, 1200, 1200, 1200}},
+      {{500, 1200, 255, 256, 257, 1199}, {1200, 640, 1201}},
+      {{64, 96, 160}, {200, 31}},
+  };
+  std::mt19937 rng(77);
+  for (const Lengths& c : cases) {
+    const s32 k = static_cast<s32>(c.sources.size());
+    const s32 m = static_cast<s32>(c.repairs.size());
+    SCOPED_TRACE(::testing::Message() << k << "+" << m << ", first source " << c.sources[0]);
+    std::vector<Bytes> sources;
+    for (size_t len : c.sources) {
+      sources.emplace_back(len);
+      for (u8& x : sources.back()) x = static_cast<u8>(rng());
+    }
+    std::vector<Bytes> repairs;
+    for (size_t len : c.repairs) repairs.emplace_back(len, 0);
+    Codec enc(kFecRoleEncoder, k, m);
+    ASSERT_EQ(enc.rc, 0);
+    auto src = Symbols(sources);
+    auto rep = Symbols(repairs);
+    ASSERT_EQ(alfec_encode(enc.fec.get(), src.data(), k, rep.data(), m), 0);
+
+    size_t width = 0;
+    for (size_t len : c.sources) width = std::max(width, len);
+    for (size_t len : c.repairs) width = std::max(width, len);
+    std::vector<Bytes> padded;
+    for (const Bytes& b : sources) {
+      padded.push_back(b);
+      padded.back().resize(width, 0);
+    }
+    const u8* rows = dynamic_cast<const vrs_fec&>(*enc.fec).enc_matrix() + k * k;
+    std::vector<u8> tables(static_cast<size_t>(32 * k * m));
+    ec_init_tables(k, m, const_cast<u8*>(rows), tables.data());
+    std::vector<Bytes> theirs(static_cast<size_t>(m), Bytes(width));
+    std::vector<u8*> in, out;
+    for (Bytes& b : padded) in.push_back(b.data());
+    for (Bytes& b : theirs) out.push_back(b.data());
+    ec_encode_data(static_cast<int>(width), k, m, tables.data(), in.data(), out.data());
+    for (s32 r = 0; r < m; ++r) {
+      theirs[static_cast<size_t>(r)].resize(c.repairs[static_cast<size_t>(r)]);
+      EXPECT_EQ(theirs[static_cast<size_t>(r)], repairs[static_cast<size_t>(r)]) << "repair " << r;
+    }
+  }
+}
+
 }  // namespace alfec_rs_test

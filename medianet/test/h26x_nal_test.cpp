@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "modules/rtp_rtcp/source/H264/h264_information.h"
@@ -241,6 +242,52 @@ TEST(H26xNalH265, TableWrapHasItsOwnPeak) {
 }
 
 // Given the buffer's length the checksum writer writes only inside it.
+// The end of a unit is where the walk over every other byte from the start
+// code's end first meets a zero of a 00 00 01 with two bytes after it, moved
+// back over the zeros in front (never before the unit). The scan must find
+// the same end in payload dense with zeros, ones and start codes of 3 and 4
+// bytes, at every parity and at the buffer's last bytes.
+uint32_t UnitEndByWalk(const uint8_t* data, uint32_t length, uint32_t sc, bool* last) {
+  for (uint64_t q = sc; q + 2 < length; q += 2) {
+    if (data[q] != 0) continue;
+    if ((data[q + 1] == 1 && data[q - 1] == 0) || (data[q + 1] == 0 && data[q + 2] == 1)) {
+      while (q > sc && data[q - 1] == 0) --q;
+      *last = false;
+      return static_cast<uint32_t>(q - sc);
+    }
+  }
+  *last = true;
+  return length - sc;
+}
+
+TEST(H26xNalScan, UnitEndsMatchAWalkOverEveryOtherByte) {
+  std::mt19937 rng(4242);
+  const uint8_t alphabet[] = {0, 0, 0, 1, 1, 3, 0x65, 0xFF};
+  for (int round = 0; round < 20000; ++round) {
+    const uint32_t length = 4 + rng() % 60;
+    Bytes data(length);
+    for (uint8_t& b : data) b = round % 3 == 0 ? static_cast<uint8_t>(rng()) : alphabet[rng() % sizeof(alphabet)];
+    const uint32_t sc = 1 + rng() % 4;
+    bool last_scan = false, last_walk = true;
+    const uint32_t by_scan = h26x_scan::FindNaluEnd(data.data(), length, sc, &last_scan);
+    const uint32_t by_walk = UnitEndByWalk(data.data(), length, sc, &last_walk);
+    ASSERT_EQ(by_walk, by_scan) << "round " << round << " length " << length << " sc " << sc;
+    ASSERT_EQ(last_walk, last_scan) << "round " << round;
+  }
+  // A frame's worth of payload with a start code on each parity near the end.
+  for (uint32_t tail = 3; tail <= 6; ++tail) {
+    Bytes data(2000, 0x5A);
+    data[0] = 0, data[1] = 0, data[2] = 1;
+    for (size_t i = 100; i < 1900; i += 97) data[i] = 0;
+    const uint32_t at = 2000 - tail;
+    data[at] = 0, data[at + 1] = 0, data[at + 2] = 1;
+    bool last_scan = false, last_walk = true;
+    EXPECT_EQ(UnitEndByWalk(data.data(), 2000, 3, &last_walk), h26x_scan::FindNaluEnd(data.data(), 2000, 3, &last_scan))
+        << "tail " << tail;
+    EXPECT_EQ(last_walk, last_scan) << "tail " << tail;
+  }
+}
+
 TEST(H26xCsumWriter, WritesOnlyInsideTheBuffer) {
   uint8_t packet[40] = {};
   CsumExtensionWriter writer(packet, 30);

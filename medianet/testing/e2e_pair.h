@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,12 +95,22 @@ struct Received {
   // The library's word on each frame: false for one let go before all its
   // packets were in (the decoder is to conceal it).
   std::vector<bool> complete;
+  // When set (before the pair starts), each frame's bytes are handed to it,
+  // under the lock, in place of a copy in `frames`: a run that checks the
+  // frames as they come keeps none of them.
+  std::function<void(const u8* data, size_t size)> inspect;
+  size_t count = 0;  // frames that arrived
 };
 
 inline void on_frame(mnet_frame_t* f, void* ctx) {
   auto* r = static_cast<Received*>(ctx);
   std::lock_guard<std::mutex> l(r->m);
-  r->frames.emplace_back(f->data, f->data + f->data_size);
+  if (r->inspect) {
+    r->inspect(f->data, f->data_size);
+  } else {
+    r->frames.emplace_back(f->data, f->data + f->data_size);
+  }
+  r->count++;
   r->at.push_back(SteadyClock::now());
   r->complete.push_back(f->complete != 0);
   r->cv.notify_all();
@@ -261,12 +272,12 @@ struct PairCore {
 
   size_t Count() {
     std::lock_guard<std::mutex> l(got.m);
-    return got.frames.size();
+    return got.count;
   }
 
   bool WaitFrames(size_t n, std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> l(got.m);
-    return got.cv.wait_for(l, bound, [&] { return got.frames.size() >= n; });
+    return got.cv.wait_for(l, bound, [&] { return got.count >= n; });
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "common/mnet_log.h"
 #include "source/adapter/mnet_adapter_clock.h"
+#include "source/transport/mnet_transport.h"
 #include "source/adapter/netadapter_v1.h"
 
 namespace mnet_nadp {
@@ -82,6 +83,10 @@ s32 send_to_one(mnet_nadp_t* nadp, mnet_pkt_t* pkt, s32 flags) {
   for (int i = 0; i < MNET_NADP_SEND_TRIES && rc == MNET_EAGAIN; i++) rc = nadp->sendto.func(nadp->sendto.data, pkt, flags);
   return rc;
 }
+
+// The queue's packets that may go now: each sent (out null), or the first
+// handed to *out. Under the adapter's read lock.
+s32 send_queued(mnet_nadp_t* nadp, mnet_pkt_t** out, s32 flags);
 
 }  // namespace mnet_nadp
 
@@ -262,6 +267,18 @@ s32 nadp_send(mnet_nadp_t* nadp, mnet_pkt_t** out, s32 flags) {
   if (!nadp || !nadp->owner) return MNET_EINVAL;
   if (!nadp->ops.send) return MNET_ENOTSUPP;
   mnet_nadp::ReadLock l(nadp);
+  if (out) return mnet_nadp::send_queued(nadp, out, flags);
+  // What the queue lets go now leaves in as few system calls as the
+  // transport can make of it, in the queue's order.
+  transport_send_batch_begin();
+  const s32 rc = mnet_nadp::send_queued(nadp, nullptr, flags);
+  (void)transport_send_batch_end();
+  return rc;
+}
+
+namespace mnet_nadp {
+
+s32 send_queued(mnet_nadp_t* nadp, mnet_pkt_t** out, s32 flags) {
   for (;;) {
     mnet_pkt_t* pkt = nullptr;
     s32 rc = nadp->ops.send(nadp, &pkt, flags);
@@ -286,9 +303,11 @@ s32 nadp_send(mnet_nadp_t* nadp, mnet_pkt_t** out, s32 flags) {
     s32 sent = nadp_send_packet(nadp, pkt, flags);
     nadp_statis_update(&nadp->send_statis, pkt);
     mnet_adp_pkt_drop(pkt);
-    if (sent < 0) mnet_nadp::count_error(&nadp->send_statis);
+    if (sent < 0) count_error(&nadp->send_statis);
   }
 }
+
+}  // namespace mnet_nadp
 
 s32 nadp_send_packet(mnet_nadp_t* nadp, mnet_pkt_t* pkt, s32 flags) {
   if (!nadp || !pkt) return MNET_EINVAL;

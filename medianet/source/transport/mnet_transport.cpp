@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "common/mnet_log.h"
@@ -117,6 +118,87 @@ void normalise(mnet_netaddr_t* a) {
     s6->sin6_flowinfo = 0;
     s6->sin6_scope_id = 0;
   }
+}
+
+void count_send_call(mnet_transport_t* t) {
+  if (!t->rx) return;
+  std::lock_guard<std::mutex> lock(t->rx->stat_mu);
+  t->statis.send.calls++;
+}
+
+// A datagram counted as sent when it joined a batch, then not sent.
+void uncount_send(mnet_transport_t* t, u32 len) {
+  if (!t->rx) return;
+  std::lock_guard<std::mutex> lock(t->rx->stat_mu);
+  transport_dir_statis_t* d = &t->statis.send;
+  if (d->pkts > 0) d->pkts--;
+  d->bytes = d->bytes > len ? d->bytes - len : 0;
+  d->fails++;
+}
+
+// The calling thread's send batch: copies of the datagrams, all for one
+// transport, in the order they were sent.
+struct send_batch_t {
+  s32 depth = 0;  // open begin calls
+  mnet_transport_t* t = nullptr;
+  u32 count = 0;
+  mmsghdr msgs[MNET_TRANS_SEND_BATCH]{};
+  iovec iov[MNET_TRANS_SEND_BATCH]{};
+  sockaddr_storage names[MNET_TRANS_SEND_BATCH]{};
+  u8 bufs[MNET_TRANS_SEND_BATCH][MNET_TRANS_MAX_DGRAM]{};
+};
+
+thread_local std::unique_ptr<send_batch_t> t_batch;
+
+send_batch_t* open_batch() { return t_batch && t_batch->depth > 0 ? t_batch.get() : nullptr; }
+
+// Sends what the batch holds, in order, with the retries of a single send:
+// 0, or -1 when a datagram could not go (the rest still go).
+s32 flush_batch(send_batch_t* b) {
+  mnet_transport_t* t = b->t;
+  s32 rc = MNET_OK;
+  u32 off = 0;
+  u32 budget = t ? t->send_retry_times : 0;
+  while (t && off < b->count) {
+    const int n = sendmmsg(t->socket, b->msgs + off, b->count - off, 0);
+    count_send_call(t);
+    if (n > 0) {
+      off += static_cast<u32>(n);
+      budget = t->send_retry_times;
+      continue;
+    }
+    const int err = n == 0 ? EAGAIN : errno;
+    if (err == EINTR && budget != 0) continue;
+    if (err == EAGAIN || err == ENOBUFS) {
+      if (t->send_retry_times == 0) continue;  // no budget: until it goes
+      if (--budget != 0) continue;
+    }
+    // The datagram at the head could not go: it is dropped, the rest go on.
+    MNET_LOG_E(nullptr, -1, "[transport] sendmmsg failed socket=%d error=%d\n", t->socket, err);
+    uncount_send(t, static_cast<u32>(b->iov[off].iov_len));
+    rc = MNET_ERROR;
+    off++;
+    budget = t->send_retry_times;
+  }
+  b->count = 0;
+  b->t = nullptr;
+  return rc;
+}
+
+// Copies a datagram into the open batch, sending the batch first when it is
+// full or holds another transport's datagrams.
+void batch_datagram(send_batch_t* b, mnet_transport_t* t, const u8* data, s32 len, const mnet_netaddr_t* to) {
+  if (b->count > 0 && (b->t != t || b->count == MNET_TRANS_SEND_BATCH)) (void)flush_batch(b);
+  const u32 i = b->count++;
+  b->t = t;
+  std::memcpy(b->bufs[i], data, static_cast<size_t>(len));
+  std::memcpy(&b->names[i], &to->addr, to->len);
+  b->iov[i] = {b->bufs[i], static_cast<size_t>(len)};
+  b->msgs[i] = {};
+  b->msgs[i].msg_hdr.msg_name = &b->names[i];
+  b->msgs[i].msg_hdr.msg_namelen = to->len;
+  b->msgs[i].msg_hdr.msg_iov = &b->iov[i];
+  b->msgs[i].msg_hdr.msg_iovlen = 1;
 }
 
 void update_statistic(mnet_transport_t* t, bool recv, mnet_pkt_t* pkt, s32 result) {
@@ -708,11 +790,18 @@ s32 transport_datagram_send(mnet_transport_t* t, mnet_pkt_t* pkt, s32 flags) {
   if (len <= 0 || len > MNET_TRANS_MAX_DGRAM || !pkt->trans.data || !to || to->len == 0 ||
       to->len > sizeof(to->addr))
     MNET_TRANS_RET(MNET_EINVAL);
+  if (flags == 0) {
+    if (mnet_transport::send_batch_t* b = mnet_transport::open_batch()) {
+      mnet_transport::batch_datagram(b, t, pkt->trans.data, len, to);
+      return len;
+    }
+  }
   u32 budget = t->send_retry_times;
   bool dontwait = (flags & MNET_TRANS_DONTWAIT) != 0;
   for (;;) {
     ssize_t n = sendto(t->socket, pkt->trans.data, static_cast<size_t>(len), flags,
                        reinterpret_cast<const sockaddr*>(&to->addr), to->len);
+    mnet_transport::count_send_call(t);
     if (n >= 0) return static_cast<s32>(n);
     int err = errno;
     if (err == EINTR && budget != 0) continue;
@@ -723,6 +812,19 @@ s32 transport_datagram_send(mnet_transport_t* t, mnet_pkt_t* pkt, s32 flags) {
     if (t->send_retry_times == 0) continue;  // no budget: until it goes
     if (--budget == 0) MNET_TRANS_RET(MNET_EAGAIN);
   }
+}
+
+void transport_send_batch_begin() {
+  auto& b = mnet_transport::t_batch;
+  if (!b) b = std::make_unique<mnet_transport::send_batch_t>();
+  b->depth++;
+}
+
+s32 transport_send_batch_end() {
+  mnet_transport::send_batch_t* b = mnet_transport::open_batch();
+  if (!b) return MNET_OK;
+  if (--b->depth > 0) return MNET_OK;
+  return mnet_transport::flush_batch(b);
 }
 
 // ---- receive ------------------------------------------------------------------------

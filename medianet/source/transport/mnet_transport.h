@@ -71,6 +71,7 @@ struct transport_dir_statis_t {
   u64 last_ts;  // microseconds
   u64 reserved;
   u32 max_intv;  // largest gap between two packets, microseconds
+  u64 calls;     // system calls that moved the packets (sends only)
 };
 
 struct transport_statis_t {
@@ -197,6 +198,19 @@ s32 connect_with_timeout(mnet_socket_t s, const void* addr, u32 length, u32 ms);
 s32 transport_app_send(mnet_transport_t* t, mnet_pkt_t* pkt, s32 flags);
 s32 transport_net_send(mnet_transport_t* t, mnet_pkt_t* pkt, s32 flags);
 s32 transport_datagram_send(mnet_transport_t* t, mnet_pkt_t* pkt, s32 flags);
+
+// Send batches of the calling thread. Between transport_send_batch_begin and
+// transport_send_batch_end (nested pairs count as one) every datagram the
+// thread sends through transport_datagram_send without flags is copied into
+// the thread's batch, counted as sent, and leaves with the others in one
+// sendmmsg per socket: when the batch is full, when a datagram for another
+// transport comes, and at the outer end; the datagrams keep the order of the
+// calls. The caller keeps every transport of an open batch alive until its
+// end. The end answers 0, or -1 when a datagram of the batch could not go
+// (logged and counted among the transport's send failures).
+#define MNET_TRANS_SEND_BATCH 32
+void transport_send_batch_begin();
+s32 transport_send_batch_end();
 
 // ---- receive -----------------------------------------------------------------------
 // Reads up to min(count, 10) datagrams (one recvmmsg) and hands each to the

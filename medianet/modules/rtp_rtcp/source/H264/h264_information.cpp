@@ -24,14 +24,24 @@ uint32_t FindStartCode(const uint8_t* data, uint32_t length) {
 }
 
 uint32_t FindNaluEnd(const uint8_t* data, uint32_t length, uint32_t sc, bool* last) {
-  for (uint64_t q = sc; q + 2 < length; q += 2) {
-    if (data[q] != 0) continue;
-    if ((data[q + 1] == 1 && data[q - 1] == 0) || (data[q + 1] == 0 && data[q + 2] == 1)) {
+  // The next 00 00 01 from the byte before sc on, found by its first zero
+  // (memchr skips the payload between zeros many bytes at a time). It is
+  // taken where a walk over every other byte from sc meets one of its two
+  // zeros with two bytes after it.
+  uint64_t from = sc > 0 ? sc - 1 : 0;
+  while (from + 2 < length) {
+    const void* hit = std::memchr(data + from, 0, length - 2 - from);
+    if (hit == nullptr) break;
+    const uint64_t p = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data);
+    if (data[p + 1] == 0 && data[p + 2] == 1) {
+      uint64_t q = (p + 1 - sc) % 2 == 1 ? p : p + 1;
+      if (q + 2 >= length) break;
       // The zero run in front of the 01 opens the next unit.
       while (q > sc && data[q - 1] == 0) --q;
       *last = false;
       return static_cast<uint32_t>(q - sc);
     }
+    from = p + 1;
   }
   *last = true;
   return length - sc;
