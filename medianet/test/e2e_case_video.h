@@ -19,6 +19,7 @@ inline void on_marked_frame(mnet_frame_t* f, void* ctx) {
   Received* r = marks->got;
   std::lock_guard<std::mutex> l(r->m);
   r->frames.emplace_back(f->data, f->data + f->data_size);
+  r->count++;
   r->at.push_back(SteadyClock::now());
   marks->complete.push_back(f->complete != 0);
   r->cv.notify_all();
