@@ -93,6 +93,8 @@ except (ImportError, ValueError) as e:  # pragma: no cover - reported to the tes
 DEFAULT_TIMEOUT = 20.0
 # The longest a wait goes without checking its condition again.
 RECHECK_MS = 100
+# The longest a click waits for its window to stand where the toolkit has it.
+PLACE_WAIT_S = 5.0
 # Objects visited per search at most (a runaway tree).
 MAX_NODES = 20000
 
@@ -482,7 +484,39 @@ class Driver:
             return {"via": "action", "action": names[0]}
         raise DriverError(f"{acc.name!r} has no action: use via xtest")
 
+    def window_in_place(self, acc):
+        """True once the window holding acc stands on the screen where the application places it: right after a
+        window shows or moves, the toolkit may still count it at its former place, and every place it gives for
+        its objects is off by as much (a click there lands on a neighbour)."""
+        top = top_level_of(acc)
+        want = extents_of(top)
+        try:
+            pid = top.parent.get_process_id()
+        except Exception:  # noqa: BLE001 - no application above it
+            return True
+        if not want or pid <= 0:
+            return True
+        listed = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=20, check=False)
+        for wid in listed.stdout.decode().split():
+            info = subprocess.run(["xwininfo", "-id", wid], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  timeout=20, check=False).stdout.decode()
+            place = {}
+            for key, label in (("x", "Absolute upper-left X:"), ("y", "Absolute upper-left Y:"), ("w", "Width:"),
+                               ("h", "Height:")):
+                at = info.find(label)
+                if at >= 0:
+                    place[key] = int(info[at + len(label):].split()[0])
+            if [place.get("x"), place.get("y"), place.get("w"), place.get("h")] == want:
+                return True
+        return False
+
     def xtest_click(self, acc, clicks=1):
+        # Where the window really stands first (bounded: a window the screen never shows where the toolkit has
+        # it is clicked where the toolkit says).
+        if self.waiter.until(lambda: self.window_in_place(acc), PLACE_WAIT_S) is None:
+            print(f"atspi_driver: the window of {acc.name!r} does not stand where the toolkit has it", file=sys.stderr,
+                  flush=True)
         extents = extents_of(acc)
         if not extents or extents[2] <= 0 or extents[3] <= 0:
             raise DriverError(f"{acc.name!r} has no place on the screen")
