@@ -270,6 +270,14 @@ bool pressFocusedButton(QWindow* window) {
   return true;
 }
 
+bool pressFocusedButtonWithin(const QWidget* view) {
+  auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  if (button == nullptr || view == nullptr || !view->isAncestorOf(button)) return false;
+  if (!button->isVisible() || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
 void chainTabOrder(std::initializer_list<QWidget*> order) {
   QWidget* before = nullptr;
   for (QWidget* w : order) {
@@ -277,6 +285,24 @@ void chainTabOrder(std::initializer_list<QWidget*> order) {
     if (before != nullptr) QWidget::setTabOrder(before, w);
     before = w;
   }
+}
+
+bool tabWithin(std::initializer_list<QWidget*> order, bool next) {
+  const std::vector<QWidget*> ring(order);
+  const int count = static_cast<int>(ring.size());
+  QWidget* focused = QApplication::focusWidget();
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (ring[static_cast<size_t>(i)] != nullptr && ring[static_cast<size_t>(i)] == focused) at = i;
+  }
+  if (at < 0) return false;
+  for (int step = 1; step < count; ++step) {
+    QWidget* w = ring[static_cast<size_t>((at + (next ? step : count - step)) % count)];
+    if (w == nullptr || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return true;
 }
 
 void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers) {

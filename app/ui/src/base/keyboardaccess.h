@@ -39,9 +39,18 @@ bool typesText(const QWidget* widget);
 bool isReturnKey(const QKeyEvent* event);
 // The focused widget of that window is a shown, enabled button: clicked.
 bool pressFocusedButton(QWindow* window);
+// The focused widget is a shown, enabled button inside `view`: clicked (a
+// view's Return on the button the keyboard is on, before its own meaning).
+bool pressFocusedButtonWithin(const QWidget* view);
 
 // Tab goes from each to the next, in that order (Shift+Tab back).
 void chainTabOrder(std::initializer_list<QWidget*> order);
+
+// Tab (`next`) or Shift+Tab from the focused one of `order` to the next
+// shown, enabled one that takes Tab, round from the last to the first: the
+// keyboard stays in a prompt laid over a window (a view's
+// focusNextPrevChild). False when the focus is on none of them.
+bool tabWithin(std::initializer_list<QWidget*> order, bool next);
 
 // Tab passes by `control` while one of `covers` shows over it (a control
 // left behind the views that cover it); it takes the keyboard again once
