@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "keyboard_controls.h"
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
@@ -109,6 +110,26 @@ class PanelVideoListTest : public MeetingPagingFixture {
   orb::RtcStreamDataPtr local_;
   std::unique_ptr<PanelVideoListCamera> camera_;
 };
+
+// The page arrows take the keyboard in the meeting window (Tab, the mark),
+// and Return presses them.
+TEST_F(PanelVideoListTest, TheKeyboardPagesTheList) {
+  namespace kc = keyboardcontrols;
+  MembersWithStreams(12);
+  Reload();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QPushButton* down = List()->bottomPageControlButton;
+  ASSERT_TRUE(kc::TabOnto(window, down, 80)) << "Tab never reaches 向下翻页";
+  kc::ExpectAKeyboardControl(down, QStringLiteral("向下翻页"));
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(view->speakerViewCurrentPage, 1) << "Return on 向下翻页 turned no page";
+  QPushButton* up = List()->topPageControlButton;
+  ASSERT_TRUE(kc::TabOnto(window, up, 80)) << "Tab never reaches 向上翻页";
+  kc::ExpectAKeyboardControl(up, QStringLiteral("向上翻页"));
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(view->speakerViewCurrentPage, 0) << "Return on 向上翻页 turned no page";
+}
 
 // ---------------------------------------------------------------- rows and heights
 

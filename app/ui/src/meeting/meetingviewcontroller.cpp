@@ -154,12 +154,14 @@ class MeetingKeyMonitor : public QObject {
     const bool meetingWindow = watched == static_cast<QObject*>(view_->window()->windowHandle());
     const bool sharingPanel = view_->meetingSharingPanel != nullptr &&
                               watched == static_cast<QObject*>(view_->meetingSharingPanel->windowHandle());
+    const bool extendPanel = view_->meetingExtendNsPanel != nullptr &&
+                             watched == static_cast<QObject*>(view_->meetingExtendNsPanel->windowHandle());
     // The meeting window's own keys answer a prompt or a menu that is up first.
     if (event->type() == QEvent::KeyPress && meetingWindow &&
         view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
       return true;
     }
-    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel) &&
+    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel || extendPanel) &&
         keyboardaccess::isReturnKey(static_cast<QKeyEvent*>(event)) &&
         keyboardaccess::pressFocusedButton(static_cast<QWindow*>(watched))) {
       return true;
