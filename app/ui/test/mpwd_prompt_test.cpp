@@ -330,8 +330,7 @@ TEST_F(MeetingPasswordPromptTest, TheKeyboardGoesRoundThePromptAndReturnPressesI
     meetingWindow->showWindow();
     main->hide();
     Display();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(kc::ActivateForKeys(main));
     Type(QStringLiteral("abc"));
     ASSERT_EQ(QApplication::focusWidget(), Field());
     QWidget* window = prompt->window();

@@ -299,8 +299,7 @@ TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {
   ASSERT_TRUE(panel->isViewInSuperview());
   QWidget* floating = panel->window();
   ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
-  floating->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(floating));
+  ASSERT_TRUE(kc::ActivateForKeys(floating));
   ASSERT_TRUE(kc::TabOnto(floating, panel->closeViewButton, 20)) << "Tab never reaches the panel's 关闭";
   kc::ExpectAKeyboardControl(panel->closeViewButton, QStringLiteral("关闭"));
   kc::KeyTo(floating, Qt::Key_Return);

@@ -193,8 +193,7 @@ TEST_F(PanelRecordTest, TheKeyboardPausesAndStopsTheRecording) {
   StartRecording();
   FeedRecordState(1, 0);
   ASSERT_TRUE(Shown());
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(kc::ActivateForKeys(window));
   QPushButton* pause = Strip()->recPauseButton;
   ASSERT_TRUE(kc::TabOnto(window, pause, 60)) << "Tab never reaches the recording's pause";
   kc::ExpectAKeyboardControl(pause, pause->accessibleName());

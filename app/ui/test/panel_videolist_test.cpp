@@ -117,8 +117,7 @@ TEST_F(PanelVideoListTest, TheKeyboardPagesTheList) {
   namespace kc = keyboardcontrols;
   MembersWithStreams(12);
   Reload();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(kc::ActivateForKeys(window));
   QPushButton* down = List()->bottomPageControlButton;
   ASSERT_TRUE(kc::TabOnto(window, down, 80)) << "Tab never reaches 向下翻页";
   kc::ExpectAKeyboardControl(down, QStringLiteral("向下翻页"));

@@ -371,8 +371,7 @@ TEST_F(PmroomPageTest, ShowingThePasswordKeepsTextAndSelection) {
 TEST_F(PmroomPageTest, TheKeyboardReachesTheShowPasswordButton) {
   namespace kc = keyboardcontrols;
   ASSERT_NO_FATAL_FAILURE(Open());
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(kc::ActivateForKeys(window));
   page->passwordSecureTextField->setFocus(Qt::TabFocusReason);
   kc::KeyTo(window, Qt::Key_Tab);
   // A two-state button: a check box to assistive tools.

@@ -361,8 +361,7 @@ TEST_F(ScreenshotToolTest, TheKeyboardWalksTheToolBarAndReturnPressesATool) {
   start();
   dragRegion({100, 100}, {200, 180});
   QWidget* window = tool->window();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(kc::ActivateForKeys(window));
   kc::KeyTo(window, Qt::Key_F20);
   QPushButton* rectangle = tool->toolButton(NDScreenCaptureViewController::kToolRectangle);
   ASSERT_TRUE(kc::TabOnto(window, rectangle, 12)) << "Tab never reaches the tool bar";

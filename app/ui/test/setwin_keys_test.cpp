@@ -86,8 +86,7 @@ TEST_F(SetwinKeysTest, TabReachesThePageButtonsAndReturnOpensThePage) {
   view->initLoginSettingViewWithLoginSuccess(true, false);
   drain();
   ASSERT_TRUE(window->isVisible());
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(kc::ActivateForKeys(window));
   // The keyboard in use (a key typed), it comes onto the first page's button.
   kc::KeyTo(window, Qt::Key_F20);
   QPushButton* general = view->settingButton(LoginSettingViewController::kGeneral);
