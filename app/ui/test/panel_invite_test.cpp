@@ -300,6 +300,8 @@ TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {
   QWidget* floating = panel->window();
   ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
   ASSERT_TRUE(kc::ActivateForKeys(floating));
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(floating, Qt::Key_F20);
   ASSERT_TRUE(kc::TabOnto(floating, panel->closeViewButton, 20)) << "Tab never reaches the panel's 关闭";
   kc::ExpectAKeyboardControl(panel->closeViewButton, QStringLiteral("关闭"));
   kc::KeyTo(floating, Qt::Key_Return);

@@ -195,6 +195,8 @@ TEST_F(PanelRecordTest, TheKeyboardPausesAndStopsTheRecording) {
   ASSERT_TRUE(Shown());
   ASSERT_TRUE(kc::ActivateForKeys(window));
   QPushButton* pause = Strip()->recPauseButton;
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(window, Qt::Key_F20);
   ASSERT_TRUE(kc::TabOnto(window, pause, 60)) << "Tab never reaches the recording's pause";
   kc::ExpectAKeyboardControl(pause, pause->accessibleName());
   ClearPosted();

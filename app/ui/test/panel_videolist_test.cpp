@@ -119,6 +119,8 @@ TEST_F(PanelVideoListTest, TheKeyboardPagesTheList) {
   Reload();
   ASSERT_TRUE(kc::ActivateForKeys(window));
   QPushButton* down = List()->bottomPageControlButton;
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(window, Qt::Key_F20);
   ASSERT_TRUE(kc::TabOnto(window, down, 80)) << "Tab never reaches 向下翻页";
   kc::ExpectAKeyboardControl(down, QStringLiteral("向下翻页"));
   KeyToTheWindow(Qt::Key_Return);
