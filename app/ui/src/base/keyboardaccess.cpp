@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
 #include <vector>
 
 namespace orbui::keyboardaccess {
@@ -234,6 +235,27 @@ class RevealOnFocus : public QObject {
   std::vector<QPointer<QWidget>> revealed_;
 };
 
+// Runs its action when Tab or Shift+Tab brings the focus onto the control.
+class TabReach : public QObject {
+ public:
+  TabReach(QWidget* control, QObject* owner, std::function<void()> reached)
+      : QObject(owner), control_(control), reached_(std::move(reached)) {
+    control->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != control_.data() || event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && reached_) reached_();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> control_;
+  std::function<void()> reached_;
+};
+
 }  // namespace keyboardaccess_local
 
 namespace kal = keyboardaccess_local;
@@ -311,6 +333,10 @@ void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> c
 
 void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls) {
   if (revealed.size() > 0 && controls.size() > 0) new kal::RevealOnFocus(revealed, controls);
+}
+
+void whenTabReaches(QWidget* control, QObject* owner, std::function<void()> reached) {
+  if (control != nullptr && owner != nullptr) new kal::TabReach(control, owner, std::move(reached));
 }
 
 void focusWhileShown(QWidget* view, QWidget* first) {

@@ -17,9 +17,11 @@
 // - Return on a focused button presses it, where the space bar is taken
 //   for something else (pressFocusedButton).
 
+#include <functional>
 #include <initializer_list>
 
 class QKeyEvent;
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -61,6 +63,11 @@ void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> c
 // one of `controls` (what the pointer's hover reveals, such as a button's arrow,
 // is revealed to the keyboard when it reaches the button's group).
 void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls);
+
+// `reached` runs each time Tab or Shift+Tab brings the focus onto `control`
+// (what the pointer's hover does there, done for the keyboard), as long as
+// `owner` lives.
+void whenTabReaches(QWidget* control, QObject* owner, std::function<void()> reached);
 
 // While `view` shows, the keyboard focus is on `first` (the focus it took
 // goes back when the view hides, if that control still shows).

@@ -553,6 +553,14 @@ void MeetingViewController::viewDidLoad() {
   menuExtendViewController->setDelegate(this);
   meetingMemberViewController->setDelegate(this);
   smallVideoListViewController->setDelegate(this);
+  // The keyboard on the small-video list shows its paging arrows, as the
+  // pointer over it does (with more than one page), next to it in the Tab order.
+  keyboardaccess::whenTabReaches(smallVideoListViewController->mySmallViewListScroll, this, [this] {
+    setPageUpViewShow(speakerViewTotalPage > 1, speakerViewTotalPage > 1);
+  });
+  keyboardaccess::chainTabOrder({smallVideoListViewController->topPageControlButton,
+                                 smallVideoListViewController->mySmallViewListScroll,
+                                 smallVideoListViewController->bottomPageControlButton});
   meetingMessageViewController->setDelegate(this);
   qualityMonitorViewController->setDelegate(this);
 
