@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_controls.h"
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
@@ -248,6 +249,79 @@ TEST_F(MeetingMessageTest, AnOfferOutlivesANoticesTimer) {
   message->initMessageViewIsDelayMeeting(false, QStringLiteral("会议已被延长至 00:40"));
   advance(5000);
   EXPECT_FALSE(Shown());
+}
+
+// The offer by the keyboard: it never takes the keyboard by itself (the
+// chair may be typing in the meeting window); F6 in the meeting window hands
+// it over onto the time choice, Tab goes round the choice, 取消 and 延长 with
+// the mark, Down picks the next time, Return presses the focused button and
+// the keyboard goes back to the meeting window; Escape gives it back and
+// leaves the offer up. A notice takes no keyboard.
+TEST_F(MeetingMessageTest, TheKeyboardAnswersTheOffer) {
+  namespace kc = keyboardcontrols;
+  QWidget* meeting = view->window();
+  ASSERT_TRUE(kc::ActivateForKeys(meeting));
+  kc::KeyTo(meeting, Qt::Key_F20);
+  view->showMeetingMessageString(QStringLiteral("会议已被延长至 10:00"));
+  drain();
+  kc::KeyTo(meeting, Qt::Key_F6);
+  EXPECT_EQ(QApplication::activeWindow(), meeting) << "a notice took the keyboard";
+
+  OfferProlong("10:00");
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(QApplication::activeWindow(), meeting) << "the offer took the keyboard by itself";
+  kc::KeyTo(meeting, Qt::Key_F6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000))
+      << "F6 in the meeting window never hands the keyboard to the offer";
+  drain();
+  QComboBox* box = message->timePopUpButton;
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus);
+  kc::KeyTo(message, Qt::Key_Down);
+  EXPECT_EQ(box->currentIndex(), 1);
+  EXPECT_EQ(message->delayTimeValue, 60);
+  kc::KeyTo(message, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(message->cancelDelayButton, QStringLiteral("取消"));
+  kc::KeyTo(message, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(message->delayButton, QStringLiteral("延长"));
+  kc::KeyTo(message, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box) << "Tab leaves the offer";
+  kc::KeyTo(message, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), message->delayButton);
+
+  // Escape: back to the meeting window, the offer stays.
+  kc::KeyTo(message, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000))
+      << "Escape keeps the keyboard in the offer";
+  EXPECT_TRUE(Shown());
+  ExpectNothingPosted();
+
+  // Again, and Return on 延长.
+  kc::KeyTo(meeting, Qt::Key_F6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000));
+  drain();
+  ASSERT_TRUE(kc::TabOnto(message, message->delayButton, 4));
+  ClearPosted();
+  kc::KeyTo(message, Qt::Key_Return);
+  drain();
+  EXPECT_TRUE(ProlongPosted(60));
+  EXPECT_EQ(EndTime(), "11:00");
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000))
+      << "the keyboard stays with the hidden offer";
+
+  // Return on 取消 sends nothing.
+  OfferProlong("11:00");
+  kc::KeyTo(meeting, Qt::Key_F6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000));
+  drain();
+  ASSERT_TRUE(kc::TabOnto(message, message->cancelDelayButton, 4));
+  ClearPosted();
+  kc::KeyTo(message, Qt::Key_Return);
+  drain();
+  ExpectNothingPosted();
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000));
 }
 
 TEST_F(MeetingMessageTest, TheMeetingsEndClosesTheWindow) {

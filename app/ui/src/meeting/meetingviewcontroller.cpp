@@ -156,6 +156,19 @@ class MeetingKeyMonitor : public QObject {
                               watched == static_cast<QObject*>(view_->meetingSharingPanel->windowHandle());
     const bool extendPanel = view_->meetingExtendNsPanel != nullptr &&
                              watched == static_cast<QObject*>(view_->meetingExtendNsPanel->windowHandle());
+    // The meeting message window's keys are its own (its buttons take
+    // Space and Return, Escape hands the keyboard back).
+    MeetingMessageViewController* message = view_->meetingMessageViewController;
+    if (message != nullptr && message->meetingMessageWindowController != nullptr &&
+        watched == static_cast<QObject*>(message->meetingMessageWindowController->windowHandle())) {
+      return false;
+    }
+    // F6 hands the keyboard to the meeting's end offer while it shows.
+    if (event->type() == QEvent::KeyPress && meetingWindow && message != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && message->takeKeyboard()) {
+      return true;
+    }
     // The meeting window's own keys answer a prompt or a menu that is up first.
     if (event->type() == QEvent::KeyPress && meetingWindow &&
         view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
