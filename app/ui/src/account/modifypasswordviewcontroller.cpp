@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <initializer_list>
 #include <string>
 
 #include "base/ndcustomtextfield.h"
@@ -67,6 +68,13 @@ void setImage(QWidget* control, const char* name) {
       button->setAccessibleName(image == text(kHiddenText) ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     }
   }
+}
+
+// A slot's eye shows `image` (hidden or plain); its fields tell the key
+// that does what the eye does next.
+void setEyeImage(QPushButton* eye, std::initializer_list<QWidget*> fields, const char* image) {
+  setImage(eye, image);
+  for (QWidget* field : fields) field->setAccessibleDescription(QStringLiteral("Alt+F8 ") + eye->accessibleName());
 }
 
 // The first `n` UTF-16 units of `s`, not splitting a surrogate pair.
@@ -428,7 +436,7 @@ void ModifyPasswordViewController::showModifyPasswordContentView() {
     secureEntry_[i] = true;
     s.secure->show();
     s.plain->hide();
-    setImage(s.secureButton, kHiddenText);
+    setEyeImage(s.secureButton, {s.secure, s.plain}, kHiddenText);
     s.error->hide();
     setNamedFrame(s.box, text(kBoxNormal));
   }
@@ -581,7 +589,7 @@ void ModifyPasswordViewController::secureTextButtonClick(QObject* sender) {
   } else {
     to->setCursorPosition(start);
   }
-  setImage(s.secureButton, secureEntry_[t] ? kHiddenText : kPlainText);
+  setEyeImage(s.secureButton, {s.secure, s.plain}, secureEntry_[t] ? kHiddenText : kPlainText);
 }
 
 // ---- typing
@@ -770,6 +778,11 @@ bool ModifyPasswordViewController::eventFilter(QObject* watched, QEvent* event) 
     }
     if (key->key() == Qt::Key_Backtab) {
       textFieldBecomeFirstResponder((textFieldType_ + 2) % 3);
+      return true;
+    }
+    // Alt+F8: the slot's eye, for the keyboard (Tab stays on the slots).
+    if (key->key() == Qt::Key_F8 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+      secureTextButtonClick(slot(slotOfField(watched)).secureButton);
       return true;
     }
   }
