@@ -324,6 +324,31 @@ TEST_F(MeetingMessageTest, TheKeyboardAnswersTheOffer) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000));
 }
 
+// From the floating panel (the participants over the meeting), F6 hands
+// the keyboard to the offer too, and Escape gives it back to the panel.
+TEST_F(MeetingMessageTest, F6FromTheFloatingPanelReachesTheOffer) {
+  namespace kc = keyboardcontrols;
+  MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(view->meetingMemberViewController.data(), nullptr);
+  panel->setContentViewController(view->meetingMemberViewController.data());
+  panel->makeKeyAndOrderFront();
+  ASSERT_TRUE(kc::ActivateForKeys(panel));
+  OfferProlong("10:00");
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(QApplication::activeWindow(), panel);
+  kc::KeyTo(panel, Qt::Key_F6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000))
+      << "F6 in the floating panel never hands the keyboard to the offer";
+  drain();
+  EXPECT_EQ(QApplication::focusWidget(), message->timePopUpButton);
+  kc::KeyTo(message, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel; }, 5000));
+  EXPECT_TRUE(Shown());
+  panel->closeWindow();
+  drain();
+}
+
 TEST_F(MeetingMessageTest, TheMeetingsEndClosesTheWindow) {
   message->initMessageViewIsDelayMeeting(false, QStringLiteral("提示一条"));
   drain();

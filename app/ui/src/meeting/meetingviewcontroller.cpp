@@ -163,8 +163,9 @@ class MeetingKeyMonitor : public QObject {
         watched == static_cast<QObject*>(message->meetingMessageWindowController->windowHandle())) {
       return false;
     }
-    // F6 hands the keyboard to the meeting's end offer while it shows.
-    if (event->type() == QEvent::KeyPress && meetingWindow && message != nullptr &&
+    // F6 hands the keyboard to the meeting's end offer while it shows (from
+    // the meeting window, or the sharing bar or floating panel over it).
+    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel || extendPanel) && message != nullptr &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6 &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && message->takeKeyboard()) {
       return true;
