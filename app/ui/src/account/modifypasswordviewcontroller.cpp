@@ -70,10 +70,8 @@ void setImage(QWidget* control, const char* name) {
   }
 }
 
-// A slot's eye shows `image` (hidden or plain); its fields tell the key
-// that does what the eye does next.
-void setEyeImage(QPushButton* eye, std::initializer_list<QWidget*> fields, const char* image) {
-  setImage(eye, image);
+// A slot's fields tell the key that does what its eye does next.
+void describeEye(const QPushButton* eye, std::initializer_list<QWidget*> fields) {
   for (QWidget* field : fields) field->setAccessibleDescription(QStringLiteral("Alt+F8 ") + eye->accessibleName());
 }
 
@@ -436,7 +434,8 @@ void ModifyPasswordViewController::showModifyPasswordContentView() {
     secureEntry_[i] = true;
     s.secure->show();
     s.plain->hide();
-    setEyeImage(s.secureButton, {s.secure, s.plain}, kHiddenText);
+    setImage(s.secureButton, kHiddenText);
+    describeEye(s.secureButton, {s.secure, s.plain});
     s.error->hide();
     setNamedFrame(s.box, text(kBoxNormal));
   }
@@ -589,7 +588,8 @@ void ModifyPasswordViewController::secureTextButtonClick(QObject* sender) {
   } else {
     to->setCursorPosition(start);
   }
-  setEyeImage(s.secureButton, {s.secure, s.plain}, secureEntry_[t] ? kHiddenText : kPlainText);
+  setImage(s.secureButton, secureEntry_[t] ? kHiddenText : kPlainText);
+  describeEye(s.secureButton, {s.secure, s.plain});
 }
 
 // ---- typing
