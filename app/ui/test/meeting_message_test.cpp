@@ -93,6 +93,24 @@ class MeetingMessageTest : public MeetingWindowFixture {
     return ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(minutes)}});
   }
   std::string EndTime() { return view->meetingModel()->meetingDetailData()->meetingEndTimeText(); }
+  // The active window (the one the keys go to) is `window`, within a bound.
+  bool KeyboardIn(const QWidget* window) {
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000);
+  }
+  // F6 typed in `from`: whether the offer has the keyboard then.
+  bool F6Into(QWidget* from) {
+    keyboardcontrols::KeyTo(from, Qt::Key_F6);
+    const bool handed = KeyboardIn(messageWindow());
+    drain();
+    return handed;
+  }
+  // Tab onto one of the offer's buttons, and Return on it.
+  void ReturnOn(QWidget* button) {
+    ASSERT_TRUE(keyboardcontrols::TabOnto(message, button, 4));
+    ClearPosted();
+    keyboardcontrols::KeyTo(message, Qt::Key_Return);
+    drain();
+  }
 
   MeetingMessageViewController* message = nullptr;
 };
@@ -270,10 +288,7 @@ TEST_F(MeetingMessageTest, TheKeyboardAnswersTheOffer) {
   OfferProlong("10:00");
   ASSERT_TRUE(Shown());
   EXPECT_EQ(QApplication::activeWindow(), meeting) << "the offer took the keyboard by itself";
-  kc::KeyTo(meeting, Qt::Key_F6);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000))
-      << "F6 in the meeting window never hands the keyboard to the offer";
-  drain();
+  ASSERT_TRUE(F6Into(meeting)) << "F6 in the meeting window never hands the keyboard to the offer";
   QComboBox* box = message->timePopUpButton;
   EXPECT_EQ(QApplication::focusWidget(), box);
   EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus);
@@ -291,37 +306,25 @@ TEST_F(MeetingMessageTest, TheKeyboardAnswersTheOffer) {
 
   // Escape: back to the meeting window, the offer stays.
   kc::KeyTo(message, Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000))
-      << "Escape keeps the keyboard in the offer";
+  ASSERT_TRUE(KeyboardIn(meeting)) << "Escape keeps the keyboard in the offer";
   EXPECT_TRUE(Shown());
   ExpectNothingPosted();
 
   // Again, and Return on 延长.
-  kc::KeyTo(meeting, Qt::Key_F6);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000));
-  drain();
-  ASSERT_TRUE(kc::TabOnto(message, message->delayButton, 4));
-  ClearPosted();
-  kc::KeyTo(message, Qt::Key_Return);
-  drain();
+  ASSERT_TRUE(F6Into(meeting));
+  ASSERT_NO_FATAL_FAILURE(ReturnOn(message->delayButton));
   EXPECT_TRUE(ProlongPosted(60));
   EXPECT_EQ(EndTime(), "11:00");
   EXPECT_FALSE(Shown());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000))
-      << "the keyboard stays with the hidden offer";
+  EXPECT_TRUE(KeyboardIn(meeting)) << "the keyboard stays with the hidden offer";
 
   // Return on 取消 sends nothing.
   OfferProlong("11:00");
-  kc::KeyTo(meeting, Qt::Key_F6);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000));
-  drain();
-  ASSERT_TRUE(kc::TabOnto(message, message->cancelDelayButton, 4));
-  ClearPosted();
-  kc::KeyTo(message, Qt::Key_Return);
-  drain();
+  ASSERT_TRUE(F6Into(meeting));
+  ASSERT_NO_FATAL_FAILURE(ReturnOn(message->cancelDelayButton));
   ExpectNothingPosted();
   EXPECT_FALSE(Shown());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == meeting; }, 5000));
+  EXPECT_TRUE(KeyboardIn(meeting));
 }
 
 // From the floating panel (the participants over the meeting), F6 hands
@@ -337,13 +340,10 @@ TEST_F(MeetingMessageTest, F6FromTheFloatingPanelReachesTheOffer) {
   OfferProlong("10:00");
   ASSERT_TRUE(Shown());
   EXPECT_EQ(QApplication::activeWindow(), panel);
-  kc::KeyTo(panel, Qt::Key_F6);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == messageWindow(); }, 5000))
-      << "F6 in the floating panel never hands the keyboard to the offer";
-  drain();
+  ASSERT_TRUE(F6Into(panel)) << "F6 in the floating panel never hands the keyboard to the offer";
   EXPECT_EQ(QApplication::focusWidget(), message->timePopUpButton);
   kc::KeyTo(message, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel; }, 5000));
+  EXPECT_TRUE(KeyboardIn(panel));
   EXPECT_TRUE(Shown());
   panel->closeWindow();
   drain();
