@@ -3,7 +3,9 @@
 // login window opens with the focus in the account field (filled with the
 // demo account); its context menu, opened with the Menu key, is in the
 // accessibility tree and in Chinese; Tab walks every control of the form in
-// order and Shift+Tab back; the space bar on "登录" logs in. And while the
+// order and Shift+Tab back; the space bar on "登录" logs in; an invitation
+// from the conference comes up with the keyboard on 接受: Escape refuses
+// it, Return on a second one opens the meeting. And while the
 // screen is shared, a click on the sharing toolbar gives orb the keyboard:
 // the space bar held to talk unmutes the terminal toward the room.
 #include <gtest/gtest.h>
@@ -76,6 +78,18 @@ class OrbKeyboardRoad : public OrbMeetingRoad {
     EXPECT_GT(buttons, 0) << where << ": no enabled button showing:\n" << Texts();
   }
 
+  // The demo's conference calls the signed-in terminal in (the RTC server's
+  // control channel), named `name` on the invitation card.
+  bool CallIn(const std::string& name) {
+    Json::Value call;
+    call["cmd"] = "call_conference";
+    call["conference"] = profile_["meeting"].asString();
+    call["name"] = name;
+    const Json::Value answer = Rtc(call);
+    EXPECT_TRUE(answer["ok"].asBool()) << answer;
+    return answer["ok"].asBool();
+  }
+
   // An XTest click of the pointer's first button at the middle of an object.
   bool ClickInTheMiddle(const Json::Value& object) {
     const Json::Value& e = object["extents"];
@@ -127,12 +141,35 @@ TEST_F(OrbKeyboardRoad, TheLoginFormByKeyboardOnly) {
   ASSERT_FALSE(driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, kMeetingRoadStep).isNull())
       << "no main window after 登录 by keyboard:\n"
       << Texts();
+
+  // The conference calls orb in: the card comes up with the keyboard on
+  // 接受, Tab goes to 拒绝 and back; Escape refuses (no meeting opens).
+  const Json::Value accept = RoadMatchOf({{"name", "接受"}, {"role", "push button"}});
+  ASSERT_TRUE(CallIn("键盘周会"));
+  ASSERT_FALSE(Focused({{"name", "接受"}, {"role", "push button"}}, "the card's 接受").isNull()) << Texts();
+  ASSERT_TRUE(driver_.Key("Tab"));
+  ASSERT_FALSE(Focused({{"name", "拒绝"}, {"role", "push button"}}, "the card's 拒绝").isNull()) << Texts();
+  ASSERT_TRUE(driver_.Key("shift+Tab"));
+  ASSERT_FALSE(Focused({{"name", "接受"}, {"role", "push button"}}, "the card's 接受 (back)").isNull()) << Texts();
+  ASSERT_TRUE(driver_.Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "接受"}, {"role", "push button"}})) << "Escape left the card up";
+  EXPECT_TRUE(Showing(RoadMatchOf({{"contains", "与会方"}, {"role", "push button"}}), 1).isNull())
+      << "the refused invitation opened the meeting";
+
+  // A second invitation: Return on 接受 takes it, the meeting window opens.
+  ASSERT_TRUE(CallIn("键盘周会"));
+  ASSERT_FALSE(Focused({{"name", "接受"}, {"role", "push button"}}, "the second card's 接受").isNull()) << Texts();
+  ASSERT_FALSE(Showing(accept, 1).isNull());
+  ASSERT_TRUE(driver_.Key("Return"));
+  const Json::Value bar = driver_.Wait({{"contains", "与会方"}, {"role", "push button"}}, kMeetingRoadStep);
+  ASSERT_FALSE(bar.isNull()) << "Return on 接受 opened no meeting:\n" << Texts();
+  LeaveAndQuit(bar["name"].asString().find("与会方管理(") != std::string::npos);
 }
 
 // Along the demo's roads every enabled button offers its action to a screen
 // reader: the login window, the wrong password's notice (in the tree with
-// its text), the main window's pages, the settings window (closed by
-// Escape), the join dialog (which answers Escape
+// its text), the main window's pages, the settings window (Tab down its
+// pages' buttons, Return opens the video page; closed by Escape), the join dialog (which answers Escape
 // with "取消" and Return with "加入会议") and the meeting window.
 TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys) {
   ASSERT_TRUE(session_.StartWindowManager());
@@ -161,6 +198,18 @@ TEST_F(OrbKeyboardRoad, EveryButtonOffersItsActionAndTheJoinDialogAnswersItsKeys
   ASSERT_TRUE(driver_.Click({{"name", "设置"}, {"role", "push button"}}));
   ASSERT_FALSE(driver_.Wait({{"name", "设置"}, {"window", "true"}}, kMeetingRoadStep).isNull()) << Texts();
   ExpectEveryButtonActs("the settings window");
+  // Tab goes down the pages' buttons; Return on "视频设置" opens its page.
+  const Json::Value video = RoadMatchOf({{"name", "视频设置"}, {"role", "push button"}, {"state", "focused"}});
+  bool onVideo = false;
+  for (int i = 0; i < 12 && !onVideo; ++i) {
+    ASSERT_TRUE(driver_.Key("Tab"));
+    onVideo = !Showing(video, 2).isNull();
+  }
+  ASSERT_TRUE(onVideo) << "Tab never reaches 视频设置:\n" << Texts();
+  ASSERT_TRUE(driver_.Key("Return"));
+  EXPECT_FALSE(driver_.Wait({{"name", "视频镜像"}}, kMeetingRoadStep).isNull())
+      << "Return on 视频设置 opened no video page:\n"
+      << Texts();
   ASSERT_TRUE(driver_.Key("Escape"));
   EXPECT_TRUE(driver_.Gone({{"name", "设置"}, {"window", "true"}})) << "Escape left the settings window up";
   ASSERT_TRUE(driver_.Click({{"name", "首页"}, {"role", "push button"}}));

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,18 @@ inline void KeyTo(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoM
     QCoreApplication::sendEvent(window->window()->windowHandle(), &event);
   }
   QCoreApplication::processEvents();
+}
+
+// `window` made the active window, the one the keys go to. (A popup that
+// closed earlier can leave the application without an active window while
+// the platform still has its window focused: made so again then.)
+inline bool ActivateForKeys(QWidget* window) {
+  window = window->window();
+  window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window)) return false;
+  if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+  QCoreApplication::processEvents();
+  return QApplication::activeWindow() == window;
 }
 
 // Tab within `window` until the focus is on `control` (at most `steps`

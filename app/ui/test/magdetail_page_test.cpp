@@ -6,6 +6,8 @@
 // heights and copies, edit, cancel and the platform-version rule.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -25,6 +27,7 @@
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "geometry_faults.h"
 #include "golden.h"
+#include "keyboard_controls.h"
 #include "magdetail_fixture.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
@@ -666,6 +669,37 @@ TEST_F(MagDetailPageTest, PasswordOnlyThroughItsOwnCopyButton) {
   ASSERT_TRUE(clickWidget(cell->numberCopyButton));
   EXPECT_EQ(Clipboard(), QString::fromUtf8(kPassword));
   EXPECT_EQ(ToastText(), QStringLiteral("会议密码复制成功"));
+}
+
+// The details' copy and show-password buttons take the keyboard by Tab,
+// with the mark; Return presses them.
+TEST_F(MagDetailPageTest, TheKeyboardCopiesTheNumberAndShowsThePassword) {
+  namespace kc = orbuitest::keyboardcontrols;
+  ASSERT_NO_FATAL_FAILURE(Open(Booking{}, kStart - 3600));
+  QWidget* window = page->window();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  kc::KeyTo(window, Qt::Key_F20);
+  QPushButton* copyNumber = Cell(0)->numberCopyButton;
+  ASSERT_TRUE(kc::TabOnto(window, copyNumber, 60)) << "Tab never reaches the number's 复制";
+  kc::ExpectAKeyboardControl(copyNumber, QStringLiteral("复制"));
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  EXPECT_EQ(Clipboard(), QStringLiteral("0001234")) << "Return on 复制 copied nothing";
+  AgendaDetailTableCellView* password = Cell(4);
+  // The notice of the copy came up: the keys go to the page's window again
+  // (an offscreen window that shows takes the platform's focus).
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  ASSERT_EQ(QApplication::focusWidget(), copyNumber);
+  ASSERT_TRUE(kc::TabOnto(window, password->passwordSecureButton, 60)) << "Tab never reaches 显示密码";
+  kc::ExpectAKeyboardControl(password->passwordSecureButton, QStringLiteral("显示密码"));
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  EXPECT_TRUE(password->passwordLabel->isVisibleTo(password)) << "Return on 显示密码 shows no password";
+  kc::KeyTo(window, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(password->numberCopyButton, QStringLiteral("复制"));
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  EXPECT_EQ(Clipboard(), QString::fromUtf8(kPassword));
 }
 
 TEST_F(MagDetailPageTest, CopiedInformationOfAMeetingWithoutVideo) {

@@ -1,9 +1,11 @@
 // The duration drop-down on its own: the rows, the selection's colours and
 // the duration read back.
+#include <QApplication>
 #include <QTableWidget>
 #include <QTest>
 
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetinglist/creatagendameetingtimecontroller.h"
 
@@ -95,6 +97,42 @@ TEST_F(MagFormPickerTest, ClickingARowMovesTheSelection) {
   EXPECT_TRUE(Blue(picker->meetingHourTableView, 0));
   EXPECT_EQ(picker->getSelectedMeetingHour(), 0);
   EXPECT_EQ(picker->getSelectedMeetingMinute(), 0);
+}
+
+// By the keyboard: the hours have the focus while it shows (with the mark),
+// Up and Down select the row above or below (no further than the ends),
+// Tab goes to the minutes and back, Return and Escape ask the form to close it.
+TEST_F(MagFormPickerTest, TheKeyboardSelectsTheRowsAndClosesIt) {
+  namespace kc = orbuitest::keyboardcontrols;
+  int closes = 0;
+  picker->keyboardClose = [&closes] { ++closes; };
+  picker->hide();
+  picker->initCreatAgendaMeetingTimeViewWithHour(1, 0);
+  picker->show();
+  ASSERT_TRUE(kc::ActivateForKeys(picker));
+  QTableWidget* hours = picker->meetingHourTableView;
+  QTableWidget* minutes = picker->meetingMinuteTableView;
+  ASSERT_EQ(QApplication::focusWidget(), hours) << "the hours have no focus";
+  kc::KeyTo(picker, Qt::Key_Down);
+  EXPECT_EQ(picker->getSelectedMeetingHour(), 2);
+  EXPECT_TRUE(Blue(hours, 2));
+  EXPECT_FALSE(Blue(hours, 1));
+  for (int i = 0; i < 3; ++i) kc::KeyTo(picker, Qt::Key_Up);
+  EXPECT_EQ(picker->getSelectedMeetingHour(), 0) << "Up goes past the first hour";
+  QWidget* ring = orbui::keyboardaccess::focusRing();
+  EXPECT_TRUE(ring != nullptr && ring->isVisible()) << "no mark around the hours";
+  kc::KeyTo(picker, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), minutes);
+  for (int i = 0; i < 5; ++i) kc::KeyTo(picker, Qt::Key_Down);
+  EXPECT_EQ(picker->getSelectedMeetingMinute(), 45) << "Down goes past the last minute";
+  EXPECT_TRUE(Blue(minutes, 3));
+  kc::KeyTo(picker, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), hours) << "Tab leaves the drop-down";
+  kc::KeyTo(picker, Qt::Key_Return);
+  EXPECT_EQ(closes, 1);
+  kc::KeyTo(picker, Qt::Key_Escape);
+  EXPECT_EQ(closes, 2);
+  picker->keyboardClose = nullptr;
 }
 
 }  // namespace magformpickertest

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "golden.h"
+#include "keyboard_controls.h"
 #include "maglist_fixture.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
@@ -278,6 +281,61 @@ TEST_F(MagListViewTest, HoverShowsTheButtonsWithTheEarlyStartLimit) {
   page->mouseExitedList();
   EXPECT_EQ(page->selectRow(), -1);
   EXPECT_TRUE(page->cellAtRow(RowOf("bk-31"))->joinMeetingButton->isHidden());
+}
+
+// The list by the keyboard: Tab takes it as a whole onto its first meeting
+// row, Down and Up move the row (its buttons show as under the pointer, the
+// day's header passed by), Tab goes on to the row's 加入会议 and 更多,
+// Return on the row opens its details.
+TEST_F(MagListViewTest, TheKeyboardMovesARowWhoseButtonsFollowAndReturnOpensTheDetails) {
+  namespace kc = keyboardcontrols;
+  LoadList({Meeting("run", At(-600), At(3000), 2)},
+           {Meeting("a", At(3600), At(7200), 1, kMe), Meeting("later", At(86400 * 3), At(86400 * 3 + 3600), 1, kMe)});
+  ASSERT_TRUE(kc::ActivateForKeys(main));
+  QWidget* list = page->meetingAgendaTableView;
+  kc::KeyTo(main, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(main, list, 60)) << "Tab never reaches the list";
+  drain();
+  QWidget* ring = orbui::keyboardaccess::focusRing();
+  EXPECT_TRUE(ring != nullptr && ring->isVisible()) << "no mark around the list";
+  ASSERT_EQ(page->selectRow(), RowOf("bk-run"));
+  EXPECT_FALSE(page->cellAtRow(RowOf("bk-run"))->moreButton->isHidden());
+  const struct {
+    int key;
+    const char* row;
+  } moves[] = {{Qt::Key_Down, "bk-a"}, {Qt::Key_Down, "bk-later"}, {Qt::Key_Down, "bk-later"},
+               {Qt::Key_Up, "bk-a"}};
+  int before = page->selectRow();
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.row);
+    kc::KeyTo(main, move.key);
+    ASSERT_EQ(page->selectRow(), RowOf(move.row));
+    MeetingAgendaTableCellView* cell = page->cellAtRow(RowOf(move.row));
+    EXPECT_FALSE(cell->joinMeetingButton->isHidden());
+    EXPECT_FALSE(cell->moreButton->isHidden());
+    EXPECT_NE(cell->backgroundColor(), QColor(Qt::white));
+    if (before != page->selectRow()) {
+      EXPECT_TRUE(page->cellAtRow(before)->moreButton->isHidden()) << "the row left keeps its buttons";
+      EXPECT_EQ(page->cellAtRow(before)->backgroundColor(), QColor(Qt::white));
+    }
+    before = page->selectRow();
+  }
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  MeetingAgendaTableCellView* a = page->cellAtRow(RowOf("bk-a"));
+  kc::KeyTo(main, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(a->joinMeetingButton, QStringLiteral("加入会议"));
+  kc::KeyTo(main, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(a->moreButton, QStringLiteral("更多"));
+  kc::KeyTo(main, Qt::Key_Tab, Qt::ShiftModifier);
+  kc::KeyTo(main, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), list) << "Shift+Tab does not come back to the list";
+  ClearPosted();
+  kc::KeyTo(main, Qt::Key_Return);
+  drain();
+  EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req), 1u) << "Return on the row opens no details";
+  auto* detail = OrbViewController::shareInstance<orbui::AgendaDetailViewController>();
+  detail->clearViewController();
+  drain();
 }
 
 TEST_F(MagListViewTest, NowIsThePlatformsTimeNotTheMachineClock) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard_controls.h"
 #include "meeting/meetinghistorytablecellview.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting_window_fixture.h"
@@ -92,6 +93,24 @@ class MeetingMessageTest : public MeetingWindowFixture {
     return ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: " + std::to_string(minutes)}});
   }
   std::string EndTime() { return view->meetingModel()->meetingDetailData()->meetingEndTimeText(); }
+  // The active window (the one the keys go to) is `window`, within a bound.
+  bool KeyboardIn(const QWidget* window) {
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000);
+  }
+  // F6 typed in `from`: whether the offer has the keyboard then.
+  bool F6Into(QWidget* from) {
+    keyboardcontrols::KeyTo(from, Qt::Key_F6);
+    const bool handed = KeyboardIn(messageWindow());
+    drain();
+    return handed;
+  }
+  // Tab onto one of the offer's buttons, and Return on it.
+  void ReturnOn(QWidget* button) {
+    ASSERT_TRUE(keyboardcontrols::TabOnto(message, button, 4));
+    ClearPosted();
+    keyboardcontrols::KeyTo(message, Qt::Key_Return);
+    drain();
+  }
 
   MeetingMessageViewController* message = nullptr;
 };
@@ -248,6 +267,86 @@ TEST_F(MeetingMessageTest, AnOfferOutlivesANoticesTimer) {
   message->initMessageViewIsDelayMeeting(false, QStringLiteral("会议已被延长至 00:40"));
   advance(5000);
   EXPECT_FALSE(Shown());
+}
+
+// The offer by the keyboard: it never takes the keyboard by itself (the
+// chair may be typing in the meeting window); F6 in the meeting window hands
+// it over onto the time choice, Tab goes round the choice, 取消 and 延长 with
+// the mark, Down picks the next time, Return presses the focused button and
+// the keyboard goes back to the meeting window; Escape gives it back and
+// leaves the offer up. A notice takes no keyboard.
+TEST_F(MeetingMessageTest, TheKeyboardAnswersTheOffer) {
+  namespace kc = keyboardcontrols;
+  QWidget* meeting = view->window();
+  ASSERT_TRUE(kc::ActivateForKeys(meeting));
+  kc::KeyTo(meeting, Qt::Key_F20);
+  view->showMeetingMessageString(QStringLiteral("会议已被延长至 10:00"));
+  drain();
+  kc::KeyTo(meeting, Qt::Key_F6);
+  EXPECT_EQ(QApplication::activeWindow(), meeting) << "a notice took the keyboard";
+
+  OfferProlong("10:00");
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(QApplication::activeWindow(), meeting) << "the offer took the keyboard by itself";
+  ASSERT_TRUE(F6Into(meeting)) << "F6 in the meeting window never hands the keyboard to the offer";
+  QComboBox* box = message->timePopUpButton;
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus);
+  kc::KeyTo(message, Qt::Key_Down);
+  EXPECT_EQ(box->currentIndex(), 1);
+  EXPECT_EQ(message->delayTimeValue, 60);
+  kc::KeyTo(message, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(message->cancelDelayButton, QStringLiteral("取消"));
+  kc::KeyTo(message, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(message->delayButton, QStringLiteral("延长"));
+  kc::KeyTo(message, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box) << "Tab leaves the offer";
+  kc::KeyTo(message, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), message->delayButton);
+
+  // Escape: back to the meeting window, the offer stays.
+  kc::KeyTo(message, Qt::Key_Escape);
+  ASSERT_TRUE(KeyboardIn(meeting)) << "Escape keeps the keyboard in the offer";
+  EXPECT_TRUE(Shown());
+  ExpectNothingPosted();
+
+  // Again, and Return on 延长.
+  ASSERT_TRUE(F6Into(meeting));
+  ASSERT_NO_FATAL_FAILURE(ReturnOn(message->delayButton));
+  EXPECT_TRUE(ProlongPosted(60));
+  EXPECT_EQ(EndTime(), "11:00");
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(KeyboardIn(meeting)) << "the keyboard stays with the hidden offer";
+
+  // Return on 取消 sends nothing.
+  OfferProlong("11:00");
+  ASSERT_TRUE(F6Into(meeting));
+  ASSERT_NO_FATAL_FAILURE(ReturnOn(message->cancelDelayButton));
+  ExpectNothingPosted();
+  EXPECT_FALSE(Shown());
+  EXPECT_TRUE(KeyboardIn(meeting));
+}
+
+// From the floating panel (the participants over the meeting), F6 hands
+// the keyboard to the offer too, and Escape gives it back to the panel.
+TEST_F(MeetingMessageTest, F6FromTheFloatingPanelReachesTheOffer) {
+  namespace kc = keyboardcontrols;
+  MeetingExtendWindowController* panel = view->meetingExtendNsPanel;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(view->meetingMemberViewController.data(), nullptr);
+  panel->setContentViewController(view->meetingMemberViewController.data());
+  panel->makeKeyAndOrderFront();
+  ASSERT_TRUE(kc::ActivateForKeys(panel));
+  OfferProlong("10:00");
+  ASSERT_TRUE(Shown());
+  EXPECT_EQ(QApplication::activeWindow(), panel);
+  ASSERT_TRUE(F6Into(panel)) << "F6 in the floating panel never hands the keyboard to the offer";
+  EXPECT_EQ(QApplication::focusWidget(), message->timePopUpButton);
+  kc::KeyTo(message, Qt::Key_Escape);
+  EXPECT_TRUE(KeyboardIn(panel));
+  EXPECT_TRUE(Shown());
+  panel->closeWindow();
+  drain();
 }
 
 TEST_F(MeetingMessageTest, TheMeetingsEndClosesTheWindow) {

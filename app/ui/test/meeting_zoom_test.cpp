@@ -5,6 +5,7 @@
 // short message, and a toolbar tag of no button.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "base/ndaudioutil.h"
 #include "meeting/meetinghistorytablecellview.h"
+#include "keyboard_controls.h"
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/menuextendviewcontroller.h"
 
@@ -216,6 +218,36 @@ TEST_F(MeetingZoomTest, TheScaleListOpensAtTheLogoWithThePresentZoomMarked) {
   view->showAssitantScaleButton->click();
   EXPECT_TRUE(view->assistantScaleView->isHidden());
   EXPECT_EQ(view->selectedItemIndex, 4);
+}
+
+// The scale list by the keyboard: it has the focus (with the mark) while
+// it shows, Up and Down pick the row above or below (no further than the
+// ends), Escape closes it.
+TEST_F(MeetingZoomTest, TheKeyboardPicksAScaleAndEscapeClosesTheList) {
+  namespace kc = keyboardcontrols;
+  PlayAShare();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  kc::KeyTo(window, Qt::Key_F20);
+  view->assistantScaleValue = 1.0f;
+  view->showAssitantScaleButton->click();
+  drain();
+  ASSERT_FALSE(view->assistantScaleView->isHidden());
+  QListWidget* table = view->assistantScaleTableView;
+  ASSERT_EQ(QApplication::focusWidget(), table) << "the scale list opens without the keyboard";
+  QWidget* ring = orbui::keyboardaccess::focusRing();
+  EXPECT_TRUE(ring != nullptr && ring->isVisible()) << "no mark around the list";
+  KeyToTheWindow(Qt::Key_Down);
+  EXPECT_EQ(view->selectedItemIndex, 4);
+  EXPECT_EQ(view->assistantScaleValue, 1.5f);
+  EXPECT_EQ(MarkedRow(), QStringLiteral("150%"));
+  for (int i = 0; i < 6; ++i) KeyToTheWindow(Qt::Key_Up);
+  EXPECT_EQ(view->selectedItemIndex, 0) << "Up goes past the first row";
+  for (int i = 0; i < 9; ++i) KeyToTheWindow(Qt::Key_Down);
+  EXPECT_EQ(view->selectedItemIndex, 6) << "Down goes past the last row";
+  EXPECT_TRUE(table->selectedItems().isEmpty()) << "no selection drawn";
+  KeyToTheWindow(Qt::Key_Escape);
+  EXPECT_TRUE(view->assistantScaleView->isHidden()) << "Escape leaves the scale list up";
+  EXPECT_NE(QApplication::focusWidget(), table);
 }
 
 TEST_F(MeetingZoomTest, HistoryRowsAreAsHighAsTheirTextAndCannotBeSelected) {

@@ -23,6 +23,7 @@
 
 #include "base/ndshowmessagewindowcontroller.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -309,6 +310,48 @@ TEST_F(MeetingPasswordPromptTest, ThePasswordStaysInTheField) {
   QTest::keySequence(Field(), QKeySequence::Cut);
   drain();
   EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+// Tab goes round the prompt's own controls (never behind it onto the main
+// window), each with the mark; Return presses the button the keyboard is on.
+TEST_F(MeetingPasswordPromptTest, TheKeyboardGoesRoundThePromptAndReturnPressesItsButtons) {
+  namespace kc = keyboardcontrols;
+  struct Row {
+    const char* what;
+    const char* button;  // where Return is pressed
+    const char* sent;    // what it posts, once
+  };
+  const Row rows[] = {{"确定", "confirmButton", ev::Ev_MT_BLL_Conf_MtRspPassword_Cmd},
+                      {"取消", "cancelButton", ev::Ev_MT_BLL_Conf_HangupCall_Cmd},
+                      {"关闭", "closeViewButton", ev::Ev_MT_BLL_Conf_HangupCall_Cmd}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    prompt->removeFromSuperview();
+    meetingWindow->showWindow();
+    main->hide();
+    Display();
+    ASSERT_TRUE(kc::ActivateForKeys(main));
+    Type(QStringLiteral("abc"));
+    ASSERT_EQ(QApplication::focusWidget(), Field());
+    QWidget* window = prompt->window();
+    const std::pair<QWidget*, const char*> round[] = {{prompt->confirmButton, "确定"},
+                                                      {prompt->cancelButton, "取消"},
+                                                      {prompt->closeViewButton, "关闭"}};
+    for (const auto& [control, name] : round) {
+      kc::KeyTo(window, Qt::Key_Tab);
+      kc::ExpectAKeyboardControl(control, QString::fromUtf8(name));
+    }
+    kc::KeyTo(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Field()) << "Tab leaves the prompt for the window behind it";
+    kc::KeyTo(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), prompt->closeViewButton) << "Shift+Tab leaves the prompt";
+    ASSERT_TRUE(kc::TabOnto(window, find<QWidget>(QString::fromLatin1(row.button)), 4));
+    ClearPosted();
+    kc::KeyTo(window, Qt::Key_Return);
+    drain();
+    EXPECT_TRUE(ExpectPosted(row.sent));
+    ExpectNothingPosted();
+  }
 }
 
 }  // namespace mpwd_prompt_test

@@ -4,6 +4,8 @@
 // copies (never a password) and the prolonged meeting's time.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include "contacts/selectcontactviewcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
+#include "keyboard_controls.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/invitememberviewcontroler.h"
 #include "meetingpanels/meetingpanel.h"
@@ -285,6 +288,26 @@ TEST_F(PanelInviteTest, ThePickerOutlivesTheMeetingWindow) {
   if (panel != nullptr) panel->clearInviteMemberViewData();
   EXPECT_EQ(orbui::OrbViewController::registeredInstance<orbui::SelectContactViewController>(), picker.data());
   MeetingWindowFixture::OpenMeeting();
+}
+
+// In the floating panel the keyboard reaches the panel's 关闭 by Tab, with
+// the mark, and Return closes the panel.
+TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {
+  namespace kc = keyboardcontrols;
+  Open();
+  InviteMemberViewControler* panel = Panel();
+  ASSERT_TRUE(panel->isViewInSuperview());
+  QWidget* floating = panel->window();
+  ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
+  ASSERT_TRUE(kc::ActivateForKeys(floating));
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(floating, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(floating, panel->closeViewButton, 20)) << "Tab never reaches the panel's 关闭";
+  kc::ExpectAKeyboardControl(panel->closeViewButton, QStringLiteral("关闭"));
+  kc::KeyTo(floating, Qt::Key_Return);
+  drain();
+  EXPECT_FALSE(panel->isViewInSuperview()) << "Return on 关闭 left the panel up";
+  EXPECT_FALSE(view->isInviteMemberViewShow);
 }
 
 }  // namespace panel_invite_local

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
+#include "keyboard_controls.h"
 #include "meeting_window_fixture.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meetingpanels/recstatusviewcontroller.h"
@@ -182,6 +184,31 @@ TEST_F(PanelRecordTest, ARecordingTakenUpWithinTheSecondKeepsCounting) {
   EXPECT_TRUE(Shown());
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_RestGetRecordList_Req), 0);
   EXPECT_EQ(Strip()->recTimeLabel->text(), QStringLiteral("00:00:01"));
+}
+
+// The strip's pause and stop take the keyboard in the meeting window (Tab,
+// the mark), and Return presses them.
+TEST_F(PanelRecordTest, TheKeyboardPausesAndStopsTheRecording) {
+  namespace kc = keyboardcontrols;
+  StartRecording();
+  FeedRecordState(1, 0);
+  ASSERT_TRUE(Shown());
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  QPushButton* pause = Strip()->recPauseButton;
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(window, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(window, pause, 60)) << "Tab never reaches the recording's pause";
+  kc::ExpectAKeyboardControl(pause, pause->accessibleName());
+  ClearPosted();
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_RestModifyRecordState_Req), 1);
+  EXPECT_TRUE(Strip()->isPaused());
+  FeedModifyResult(1000);
+  kc::KeyTo(window, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(Strip()->recStopButton, QStringLiteral("停止录像"));
+  ClearPosted();
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_RestStopRecord_Req), 1);
 }
 
 struct PanelRecordTickCase {

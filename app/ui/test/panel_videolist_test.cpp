@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "golden.h"
+#include "keyboard_controls.h"
 #include "meeting_paging_fixture.h"
 #include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
@@ -109,6 +110,34 @@ class PanelVideoListTest : public MeetingPagingFixture {
   orb::RtcStreamDataPtr local_;
   std::unique_ptr<PanelVideoListCamera> camera_;
 };
+
+// The page arrows take the keyboard in the meeting window: the keyboard on
+// the list shows them (as the pointer over it does), Tab goes on to the
+// arrow below it, Shift+Tab back to the arrow above, with the mark;
+// Return presses them.
+TEST_F(PanelVideoListTest, TheKeyboardPagesTheList) {
+  namespace kc = keyboardcontrols;
+  MembersWithStreams(12);
+  Reload();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  QPushButton* down = List()->bottomPageControlButton;
+  // The keyboard in use (a key typed) before the focus moves.
+  kc::KeyTo(window, Qt::Key_F20);
+  // The arrows show under the pointer only: the keyboard on the list shows them.
+  ASSERT_TRUE(kc::TabOnto(window, List()->mySmallViewListScroll, 80)) << "Tab never reaches the list";
+  kc::KeyTo(window, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(down, QStringLiteral("向下翻页"));
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(view->speakerViewCurrentPage, 1) << "Return on 向下翻页 turned no page";
+  QPushButton* up = List()->topPageControlButton;
+  // Shift+Tab: the list, then the arrow above it.
+  kc::KeyTo(window, Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), List()->mySmallViewListScroll);
+  kc::KeyTo(window, Qt::Key_Tab, Qt::ShiftModifier);
+  kc::ExpectAKeyboardControl(up, QStringLiteral("向上翻页"));
+  KeyToTheWindow(Qt::Key_Return);
+  EXPECT_EQ(view->speakerViewCurrentPage, 0) << "Return on 向上翻页 turned no page";
+}
 
 // ---------------------------------------------------------------- rows and heights
 

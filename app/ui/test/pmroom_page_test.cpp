@@ -28,6 +28,7 @@
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "lineedit_typing.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
@@ -363,6 +364,31 @@ TEST_F(PmroomPageTest, ShowingThePasswordKeepsTextAndSelection) {
   EXPECT_EQ(page->passwordSecureTextField->cursorPosition(), 4);
   EXPECT_EQ(page->passwordTextField->text(), QString());
   EXPECT_EQ(Password(), "123456");
+}
+
+// Tab goes from the password field to its show/hide button (with the
+// mark); Return on it shows the password and leaves the page up.
+TEST_F(PmroomPageTest, TheKeyboardReachesTheShowPasswordButton) {
+  namespace kc = keyboardcontrols;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  page->passwordSecureTextField->setFocus(Qt::TabFocusReason);
+  kc::KeyTo(window, Qt::Key_Tab);
+  // A two-state button: a check box to assistive tools.
+  kc::ExpectAKeyboardControl(page->passwordSecureTextButton, QStringLiteral("显示密码"), QAccessible::CheckBox);
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  EXPECT_TRUE(page->passwordTextField->isVisible()) << "Return on the button shows no password";
+  EXPECT_EQ(page->passwordTextField->text(), QStringLiteral("123456"));
+  EXPECT_EQ(page->parentWidget(), master) << "Return on the button confirmed the page";
+  ExpectNothingPosted();
+  // The caret goes into the shown field; Tab comes back to the button.
+  EXPECT_EQ(QApplication::focusWidget(), page->passwordTextField);
+  kc::KeyTo(window, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page->passwordSecureTextButton);
+  kc::KeyTo(window, Qt::Key_Space);
+  drain();
+  EXPECT_TRUE(page->passwordSecureTextField->isVisible()) << "the space bar on the button hides it again";
 }
 
 TEST_F(PmroomPageTest, TheSecureFieldGivesNoTextAndTheMenusOfferNoCopy) {

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "keyboard_controls.h"
 #include "named_picture_checks.h"
 #include "login/loginwindowcontroller.h"
 #include "pwdpage_fixture.h"
@@ -177,6 +178,59 @@ TEST_F(PwdPageTest, TabMovesToTheNextSlotAndWrapsToTheOld) {
   drain();
   EXPECT_EQ(page->textFieldType(), 1);
   EXPECT_TRUE(page->freshPasswordStrengthView->isVisible());  // empty: the panel as it was
+}
+
+// Tab keeps going round the three slots; the keyboard shows and hides a
+// slot's password with Alt+F8 on its field, as its eye does (only that
+// slot's, text and caret kept), and the eye's name and the field's
+// description tell what the key does next.
+TEST_F(PwdPageTest, AltF8OnASlotShowsAndHidesItsPassword) {
+  namespace kc = orbuitest::keyboardcontrols;
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  const QString typed[3] = {QStringLiteral("Old_pass1"), QStringLiteral("abcd1234"), QStringLiteral("abcd12345")};
+  for (int slot = 0; slot < 3; ++slot) ASSERT_NO_FATAL_FAILURE(TypeInSlot(slot, typed[slot]));
+  QPushButton* eyes[3] = {page->oldPasswordSecureTextButton, page->freshPasswordSecureTextButton,
+                          page->confirmPasswordSecureTextButton};
+  const auto secure = [this](int slot) {
+    return slot == 0 ? page->oldPasswordSecureTextEntry()
+                     : slot == 1 ? page->freshPasswordSecureTextEntry() : page->confirmPasswordSecureTextEntry();
+  };
+  for (int slot = 0; slot < 3; ++slot) {
+    SCOPED_TRACE(slot);
+    page->textFieldBecomeFirstResponder(slot);
+    drain();
+    ASSERT_TRUE(kc::ActivateForKeys(page));
+    ASSERT_TRUE(secure(slot));
+    ASSERT_EQ(QApplication::focusWidget(), Shown(slot));
+    Shown(slot)->setCursorPosition(3);
+    EXPECT_EQ(Shown(slot)->accessibleDescription(), QStringLiteral("Alt+F8 显示密码"));
+    kc::KeyTo(page, Qt::Key_F8, Qt::AltModifier);
+    drain();
+    EXPECT_FALSE(secure(slot)) << "Alt+F8 leaves the password hidden";
+    for (int other = 0; other < 3; ++other) {
+      if (other != slot) EXPECT_TRUE(secure(other)) << other;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), Shown(slot));
+    EXPECT_EQ(Shown(slot)->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Shown(slot)->text(), typed[slot]);
+    EXPECT_EQ(Shown(slot)->cursorPosition(), 3);
+    EXPECT_EQ(eyes[slot]->accessibleName(), QStringLiteral("隐藏密码"));
+    EXPECT_EQ(Shown(slot)->accessibleDescription(), QStringLiteral("Alt+F8 隐藏密码"));
+    // Tab still goes on to the next slot, whose password stays hidden.
+    kc::KeyTo(page, Qt::Key_Tab);
+    drain();
+    EXPECT_EQ(page->textFieldType(), (slot + 1) % 3);
+    kc::KeyTo(page, Qt::Key_Backtab, Qt::ShiftModifier);
+    drain();
+    ASSERT_EQ(QApplication::focusWidget(), Shown(slot));
+    kc::KeyTo(page, Qt::Key_F8, Qt::AltModifier);
+    drain();
+    EXPECT_TRUE(secure(slot)) << "Alt+F8 again leaves the password shown";
+    EXPECT_EQ(Shown(slot)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Shown(slot)->text(), typed[slot]);
+    EXPECT_EQ(eyes[slot]->accessibleName(), QStringLiteral("显示密码"));
+    EXPECT_EQ(QApplication::focusWidget(), Shown(slot));
+  }
 }
 
 TEST_F(PwdPageTest, ShowAndHideKeepTextAndSelection) {

@@ -29,6 +29,7 @@
 
 #include "golden.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screencapturesource.h"
 #include "screenshot/screencapturewindowcontroller.h"
@@ -351,6 +352,28 @@ TEST_F(ScreenshotToolTest, EscapeAndARightClickCancelWithoutTheCompletion) {
   QTest::mouseClick(tool, Qt::RightButton, {}, QPoint(50, 50));
   EXPECT_FALSE(tool->isScreenCapturing());
   EXPECT_TRUE(completions.empty());
+}
+
+// With a region taken, Tab goes along the tool bar (with the mark) and
+// Return presses the tool the keyboard is on: 完成 takes the picture.
+TEST_F(ScreenshotToolTest, TheKeyboardWalksTheToolBarAndReturnPressesATool) {
+  namespace kc = orbuitest::keyboardcontrols;
+  start();
+  dragRegion({100, 100}, {200, 180});
+  QWidget* window = tool->window();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  kc::KeyTo(window, Qt::Key_F20);
+  QPushButton* rectangle = tool->toolButton(NDScreenCaptureViewController::kToolRectangle);
+  ASSERT_TRUE(kc::TabOnto(window, rectangle, 12)) << "Tab never reaches the tool bar";
+  kc::ExpectAKeyboardControl(rectangle, QStringLiteral("截图-方形"));
+  kc::KeyTo(window, Qt::Key_Tab);
+  kc::ExpectAKeyboardControl(tool->toolButton(NDScreenCaptureViewController::kToolCircle), QStringLiteral("截图-圆形"));
+  ASSERT_TRUE(kc::TabOnto(window, tool->toolButton(NDScreenCaptureViewController::kToolConfirm), 12));
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  EXPECT_FALSE(tool->isScreenCapturing()) << "Return on 完成 left the capture up";
+  EXPECT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completedImage.size(), QSize(100, 80));
 }
 
 TEST_F(ScreenshotToolTest, AStartWhileCapturingIsIgnored) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include "base/ndalertviewcontroller.h"
+#include "keyboard_controls.h"
 #include "settings_gui_fixture.h"
 #include "orb/orbmodel.h"
 #include "settings/loginsettingviewcontroller.h"
@@ -72,6 +74,47 @@ TEST_F(SetwinKeysTest, ThePagesPromptAnswersEscapeAndReturn) {
     EXPECT_EQ(confirmed, c.confirmed);
     EXPECT_TRUE(window->isVisible()) << "the key closed the settings window";
     alert->disminssNDAlertViewController();
+  }
+}
+
+// The pages' buttons down the side take the keyboard in their order, each
+// with the mark; Return (and the space bar) opens the page.
+TEST_F(SetwinKeysTest, TabReachesThePageButtonsAndReturnOpensThePage) {
+  namespace kc = keyboardcontrols;
+  auto* view = orbui::OrbViewController::shareInstance<LoginSettingViewController>();
+  LoginSettingWindowController* window = LoginSettingWindowController::frontSettingWindow();
+  view->initLoginSettingViewWithLoginSuccess(true, false);
+  drain();
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  // The keyboard in use (a key typed), it comes onto the first page's button.
+  kc::KeyTo(window, Qt::Key_F20);
+  QPushButton* general = view->settingButton(LoginSettingViewController::kGeneral);
+  ASSERT_TRUE(kc::TabOnto(window, general, 30)) << "Tab never reaches 通用设置";
+  kc::ExpectAKeyboardControl(general, QStringLiteral("通用设置"));
+  // Signed in, the server's page has no button: Tab goes down the others.
+  ASSERT_TRUE(view->settingButton(LoginSettingViewController::kServer)->isHidden());
+  const struct {
+    int page;
+    const char* name;
+    int key;
+  } rows[] = {{LoginSettingViewController::kVideo, "视频设置", Qt::Key_Return},
+              {LoginSettingViewController::kAudio, "音频设置", Qt::Key_Space},
+              {LoginSettingViewController::kSafety, "安全设置", Qt::Key_Enter},
+              {LoginSettingViewController::kAbout, "关于", Qt::Key_Return}};
+  QPushButton* before = general;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    kc::KeyTo(window, Qt::Key_Tab);
+    QPushButton* button = view->settingButton(row.page);
+    kc::ExpectAKeyboardControl(button, QString::fromUtf8(row.name));
+    kc::KeyTo(window, row.key);
+    drain();
+    EXPECT_TRUE(button->property("highlighted").toBool()) << "the key opened no page";
+    EXPECT_FALSE(before->property("highlighted").toBool());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard left the page's button";
+    before = button;
   }
 }
 

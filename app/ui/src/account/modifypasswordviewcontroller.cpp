@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <initializer_list>
 #include <string>
 
 #include "base/ndcustomtextfield.h"
@@ -67,6 +68,11 @@ void setImage(QWidget* control, const char* name) {
       button->setAccessibleName(image == text(kHiddenText) ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     }
   }
+}
+
+// A slot's fields tell the key that does what its eye does next.
+void describeEye(const QPushButton* eye, std::initializer_list<QWidget*> fields) {
+  for (QWidget* field : fields) field->setAccessibleDescription(QStringLiteral("Alt+F8 ") + eye->accessibleName());
 }
 
 // The first `n` UTF-16 units of `s`, not splitting a surrogate pair.
@@ -429,6 +435,7 @@ void ModifyPasswordViewController::showModifyPasswordContentView() {
     s.secure->show();
     s.plain->hide();
     setImage(s.secureButton, kHiddenText);
+    describeEye(s.secureButton, {s.secure, s.plain});
     s.error->hide();
     setNamedFrame(s.box, text(kBoxNormal));
   }
@@ -582,6 +589,7 @@ void ModifyPasswordViewController::secureTextButtonClick(QObject* sender) {
     to->setCursorPosition(start);
   }
   setImage(s.secureButton, secureEntry_[t] ? kHiddenText : kPlainText);
+  describeEye(s.secureButton, {s.secure, s.plain});
 }
 
 // ---- typing
@@ -770,6 +778,11 @@ bool ModifyPasswordViewController::eventFilter(QObject* watched, QEvent* event) 
     }
     if (key->key() == Qt::Key_Backtab) {
       textFieldBecomeFirstResponder((textFieldType_ + 2) % 3);
+      return true;
+    }
+    // Alt+F8: the slot's eye, for the keyboard (Tab stays on the slots).
+    if (key->key() == Qt::Key_F8 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+      secureTextButtonClick(slot(slotOfField(watched)).secureButton);
       return true;
     }
   }

@@ -16,7 +16,9 @@
 // The new password's strength panel shows four rules as they are met. The
 // confirm checks run in order (length, strength, characters, old password,
 // differs from the old one, the confirmation); a change that waits for its
-// answer keeps the confirm button disabled. Tab moves to the next slot.
+// answer keeps the confirm button disabled. Tab moves to the next slot;
+// Alt+F8 on a slot's field shows or hides its password as its eye does (the
+// field's accessible description says which it does next).
 // A left press anywhere in the application while the page shows checks the
 // confirmation or shows / hides the strength panel (an event filter on the
 // application).

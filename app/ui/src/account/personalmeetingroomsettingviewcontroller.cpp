@@ -259,8 +259,9 @@ void PersonalMeetingRoomSettingViewController::loadView() {
   passwordTextField->hide();
   passwordSecureTextButton = named(new QPushButton(passwordInputView), "passwordSecureTextButton");
   passwordSecureTextButton->setCheckable(true);
-  // A click leaves the focus (and so the selection) in the password field.
-  passwordSecureTextButton->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it after the field; a click leaves the focus (and so the
+  // selection) in the password field.
+  passwordSecureTextButton->setFocusPolicy(Qt::TabFocus);
   passwordSecureTextButton->setGeometry(passwordInputView->width() - 30, 4, 24, kRowHeight - 8);
   passwordSecureTextButton->setAccessibleName(QStringLiteral("显示密码"));
   passwordInputView->hide();
@@ -559,13 +560,16 @@ void PersonalMeetingRoomSettingViewController::closeViewButtonClicked() { remove
 void PersonalMeetingRoomSettingViewController::cancelButtonClicked() { removeFromSuperview(); }
 
 // The page's keys, from any of its controls: Return and Enter are "确定"
-// ("取消" when that has the focus), Escape is "取消".
+// ("取消" when that has the focus, the password's show/hide on its button),
+// Escape is "取消".
 void PersonalMeetingRoomSettingViewController::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   const bool confirm = key == Qt::Key_Return || key == Qt::Key_Enter;
   if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && (confirm || key == Qt::Key_Escape)) {
     event->accept();
-    if (confirm && !cancelButton->hasFocus() && !closeViewButton->hasFocus()) {
+    if (confirm && passwordSecureTextButton->hasFocus()) {
+      passwordSecureTextButton->click();
+    } else if (confirm && !cancelButton->hasFocus() && !closeViewButton->hasFocus()) {
       confirmButtonClicked();
     } else {
       cancelButtonClicked();

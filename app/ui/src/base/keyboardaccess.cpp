@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace orbui::keyboardaccess {
@@ -485,6 +486,27 @@ class RowKeysFilter : public QObject {
   bool pending_ = false;
 };
 
+// Runs its action when Tab or Shift+Tab brings the focus onto the control.
+class TabReach : public QObject {
+ public:
+  TabReach(QWidget* control, QObject* owner, std::function<void()> reached)
+      : QObject(owner), control_(control), reached_(std::move(reached)) {
+    control->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != control_.data() || event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && reached_) reached_();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> control_;
+  std::function<void()> reached_;
+};
+
 }  // namespace keyboardaccess_local
 
 namespace kal = keyboardaccess_local;
@@ -521,12 +543,16 @@ bool pressFocusedButton(QWindow* window) {
   return true;
 }
 
-bool returnPressesButtonIn(QWidget* view, const QKeyEvent* event) {
+bool pressFocusedButtonWithin(const QWidget* view) {
   auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-  if (view == nullptr || !isReturnKey(event) || button == nullptr || !view->isAncestorOf(button)) return false;
+  if (button == nullptr || view == nullptr || !view->isAncestorOf(button)) return false;
   if (!button->isVisible() || !button->isEnabled()) return false;
   button->click();
   return true;
+}
+
+bool returnPressesButtonIn(QWidget* view, const QKeyEvent* event) {
+  return isReturnKey(event) && pressFocusedButtonWithin(view);
 }
 
 void chainTabOrder(std::initializer_list<QWidget*> order) {
@@ -536,6 +562,24 @@ void chainTabOrder(std::initializer_list<QWidget*> order) {
     if (before != nullptr) QWidget::setTabOrder(before, w);
     before = w;
   }
+}
+
+bool tabWithin(std::initializer_list<QWidget*> order, bool next) {
+  const std::vector<QWidget*> ring(order);
+  const int count = static_cast<int>(ring.size());
+  QWidget* focused = QApplication::focusWidget();
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (ring[static_cast<size_t>(i)] != nullptr && ring[static_cast<size_t>(i)] == focused) at = i;
+  }
+  if (at < 0) return false;
+  for (int step = 1; step < count; ++step) {
+    QWidget* w = ring[static_cast<size_t>((at + (next ? step : count - step)) % count)];
+    if (w == nullptr || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return true;
 }
 
 void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> covers) {
@@ -556,6 +600,10 @@ QWidget* rowMark(QAbstractItemView* list) {
     if (auto* filter = dynamic_cast<kal::RowKeysFilter*>(child)) return filter->mark();
   }
   return nullptr;
+}
+
+void whenTabReaches(QWidget* control, QObject* owner, std::function<void()> reached) {
+  if (control != nullptr && owner != nullptr) new kal::TabReach(control, owner, std::move(reached));
 }
 
 void focusWhileShown(QWidget* view, QWidget* first) {

@@ -22,6 +22,7 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -41,6 +42,9 @@ bool typesText(const QWidget* widget);
 bool isReturnKey(const QKeyEvent* event);
 // The focused widget of that window is a shown, enabled button: clicked.
 bool pressFocusedButton(QWindow* window);
+// The focused widget is a shown, enabled button inside `view`: clicked (a
+// view's Return on the button the keyboard is on, before its own meaning).
+bool pressFocusedButtonWithin(const QWidget* view);
 
 // Return (`event`) on a focused, shown, enabled button inside `view`: the
 // button is clicked (true).
@@ -48,6 +52,12 @@ bool returnPressesButtonIn(QWidget* view, const QKeyEvent* event);
 
 // Tab goes from each to the next, in that order (Shift+Tab back).
 void chainTabOrder(std::initializer_list<QWidget*> order);
+
+// Tab (`next`) or Shift+Tab from the focused one of `order` to the next
+// shown, enabled one that takes Tab, round from the last to the first: the
+// keyboard stays in a prompt laid over a window (a view's
+// focusNextPrevChild). False when the focus is on none of them.
+bool tabWithin(std::initializer_list<QWidget*> order, bool next);
 
 // Tab passes by `control` while one of `covers` shows over it (a control
 // left behind the views that cover it); it takes the keyboard again once
@@ -58,6 +68,11 @@ void reachableWhileUncovered(QWidget* control, std::initializer_list<QWidget*> c
 // one of `controls` (what the pointer's hover reveals, such as a button's arrow,
 // is revealed to the keyboard when it reaches the button's group).
 void showWhenFocused(std::initializer_list<QWidget*> revealed, std::initializer_list<QWidget*> controls);
+
+// `reached` runs each time Tab or Shift+Tab brings the focus onto `control`
+// (what the pointer's hover does there, done for the keyboard), as long as
+// `owner` lives.
+void whenTabReaches(QWidget* control, QObject* owner, std::function<void()> reached);
 
 // While `view` shows, the keyboard focus is on `first` (the focus it took
 // goes back when the view hides, if that control still shows).

@@ -2,9 +2,11 @@
 // floating panel window.
 #include "meeting/meetingmessageviewcontroller.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +15,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
+#include "base/keyboardaccess.h"
 #include "base/textlabel.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetingpanels/invitememberviewcontroler.h"
@@ -111,7 +115,7 @@ void MeetingMessageViewController::loadView() {
   }
 
   timePopUpButton = named(new QComboBox(this), "timePopUpButton");
-  timePopUpButton->setFocusPolicy(Qt::NoFocus);
+  timePopUpButton->setFocusPolicy(Qt::TabFocus);
   timePopUpButton->setStyleSheet(
       QStringLiteral("QComboBox { border: none; background: transparent; color: rgb(51, 51, 51); font-size: 14px; }"
                      "QComboBox::drop-down { width: 0px; border: none; }"));
@@ -130,7 +134,7 @@ void MeetingMessageViewController::loadView() {
   arrowImageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 
   cancelDelayButton = named(new QPushButton(QStringLiteral("取消"), this), "cancelDelayButton");
-  cancelDelayButton->setFocusPolicy(Qt::NoFocus);
+  cancelDelayButton->setFocusPolicy(Qt::TabFocus);
   cancelDelayButton->setCursor(Qt::PointingHandCursor);
   cancelDelayButton->setStyleSheet(QStringLiteral(
       "QPushButton { color: rgb(51, 51, 51); background-color: white; border: 1px solid rgb(193, 193, 193);"
@@ -138,7 +142,7 @@ void MeetingMessageViewController::loadView() {
   connect(cancelDelayButton, &QPushButton::clicked, this, [this] { cancelDelayMeetingButtonClicked(); });
 
   delayButton = named(new QPushButton(QStringLiteral("延长"), this), "delayButton");
-  delayButton->setFocusPolicy(Qt::NoFocus);
+  delayButton->setFocusPolicy(Qt::TabFocus);
   delayButton->setCursor(Qt::PointingHandCursor);
   delayButton->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background-color: rgb(38, 132, 255); border: none; border-radius: 4px;"
@@ -149,6 +153,7 @@ void MeetingMessageViewController::loadView() {
                      static_cast<QWidget*>(delayButton), static_cast<QWidget*>(cancelDelayButton)}) {
     w->hide();
   }
+  keyboardaccess::chainTabOrder({timePopUpButton, cancelDelayButton, delayButton});
   layoutViews();
 }
 
@@ -199,6 +204,7 @@ void MeetingMessageViewController::initMessageViewIsDelayMeeting(bool isDelayMee
   isDelayMeeting_ = isDelayMeeting;
   layoutViews();
   // 3. To the front (not key), the text.
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active != window) keyboardOwner_ = active;
   window->show();
   window->raise();
   messageLabel->setText(message);
@@ -234,6 +240,7 @@ void MeetingMessageViewController::hideMessageWindow() {
   if (messageLabel != nullptr) messageLabel->setText(QString());
   if (meetingMessageWindowController) meetingMessageWindowController->hide();
   viewShowTimer.stop();
+  giveKeyboardBack();
 }
 
 void MeetingMessageViewController::closeWindow() {
@@ -275,6 +282,51 @@ void MeetingMessageViewController::delayMeetingButtonClicked() {
 
 void MeetingMessageViewController::cancelDelayMeetingButtonClicked() { hideMessageWindow(); }
 
+// ---- the keyboard
+
+void MeetingMessageViewController::acceptFocus(bool accept) {
+  // On the platform window alone: the widget's flags stay (changing them
+  // would hide and remake the window).
+  if (meetingMessageWindowController == nullptr) return;
+  if (QWindow* handle = meetingMessageWindowController->windowHandle()) {
+    handle->setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
+  }
+}
+
+bool MeetingMessageViewController::takeKeyboard() {
+  MeetingMessageWindowController* window = meetingMessageWindowController;
+  if (!isDelayMeeting_ || window == nullptr || !window->isVisible()) return false;
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active != window) keyboardOwner_ = active;
+  keyboardTaken_ = true;
+  acceptFocus(true);
+  timePopUpButton->setFocus(Qt::TabFocusReason);
+  window->activateWindow();
+  return true;
+}
+
+void MeetingMessageViewController::giveKeyboardBack() {
+  if (!keyboardTaken_) return;
+  keyboardTaken_ = false;
+  acceptFocus(false);
+  if (keyboardOwner_ != nullptr && keyboardOwner_->isVisible()) keyboardOwner_->activateWindow();
+}
+
+void MeetingMessageViewController::windowActivated() {
+  if (keyboardTaken_) return;
+  if (keyboardOwner_ != nullptr && keyboardOwner_->isVisible() && keyboardOwner_ != meetingMessageWindowController) {
+    keyboardOwner_->activateWindow();
+  }
+}
+
+void MeetingMessageViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardTaken_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    giveKeyboardBack();
+    return;
+  }
+  if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButtonWithin(this)) return;
+  OrbMacViewController::keyPressEvent(event);
+}
+
 // ---------------------------------------------------------------- the message window
 
 MeetingMessageWindowController::MeetingMessageWindowController(QWidget* parent) : OrbMacWindowController(parent) {
@@ -294,6 +346,13 @@ void MeetingMessageWindowController::windowDidLoad() {
   meetingMessageViewController = MeetingMessageViewController::shareInstance();
   setContentViewController(meetingMessageViewController);
   setMovableByWindowBackground(true);
+}
+
+void MeetingMessageWindowController::changeEvent(QEvent* event) {
+  OrbMacWindowController::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && meetingMessageViewController) {
+    meetingMessageViewController->windowActivated();
+  }
 }
 
 // ---------------------------------------------------------------- the floating panel

@@ -13,7 +13,11 @@
 // 392 wide, 126 high for a notice and 200 for an offer, 20 from the right
 // edge of the main screen, its bottom 25 above the available area's
 // bottom; a floating window at the highest level that never takes the
-// focus.
+// keyboard by itself (the chair may be typing elsewhere). The meeting
+// window hands the keyboard to an offer (F6 there: takeKeyboard), onto its
+// time choice: Tab goes round the choice, 取消 and 延长, Return or Space
+// presses the focused button, Escape hands the keyboard back and leaves the
+// offer up; an answer hands it back too.
 //
 // MeetingExtendWindowController: the transparent, shadowed floating panel
 // the meeting view fills with the participants, invitation or statistics
@@ -36,6 +40,7 @@
 
 class QCloseEvent;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QResizeEvent;
@@ -89,6 +94,17 @@ class MeetingMessageViewController : public OrbMacViewController {
   void delayMeetingButtonClicked();
   void cancelDelayMeetingButtonClicked();
 
+  // ---- the keyboard
+  // An offer that shows takes the keyboard from the active window: false
+  // when there is none.
+  bool takeKeyboard();
+  // The keyboard back to the window it came from (the offer stays).
+  void giveKeyboardBack();
+  bool hasKeyboard() const { return keyboardTaken_; }
+  // The window became the active one: unless the keyboard was handed to it,
+  // it goes back where it was.
+  void windowActivated();
+
   // ---- state
   QPointer<MeetingMessageWindowController> meetingMessageWindowController;
   // The pending auto-hide of a notice.
@@ -112,13 +128,19 @@ class MeetingMessageViewController : public OrbMacViewController {
   void freshUIByLanguage() override {}
   void clearViewController() override {}
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void layoutViews();
+  // The window accepts the focus only while the keyboard is handed to it.
+  void acceptFocus(bool accept);
 
   QPointer<MeetingViewController> meetingViewDelegate_;
   MeetingMessageViewDelegate* delegate_ = nullptr;
   bool isDelayMeeting_ = false;
+  // The window the keyboard was in when the message came, and goes back to.
+  QPointer<QWidget> keyboardOwner_;
+  bool keyboardTaken_ = false;
 };
 
 class MeetingMessageWindowController : public OrbMacWindowController {
@@ -131,6 +153,7 @@ class MeetingMessageWindowController : public OrbMacWindowController {
 
  protected:
   void windowDidLoad() override;
+  void changeEvent(QEvent* event) override;
 };
 
 // The floating panel window (orderFront, orderOut and closeWindow are the

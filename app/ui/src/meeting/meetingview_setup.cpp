@@ -2,6 +2,7 @@
 // title-bar buttons, the speaker window, the history panel, the sharing
 // bubble and the two pinning helpers.
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QScrollArea>
 #include <QWheelEvent>
 
+#include "base/keyboardaccess.h"
 #include "base/orbmacwindowcontroller.h"
 #include "meeting/meetinglog.h"
 #include "meeting/meetingtabbarviewcontroller.h"
@@ -251,6 +253,27 @@ class WheelToMeetingView : public QObject {
   QPointer<MeetingViewController> view_;
 };
 
+// Up and Down on the scale list pick the row above or below, as a click
+// on it does.
+class ScaleListKeys : public QObject {
+ public:
+  ScaleListKeys(QListWidget* list, MeetingViewController* view) : QObject(list), list_(list), view_(view) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || watched != list_ || view_ == nullptr) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    const int64_t row = view_->selectedItemIndex + (key == Qt::Key_Down ? 1 : -1);
+    if (row >= 0 && row < view_->numberOfRowsInTableView(list_)) view_->tableViewShouldSelectRow(list_, row);
+    return true;
+  }
+
+ private:
+  QPointer<QListWidget> list_;
+  QPointer<MeetingViewController> view_;
+};
+
 }  // namespace meetingview_setup_detail
 
 void MeetingViewController::addConstraintWithItem(QWidget* item, QWidget* superItem) {
@@ -294,6 +317,13 @@ void MeetingViewController::loadSetupViews() {
     table->setFrameShape(QFrame::NoFrame);
   }
   assistantScaleTableView->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+  // The keyboard: the scale list has the focus while it shows, Up and Down
+  // pick a row, Escape closes it (the meeting window's keys). The history
+  // has nothing to pick: the focus passes it by.
+  assistantScaleTableView->setFocusPolicy(Qt::TabFocus);
+  assistantScaleTableView->installEventFilter(
+      new meetingview_setup_detail::ScaleListKeys(assistantScaleTableView, this));
+  keyboardaccess::focusWhileShown(assistantScaleView, assistantScaleTableView);
   connect(assistantScaleTableView, &QListWidget::clicked, this,
           [this](const QModelIndex& index) { tableViewShouldSelectRow(assistantScaleTableView, index.row()); });
   connect(meetingHistoryTableView, &QListWidget::clicked, this,

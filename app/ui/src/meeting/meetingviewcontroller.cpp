@@ -154,12 +154,28 @@ class MeetingKeyMonitor : public QObject {
     const bool meetingWindow = watched == static_cast<QObject*>(view_->window()->windowHandle());
     const bool sharingPanel = view_->meetingSharingPanel != nullptr &&
                               watched == static_cast<QObject*>(view_->meetingSharingPanel->windowHandle());
+    const bool extendPanel = view_->meetingExtendNsPanel != nullptr &&
+                             watched == static_cast<QObject*>(view_->meetingExtendNsPanel->windowHandle());
+    // The meeting message window's keys are its own (its buttons take
+    // Space and Return, Escape hands the keyboard back).
+    MeetingMessageViewController* message = view_->meetingMessageViewController;
+    if (message != nullptr && message->meetingMessageWindowController != nullptr &&
+        watched == static_cast<QObject*>(message->meetingMessageWindowController->windowHandle())) {
+      return false;
+    }
+    // F6 hands the keyboard to the meeting's end offer while it shows (from
+    // the meeting window, or the sharing bar or floating panel over it).
+    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel || extendPanel) && message != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && message->takeKeyboard()) {
+      return true;
+    }
     // The meeting window's own keys answer a prompt or a menu that is up first.
     if (event->type() == QEvent::KeyPress && meetingWindow &&
         view_->answerPromptKey(static_cast<QKeyEvent*>(event)->key())) {
       return true;
     }
-    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel) &&
+    if (event->type() == QEvent::KeyPress && (meetingWindow || sharingPanel || extendPanel) &&
         keyboardaccess::isReturnKey(static_cast<QKeyEvent*>(event)) &&
         keyboardaccess::pressFocusedButton(static_cast<QWindow*>(watched))) {
       return true;
@@ -551,6 +567,14 @@ void MeetingViewController::viewDidLoad() {
   menuExtendViewController->setDelegate(this);
   meetingMemberViewController->setDelegate(this);
   smallVideoListViewController->setDelegate(this);
+  // The keyboard on the small-video list shows its paging arrows, as the
+  // pointer over it does (with more than one page), next to it in the Tab order.
+  keyboardaccess::whenTabReaches(smallVideoListViewController->mySmallViewListScroll, this, [this] {
+    setPageUpViewShow(speakerViewTotalPage > 1, speakerViewTotalPage > 1);
+  });
+  keyboardaccess::chainTabOrder({smallVideoListViewController->topPageControlButton,
+                                 smallVideoListViewController->mySmallViewListScroll,
+                                 smallVideoListViewController->bottomPageControlButton});
   meetingMessageViewController->setDelegate(this);
   qualityMonitorViewController->setDelegate(this);
 

@@ -27,7 +27,9 @@ QPushButton* flatButton(QWidget* parent, const char* name) {
   button->setObjectName(QString::fromLatin1(name));
   button->setFlat(true);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it (a click leaves the keyboard where it is); the page's
+  // Return presses it.
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
 

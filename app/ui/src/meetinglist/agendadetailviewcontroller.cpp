@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "base/keyboardaccess.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndcontrols.h"
 #include "base/uitimer.h"
@@ -300,6 +302,14 @@ void AgendaDetailViewController::setCloseHover(bool hover) {
 void AgendaDetailViewController::mouseMoveEvent(QMouseEvent* event) {
   OrbMacViewController::mouseMoveEvent(event);
   setCloseHover(closeViewButton->geometry().contains(event->position().toPoint()));
+}
+
+void AgendaDetailViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButtonWithin(this)) {
+    event->accept();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
 }
 
 bool AgendaDetailViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 #include "base/orbviewcontroller.h"
 #include "meetingpresenters/agendadetailpresenter.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -128,6 +129,8 @@ class AgendaDetailViewController : public OrbMacViewController {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Return on a focused button of the page presses it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void agendaDetailUpdate(bool ok);

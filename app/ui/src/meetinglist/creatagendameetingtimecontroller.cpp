@@ -2,11 +2,13 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <string>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "meetinglist/creatagendameetingtimecell.h"
 #include "meetingpresenters/createagendapresenter.h"
 
@@ -31,7 +33,9 @@ QTableWidget* makeTimeTable(QWidget* parent, const char* name, int x) {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  table->setFocusPolicy(Qt::NoFocus);
+  // The keyboard reaches the list as a whole; Up and Down select its rows.
+  table->setFocusPolicy(Qt::TabFocus);
+  table->setTabKeyNavigation(false);  // Tab goes to the other list
   table->setGeometry(x, 5, kColumnWidth, CreatAgendaMeetingTimeController::kViewHeight - 10);
   return table;
 }
@@ -55,7 +59,10 @@ void CreatAgendaMeetingTimeController::loadView() {
   timeLineView = named(new QWidget(this), "timeLineView");
   timeLineView->setGeometry(local::kColumnWidth, 5, 1, kViewHeight - 10);
   meetingMinuteTableView = local::makeTimeTable(this, "meetingMinuteTableView", local::kColumnWidth + 2);
+  keyboardaccess::chainTabOrder({meetingHourTableView, meetingMinuteTableView});
+  keyboardaccess::focusWhileShown(this, meetingHourTableView);
   for (QTableWidget* table : {meetingHourTableView, meetingMinuteTableView}) {
+    table->installEventFilter(this);
     connect(table, &QTableWidget::cellClicked, this, [this, table](int row, int) { shouldSelectRow(table, row); });
   }
 }
@@ -103,6 +110,33 @@ bool CreatAgendaMeetingTimeController::shouldSelectRow(QTableWidget* table, int 
   if (auto* clicked = cellAt(table, row)) clicked->setSelectedColors(true);
   stored = row;
   return true;
+}
+
+bool CreatAgendaMeetingTimeController::eventFilter(QObject* watched, QEvent* event) {
+  auto* table = qobject_cast<QTableWidget*>(watched);
+  if (event->type() != QEvent::KeyPress || (table != meetingHourTableView && table != meetingMinuteTableView)) {
+    return OrbMacViewController::eventFilter(watched, event);
+  }
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+    const int64_t stored = table == meetingHourTableView ? selectHourRow : selectMinuteRow;
+    const int64_t row = stored + (key->key() == Qt::Key_Down ? 1 : -1);
+    if (row >= 0 && row < table->rowCount()) {
+      shouldSelectRow(table, static_cast<int>(row));
+      table->scrollToItem(table->item(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
+    }
+    return true;
+  }
+  if (keyboardaccess::isReturnKey(key) || (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)) {
+    if (keyboardClose) keyboardClose();
+    return true;
+  }
+  return OrbMacViewController::eventFilter(watched, event);
+}
+
+bool CreatAgendaMeetingTimeController::focusNextPrevChild(bool next) {
+  return keyboardaccess::tabWithin({meetingHourTableView, meetingMinuteTableView}, next) ||
+         OrbMacViewController::focusNextPrevChild(next);
 }
 
 void CreatAgendaMeetingTimeController::reloadTable(QTableWidget* table) {

@@ -4,11 +4,17 @@
 // "30", "45", one row of each selected (blue). The form hands it the current
 // duration when it opens and reads the choice back when it closes; the
 // shared instance keeps the last choice between openings.
+//
+// By the keyboard: while it shows the hours have the focus, Tab goes to the
+// minutes and back, Up and Down select the row above or below, Return and
+// Escape close it as a click beside it does (keyboardClose).
 
 #include <cstdint>
+#include <functional>
 
 #include "base/orbviewcontroller.h"
 
+class QEvent;
 class QTableWidget;
 class QWidget;
 
@@ -47,12 +53,18 @@ class CreatAgendaMeetingTimeController : public OrbMacViewController {
   // becomes the stored selection (always true).
   bool shouldSelectRow(QTableWidget* table, int row);
 
+  // What Return and Escape on the lists do (the form closes the drop-down).
+  std::function<void()> keyboardClose;
+
   void freshUIByLanguage() override {}
   void clearViewController() override {}
 
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab and Shift+Tab go between the two lists while it shows.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void reloadTable(QTableWidget* table);

@@ -961,6 +961,10 @@ void CreateAgendaViewController::chooseMeetingHourButtonClicked() {
                       CreatAgendaMeetingTimeController::kViewHeight);
   picker->initCreatAgendaMeetingTimeViewWithHour(ownCreateAgendaModel_->selectHour(),
                                                  ownCreateAgendaModel_->selectMinute());
+  QPointer<CreateAgendaViewController> form(this);
+  picker->keyboardClose = [form] {
+    if (form) form->closeChooseTimeView();
+  };
   picker->show();
   picker->raise();
   installMonitor();

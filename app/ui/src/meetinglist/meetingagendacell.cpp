@@ -118,10 +118,12 @@ MeetingAgendaTableCellView::MeetingAgendaTableCellView(QWidget* parent) : QWidge
   markHoverButton(moreButton, kMoreButtonKey, this);
   for (QPushButton* b : {joinMeetingButton, moreButton}) {
     b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches them on the keyboard's row (a click leaves the keyboard
+    // where it is).
+    b->setFocusPolicy(Qt::TabFocus);
     b->setIconSize(QSize(kButtonSize, kButtonSize));
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-    b->hide();  // they show under the pointer only
+    b->hide();  // they show under the pointer, or on the keyboard's row
   }
   setButtonImage(joinMeetingButton, kJoinNormal);
   setButtonImage(moreButton, kMoreNormal);

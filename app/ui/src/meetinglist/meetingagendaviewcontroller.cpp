@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "base/keyboardaccess.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "base/orbmacwindowcontroller.h"
@@ -153,6 +155,8 @@ void MeetingAgendaViewController::loadView() {
   meetingAgendaTableView->setAutoFillBackground(true);
   meetingAgendaTableView->setPalette(white);
   meetingAgendaScrollView->setWidget(meetingAgendaTableView);
+  // The keyboard reaches the list as a whole; its rows move by Up and Down.
+  meetingAgendaTableView->setFocusPolicy(Qt::TabFocus);
   trackPointer(meetingAgendaView);
   trackPointer(meetingAgendaScrollView);
   trackPointer(meetingAgendaScrollView->viewport());
@@ -458,7 +462,66 @@ void MeetingAgendaViewController::leaveEvent(QEvent* event) {
   OrbMacViewController::leaveEvent(event);
 }
 
+int MeetingAgendaViewController::meetingRowFrom(int64_t from, int step) const {
+  const int rows = numberOfRowsInTableView();
+  for (int64_t r = from + step; r >= 0 && r < rows; r += step) {
+    MeetingAgendaTableCellView* cell = cellAtRow(int(r));
+    if (cell == nullptr || cell->isHeaderPartShown()) continue;
+    if (size_t(r) < listArray_.size() && !listArray_[size_t(r)]->isMeetingTimeGroupHeader()) return int(r);
+  }
+  return -1;
+}
+
+void MeetingAgendaViewController::selectRowByKeyboard(int r) {
+  MeetingAgendaTableCellView* cell = r >= 0 ? cellAtRow(r) : nullptr;
+  if (cell == nullptr || size_t(r) >= listArray_.size()) return;
+  if (selectRow_ >= 0 && selectRow_ != r) restoreRow(selectRow_);
+  cell->setHoverBackground(true);
+  showHoverButtons(cell, *listArray_[size_t(r)]);
+  selectRow_ = r;
+  keyboardaccess::chainTabOrder({meetingAgendaTableView, cell->joinMeetingButton, cell->moreButton});
+  meetingAgendaScrollView->ensureWidgetVisible(cell, 0, 0);
+}
+
+bool MeetingAgendaViewController::listKey(const QKeyEvent* key) {
+  if (listEmpty_ || masterViewController()->getCreateMeetingViewIsShow()) return false;
+  const bool onRow = selectRow_ >= 0 && meetingRowFrom(selectRow_ - 1, 1) == selectRow_;
+  if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+    const int step = key->key() == Qt::Key_Down ? 1 : -1;
+    const int next = onRow ? meetingRowFrom(selectRow_, step) : meetingRowFrom(-1, 1);
+    if (next >= 0) selectRowByKeyboard(next);
+    return true;
+  }
+  if (keyboardaccess::isReturnKey(key) && onRow) {
+    checkAgendaInformation(int(selectRow_));
+    return true;
+  }
+  return false;
+}
+
+void MeetingAgendaViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardaccess::isReturnKey(event) && meetingAgendaTableView != nullptr &&
+      keyboardaccess::pressFocusedButtonWithin(meetingAgendaTableView)) {
+    event->accept();
+    return;
+  }
+  OrbMacViewController::keyPressEvent(event);
+}
+
 bool MeetingAgendaViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == meetingAgendaTableView && event->type() == QEvent::KeyPress &&
+      listKey(static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  if (watched == meetingAgendaTableView && event->type() == QEvent::FocusIn && !listEmpty_) {
+    // Tab onto the list: its first meeting row is the keyboard's, unless
+    // one is marked already.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool onRow = selectRow_ >= 0 && meetingRowFrom(selectRow_ - 1, 1) == selectRow_;
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !onRow) {
+      selectRowByKeyboard(meetingRowFrom(-1, 1));
+    }
+  }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget != nullptr && meetingAgendaTableView != nullptr) {
     std::optional<QPoint> at;

@@ -8,7 +8,10 @@
 // list scrolls beyond) with its top at max(187, (652 − h) / 2), or the empty
 // state.
 //
-// Under the pointer a meeting row shows its join and more buttons; a booked
+// Under the pointer a meeting row shows its join and more buttons (the
+// keyboard: the list takes Tab as a whole, Up and Down move a meeting row
+// that shows them, next in the Tab order, and Return opens the row's
+// details); a booked
 // video meeting of another organizer keeps its join button disabled until
 // 30 minutes before its start ("now" is the platform's time). The join
 // button joins a meeting in progress or asks to start a booked one early
@@ -30,6 +33,7 @@
 #include "base/orbviewcontroller.h"
 
 class QEvent;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -123,9 +127,18 @@ class MeetingAgendaViewController : public OrbMacViewController {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Return on a focused row button presses it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   MasterViewController* masterViewController() const;
+  // The keyboard's row: the list's keys (Up, Down, Return) and the row
+  // taken when Tab brings the focus onto the list; true when taken.
+  bool listKey(const QKeyEvent* key);
+  // The meeting row after (step 1) or before (step -1) `from`; -1 when none.
+  int meetingRowFrom(int64_t from, int step) const;
+  // Row r marked as under the pointer, its buttons next in the Tab order.
+  void selectRowByKeyboard(int r);
   // The record of a row action: null for an empty list, an index out of
   // range or a header.
   std::shared_ptr<orb::MeetingAgendaData> actionRecord(int index) const;

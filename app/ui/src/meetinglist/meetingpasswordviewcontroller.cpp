@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/keyboardaccess.h"
 #include "chat/chatimages.h"
 #include "base/ndcustomtextfield.h"
 #include "base/textlabel.h"
@@ -110,7 +112,8 @@ void MeetingPasswordViewController::loadView() {
   closeViewButton->setText(QString());
   closeViewButton->setAccessibleName(QStringLiteral("关闭"));
   closeViewButton->setFlat(true);
-  closeViewButton->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the prompt's buttons (a click leaves the caret in the field).
+  closeViewButton->setFocusPolicy(Qt::TabFocus);
 
   passwrodTextField = named(new MeetingPasswordSecureTextField(inputPasswordView), "passwrodTextField");
   passwrodTextField->setAccessibleName(QStringLiteral("会议密码"));
@@ -129,11 +132,11 @@ void MeetingPasswordViewController::loadView() {
   confirmButton->setStyleSheet(
       QStringLiteral("QPushButton{background:rgb(30,148,218);color:white;border:none;border-radius:4px;}"
                      "QPushButton:disabled{background:rgb(160,205,235);}"));
-  confirmButton->setFocusPolicy(Qt::NoFocus);
+  confirmButton->setFocusPolicy(Qt::TabFocus);
   cancelButton = named(new QPushButton(inputPasswordView), "cancelButton");
   cancelButton->setStyleSheet(QStringLiteral(
       "QPushButton{background:white;color:rgb(51,51,51);border:1px solid rgb(200,200,200);border-radius:4px;}"));
-  cancelButton->setFocusPolicy(Qt::NoFocus);
+  cancelButton->setFocusPolicy(Qt::TabFocus);
 
   // The pointer over the panel moves the close button's image, whichever
   // part of the panel lies under it.
@@ -253,9 +256,23 @@ void MeetingPasswordViewController::keyUp(int key) {
   if (key == Qt::Key_Return || key == Qt::Key_Enter) joinButtonClicked();
 }
 
+bool MeetingPasswordViewController::focusNextPrevChild(bool next) {
+  return keyboardaccess::tabWithin({passwrodTextField, confirmButton, cancelButton, closeViewButton}, next) ||
+         MeetingPanel::focusNextPrevChild(next);
+}
+
+void MeetingPasswordViewController::keyPressEvent(QKeyEvent* event) {
+  if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButtonWithin(this)) {
+    event->accept();
+    return;
+  }
+  MeetingPanel::keyPressEvent(event);
+}
+
 void MeetingPasswordViewController::keyReleaseEvent(QKeyEvent* event) {
   if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    keyUp(event->key());
+    // On a button, the press was the button's.
+    if (qobject_cast<QPushButton*>(QApplication::focusWidget()) == nullptr) keyUp(event->key());
     event->accept();
     return;
   }

@@ -92,6 +92,11 @@ class MeetingPasswordViewController : public MeetingPanel {
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Return on one of the prompt's buttons presses it.
+  void keyPressEvent(QKeyEvent* event) override;
+  // Tab and Shift+Tab go round the field and the buttons, never behind
+  // the prompt.
+  bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -21,7 +21,8 @@ QPushButton* makeButton(QWidget* titleView, QObject* filter) {
   auto* button = new QPushButton(QStringLiteral("×"), titleView);
   button->setObjectName(QStringLiteral("closeViewButton"));
   button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it (a click leaves the keyboard where it is).
+  button->setFocusPolicy(Qt::TabFocus);
   button->setAccessibleName(QStringLiteral("关闭"));
   button->setMouseTracking(true);
   button->installEventFilter(filter);

@@ -57,12 +57,13 @@ void RecStatusViewController::loadView() {
   recStatusLabel->hide();
   recPauseButton = named(new QPushButton(recStatusView), "recPauseButton");
   recPauseButton->setFlat(true);
-  recPauseButton->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches pause and stop (a click leaves the keyboard where it is).
+  recPauseButton->setFocusPolicy(Qt::TabFocus);
   recPauseButton->setStyleSheet(QStringLiteral("color: white; border: none;"));
   connect(recPauseButton, &QPushButton::clicked, this, [this] { recPauseButtonClicked(); });
   recStopButton = named(new QPushButton(QStringLiteral("■"), recStatusView), "recStopButton");
   recStopButton->setFlat(true);
-  recStopButton->setFocusPolicy(Qt::NoFocus);
+  recStopButton->setFocusPolicy(Qt::TabFocus);
   recStopButton->setStyleSheet(QStringLiteral("color: rgb(207, 10, 10); border: none;"));
   recStopButton->setAccessibleName(QStringLiteral("停止录像"));
   setNamedImage(recStopButton, QStringLiteral("录像停止"));

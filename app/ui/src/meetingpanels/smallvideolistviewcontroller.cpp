@@ -65,7 +65,9 @@ QPushButton* flatButton(QWidget* parent, const char* name, const QString& access
   auto* button = new QPushButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it (a click leaves the keyboard where it is); the meeting
+  // window's Return presses it.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setAccessibleName(accessibleName);
   button->setIcon(drawnIcon(icon));
   return button;

@@ -90,7 +90,9 @@ void NDScreenCaptureViewController::initToolView() {
     auto* button = named(new QPushButton(toolView_), entry.name);
     button->setProperty("tag", entry.tag);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab goes along the tools (a click leaves the keyboard where it is);
+    // Return presses the focused one.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setMouseTracking(true);
     button->setFixedSize(shotann_l::kShotToolButtonSide, shotann_l::kShotToolButtonSide);
     button->setIconSize(QSize(shotann_l::kShotToolButtonSide - 4, shotann_l::kShotToolButtonSide - 4));

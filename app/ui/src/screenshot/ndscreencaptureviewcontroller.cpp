@@ -24,6 +24,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/textlabel.h"
 #include "chat/chatui.h"
@@ -669,6 +670,8 @@ bool NDScreenCaptureViewController::eventFilter(QObject* watched, QEvent* event)
       chatLog(QStringLiteral("keyDown: %1").arg(key->key()));
       // Only Escape ends a capture; the key goes on to its receiver either way.
       if (key->key() == Qt::Key_Escape) stopScreenCapture();
+      // Return on the tool the keyboard is on presses it.
+      if (keyboardaccess::isReturnKey(key) && keyboardaccess::pressFocusedButtonWithin(toolView_)) return true;
     }
   }
   return OrbMacViewController::eventFilter(watched, event);

@@ -129,10 +129,15 @@ void LoginSettingViewController::setButtonColor() {
     named(button, l_lsvc::kButtonNames[i]);
     button->setText(QString::fromUtf8(l_lsvc::kButtonTitles[i]));
     button->setProperty("tag", i);
+    button->setAccessibleName(button->text().trimmed());
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the pages' buttons in their order (a click leaves the
+    // keyboard where it is); Return or the space bar opens the page.
+    button->setFocusPolicy(Qt::TabFocus);
     setButtonHighlighted(i, false);
     connect(button, &QPushButton::clicked, this, [this, button] { settingButtonClicked(button); });
+    // Down the side in page order.
+    if (i > 0) QWidget::setTabOrder(settingButtonArray[static_cast<size_t>(i - 1)], button);
   }
 }
 

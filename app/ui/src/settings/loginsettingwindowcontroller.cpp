@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "base/keyboardaccess.h"
 #include "calling/meetingcallingviewcontroller.h"
 #include "orb/modelhelpers.h"
 #include "orb/orbmodel.h"
@@ -92,6 +93,11 @@ void LoginSettingWindowController::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     close();
+    return;
+  }
+  // Return on a button the keyboard is on presses it.
+  if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButtonWithin(this)) {
+    event->accept();
     return;
   }
   OrbMacWindowController::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "meeting_x11_input.h"
+#include "meeting/meetingmessageviewcontroller.h"
 #include "meetingpanels/temporarymicrophoneviewcontroller.h"
 #include "mtmsg/msgnames.h"
 
@@ -66,6 +67,39 @@ TEST_F(MeetingX11KeysTest, EscapeInAWindowDoesNothing) {
   EXPECT_FALSE(window->isInFullScreenState());
   EXPECT_FALSE(view->isFullScreen);
   EXPECT_EQ(window->geometry(), QRect(80, 60, 944, 646));
+}
+
+// The meeting's end offer over the meeting window (a window the desktop's
+// manager never sees, which refuses the focus): it leaves the keyboard in
+// the meeting window when it comes; F6 there hands it over, Tab and Return
+// prolong the meeting by the keys the X server sends, the keyboard back in
+// the meeting window after.
+TEST_F(MeetingX11KeysTest, F6HandsTheKeyboardToTheMeetingsEndOffer) {
+  const std::shared_ptr<orb::MeetingDetailData> detail = model->meetingDetailData();
+  detail->setIsManager(true);
+  detail->setMeetingEndTime("10:00");
+  Feed(2060, uint32_t(5));
+  orbui::MeetingMessageViewController* offer = orbui::MeetingMessageViewController::shareInstance();
+  ASSERT_TRUE(Until([&] {
+    return offer->meetingMessageWindowController != nullptr && offer->meetingMessageWindowController->isVisible() &&
+           offer->meetingMessageWindowController->windowHandle()->isExposed();
+  }));
+  Advance(100);
+  EXPECT_EQ(QGuiApplication::focusWindow(), window->windowHandle()) << "the offer took the keyboard by itself";
+  ASSERT_TRUE(input.Do("key F6"));
+  ASSERT_TRUE(Until([&] {
+    return QGuiApplication::focusWindow() == offer->meetingMessageWindowController->windowHandle() &&
+           QApplication::focusWidget() == offer->timePopUpButton;
+  })) << "F6 never hands the keyboard to the offer";
+  ASSERT_TRUE(input.Do("key Tab"));
+  ASSERT_TRUE(input.Do("key Tab"));
+  ASSERT_TRUE(Until([&] { return QApplication::focusWidget() == offer->delayButton; }));
+  ClearPosted();
+  ASSERT_TRUE(input.Do("key Return"));
+  ASSERT_TRUE(Until([&] { return !offer->meetingMessageWindowController->isVisible(); }));
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Conf_ReqProlong_Cmd, {{"mt.TU16", "value: 30"}}));
+  EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }))
+      << "the keyboard stays with the hidden offer";
 }
 
 }  // namespace meeting_x11_keys_local
