@@ -222,6 +222,19 @@ TEST_F(Manager, ATableOfIntervalsFiresOnceEachInIntervalOrderAndNotEarly) {
   EXPECT_EQ(order, expect);
 }
 
+TEST_F(Manager, AStartGivesTheQueueAndTheLibraryClockOneExpiry) {
+  Probe& p = NewProbe();
+  mnet_timer_t* t = Make(0, 3600000, &p);  // an hour: never fires here
+  for (int round = 0; round < 3; round++) {
+    EXPECT_EQ(mnet_start_timer(t), MNET_OK);
+    tm_time_t expire{};
+    tm_timer_t* first = nullptr;
+    ASSERT_EQ(tm_queue_peek(m_->queue, &expire, &first), TM_OK);
+    EXPECT_EQ(first, t->tm);
+    EXPECT_EQ(static_cast<u64>(expire.sec) * 1000000ull + expire.usec, t->expect_us) << round;
+  }
+}
+
 TEST_F(Manager, StopStartAndModify) {
   Probe& p = NewProbe();
   mnet_timer_t* t = Make(0, 3600000, &p);  // an hour: never fires here

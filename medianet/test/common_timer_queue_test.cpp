@@ -221,8 +221,12 @@ TEST_F(DrivenQueue, TheSixteenthTimerDoublesTheHeapAndManyTimersKeepTheirOrder) 
   EXPECT_EQ(tm_heap_count(q_->heap), 2000u);
   // Every node knows its place.
   tm_queue_walk(
-      q_, [](tm_timer_t* t, void*, s32 pos, tm_heap_node_t* node) { EXPECT_EQ(node->pos, pos); EXPECT_EQ(node->timer, t); },
-      nullptr);
+      q_,
+      [](tm_timer_t* t, void* heap, s32 pos, tm_heap_node_t* node) {
+        EXPECT_EQ(tm_heap_pos(static_cast<tm_heap_t*>(heap), node), pos);
+        EXPECT_EQ(node->timer, t);
+      },
+      q_->heap);
   // Reschedule a quarter of them, cancel another quarter.
   for (size_t i = 0; i < recs.size(); i += 4) {
     delay[i] = 1000 * static_cast<s64>(1 + rng() % 500);
@@ -234,6 +238,97 @@ TEST_F(DrivenQueue, TheSixteenthTimerDoublesTheHeapAndManyTimersKeepTheirOrder) 
   EXPECT_EQ(log.size(), 1500u);
   for (size_t i = 1; i < log.size(); i++) EXPECT_LE(delay[log[i - 1].id], delay[log[i].id]);
   for (size_t i = 0; i < recs.size(); i++) EXPECT_EQ(recs[i].calls, i % 4 == 1 ? 0 : 1) << i;
+}
+
+// The heap's order and bookkeeping after a table of adds, re-arms and
+// cancels: every node's place agrees with the walk, no child comes before
+// its parent, and the timers fire in expiry order (equal expiries in any
+// order), each when due.
+struct HeapStep {
+  char op;   // 'a' add (or re-arm when added), 'c' cancel
+  int id;    // timer index
+  s64 delay_us;
+};
+
+struct HeapCase {
+  const char* name;
+  int timers;
+  std::vector<HeapStep> steps;
+};
+
+void ExpectHeapShape(tm_queue_t* q) {
+  tm_heap_t* h = q->heap;
+  tm_queue_walk(
+      q,
+      [](tm_timer_t* t, void* heap, s32 pos, tm_heap_node_t* node) {
+        EXPECT_EQ(tm_heap_pos(static_cast<tm_heap_t*>(heap), node), pos);
+        EXPECT_EQ(node->timer, t);
+        EXPECT_EQ(t->added, 1u);
+      },
+      h);
+  std::vector<tm_timer_t*> at(tm_heap_count(h) + 1);
+  tm_queue_walk(
+      q, [](tm_timer_t* t, void* v, s32 pos, tm_heap_node_t*) { (*static_cast<std::vector<tm_timer_t*>*>(v))[pos] = t; },
+      &at);
+  for (size_t i = 2; i < at.size(); i++) EXPECT_GE(tm_timer_cmp(at[i / 2], at[i]), 0) << "place " << i;
+}
+
+TEST_F(DrivenQueue, ATableOfAddsRearmsAndCancelsKeepsTheHeapInOrder) {
+  std::vector<HeapCase> cases = {
+      {"equal expiries", 6, {{'a', 0, 5000}, {'a', 1, 5000}, {'a', 2, 5000}, {'a', 3, 5000}, {'a', 4, 5000},
+                             {'a', 5, 5000}}},
+      {"the earliest re-armed past the latest", 5, {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000}, {'a', 3, 4000},
+                                                    {'a', 4, 5000}, {'a', 0, 9000}}},
+      {"the latest re-armed before the earliest", 5, {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000},
+                                                      {'a', 3, 4000}, {'a', 4, 5000}, {'a', 4, 500}}},
+      {"a re-arm onto an equal expiry", 4, {{'a', 0, 2000}, {'a', 1, 3000}, {'a', 2, 4000}, {'a', 3, 5000},
+                                            {'a', 3, 2000}, {'a', 0, 4000}}},
+      {"cancels in the middle and at the ends", 7, {{'a', 0, 1000}, {'a', 1, 7000}, {'a', 2, 2000}, {'a', 3, 6000},
+                                                    {'a', 4, 3000}, {'a', 5, 5000}, {'a', 6, 4000}, {'c', 3, 0},
+                                                    {'c', 0, 0}, {'c', 1, 0}, {'c', 4, 0}}},
+      {"cancel the last place, then re-add", 3, {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000}, {'c', 2, 0},
+                                                 {'a', 2, 1500}, {'c', 1, 0}, {'a', 1, 1500}}},
+      {"cancel all, then add again", 3, {{'a', 0, 1000}, {'a', 1, 2000}, {'a', 2, 3000}, {'c', 1, 0}, {'c', 0, 0},
+                                         {'c', 2, 0}, {'a', 2, 1000}, {'a', 0, 3000}}},
+  };
+  for (const HeapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Fired> log;
+    std::vector<Rec> recs(static_cast<size_t>(c.timers));
+    std::vector<tm_timer_t*> ts;
+    std::vector<s64> due(recs.size(), -1);  // -1: not added
+    for (int i = 0; i < c.timers; i++) {
+      recs[static_cast<size_t>(i)].id = i;
+      recs[static_cast<size_t>(i)].log = &log;
+      ts.push_back(Timer());
+    }
+    const s64 start = NowUs();
+    for (const HeapStep& st : c.steps) {
+      const auto i = static_cast<size_t>(st.id);
+      if (st.op == 'a') {
+        Add(ts[i], st.delay_us, &recs[i]);
+        due[i] = start + st.delay_us;
+      } else {
+        tm_timer_cancel(ts[i]);
+        due[i] = -1;
+      }
+      ExpectHeapShape(q_);
+    }
+    RunFor(10000, 500);
+    size_t expected = 0;
+    for (size_t i = 0; i < recs.size(); i++) {
+      EXPECT_EQ(recs[i].calls, due[i] >= 0 ? 1 : 0) << "timer " << i;
+      if (due[i] >= 0) expected++;
+    }
+    ASSERT_EQ(log.size(), expected);
+    for (size_t k = 0; k < log.size(); k++) {
+      // Due within the next millisecond counts as due.
+      EXPECT_LE(log[k].at_us, due[static_cast<size_t>(log[k].id)]) << "timer " << log[k].id;
+      EXPECT_GE(log[k].at_us, due[static_cast<size_t>(log[k].id)] - 1000) << "timer " << log[k].id;
+      if (k > 0) EXPECT_LE(due[static_cast<size_t>(log[k - 1].id)], due[static_cast<size_t>(log[k].id)]);
+    }
+    EXPECT_EQ(tm_heap_count(q_->heap), 0u);
+  }
 }
 
 TEST_F(DrivenQueue, CancelAndRearmFromCallbacks) {

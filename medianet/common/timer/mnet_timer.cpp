@@ -32,10 +32,9 @@ void link_del(mnet_timer_link_t* n) {
 // meanwhile (from its callback or another thread).
 void stop_fired(mnet_timer_t* t) {
   mnet_timer_manager_t* m = t->manager;
+  // The manager lock is its queue's lock (see v1_tm_create_instance).
   mnet_os_mutex_lock(m->lock);
-  mnet_os_mutex_lock(t->tm->queue->lock);
   bool again = t->tm->added != 0;
-  mnet_os_mutex_unlock(t->tm->queue->lock);
   if (!again && linked(&t->link)) link_del(&t->link);
   mnet_os_mutex_unlock(m->lock);
 }
@@ -183,18 +182,15 @@ s32 v1_tm_create_instance(mnet_timer_cfg_t* cfg, mnet_timer_manager_t** out) {
   if (!m) return MNET_ENOMEM;
   link_init(&m->reserved);
   m->ref = 0;
-  m->lock = mnet_os_mutex_create();
-  if (!m->lock) {
-    std::free(m);
-    return MNET_ENOMEM;
-  }
   u32 qflags = (cfg->flags & MNET_TIMER_FLAG_THREAD) ? 0u : (TM_QUEUE_NOTHREAD | TM_QUEUE_WAKEABLE);
   m->queue = tm_queue_create("tmv1_ins", qflags);
   if (!m->queue) {
-    mnet_os_mutex_destroy(m->lock);
     std::free(m);
     return MNET_ERROR;
   }
+  // The active list shares the queue's lock: a start takes one lock, and
+  // the list and the heap change together.
+  m->lock = m->queue->lock;
   m->ops = g_v1.ops;
   m->resolution = MNET_TIMER_V1_RESOLUTION;
   m->flags = MNET_TIMER_V1_FLAGS;
@@ -206,8 +202,7 @@ s32 v1_tm_create_instance(mnet_timer_cfg_t* cfg, mnet_timer_manager_t** out) {
 s32 v1_tm_destroy_instance(mnet_timer_manager_t* m) {
   if (!m) return MNET_EINVAL;
   if (__atomic_load_n(&m->ref, __ATOMIC_ACQUIRE) != 0) return MNET_EBUSY;
-  tm_queue_destroy(m->queue);
-  mnet_os_mutex_destroy(m->lock);
+  tm_queue_destroy(m->queue);  // with it the manager lock
   std::free(m);
   return MNET_OK;
 }
@@ -243,16 +238,25 @@ s32 v1_tm_add_timer(mnet_timer_t* t) {
   struct timeval delay;
   delay.tv_sec = static_cast<time_t>(t->interval / 1000);
   delay.tv_usec = static_cast<suseconds_t>((t->interval % 1000) * 1000);
-  // Under the manager lock, so that a stop (from the callback, which may
-  // run at once, or from another thread) sees the timer linked once it is
-  // in the queue. A started timer is moved to its new expiry in place: the
-  // same as a stop and a start, without taking it out of the heap.
+  // Under the manager lock (the queue's), so that a stop (from the
+  // callback, which may run at once, or from another thread) sees the timer
+  // linked once it is in the queue. A started timer is moved to its new
+  // expiry in place: the same as a stop and a start, without taking it out
+  // of the heap. On the monotonic clock the queue's time and the library
+  // clock are one reading.
   mnet_os_mutex_lock(m->lock);
-  t->expect_us = mnet_clock_us() + static_cast<u64>(t->interval) * 1000ull;
-  s32 qrc = tm_timer_add(t->tm, &delay, timer_cb_wrapper, t, t->periodic, t->periodic ? &delay : nullptr);
+  const u64 clock = mnet_clock_us();
+  t->expect_us = clock + static_cast<u64>(t->interval) * 1000ull;
+  struct timeval now;
+  now.tv_sec = static_cast<time_t>(clock / 1000000ull);
+  now.tv_usec = static_cast<suseconds_t>(clock % 1000000ull);
+  BOOL32 earliest = FALSE;
+  s32 qrc = tm_timer_add_locked(t->tm, tm_clock_is_monotonic() ? &now : nullptr, &delay, timer_cb_wrapper, t,
+                                t->periodic, t->periodic ? &delay : nullptr, &earliest);
   if (qrc == TM_OK && !linked(&t->link)) link_add_tail(&t->link, &m->active);
   if (qrc != TM_OK && linked(&t->link)) link_del(&t->link);
   mnet_os_mutex_unlock(m->lock);
+  if (earliest) tm_queue_wakeup(m->queue);
   if (qrc != TM_OK) {
     MNET_LOG_TRACE_RET(-1, MNET_ERROR);
     return MNET_ERROR;

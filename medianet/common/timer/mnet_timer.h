@@ -63,7 +63,7 @@ struct mnet_timer_manager_t {
   mnet_timer_link_t reserved;
   u32 ref;  // timers on the manager plus owner references; atomic
   mnet_timer_ops_t ops;
-  mnet_os_mutex_t* lock;     // guards the active-timer list
+  mnet_os_mutex_t* lock;     // guards the active-timer list (v1: its queue's lock)
   mnet_timer_link_t active;  // started timers
   mnet_timer_manager_t* reg_next;
 };

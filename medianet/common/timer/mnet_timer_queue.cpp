@@ -3,33 +3,23 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace mnet_timer_queue {
 
-void wall_clock(struct timeval* now) { gettimeofday(now, nullptr); }
+// The monotonic clock (the library clock's source), so that a change of
+// the wall clock neither holds timers back nor fires them early.
+void mono_clock(struct timeval* now) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  now->tv_sec = ts.tv_sec;
+  now->tv_usec = static_cast<suseconds_t>(ts.tv_nsec / 1000);
+}
 
-std::atomic<tm_clock_fn> g_clock{wall_clock};
+std::atomic<tm_clock_fn> g_clock{mono_clock};
 std::atomic<u32> g_lib_inited{0};
 
-inline void swap_nodes(tm_heap_t* h, u32 i, u32 j) {
-  tm_heap_node_t* a = h->nodes[i];
-  h->nodes[i] = h->nodes[j];
-  h->nodes[j] = a;
-  h->nodes[i]->pos = static_cast<s32>(i);
-  h->nodes[j]->pos = static_cast<s32>(j);
-  if (h->keys) {
-    const s64 k = h->keys[i];
-    h->keys[i] = h->keys[j];
-    h->keys[j] = k;
-  }
-}
-
 inline s64 expiry_key(const tm_timer_t* t) { return t->expire.sec * 1000000 + static_cast<s64>(t->expire.usec); }
-
-// The place's key from its timer (the expiry order's heaps).
-inline void set_key(tm_heap_t* h, u32 i) {
-  if (h->keys) h->keys[i] = expiry_key(h->nodes[i]->timer);
-}
 
 // tm_timer_cmp, inlined for the queue's own heaps.
 inline s32 expiry_cmp(const tm_timer_t* a, const tm_timer_t* b) {
@@ -37,79 +27,112 @@ inline s32 expiry_cmp(const tm_timer_t* a, const tm_timer_t* b) {
   return static_cast<s32>(b->expire.sec - a->expire.sec);
 }
 
-inline bool first(const tm_heap_t* h, u32 i, u32 j) {
-  if (h->keys) return h->keys[i] < h->keys[j];
-  const tm_timer_t* a = h->nodes[i]->timer;
-  const tm_timer_t* b = h->nodes[j]->timer;
+inline const tm_timer_t* timer_at(const tm_heap_t* h, u32 i) { return h->owner[h->slots[i].id]->timer; }
+
+inline bool cmp_first(const tm_heap_t* h, const tm_timer_t* a, const tm_timer_t* b) {
   return (h->cmp == tm_timer_cmp ? expiry_cmp(a, b) : h->cmp(a, b)) > 0;
 }
 
-// Whether place i comes before the sinking or rising node (its key, or its
-// timer without keys).
-inline bool before(const tm_heap_t* h, u32 i, s64 key, const tm_heap_node_t* node) {
-  if (h->keys) return h->keys[i] < key;
-  const tm_timer_t* a = h->nodes[i]->timer;
-  return (h->cmp == tm_timer_cmp ? expiry_cmp(a, node->timer) : h->cmp(a, node->timer)) > 0;
+// Moves place `from` to place `to`.
+inline void move_place(tm_heap_slot_t* slots, u32* where, u32 from, u32 to) {
+  slots[to] = slots[from];
+  where[slots[to].id] = to;
 }
 
-// Moves place `from` to place `to` (the node learns its new place).
-inline void move_node(tm_heap_t* h, u32 from, u32 to) {
-  h->nodes[to] = h->nodes[from];
-  h->nodes[to]->pos = static_cast<s32>(to);
-  if (h->keys) h->keys[to] = h->keys[from];
+inline void put_place(tm_heap_slot_t* slots, u32* where, u32 at, const tm_heap_slot_t& slot) {
+  slots[at] = slot;
+  where[slot.id] = at;
 }
 
-inline void put_node(tm_heap_t* h, u32 at, tm_heap_node_t* node, s64 key) {
-  h->nodes[at] = node;
-  node->pos = static_cast<s32>(at);
-  if (h->keys) h->keys[at] = key;
-}
-
-// Both sifts move the node through a hole: each node passed is moved once
-// and the moving node is written once, at its place.
+// Both sifts move the node through a hole: each place passed is moved once
+// and the moving node is written once, at its place. Equal expiries stay
+// in the order they are in. With keys they touch only the heap's arrays.
 void sift_up(tm_heap_t* h, u32 pos) {
-  tm_heap_node_t* node = h->nodes[pos];
-  const s64 key = h->keys ? h->keys[pos] : 0;
+  tm_heap_slot_t* slots = h->slots;
+  u32* where = h->where;
+  const bool keyed = h->keyed != 0;
+  const tm_heap_slot_t moving = slots[pos];
+  const tm_timer_t* t = keyed ? nullptr : h->owner[moving.id]->timer;
   while (pos >= 2) {
     const u32 parent = pos / 2;
     // The parent stays above unless the node comes strictly before it.
-    const bool nodeFirst = h->keys ? key < h->keys[parent]
-                                   : (h->cmp == tm_timer_cmp ? expiry_cmp(node->timer, h->nodes[parent]->timer)
-                                                             : h->cmp(node->timer, h->nodes[parent]->timer)) > 0;
-    if (!nodeFirst) break;
-    move_node(h, parent, pos);
+    if (!(keyed ? moving.key < slots[parent].key : cmp_first(h, t, timer_at(h, parent)))) break;
+    move_place(slots, where, parent, pos);
     pos = parent;
   }
-  put_node(h, pos, node, key);
+  put_place(slots, where, pos, moving);
 }
 
 void sift_down(tm_heap_t* h, u32 pos) {
-  tm_heap_node_t* node = h->nodes[pos];
-  const s64 key = h->keys ? h->keys[pos] : 0;
+  tm_heap_slot_t* slots = h->slots;
+  u32* where = h->where;
+  const bool keyed = h->keyed != 0;
+  const u32 n = h->count;
+  const tm_heap_slot_t moving = slots[pos];
+  const tm_timer_t* t = keyed ? nullptr : h->owner[moving.id]->timer;
   for (;;) {
-    u32 l = pos * 2;
-    if (l > h->count) break;
-    // The grandchildren are looked at next: start fetching them.
-    if (l * 2 + 3 <= h->count) {
-      if (h->keys) {
-        __builtin_prefetch(&h->keys[l * 2]);
-        __builtin_prefetch(&h->keys[l * 2 + 2]);
-      } else {
-        __builtin_prefetch(h->nodes[l * 2]);
-        __builtin_prefetch(h->nodes[l * 2 + 2]);
-      }
-    }
-    u32 c = l;
-    if (l + 1 <= h->count && first(h, l + 1, l)) c = l + 1;
-    if (!before(h, c, key, node)) break;
-    move_node(h, c, pos);
+    u32 c = pos * 2;
+    if (c > n) break;
+    if (c + 1 <= n &&
+        (keyed ? slots[c + 1].key < slots[c].key : cmp_first(h, timer_at(h, c + 1), timer_at(h, c))))
+      c++;
+    // The child stays below unless it comes strictly before the node.
+    if (!(keyed ? slots[c].key < moving.key : cmp_first(h, timer_at(h, c), t))) break;
+    move_place(slots, where, c, pos);
     pos = c;
   }
-  put_node(h, pos, node, key);
+  put_place(slots, where, pos, moving);
 }
 
 bool valid_node(const tm_heap_t* h, const tm_heap_node_t* n) {
-  return n && n->pos >= 1 && static_cast<u32>(n->pos) <= h->count && h->nodes[n->pos] == n;
+  return n && n->id >= 1 && n->id <= h->count && h->owner[n->id] == n;
+}
+
+// Takes the node at place pos out: the last place fills the hole and the
+// node holding the highest id takes over the leaving node's id, so that the
+// ids stay 1..count.
+tm_heap_node_t* take_out(tm_heap_t* h, u32 pos) {
+  const u32 id = h->slots[pos].id;
+  tm_heap_node_t* node = h->owner[id];
+  const u32 last = h->count;
+  if (pos != last) move_place(h->slots, h->where, last, pos);
+  if (id != last) {
+    tm_heap_node_t* high = h->owner[last];
+    const u32 at = h->where[last];
+    high->id = id;
+    h->owner[id] = high;
+    h->where[id] = at;
+    h->slots[at].id = id;
+  }
+  h->owner[last] = nullptr;
+  h->count--;
+  node->id = 0;
+  if (pos <= h->count) {
+    const u32 moved = h->slots[pos].id;
+    sift_up(h, pos);
+    sift_down(h, h->where[moved]);
+  }
+  return node;
+}
+
+// Grows every array of the heap to cap places; false without memory (the
+// arrays grown so far stay larger, the capacity stays).
+bool grow(tm_heap_t* h, u32 cap) {
+  // A line's start for the places: a place's two children (2i, 2i + 1) then
+  // share a line.
+  void* p = std::aligned_alloc(64, cap * sizeof(tm_heap_slot_t));
+  if (!p) return false;
+  if (h->slots) std::memcpy(p, h->slots, h->capacity * sizeof(tm_heap_slot_t));
+  std::free(h->slots);
+  h->slots = static_cast<tm_heap_slot_t*>(p);
+  p = std::realloc(h->where, cap * sizeof(u32));
+  if (!p) return false;
+  h->where = static_cast<u32*>(p);
+  p = std::realloc(h->owner, cap * sizeof(tm_heap_node_t*));
+  if (!p) return false;
+  h->owner = static_cast<tm_heap_node_t**>(p);
+  h->capacity = cap;
+  return true;
 }
 
 tm_time_t add_time(const struct timeval& now, const struct timeval& d) {
@@ -174,7 +197,9 @@ void cancel(tm_timer_t* timer, bool wait) {
 
 using namespace mnet_timer_queue;
 
-void tm_set_clock(tm_clock_fn fn) { g_clock.store(fn ? fn : wall_clock); }
+void tm_set_clock(tm_clock_fn fn) { g_clock.store(fn ? fn : mono_clock); }
+
+BOOL32 tm_clock_is_monotonic() { return g_clock.load(std::memory_order_relaxed) == mono_clock ? TRUE : FALSE; }
 
 void tm_get_time(struct timeval* now) { g_clock.load(std::memory_order_relaxed)(now); }
 
@@ -184,21 +209,12 @@ tm_heap_t* tm_heap_create(tm_heap_cmp_fn cmp) {
   if (!cmp) return nullptr;
   auto* h = static_cast<tm_heap_t*>(std::calloc(1, sizeof(tm_heap_t)));
   if (!h) return nullptr;
-  h->nodes = static_cast<tm_heap_node_t**>(std::calloc(TM_HEAP_INITIAL_CAPACITY, sizeof(tm_heap_node_t*)));
-  if (!h->nodes) {
-    std::free(h);
+  h->cmp = cmp;
+  h->keyed = cmp == tm_timer_cmp ? 1u : 0u;
+  if (!grow(h, TM_HEAP_INITIAL_CAPACITY)) {
+    tm_heap_destroy(h, nullptr);
     return nullptr;
   }
-  if (cmp == tm_timer_cmp) {
-    h->keys = static_cast<s64*>(std::calloc(TM_HEAP_INITIAL_CAPACITY, sizeof(s64)));
-    if (!h->keys) {
-      std::free(h->nodes);
-      std::free(h);
-      return nullptr;
-    }
-  }
-  h->capacity = TM_HEAP_INITIAL_CAPACITY;
-  h->cmp = cmp;
   return h;
 }
 
@@ -206,64 +222,49 @@ s32 tm_heap_insert(tm_heap_t* h, tm_heap_node_t* node) {
   if (!h || !node) return -1;
   if (h->count + 1 == h->capacity) {
     u64 cap = static_cast<u64>(h->capacity) * 2;
-    if (cap > 0x7FFFFFFFu) return -1;
-    void* p = std::realloc(h->nodes, cap * sizeof(tm_heap_node_t*));
-    if (!p) return -1;
-    h->nodes = static_cast<tm_heap_node_t**>(p);
-    if (h->keys) {
-      void* k = std::realloc(h->keys, cap * sizeof(s64));
-      if (!k) return -1;  // the nodes' array is larger now; the capacity stays
-      h->keys = static_cast<s64*>(k);
-    }
-    h->capacity = static_cast<u32>(cap);
+    if (cap > 0x7FFFFFFFu || !grow(h, static_cast<u32>(cap))) return -1;
   }
   h->count++;
-  h->nodes[h->count] = node;
-  node->pos = static_cast<s32>(h->count);
-  set_key(h, h->count);
+  const u32 id = h->count;
+  h->owner[id] = node;
+  node->id = id;
+  put_place(h->slots, h->where, h->count, tm_heap_slot_t{h->keyed ? expiry_key(node->timer) : 0, id});
   sift_up(h, h->count);
   return 0;
 }
 
 tm_heap_node_t* tm_heap_pop(tm_heap_t* h) {
   if (!h || h->count == 0) return nullptr;
-  tm_heap_node_t* top = h->nodes[1];
-  swap_nodes(h, 1, h->count);
-  h->nodes[h->count] = nullptr;
-  h->count--;
-  if (h->count > 0) sift_down(h, 1);
-  top->pos = 0;
-  return top;
+  return take_out(h, 1);
 }
 
 s32 tm_heap_remove(tm_heap_t* h, tm_heap_node_t* node) {
   if (!h || !valid_node(h, node)) return -1;
-  u32 pos = static_cast<u32>(node->pos);
-  swap_nodes(h, pos, h->count);
-  h->nodes[h->count] = nullptr;
-  h->count--;
-  if (pos <= h->count) {
-    tm_heap_node_t* moved = h->nodes[pos];
-    sift_up(h, pos);
-    sift_down(h, static_cast<u32>(moved->pos));
-  }
-  node->pos = 0;
+  take_out(h, h->where[node->id]);
   return 0;
 }
 
 s32 tm_heap_update(tm_heap_t* h, tm_heap_node_t* node) {
   if (!h || !valid_node(h, node)) return -1;
-  set_key(h, static_cast<u32>(node->pos));
-  sift_up(h, static_cast<u32>(node->pos));
-  sift_down(h, static_cast<u32>(node->pos));
+  const u32 id = node->id;
+  if (h->keyed) h->slots[h->where[id]].key = expiry_key(node->timer);
+  sift_up(h, h->where[id]);
+  sift_down(h, h->where[id]);
   return 0;
 }
 
-tm_heap_node_t* tm_heap_peek(tm_heap_t* h) { return h && h->count > 0 ? h->nodes[1] : nullptr; }
+tm_heap_node_t* tm_heap_peek(tm_heap_t* h) { return h && h->count > 0 ? h->owner[h->slots[1].id] : nullptr; }
+
+s32 tm_heap_pos(const tm_heap_t* h, const tm_heap_node_t* node) {
+  return h && valid_node(h, node) ? static_cast<s32>(h->where[node->id]) : 0;
+}
 
 void tm_heap_walk(tm_heap_t* h, tm_walk_fn fn, void* arg) {
   if (!h || !fn) return;
-  for (u32 i = 1; i <= h->count; i++) fn(h->nodes[i]->timer, arg, static_cast<s32>(i), h->nodes[i]);
+  for (u32 i = 1; i <= h->count; i++) {
+    tm_heap_node_t* n = h->owner[h->slots[i].id];
+    fn(n->timer, arg, static_cast<s32>(i), n);
+  }
 }
 
 u32 tm_heap_count(const tm_heap_t* h) { return h ? h->count : 0; }
@@ -271,9 +272,10 @@ u32 tm_heap_count(const tm_heap_t* h) { return h ? h->count : 0; }
 void tm_heap_destroy(tm_heap_t* h, tm_heap_destroy_fn fn) {
   if (!h) return;
   if (fn)
-    for (u32 i = 1; i <= h->count; i++) fn(h->nodes[i]->timer);
-  std::free(h->nodes);
-  std::free(h->keys);
+    for (u32 i = 1; i <= h->count; i++) fn(h->owner[h->slots[i].id]->timer);
+  std::free(h->slots);
+  std::free(h->where);
+  std::free(h->owner);
   std::free(h);
 }
 
@@ -377,32 +379,44 @@ s32 tm_timer_add(tm_timer_t* timer, const struct timeval* delay, tm_timer_fn fn,
 
 s32 tm_timer_add_internal(tm_timer_t* timer, const struct timeval* delay, tm_timer_fn fn, void* arg, u32 periodic,
                           const struct timeval* period) {
+  if (!timer || !timer->queue) return TM_EINVAL;
+  tm_queue_t* q = timer->queue;
+  BOOL32 earliest = FALSE;
+  mnet_os_mutex_lock(q->lock);
+  s32 rc = tm_timer_add_locked(timer, nullptr, delay, fn, arg, periodic, period, &earliest);
+  mnet_os_mutex_unlock(q->lock);
+  if (earliest) tm_queue_wakeup(q);
+  return rc;
+}
+
+s32 tm_timer_add_locked(tm_timer_t* timer, const struct timeval* now, const struct timeval* delay, tm_timer_fn fn,
+                        void* arg, u32 periodic, const struct timeval* period, BOOL32* earliest) {
+  if (earliest) *earliest = FALSE;
   if (!timer || !timer->queue || !delay || !fn || !valid_time(delay)) return TM_EINVAL;
   if (periodic && (!period || !valid_time(period) || (period->tv_sec == 0 && period->tv_usec == 0))) return TM_EINVAL;
   if (!periodic && period) return TM_EINVAL;
   tm_queue_t* q = timer->queue;
-  mnet_os_mutex_lock(q->lock);
   timer->fn = fn;
   timer->arg = arg;
   timer->periodic = periodic ? 1 : 0;
   if (periodic) timer->period = *period;
   u32 was_added = timer->added;
   timer->added = 1;
-  struct timeval now;
-  tm_get_time(&now);
+  struct timeval clock;
+  if (!now) {
+    tm_get_time(&clock);
+    now = &clock;
+  }
   timer->delay = *delay;
-  timer->expire = add_time(now, *delay);
+  timer->expire = add_time(*now, *delay);
   if (was_added) {
     tm_heap_update(q->heap, &timer->node);
   } else if (tm_heap_insert(q->heap, &timer->node) != 0) {
     timer->added = 0;
-    mnet_os_mutex_unlock(q->lock);
     return TM_EFAIL;
   }
   // Only a new earliest timer changes when the waiter must wake.
-  bool earliest = timer->node.pos == 1;
-  mnet_os_mutex_unlock(q->lock);
-  if (earliest && q->wake_sem) mnet_os_sem_post(q->wake_sem);
+  if (earliest) *earliest = tm_heap_pos(q->heap, &timer->node) == 1 && q->wake_sem ? TRUE : FALSE;
   return TM_OK;
 }
 

@@ -4,7 +4,8 @@
 // period (each time moved to now + period). A queue either runs its own
 // thread (tm_queue_thr), which sleeps until the next expiry or until it is
 // woken, or has none and is driven by its owner (tm_queue_peek,
-// tm_queue_wait). Times are wall-clock seconds and microseconds.
+// tm_queue_wait). Times are seconds and microseconds of the monotonic clock
+// (unless replaced, see tm_set_clock).
 //
 // The queue lock guards the heap and every timer field; it is released
 // while a callback runs, so a callback may add, cancel or reschedule timers
@@ -43,23 +44,35 @@ struct tm_time_t {
   u32 usec;
 };
 
+// A timer's handle in a heap. The heap gives each node it holds an id
+// (1..count) and keeps, in arrays of its own, each place's expiry and id
+// and each id's place and node: sifting moves only those arrays and never
+// writes into the timers.
 struct tm_heap_node_t {
   tm_timer_t* timer;
-  s32 pos;  // position in the heap, from 1
+  u32 id;  // the node's id in its heap, 0 while out of it
 };
 
 // Positive when a expires before b.
 typedef s32 (*tm_heap_cmp_fn)(const tm_timer_t* a, const tm_timer_t* b);
 
+// A place of the heap. With the expiry order (cmp == tm_timer_cmp) the key
+// is the expiry in microseconds, so that sifting compares without reading
+// the timers (written when a node is inserted or updated); unused
+// otherwise. A place's two children share a cache line.
+struct alignas(16) tm_heap_slot_t {
+  s64 key;
+  u32 id;
+};
+
 struct tm_heap_t {
-  tm_heap_node_t** nodes;  // used from index 1
   u32 count;
   u32 capacity;
   tm_heap_cmp_fn cmp;
-  // With the expiry order (cmp == tm_timer_cmp): each place's expiry in
-  // microseconds, beside its node, so that sifting compares without
-  // reading the timers. Written when a node is inserted or updated.
-  s64* keys;
+  u32 keyed;               // cmp is the expiry order: the places' keys hold
+  tm_heap_slot_t* slots;   // per place, from 1
+  u32* where;              // per id, from 1: the node's place
+  tm_heap_node_t** owner;  // per id, from 1: the node
 };
 
 // Called as fn(timer, arg, late): late is how long after the expiry time the
@@ -104,6 +117,13 @@ s32 tm_timer_add(tm_timer_t* timer, const struct timeval* delay, tm_timer_fn fn,
                  const struct timeval* period);
 s32 tm_timer_add_internal(tm_timer_t* timer, const struct timeval* delay, tm_timer_fn fn, void* arg, u32 periodic,
                           const struct timeval* period);
+// tm_timer_add for a caller that holds the queue lock and may have read
+// the queue clock already (now; null to read it here). *earliest (when not
+// null) tells whether the timer became the earliest of a queue with a
+// waiter, which the caller then wakes with tm_queue_wakeup once it has let
+// the lock go.
+s32 tm_timer_add_locked(tm_timer_t* timer, const struct timeval* now, const struct timeval* delay, tm_timer_fn fn,
+                        void* arg, u32 periodic, const struct timeval* period, BOOL32* earliest);
 // Removes the timer; on a threaded queue first waits until a callback of
 // this timer running on the queue thread has returned (not when called from
 // the queue thread itself, where that callback is the caller).
@@ -130,6 +150,8 @@ tm_heap_node_t* tm_heap_pop(tm_heap_t* heap);
 s32 tm_heap_remove(tm_heap_t* heap, tm_heap_node_t* node);
 s32 tm_heap_update(tm_heap_t* heap, tm_heap_node_t* node);
 tm_heap_node_t* tm_heap_peek(tm_heap_t* heap);
+// The node's place in the heap (1 is the earliest), 0 when it is not in it.
+s32 tm_heap_pos(const tm_heap_t* heap, const tm_heap_node_t* node);
 void tm_heap_walk(tm_heap_t* heap, tm_walk_fn fn, void* arg);
 u32 tm_heap_count(const tm_heap_t* heap);
 typedef void (*tm_heap_destroy_fn)(tm_timer_t* timer);
@@ -138,8 +160,10 @@ void tm_heap_destroy(tm_heap_t* heap, tm_heap_destroy_fn fn);
 s32 tm_lib_init();
 void tm_lib_fini();
 
-// The wall clock of every queue (gettimeofday unless replaced; null
+// The clock of every queue (the monotonic clock unless replaced; null
 // restores it). Tests drive threadless queues with a clock of their own.
 typedef void (*tm_clock_fn)(struct timeval* now);
 void tm_set_clock(tm_clock_fn fn);
+// Whether the queues run on the monotonic clock (not replaced).
+BOOL32 tm_clock_is_monotonic();
 void tm_get_time(struct timeval* now);
