@@ -318,6 +318,13 @@ s32 mnet_log_output(u32 dst, const char* format, va_list args) {
   if (!g_inited.load(std::memory_order_acquire) || mutex == nullptr) return MNET_OK;
   s32 rc = MNET_OK;
   mnet_os_mutex_lock(mutex);
+  // The log may have been stopped (and started again) between the look
+  // above and the lock: its file is touched only while it is still set up,
+  // which also orders this look after a start's writes.
+  if (!g_inited.load(std::memory_order_acquire)) {
+    mnet_os_mutex_unlock(mutex);
+    return MNET_OK;
+  }
   if (g_sw_file.load(std::memory_order_relaxed) && (dst & MNET_LOG_DST_FILE) != 0 && g_file != nullptr) {
     bool reopened = true;
     if (g_reset) {
