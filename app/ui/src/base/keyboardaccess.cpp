@@ -535,18 +535,26 @@ bool isReturnKey(const QKeyEvent* event) {
   return key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-bool pressFocusedButton(QWindow* window) {
+namespace {
+
+// The focused widget when it is a shown, enabled button (null otherwise).
+QAbstractButton* focusedPressableButton() {
   auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-  if (button == nullptr || window == nullptr || !button->isVisible() || !button->isEnabled()) return false;
-  if (button->window()->windowHandle() != window) return false;
+  return button != nullptr && button->isVisible() && button->isEnabled() ? button : nullptr;
+}
+
+}  // namespace
+
+bool pressFocusedButton(QWindow* window) {
+  QAbstractButton* button = focusedPressableButton();
+  if (button == nullptr || window == nullptr || button->window()->windowHandle() != window) return false;
   button->click();
   return true;
 }
 
 bool pressFocusedButtonWithin(const QWidget* view) {
-  auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  QAbstractButton* button = focusedPressableButton();
   if (button == nullptr || view == nullptr || !view->isAncestorOf(button)) return false;
-  if (!button->isVisible() || !button->isEnabled()) return false;
   button->click();
   return true;
 }
