@@ -503,11 +503,13 @@ TEST_F(KeepAliveTest, SipChangeDuringACallIsHeldBackUntilTheCallEnds) {
                   std::to_string(static_cast<int>(mt::emCallConnected)) + "]"),
             1u);
 
-  // 20 s later the call still runs: held back again.
-  Bus().AdvanceBy(kKaSrvDelay - 100ms);
+  // 20 s later the call still runs: held back again. The reply armed the
+  // timer in one of the round's last steps: the one that sent the request
+  // (a quick answer), a later one, or after the round (the usual case).
+  Bus().AdvanceBy(kKaSrvDelay - 3 * kKaLate);
   Bus().RunUntilIdle();
   EXPECT_EQ(Count("[CMtApsLoginBase::OnSrvChangeDelayTimeOut] call or dcs_conf running"), 0u);
-  Bus().AdvanceBy(2 * kKaLate);
+  Bus().AdvanceBy(4 * kKaLate);
   Bus().RunUntilIdle();
   EXPECT_EQ(Count("[CMtApsLoginBase::OnSrvChangeDelayTimeOut] call or dcs_conf running"), 1u);
   Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
