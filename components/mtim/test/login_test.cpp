@@ -53,6 +53,13 @@ std::vector<uint32_t> U32Bodies(const CMtMsg& msg) {
 
 CMtImMsgLoginHandler& Handler() { return *g_pcImLoginHandler; }
 uint32_t& Held() { return CMtImAbstractHandler::m_adwXmppHandles[0]; }
+// The handle the last login took, as it wrote it to the data store. A
+// session the server ends at once (no TLS, a wrong password) can have given
+// its handle back before the test looks at Held().
+uint32_t LoggedInHandle() {
+  mt::TU32 stored;
+  return mtDscGetData("emMt_Rt_IMHandle", &stored) == 0 ? stored.value() : 0;
+}
 
 // Every log record (INFO too) while it lives.
 class LoginTestLog {
@@ -188,7 +195,7 @@ TEST_F(LoginTest, RefusedPasswordAnswers2009AndFreesTheHandle) {
   LoginTestLog log;  // the logout that follows is logged as a warning
   AddUser("alice", "Pw-alice-1");
   SendLogin(LoginRecord("alice", "Pw-not-hers"));
-  const uint32_t handle = Held();
+  const uint32_t handle = LoggedInHandle();
   ASSERT_NE(handle, 0u);
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   ASSERT_TRUE(rsp.Found());
@@ -405,7 +412,7 @@ TEST_F(LoginTest, AServerWithoutTlsEndsTheLoginUnlessPlainTextIsAllowed) {
   {
     zurtest::ScopedEnv strict({}, {"MTSTACK_IM_ALLOW_PLAINTEXT"});
     SendLogin(LoginRecord("alice", "Pw-alice-1"));
-    const uint32_t handle = Held();
+    const uint32_t handle = LoggedInHandle();
     ASSERT_NE(handle, 0u);
     Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
     Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
