@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,13 @@ struct Field {
   // of a byte shuffle that multiplies 32 bytes at once.
   alignas(16) u8 lo[256][16];
   alignas(16) u8 hi[256][16];
-  bool avx2 = false;
-  bool avx512 = false;
+  // Multiplication by c as the 8 x 8 bit matrix of GFNI's affine step: byte
+  // 7 - i holds the bits j for which bit i of c * x^j is set.
+  u64 affine[256];
+  // The widest path this processor has, and the widest one the codec takes
+  // (the tests take each in turn).
+  s32 machine_path = alfec_gf::kPathBytewise;
+  std::atomic<s32> path{alfec_gf::kPathBytewise};
 };
 
 Field g_field;
@@ -69,14 +75,26 @@ void BuildField() {
       f.hi[c][i] = f.mul[c][i << 4];
     }
   }
-  f.avx2 = __builtin_cpu_supports("avx2");
-  f.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  for (int c = 0; c < 256; ++c) {
+    u64 m = 0;
+    for (int i = 0; i < 8; ++i) {
+      u64 row = 0;
+      for (int j = 0; j < 8; ++j) row |= u64{(f.mul[c][1 << j] >> i) & 1u} << j;
+      m |= row << (8 * (7 - i));
+    }
+    f.affine[c] = m;
+  }
+  if (__builtin_cpu_supports("avx2")) f.machine_path = alfec_gf::kPathAvx2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    f.machine_path = __builtin_cpu_supports("gfni") ? alfec_gf::kPathAvx512Gfni : alfec_gf::kPathAvx512;
+  }
+  f.path.store(f.machine_path, std::memory_order_relaxed);
 }
 
 // Built on first use. A function-local static costs one load on every later
 // call, where std::call_once goes through the thread library each time (it
 // is called once per row of every block).
-const Field& TheField() {
+Field& TheField() {
   static const bool built = (BuildField(), true);
   (void)built;
   return g_field;
@@ -127,11 +145,12 @@ __attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s3
 
 // dsts[r] ^= sum over j of coef[r * nin + j] * srcs[j], each pair over the
 // shorter of its two lengths (a shorter source counts as zero-padded, a
-// shorter destination takes only its own length). Up to the shortest
-// destination, up to four destinations are summed in registers over one read
-// of each source, a whole step at a time, from each source the steps it
-// fills (a frame's short last packet among full ones leaves the others in
-// the registers); what is left of each pair goes one pair at a time.
+// shorter destination takes only its own length). Up to four destinations
+// are summed in registers over one read of each source, a step at a time:
+// the 512-bit passes over the whole of each destination, the 256-bit one up
+// to the shortest destination and from each source the steps it fills (a
+// frame's short last packet among full ones leaves the others in the
+// registers), what is left of each pair then going one pair at a time.
 struct Rows {
   u8* const* dsts;
   const s32* dst_lens;
@@ -174,10 +193,10 @@ __attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 c
 
 // The same as AccumulateCommonAvx2, 128 bytes (two registers) a step, so
 // that each coefficient's tables are read once for both, over the whole of
-// [0, common): a source's bytes past its length, and the destinations' past
-// common, are masked out of the loads and stores (a masked-out byte is
+// every destination: a source's bytes past its length, and a destination's
+// past its own, are masked out of the loads and stores (a masked-out byte is
 // neither read nor written), so a shorter source counts as zero-padded and
-// the last step needs no pair-at-a-time tail.
+// no pair is left for a pair-at-a-time tail.
 // (GCC 12 takes the intrinsics' own undefined-value idiom for a read of an
 // uninitialised value.)
 #pragma GCC diagnostic push
@@ -187,27 +206,55 @@ inline __mmask64 FirstBytes(s32 n) {
   return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
 }
 
-__attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Rows& rows, s32 common) {
+// The two registers of a 128-byte step of a source that has `have` bytes
+// there (a whole step, or its first bytes and zeros).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void LoadStep(const u8* src, s32 have, __m512i* x0,
+                                                                                __m512i* x1) {
+  if (have == 128) {
+    *x0 = _mm512_loadu_si512(src);
+    *x1 = _mm512_loadu_si512(src + 64);
+  } else {
+    *x0 = _mm512_maskz_loadu_epi8(FirstBytes(have), src);
+    *x1 = _mm512_maskz_loadu_epi8(FirstBytes(have - 64), src + 64);
+  }
+}
+
+// d ^= the two sums over the first `width` bytes of a 128-byte step (none
+// when width <= 0).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void AddStep(u8* d, s32 width, __m512i a0,
+                                                                               __m512i a1) {
+  if (width >= 128) {
+    _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), a0));
+    _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), a1));
+  } else if (width > 0) {
+    const __mmask64 w0 = FirstBytes(width), w1 = FirstBytes(width - 64);
+    _mm512_mask_storeu_epi8(d, w0, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w0, d), a0));
+    _mm512_mask_storeu_epi8(d + 64, w1, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w1, d + 64), a1));
+  }
+}
+
+// The longest of destinations [r0, r0 + n).
+inline s32 LongestOf(const Rows& rows, s32 r0, s32 n) {
+  s32 longest = 0;
+  for (s32 r = r0; r < r0 + n; ++r) longest = std::max(longest, rows.dst_lens[r]);
+  return longest;
+}
+
+__attribute__((target("avx512f,avx512bw"))) void AccumulateAvx512(const Rows& rows) {
   const Field& f = TheField();
   const __m512i nibble = _mm512_set1_epi8(0x0f);
   for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
     const s32 n = std::min<s32>(4, rows.nout - r0);
-    for (s32 off = 0; off < common; off += 128) {
-      const s32 width = std::min<s32>(128, common - off);
+    const s32 longest = LongestOf(rows, r0, n);
+    for (s32 off = 0; off < longest; off += 128) {
+      const s32 width = std::min<s32>(128, longest - off);
       __m512i acc[4][2];
       for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
       for (s32 j = 0; j < rows.nin; ++j) {
         const s32 have = std::min(rows.src_lens[j] - off, width);
         if (have <= 0) continue;
-        const u8* src = rows.srcs[j] + off;
         __m512i x0, x1;
-        if (have == 128) {
-          x0 = _mm512_loadu_si512(src);
-          x1 = _mm512_loadu_si512(src + 64);
-        } else {
-          x0 = _mm512_maskz_loadu_epi8(FirstBytes(have), src);
-          x1 = _mm512_maskz_loadu_epi8(FirstBytes(have - 64), src + 64);
-        }
+        LoadStep(rows.srcs[j] + off, have, &x0, &x1);
         const __m512i l0 = _mm512_and_si512(x0, nibble);
         const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
         const __m512i l1 = _mm512_and_si512(x1, nibble);
@@ -220,42 +267,65 @@ __attribute__((target("avx512f,avx512bw"))) s32 AccumulateCommonAvx512(const Row
           acc[r][1] = _mm512_ternarylogic_epi64(acc[r][1], _mm512_shuffle_epi8(lo, l1), _mm512_shuffle_epi8(hi, h1), 0x96);
         }
       }
-      for (s32 r = 0; r < n; ++r) {
-        u8* d = rows.dsts[r0 + r] + off;
-        if (width == 128) {
-          _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), acc[r][0]));
-          _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), acc[r][1]));
-        } else {
-          const __mmask64 w0 = FirstBytes(width), w1 = FirstBytes(width - 64);
-          _mm512_mask_storeu_epi8(d, w0, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w0, d), acc[r][0]));
-          _mm512_mask_storeu_epi8(d + 64, w1, _mm512_xor_si512(_mm512_maskz_loadu_epi8(w1, d + 64), acc[r][1]));
-        }
-      }
+      for (s32 r = 0; r < n; ++r) AddStep(rows.dsts[r0 + r] + off, rows.dst_lens[r0 + r] - off, acc[r][0], acc[r][1]);
     }
   }
-  return common;
+}
+
+// The same steps with GFNI: a coefficient's product is one affine step of
+// each register by the coefficient's bit matrix, in place of the two
+// nibble shuffles and the split of the source into nibbles. The matrices of
+// a group of destinations are looked up once, before its steps.
+__attribute__((target("avx512f,avx512bw,gfni"))) void AccumulateGfni(const Rows& rows) {
+  const Field& f = TheField();
+  u64 matrices[4][kMaxSymbols];
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    const s32 n = std::min<s32>(4, rows.nout - r0);
+    for (s32 r = 0; r < n; ++r) {
+      for (s32 j = 0; j < rows.nin; ++j) matrices[r][j] = f.affine[rows.coef[(r0 + r) * rows.nin + j]];
+    }
+    const s32 longest = LongestOf(rows, r0, n);
+    for (s32 off = 0; off < longest; off += 128) {
+      const s32 width = std::min<s32>(128, longest - off);
+      __m512i acc[4][2];
+      for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
+      for (s32 j = 0; j < rows.nin; ++j) {
+        const s32 have = std::min(rows.src_lens[j] - off, width);
+        if (have <= 0) continue;
+        __m512i x0, x1;
+        LoadStep(rows.srcs[j] + off, have, &x0, &x1);
+        for (s32 r = 0; r < n; ++r) {
+          const __m512i a = _mm512_set1_epi64(static_cast<long long>(matrices[r][j]));
+          acc[r][0] = _mm512_xor_si512(acc[r][0], _mm512_gf2p8affine_epi64_epi8(x0, a, 0));
+          acc[r][1] = _mm512_xor_si512(acc[r][1], _mm512_gf2p8affine_epi64_epi8(x1, a, 0));
+        }
+      }
+      for (s32 r = 0; r < n; ++r) AddStep(rows.dsts[r0 + r] + off, rows.dst_lens[r0 + r] - off, acc[r][0], acc[r][1]);
+    }
+  }
 }
 #pragma GCC diagnostic pop
 
 void Accumulate(const Rows& rows) {
   if (rows.nout <= 0 || rows.nin <= 0) return;
-  const bool avx2 = TheField().avx2;
+  const s32 path = TheField().path.load(std::memory_order_relaxed);
+  // The 512-bit passes take every pair whole.
+  if (path == alfec_gf::kPathAvx512Gfni) return AccumulateGfni(rows);
+  if (path == alfec_gf::kPathAvx512) return AccumulateAvx512(rows);
+  const bool avx2 = path >= alfec_gf::kPathAvx2;
   s32 common = rows.dst_lens[0];
   for (s32 r = 0; r < rows.nout; ++r) common = std::min(common, rows.dst_lens[r]);
-  // The wide pass covers [0, done) of the destinations, and of each source
-  // the whole steps within its length (every byte with the 512-bit pass).
+  // The 256-bit pass covers [0, done) of the destinations, and of each
+  // source the whole steps within its length.
   s32 done = 0;
-  s32 step = 1;
-  if (TheField().avx512 && common > 0) {
-    done = AccumulateCommonAvx512(rows, common);  // every byte of each source up to common
-  } else if (avx2 && common >= 32) {
-    done = AccumulateCommonAvx2(rows, common);
-    step = 32;
-  }
+  if (avx2 && common >= 32) done = AccumulateCommonAvx2(rows, common);
   for (s32 j = 0; j < rows.nin; ++j) {
-    const s32 covered = done > 0 ? std::max<s32>(0, std::min(done, rows.src_lens[j] / step * step)) : 0;
+    const s32 covered = std::max<s32>(0, std::min(done, rows.src_lens[j] / 32 * 32));
     for (s32 r = 0; r < rows.nout; ++r) {
+      // Pairs the wide pass covered whole leave nothing (the common case
+      // of equal lengths: no call at all).
       const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - covered;
+      if (len <= 0) continue;
       const u8 c = rows.coef[r * rows.nin + j];
       if (avx2) {
         AddMulAvx2(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
@@ -404,6 +474,11 @@ namespace alfec_gf {
 u8 Mul(u8 a, u8 b) { return vrs_fec_local::TheField().mul[a][b]; }
 u8 Inv(u8 a) { return vrs_fec_local::TheField().inv[a]; }
 const u8* ExpTable() { return vrs_fec_local::TheField().exp; }
+s32 MachinePath() { return vrs_fec_local::TheField().machine_path; }
+s32 LimitPath(s32 widest) {
+  vrs_fec_local::Field& f = vrs_fec_local::TheField();
+  return f.path.exchange(std::clamp(widest, kPathBytewise, f.machine_path), std::memory_order_relaxed);
+}
 }  // namespace alfec_gf
 
 namespace vfl = vrs_fec_local;

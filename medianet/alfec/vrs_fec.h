@@ -78,6 +78,19 @@ u8 Mul(u8 a, u8 b);
 u8 Inv(u8 a);
 // The field's exponent table: 510 bytes, alpha^i twice over.
 const u8* ExpTable();
+// The ways the codec multiplies a run of bytes, narrowest first: a byte at a
+// time, 32 bytes a step through nibble tables, 128 bytes a step through
+// nibble tables, 128 bytes a step by GFNI's affine step. All give the same
+// bytes.
+inline constexpr s32 kPathBytewise = 0;
+inline constexpr s32 kPathAvx2 = 1;
+inline constexpr s32 kPathAvx512 = 2;
+inline constexpr s32 kPathAvx512Gfni = 3;
+// The widest path this processor has.
+s32 MachinePath();
+// The codec takes no path wider than `widest` (at most the machine's) from
+// now on; returns the limit before. For tests of each path.
+s32 LimitPath(s32 widest);
 }  // namespace alfec_gf
 
 // The factory: a vrs_fec for type 2 (an encoder for role 1), else null.

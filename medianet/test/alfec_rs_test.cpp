@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -55,6 +56,16 @@ std::vector<Bytes> Encode(std::vector<Bytes> sources, s32 m, size_t repairLen, s
   if (rc != nullptr) *rc = r;
   EXPECT_EQ(r, 0);
   return repairs;
+}
+
+// Runs the body once for each way of multiplying this processor has, the
+// widest last (and left in force).
+void ForEachPath(const std::function<void()>& body) {
+  for (s32 path = alfec_gf::kPathBytewise; path <= alfec_gf::MachinePath(); ++path) {
+    SCOPED_TRACE(::testing::Message() << "multiply path " << path);
+    (void)alfec_gf::LimitPath(path);
+    body();
+  }
 }
 
 std::vector<Bytes> RandomSymbols(std::mt19937& rng, s32 count, size_t len) {
@@ -266,11 +277,13 @@ TEST(AlfecRs, RandomErasuresAreRebuiltForEveryShape) {
   for (s32 k = 1; k <= 64; ++k) {
     for (s32 m = 1; m <= 8; ++m) ASSERT_NO_FATAL_FAILURE(EraseAndRebuild(rng, k, m, 1, 48));
   }
-  for (s32 k : {1, 3, 10, 30}) {
-    for (s32 m : {1, 2, 4, 8}) {
-      for (int round = 0; round < 4; ++round) ASSERT_NO_FATAL_FAILURE(EraseAndRebuild(rng, k, m, 100, 1500));
+  ForEachPath([&] {
+    for (s32 k : {1, 3, 10, 30, 120}) {
+      for (s32 m : {1, 2, 4, 8, 18}) {
+        for (int round = 0; round < 4; ++round) ASSERT_NO_FATAL_FAILURE(EraseAndRebuild(rng, k, m, 100, 1500));
+      }
     }
-  }
+  });
 }
 
 // zfec's encoder, one run over every shape of the table: the sources in a
@@ -326,6 +339,7 @@ TEST(AlfecRsOracle, RepairsAreBitEqualToZfecs) {
 
 TEST(AlfecRsOracle, RepairsAreBitEqualToIsalsWithTheSameRows) {
   std::mt19937 rng(5);
+  ForEachPath([&] {
   for (const Shape& s : kOracleShapes) {
     SCOPED_TRACE(::testing::Message() << s.k << "+" << s.m);
     auto sources = RandomSymbols(rng, s.k, s.len);
@@ -341,6 +355,7 @@ TEST(AlfecRsOracle, RepairsAreBitEqualToIsalsWithTheSameRows) {
     ec_encode_data(static_cast<int>(s.len), s.k, s.m, tables.data(), in.data(), out.data());
     EXPECT_EQ(theirs, ours);
   }
+  });
 }
 
 // Sources of unequal lengths count as zero-padded and each repair takes its
@@ -360,6 +375,7 @@ TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
       {{64, 96, 160}, {200, 31}},
   };
   std::mt19937 rng(77);
+  ForEachPath([&] {
   for (const Lengths& c : cases) {
     const s32 k = static_cast<s32>(c.sources.size());
     const s32 m = static_cast<s32>(c.repairs.size());
@@ -398,6 +414,7 @@ TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
       EXPECT_EQ(theirs[static_cast<size_t>(r)], repairs[static_cast<size_t>(r)]) << "repair " << r;
     }
   }
+  });
 }
 
 }  // namespace alfec_rs_test
