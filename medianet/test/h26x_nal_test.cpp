@@ -274,6 +274,44 @@ TEST(H26xNalScan, UnitEndsMatchAWalkOverEveryOtherByte) {
     ASSERT_EQ(by_walk, by_scan) << "round " << round << " length " << length << " sc " << sc;
     ASSERT_EQ(last_walk, last_scan) << "round " << round;
   }
+  // The wide search against the byte-at-a-time one: one start code at every
+  // place of a buffer longer than two of the wide steps (straddling a step's
+  // end too), a start code cut off by the end, runs of zeros before it, and
+  // no start code at all.
+  {
+    const struct {
+      uint8_t before;  // the byte in front of the 00 00 01
+      bool cut;        // the buffer ends inside it
+    } kinds[] = {{0x5A, false}, {0x00, false}, {0x5A, true}};
+    for (const auto& kind : kinds) {
+      for (uint64_t at = 0; at + 3 <= 100; ++at) {
+        for (uint64_t from : {uint64_t{0}, at / 2, at}) {
+          const uint64_t length = kind.cut ? at + 2 : 100;
+          Bytes data(std::max<uint64_t>(length, 3), 0x5A);
+          if (at > 0) data[at - 1] = kind.before;
+          data[at] = 0;
+          if (at + 1 < data.size()) data[at + 1] = 0;
+          if (at + 2 < data.size()) data[at + 2] = 1;
+          const uint64_t want = h26x_scan::FirstStartCode(data.data(), from, length, false);
+          EXPECT_EQ(want, h26x_scan::FirstStartCode(data.data(), from, length))
+              << "at " << at << " from " << from << " length " << length;
+          EXPECT_EQ(want, kind.cut ? length : at) << "at " << at;
+        }
+      }
+    }
+    const Bytes none(300, 0x5A);
+    EXPECT_EQ(300u, h26x_scan::FirstStartCode(none.data(), 0, 300));
+  }
+  // Long random buffers: both searches from every third place.
+  for (int round = 0; round < 200; ++round) {
+    Bytes data(64 + rng() % 400);
+    for (uint8_t& b : data) b = alphabet[rng() % sizeof(alphabet)] & (round % 2 == 0 ? 0xFF : 0x5B);
+    for (uint64_t from = 0; from < data.size(); from += 3) {
+      ASSERT_EQ(h26x_scan::FirstStartCode(data.data(), from, data.size(), false),
+                h26x_scan::FirstStartCode(data.data(), from, data.size()))
+          << "round " << round << " from " << from;
+    }
+  }
   // A frame's worth of payload with a start code on each parity near the end.
   for (uint32_t tail = 3; tail <= 6; ++tail) {
     Bytes data(2000, 0x5A);

@@ -1,5 +1,7 @@
 #include "modules/rtp_rtcp/source/H264/h264_information.h"
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -23,25 +25,62 @@ uint32_t FindStartCode(const uint8_t* data, uint32_t length) {
   return 0;
 }
 
-uint32_t FindNaluEnd(const uint8_t* data, uint32_t length, uint32_t sc, bool* last) {
-  // The next 00 00 01 from the byte before sc on, found by its first zero
-  // (memchr skips the payload between zeros many bytes at a time). It is
-  // taken where a walk over every other byte from sc meets one of its two
-  // zeros with two bytes after it.
-  uint64_t from = sc > 0 ? sc - 1 : 0;
+namespace {
+
+// The first p from `from` on with 00 00 01 at p (p + 2 < length), else
+// length. Over a frame's payload a zero comes every few hundred bytes (a
+// call of memchr for each cost more than the rest of the packetizer's pass),
+// a whole start code almost never: 32 positions are tested at a step.
+__attribute__((target("avx2"))) uint64_t FirstStartCodeAvx2(const uint8_t* data, uint64_t from, uint64_t length) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi8(1);
+  uint64_t p = from;
+  for (; p + 34 <= length; p += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 2));
+    const __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
+                                         _mm256_cmpeq_epi8(c, one));
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return p + static_cast<uint64_t>(__builtin_ctz(mask));
+  }
+  for (; p + 2 < length; ++p) {
+    if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1) return p;
+  }
+  return length;
+}
+
+uint64_t FirstStartCodeBytewise(const uint8_t* data, uint64_t from, uint64_t length) {
   while (from + 2 < length) {
     const void* hit = std::memchr(data + from, 0, length - 2 - from);
     if (hit == nullptr) break;
     const uint64_t p = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data);
-    if (data[p + 1] == 0 && data[p + 2] == 1) {
-      uint64_t q = (p + 1 - sc) % 2 == 1 ? p : p + 1;
-      if (q + 2 >= length) break;
+    if (data[p + 1] == 0 && data[p + 2] == 1) return p;
+    from = p + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+uint64_t FirstStartCode(const uint8_t* data, uint64_t from, uint64_t length, bool wide) {
+  static const bool kAvx2 = __builtin_cpu_supports("avx2");
+  return wide && kAvx2 ? FirstStartCodeAvx2(data, from, length) : FirstStartCodeBytewise(data, from, length);
+}
+
+uint32_t FindNaluEnd(const uint8_t* data, uint32_t length, uint32_t sc, bool* last) {
+  // The next 00 00 01 from the byte before sc on. It is taken where a walk
+  // over every other byte from sc meets one of its two zeros with two bytes
+  // after it.
+  const uint64_t p = FirstStartCode(data, sc > 0 ? sc - 1 : 0, length);
+  if (p < length) {
+    uint64_t q = (p + 1 - sc) % 2 == 1 ? p : p + 1;
+    if (q + 2 < length) {
       // The zero run in front of the 01 opens the next unit.
       while (q > sc && data[q - 1] == 0) --q;
       *last = false;
       return static_cast<uint32_t>(q - sc);
     }
-    from = p + 1;
   }
   *last = true;
   return length - sc;

@@ -113,6 +113,10 @@ namespace h26x_scan {
 // Start-code length of the unit at data (bytes up to and including the 01
 // of the first 00 00 01), or 0 when none or longer than 255.
 uint32_t FindStartCode(const uint8_t* data, uint32_t length);
+// The first p from `from` on with the bytes 00 00 01 at p (p + 2 < length),
+// else length; `wide` false keeps to the byte-at-a-time search (for the
+// tests: both give the same).
+uint64_t FirstStartCode(const uint8_t* data, uint64_t from, uint64_t length, bool wide = true);
 // Size of the unit behind a start code of sc bytes; *last when no start
 // code follows. The zero run in front of the next start code belongs to it.
 uint32_t FindNaluEnd(const uint8_t* data, uint32_t length, uint32_t sc, bool* last);
