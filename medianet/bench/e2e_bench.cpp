@@ -4,7 +4,7 @@
 // BM_LibraryE2e/<loss %>: the pair of the end-to-end video case (A =
 // mnet_create_rt_instance(106, 128) sends, B = (128, 106) receives, NACK on
 // both sides, ALFEC on its payload 124) sends an x264 1080p stream at 30
-// frames a second for 60 s through the seeded relay, with no loss (0) or
+// frames a second for 20 s through the seeded relay, with no loss (0) or
 // with 5% loss in bursts of at most two packets (5), the video case's
 // impairment. A frame counts as delivered when B's frame callback gives
 // bytes equal to the frame sent; its latency runs from the send call to the
@@ -28,7 +28,8 @@
 // "delivered_share", the latency percentiles "p50_ms"/"p90_ms"/"p99_ms"
 // and, for the library, the same above the floor's transfer time at the same
 // loss ("p50_above_floor_ms", ...), and the median latency of the first and
-// the last 10 s of frames ("p50_first_part_ms", "p50_last_part_ms": a delay
+// the last third of the frames, at most 10 s each ("p50_first_part_ms",
+// "p50_last_part_ms": a delay
 // that grows over the run shows there). The relay adds no delay of its own
 // here, so the floor's transfer time is the whole of the path's latency.
 //
@@ -57,9 +58,16 @@
 //   answer; counter "probe_requests"): at most 2 repairs in the run
 //   (counter "repair_resent", "aim_2_over_repairs" at least 1).
 //
+// Each case runs three times, the twelve runs in a random order of turns,
+// and the aims compare the medians: a case and its floor then measure the
+// same minutes of a shared machine (run one after the other, 60 s each, the
+// same build gave 0.39 and 0.50 for the clean path's ratio within an hour,
+// the floor alone moving by 15%).
+//
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   taskset -c 11-14 build/bin/medianet_e2e_bench
-// A short run (about 20 s, for a smoke check) sends for 4 s in place of 60:
+// A short run (about a minute, for a smoke check) sends for 4 s in place of
+// 20:
 //   MNET_E2E_BENCH_SECONDS=4 build/bin/medianet_e2e_bench
 
 #include <arpa/inet.h>
@@ -114,7 +122,7 @@ const zurtest::bench::CounterAim kCleanRepairsAim("BM_LibraryE2e/0", "aim_2_over
 
 int run_seconds() {
   const char* v = std::getenv("MNET_E2E_BENCH_SECONDS");
-  const int s = v ? std::atoi(v) : 60;
+  const int s = v ? std::atoi(v) : 20;
   return s < 1 ? 1 : (s > 600 ? 600 : s);
 }
 
@@ -329,7 +337,7 @@ void BM_BareUdpRelay(benchmark::State& state) {
               static_cast<unsigned long long>(a2b.received), cpu * 1000.0 / static_cast<double>(total),
               relay_seconds * 1000.0 / static_cast<double>(total), fl.p50, fl.p90, fl.p99);
 }
-BENCHMARK(BM_BareUdpRelay)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareUdpRelay)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // ---- the library: the end-to-end video pair -----------------------------------------------
 
@@ -431,7 +439,7 @@ void BM_LibraryE2e(benchmark::State& state) {
 
   size_t equal = 0, corrupted = 0, incomplete = 0;
   std::vector<double> latency;
-  std::vector<double> first_part, last_part;  // frames of the first and the last 10 s sent
+  std::vector<double> first_part, last_part;  // the first and the last third sent (at most 10 s)
   const size_t part = std::min<size_t>(300, total / 3);
   {
     std::lock_guard<std::mutex> l(p.got.m);
@@ -500,6 +508,8 @@ void BM_LibraryE2e(benchmark::State& state) {
               "answers to round-trip probes, %llu repairs\n",
               loss, p50, p95, static_cast<unsigned long long>(resent), probes, static_cast<unsigned long long>(repairs));
 }
-BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace e2e_bench
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }
