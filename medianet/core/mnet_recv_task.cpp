@@ -3,6 +3,7 @@
 // multiplexing of a received datagram to the entries whose channels take it.
 
 #include <errno.h>
+#include <time.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -34,6 +35,21 @@ u32 env_count(const char* name, u32 dflt) {
 }
 
 void sleep_ms(u32 ms) { usleep(ms * 1000u); }
+
+// The time a burst is given to gather before a woken task reads it.
+constexpr long kGatherNs = 200000;
+
+bool has_socket_event(const epoll_event* events, int n) {
+  for (int i = 0; i < n; i++)
+    if (events[i].data.u64 != kCmdTag) return true;
+  return false;
+}
+
+void gather_pause() {
+  timespec ts{0, kGatherNs};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
 
 void destroy_task(recv_task* task) {
   if (!task) return;
@@ -358,6 +374,8 @@ s32 mnet_recv_task(void* p) {
     return MNET_ERROR;
   }
   epoll_event events[kEventsPerWait];
+  // Whether the last pass left a socket with more to read than one batch.
+  bool more_waiting = false;
   task->running = 1;
   while (task->running) {
     // No time-out: the task's work is its sockets and its command channel,
@@ -370,11 +388,17 @@ s32 mnet_recv_task(void* p) {
       sleep_ms(MNET_TASK_WAIT_MS);
       continue;
     }
+    // Datagrams come in bursts, one after another a few microseconds apart:
+    // a task woken from its wait by a socket lets the burst gather before it
+    // reads, so one wake-up reads a batch and not a datagram.
+    if (!more_waiting && has_socket_event(events, n)) gather_pause();
+    more_waiting = false;
     for (int i = 0; i < n; i++) {
       if (events[i].data.u64 == kCmdTag) continue;
       auto* t = static_cast<mnet_transport_t*>(events[i].data.ptr);
       const s32 got = transport_recv_batch(t, nullptr, MNET_RECV_PKTS_PER_PASS, MNET_TRANS_DONTWAIT);
       if (got == MNET_ERROR) MNET_LOG_E(nullptr, -1, "[core]recv packet from socket %d failed\n", t->socket);
+      if (got >= MNET_RECV_PKTS_PER_PASS) more_waiting = true;
     }
     if (mnet_ipc_pending(task->cmd) > 0) recv_and_process_msg(task);
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -173,6 +174,39 @@ struct Slot {
     return MNET_OK;
   }
 };
+
+// Datagrams that come one after another, a few microseconds apart (as a
+// router forwards a sender's burst), are read a batch at a time: the task
+// wakes for the burst, not for each datagram of it.
+TEST(MntaskRecvTasks, ABurstIsReadInFewerPassesThanDatagrams) {
+  constexpr int kBurst = 40;
+  zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "1"}, {"MNET_NORMAL_PRIO_TASK", "1"}});
+  transport_test_util::SharedPool shared;
+  RecvPool p;
+  ASSERT_EQ(p.rc, MNET_OK);
+  Detached detached(&p.pool);
+  PerTransport counts(1);
+  Slot slot{&counts, 0};
+  trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0, 65536);
+  mnet_transport_t* t = transport_create_instance(&o);
+  ASSERT_FALSE(transport_is_err(t));
+  transport_set_recvto_cb(t, Slot::Cb, &slot);
+  recv_task* task = p.pool.tasks[0];
+  ASSERT_EQ(task->trans_num, 1);
+  transport_test_util::Peer peer;
+  const std::vector<u8> pkt = mntask_task_util::Rtp(1, 100);
+  const u64 before = std::atomic_ref<u64>(task->passes).load();
+  for (int i = 0; i < kBurst; i++) {
+    ASSERT_TRUE(peer.SendTo(t->opt_head.local_addr, pkt));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return counts.counts[0].load() == kBurst; }));
+  const u64 passes = std::atomic_ref<u64>(task->passes).load() - before;
+  EXPECT_LT(passes, static_cast<u64>(kBurst / 2)) << passes << " passes for " << kBurst << " datagrams";
+  transport_put_instance(t);
+}
 
 TEST(MntaskRecvTasks, SixHundredTransportsPastDescriptor1023) {
   constexpr size_t kTransports = 600;
