@@ -340,21 +340,21 @@ TEST(AlfecRsOracle, RepairsAreBitEqualToZfecs) {
 TEST(AlfecRsOracle, RepairsAreBitEqualToIsalsWithTheSameRows) {
   std::mt19937 rng(5);
   ForEachPath([&] {
-  for (const Shape& s : kOracleShapes) {
-    SCOPED_TRACE(::testing::Message() << s.k << "+" << s.m);
-    auto sources = RandomSymbols(rng, s.k, s.len);
-    const auto ours = Encode(sources, s.m, s.len);
-    Codec enc(kFecRoleEncoder, s.k, s.m);
-    const u8* rows = dynamic_cast<const vrs_fec&>(*enc.fec).enc_matrix() + s.k * s.k;
-    std::vector<u8> tables(static_cast<size_t>(32 * s.k * s.m));
-    ec_init_tables(s.k, s.m, const_cast<u8*>(rows), tables.data());
-    std::vector<Bytes> theirs(static_cast<size_t>(s.m), Bytes(s.len));
-    std::vector<u8*> in, out;
-    for (Bytes& b : sources) in.push_back(b.data());
-    for (Bytes& b : theirs) out.push_back(b.data());
-    ec_encode_data(static_cast<int>(s.len), s.k, s.m, tables.data(), in.data(), out.data());
-    EXPECT_EQ(theirs, ours);
-  }
+    for (const Shape& s : kOracleShapes) {
+      SCOPED_TRACE(::testing::Message() << s.k << "+" << s.m);
+      auto sources = RandomSymbols(rng, s.k, s.len);
+      const auto ours = Encode(sources, s.m, s.len);
+      Codec enc(kFecRoleEncoder, s.k, s.m);
+      const u8* rows = dynamic_cast<const vrs_fec&>(*enc.fec).enc_matrix() + s.k * s.k;
+      std::vector<u8> tables(static_cast<size_t>(32 * s.k * s.m));
+      ec_init_tables(s.k, s.m, const_cast<u8*>(rows), tables.data());
+      std::vector<Bytes> theirs(static_cast<size_t>(s.m), Bytes(s.len));
+      std::vector<u8*> in, out;
+      for (Bytes& b : sources) in.push_back(b.data());
+      for (Bytes& b : theirs) out.push_back(b.data());
+      ec_encode_data(static_cast<int>(s.len), s.k, s.m, tables.data(), in.data(), out.data());
+      EXPECT_EQ(theirs, ours);
+    }
   });
 }
 
@@ -376,44 +376,44 @@ TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
   };
   std::mt19937 rng(77);
   ForEachPath([&] {
-  for (const Lengths& c : cases) {
-    const s32 k = static_cast<s32>(c.sources.size());
-    const s32 m = static_cast<s32>(c.repairs.size());
-    SCOPED_TRACE(::testing::Message() << k << "+" << m << ", first source " << c.sources[0]);
-    std::vector<Bytes> sources;
-    for (size_t len : c.sources) {
-      sources.emplace_back(len);
-      for (u8& x : sources.back()) x = static_cast<u8>(rng());
-    }
-    std::vector<Bytes> repairs;
-    for (size_t len : c.repairs) repairs.emplace_back(len, 0);
-    Codec enc(kFecRoleEncoder, k, m);
-    ASSERT_EQ(enc.rc, 0);
-    auto src = Symbols(sources);
-    auto rep = Symbols(repairs);
-    ASSERT_EQ(alfec_encode(enc.fec.get(), src.data(), k, rep.data(), m), 0);
+    for (const Lengths& c : cases) {
+      const s32 k = static_cast<s32>(c.sources.size());
+      const s32 m = static_cast<s32>(c.repairs.size());
+      SCOPED_TRACE(::testing::Message() << k << "+" << m << ", first source " << c.sources[0]);
+      std::vector<Bytes> sources;
+      for (size_t len : c.sources) {
+        sources.emplace_back(len);
+        for (u8& x : sources.back()) x = static_cast<u8>(rng());
+      }
+      std::vector<Bytes> repairs;
+      for (size_t len : c.repairs) repairs.emplace_back(len, 0);
+      Codec enc(kFecRoleEncoder, k, m);
+      ASSERT_EQ(enc.rc, 0);
+      auto src = Symbols(sources);
+      auto rep = Symbols(repairs);
+      ASSERT_EQ(alfec_encode(enc.fec.get(), src.data(), k, rep.data(), m), 0);
 
-    size_t width = 0;
-    for (size_t len : c.sources) width = std::max(width, len);
-    for (size_t len : c.repairs) width = std::max(width, len);
-    std::vector<Bytes> padded;
-    for (const Bytes& b : sources) {
-      padded.push_back(b);
-      padded.back().resize(width, 0);
+      size_t width = 0;
+      for (size_t len : c.sources) width = std::max(width, len);
+      for (size_t len : c.repairs) width = std::max(width, len);
+      std::vector<Bytes> padded;
+      for (const Bytes& b : sources) {
+        padded.push_back(b);
+        padded.back().resize(width, 0);
+      }
+      const u8* rows = dynamic_cast<const vrs_fec&>(*enc.fec).enc_matrix() + k * k;
+      std::vector<u8> tables(static_cast<size_t>(32 * k * m));
+      ec_init_tables(k, m, const_cast<u8*>(rows), tables.data());
+      std::vector<Bytes> theirs(static_cast<size_t>(m), Bytes(width));
+      std::vector<u8*> in, out;
+      for (Bytes& b : padded) in.push_back(b.data());
+      for (Bytes& b : theirs) out.push_back(b.data());
+      ec_encode_data(static_cast<int>(width), k, m, tables.data(), in.data(), out.data());
+      for (s32 r = 0; r < m; ++r) {
+        theirs[static_cast<size_t>(r)].resize(c.repairs[static_cast<size_t>(r)]);
+        EXPECT_EQ(theirs[static_cast<size_t>(r)], repairs[static_cast<size_t>(r)]) << "repair " << r;
+      }
     }
-    const u8* rows = dynamic_cast<const vrs_fec&>(*enc.fec).enc_matrix() + k * k;
-    std::vector<u8> tables(static_cast<size_t>(32 * k * m));
-    ec_init_tables(k, m, const_cast<u8*>(rows), tables.data());
-    std::vector<Bytes> theirs(static_cast<size_t>(m), Bytes(width));
-    std::vector<u8*> in, out;
-    for (Bytes& b : padded) in.push_back(b.data());
-    for (Bytes& b : theirs) out.push_back(b.data());
-    ec_encode_data(static_cast<int>(width), k, m, tables.data(), in.data(), out.data());
-    for (s32 r = 0; r < m; ++r) {
-      theirs[static_cast<size_t>(r)].resize(c.repairs[static_cast<size_t>(r)]);
-      EXPECT_EQ(theirs[static_cast<size_t>(r)], repairs[static_cast<size_t>(r)]) << "repair " << r;
-    }
-  }
   });
 }
 
