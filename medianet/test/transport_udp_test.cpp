@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -509,6 +511,161 @@ TEST_F(TransportUdp, OneInstanceServesSendersReceiversAndChannelChangesAtOnce) {
   transport_statis_t st;
   transport_get_recv_statis(t, &st);
   EXPECT_EQ(st.send.pkts, 400u);
+  transport_put_instance(t);
+}
+
+// A socket that takes segmented datagrams whole (UDP_GRO): one read gives
+// the bytes of one send, with the segment length it was cut at (0 when it
+// came as a plain datagram).
+struct JoiningPeer {
+  Peer peer;
+  JoiningPeer() {
+    int on = 1;
+    EXPECT_EQ(setsockopt(peer.fd(), SOL_UDP, UDP_GRO, &on, sizeof(on)), 0);
+  }
+  struct Read {
+    std::vector<u8> bytes;
+    int segment = 0;
+  };
+  // The next count reads, each waited for up to 5 s; fewer when one does not
+  // come.
+  std::vector<Read> ReadSome(size_t count) const {
+    std::vector<Read> reads;
+    while (reads.size() < count && WaitReadable(peer.fd())) {
+      Read r;
+      r.bytes.resize(65536);
+      iovec iov{r.bytes.data(), r.bytes.size()};
+      alignas(cmsghdr) u8 ctl[CMSG_SPACE(sizeof(int))];
+      msghdr m{};
+      m.msg_iov = &iov;
+      m.msg_iovlen = 1;
+      m.msg_control = ctl;
+      m.msg_controllen = sizeof(ctl);
+      const ssize_t n = recvmsg(peer.fd(), &m, 0);
+      if (n < 0) break;
+      r.bytes.resize(static_cast<size_t>(n));
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) std::memcpy(&r.segment, CMSG_DATA(c), sizeof(int));
+      reads.push_back(std::move(r));
+    }
+    return reads;
+  }
+  bool Empty() const { return !WaitReadable(peer.fd(), 0); }
+};
+
+// The bytes of datagram i of a batch: its number, then a pattern.
+std::vector<u8> BatchDatagram(int i, size_t len) {
+  std::vector<u8> d(len);
+  for (size_t j = 0; j < len; j++) d[j] = static_cast<u8>(i * 31 + j * 7);
+  d[0] = static_cast<u8>(i);
+  return d;
+}
+
+// Sends the datagrams (length, peer index) in one batch; the batch's end
+// result.
+s32 SendBatch(mnet_transport_t* t, const std::vector<std::pair<size_t, int>>& plan,
+              const std::vector<mnet_netaddr_t>& peers) {
+  transport_send_batch_begin();
+  std::vector<mnet_netaddr_t> to(plan.size());
+  for (size_t i = 0; i < plan.size(); i++) {
+    const std::vector<u8> d = BatchDatagram(static_cast<int>(i), plan[i].first);
+    to[i] = peers[static_cast<size_t>(plan[i].second)];
+    mnet_pkt_t p{};
+    p.trans.data = const_cast<u8*>(d.data());
+    p.trans.datalen = static_cast<s32>(d.size());
+    p.remote_addr = &to[i];
+    EXPECT_EQ(transport_net_send(t, &p, 0), MNET_OK);
+  }
+  return transport_send_batch_end();
+}
+
+// A batch's run of equal datagrams for one address leaves as one segmented
+// send (a socket that takes segmented sends whole reads the run at once, cut
+// at the run's length); a shorter datagram may end a run, a longer one, a
+// datagram for another address or a full run starts the next. The datagrams
+// reach each peer in order, whole, whether its socket joins them or not.
+TEST_F(TransportUdp, RunsOfEqualDatagramsForOneAddressLeaveAsOneSegmentedSend) {
+  mnet_transport_t* t = Make();
+  ASSERT_NE(t, nullptr);
+  JoiningPeer joining;
+  Peer plain;
+  const std::vector<mnet_netaddr_t> peers = {joining.peer.addr(), plain.addr()};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, int>> plan;
+    std::vector<std::pair<size_t, int>> joined;  // the joining peer's reads: (bytes, segment length)
+  };
+  auto run = [](size_t len, int n, int peer) { return std::vector<std::pair<size_t, int>>(n, {len, peer}); };
+  auto cat = [](std::vector<std::vector<std::pair<size_t, int>>> parts) {
+    std::vector<std::pair<size_t, int>> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const std::vector<Case> cases = {
+      {"twenty equal and a shorter one", cat({run(1200, 20, 0), run(300, 1, 0)}), {{24300, 1200}}},
+      {"a longer one starts a run", cat({run(800, 3, 0), run(1200, 2, 0)}), {{2400, 800}, {2400, 1200}}},
+      {"a shorter one in the middle ends the run",
+       cat({run(1000, 2, 0), run(500, 1, 0), run(1000, 2, 0)}),
+       {{2500, 1000}, {2000, 1000}}},
+      {"another address between", cat({run(1100, 2, 0), run(1100, 2, 1), run(1100, 2, 0)}),
+       {{2200, 1100}, {2200, 1100}}},
+      {"a lone datagram is a plain one", run(700, 1, 0), {{700, 0}}},
+      {"a run fills the batch", run(1000, MNET_TRANS_SEND_BATCH + 4, 0),
+       {{1000 * MNET_TRANS_SEND_BATCH, 1000}, {4000, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SendBatch(t, c.plan, peers), MNET_OK);
+    const std::vector<JoiningPeer::Read> reads = joining.ReadSome(c.joined.size());
+    ASSERT_EQ(reads.size(), c.joined.size());
+    std::vector<u8> expect_joined;
+    for (size_t i = 0; i < c.plan.size(); i++) {
+      if (c.plan[i].second != 0) continue;
+      const std::vector<u8> d = BatchDatagram(static_cast<int>(i), c.plan[i].first);
+      expect_joined.insert(expect_joined.end(), d.begin(), d.end());
+    }
+    std::vector<u8> got_joined;
+    for (size_t r = 0; r < reads.size(); r++) {
+      EXPECT_EQ(reads[r].bytes.size(), c.joined[r].first) << "read " << r;
+      EXPECT_EQ(reads[r].segment, c.joined[r].second) << "read " << r;
+      got_joined.insert(got_joined.end(), reads[r].bytes.begin(), reads[r].bytes.end());
+    }
+    EXPECT_EQ(got_joined, expect_joined);
+    // Every byte was in the reads above: what the socket still held would be
+    // the rest of a run cut elsewhere.
+    EXPECT_TRUE(joining.Empty());
+    for (size_t i = 0; i < c.plan.size(); i++) {
+      if (c.plan[i].second != 1) continue;
+      EXPECT_EQ(plain.Recv(), BatchDatagram(static_cast<int>(i), c.plan[i].first)) << "datagram " << i;
+    }
+  }
+  transport_statis_t st;
+  ASSERT_EQ(transport_get_recv_statis(t, &st), 0);
+  EXPECT_EQ(st.send.fails, 0u);
+  transport_put_instance(t);
+}
+
+// A socket that refuses segmented sends (here: sent without UDP checksums,
+// which segmentation needs) gets the run's datagrams one by one, in order,
+// and nothing counts as failed.
+TEST_F(TransportUdp, ASocketThatRefusesSegmentedSendsGetsTheDatagramsOneByOne) {
+  mnet_transport_t* t = Make();
+  ASSERT_NE(t, nullptr);
+  int on = 1;
+  ASSERT_EQ(setsockopt(t->socket, SOL_SOCKET, SO_NO_CHECK, &on, sizeof(on)), 0);
+  Peer peer;
+  const std::vector<mnet_netaddr_t> peers = {peer.addr()};
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    const std::vector<std::pair<size_t, int>> plan(12, {1200, 0});
+    ASSERT_EQ(SendBatch(t, plan, peers), MNET_OK);
+    for (size_t i = 0; i < plan.size(); i++)
+      EXPECT_EQ(peer.Recv(), BatchDatagram(static_cast<int>(i), 1200)) << "datagram " << i;
+  }
+  transport_statis_t st;
+  ASSERT_EQ(transport_get_recv_statis(t, &st), 0);
+  EXPECT_EQ(st.send.pkts, 24u);
+  EXPECT_EQ(st.send.fails, 0u);
   transport_put_instance(t);
 }
 

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
+#include <netinet/udp.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ struct transport_rx_t {
   // in, whatever pool is set when it goes (null: it joined none).
   void* pool = nullptr;
   transport_pool_fn pool_del = nullptr;
+  // Batched sends join a run of equal datagrams for one address into one
+  // segmented send (UDP_SEGMENT) while the socket takes it: runs of
+  // datagrams this long or longer go one by one (0: every datagram does).
+  std::atomic<u32> segment_limit{~0u};
 };
 
 namespace mnet_transport {
@@ -137,20 +142,89 @@ void uncount_send(mnet_transport_t* t, u32 len) {
 }
 
 // The calling thread's send batch: copies of the datagrams, all for one
-// transport, in the order they were sent.
+// transport, in the order they were sent, and the messages of one sendmmsg
+// call over them.
 struct send_batch_t {
   s32 depth = 0;  // open begin calls
   mnet_transport_t* t = nullptr;
   u32 count = 0;
-  mmsghdr msgs[MNET_TRANS_SEND_BATCH]{};
   iovec iov[MNET_TRANS_SEND_BATCH]{};
   sockaddr_storage names[MNET_TRANS_SEND_BATCH]{};
+  socklen_t name_lens[MNET_TRANS_SEND_BATCH]{};
   u8 bufs[MNET_TRANS_SEND_BATCH][MNET_TRANS_MAX_DGRAM]{};
+  // Message g carries the datagrams from first[g] up to first[g + 1].
+  mmsghdr msgs[MNET_TRANS_SEND_BATCH]{};
+  u32 first[MNET_TRANS_SEND_BATCH + 1]{};
+  alignas(cmsghdr) u8 ctl[MNET_TRANS_SEND_BATCH][CMSG_SPACE(sizeof(u16))]{};
 };
 
 thread_local std::unique_ptr<send_batch_t> t_batch;
 
 send_batch_t* open_batch() { return t_batch && t_batch->depth > 0 ? t_batch.get() : nullptr; }
+
+// A segmented send holds at most 64 segments (the kernel's limit) and one
+// IP datagram's worth of bytes.
+constexpr u32 kMaxSegments = 64;
+constexpr size_t kMaxSegmentedBytes = 65507;
+
+bool same_address(const send_batch_t* b, u32 i, u32 j) {
+  return b->name_lens[i] == b->name_lens[j] && std::memcmp(&b->names[i], &b->names[j], b->name_lens[i]) == 0;
+}
+
+// Lays the datagrams from off on out as the messages of one sendmmsg: a run
+// of datagrams for one address, all of one length but the last, which may be
+// shorter, goes as one message segmented at that length when the length is
+// below limit; every other datagram is a message of its own. Returns the
+// number of messages.
+u32 lay_out(send_batch_t* b, u32 off, u32 limit) {
+  u32 g = 0;
+  for (u32 i = off; i < b->count; g++) {
+    const size_t seg = b->iov[i].iov_len;
+    size_t bytes = seg;
+    u32 j = i + 1;
+    if (seg < limit) {
+      while (j < b->count && j - i < kMaxSegments && b->iov[j - 1].iov_len == seg && b->iov[j].iov_len <= seg &&
+             bytes + b->iov[j].iov_len <= kMaxSegmentedBytes && same_address(b, i, j)) {
+        bytes += b->iov[j].iov_len;
+        j++;
+      }
+    }
+    mmsghdr& m = b->msgs[g];
+    m = {};
+    m.msg_hdr.msg_name = &b->names[i];
+    m.msg_hdr.msg_namelen = b->name_lens[i];
+    m.msg_hdr.msg_iov = &b->iov[i];
+    m.msg_hdr.msg_iovlen = j - i;
+    if (j - i > 1) {
+      m.msg_hdr.msg_control = b->ctl[g];
+      m.msg_hdr.msg_controllen = sizeof(b->ctl[g]);
+      cmsghdr* c = CMSG_FIRSTHDR(&m.msg_hdr);
+      c->cmsg_level = SOL_UDP;
+      c->cmsg_type = UDP_SEGMENT;
+      c->cmsg_len = CMSG_LEN(sizeof(u16));
+      const u16 s16 = static_cast<u16>(seg);
+      std::memcpy(CMSG_DATA(c), &s16, sizeof(s16));
+    }
+    b->first[g] = i;
+    i = j;
+  }
+  b->first[g] = b->count;
+  return g;
+}
+
+// A segmented send the socket refused: a length the path cannot carry in
+// one segment (EINVAL) leaves runs that long to single sends from now on;
+// a socket or device without segmentation leaves every run to them.
+void note_refused_segments(mnet_transport_t* t, int err, size_t seg) {
+  std::atomic<u32>& limit = t->rx->segment_limit;
+  if (err == EIO || err == EOPNOTSUPP || err == ENOPROTOOPT) {
+    limit.store(0, std::memory_order_relaxed);
+    return;
+  }
+  u32 cur = limit.load(std::memory_order_relaxed);
+  while (seg < cur && !limit.compare_exchange_weak(cur, static_cast<u32>(seg), std::memory_order_relaxed)) {
+  }
+}
 
 // Sends what the batch holds, in order, with the retries of a single send:
 // 0, or -1 when a datagram could not go (the rest still go).
@@ -159,11 +233,14 @@ s32 flush_batch(send_batch_t* b) {
   s32 rc = MNET_OK;
   u32 off = 0;
   u32 budget = t ? t->send_retry_times : 0;
+  bool singles = false;  // this flush sends one datagram a message
   while (t && off < b->count) {
-    const int n = sendmmsg(t->socket, b->msgs + off, b->count - off, 0);
+    const u32 limit = singles || !t->rx ? 0 : t->rx->segment_limit.load(std::memory_order_relaxed);
+    const u32 groups = lay_out(b, off, limit);
+    const int n = sendmmsg(t->socket, b->msgs, groups, 0);
     count_send_call(t);
     if (n > 0) {
-      off += static_cast<u32>(n);
+      off = b->first[n];
       budget = t->send_retry_times;
       continue;
     }
@@ -172,6 +249,14 @@ s32 flush_batch(send_batch_t* b) {
     if (err == EAGAIN || err == ENOBUFS) {
       if (t->send_retry_times == 0) continue;  // no budget: until it goes
       if (--budget != 0) continue;
+    }
+    if (b->first[1] - off > 1) {
+      // The head went as a segmented send: its datagrams go again one by
+      // one, and the reason decides whether later runs are joined.
+      if (err != EAGAIN && err != ENOBUFS && err != EINTR) note_refused_segments(t, err, b->iov[off].iov_len);
+      singles = true;
+      budget = t->send_retry_times;
+      continue;
     }
     // The datagram at the head could not go: it is dropped, the rest go on.
     MNET_LOG_E(nullptr, -1, "[transport] sendmmsg failed socket=%d error=%d\n", t->socket, err);
@@ -193,12 +278,8 @@ void batch_datagram(send_batch_t* b, mnet_transport_t* t, const u8* data, s32 le
   b->t = t;
   std::memcpy(b->bufs[i], data, static_cast<size_t>(len));
   std::memcpy(&b->names[i], &to->addr, to->len);
+  b->name_lens[i] = to->len;
   b->iov[i] = {b->bufs[i], static_cast<size_t>(len)};
-  b->msgs[i] = {};
-  b->msgs[i].msg_hdr.msg_name = &b->names[i];
-  b->msgs[i].msg_hdr.msg_namelen = to->len;
-  b->msgs[i].msg_hdr.msg_iov = &b->iov[i];
-  b->msgs[i].msg_hdr.msg_iovlen = 1;
 }
 
 void update_statistic(mnet_transport_t* t, bool recv, mnet_pkt_t* pkt, s32 result) {
