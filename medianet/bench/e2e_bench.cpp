@@ -12,9 +12,11 @@
 //
 // BM_BareUdpRelay/<loss %>: the floor. The same frames, paced the same way,
 // cut into 1272-byte datagrams (a 12-byte header and 1260 bytes of the
-// frame) from one bare UDP socket through the same relay, with the same
-// impairment, to a second bare socket whose thread counts a frame whole
-// when all its datagrams are in (no recovery: under loss many never are).
+// frame) and sent a frame a sendmmsg call from one bare UDP socket through
+// the same relay, with the same impairment, to a second bare socket whose
+// thread drains it with recvmmsg and counts a frame whole when all its
+// datagrams are in (no recovery: under loss many never are): the pair of
+// bench/bare_udp_pair.h.
 // Its per-frame transfer time runs from the first datagram sent to the last
 // one of the frame received.
 //
@@ -89,6 +91,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_udp_pair.h"
 #include "common/mnet_pool.h"
 #include "core/mnet_api.h"
 #include "test/mncore_stream_util.h"
@@ -106,8 +109,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kLoopFrames = 60;  // distinct frames, sent over and over
 constexpr auto kFrameGap = std::chrono::microseconds(33333);
-constexpr size_t kDatagram = 1272;
-constexpr size_t kHeader = 12;
 constexpr u64 kSeed = 20270115;
 
 const zurtest::bench::RateAim kCpuAimClean("BM_LibraryE2e/0", "BM_BareUdpRelay/0", 0.4);
@@ -196,21 +197,6 @@ FloorLatency g_floor[2];
 
 int loss_index(int loss_percent) { return loss_percent > 0 ? 1 : 0; }
 
-int udp_socket(u16* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  int size = 8 << 20;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-  socklen_t len = sizeof(sa);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  *port = ntohs(sa.sin_port);
-  return fd;
-}
-
 // ---- the floor: two bare sockets through the relay ------------------------------------
 
 void BM_BareUdpRelay(benchmark::State& state) {
@@ -223,8 +209,8 @@ void BM_BareUdpRelay(benchmark::State& state) {
   }
   const size_t total = frames_to_send();
   u16 tx_port = 0, rx_port = 0;
-  const int tx = udp_socket(&tx_port);
-  const int rx = udp_socket(&rx_port);
+  const int tx = bare_udp_pair::Socket(&tx_port, 8 << 20);
+  const int rx = bare_udp_pair::Socket(&rx_port, 8 << 20);
   relay_ns::LossyRelay relay(kSeed);
   RelayCpu relay_cpu;
   relay.SetEndpoints(tx_port, rx_port);
@@ -234,34 +220,21 @@ void BM_BareUdpRelay(benchmark::State& state) {
     zurtest::bench::CaseFailed("the relay of the floor");
     return;
   }
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(relay.port_a());
+  bare_udp_pair::Sender sender(tx, bare_udp_pair::Loopback(relay.port_a()));
 
   std::vector<int> pieces(total, 0);
   for (size_t i = 0; i < total; i++)
-    pieces[i] = static_cast<int>((s[i % s.size()].size() + kDatagram - kHeader - 1) / (kDatagram - kHeader));
+    pieces[i] = bare_udp_pair::PiecesOf(s[i % s.size()].size());
   std::vector<int> got(total, 0);
   std::vector<Clock::time_point> first_sent(total), done_at(total);
   std::atomic<size_t> complete{0};
   std::atomic<bool> stop{false};
   std::thread receiver([&] {
-    u8 buf[2048];
-    while (!stop.load()) {
-      pollfd p{rx, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      for (;;) {
-        const ssize_t n = recv(rx, buf, sizeof(buf), MSG_DONTWAIT);
-        if (n < 0) break;
-        if (n < static_cast<ssize_t>(kHeader)) continue;
-        u32 frame;
-        std::memcpy(&frame, buf + 4, 4);
-        if (frame >= got.size()) continue;
-        done_at[frame] = Clock::now();
-        if (++got[frame] == pieces[frame]) complete.fetch_add(1);
-      }
-    }
+    bare_udp_pair::Receive(rx, stop, [&](u32 frame) {
+      if (frame >= got.size()) return;
+      done_at[frame] = Clock::now();
+      if (++got[frame] == pieces[frame]) complete.fetch_add(1);
+    });
   });
 
   double cpu = 0;
@@ -269,25 +242,12 @@ void BM_BareUdpRelay(benchmark::State& state) {
   for (auto _ : state) {
     const double c0 = cpu_seconds();
     const double r0 = relay_cpu.Seconds();
-    u8 dgram[kDatagram];
     const auto t0 = Clock::now();
     for (size_t f = 0; f < total; f++) {
       std::this_thread::sleep_until(t0 + kFrameGap * static_cast<int64_t>(f));
       const Bytes& au = s[f % s.size()];
       first_sent[f] = Clock::now();
-      u16 seq = 0;
-      for (size_t off = 0; off < au.size(); off += kDatagram - kHeader) {
-        const size_t len = std::min(kDatagram - kHeader, au.size() - off);
-        dgram[0] = 0x80;
-        dgram[1] = 106;
-        std::memcpy(dgram + 2, &seq, 2);
-        const u32 idx = static_cast<u32>(f);
-        std::memcpy(dgram + 4, &idx, 4);
-        std::memset(dgram + 8, 0, 4);
-        std::memcpy(dgram + kHeader, au.data() + off, len);
-        sendto(tx, dgram, kHeader + len, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-        seq++;
-      }
+      sender.SendFrame(static_cast<u32>(f), au.data(), au.size());
     }
     // The tail: what the relay still holds arrives within a few frames' time.
     const auto end = Clock::now() + std::chrono::seconds(2);

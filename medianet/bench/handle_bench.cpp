@@ -2,10 +2,11 @@
 //
 // BM_BareUdpFrames/720|1080 / BM_LibraryFrames/720|1080: 60 frames of an
 // x264 stream (1280x720 or 1920x1080, key frame every 30) go over loopback,
-// one frame every 33 ms (30 a second, as the stream was made). The floor is two bare UDP sockets: the sender cuts
-// each frame into datagrams of 1272 bytes (a 12-byte header and 1260 bytes
-// of the frame) and a receiving thread counts a frame done when all its
-// datagrams are in. The library case sends each frame with mnet_send_frame
+// one frame every 33 ms (30 a second, as the stream was made). The floor is
+// the bare pair of bench/bare_udp_pair.h: the sender cuts each frame into
+// datagrams of 1272 bytes (a 12-byte header and 1260 bytes of the frame) and
+// sends them in one sendmmsg call, a receiving thread drains its socket with
+// recvmmsg and counts a frame done when all its datagrams are in. The library case sends each frame with mnet_send_frame
 // on a handle made by mnet_create_rt_instance(106, 128) and counts it done
 // in the frame callback of a (128, 106) handle: media, packetizer, adapter
 // queue, send task, transport, receive task, adapter, packetizer, jitter
@@ -45,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_udp_pair.h"
 #include "common/mnet_pool.h"
 #include "core/mnet_api.h"
 #include "hook/mnet_hook.h"
@@ -58,8 +60,6 @@ using mncore_stream_util::Bytes;
 
 constexpr int kFrames = 60;
 constexpr int kFrameGapMs = 33;  // 30 frames per second, as the stream was made
-constexpr size_t kDatagram = 1272;
-constexpr size_t kHeader = 12;
 constexpr int kReceivers = 511;
 constexpr int kPerSocket = 8;
 constexpr int kSmall = 200;
@@ -78,28 +78,6 @@ const std::vector<Bytes>& stream_of(int lines) {
   return lines == 720 ? s720 : s1080;
 }
 
-int udp_socket(u16* port) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  int size = 4 << 20;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-  socklen_t len = sizeof(sa);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  *port = ntohs(sa.sin_port);
-  return fd;
-}
-
-sockaddr_in loopback(u16 port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(port);
-  return sa;
-}
 
 mnet_netaddr_t netaddr(u16 port) {
   mnet_netaddr_t a{};
@@ -156,52 +134,33 @@ void BM_BareUdpFrames(benchmark::State& state) {
     return;
   }
   u16 tx_port = 0, rx_port = 0;
-  const int tx = udp_socket(&tx_port);
-  const int rx = udp_socket(&rx_port);
-  const sockaddr_in to = loopback(rx_port);
+  const int tx = bare_udp_pair::Socket(&tx_port, 4 << 20);
+  const int rx = bare_udp_pair::Socket(&rx_port, 4 << 20);
+  const sockaddr_in to = bare_udp_pair::Loopback(rx_port);
+  bare_udp_pair::Sender sender(tx, to);
   Tally tally;
   std::atomic<bool> stop{false};
   std::vector<int> pieces(stream.size(), 0);
   std::vector<int> got(stream.size(), 0);
   for (size_t i = 0; i < stream.size(); i++)
-    pieces[i] = static_cast<int>((stream[i].size() + kDatagram - kHeader - 1) / (kDatagram - kHeader));
+    pieces[i] = bare_udp_pair::PiecesOf(stream[i].size());
   std::thread receiver([&] {
-    u8 buf[2048];
-    while (!stop.load()) {
-      pollfd p{rx, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = recv(rx, buf, sizeof(buf), MSG_DONTWAIT);
-      if (n < static_cast<ssize_t>(kHeader)) continue;
-      u32 frame;
-      std::memcpy(&frame, buf + 4, 4);
+    bare_udp_pair::Receive(rx, stop, [&](u32 frame) {
       if (frame < got.size() && ++got[frame] == pieces[frame]) tally.finish(frame);
-    }
+    });
   });
   double latency = 0;
   int frames = 0;
   for (auto _ : state) {
     tally.reset(stream.size());
     std::fill(got.begin(), got.end(), 0);
-    u8 dgram[kDatagram];
     for (size_t f = 0; f < stream.size(); f++) {
       {
         std::lock_guard<std::mutex> l(tally.m);
         tally.sent[f] = Clock::now();
       }
       const Bytes& au = stream[f];
-      u16 seq = 0;
-      for (size_t off = 0; off < au.size(); off += kDatagram - kHeader) {
-        const size_t len = std::min(kDatagram - kHeader, au.size() - off);
-        dgram[0] = 0x80;
-        dgram[1] = 106;
-        std::memcpy(dgram + 2, &seq, 2);
-        const u32 idx = static_cast<u32>(f);
-        std::memcpy(dgram + 4, &idx, 4);
-        std::memset(dgram + 8, 0, 4);
-        std::memcpy(dgram + kHeader, au.data() + off, len);
-        sendto(tx, dgram, kHeader + len, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-        seq++;
-      }
+      sender.SendFrame(static_cast<u32>(f), au.data(), au.size());
       std::this_thread::sleep_for(std::chrono::milliseconds(kFrameGapMs));
     }
     if (!tally.wait(kFrames)) {
@@ -239,8 +198,8 @@ struct LibraryPair {
     rx = mnet_create_rt_instance(128, 106);
     if (tx < 0 || rx < 0) return;
     u16 tx_port = 0, rx_port = 0;
-    close(udp_socket(&tx_port));
-    close(udp_socket(&rx_port));
+    close(bare_udp_pair::Socket(&tx_port, 4 << 20));
+    close(bare_udp_pair::Socket(&rx_port, 4 << 20));
     mnet_netaddr_t tx_local = netaddr(tx_port), rx_local = netaddr(rx_port);
     mnet_netaddr_t to_rx = netaddr(rx_port), from_tx = netaddr(tx_port);
     bool good = mnet_set_netparam(tx, MNET_CHANNEL_SEND_RTP, MNET_NETPARAM_UDP) == 0 &&
@@ -326,14 +285,14 @@ struct Senders {
   u16 port = 0;
   u8 payload[kSmall];
   Senders() {
-    fd = udp_socket(&port);
+    fd = bare_udp_pair::Socket(&port, 4 << 20);
     std::memset(payload, 0, sizeof(payload));
     payload[0] = 0x80;
     payload[1] = 106;
   }
   void fill(const std::vector<u16>& ports) {
     for (u16 p : ports) {
-      const sockaddr_in to = loopback(p);
+      const sockaddr_in to = bare_udp_pair::Loopback(p);
       for (int i = 0; i < kPerSocket; i++) {
         payload[3] = static_cast<u8>(i);
         sendto(fd, payload, sizeof(payload), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
@@ -348,7 +307,7 @@ void BM_BareRecvmmsg(benchmark::State& state) {
   std::vector<u16> ports;
   for (int i = 0; i < kReceivers; i++) {
     u16 p = 0;
-    fds.push_back(udp_socket(&p));
+    fds.push_back(bare_udp_pair::Socket(&p, 4 << 20));
     ports.push_back(p);
   }
   s64 total = 0;
@@ -407,7 +366,7 @@ struct ReceiveHandles {
       MNET_HANDLE h = mnet_create_rt_instance(128, 106);
       if (h < 0) break;
       u16 p = 0;
-      close(udp_socket(&p));
+      close(bare_udp_pair::Socket(&p, 4 << 20));
       mnet_netaddr_t local = netaddr(p);
       if (mnet_set_netparam(h, MNET_CHANNEL_RECV_RTP, MNET_NETPARAM_UDP) != 0 ||
           mnet_set_entry_addr(h, MNET_CHANNEL_RECV_RTP, &local, nullptr, &from, 0, 1) != 0) {
