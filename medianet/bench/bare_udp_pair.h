@@ -99,25 +99,24 @@ class Sender {
 template <typename OnPiece>
 void Receive(int fd, const std::atomic<bool>& stop, OnPiece on_piece) {
   constexpr int kBatch = 10;
-  static thread_local uint8_t bufs[kBatch][2048];
+  std::vector<uint8_t> bufs(kBatch * 2048);
   iovec iov[kBatch];
-  mmsghdr msgs[kBatch];
+  mmsghdr msgs[kBatch] = {};
+  for (int i = 0; i < kBatch; i++) {
+    iov[i] = {bufs.data() + i * 2048, 2048};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
   while (!stop.load()) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0) continue;
     for (;;) {
-      for (int i = 0; i < kBatch; i++) {
-        iov[i] = {bufs[i], sizeof(bufs[i])};
-        msgs[i] = {};
-        msgs[i].msg_hdr.msg_iov = &iov[i];
-        msgs[i].msg_hdr.msg_iovlen = 1;
-      }
       const int n = recvmmsg(fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
       if (n <= 0) break;
       for (int i = 0; i < n; i++) {
         if (msgs[i].msg_len < kHeader) continue;
         uint32_t frame;
-        std::memcpy(&frame, bufs[i] + 4, 4);
+        std::memcpy(&frame, bufs.data() + i * 2048 + 4, 4);
         on_piece(frame);
       }
       if (n < kBatch) break;

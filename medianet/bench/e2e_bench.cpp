@@ -31,9 +31,9 @@
 // and, for the library, the same above the floor's transfer time at the same
 // loss ("p50_above_floor_ms", ...), and the median latency of the first and
 // the last third of the frames, at most 10 s each ("p50_first_part_ms",
-// "p50_last_part_ms": a delay
-// that grows over the run shows there). The relay adds no delay of its own
-// here, so the floor's transfer time is the whole of the path's latency.
+// "p50_last_part_ms": a delay that grows over the run shows there). The
+// relay adds no delay of its own here, so the floor's transfer time is the
+// whole of the path's latency.
 //
 // Aims (a miss exits 1):
 // - CPU: the library's delivered frames per CPU second at least 0.4 of the

@@ -6,8 +6,9 @@
 // the bare pair of bench/bare_udp_pair.h: the sender cuts each frame into
 // datagrams of 1272 bytes (a 12-byte header and 1260 bytes of the frame) and
 // sends them in one sendmmsg call, a receiving thread drains its socket with
-// recvmmsg and counts a frame done when all its datagrams are in. The library case sends each frame with mnet_send_frame
-// on a handle made by mnet_create_rt_instance(106, 128) and counts it done
+// recvmmsg and counts a frame done when all its datagrams are in. The
+// library case sends each frame with mnet_send_frame on a handle made by
+// mnet_create_rt_instance(106, 128) and counts it done
 // in the frame callback of a (128, 106) handle: media, packetizer, adapter
 // queue, send task, transport, receive task, adapter, packetizer, jitter
 // buffer and pace task. Both run on process CPU time, so the rates compare
@@ -77,7 +78,6 @@ const std::vector<Bytes>& stream_of(int lines) {
   static std::vector<Bytes> s1080 = mncore_stream_util::MakeH264Stream(1920, 1080, kFrames, 30);
   return lines == 720 ? s720 : s1080;
 }
-
 
 mnet_netaddr_t netaddr(u16 port) {
   mnet_netaddr_t a{};
