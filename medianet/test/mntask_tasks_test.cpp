@@ -418,11 +418,15 @@ TEST(MntaskIdleTasks, SleepUntilWorkOrACommand) {
     std::vector<u64> recv_before, send_before;
     for (u32 i = 0; i < 4; i++) recv_before.push_back(passes(recv.pool.tasks[i]));
     for (u32 i = 0; i < 4; i++) send_before.push_back(passes(send.pool.tasks[i]));
+    // A pass counts itself when it wakes and serves its entries at its end, so
+    // the pass under way when the counters were read may hold one of the
+    // twenty serves: wait for both counts, each of which the clock task moves.
     const int served = g_served[1].load();
-    ASSERT_TRUE(WaitFor([&] { return g_served[1].load() >= served + 20; }));
+    ASSERT_TRUE(WaitFor([&] {
+      return g_served[1].load() >= served + 20 && passes(send.pool.tasks[1]) >= send_before[1] + 20;
+    }));
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(passes(recv.pool.tasks[i]), recv_before[i]) << "receive task " << i;
     for (u32 i : {0u, 2u, 3u}) EXPECT_EQ(passes(send.pool.tasks[i]), send_before[i]) << "send task " << i;
-    EXPECT_GE(passes(send.pool.tasks[1]), send_before[1] + 20);
     for (u32 i = 0; i < 4; i++) {
       EXPECT_TRUE(mnet_recv_task_query(recv.pool.tasks[i]));
       EXPECT_EQ(passes(recv.pool.tasks[i]), recv_before[i] + 1) << "a command wakes receive task " << i;
