@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gmtls/errors.h"
+#include "zurtest/run_program.h"
+#include "zurtest/temp_dir.h"
 
 namespace gmtls_errors_queue_test {
 
@@ -88,6 +93,48 @@ TEST(ErrorQueueTest, ErrorStringNamesEveryPart) {
   EXPECT_EQ(gmtls::ErrErrorString(gmtls::ErrPack(20, 651, 267)),
             "error:1428B10B:SSL routines:tls_process_cke_qkn:wrong version number");
   EXPECT_EQ(gmtls::ErrErrorString(gmtls::ErrPack(20, 999, 999)), "error:143E73E7:SSL routines:func(999):reason(999)");
+}
+
+// The stock reasons a failed handshake reads beside the layer's own: the
+// time-out (312) and a peer's fatal alert (1000 + its description), with the
+// texts of the TLS library's own table, as the openssl tool prints them
+// ("reason(N)" where that table has none).
+TEST(ErrorStockTextTest, TimeOutAndPeerAlertsReadAsTheTlsLibraryTellsThem) {
+  std::vector<int> reasons = {312};
+  for (int n = 0; n < 256; ++n) reasons.push_back(1000 + n);
+  std::vector<std::string> argv = {"openssl", "errstr"};
+  for (int r : reasons) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%X", (20 << 23) | r);  // OpenSSL 3's packing of library 20
+    argv.push_back(code);
+  }
+  zurtest::TempDir dir("gmtls_errstr");
+  const std::string log = dir.path() + "/errstr.txt";
+  ASSERT_TRUE(zurtest::RunProgram(argv, log, false).ok());
+  std::ifstream in(log);
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("::");
+    ASSERT_NE(at, std::string::npos) << line;
+    texts.push_back(line.substr(at + 2));
+  }
+  ASSERT_EQ(texts.size(), reasons.size());
+  int named = 0;
+  for (size_t i = 0; i < reasons.size(); ++i) {
+    const uint32_t e = gmtls::ErrPack(20, 148, reasons[i]);
+    const char* ours = gmtls::ErrReasonString(e);
+    if (texts[i] == "reason(" + std::to_string(reasons[i]) + ")") {
+      EXPECT_EQ(ours, nullptr) << reasons[i] << " " << ours;
+    } else {
+      ++named;
+      EXPECT_STREQ(ours, texts[i].c_str()) << reasons[i];
+    }
+  }
+  EXPECT_GT(named, 30);
+  EXPECT_EQ(gmtls::ErrErrorString(gmtls::ErrPack(20, 148, 312)),
+            "error:14094138:SSL routines:ssl3_read_bytes:read timeout expired");
+  EXPECT_EQ(gmtls::ErrErrorString(gmtls::ErrPack(20, 148, 1040)),
+            "error:14094410:SSL routines:ssl3_read_bytes:sslv3 alert handshake failure");
 }
 
 }  // namespace gmtls_errors_queue_test
