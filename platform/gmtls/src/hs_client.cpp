@@ -237,7 +237,7 @@ bool Handshake::GmsslProcessKeyExchange(const hs::Bytes& body) {
     r.U16(&curve_id);  // not examined: the curve is SM2
     // The client's own ephemeral key, on the SM2 curve, also gives the
     // parameters of the server's point.
-    tmp_key_ = gmssl_generate_sm2_key();
+    tmp_key_ = NewEphemeralKey();
     if (tmp_key_ == nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EVP_LIB);
     uint32_t point_len = 0;
     const uint8_t* point = nullptr;
@@ -308,14 +308,7 @@ bool Handshake::ClientKeyExchangeOut() {
     premaster = std::move(qkn_key_);  // the 48 bytes kept by the builder
     qkn_key_.clear();
   } else if (Gmssl() && (suite_.mkey & hs::kKeyEcdhe) != 0) {
-    // ECDHE: the client's ephemeral point; the premaster secret is the x
-    // coordinate of the shared point (RFC 4492).
-    hs::Bytes point;
-    if (tmp_key_ == nullptr || !hs::EcPoint(tmp_key_, &point))
-      return Fatal(hs::alert::kInternalError, hs::func::kConstructClientKeyExchange, GMTLS_R_EC_LIB);
-    body = hs::BuildEcParams(point);
-    if (!hs::EcdhDerive(tmp_key_, peer_tmp_, &premaster))
-      return Fatal(hs::alert::kInternalError, hs::func::kConstructClientKeyExchange, GMTLS_R_EC_LIB);
+    if (!GmsslConstructCkeEcdhe(&body, &premaster)) return false;
   } else if ((suite_.mkey & (hs::kKeyQkn | hs::kKeyQknQt)) != 0) {
     if (!QknConstructCke(&body)) return false;
     premaster = std::move(master_);  // the builder leaves the premaster here
@@ -351,6 +344,31 @@ bool Handshake::GmsslConstructCkeEnc(hs::Bytes* body) {
   hs::PutVector16(&w, cipher);
   *body = std::move(w.bytes());
   qkn_key_ = std::move(premaster);
+  return true;
+}
+
+bool Handshake::GmsslConstructCkeEcdhe(hs::Bytes* body, hs::Bytes* premaster) {
+  constexpr int f = hs::func::kConstructClientKeyExchange;
+  // The SM2 key agreement takes both sides' encryption key pairs as their
+  // static keys: the server's is in its second certificate, the client's
+  // must have gone out in its Certificate (the server asks for it).
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  if (chain.size() < 2) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
+  const CertSlot& enc = connection_->certs_.slots[SSL_PKEY_SM2_ENC];
+  if (own_sign_key_ == nullptr || enc.cert == nullptr || enc.key == nullptr)
+    return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_MISSING_SM2_CERTIFICATE);
+  // The client's ephemeral point, in the ServerKeyExchange's form.
+  hs::Bytes point;
+  if (tmp_key_ == nullptr || peer_tmp_ == nullptr || !hs::EcPoint(tmp_key_, &point) || point.size() > 255)
+    return Fatal(hs::alert::kInternalError, f, GMTLS_R_EC_LIB);
+  hs::Sm2AgreementKeys keys;
+  keys.own_static = enc.key;
+  keys.own_ephemeral = tmp_key_;
+  keys.peer_static = X509_get0_pubkey(chain[1]);
+  keys.peer_ephemeral = peer_tmp_;
+  if (!hs::Sm2KeyAgreement(keys, true, kGmsslPremasterLength, premaster))
+    return Fatal(hs::alert::kInternalError, f, GMTLS_R_EC_LIB);
+  *body = hs::BuildEcParams(point);
   return true;
 }
 

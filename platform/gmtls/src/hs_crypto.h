@@ -1,7 +1,7 @@
 #pragma once
 // The public-key operations of the handshake, over libcrypto's EVP: SM2
 // signatures with SM3 (with the SM2 user ID), SM2 encryption, RSA PKCS#1
-// v1.5 signatures with SHA-256, and ECDH on the SM2 curve.
+// v1.5 signatures with SHA-256, and the SM2 key agreement.
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -42,8 +42,27 @@ bool Sm2Decrypt(EVP_PKEY* key, const uint8_t* in, size_t n, size_t* plain_len, B
 bool EcPoint(EVP_PKEY* key, Bytes* point);
 // A public key on the group of `params` from the point, or nullptr.
 EVP_PKEY* EcPeerKey(EVP_PKEY* params, const uint8_t* point, size_t n);
-// ECDH: the x coordinate of the shared point.
-bool EcdhDerive(EVP_PKEY* own, EVP_PKEY* peer, Bytes* secret);
+
+// The keys of one side of an SM2 key agreement (GB/T 32918.3): its own
+// static and ephemeral key pairs, the peer's static and ephemeral public
+// keys, both on one curve, and the two users' IDs (their user hashes Z).
+struct Sm2AgreementKeys {
+  EVP_PKEY* own_static = nullptr;
+  EVP_PKEY* own_ephemeral = nullptr;
+  EVP_PKEY* peer_static = nullptr;
+  EVP_PKEY* peer_ephemeral = nullptr;
+  std::string own_id = kSm2Id;
+  std::string peer_id = kSm2Id;
+};
+
+// The SM2 key agreement, without the optional confirmation hashes: with
+// w = ceil(ceil(log2 n) / 2) - 1 and x' = 2^w + (x mod 2^w),
+//   t = (d + x'(R_own) * r) mod n,  V = [h * t](P_peer + [x'(R_peer)] R_peer),
+//   key = KDF(x_V || y_V || Z_A || Z_B, key_len),
+// where A is the initiator and B the responder, Z = SM3(ENTL || ID || a || b
+// || x_G || y_G || x_P || y_P) and KDF the SM3 counter KDF. Fails on keys of
+// different curves, a point off the curve or V at infinity.
+bool Sm2KeyAgreement(const Sm2AgreementKeys& keys, bool initiator, size_t key_len, Bytes* key);
 
 // Overwrites and releases.
 void Wipe(Bytes* b);

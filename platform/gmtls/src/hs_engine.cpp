@@ -49,6 +49,7 @@ bool SlotReady(const CertSet& set, int slot) { return set.slots[slot].cert != nu
 Handshake::Handshake(Connection* connection, bool server) : connection_(connection), server_(server) {}
 
 Handshake::~Handshake() {
+  EVP_PKEY_free(fixed_ephemeral_);
   EVP_PKEY_free(tmp_key_);
   EVP_PKEY_free(peer_tmp_);
   hs::Wipe(&master_);
@@ -133,6 +134,11 @@ void Handshake::Random(uint8_t out[32], bool strong) {
     OPENSSL_cleanse(out, 32);
     failed_ = true;
   }
+}
+
+EVP_PKEY* Handshake::NewEphemeralKey() {
+  if (fixed_ephemeral_ != nullptr) return EVP_PKEY_up_ref(fixed_ephemeral_) == 1 ? fixed_ephemeral_ : nullptr;
+  return gmssl_generate_sm2_key();
 }
 
 bool Handshake::ReadMessage(int function, uint8_t* type, hs::Bytes* raw) {

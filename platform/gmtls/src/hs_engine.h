@@ -35,6 +35,8 @@ class Handshake {
 
   // The largest handshake message accepted.
   static constexpr size_t kMaxMessage = 1u << 17;
+  // The premaster secret of both GMSSL suites.
+  static constexpr size_t kGmsslPremasterLength = 48;
 
  private:
   // Raises the error, sends the fatal alert and marks the connection failed.
@@ -54,6 +56,8 @@ class Handshake {
   // A hello random: a 4-byte time, then random bytes (from the strong source
   // when `strong`).
   void Random(uint8_t out[32], bool strong);
+  // A new ephemeral key pair on the SM2 curve (ECDHE), or nullptr.
+  EVP_PKEY* NewEphemeralKey();
 
   // The versions this connection may speak, in the version table's order
   // (TLS 1.2, GMSSL 1.1): its method's, or for a flexible method each of the
@@ -98,6 +102,8 @@ class Handshake {
   bool QknProcessKeyExchange(const hs::Bytes& body);
   bool ClientKeyExchangeOut();
   bool GmsslConstructCkeEnc(hs::Bytes* body);
+  // ECDHE: the client's point and the SM2 key agreement's premaster secret.
+  bool GmsslConstructCkeEcdhe(hs::Bytes* body, hs::Bytes* premaster);
   bool QknConstructCke(hs::Bytes* body);
 
   // Server steps.
@@ -152,6 +158,7 @@ class Handshake {
   size_t app_at_ = 0;
   bool fixed_random_set_ = false;  // the fuzz targets' repeatable hello random
   uint8_t fixed_random_[32] = {};
+  EVP_PKEY* fixed_ephemeral_ = nullptr;  // tests: the ephemeral key to use (owned)
 
   friend struct HandshakeTestAccess;
 };

@@ -190,7 +190,7 @@ bool Handshake::GmsslConstructServerKeyExchange(hs::Bytes* body) {
     params = std::move(p.bytes());  // signed, not sent
   } else {
     if (tmp_key_ != nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_INTERNAL_ERROR);
-    tmp_key_ = gmssl_generate_sm2_key();
+    tmp_key_ = NewEphemeralKey();
     if (tmp_key_ == nullptr) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EVP_LIB);
     hs::Bytes point;
     if (!hs::EcPoint(tmp_key_, &point) || point.size() > 255) return Fatal(hs::alert::kInternalError, f, GMTLS_R_EC_LIB);
@@ -284,14 +284,22 @@ bool Handshake::GmsslProcessCkeEcdh(const hs::Bytes& body) {
   EVP_PKEY* peer = hs::EcPeerKey(tmp_key_, point, point_len);
   if (peer == nullptr) return Fatal(hs::alert::kHandshakeFailure, f, GMTLS_R_EC_LIB);
   // The suite authenticates both sides: the client must have sent its
-  // certificates.
-  if (connection_->session_.peer_chain.empty()) {
+  // certificates, the encryption one (the second) holding its static key.
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  if (chain.size() < 2) {
     EVP_PKEY_free(peer);
     return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_MISSING_SM2_CERTIFICATE);
   }
-  // The premaster secret is the x coordinate of the shared point.
+  // The premaster secret is the SM2 key agreement's 48 bytes, the client
+  // initiating: the encryption key pairs are the static keys, the
+  // ServerKeyExchange and ClientKeyExchange points the ephemeral ones.
+  hs::Sm2AgreementKeys keys;
+  keys.own_static = connection_->certs_.slots[SSL_PKEY_SM2_ENC].key;
+  keys.own_ephemeral = tmp_key_;
+  keys.peer_static = X509_get0_pubkey(chain[1]);
+  keys.peer_ephemeral = peer;
   hs::Bytes premaster;
-  const bool ok = hs::EcdhDerive(tmp_key_, peer, &premaster);
+  const bool ok = keys.own_static != nullptr && hs::Sm2KeyAgreement(keys, false, kGmsslPremasterLength, &premaster);
   EVP_PKEY_free(peer);
   if (!ok) return Fatal(hs::alert::kHandshakeFailure, f, GMTLS_R_EC_LIB);
   return DeriveKeys(&premaster, f);

@@ -95,10 +95,11 @@ std::vector<Case> Cases() {
        {true, f::kProcessCertVerify, gmtls::SSL_R_BAD_SIGNATURE, 51}},
       {"CertificateVerifyMissing", "ECC-SM4-SM3", kPeer, Pairs::kSm2, verify_becomes_finished, 0,
        {true, f::kProcessCertVerify, gmtls::SSL_R_UNEXPECTED_MESSAGE, 10}},
-      // ECDHE: always asked, and refused without certificates.
+      // ECDHE: always asked; the key agreement needs the client's encryption
+      // pair, so a client without certificates refuses at its key exchange.
       {"EcdheClientPresents", "ECDHE-SM4-SM3", gmtls::SSL_VERIFY_NONE, Pairs::kSm2, {}, 2},
       {"EcdheClientHasNone", "ECDHE-SM4-SM3", gmtls::SSL_VERIFY_NONE, Pairs::kNone, {}, 0,
-       {true, gmtls::SSL_F_GMSSL_PROCESS_CKE_ECDH, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
+       {false, gmtls::SSL_F_GMSSL_CONSTRUCT_CLIENT_KEY_EXCHANGE, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
       // TLS 1.2: SM2 authentication follows the GMSSL rules; RSA is TLS 1.2's own.
       {"Tls12Sm2SuiteClientPresents", "QKN-SM2-SM4-SM3", kRequire, Pairs::kSm2, {}, 2},
       {"Tls12RsaSuiteClientPresentsRsa", "QKN-RSA-AES256-SHA256", kRequire, Pairs::kRsa, {}, 1},

@@ -56,10 +56,16 @@ struct Case {
   const char* host = nullptr;  // the name the client expects of the server
 };
 
+// Under "ECDHE-SM4-SM3" the client presents its SM2 pairs (their
+// encryption key is its static key of the key agreement) and the server
+// trusts their CA.
 bool Gmssl(std::shared_ptr<gmtls::Context>* c, std::shared_ptr<gmtls::Context>* s, const char* suite = "ECC-SM4-SM3") {
   *c = gmtls_hs_pki::Client();
   *s = gmtls_hs_pki::GmsslServer();
-  return *c && *s && (*c)->SetCipherList(suite) == 1;
+  if (!*c || !*s || (*c)->SetCipherList(suite) != 1) return false;
+  if (std::strcmp(suite, "ECDHE-SM4-SM3") != 0) return true;
+  return gmtls_hs_pki::UsePairs(c->get(), "client_enc", "client_sign", "client_enc", "client_sign") &&
+         (*s)->LoadVerifyFile(Pki::Get().Path("ca.crt")) == 1;
 }
 
 bool Qkn(std::shared_ptr<gmtls::Context>* c, std::shared_ptr<gmtls::Context>* s, const char* suite = "AQKN-SM4-SM3") {
@@ -313,6 +319,16 @@ std::vector<Case> Cases() {
          return Gmssl(c, s, "ECDHE-SM4-SM3");
        },
        Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, GMTLS_R_EC_LIB, 40},
+      // The key agreement takes the client's encryption certificate: a
+      // client that sent none is refused when its key exchange comes.
+      {"EcdheClientCertificatesDropped",
+       [](auto* c, auto* s, Mutator* m) {
+         *m = [](bool to_server, uint8_t type, Bytes* f) {
+           if (to_server && IsMessage(type, *f, hs::kCertificate)) *f = hs::Frame(hs::kCertificate, hs::BuildCertificate({}));
+         };
+         return Gmssl(c, s, "ECDHE-SM4-SM3");
+       },
+       Side::kServer, SSL_F_GMSSL_PROCESS_CKE_ECDH, SSL_R_MISSING_SM2_CERTIFICATE, 40},
       {"ServerKeyExchangeSignatureBroken",
        [](auto* c, auto* s, Mutator* m) {
          *m = [](bool to_server, uint8_t type, Bytes* f) {

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Suites, PrfKatTest,
                          ::testing::Values(KatCase{gmtls::GMSSL_CK_ECC_SM4_SM3, "SM3", 48},
                                            KatCase{gmtls::QKN_CK_ANON_SM4_SM3, "SM3", 48},
                                            KatCase{gmtls::QKN_CK_RSA_AES256_SHA256, "SHA256", 48},
+                                           KatCase{gmtls::GMSSL_CK_ECDHE_SM4_SM3, "SM3", 48},
+                                           // A premaster of another length (the PRF takes any).
                                            KatCase{gmtls::GMSSL_CK_ECDHE_SM4_SM3, "SM3", 32}));
 
 struct LayoutCase {

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: hex texts and runs of the known-answer script
-// (kat_sm3_prf.py, beside the tests).
+// Test helpers: hex texts and runs of the known-answer scripts beside the
+// tests (kat_sm3_prf.py, kat_sm2_kx.py).
 
 #include <cstdint>
 #include <fstream>
@@ -45,9 +45,11 @@ struct ScriptRun {
   std::string log;
 };
 
-// Runs python3 kat_sm3_prf.py <args...> in `dir` and collects its lines.
-inline ScriptRun RunKat(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> argv = {"python3", std::string(GMTLS_TEST_DIR) + "/kat_sm3_prf.py"};
+// Runs python3 <script> <args...> (kat_sm3_prf.py unless another is named),
+// its log in `dir`, and collects its lines.
+inline ScriptRun RunKat(const std::vector<std::string>& args, const std::string& dir,
+                        const std::string& script = "kat_sm3_prf.py") {
+  std::vector<std::string> argv = {"python3", std::string(GMTLS_TEST_DIR) + "/" + script};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string log = dir + "/kat.log";
   const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, false);
