@@ -115,13 +115,17 @@ bool Handshake::ServerCertificateRequest() {
   const bool ecdhe = Gmssl() && (suite_.mkey & hs::kKeyEcdhe) != 0;
   asked_client_ = !Anonymous() && ((connection_->verify_mode() & SSL_VERIFY_PEER) != 0 || ecdhe);
   if (!asked_client_) return true;
+  // Only what the suite takes of a client: an SM2 signing certificate under
+  // the GMSSL rules (SM2 authentication, TLS 1.2 included), an SM2 or RSA
+  // one otherwise.
   hs::CertificateRequest request;
   const bool tls12 = version_ == kVersionTls1_2;
-  if (tls12) {
+  if (Gmssl()) {
+    request.types = {hs::kCertTypeEcdsaSign};
+    if (tls12) request.sigalgs = {hs::kSigSm2Sm3};
+  } else {
     request.types = {hs::kCertTypeRsaSign, hs::kCertTypeEcdsaSign};
     request.sigalgs = {hs::kSigSm2Sm3, hs::kSigRsaPkcs1Sha256};
-  } else {
-    request.types = {hs::kCertTypeEcdsaSign};
   }
   return SendMessage(hs::kCertificateRequest, hs::BuildCertificateRequest(request, tls12));
 }

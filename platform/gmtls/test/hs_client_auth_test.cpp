@@ -102,6 +102,8 @@ std::vector<Case> Cases() {
        {false, gmtls::SSL_F_GMSSL_CONSTRUCT_CLIENT_KEY_EXCHANGE, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
       // TLS 1.2: SM2 authentication follows the GMSSL rules; RSA is TLS 1.2's own.
       {"Tls12Sm2SuiteClientPresents", "QKN-SM2-SM4-SM3", kRequire, Pairs::kSm2, {}, 2},
+      // Asked for SM2 only, a client that holds RSA sends nothing.
+      {"Tls12Sm2SuiteClientHoldsRsa", "QKN-SM2-SM4-SM3", kPeer, Pairs::kRsa, {}, 0},
       {"Tls12RsaSuiteClientPresentsRsa", "QKN-RSA-AES256-SHA256", kRequire, Pairs::kRsa, {}, 1},
       {"Tls12RsaSuiteSignatureBroken", "QKN-RSA-AES256-SHA256", kRequire, Pairs::kRsa, flip_signature, 0,
        {true, f::kProcessCertVerify, gmtls::SSL_R_BAD_SIGNATURE, 51}},
@@ -313,5 +315,56 @@ INSTANTIATE_TEST_SUITE_P(Suites, HsCertificateVerifyKatTest,
                                          KatCase{"QknRsaAes256Sha256", "QKN-RSA-AES256-SHA256", Pairs::kRsa,
                                                  "rsa_pub.pem"}),
                          [](const testing::TestParamInfo<KatCase>& info) { return std::string(info.param.name); });
+
+struct RequestCase {
+  const char* name;
+  const char* suite;
+  std::vector<uint8_t> types;
+  std::vector<uint16_t> sigalgs;  // TLS 1.2 only
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
+class HsCertificateRequestTest : public testing::TestWithParam<RequestCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Pki::Get().ok()) << "openssl log: " << Pki::Get().log(); }
+};
+
+// The CertificateRequest offers only the certificate types and signature
+// schemes the suite takes of a client: SM2 where it authenticates with SM2
+// (GMSSL rules), SM2 or RSA for the RSA suite.
+TEST_P(HsCertificateRequestTest, AsksOnlyForWhatTheSuiteTakes) {
+  const RequestCase& c = GetParam();
+  Contexts ctx = Make(c.suite, kPeer, Pairs::kNone);
+  ASSERT_TRUE(ctx.client && ctx.server);
+  auto client = gmtls::Connection::New(ctx.client);
+  auto server = gmtls::Connection::New(ctx.server);
+  gmtls_hs_relay::Capture capture;
+  const auto r = gmtls_hs_relay::Relayed(client.get(), server.get(), {}, &capture);
+  ASSERT_EQ(r.client, 1) << r.Describe();
+  ASSERT_EQ(r.server, 1) << r.Describe();
+  const bool tls12 = !Gmssl(c.suite);
+  int requests = 0;
+  for (const Bytes& m : Messages(capture.to_client)) {
+    if (m[0] != gmtls::hs::kCertificateRequest) continue;
+    ++requests;
+    gmtls::hs::CertificateRequest request;
+    ASSERT_TRUE(gmtls::hs::ParseCertificateRequest(m.data() + 4, m.size() - 4, tls12, &request));
+    EXPECT_EQ(request.types, c.types);
+    EXPECT_EQ(request.sigalgs, c.sigalgs);
+  }
+  EXPECT_EQ(requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suites, HsCertificateRequestTest,
+    testing::Values(RequestCase{"EccSm4Sm3", "ECC-SM4-SM3", {gmtls::hs::kCertTypeEcdsaSign}, {}},
+                    RequestCase{"QknSm2Sm4Sm3", "QKN-SM2-SM4-SM3", {gmtls::hs::kCertTypeEcdsaSign}, {gmtls::hs::kSigSm2Sm3}},
+                    RequestCase{"PskSm4Sm3", "PSK-SM4-SM3", {gmtls::hs::kCertTypeEcdsaSign}, {gmtls::hs::kSigSm2Sm3}},
+                    RequestCase{"QknRsaAes256Sha256",
+                                "QKN-RSA-AES256-SHA256",
+                                {gmtls::hs::kCertTypeRsaSign, gmtls::hs::kCertTypeEcdsaSign},
+                                {gmtls::hs::kSigSm2Sm3, gmtls::hs::kSigRsaPkcs1Sha256}}),
+    [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 
 }  // namespace gmtls_hs_client_auth_test
