@@ -175,15 +175,17 @@ bool Handshake::ClientOwnCertificate() {
     return std::find(t.begin(), t.end(), type) != t.end() &&
            (version_ != kVersionTls1_2 || std::find(a.begin(), a.end(), scheme) != a.end());
   };
-  // Under the GMSSL rules the signing certificate, then the encryption one;
-  // otherwise one certificate the request allows. None fitting: an empty
-  // list, and no CertificateVerify.
+  // Under the GMSSL rules the signing certificate, then the encryption one
+  // (a GMSSL certificate list holds both: without the encryption
+  // certificate the list cannot be built); otherwise one certificate the
+  // request allows. None fitting: an empty list, and no CertificateVerify.
   std::vector<X509*> leaves;
   const bool sm2 = ready(SSL_PKEY_SM2_SIGN) && allows(hs::kCertTypeEcdsaSign, hs::kSigSm2Sm3);
   if (Gmssl()) {
     if (sm2) {
-      leaves.push_back(set.slots[SSL_PKEY_SM2_SIGN].cert);
-      if (set.slots[SSL_PKEY_SM2_ENC].cert != nullptr) leaves.push_back(set.slots[SSL_PKEY_SM2_ENC].cert);
+      X509* enc = set.slots[SSL_PKEY_SM2_ENC].cert;
+      if (enc == nullptr) return Fatal(hs::alert::kInternalError, hs::func::kBuildCertChain, GMTLS_R_INTERNAL_ERROR);
+      leaves = {set.slots[SSL_PKEY_SM2_SIGN].cert, enc};
       own_sign_key_ = set.slots[SSL_PKEY_SM2_SIGN].key;
     }
   } else if (ready(SSL_PKEY_RSA) && allows(hs::kCertTypeRsaSign, hs::kSigRsaPkcs1Sha256)) {

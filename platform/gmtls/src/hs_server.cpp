@@ -135,7 +135,11 @@ bool Handshake::ServerClientCertificate() {
   constexpr int f = hs::func::kProcessClientCertificate;
   hs::Bytes body;
   if (!Expect(hs::kCertificate, f, &body) || !TakePeerCertificates(body, f)) return false;
-  if (!connection_->session_.peer_chain.empty()) return VerifyPeerChain(f);
+  const std::vector<X509*>& chain = connection_->session_.peer_chain;
+  // A GMSSL client sends its signing certificate and then its encryption
+  // certificate: a list of one is not a GMSSL certificate list.
+  if (chain.size() == 1 && Gmssl()) return Fatal(hs::alert::kHandshakeFailure, f, SSL_R_MISSING_SM2_CERTIFICATE);
+  if (!chain.empty()) return VerifyPeerChain(f);
   if ((connection_->verify_mode() & SSL_VERIFY_FAIL_IF_NO_PEER_CERT) != 0)
     return Fatal(hs::alert::kHandshakeFailure, f, hs::HS_R_PEER_DID_NOT_RETURN_A_CERTIFICATE);
   return true;

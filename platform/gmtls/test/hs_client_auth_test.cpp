@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,16 @@ using gmtls_hs_relay::Der;
 using gmtls_hs_relay::IsMessage;
 using gmtls_hs_relay::Mutator;
 
+EVP_PKEY* PrivateKeyOf(const std::string& name) {
+  FILE* f = std::fopen(Pki::Get().Path(name).c_str(), "r");
+  EVP_PKEY* key = f != nullptr ? PEM_read_PrivateKey(f, nullptr, nullptr, nullptr) : nullptr;
+  if (f != nullptr) std::fclose(f);
+  return key;
+}
+
 // What the client holds.
-enum class Pairs { kNone, kSm2, kSm2Foreign, kSm2OnePair, kRsa };
+// kSm2SigningOnly: the signing pair in its slot (10), no encryption pair.
+enum class Pairs { kNone, kSm2, kSm2Foreign, kSm2OnePair, kSm2SigningOnly, kRsa };
 
 using gmtls_hs_pki::Refusal;
 
@@ -70,6 +81,36 @@ std::vector<Case> Cases() {
     if (to_server && IsMessage(type, *m, gmtls::hs::kCertificate))
       *m = gmtls::hs::Frame(gmtls::hs::kCertificate, gmtls::hs::BuildCertificate({Der("rsa.crt"), Der("client_enc.crt")}));
   };
+  // The client's Certificate cut to its signing certificate, and its
+  // CertificateVerify signed again over the messages as they now read, so
+  // that the signature holds.
+  struct Resigned {
+    std::mutex mu;
+    Bytes transcript;
+    bool done = false;
+  };
+  const auto resigned = std::make_shared<Resigned>();
+  const Mutator signing_certificate_only = [resigned](bool to_server, uint8_t type, Bytes* m) {
+    std::lock_guard<std::mutex> lock(resigned->mu);
+    if (to_server && IsMessage(type, *m, gmtls::hs::kClientHello)) {  // a new handshake
+      resigned->transcript.clear();
+      resigned->done = false;
+    }
+    if (type == 20) resigned->done = true;
+    if (type != 22 || resigned->done) return;
+    if (to_server && IsMessage(type, *m, gmtls::hs::kCertificate))
+      *m = gmtls::hs::Frame(gmtls::hs::kCertificate, gmtls::hs::BuildCertificate({Der("client_sign.crt")}));
+    if (to_server && IsMessage(type, *m, gmtls::hs::kCertificateVerify)) {
+      EVP_PKEY* key = PrivateKeyOf("client_sign.key");
+      Bytes sig;
+      ASSERT_TRUE(key != nullptr && gmtls::hs::SignData(key, gmtls::hs::Sm3(resigned->transcript), &sig));
+      EVP_PKEY_free(key);
+      gmtls::hs::Writer w;
+      gmtls::hs::PutVector16(&w, sig);
+      *m = gmtls::hs::Frame(gmtls::hs::kCertificateVerify, w.bytes());
+    }
+    resigned->transcript.insert(resigned->transcript.end(), m->begin(), m->end());
+  };
   const Mutator request_before_done = [](bool to_server, uint8_t type, Bytes* m) {
     if (!to_server && IsMessage(type, *m, gmtls::hs::kServerHelloDone)) {
       // types {ecdsa_sign}, signature algorithms {sm2sig_sm3}, no authorities.
@@ -95,6 +136,15 @@ std::vector<Case> Cases() {
        {true, f::kProcessCertVerify, gmtls::SSL_R_BAD_SIGNATURE, 51}},
       {"CertificateVerifyMissing", "ECC-SM4-SM3", kPeer, Pairs::kSm2, verify_becomes_finished, 0,
        {true, f::kProcessCertVerify, gmtls::SSL_R_UNEXPECTED_MESSAGE, 10}},
+      // A GMSSL certificate list is the signing certificate and then the
+      // encryption one: a client without the encryption certificate cannot
+      // build it, and a list of the signing certificate alone is refused.
+      {"GmsslClientWithoutEncryptionCertificate", "ECC-SM4-SM3", kRequire, Pairs::kSm2SigningOnly, {}, 0,
+       {false, f::kBuildCertChain, gmtls::GMTLS_R_INTERNAL_ERROR, 80}},
+      {"GmsslClientSendsOnlyItsSigningCertificate", "ECC-SM4-SM3", kRequire, Pairs::kSm2, signing_certificate_only, 0,
+       {true, f::kProcessClientCertificate, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
+      {"GmsslClientSendsOnlyItsSigningCertificateAsked", "ECC-SM4-SM3", kPeer, Pairs::kSm2, signing_certificate_only,
+       0, {true, f::kProcessClientCertificate, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
       // ECDHE: always asked; the key agreement needs the client's encryption
       // pair, so a client without certificates refuses at its key exchange.
       {"EcdheClientPresents", "ECDHE-SM4-SM3", gmtls::SSL_VERIFY_NONE, Pairs::kSm2, {}, 2},
@@ -102,6 +152,8 @@ std::vector<Case> Cases() {
        {false, gmtls::SSL_F_GMSSL_CONSTRUCT_CLIENT_KEY_EXCHANGE, gmtls::SSL_R_MISSING_SM2_CERTIFICATE, 40}},
       // TLS 1.2: SM2 authentication follows the GMSSL rules; RSA is TLS 1.2's own.
       {"Tls12Sm2SuiteClientPresents", "QKN-SM2-SM4-SM3", kRequire, Pairs::kSm2, {}, 2},
+      {"Tls12Sm2SuiteClientWithoutEncryptionCertificate", "QKN-SM2-SM4-SM3", kRequire, Pairs::kSm2SigningOnly, {}, 0,
+       {false, f::kBuildCertChain, gmtls::GMTLS_R_INTERNAL_ERROR, 80}},
       // Asked for SM2 only, a client that holds RSA sends nothing.
       {"Tls12Sm2SuiteClientHoldsRsa", "QKN-SM2-SM4-SM3", kPeer, Pairs::kRsa, {}, 0},
       {"Tls12RsaSuiteClientPresentsRsa", "QKN-RSA-AES256-SHA256", kRequire, Pairs::kRsa, {}, 1},
@@ -148,6 +200,15 @@ Contexts Make(const char* suite, int verify, Pairs pairs) {
     case Pairs::kSm2OnePair:
       ok = c.client->UseCertificateFile(pki.Path("client_sign.crt")) == 1 &&
            c.client->UsePrivateKeyFile(pki.Path("client_sign.key")) == 1;
+      break;
+    case Pairs::kSm2SigningOnly:
+      ok = gmtls_hs_pki::UsePairs(c.client.get(), "client_enc", "client_sign", "client_enc", "client_sign");
+      if (ok) {
+        gmtls::CertSlot& enc = c.client->certs().slots[gmtls::SSL_PKEY_SM2_ENC];
+        X509_free(enc.cert);
+        EVP_PKEY_free(enc.key);
+        enc = {};
+      }
       break;
     case Pairs::kRsa:
       ok = c.client->UseCertificateFile(pki.Path("rsa.crt")) == 1 &&

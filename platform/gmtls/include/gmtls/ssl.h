@@ -45,8 +45,14 @@ inline constexpr int SSL_PKEY_NUM = 11;
 //     client's CertificateVerify signature with its signing key;
 //   SSL_VERIFY_FAIL_IF_NO_PEER_CERT: with it, refuse a client that sends none
 //     (handshake_failure, "peer did not return a certificate").
-// A GMSSL server of "ECDHE-SM4-SM3" asks and checks whatever the mode, and
-// refuses a client without certificates ("missing sm2 certificate"). No
+// Under the GMSSL rules (GMSSL, and TLS 1.2 suites with SM2 authentication)
+// the request asks for SM2 signing certificates only, and a client's list
+// must hold its signing and its encryption certificate: a list of one is
+// refused ("missing sm2 certificate"), and a client without its encryption
+// certificate cannot send its list ("internal error"). A GMSSL server of
+// "ECDHE-SM4-SM3" asks and checks whatever the mode: the SM2 key agreement
+// that makes its premaster secret takes both sides' encryption key pairs, so
+// a client without certificates is refused ("missing sm2 certificate"). No
 // request goes out for an anonymous suite.
 inline constexpr int SSL_VERIFY_NONE = 0x00;
 inline constexpr int SSL_VERIFY_PEER = 0x01;
