@@ -703,16 +703,9 @@ uint32_t CMtSecManger::OnParseSecInfo_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtSecManger::OnSecbizTest_Req(CMtMsg* msg, uint32_t, uint32_t) {
   SEC_INFO("[CMtSecManger::OnSecbizTest_Req]...");
-  int32_t ret = ZrtSecAlgorithmSelfTest(0x100);
-  if (ret == ZRTSEC_ERR_SM1_TEST) {
-    // This platform has no SM1, so that test can never pass: the library's
-    // test is then that of the national ciphers and the random source it has.
-    for (const uint32_t alg : {0x20100u, 1u, 0x400u}) {
-      ret = ZrtSecAlgorithmSelfTest(alg);
-      if (ret != 0) break;
-    }
-    if (ret == 0) ret = ZrtSecRandomSelfTest();
-  }
+  // The library's test is its SM1 known-answer test: where the TLS library
+  // offers no SM1 it fails, and the reply says so.
+  const int32_t ret = ZrtSecAlgorithmSelfTest(0x100);
   mtPrintf("[CMtSecManger::OnSecbizTest_Req]secbiz test result %d\n", ret);
   (void)ReplyBool(*msg, ev::Ev_MT_SecbizTestResult_Rsp, ret == 0);
   return 1;

@@ -196,9 +196,10 @@ TEST(SecRows, SelfTestEntriesLandInTheDataStore) {
 
   env.Svc().Send(ev::Ev_MT_GetGmAndRandomNumSelfTest_Req);
   env.Svc().Expect(ev::Ev_MT_GetGmAndRandomNumSelfTest_Rsp).With(*result);
-  // The library test: SM1 is not available here, so the ciphers there are.
+  // The library test is the SM1 test, which fails here (no SM1): false,
+  // whatever the other ciphers and the random source give.
   env.Svc().Send(ev::Ev_MT_SecbizTest_Req);
-  env.Svc().Expect(ev::Ev_MT_SecbizTestResult_Rsp).With(Bool(true));
+  env.Svc().Expect(ev::Ev_MT_SecbizTestResult_Rsp).With(Bool(false));
 }
 
 }  // namespace svc_rows_test
