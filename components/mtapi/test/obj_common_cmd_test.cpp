@@ -429,14 +429,14 @@ TEST_F(ObjCommonCmdTest, CertificateQueriesKeepTheirRecordAndPostIt) {
 
 TEST_F(ObjCommonCmdTest, TheIdentifierListIsCutToWhatIsThereAnd64ThenCompleted) {
   struct Case {
-    uint32_t count;
+    int32_t count;
     int present;
     uint8_t expect;
-  } cases[] = {{100, 100, 64}, {5, 3, 3}, {2, 10, 2}, {0, 4, 0}};
+  } cases[] = {{100, 100, 64}, {5, 3, 3}, {2, 10, 2}, {0, 4, 0}, {-1, 4, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.count);
     ClearEvents();
-    mt::TU32 count;
+    mt::TS32 count;
     count.set_value(k.count);
     mt::TRpMtSecCaIDList ids;
     for (int i = 0; i < k.present; ++i) {
@@ -483,7 +483,18 @@ TEST_F(ObjCommonCmdTest, TheIdentifierListIsCutToWhatIsThereAnd64ThenCompleted) 
     for (int i = k.expect; i < 64; ++i) EXPECT_TRUE(AllZero(list->atIds[i])) << i;
   }
   ClearEvents();
-  Deliver(ev::Ev_MT_BLL_GetCACertIDList_Rsp, {{"mt.TU32", "value: 3"}});
+  Deliver(ev::Ev_MT_BLL_GetCACertIDList_Rsp, {{"mt.TS32", "value: 3"}});
+  EXPECT_TRUE(Events().empty());
+  // The count of a 32-bit unsigned body is not this reply's.
+  mt::TU32 unsigned_count;
+  unsigned_count.set_value(1);
+  mt::TRpMtSecCaIDList one;
+  one.add_cacert_id(std::string(20, 'x'));
+  CMtMsg wrong;
+  wrong.SetMsgId(ev::Ev_MT_BLL_GetCACertIDList_Rsp);
+  wrong.AddBody(unsigned_count);
+  wrong.AddBody(one);
+  DeliverMsg(wrong);
   EXPECT_TRUE(Events().empty());
 }
 

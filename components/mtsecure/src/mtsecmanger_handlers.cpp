@@ -533,9 +533,8 @@ uint32_t CMtSecManger::OnGetCACertIDListReq(CMtMsg* msg, uint32_t, uint32_t) {
     SEC_INFO("[CMtSecManger::OnGetCACertIDListReq] byCertIDList[%d] = %s", i,
              SecBytesToHexStr(ids[i], kMtSecCertIdLen).c_str());
   }
-  // The count travels as the bus table and the desktop side read it (TU32).
-  mt::TU32 number;
-  number.set_value(static_cast<uint32_t>(count));
+  mt::TS32 number;
+  number.set_value(count);
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_GetCACertIDList_Rsp);
   rsp.AddBody(number);

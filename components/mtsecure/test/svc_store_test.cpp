@@ -169,11 +169,11 @@ TEST_F(SecStoreTest, CertificatesKeysAndTheCaStoreAsOneScenario) {
   auto caList = [&](std::vector<std::string> ids) {
     return [ids](const CMtMsg& got) {
       ASSERT_EQ(got.GetBodyCount(), 2u);
-      const auto* count = got.GetBody<mt::TU32>(0);
+      const auto* count = got.GetBody<mt::TS32>(0);
       const auto* list = got.GetBody<mt::TRpMtSecCaIDList>(1);
       ASSERT_NE(count, nullptr);
       ASSERT_NE(list, nullptr);
-      EXPECT_EQ(count->value(), ids.size());
+      EXPECT_EQ(count->value(), static_cast<int32_t>(ids.size()));
       ASSERT_EQ(static_cast<size_t>(list->cacert_id_size()), ids.size());
       for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(list->cacert_id(static_cast<int>(i)), ids[i]) << i;
     };
@@ -387,7 +387,8 @@ TEST_F(SecStoreTest, RestoringTheBuiltInCasAlreadyStoredLogsTwoErrorResultsAndSe
   env_.Svc().Send(ev::Ev_MT_GetCACertIDList_Req);
   mtbustest::Expectation list = env_.Svc().Expect(ev::Ev_MT_GetCACertIDList_Rsp);
   ASSERT_TRUE(list.Found());
-  EXPECT_EQ(list.Msg().GetBody<mt::TU32>(0)->value(), 2u);
+  ASSERT_NE(list.Msg().GetBody<mt::TS32>(0), nullptr);
+  EXPECT_EQ(list.Msg().GetBody<mt::TS32>(0)->value(), 2);
   const std::string first = env_.Log();
   EXPECT_NE(first.find("[CMtSecManger::OnResumeQuorCaCert_Cmd] RAS nRes=0"), std::string::npos);
   EXPECT_NE(first.find("[CMtSecManger::OnResumeQuorCaCert_Cmd] SM2 nRes=0"), std::string::npos);

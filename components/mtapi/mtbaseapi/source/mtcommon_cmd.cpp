@@ -203,13 +203,15 @@ uint32_t IMtCommon::OnQueryDeviceCertInfoRsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t IMtCommon::OnGetCACertIDListRsp(CMtMsg* msg, uint32_t, uint32_t) {
   if (!msg) return 0;
-  const mt::TU32* count = msg->GetBody<mt::TU32>(0);
+  const mt::TS32* count = msg->GetBody<mt::TS32>(0);
   const mt::TRpMtSecCaIDList* ids = msg->GetBody<mt::TRpMtSecCaIDList>(1);
   if (!count || !ids) return 0;
   TMtCertIDList_Api list;
   std::memset(&list, 0, sizeof list);
-  // Only the identifiers present, at most the 64 places of the list.
-  const uint32_t n = std::min({count->value(), kCommonCmdCertIdListMax, uint32_t(ids->cacert_id_size())});
+  // Only the identifiers present, at most the 64 places of the list; a
+  // negative count holds none.
+  const uint32_t counted = count->value() > 0 ? uint32_t(count->value()) : 0u;
+  const uint32_t n = std::min({counted, kCommonCmdCertIdListMax, uint32_t(ids->cacert_id_size())});
   list.byCount = uint8_t(n);
   for (uint32_t i = 0; i < n; ++i) {
     const std::string& id = ids->cacert_id(int(i));
