@@ -202,46 +202,6 @@ void SecBuildKeySettings() {
   state.key_settings_built = true;
 }
 
-int32_t SecLoadEngine(const char* id, SecEngine** out) {
-  TSecState& state = SecState();
-  if (id == nullptr || out == nullptr) return ZRTSEC_ERR_PARAM;
-  if (std::strcmp(id, kSecKeyEngineId) == 0) {
-    SecLog(kSecLogInfo, "We will use Sec Key for Certificate and Key");
-    state.seckey_mode = true;
-  }
-  SecEngine* engine = SecFindEngine(id);
-  if (engine == nullptr) {
-    // Engines are modules of this process; there is no dynamic loading
-    // from a shared object.
-    return SecFail(ZRTSEC_ERR_ENGINE_LOAD, "[%07x]ENGINE_by_id, reason: %s", ZRTSEC_ERR_ENGINE_LOAD,
-                   "no such engine in this process");
-  }
-  SecLog(kSecLogInfo, "Engine loaded OK: %s", id);
-  if (!engine->Init()) {
-    return SecFail(ZRTSEC_ERR_ENGINE_INIT, "[%07x]ENGINE_init, reason: %s", ZRTSEC_ERR_ENGINE_INIT,
-                   EngineReason(engine));
-  }
-  // The TLS library offers no binding of its strong random source to an
-  // engine; RAND_priv_bytes stays the strong source.
-  SecLog(kSecLogWarn, "RAND_strong_set_engine failed, we will use default random method");
-  SecLog(kSecLogInfo, "Engine loaded OK: %s", id);
-  *out = engine;
-  return ZRTSEC_OK;
-}
-
-int32_t SecUnloadEngine(SecEngine** engine) {
-  if (engine == nullptr || *engine == nullptr) return ZRTSEC_OK;
-  TSecState& state = SecState();
-  const std::string id = (*engine)->Id();
-  (*engine)->Finish();
-  if (*engine == state.key_engine) state.key_open = false;
-  if (*engine == state.device_engine) state.device_open = false;
-  *engine = nullptr;
-  state.seckey_mode = false;
-  SecLog(kSecLogInfo, "Engine unloaded: %s", id.c_str());
-  return ZRTSEC_OK;
-}
-
 }  // namespace zrtsec_internal
 
 // ---- start, stop, diagnostics -------------------------------------------------------------

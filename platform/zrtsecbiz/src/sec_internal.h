@@ -11,6 +11,7 @@
 #include "zrtsecbiz/zrtsecbiz.h"
 
 typedef struct x509_st X509;
+typedef struct engine_st ENGINE;
 
 namespace zrtsec_internal {
 
@@ -65,10 +66,13 @@ struct TSecDevInfo {           // GET_DEVINFO: DEVINFO of GM/T 0016 (294 bytes)
 #pragma pack(pop)
 static_assert(sizeof(TSecDevInfo) == 294);
 
-// An engine of the TLS library's kind, reached by id ("qvseckey",
-// "qvsecdev"): named commands with a number and a record, a non-zero result
-// being success (exactly 1 for EXPORT_PRIVKEY_PEM and the private-key
-// imports). Ours run in the process; nothing is loaded from disk.
+// An engine as the library uses it, reached by id ("qvseckey", "qvsecdev"):
+// named commands with a number and a record, a non-zero result being success
+// (exactly 1 for EXPORT_PRIVKEY_PEM and the private-key imports). The library
+// holds the engines it loaded (SecLoadEngine), every one an engine of the TLS
+// library's engine interface; its in-process implementations (the software
+// token, the secure device, a test's) implement this too, behind engines of
+// the TLS library that call them.
 class SecEngine {
  public:
   virtual ~SecEngine() = default;
@@ -91,11 +95,18 @@ class SecEngine {
   virtual const char* LastError() const = 0;
 };
 
-// Finds an engine by id in the process's registry (ENGINE_by_id); null when
-// unknown. The registry owns the engines.
-SecEngine* SecFindEngine(const char* id);
-// Tests replace or add engines (null restores the built-in one of that id).
+// The in-process implementation behind the TLS library's engine of that id
+// ("qvseckey", "qvsecdev"); tests replace it (null restores the built-in one).
 void SecRegisterEngine(const char* id, std::unique_ptr<SecEngine> engine);
+// Tests: takes every engine of our ids out of the TLS library's list (and
+// out of its method tables), as before the first load.
+void SecRemoveEnginesForTests();
+
+// The strong random source: the TLS library's own (RAND_priv_bytes), or the
+// random method of the engine bound to it (1 on success; 0 when the engine
+// has no random method; null unbinds).
+int32_t SecRandStrongSetEngine(ENGINE* engine);
+bool SecStrongRandBytes(uint8_t* out, size_t length);
 
 // ---- library state -------------------------------------------------------------------
 
@@ -122,6 +133,7 @@ struct TSecState {
   TSecKeySettings key_settings{};
   SecEngine* key_engine = nullptr;     // "qvseckey" once loaded
   SecEngine* device_engine = nullptr;  // "qvsecdev" once loaded
+  ENGINE* strong_rand_engine = nullptr;  // bound to the strong random source (a functional reference)
   bool key_open = false;
   bool device_open = false;
   bool seckey_mode = false;
@@ -141,7 +153,12 @@ void SecBuildKeySettings();
 void SecResetStateForTests();
 
 // Loads an engine by id (LoadEngine): "qvseckey" also enters secure-key mode.
+// The engine the TLS library knows by that id, or else the one of the shared
+// object that the dynamic engine loads with the id as SO_PATH (a file name,
+// looked up as lib<id>.so on the library path, or a path), or else our
+// in-process engine of that id.
 int32_t SecLoadEngine(const char* id, SecEngine** out);
+// Releases it (UnloadEngine); *engine becomes null.
 int32_t SecUnloadEngine(SecEngine** engine);
 
 // ---- helpers shared by the sources ---------------------------------------------------

@@ -307,7 +307,7 @@ int32_t ZrtSecAlgorithmSelfTest(uint32_t algorithm) {
 
 int32_t ZrtSecRandomSelfTest() {
   uint8_t bytes[32];
-  const bool ok = RAND_priv_bytes(bytes, sizeof bytes) == 1;
+  const bool ok = zrtsec_internal::SecStrongRandBytes(bytes, sizeof bytes);
   OPENSSL_cleanse(bytes, sizeof bytes);
   return ok ? 0 : ZRTSEC_ERR_RAND_TEST;
 }
@@ -326,7 +326,7 @@ int32_t ZrtSecRandomSampleTest(int32_t testClass, int32_t row) {
   int32_t failures = 0;
   int32_t extraRoundsUsed = 0;
   while (remaining > 0) {
-    if (RAND_priv_bytes(group.data(), static_cast<int>(group.size())) == 1) {
+    if (zrtsec_internal::SecStrongRandBytes(group.data(), group.size())) {
       --remaining;
       continue;
     }

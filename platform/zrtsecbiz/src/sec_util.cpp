@@ -23,11 +23,13 @@ TSecState& SecState() {
 
 void SecResetStateForTests() {
   TSecState& state = SecState();
-  for (SecEngine* engine : {state.key_engine, state.device_engine}) {
-    if (engine != nullptr) engine->Finish();
-  }
+  state.log_sink = nullptr;
+  (void)SecUnloadEngine(&state.key_engine);
+  (void)SecUnloadEngine(&state.device_engine);
+  (void)SecRandStrongSetEngine(nullptr);
   SecRegisterEngine("qvseckey", nullptr);
   SecRegisterEngine("qvsecdev", nullptr);
+  SecRemoveEnginesForTests();
   state = TSecState{};
 }
 

@@ -102,8 +102,9 @@ TEST_F(SecCoreTest, EdgeCases) {
       {"certificate export without engine",
        [] { uint8_t d[4]; int32_t n = 4; return ZrtSecExportDeviceCertificateDER(d, &n, 1); },
        ZRTSEC_ERR_SECKEY_ENGINE, "[8010018]ZrtSecExportDeviceCertificateDER:SecKeyEngine not loaded", nullptr},
+      // Neither known to the TLS library nor a shared object the dynamic engine finds.
       {"unknown engine", [] { SecEngine* e = nullptr; return SecLoadEngine("qvsechsm", &e); }, ZRTSEC_ERR_ENGINE_LOAD,
-       "[801000d]ENGINE_by_id, reason: ", [](const TSecState& s) { return !s.seckey_mode; }},
+       "[801000d]ENGINE_ctrl_cmd_string:LOAD, reason: ", [](const TSecState& s) { return !s.seckey_mode; }},
       {"unsupported cipher", [] {
          uint8_t k[16] = {}, in[16] = {}, out[32];
          int32_t n = sizeof out;
