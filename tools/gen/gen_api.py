@@ -187,6 +187,14 @@ def parse_type(ctype):
     return m.group(1), [int(d) for d in re.findall(r"\d+", m.group(2))]
 
 
+def list_caps(m):
+    """A list member's capacities (record to struct, struct to record): "16"
+    is both ways, "16/64" clips the record's list to 16 and the struct's count
+    to 64."""
+    cap_in, _, cap_out = m.args[1].partition("/")
+    return int(cap_in), int(cap_out or cap_in)
+
+
 KINDS = {"copy": 0, "narrow": 0, "bool": 0, "enum": 1, "text": 1, "utf8": 1, "nested": 1, "list": 2,
          "count": 1, "none": 0, "custom": 0}
 WAYS = ("both", "in", "out")
@@ -308,7 +316,7 @@ class Model:
             spec, _, conv_record = spec.partition("=")
             conv_name, _, flags = spec.partition(":")
             flags = set(f for f in flags.split(",") if f)
-            bad = flags - {"custom", "zero"}
+            bad = flags - {"custom", "zero", "clear"}
             if bad:
                 raise GenError(where, "%s: unknown converter flag %r" % (conv_name, sorted(bad)[0]))
             if conv_name.startswith("Pb2Api_"):
@@ -404,7 +412,7 @@ class Model:
                         raise GenError(m.where, "%s.%s: count field %s is %s; a count field is unsigned" % (
                             s.name, m.name, m.field, f.type))
                 limit = {"uint8": 255, "uint16": 65535}.get(m.base)
-                if limit is not None and lst.args[1].isdigit() and int(lst.args[1]) > limit:
+                if limit is not None and re.match(r"^\d+(/\d+)?$", lst.args[1]) and max(list_caps(lst)) > limit:
                     raise GenError(m.where, "%s.%s: a %s cannot count %s elements" % (
                         s.name, m.name, m.base, lst.args[1]))
                 continue
@@ -417,7 +425,7 @@ class Model:
                 if not m.dims:
                     raise GenError(m.where, "%s.%s: a list member is an array" % (s.name, m.name))
                 cap = m.args[1]
-                if not cap.isdigit() or int(cap) > m.dims[0] or int(cap) == 0:
+                if not re.match(r"^\d+(/\d+)?$", cap) or max(list_caps(m)) > m.dims[0] or min(list_caps(m)) == 0:
                     raise GenError(m.where, "%s.%s: capacity %r is not within the array's %d" % (
                         s.name, m.name, cap, m.dims[0]))
                 counts = [c for c in s.members if c.kind == "count" and c.args[0] == m.name]
@@ -707,7 +715,7 @@ class Emitter:
             if m.kind == "list":
                 count = next(c for c in s.members if c.kind == "count" and c.args[0] == m.name)
                 n, i = self.var("n"), self.var("i")
-                cap = int(m.args[1])
+                cap = list_caps(m)[0]
                 elem = self.pick(s, m, m.args[0], "pb2api")
                 self.emit("{", depth)
                 if count.field is not None and count.way != "out":
@@ -765,7 +773,7 @@ class Emitter:
             if m.kind == "list":
                 count = next(c for c in s.members if c.kind == "count" and c.args[0] == m.name)
                 n, i = self.var("n"), self.var("i")
-                cap = int(m.args[1])
+                cap = list_caps(m)[1]
                 elem = self.pick(s, m, m.args[0], "api2pb")
                 self.emit("{", depth)
                 self.emit("const uint32_t %s = std::min<uint32_t>(%s.%s, %d);" % (n, src, count.name, cap), depth + 1)
@@ -848,6 +856,8 @@ def converter_text(model, c, hooks):
     else:
         e.emit("int %s(const %s* src, %s* dst) {" % (c.name, c.struct, rec), 0)
         e.emit("if (src == nullptr || dst == nullptr) return 0;", 1)
+        if "clear" in c.flags:
+            e.emit("dst->Clear();", 1)
         e.emit("const %s& a = *src;" % c.struct, 1)
         refuse = [m for m in s.members if m.kind == "count" and len(m.args) >= 2]
         for m in refuse:
@@ -855,7 +865,7 @@ def converter_text(model, c, hooks):
             if len(m.args) == 3:
                 e.emit("if (a.%s >= %d) return 0;" % (m.name, int(m.args[2])), 1)
             else:
-                e.emit("if (a.%s > %d) return 0;" % (m.name, int(lst.args[1])), 1)
+                e.emit("if (a.%s > %d) return 0;" % (m.name, list_caps(lst)[1]), 1)
         e.emit("int ok = 1;", 1)
         body_start = len(e.lines)
         e.api2pb(s, "a", "dst", 1)

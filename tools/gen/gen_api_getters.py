@@ -1,11 +1,11 @@
 """Stage "getters" of gen_api.py: the data share's getters and their entry functions.
 
-Reads the "# ---- get" blocks of tables/datashare.tsv (one row per getter of
-the local data share, kind "get") and tables/entries.tsv (one row per
-ZrtMt_CFGGet entry function) and generates:
+Reads the getter rows (kind "get") of tables/datashare.tsv, which the local
+data share answers, and tables/entries.tsv (one row per ZrtMt_CFGGet entry
+function) and generates (the pure declarations inside IMtDataShare come with
+the setters', in the interface's order, from stage share):
 
-  imtdatashare_getters.inc     pure getter declarations inside IMtDataShare
-  mtlocdateshare_getters.inc   their overrides inside CMtLocDataShare
+  mtlocdateshare_getters.inc   the getters' overrides inside CMtLocDataShare
   mtlocdateshare_rows.h        the row numbers the hand-written getters use
   mtlocdateshare_rows.cpp      the constexpr row table and the getters that
                                the generic routines answer (one line each)
@@ -80,18 +80,17 @@ def _known_structs(model):
     return known
 
 
-def _load_getters(model):
+def load_getters(model):
+    """The getter rows of datashare.tsv, checked, in the interface's order."""
     model_known = _known_structs(model)
     out = []
     seen = {}
     for line_no, block, cols in model.read_tsv("datashare.tsv"):
-        if block != "get":
+        if not block.startswith("set, get and notify") or not cols or cols[0] != "get":
             continue
         where = "datashare.tsv:%d" % line_no
         if len(cols) != len(COLUMNS):
             raise model.GenError(where, "a getter row has %d columns, found %d" % (len(COLUMNS), len(cols)))
-        if cols[0] != "get":
-            raise model.GenError(where, 'kind "%s" in the get block' % cols[0])
         for c in ("command", "notification", "event", "fields", "logargs"):
             if cols[COLUMNS.index(c)] != "-":
                 raise model.GenError(where, "a getter has no %s" % c)
@@ -261,6 +260,12 @@ def _headers(getters, skip=()):
     return "".join('#include "%s"\n' % h for h in hs)
 
 
+def pure_declaration(g):
+    """The getter's pure declaration inside IMtDataShare."""
+    params, _ = _params(g)
+    return "virtual %s %s(%s) = 0;" % (_ret(g), g.name, params)
+
+
 def _ret(g):
     # A struct of this stage's own header is not yet declared where the
     # interface lists its getters: named with "struct", which declares it
@@ -279,17 +284,15 @@ def _own_structs_text():
 
 
 def generate(model):
-    getters = _load_getters(model)
+    getters = load_getters(model)
     entries = _load_entries(model, getters)
     out = {}
 
     # ---- the interface and the local share's overrides
-    pure, over = [GENERATED], [GENERATED]
+    over = [GENERATED]
     for g in getters:
         params, _ = _params(g)
-        pure.append("virtual %s %s(%s) = 0;\n" % (_ret(g), g.name, params))
         over.append("%s %s(%s) override;\n" % (_ret(g), g.name, params))
-    out["imtdatashare_getters.inc"] = "".join(pure)
     out["mtlocdateshare_getters.inc"] = "".join(over)
 
     # ---- row numbers for the hand-written getters

@@ -1,7 +1,7 @@
 """Stage "rmtcache" of tools/gen/gen_api.py: the remote data share's cache.
 
 Reads the "h", "item" and "get" rows of components/mtapi/tables/rmtcache.tsv
-(column notation in that file's header) and the "get" block of
+(column notation in that file's header) and the getter rows of
 tables/datashare.tsv (the getters of IMtDataShare), and writes:
 
   mtrmtdatashare_cache.h        struct TMtRmtCache: one member per cached
@@ -111,7 +111,7 @@ def _setter_structs(model):
         return cached
     extra = {}
     for line, block, cols in model.read_tsv(gen_api_share.DS):
-        if block.startswith("set and notify") and cols and cols[0] == "set":
+        if block.startswith("set, get and notify") and cols and cols[0] == "set":
             gen_api_share.set_row(model, gen_api_share._Row("%s:%d" % (gen_api_share.DS, line), cols), extra)
     sizes = {}
     for name, members in extra.items():
@@ -335,7 +335,7 @@ def _load(model):
 def _getters(model, items, gets):
     """[(getter, item row or None, hand)]; checks result types."""
     E = model.GenError
-    getters = gen_api_getters._load_getters(model)
+    getters = gen_api_getters.load_getters(model)
     by_name = {g.name: g for g in getters}
     for name, where in gets.items():
         if name not in by_name:

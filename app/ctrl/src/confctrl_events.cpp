@@ -108,9 +108,10 @@ uint32_t CConfCtrl::OnSeeByOther_Ntf(const MtApiEvent& ev) { return PostEntityRe
 // ---- the recording server's programme pages (2136, 2137) ----
 //
 // From the buffer's read position: the 32-bit value, the list record and the
-// request record, each read only when it lies wholly within the used length
-// (a field that does not fit stays zero and the reading goes on with the
-// next; without the value nothing is read).
+// request record, each read only when it lies wholly within the buffer's
+// data capacity, the position written back after each (a field that does
+// not fit stays zero and the reading goes on with the next; without the
+// value nothing is read).
 
 uint32_t CConfCtrl::PostPrgsPage(const MtApiEvent& ev, const char* listKey, size_t listSize) {
   uint32_t value = 0;

@@ -1,16 +1,12 @@
 #pragma once
-// The event buffer of the buffer form (the API's TMtApiMsgBuf), as the
-// adapters' hand-written handlers read it. Nothing is read past the length
-// the API delivered:
-// - the API's buffer form delivers the buffer's data with its used count as
-//   the length (the count and the read position lie past it, unread): the
-//   delivered bytes are the used data, read from position 0, where a poster
-//   leaves it;
-// - a delivery that covers the whole record carries its own used count
-//   (bounded by the data's size) and read position, copied out of it.
-// The reader's position is its own: the poster's buffer is never written.
+// The event buffer (the API's TMtApiMsgBuf), as the adapters' hand-written
+// handlers read it. The API raises these events with its whole event buffer
+// as the first data pointer (its data, used length and read position; the
+// first length is the used length). Fields are taken one after another from
+// the buffer's read position, each only when it lies wholly within the
+// buffer's data capacity (the used length is not consulted), and after each
+// field the advanced position is written back into the buffer.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,33 +20,29 @@ class EventBufReader {
  public:
   explicit EventBufReader(const MtApiEvent& ev) {
     if (ev.pData1 == nullptr) return;
-    data_ = static_cast<const uint8_t*>(ev.pData1);
-    used_ = std::min<size_t>(ev.dwLen1, kMtApiMsgBufSize);
-    if (ev.dwLen1 >= sizeof(TMtApiMsgBuf)) {
-      uint16_t len = 0, pos = 0;
-      std::memcpy(&len, data_ + offsetof(TMtApiMsgBuf, wLen), sizeof len);
-      std::memcpy(&pos, data_ + offsetof(TMtApiMsgBuf, wPos), sizeof pos);
-      used_ = std::min<size_t>(len, kMtApiMsgBufSize);
-      pos_ = pos;
-    }
+    // The API's own buffer, handed over for the call: its position is ours to advance.
+    buf_ = static_cast<TMtApiMsgBuf*>(const_cast<void*>(ev.pData1));
+    pos_ = buf_->wPos;
   }
-  // The next `size` bytes into out when they lie wholly within the used
-  // length (out keeps its zeros otherwise and the position stays).
+  // The next `size` bytes into out when they lie wholly within the data
+  // capacity (out keeps its zeros otherwise and the position stays).
   bool Take(void* out, size_t size) {
-    if (data_ == nullptr || pos_ > used_ || used_ - pos_ < size) return false;
-    std::memcpy(out, data_ + pos_, size);
+    if (buf_ == nullptr || pos_ > kMtApiMsgBufSize || kMtApiMsgBufSize - pos_ < size) return false;
+    std::memcpy(out, buf_->abyData + pos_, size);
     pos_ += size;
+    buf_->wPos = static_cast<uint16_t>(pos_);
     return true;
   }
-  // The 32-bit value at byte offset `at` of the data (0 past the used length).
+  // The 32-bit value at byte offset `at` of the data (0 past the capacity).
   uint32_t ValueAt(size_t at) const {
     uint32_t v = 0;
-    if (data_ != nullptr && at <= used_ && used_ - at >= sizeof v) std::memcpy(&v, data_ + at, sizeof v);
+    if (buf_ != nullptr && at <= kMtApiMsgBufSize && kMtApiMsgBufSize - at >= sizeof v)
+      std::memcpy(&v, buf_->abyData + at, sizeof v);
     return v;
   }
+
  private:
-  const uint8_t* data_ = nullptr;
-  size_t used_ = 0;
+  TMtApiMsgBuf* buf_ = nullptr;
   size_t pos_ = 0;
 };
 

@@ -25,8 +25,8 @@ constexpr char kGroupTextKey[] = "NSString";
 
 // 6080: the API's event buffer holds the result record and then the first
 // department, packed from the read position on (0 as the API posts it).
-// Each is taken whole, and only when it lies within the bytes delivered;
-// what is not there stays zero. The API's buffer is not written.
+// Each is taken whole, and only when it lies within the buffer's data; what
+// is not there stays zero. The read position advances in the API's buffer.
 uint32_t COrganizationCtrl::OnRestGetDepartmentAllUserRsp(const MtApiEvent& ev) {
   TRestErrorInfo_Api rest;
   std::memset(&rest, 0, sizeof rest);

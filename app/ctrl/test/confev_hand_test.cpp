@@ -235,7 +235,7 @@ std::unique_ptr<TVrsPrgsBaseInfo_Api> Programmes() {
   return list;
 }
 
-TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndLeavesTheBufferAsItWas) {
+TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndAdvancesTheReadPosition) {
   Observe({2136});
   const uint32_t value = 42;
   const auto list = Programmes();
@@ -252,12 +252,13 @@ TEST_F(ConfHandTest, AProgrammePageReadsItsThreeFieldsAndLeavesTheBufferAsItWas)
   EXPECT_EQ(BoxOf(note, "TVodPrgsBaseInfo_Api").encoding(), mtc::ctrl::TypeEncoding("TVodPrgsBaseInfo_Api"));
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
   EXPECT_EQ(BoxOf(note, "TVodGetPrgsReq_Api").encoding(), mtc::ctrl::TypeEncoding("TVodGetPrgsReq_Api"));
-  EXPECT_EQ(buf.get()->wPos, 0u) << "the poster's buffer is not written";
+  EXPECT_EQ(buf.get()->wPos, sizeof value + sizeof *list + sizeof req) << "the position past the three fields";
+  EXPECT_EQ(buf.get()->wLen, sizeof value + sizeof *list + sizeof req);
 }
 
-// A delivery of the whole record carries its read position; near the end
-// the list no longer fits, the value and the request do, and the request is
-// read right after the value.
+// From a later read position: near the end the list no longer fits, the
+// value and the request do, and the request is read right after the value;
+// the position lies just past the request.
 TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValue) {
   Observe({2136});
   const size_t start = kMtApiMsgBufSize - 4 - sizeof(TVrsGetPrgsReq_Api) - 100;
@@ -266,27 +267,27 @@ TEST_F(ConfHandTest, AListThatNoLongerFitsIsSkippedAndTheRequestReadAfterTheValu
   EventBuf buf;
   buf.Skip(start).Put(value).Put(req);
   buf.get()->wPos = uint16_t(start);
-  FeedRaw(2136, buf.get(), sizeof(TMtApiMsgBuf));
+  FeedRaw(2136, buf.get(), buf.get()->wLen);
   (void)Drain();
   ASSERT_EQ(NotesOf(2136).size(), 1u);
   const Note note = NotesOf(2136)[0];
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 9u);
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodPrgsBaseInfo_Api")), std::vector<uint8_t>(sizeof(TVrsPrgsBaseInfo_Api), 0));
   EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), BytesOf(req));
-  EXPECT_EQ(buf.get()->wPos, start);
+  EXPECT_EQ(buf.get()->wPos, start + sizeof value + sizeof req);
 }
 
-// The used length bounds the reading: bytes past it are no field of the
-// event and stay zero in the notification, however much room is left.
-TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
+// The capacity bounds the reading, not the used length: a field that lies
+// within the buffer's data is read whatever the used length says.
+TEST_F(ConfHandTest, AProgrammePageIsBoundedByTheCapacityNotTheUsedLength) {
   Observe({2136, 2137});
   for (uint32_t event : {2136u, 2137u}) {
     SCOPED_TRACE(event);
     EventBuf buf;
-    std::memset(buf.get()->abyData, 0x5A, kMtApiMsgBufSize);  // stale bytes of an earlier use
+    std::memset(buf.get()->abyData, 0x5A, kMtApiMsgBufSize);
     buf.get()->wLen = 0;
     const uint32_t value = 3;
-    buf.Put(value).Skip(100);  // a value and a cut list: the used length ends there
+    buf.Put(value);  // the used length ends after the value
     FeedRaw(event, buf.get(), buf.get()->wLen);
     (void)Drain();
     ASSERT_EQ(NotesOf(event).size(), 1u);
@@ -294,9 +295,9 @@ TEST_F(ConfHandTest, AProgrammePageReadsNothingPastTheUsedLength) {
     EXPECT_EQ(ValueOf<uint32_t>(note, "u32"), 3u);
     const std::string listKey = event == 2136 ? "TVodPrgsBaseInfo_Api" : "TVodPrgsDetailInfo_Api";
     const size_t listSize = event == 2136 ? sizeof(TVrsPrgsBaseInfo_Api) : sizeof(TVrsPrgsDetailInfo_Api);
-    EXPECT_EQ(BytesOf(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0));
-    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0));
-    EXPECT_EQ(buf.get()->wPos, 0u);
+    EXPECT_EQ(BytesOf(BoxOf(note, listKey)), std::vector<uint8_t>(listSize, 0x5A));
+    EXPECT_EQ(BytesOf(BoxOf(note, "TVodGetPrgsReq_Api")), std::vector<uint8_t>(sizeof(TVrsGetPrgsReq_Api), 0x5A));
+    EXPECT_EQ(buf.get()->wPos, sizeof value + listSize + sizeof(TVrsGetPrgsReq_Api));
   }
 }
 
@@ -308,7 +309,7 @@ TEST_F(ConfHandTest, AProgrammePageWithoutRoomForTheValueReadsNothing) {
   buf.Skip(kMtApiMsgBufSize - 3);
   std::memset(buf.get()->abyData, 0x11, buf.get()->wLen);
   buf.get()->wPos = uint16_t(kMtApiMsgBufSize - 3);
-  FeedRaw(2137, buf.get(), sizeof(TMtApiMsgBuf));
+  FeedRaw(2137, buf.get(), buf.get()->wLen);
   FeedRaw(2137);  // the buffer form of an empty buffer: no data
   (void)Drain();
   const std::vector<Note> notes = NotesOf(2137);
@@ -341,7 +342,7 @@ TEST_F(ConfHandTest, PlaybackPositionKeepsBothValuesSecondFirst) {
   EXPECT_EQ(ValueOf<uint32_t>(note, "u32#2"), 11u);
   EXPECT_EQ(BoxOf(note, "u32#2").encoding(), "I");
 
-  // A buffer that holds only the first value: the second stays zero.
+  // The values are the buffer's first two, whatever its used length says.
   ClearNotes();
   EventBuf one;
   one.Put(vodId);
@@ -349,7 +350,7 @@ TEST_F(ConfHandTest, PlaybackPositionKeepsBothValuesSecondFirst) {
   FeedRaw(2151, one.get(), one.get()->wLen);
   (void)Drain();
   ASSERT_EQ(NotesOf(2151).size(), 1u);
-  EXPECT_EQ(ValueOf<uint32_t>(NotesOf(2151)[0], "u32"), 0u);
+  EXPECT_EQ(ValueOf<uint32_t>(NotesOf(2151)[0], "u32"), 5400u);
   EXPECT_EQ(ValueOf<uint32_t>(NotesOf(2151)[0], "u32#2"), 11u);
 }
 

@@ -275,84 +275,59 @@ constexpr size_t kRest = sizeof(TRestErrorInfo_Api);
 constexpr size_t kDept = sizeof(TMTWbParse_Quor_Department_Api);
 static_assert(kRest == 292 && kDept == 1240, "the two records packed: the department at 292, the end at 1532");
 
-// The API's buffer form delivers the buffer's data with its used count as
-// the length; the count and the read position lie past it and are not read
-// (the data is read from 0). A delivery of the whole record carries both.
-constexpr uint32_t kWhole = sizeof(TMtApiMsgBuf);
-
+// The API hands over its whole event buffer, the used count as the first
+// length. The records are read from the buffer's read position, each only
+// within the data's capacity (not the used count), and the position written
+// back moves past each record read.
 struct BufCase {
   const char* name;
-  uint32_t used;       // the buffer's used count (wLen)
-  uint32_t pos;        // its read position (wPos)
-  uint32_t delivered;  // the first length the API hands over
+  uint32_t used;  // the buffer's used count (wLen): never consulted
+  uint32_t pos;   // its read position (wPos)
   bool restRead;
   bool deptRead;
-  uint32_t from;  // where the records are read
+  uint32_t after;  // the read position the handler leaves
 };
 
 const BufCase kBufCases[] = {
-    {"both records, as the buffer form delivers them", 1532, 0, 1532, true, true, 0},
-    {"the error record only delivered", 292, 0, 292, true, false, 0},
-    {"a department one byte short of the delivered length", 1531, 0, 1531, true, false, 0},
-    {"less than the error record delivered", 291, 0, 291, false, false, 0},
-    {"nothing delivered", 0, 0, 0, false, false, 0},
-    {"a delivered length below the used count", 1532, 0, 300, true, false, 0},
-    {"a stale count and position past the delivered length are not read", 40, 9000, 1532, true, true, 0},
-    {"a length between the data's size and the record's: the data only", 0, 0, kMtApiMsgBufSize + 2, true, true, 0},
-    {"the whole record: both records from a later read position", 1632, 100, kWhole, true, true, 100},
-    {"the whole record: a read position past the used count", 1532, 2000, kWhole, false, false, 0},
-    {"the whole record: the error record just below the capacity", 24576, 23045, kWhole, true, false, 23045},
-    {"the whole record: a used count above the capacity is bounded by it", 65535, 24284, kWhole, true, false, 24284},
-    {"the whole record: a read position at the end", 24576, 24576, kWhole, false, false, 0},
+    {"both records from 0, as the API posts them", 1532, 0, true, true, 1532},
+    {"a used count of the error record alone", 292, 0, true, true, 1532},
+    {"no used count", 0, 0, true, true, 1532},
+    {"both records from a later read position", 1632, 100, true, true, 1632},
+    {"a read position past the used count", 1532, 2000, true, true, 3532},
+    {"the department no longer fits: the error record alone", 24576, 23045, true, false, 23337},
+    {"the last place the error record fits", 24576, 24284, true, false, 24576},
+    {"a used count above the capacity is not looked at", 65535, 24284, true, false, 24576},
+    {"not even the error record fits", 24576, 24285, false, false, 24285},
+    {"a read position at the end", 24576, 24576, false, false, 24576},
+    {"a read position past the end", 24576, 30000, false, false, 30000},
 };
 
-TEST_F(ContactEventsTest, TheDepartmentAllUserBufferIsReadWithinTheDeliveredLength) {
+TEST_F(ContactEventsTest, TheDepartmentAllUserBufferIsReadFromItsReadPositionWithinItsData) {
   Observe({6080});
   auto buf = std::make_unique<TMtApiMsgBuf>();
   auto users = Pattern(sizeof(TMTWbParse_Quor_departmentUsers_Api), 77);
   for (const BufCase& c : kBufCases) {
     SCOPED_TRACE(c.name);
     ClearNotes();
-    // Every data byte non-zero: bytes past the used length must not show.
     const std::vector<uint8_t> data = Pattern(kMtApiMsgBufSize, c.used + c.pos);
     std::memcpy(buf->abyData, data.data(), data.size());
     buf->wLen = uint16_t(c.used);
     buf->wPos = uint16_t(c.pos);
-    FeedRaw(6080, buf.get(), c.delivered, users.data(), uint32_t(users.size()));
+    FeedRaw(6080, buf.get(), std::min<uint32_t>(c.used, kMtApiMsgBufSize), users.data(), uint32_t(users.size()));
     (void)Drain();
     const ctrltest::Note note = OnlyNote(6080);
     EXPECT_EQ(note.name, "6080");
     ASSERT_EQ(Keys(note), (std::vector<std::string>{"TRestErrorInfo_Api", "TMTWbParse_Quor_Department_Api",
                                                     "TMTWbParse_Quor_departmentUsers_Api"}));
     std::vector<uint8_t> rest(kRest, 0), dept(kDept, 0);
-    if (c.restRead) std::memcpy(rest.data(), data.data() + c.from, kRest);
-    if (c.deptRead) std::memcpy(dept.data(), data.data() + c.from + kRest, kDept);
+    if (c.restRead) std::memcpy(rest.data(), data.data() + c.pos, kRest);
+    if (c.deptRead) std::memcpy(dept.data(), data.data() + c.pos + kRest, kDept);
     ExpectBox(note, "TRestErrorInfo_Api", rest);
     ExpectBox(note, "TMTWbParse_Quor_Department_Api", dept);
     ExpectBox(note, "TMTWbParse_Quor_departmentUsers_Api", users);
-    EXPECT_EQ(buf->wPos, uint16_t(c.pos)) << "the poster's buffer is not written";
+    EXPECT_EQ(buf->wPos, uint16_t(c.after)) << "the read position written back";
     EXPECT_EQ(buf->wLen, uint16_t(c.used));
-    EXPECT_EQ(std::memcmp(buf->abyData, data.data(), data.size()), 0);
-  }
-}
-
-// A delivery that is only the records' bytes, in an allocation of exactly
-// that length: read whole, nothing behind it touched; one byte short of the
-// department, the department is refused.
-TEST_F(ContactEventsTest, AShortDepartmentAllUserBufferIsReadWithinItsBytes) {
-  Observe({6080});
-  const auto users = Pattern(sizeof(TMTWbParse_Quor_departmentUsers_Api), 3);
-  for (const size_t size : {kRest + kDept, kRest + kDept - 1}) {
-    SCOPED_TRACE(size);
-    ClearNotes();
-    const std::vector<uint8_t> bytes = Pattern(size, 9);
-    FeedRaw(6080, bytes.data(), uint32_t(bytes.size()), users.data(), uint32_t(users.size()));
-    (void)Drain();
-    const ctrltest::Note note = OnlyNote(6080);
-    ExpectBox(note, "TRestErrorInfo_Api", std::vector<uint8_t>(bytes.begin(), bytes.begin() + kRest));
-    const bool whole = size == kRest + kDept;
-    ExpectBox(note, "TMTWbParse_Quor_Department_Api",
-              whole ? std::vector<uint8_t>(bytes.begin() + kRest, bytes.end()) : std::vector<uint8_t>(kDept, 0));
+    EXPECT_EQ(std::memcmp(buf->abyData, data.data(), data.size()), 0) << "the data is only read";
   }
 }
 

@@ -99,8 +99,16 @@ TEST_F(FwdMeetingTest, TheAPIsRefusalsComeBackAsTheyAre) {
   ExpectNothingPosted();
 }
 
+// The package keeps a destroyed session's set until it stops; started again
+// without session 1, it has no set for it.
 TEST_F(FwdMeetingTest, WithoutSessionOneEveryRequestAnswersOneAndPostsNothing) {
-  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
+  bus_.Call([] { return ZrtMt_DestroySession(1); });
+  bus_.Call([] { return ZrtMt_MGUninit(); });
+  bus_.Call([] { return ZrtMt_MGInit(); });
+  ASSERT_TRUE(bus_.RunUntilIdle());
+  ASSERT_EQ(ZrtMt_MGIsInited(), 1u);
+  ASSERT_EQ(CheckMgSession(1), 1u) << "no set for session 1";
+  ClearPosted();
   ExpectEveryRequestRefused(1);
 }
 

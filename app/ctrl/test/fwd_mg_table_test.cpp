@@ -315,8 +315,15 @@ TEST_F(FwdMgTableTest, EveryRequestPostsFromSessionOneAndAnswersTheEntrysResult)
   }
 }
 
+// The package keeps a destroyed session's set until it stops; started again
+// without session 1, it has no set for it.
 TEST_F(FwdMgTableTest, WithoutSessionOneEveryRequestIsRefusedAndPostsNothing) {
-  ASSERT_TRUE(CallThenClearPosted([] { return ZrtMt_DestroySession(1); }));
+  bus_.Call([] { return ZrtMt_DestroySession(1); });
+  bus_.Call([] { return ZrtMt_MGUninit(); });
+  bus_.Call([] { return ZrtMt_MGInit(); });
+  ASSERT_TRUE(bus_.RunUntilIdle());
+  ASSERT_EQ(CheckMgSession(1), 1u) << "no set for session 1";
+  ClearPosted();
   ExpectEveryRequestRefused();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "apiconv_util.h"
@@ -118,7 +119,8 @@ int Api2Pb_TMTConfPollInfo(const TMTConfPollInfo_Api* src, mt::TMTConfPollInfo* 
     }
     dst->set_num(src->dwNum);
     dst->set_interval(src->dwInterval);
-    const uint32_t n = std::min<uint32_t>(src->dwMemberCount, 128);
+    // The count goes over unchanged; only the array's own 192 entries bound it.
+    const uint32_t n = std::min<uint32_t>(src->dwMemberCount, std::size(src->atMemberList));
     for (uint32_t i = 0; i < n; ++i) {
       if (Api2Pb_TMTTemplateMember(&src->atMemberList[i], dst->add_memberlist()) == 0) ok = 0;
     }

@@ -5,12 +5,13 @@
 
 # ---- setters, notifications and change entry functions (stage share)
 if(EXISTS ${MTAPI_GENERATOR})
-  set(MTAPI_SHARE_OUT ${MTAPI_GEN_DIR}/imtdatashare_setters.inc ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp
+  set(MTAPI_SHARE_OUT ${MTAPI_GEN_DIR}/imtdatashare_ops.inc ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp
       ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgset.h ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp)
   add_custom_command(
     OUTPUT ${MTAPI_SHARE_OUT}
     COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage share
-    DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_share.py ${MTAPI_DIR}/tables/datashare.tsv
+    DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_share.py
+            ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py ${MTAPI_DIR}/tables/datashare.tsv
             ${MTAPI_DIR}/tables/entries.tsv
     COMMENT "Generating the data share's setters and notifications"
     VERBATIM)
@@ -33,11 +34,11 @@ endif()
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # ---- getters (stage getters): shareB's block
-# The pure getters of IMtDataShare, the local share's overrides and row
+# The local share's overrides of the getters and their row
 # table, and the read entry functions with their public header
 # mtapi/mtapi_cfgget.h.
 if(EXISTS ${MTAPI_GENERATOR})
-  set(MTAPI_GETTERS_OUT ${MTAPI_GEN_DIR}/imtdatashare_getters.inc ${MTAPI_GEN_DIR}/mtlocdateshare_getters.inc
+  set(MTAPI_GETTERS_OUT ${MTAPI_GEN_DIR}/mtlocdateshare_getters.inc
       ${MTAPI_GEN_DIR}/mtlocdateshare_rows.h ${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp
       ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgget.h ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp)
   file(GLOB MTAPI_GETTERS_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "mtapi/mtapi_structs.h"
@@ -223,6 +224,55 @@ TEST(ConvApi2Pb, ConvertingTwiceAppendsTwice) {
   ASSERT_EQ(1, Api2Pb_TMtAPSSvrList(&api, &record));
   ASSERT_EQ(1, Api2Pb_TMtAPSSvrList(&api, &record));
   EXPECT_EQ(4, record.srv_addr_list_size());
+}
+
+// The banner list is the one struct-to-record list that replaces what the
+// record held: 3 banners held and 2 given leave the 2 given.
+TEST(ConvApi2Pb, TheBannerListReplacesTheRecordsBanners) {
+  mt::TMTBannerInfoList record;
+  for (int i = 0; i < 3; ++i) record.add_banner_info()->set_presetbannerindex(100 + i);
+  auto api = std::make_unique<TMTBannerInfoList_Api>();
+  std::memset(api.get(), 0, sizeof(*api));
+  api->byBannerInfoNum = 2;
+  api->atBannerInfo[0].dwPresetBannerIndex = 7;
+  api->atBannerInfo[1].dwPresetBannerIndex = 8;
+  ASSERT_EQ(1, Api2Pb_TMTBannerInfoList(api.get(), &record));
+  ASSERT_EQ(2, record.banner_info_size());
+  EXPECT_EQ(7u, record.banner_info(0).presetbannerindex());
+  EXPECT_EQ(8u, record.banner_info(1).presetbannerindex());
+  // An empty list empties the record.
+  api->byBannerInfoNum = 0;
+  ASSERT_EQ(1, Api2Pb_TMTBannerInfoList(api.get(), &record));
+  EXPECT_EQ(0, record.banner_info_size());
+}
+
+// Routes clip to 16 only on the way in; the struct's count goes out as it is,
+// as far as its 64 slots.
+TEST(ConvRoutes, TheRouteListClipsTo16InAndKeepsTheCountOut) {
+  const struct {
+    int routes;
+    uint32_t in;
+  } ins[] = {{0, 0}, {16, 16}, {20, 16}, {64, 16}};
+  for (const auto& c : ins) {
+    mt::TRouteItemInfoList record;
+    for (int i = 0; i < c.routes; ++i) record.add_route_list()->set_gateway(10 + i);
+    auto api = ConvFilled<TRouteItemInfoList_Api>(0);
+    ASSERT_EQ(1, Pb2Api_TRouteItemInfoList(&record, &api));
+    EXPECT_EQ(c.in, api.dwRouteListCount) << c.routes;
+  }
+  const struct {
+    uint32_t count;
+    int out;
+  } outs[] = {{0, 0}, {16, 16}, {20, 20}, {64, 64}, {65, 64}};
+  for (const auto& c : outs) {
+    auto api = ConvFilled<TRouteItemInfoList_Api>(0);
+    for (uint32_t i = 0; i < 64; ++i) api.atRouteList[i].dwGateway = 10 + i;
+    api.dwRouteListCount = c.count;
+    mt::TRouteItemInfoList record;
+    ASSERT_EQ(1, Api2Pb_TRouteItemInfoList(&api, &record));
+    ASSERT_EQ(c.out, record.route_list_size()) << c.count;
+    for (int i = 0; i < c.out; ++i) EXPECT_EQ(static_cast<uint32_t>(10 + i), record.route_list(i).gateway());
+  }
 }
 
 // An enumeration member outside its enumeration leaves the field unset and

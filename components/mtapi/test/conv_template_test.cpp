@@ -409,6 +409,35 @@ TEST(ConvTemplate, VideoMixAndPollingOnCarryTheirContent) {
   EXPECT_EQ("70149", record.memberlist(149).account());
 }
 
+// The conference polling takes its member count unchanged, as far as its
+// 192 entries go: 150 members stay 150 (not the video mix's 128), and a
+// count past the array stops at its end.
+TEST(ConvTemplate, ConferencePollingTakesItsMemberCountUpToItsArray) {
+  const struct {
+    uint32_t members;
+    int expected;
+  } cases[] = {{0, 0}, {5, 5}, {128, 128}, {150, 150}, {192, 192}, {500, 192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    auto poll = ConvTplFilled<TMTConfPollInfo_Api>(0);
+    poll->bEnable = 1;
+    poll->emMode = mt::emVideoPoll;
+    poll->dwMemberCount = c.members;
+    for (int i = 0; i < 192; ++i) {
+      std::snprintf(poll->atMemberList[i].achAccount, sizeof(poll->atMemberList[i].achAccount), "80%03d", i);
+      poll->atMemberList[i].emAccountType = mt::emAddrE164;
+    }
+    mt::TMTConfPollInfo record;
+    EXPECT_EQ(1, Api2Pb_TMTConfPollInfo(poll.get(), &record));
+    ASSERT_EQ(c.expected, record.memberlist_size());
+    for (int i = 0; i < c.expected; ++i) {
+      char account[16];
+      std::snprintf(account, sizeof(account), "80%03d", i);
+      EXPECT_EQ(account, record.memberlist(i).account());
+    }
+  }
+}
+
 // A member's conference number travels from the platform only: struct to
 // record leaves it unset, record to struct reads it.
 TEST(ConvTemplate, MemberConferenceNumberComesInOnly) {

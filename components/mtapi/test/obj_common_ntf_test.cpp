@@ -195,12 +195,12 @@ TEST_F(ObjCommonNtfTest, QueryInterfaceAnswersItsOwnAndTheRootId) {
   IMtCommon* c = Common();
   for (const TMtApiGuid& iid : {IID_IMtCommon, IID_IMtApiIF}) {
     void* out = nullptr;
-    const int32_t before = c->AddRef() - 1;
-    c->Release();
+    c->AddRef();
+    const int32_t before = c->Release();
     EXPECT_EQ(c->QueryInterface(iid, &out, 77), 0u);
     EXPECT_EQ(out, static_cast<void*>(static_cast<IMtApiIF*>(c)));
-    EXPECT_EQ(c->AddRef(), before + 2);  // one more reference from the query
-    c->Release();
+    c->AddRef();
+    EXPECT_EQ(c->Release(), before + 1);  // one more reference from the query
     c->Release();
   }
   void* out = reinterpret_cast<void*>(1);

@@ -57,14 +57,14 @@ TEST_F(ObjectsRefTest, EachFeatureObjectIsFoundAndReleased) {
       ASSERT_TRUE(o);
       EXPECT_EQ(o.Result(), 0u);
       EXPECT_TRUE(c.isIt(o.get()));
-      held = o->AddRef();
-      o->Release();
+      o->AddRef();
+      held = o->Release();
     }
     // The first reference went with its scope: a second one counts as many.
     MtObjRef<IMtApiIF> again(sid, c.iid);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->AddRef(), held);
-    again->Release();
+    again->AddRef();
+    EXPECT_EQ(again->Release(), held);
   }
 }
 

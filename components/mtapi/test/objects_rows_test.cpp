@@ -188,7 +188,7 @@ TEST_F(ObjectsRowsTest, RefusedCommandsLogTheirClass) {
   const std::string text = log.Text();
   EXPECT_NE(text.find("[CMtAgent::SetProtoCmd] 77 is no value of mt.EmConfProtocol, not sent"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("[CMtCommon::SetAccountCmd] the account is sent to the own terminal only, not to node 5"),
+  EXPECT_NE(text.find("[CMtCommon::SetAccountCmd] the account is not sent plain to node 5"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("IMtDataShare"), std::string::npos) << text;

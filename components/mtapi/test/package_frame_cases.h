@@ -425,6 +425,33 @@ class FrameTest : public F {
     EXPECT_EQ(old->Release(), 0);
   }
 
+  // Session 1 destroyed in a package that keeps its sets: the destroy hook
+  // answers 1 and the set stays reachable; the new session 1 takes the same
+  // set over, bound and subscribed anew, and its entry posts `name`.
+  void KeptSetCases(const std::function<uint32_t()>& post, std::string_view name) {
+    IMtFSet* old = Set(1);
+    ASSERT_NE(old, nullptr);
+    {
+      CMtApiLockScope lock(nullptr);
+      EXPECT_EQ(P::Destroy(1), 1u) << "the destroy hook answers 1";
+    }
+    EXPECT_EQ(P::Check(1), 0u) << "the set stays reachable";
+    ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
+    this->bus_.RunUntilIdle();
+    EXPECT_EQ(P::Check(1), 0u);
+    this->ClearPosted();
+    ASSERT_EQ(this->CreateSessionOne(), 1u);
+    this->bus_.RunUntilIdle();
+    IMtFSet* now = Set(1);
+    EXPECT_EQ(now, old) << "the kept set";
+    EXPECT_EQ(Subscriptions(), 1u);
+    this->ClearPosted();
+    EXPECT_EQ(post(), 0u);
+    EXPECT_TRUE(this->ExpectPosted(name));
+    if (now != nullptr) now->Release();
+    old->Release();
+  }
+
   // The set answers its member of this id as FindObject finds it, with one
   // more reference.
   void ExpectSetAnswersMember(IMtFSet* set, const TMtApiGuid& iid) {

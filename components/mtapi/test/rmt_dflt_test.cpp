@@ -364,8 +364,7 @@ TEST_F(RmtDfltTest, NumberAloneWhenNoDefaultCanBeRelayed) {
   }
 }
 
-// The response and the DCS state give the observer's result; the other
-// handlers give 1 once they took their message.
+// Every handler gives the observer's result once it posted.
 TEST_F(RmtDfltTest, HandlersGiveTheirResults) {
   SetObserverResult(7);
   const mt::TU32 n = mtpbtest::U32(30);
@@ -383,9 +382,9 @@ TEST_F(RmtDfltTest, HandlersGiveTheirResults) {
   };
   const Case cases[] = {
       {"default configuration", Feed(ev::Ev_MT_BLL_GetMtOsDefaultCfg_Rsp, {&n, &cell}), 7},
-      {"function icon", Feed(ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, {&icon}), 1},
-      {"common-enable setting", Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 1},
-      {"common-enable list", Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&list}), 1},
+      {"function icon", Feed(ev::Ev_MT_BLL_GetFunctionIconCfg_Rsp, {&icon}), 7},
+      {"common-enable setting", Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 7},
+      {"common-enable list", Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&list}), 7},
       {"DCS server state", Feed(ev::Ev_MT_BLL_GetDCSSrvStateRt_Rsp, {&dcs}), 7},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expect) << c.name;
@@ -453,7 +452,7 @@ TEST_F(RmtDfltTest, FunctionIconsKeepOneEntryPerType) {
     SCOPED_TRACE(s.name);
     ClearEvents();
     const mt::TMtFunctionIcon rec = RmtDfltIcon(s.type, s.enable);
-    EXPECT_EQ(Feed(s.msg, {&rec}), 1u);
+    EXPECT_EQ(Feed(s.msg, {&rec}), 0u);  // the observer's result
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].event, s.event);
     EXPECT_EQ(events()[0].len2, 0u);
@@ -480,7 +479,7 @@ TEST_F(RmtDfltTest, FunctionIconWithoutItsRecordChangesNothing) {
   EXPECT_EQ(share()->GetFunctionIconCfg(1).emIconType, 0);
   // A record with no field is icon type 0, disabled.
   const mt::TMtFunctionIcon empty;
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&empty}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&empty}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(RmtDfltBytes(Payload<TMtFunctionIcon_Api>()), std::vector<uint8_t>(8, 0));
 }
@@ -490,7 +489,7 @@ TEST_F(RmtDfltTest, ObserverReadsTheNewIcon) {
   TMtFunctionIcon_Api seen{};
   OnEvent([&](const RmtEvent&) { seen = share()->GetFunctionIconCfg(1); });
   const mt::TMtFunctionIcon rec = RmtDfltIcon(1, true);
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&rec}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetFunctionIconCfg_Ntf, {&rec}), 0u);  // the observer's result
   EXPECT_EQ(seen.emIconType, 1);
   EXPECT_EQ(seen.bIsEnable, 1);
 }
@@ -502,7 +501,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   EXPECT_TRUE(Logged("[CMtRmtDataShare::GetCommEnableCfg] Error NotFound emEvt=0\n"));
 
   const mt::TMultiBOOL32 three = RmtDfltFlags({true, false, true});
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&three}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&three}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].event, 1668u);
   std::vector<uint8_t> flags(32, 0);
@@ -536,7 +535,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   // An empty list relays 32 zero bytes and no count, and keeps the map.
   ClearEvents();
   const mt::TMultiBOOL32 none;
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&none}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&none}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].p1, std::vector<uint8_t>(32, 0));
   EXPECT_EQ(RmtDfltU32Of(events()[0].p2), 0u);
@@ -548,7 +547,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
   for (size_t i = 0; i < forty.size(); i += 3) forty[i] = true;
   forty[39] = true;
   const mt::TMultiBOOL32 many = RmtDfltFlags(forty);
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&many}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_GetCommEnableListCfg_Rsp, {&many}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   std::vector<uint8_t> first32(32);
   for (size_t i = 0; i < 32; ++i) first32[i] = forty[i] ? 1 : 0;
@@ -563,7 +562,7 @@ TEST_F(RmtDfltTest, CommonEnableListFillsTheMapAndRelaysThirtyTwoFlags) {
 TEST_F(RmtDfltTest, CommonEnableSettingSetsOneKey) {
   const mt::TU32 key = mtpbtest::U32(3);
   const mt::TBOOL32 on = mtpbtest::Bool(true);
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &on}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].event, 1667u);
   EXPECT_EQ(events()[0].len1, 4u);
@@ -581,7 +580,7 @@ TEST_F(RmtDfltTest, CommonEnableSettingSetsOneKey) {
 
   ClearEvents();
   const mt::TBOOL32 off = mtpbtest::Bool(false);
-  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &off}), 1u);
+  EXPECT_EQ(Feed(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {&key, &off}), 0u);  // the observer's result
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(RmtDfltU32Of(events()[0].p2), 0u);
   EXPECT_EQ(share()->GetCommEnableCfg(3), 0);

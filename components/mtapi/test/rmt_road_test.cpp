@@ -7,15 +7,18 @@
 // change made by the desktop's own session in this process reaches the
 // peer's cache as well; a request answered on the bus (here by a fake peer,
 // along the request's route) reaches the peer's cache as the response; and a
-// notification that turns the telnet switch on opens no shell in the peer.
+// notification of the telnet switch opens and closes the peer's own debug
+// shell (on loopback, behind its login).
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_fixture.h"
@@ -85,7 +88,8 @@ struct RmtRoadRig {
     ASSERT_TRUE(bus->RunUntil([] { return !coretest::CoreObserver::EventsOf(kMtApiEvLoginResult).empty(); }));
 
     // The peer: its password by the environment, commands by its stdin.
-    std::vector<std::string> env = {std::string("MTAPI_PEER_PASSWORD=") + kRmtRoadPwd};
+    std::vector<std::string> env = {std::string("MTAPI_PEER_PASSWORD=") + kRmtRoadPwd,
+                                    "MTAPI_PEER_SHELL_LOGIN=rmt-road:Rmt-Road-Shell-5810"};
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "PATH"}) {
       if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     }
@@ -208,7 +212,7 @@ TEST_F(RmtRoadTest, TheOsdOrderTravelsUnderTheTerminalServicesNames) {
   order.abyOrder[0] = 7;
   order.abyOrder[1] = 2;
   order.abyOrder[2] = 5;
-  EXPECT_EQ(ZrtMt_CFGSetOVRACtrlOsdFuncCfg(order, 1), 0u);
+  EXPECT_EQ(ZrtMt_CFGSetTAVOCtrlOsdFuncCfg(order, 1), 0u);
   ASSERT_TRUE(Await(R"({"ev":1547,"len":130,"len2":0})")) << PeerLog();
   mt::TMTOrder stored;
   ASSERT_EQ(mtDscGetData("emMt_Cfg_OVRACtrlOsdFunc", &stored), 0);
@@ -260,10 +264,28 @@ TEST_F(RmtRoadTest, ARequestAnsweredAlongItsRouteReachesThePeersCache) {
   fake.Clear();
 }
 
-TEST_F(RmtRoadTest, TheTelnetSwitchOpensNoShellInThePeer) {
+// The telnet and FTP account set by the peer goes up as any setter's post:
+// under the session key, so it travels to this node enciphered.
+TEST_F(RmtRoadTest, AnAccountSetByThePeerGoesUpUnderTheSessionKey) {
+  mtbustest::FakePeer fake = rig_->bus->Fake("rmtroadaccount");
+  fake.Subscribe({ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd});
+  ASSERT_TRUE(Command("account peer-admin peer-pass-71", R"({"cmd":"account","rc":0})")) << PeerLog();
+  mtbustest::Expectation set = fake.Await(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd, milliseconds(20000));
+  ASSERT_TRUE(set.Found()) << PeerLog();
+  mt::TBytes user, password;
+  user.set_value("cGVlci1hZG1pbg==");      // Base64 of "peer-admin"
+  password.set_value("cGVlci1wYXNzLTcx");  // Base64 of "peer-pass-71"
+  set.With(user).With(password);
+  EXPECT_EQ(PeerLog().find("peer-pass-71"), std::string::npos) << "the password is never printed";
+  fake.Clear();
+}
+
+TEST_F(RmtRoadTest, TheTelnetSwitchOpensAndClosesThePeersShell) {
+  // The peer's listening sockets on 127.0.0.1.
   const auto listening = [this] {
     std::set<std::string> inodes;
-    for (const zurtest::TcpListener& l : zurtest::TcpListeners()) inodes.insert(l.inode);
+    for (const zurtest::TcpListener& l : zurtest::TcpListeners())
+      if (!l.v6 && l.address == "0100007F") inodes.insert(l.inode);
     std::vector<std::string> held;
     for (const std::string& inode : zurtest::SocketInodes(rig_->peer.pid())) {
       if (inodes.count(inode)) held.push_back(inode);
@@ -271,18 +293,23 @@ TEST_F(RmtRoadTest, TheTelnetSwitchOpensNoShellInThePeer) {
     return held;
   };
   EXPECT_TRUE(listening().empty());
-  // The terminal service here switches its own shell and announces what it
-  // got (off); a notification of the switch on comes from the bus as any
-  // component may send it, and reaches every session that subscribed it.
+  // A notification of the switch comes from the bus as any component may
+  // send it, and reaches every session that subscribed it: the peer's data
+  // share switches its own shell before its observer hears of it.
   mtbustest::FakePeer fake = rig_->bus->Fake("rmtroadtelnet");
   fake.Send(ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, mtpbtest::Bool(true));
   ASSERT_TRUE(Await(R"({"ev":1630,"len":4,"len2":0,"u32":[1]})")) << PeerLog();
-  // The event follows the handler's work: whatever it switched is in place.
-  ASSERT_TRUE(Command("check", R"({"cmd":"check","rc":0})"));
-  EXPECT_TRUE(listening().empty()) << "the peer listens after the telnet switch";
+  EXPECT_EQ(listening().size(), 1u) << "the peer's shell does not listen after the switch on";
   ASSERT_TRUE(Command("get ZrtMt_CFGGetUseZurTelnetCfg",
                       R"({"cmd":"get","fn":"ZrtMt_CFGGetUseZurTelnetCfg","rc":0,"len":4,"u32":[1]})"))
       << PeerLog();
+  // Off: the shell's task closes its socket.
+  fake.Send(ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, mtpbtest::Bool(false));
+  ASSERT_TRUE(Await(R"({"ev":1630,"len":4,"len2":0,"u32":[0]})")) << PeerLog();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!listening().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(listening().empty()) << "the peer's shell still listens after the switch off";
   fake.Clear();
 }
 

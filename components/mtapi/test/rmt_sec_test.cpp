@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../mtbaseapi/source/mtrmtdatashare.h"
@@ -27,6 +29,7 @@
 #include "structdevice.pb.h"
 #include "structmp.pb.h"
 #include "zur/shell.h"
+#include "zur/zur.h"
 #include "zurtest/procfs.h"
 
 namespace {
@@ -421,15 +424,6 @@ RmtSecBytes RmtSecSnapshot(CMtRmtDataShare& s) {
   return out;
 }
 
-// This process's listening TCP sockets (their inodes).
-std::set<std::string> RmtSecOwnListeners() {
-  const std::set<std::string> ours = zurtest::SocketInodes();
-  std::set<std::string> out;
-  for (const zurtest::TcpListener& l : zurtest::TcpListeners())
-    if (ours.count(l.inode) != 0) out.insert(l.inode);
-  return out;
-}
-
 class RmtSecTest : public RmtShareTest {
  protected:
   // One message, the events it posted and the handler's result.
@@ -678,25 +672,57 @@ TEST_F(RmtSecTest, AccountLogsTheUserNameOnly) {
 
 // ---- the telnet switch -----------------------------------------------------------
 
-// The switch is cached and relayed; this process opens no shell for it.
-TEST_F(RmtSecTest, TelnetSwitchOpensNoListeningSocket) {
-  const std::set<std::string> before = RmtSecOwnListeners();
-  const auto on = RmtSecBool(true);
-  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, {on.get()}), 0u);
-  ASSERT_EQ(events().size(), 1u);
-  EXPECT_EQ(events()[0].event, 1630u);
-  EXPECT_EQ(events()[0].p1, RmtSecWord(1));
-  EXPECT_EQ(share()->GetEnableZurTelnetRt(), 1);
-  EXPECT_EQ(RmtSecOwnListeners(), before) << "no new listening socket in this process";
-  EXPECT_EQ(ZurTelSvrState(), 0u);
-  EXPECT_EQ(ZurTelSvrPort(), 0u);
+// This process's listening sockets on 127.0.0.1 at `port`.
+size_t RmtSecOwnLoopbackListeners(uint16_t port) {
+  const std::set<std::string> ours = zurtest::SocketInodes();
+  size_t n = 0;
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners())
+    if (!l.v6 && l.address == "0100007F" && l.port == port && ours.count(l.inode) != 0) ++n;
+  return n;
+}
 
-  const auto off = RmtSecBool(false);
-  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_GetUseZurTelnetCfg_Rsp, {off.get()}), 0u);
-  ASSERT_EQ(events().size(), 1u);
-  EXPECT_EQ(events()[0].event, 1631u);
-  EXPECT_EQ(share()->GetEnableZurTelnetRt(), 0);
-  EXPECT_EQ(RmtSecOwnListeners(), before);
+// The switch is cached and turns this process's debug shell on and off before
+// the event goes up, the notification and the answer alike.
+TEST_F(RmtSecTest, TelnetSwitchStartsAndStopsTheDebugShell) {
+  ZurSetTelnetUserPwd("rmt-tester", "Rmt-Shell-2231");
+  ASSERT_EQ(ZurTelSvrInit(), 1);
+  ASSERT_EQ(ZurTelSvrSetPortRange(0, 0), 0);  // a free port the kernel chooses
+  ASSERT_EQ(ZurTelSvrSetPort(0), 0);
+  struct Step {
+    const char* name;
+    bool on;
+    uint32_t event;
+  };
+  for (const Step& step : {Step{ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, true, 1630u},
+                           Step{ev::Ev_MT_BLL_GetUseZurTelnetCfg_Rsp, false, 1631u},
+                           Step{ev::Ev_MT_BLL_GetUseZurTelnetCfg_Rsp, true, 1631u},
+                           Step{ev::Ev_MT_BLL_SetUseZurTelnetCfg_Ntf, false, 1630u}}) {
+    SCOPED_TRACE(std::string(step.name) + (step.on ? " on" : " off"));
+    const uint16_t was = ZurTelSvrPort();
+    const auto value = RmtSecBool(step.on);
+    EXPECT_EQ(Deliver(step.name, {value.get()}), 0u);
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].event, step.event);
+    EXPECT_EQ(events()[0].p1, RmtSecWord(step.on ? 1 : 0));
+    EXPECT_EQ(share()->GetEnableZurTelnetRt(), step.on ? 1 : 0);
+    EXPECT_EQ(ZurTelSvrState(), step.on ? 1u : 0u);
+    if (step.on) {
+      // The start returns once the shell listens.
+      ASSERT_NE(ZurTelSvrPort(), 0u);
+      EXPECT_EQ(RmtSecOwnLoopbackListeners(ZurTelSvrPort()), 1u);
+    } else {
+      // The stop is handed to the shell's own task, which closes the socket.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((ZurTelSvrPort() != 0 || RmtSecOwnLoopbackListeners(was) != 0) &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      EXPECT_EQ(ZurTelSvrPort(), 0u);
+      EXPECT_EQ(RmtSecOwnLoopbackListeners(was), 0u);
+    }
+  }
+  ZurTelSvrStop();
+  ZurTelSvrQuit();
+  ZurSetTelnetUserPwd(nullptr, nullptr);
 }
 
 // ---- relayed, not kept -------------------------------------------------------------

@@ -49,13 +49,25 @@ class ShareGenTest(unittest.TestCase):
         r = self.run_gen()
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("4 outputs, 4 rewritten", r.stdout)
-        for rel in ("imtdatashare_setters.inc", "imtdatashare_rows.cpp", "include/mtapi/mtapi_cfgset.h", "mtapi_cfgset.cpp"):
+        for rel in ("imtdatashare_ops.inc", "imtdatashare_rows.cpp", "include/mtapi/mtapi_cfgset.h", "mtapi_cfgset.cpp"):
             self.assertTrue(os.path.exists(os.path.join(self.out, rel)), rel)
         with open(os.path.join(self.out, "imtdatashare_rows.cpp")) as f:
             rows = f.read()
         self.assertIn('{"SetMTUCfgCmd", "Ev_MT_BLL_SetMTUCfg_Cmd"', rows)
         self.assertIn('{"Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf", &IMtDataShare::OnAudVolOutCfg_Ntf}', rows)
         self.assertNotIn(".pb.h", rows)  # no schema header in the data share
+        # The interface's operations come in the table's order, setters and
+        # getters interleaved, before the handlers.
+        with open(os.path.join(self.out, "imtdatashare_ops.inc")) as f:
+            ops = f.read()
+        order = ["virtual uint32_t RestoreDefaultCfgCmd(", "virtual uint32_t SetIPQoSCfgCmd(",
+                 "virtual TMTIPQoS_Api GetIPQoSCfg() = 0;", "virtual uint32_t SetMTUCfgCmd(uint32_t a0);",
+                 "virtual uint32_t GetMTUCfg() = 0;", "virtual uint32_t SetNATCfgCmd(",
+                 "virtual TMTNat_Api GetNATCfg() = 0;", "virtual TDevInfo_Api GetCurVidCapDevCfg() = 0;",
+                 "virtual uint32_t SetAPSListCfgCmd(", "uint32_t OnSetIPQoSCfg_Ntf(CMtMsg* msg"]
+        places = [ops.find(o) for o in order]
+        self.assertNotIn(-1, places, ops[:2000])
+        self.assertEqual(places, sorted(places), ops[:2000])
         r = self.run_gen()
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("4 outputs, 0 rewritten", r.stdout)
@@ -76,7 +88,7 @@ class ShareGenTest(unittest.TestCase):
             ("datashare.tsv", ["ntf", "OnHD_SetAutoSleepCfg_Ntf"], 5, "Pb2Api_TMTHDImageNoise", "carries mt.TMTAutoSleep in tables/messages.tsv"),
             ("datashare.tsv", ["ntf", "OnSetSUSCfg_Ntf"], 1, "as 300", "is no handler before this row"),
             ("datashare.tsv", ["ntf", "OnSetMTUCfg_Ntf"], 12, "during:[x] y", "starts with entry:, pre: or post:"),
-            ("datashare.tsv", ["set", "SetMTUCfgCmd"], 0, "get it", "is neither set nor ntf"),
+            ("datashare.tsv", ["set", "SetMTUCfgCmd"], 0, "get it", "is neither set, get nor ntf"),
             # the fields of a generated struct's argument are its members
             ("datashare.tsv", ["set", "SetNMSCfgCmd"], 10, "ip:u32,domain:str128", "domain:str128 reads 128 bytes at offset 4"),
             ("datashare.tsv", ["set", "SetNMSCfgCmd"], 10, "domain:str129", "domain:str129 reads 129 bytes at offset 0"),

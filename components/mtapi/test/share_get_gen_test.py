@@ -52,8 +52,10 @@ class Model:
         }
 
     def read_tsv(self, name):
-        # Data rows from line 10 on, all in the block "get".
-        return [(10 + i, "get", cols) for i, cols in enumerate(self.tables[name])]
+        # Data rows from line 10 on, in the data share's block "set, get and
+        # notify" and in the entries' block "get".
+        block = "set, get and notify" if name == "datashare.tsv" else "get"
+        return [(10 + i, block, cols) for i, cols in enumerate(self.tables[name])]
 
 
 def load_stage(path):
@@ -70,10 +72,11 @@ class GettersStageTest(unittest.TestCase):
     def test_good_tables_give_every_output(self):
         out = self.run_stage(GOOD_GETTERS)
         self.assertEqual(sorted(out), sorted([
-            "imtdatashare_getters.inc", "mtlocdateshare_getters.inc", "mtlocdateshare_rows.h",
+            "mtlocdateshare_getters.inc", "mtlocdateshare_rows.h",
             "mtlocdateshare_rows.cpp", "include/mtapi/mtapi_cfgget.h", "mtapi_cfgget.cpp"]))
-        self.assertIn("virtual uint32_t GetMTUCfg() = 0;", out["imtdatashare_getters.inc"])
-        self.assertIn("virtual uint32_t GetAudOutVolCfg(BOOL32 bSoft) = 0;", out["imtdatashare_getters.inc"])
+        pure = {g.name: STAGE.pure_declaration(g) for g in STAGE.load_getters(Model(GOOD_GETTERS, GOOD_ENTRIES))}
+        self.assertEqual("virtual uint32_t GetMTUCfg() = 0;", pure["GetMTUCfg"])
+        self.assertEqual("virtual uint32_t GetAudOutVolCfg(BOOL32 bSoft) = 0;", pure["GetAudOutVolCfg"])
         rows = out["mtlocdateshare_rows.cpp"]
         self.assertIn('{"emMt_Cfg_MTU", nullptr, "mt.TU32", "value", nullptr, 0, 1024}', rows)
         self.assertIn('{"emMt_Cfg_AudVolOutSoft", "emMt_Cfg_AudVolOut", "mt.TU32"', rows)
@@ -108,7 +111,6 @@ class GettersStageTest(unittest.TestCase):
             ("struct failing other than zero", 1, {"fail": "3"}, "zeroed struct"),
             ("log without module", 0, {"log": "[x]"}, "needs its module"),
             ("setter column in a getter", 0, {"command": "Ev_MT_BLL_SetMTUCfg_Cmd"}, "no command"),
-            ("kind", 0, {"kind": "set"}, 'kind "set"'),
         ]
         for name, i, change, text in cases:
             rows = [list(r) for r in GOOD_GETTERS]

@@ -199,7 +199,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   TMTOrder_Api order{};
   order.byCount = 200;
   for (int i = 0; i < 129; ++i) order.abyOrder[i] = uint8_t(i);
-  EXPECT_EQ(share_->SetOVRACtrlOsdFuncCfgCmd(order), 0u);
+  EXPECT_EQ(share_->SetDRUXCtrlOsdFuncCfgCmd(order), 0u);
   mt::TMTOrder orderWant;
   orderWant.set_count(129);  // clipped to the array
   orderWant.set_order(std::string(reinterpret_cast<const char*>(order.abyOrder), 129));

@@ -40,7 +40,7 @@ constexpr ShareSetRow kShareSetAccount = {"SetTelnetFtpUserInfoCfgCmd", ev::Ev_M
 
 constexpr const char* kShareSetOrderR[] = {"mt.TMTOrder"};
 constexpr ShareField kShareSetOrderF[] = {{0, ShareFt::kU8, 0, 0, 1, "count"}, {0, ShareFt::kBytes, 0, 1, 129, "order"}};
-constexpr ShareSetRow kShareSetOrder = {"SetOVRACtrlOsdFuncCfgCmd", ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd,
+constexpr ShareSetRow kShareSetOrder = {"SetDRUXCtrlOsdFuncCfgCmd", ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd,
                                         kShareSetOrderR, 1, nullptr, kShareSetOrderF, 2, 0, nullptr, 0};
 
 constexpr const char* kShareSetProtoR[] = {"mt.TMTCallerProtocol"};

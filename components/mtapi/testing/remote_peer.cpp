@@ -29,6 +29,7 @@
 //   check                          {"cmd":"check","rc":0}   ZrtMt_CFGCheckRmtDataShare
 //   get ZrtMt_CFGGetMTUCfg         {"cmd":"get","fn":"...","rc":0,"len":4,"u32":[1400]}
 //   set ZrtMt_CFGSetMTUCfg 1400    {"cmd":"set","fn":"...","rc":0}
+//   account <user> <password>      {"cmd":"account","rc":0}   ZrtMt_CFGSetTelnetFtpUserInfoCfg
 //   req ZrtMt_CFGGetMTUCfgReq      {"cmd":"req","fn":"...","rc":0}   (any request, its
 //                                  arguments after the name)
 //   (anything else)                {"cmd":"?","line":"<the command's first word>"}
@@ -69,6 +70,8 @@
 #include "mtapi/mtapi_cfgset.h"
 #include "mtapi_baseapi.h"
 #include "mtapi_cfgreq_entries.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
 
 namespace {
 
@@ -220,6 +223,18 @@ void RunCommand(uint32_t sessionId, const std::string& line) {
     SayJson("{\"cmd\":\"check\",\"rc\":" + std::to_string(ZrtMt_CFGCheckRmtDataShare(sessionId)) + "}");
     return;
   }
+  if (cmd == "account") {
+    std::istringstream words(line);
+    std::string skip, user, password;
+    words >> skip >> user >> password;
+    TMTFtpTelnetAccountInfo_Api account{};
+    std::strncpy(account.achUsername, user.c_str(), sizeof account.achUsername - 1);
+    std::strncpy(account.achPassword, password.c_str(), sizeof account.achPassword - 1);
+    const uint32_t rc = ZrtMt_CFGSetTelnetFtpUserInfoCfg(account, sessionId);
+    std::memset(&account, 0, sizeof account);
+    SayJson("{\"cmd\":\"account\",\"rc\":" + std::to_string(rc) + "}");
+    return;
+  }
   if (cmd == "get") {
     for (const PeerGetRow& row : PeerGetters()) {
       if (fn != row.name) continue;
@@ -283,6 +298,17 @@ int main(int argc, char** argv) {
   if (ZrtMt_BSInitalize(1, 1, nullptr) != 0) {
     Say("FAIL init");
     return 1;
+  }
+  // A debug-shell login of this process's own (the telnet switch's road:
+  // "user:password"), its port chosen by the kernel.
+  if (const char* login = std::getenv("MTAPI_PEER_SHELL_LOGIN")) {
+    const std::string text(login);
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+      ZurSetTelnetUserPwd(text.substr(0, colon).c_str(), text.substr(colon + 1).c_str());
+      (void)ZurTelSvrSetPortRange(0, 0);
+    }
+    unsetenv("MTAPI_PEER_SHELL_LOGIN");
   }
   ZrtMt_SetNotifyCallback(&Observe);
   RegBsSessionDestroyHook(&DestroyHook, "remote peer");

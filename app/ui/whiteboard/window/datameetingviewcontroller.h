@@ -213,16 +213,17 @@ class DataMeetingViewController : public OrbMacViewController, public DrawingVie
 
   // ==== dmvc_pdf.cpp
   // The document's pages as pictures (point size = the page's media box,
-  // rotated 90/270 swapped; pixels at ratio; white under), at most maxPages
-  // of them, each at most 4096 pixels a side; a page that does not render
-  // is left out. ratio <= 0: the screen's.
-  static std::vector<QImage> getPdfImageWithPath(const QString& path, int maxPages, double ratio = 0);
+  // rotated 90/270 swapped; pixels at ratio; white under), every page in
+  // order, each at most 4096 pixels a side; a page that does not render is
+  // left out. ratio <= 0: the screen's.
+  static std::vector<QImage> getPdfImageWithPath(const QString& path, double ratio = 0);
   static std::optional<QImage> pdfImageWithPath(const QString& path, int pageNumber, double ratio = 0);
   // Inserting a document's pages: read, rendered and PNG-encoded on a worker
   // one page at a time, each page inserted on the main thread as soon as it
   // is encoded (at most two pages between the worker and the board), with
-  // the progress and a cancel in the window. At most maxPages pages.
-  void startPdfInsertion(const QString& path, int maxPages, double ratio = 0);
+  // the progress and a cancel in the window. Every page goes: the board's
+  // picture limit is for single pictures.
+  void startPdfInsertion(const QString& path, double ratio = 0);
   // The progress panel's cancel: no page after the one being made; the
   // pages already inserted stay (they went to the others too).
   void cancelPdfInsertion();

@@ -355,18 +355,14 @@ void DataMeetingViewController::insertPictureFile(const QString& path) {
     return;
   }
   if (dmvcactions_local::actionsIsPdf(head)) {
-    const int64_t room = kPictureLimit - onBoard;
-    if (room <= 0) {
-      showHintViewWithHintString(QStringLiteral("图片数量已达到上限"));
-      abandonPictureInsertion("the board holds the most pictures it takes");
-      return;
-    }
     if (isInsertingPdf()) {
       abandonPictureInsertion("a document is still being inserted");
       return;
     }
     // Rendered on a worker, page by page; the tool changes when it ends.
-    startPdfInsertion(path, static_cast<int>(room));
+    // Every page goes, whatever the board holds: the picture limit is for
+    // single pictures.
+    startPdfInsertion(path);
     return;
   }
   const std::span<const uint8_t> headBytes(reinterpret_cast<const uint8_t*>(head.constData()),

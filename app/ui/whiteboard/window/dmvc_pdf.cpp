@@ -216,7 +216,6 @@ struct DataMeetingViewController::PdfInsertion {
 
   // Set on start, read anywhere.
   QString path;
-  int maxPages = 0;
   double ratio = 0;
   std::string tabId;  // the board the pages go to
   std::atomic<bool> cancelled{false};
@@ -274,7 +273,7 @@ void DataMeetingViewController::pdfWork(const std::shared_ptr<PdfInsertion>& job
       if (opened) count = job->document->pageCount();
     }
     if (!opened) job->dropDocument();
-    job->pages = std::min(count, std::max(0, job->maxPages));
+    job->pages = count;
     MainQueue::async([job, page, opened, count] {
       if (page) page->pdfOpened(job, opened, count);
     });
@@ -326,10 +325,9 @@ void DataMeetingViewController::pdfWork(const std::shared_ptr<PdfInsertion>& job
 
 // ---- inserting a document
 
-void DataMeetingViewController::startPdfInsertion(const QString& path, int maxPages, double ratio) {
+void DataMeetingViewController::startPdfInsertion(const QString& path, double ratio) {
   auto job = std::make_shared<PdfInsertion>();
   job->path = path;
-  job->maxPages = maxPages;
   job->ratio = dmvc_pdf_local::screenRatio(ratio);
   job->tabId = dataMeetingModel ? dataMeetingModel->currentTabId() : std::string();
   pdfInsertion_ = job;
@@ -350,7 +348,7 @@ void DataMeetingViewController::pdfOpened(const std::shared_ptr<PdfInsertion>& j
     return;
   }
   orb::OrbModel::saveLog(QStringLiteral("pageNumber=%1").arg(count).toStdString());
-  job->total = std::min(count, std::max(0, job->maxPages));
+  job->total = count;
   if (job->total == 0) {
     endPdfInsertion(job, "the document has no page that could be shown", false);
     return;
@@ -536,7 +534,7 @@ std::optional<QImage> DataMeetingViewController::pdfImageWithPath(const QString&
   return dmvc_pdf_local::renderPage(*document, pageNumber - 1, ratio);
 }
 
-std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, int maxPages, double ratio) {
+std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString& path, double ratio) {
   std::vector<QImage> images;
   const QByteArray bytes = dmvc_pdf_local::readPdfFile(path);
   if (bytes.isEmpty()) return images;
@@ -544,8 +542,7 @@ std::vector<QImage> DataMeetingViewController::getPdfImageWithPath(const QString
   if (!document) return images;
   const int count = document->pageCount();
   orb::OrbModel::saveLog(QStringLiteral("pageNumber=%1").arg(count).toStdString());
-  const int pages = std::min(count, std::max(0, maxPages));
-  for (int i = 0; i < pages; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (std::optional<QImage> image = dmvc_pdf_local::renderPage(*document, i, ratio)) {
       images.push_back(std::move(*image));
     }

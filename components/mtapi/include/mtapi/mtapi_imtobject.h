@@ -224,6 +224,7 @@ class IMtApiIF : public CAbstractMsgHandler, public IMtObject {
   virtual uint32_t Exit() = 0;
   // 0 and a referenced object, or 1 (and, as a rule, null).
   virtual uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) = 0;
+  // Raises the count; 0 (the result carries no count).
   virtual int32_t AddRef();
   // The new count; the object deletes itself at 0.
   virtual int32_t Release();

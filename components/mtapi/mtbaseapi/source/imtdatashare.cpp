@@ -218,12 +218,13 @@ void ShareSetBase64(Message& rec, const FieldDescriptor* f, const char* src, uin
 
 uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* const* args) {
   const char* const owner = row.owner ? row.owner : "IMtDataShare";
-  // An account's password travels as Base64, which protects nothing: it goes
-  // to the terminal's own bus only, never to a remote node.
+  // An account's password travels as Base64, which protects nothing: it
+  // goes to another node only under the session key, never plain (to the
+  // terminal's own bus it goes as every setter's post does).
   for (uint8_t i = 0; i < row.nFields; ++i) {
-    if (row.fields[i].type == ShareFt::kB64 && obj.GetDstNode() != 0) {
-      mtLogWarn("MDL_MTAPI_BS", "[%s::%s] the account is sent to the own terminal only, not to node %u",
-                owner, row.op, obj.GetDstNode());
+    if (row.fields[i].type == ShareFt::kB64 && obj.GetDstNode() != 0 && !obj.HasSessionKey()) {
+      mtLogWarn("MDL_MTAPI_BS", "[%s::%s] the account is not sent plain to node %u", owner, row.op,
+                obj.GetDstNode());
       return 1;
     }
   }

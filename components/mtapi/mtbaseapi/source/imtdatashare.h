@@ -10,8 +10,8 @@
 // terminal's data store) or the remote share (a cache of bus messages).
 //
 // The declarations come from the table (tables/datashare.tsv) through the
-// generator: setters in imtdatashare_setters.inc, getters in
-// imtdatashare_getters.inc.
+// generator (imtdatashare_ops.inc): setters and getters interleaved in the
+// interface's order, which binds every implementation, then the handlers.
 
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapi/mtapi_cfgset.h"  // the by-value argument structs of the setters
@@ -21,11 +21,8 @@ class CMtMsg;
 
 class IMtDataShare : public IMtApiIF {
  public:
-  // ---- setters (generated)
-#include "imtdatashare_setters.inc"
-
-  // ---- getters (generated; pure)
-#include "imtdatashare_getters.inc"
+  // ---- setters and getters (pure), then the notification handlers (generated)
+#include "imtdatashare_ops.inc"
 
   // Binds every notification name of the table to its handler.
   virtual uint32_t RegMsgHandlers();

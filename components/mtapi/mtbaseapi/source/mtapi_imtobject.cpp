@@ -178,11 +178,12 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
     event = kEvMtApiSecure;
   }
   if (ZurPost(b.dstIID, event, content, length, b.dstNode, b.srcIID, 0, 2000) != 0) {
+    // The protected length of an envelope that went plain reads 65535.
     mtLogError(m_strModule.c_str(),
                "PostMsgToDispatch() Send msg Failed , MsgID=%s DstIID=%d DstNode=%d SrcIID=%d,wMsgLen=%d, "
                "wEncMsgLen=%d",
                msg.GetMsgId().c_str(), int(b.dstIID), int(b.dstNode), int(b.srcIID), int(msgLen),
-               int(encLen));
+               event == kEvMtApiSecure ? int(encLen) : 65535);
     return GetErrCode(10);
   }
   return 0;
@@ -215,9 +216,11 @@ uint32_t IMtObject::GetErrCode(uint32_t number) const {
 
 IMtApiIF::~IMtApiIF() = default;
 
+// The result carries no count: it is always 0 (Release gives the count).
 int32_t IMtApiIF::AddRef() {
   std::lock_guard<std::mutex> g(m_refLock);
-  return ++m_nRef;
+  ++m_nRef;
+  return 0;
 }
 
 int32_t IMtApiIF::Release() {

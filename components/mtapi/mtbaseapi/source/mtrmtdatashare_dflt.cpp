@@ -249,11 +249,13 @@ uint32_t CMtRmtDataShare::OnGetFunctionIconCfg_Rsp(CMtMsg* msg, uint32_t /*srcId
               "[CMtRmtDataShare::OnGetFunctionIconCfg_Rsp] the list holds %d icons, emIconType=%d not kept\n",
               int(kRmtDfltIconMax), int(icon.emIconType));
   }
+  // The post's result, or 1 for a name the row does not know.
   uint32_t event = 0;
+  uint32_t ret = 1;
   if (RmtEventOf(kRmtCacheRows[kRmtRow_OnGetFunctionIconCfg_Rsp], *msg, &event)) {
-    (void)PostMsgToObserver(event, &icon, nullptr, sizeof icon, 0);
+    ret = PostMsgToObserver(event, &icon, nullptr, sizeof icon, 0);
   }
-  return 1;
+  return ret;
 }
 
 TMtFunctionIcon_Api CMtRmtDataShare::GetFunctionIconCfg(uint32_t emIconType) {
@@ -291,10 +293,11 @@ uint32_t CMtRmtDataShare::OnSetCommEnableCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/
     m_mapCommEnable[int32_t(evt)] = uint8_t(on);
   }
   uint32_t event = 0;
+  uint32_t ret = 1;
   if (RmtEventOf(kRmtCacheRows[kRmtRow_OnSetCommEnableCfg_Ntf], *msg, &event)) {
-    (void)PostMsgToObserver(event, &evt, &on, 4, 4);
+    ret = PostMsgToObserver(event, &evt, &on, 4, 4);
   }
-  return 1;
+  return ret;
 }
 
 // The flag at index i becomes key i's entry; keys beyond the list keep theirs.
@@ -318,10 +321,11 @@ uint32_t CMtRmtDataShare::GetCommEnableListCfg_Rsp(CMtMsg* msg, uint32_t /*srcId
     }
   }
   uint32_t event = 0;
+  uint32_t ret = 1;
   if (RmtEventOf(kRmtCacheRows[kRmtRow_GetCommEnableListCfg_Rsp], *msg, &event)) {
-    (void)PostMsgToObserver(event, flags, &count, sizeof flags, 4);
+    ret = PostMsgToObserver(event, flags, &count, sizeof flags, 4);
   }
-  return 1;
+  return ret;
 }
 
 // A key is looked up only below the number of entries; a key there without

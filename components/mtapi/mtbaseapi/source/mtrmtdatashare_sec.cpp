@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "mtapi/mtapi_structs.h"
 #include "mtlog/mtlog.h"
@@ -32,6 +33,7 @@
 #include "structconf.pb.h"
 #include "structdevice.pb.h"
 #include "structmp.pb.h"
+#include "zur/shell.h"
 
 namespace {
 
@@ -274,15 +276,22 @@ void RmtSecLine(const char* text, const RmtSecLogs& logs, const std::string& des
 // 1, nothing posted); the name's line; the post of `len` bytes at `item`;
 // closing line. describe(body) gives the record's text for the lines that
 // print it.
-template <class Rec, class Store, class Describe>
+// `then(body)`, when given, runs after the store, outside the lock and before
+// any line or post.
+template <class Rec, class Store, class Describe, class Then = void (*)(const Rec&)>
 uint32_t RmtSecFlow(const CMtRmtDataShare& share, const TRmtCacheRow& row, CMtMsg* msg, const RmtSecLogs& logs,
-                    const void* item, uint32_t len, Store store, Describe describe) {
+                    const void* item, uint32_t len, Store store, Describe describe, Then then = nullptr) {
   if (logs.entry != nullptr) MT_LOG_INFO(kRmtSecMdl, "%s", logs.entry);
   const Rec* body = msg != nullptr ? msg->GetBody<Rec>(0) : nullptr;
   if (body == nullptr) return 0;
   {
     std::lock_guard<std::mutex> lock(share.ObjectLock());
     store(*body);
+  }
+  if constexpr (std::is_pointer_v<Then>) {
+    if (then != nullptr) then(*body);
+  } else {
+    then(*body);
   }
   const std::string described = logs.arg == RmtSecArg::kRecord ? describe(*body) : std::string();
   RmtSecLine(logs.value, logs, described, item, len);
@@ -478,12 +487,16 @@ uint32_t CMtRmtDataShare::OnGetEnableSecureCfg_Rsp(CMtMsg* msg, uint32_t, uint32
   return RmtSecBool(*this, kRmtRow_OnGetEnableSecureCfg_Rsp, msg, kRmtSecLogSecure, &m_ptCache->emMt_Cfg_EnableSecure);
 }
 
-// The telnet switch is cached and relayed only. The debug shell of this
-// process opens and closes as the process's own settings say, never on a
-// message from the bus.
+// The telnet switch is cached and switches this process's debug shell on (1)
+// or off (0) before the event goes up, for the notification and the answer
+// alike; the shell's own results are not looked at (it listens on loopback
+// only and asks for its login).
 uint32_t CMtRmtDataShare::OnGetUseZurTelnetCfg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  return RmtSecBool(*this, kRmtRow_OnGetUseZurTelnetCfg_Rsp, msg, kRmtSecLogZurTelnet,
-                    &m_ptCache->emMt_Rt_EnableZurTelnet);
+  BOOL32* item = &m_ptCache->emMt_Rt_EnableZurTelnet;
+  return RmtSecFlow<mt::TBOOL32>(
+      *this, kRmtCacheRows[kRmtRow_OnGetUseZurTelnetCfg_Rsp], msg, kRmtSecLogZurTelnet, item, 4,
+      [item](const mt::TBOOL32& rec) { *item = rec.value() ? 1 : 0; }, RmtSecDescribe,
+      [](const mt::TBOOL32& rec) { (void)(rec.value() ? ZurTelSvrStart() : ZurTelSvrStop()); });
 }
 
 // Copied out under the lock; the user name is logged after the lock is

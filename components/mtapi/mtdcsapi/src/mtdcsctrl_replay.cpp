@@ -35,9 +35,10 @@ namespace {
 
 using dcsfiles::kLogModule;
 
-// How the replay reads an element's operation: all ten matrix values, and
-// only the picture ids an element holds (at most its record's 3001).
-const mtdcsentity::EntityReadRules kReplayRules{10, true, 3001};
+// How the replay reads an element's operation: the first nine matrix values
+// (the tenth slot stays empty), and only the picture ids an element holds (at
+// most its record's 3001).
+const mtdcsentity::EntityReadRules kReplayRules{9, true, 3001};
 
 constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 

@@ -461,7 +461,8 @@ TEST_F(DcsFilesReplayTest, EveryListIsCutToItsRecord) {
   const auto p = RecordOf<TDCSWbPitchPicOperInfo_Api>(pitched[0]);
   EXPECT_EQ(p->dwGraphsinfoNum, 201u);
   EXPECT_STREQ(p->atGraphsinfo[200].achGraphsid, "g-200");
-  EXPECT_STREQ(p->atGraphsinfo[200].achMatrixvalue[9], "10.5") << "all ten matrix values";
+  EXPECT_STREQ(p->atGraphsinfo[200].achMatrixvalue[8], "9.5") << "the first nine matrix values";
+  EXPECT_STREQ(p->atGraphsinfo[200].achMatrixvalue[9], "") << "the tenth slot stays empty";
 
   const auto deleted = mtapitesting::ApiEventsOf(8087);
   ASSERT_EQ(deleted.size(), 1u);
@@ -472,10 +473,12 @@ TEST_F(DcsFilesReplayTest, EveryListIsCutToItsRecord) {
   const auto inserted = mtapitesting::ApiEventsOf(8083);
   ASSERT_EQ(inserted.size(), 1u);
   const auto ins = RecordOf<TDCSWbInsertPicOperInfo_Api>(inserted[0]);
-  EXPECT_STREQ(ins->achMatrixvalue[9], "10.5");
+  EXPECT_STREQ(ins->achMatrixvalue[8], "9.5");
+  EXPECT_STREQ(ins->achMatrixvalue[9], "");
   const auto shown = mtapitesting::ApiEventsOf(8080);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_STREQ(RecordOf<TDCSWbDisPlayInfo_Api>(shown[0])->achMatrixvalue[9], "10.5") << "the tenth slot filled";
+  EXPECT_STREQ(RecordOf<TDCSWbDisPlayInfo_Api>(shown[0])->achMatrixvalue[8], "9.5");
+  EXPECT_STREQ(RecordOf<TDCSWbDisPlayInfo_Api>(shown[0])->achMatrixvalue[9], "") << "nine of the ten slots filled";
 }
 
 // ---- the bounds of an index and an element file

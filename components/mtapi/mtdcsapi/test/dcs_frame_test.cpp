@@ -234,27 +234,7 @@ TEST_F(DcsFrameTest, AnAcceptedLoginCarriesTheBaseSessionsKeyIntoTheSetAndItsCon
 // check still finds it, and a new session 1 takes the same set over, bound
 // and subscribed anew.
 TEST_F(DcsFrameTest, ADestroyedSessionsSetStaysAndTheNewSessionTakesItOver) {
-  IMtFSet* old = Set(1);
-  ASSERT_NE(old, nullptr);
-  {
-    CMtApiLockScope lock(nullptr);
-    EXPECT_EQ(ZrtMt_DCSDestoryInstance(1), 1u);
-  }
-  EXPECT_EQ(CheckDcsSession(1), 0u) << "the set stays reachable";
-  ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
-  bus_.RunUntilIdle();
-  EXPECT_EQ(CheckDcsSession(1), 0u);
-  ClearPosted();
-  ASSERT_EQ(CreateSessionOne(), 1u);
-  bus_.RunUntilIdle();
-  IMtFSet* now = Set(1);
-  EXPECT_EQ(now, old) << "the kept set";
-  EXPECT_EQ(Subscriptions(), 1u);
-  ClearPosted();
-  EXPECT_EQ(ZrtMt_DCSLogoutReq(1), 0u);
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_DCS_Logout_Req));
-  if (now != nullptr) now->Release();
-  old->Release();
+  KeptSetCases([] { return ZrtMt_DCSLogoutReq(1); }, ev::Ev_MT_BLL_DCS_Logout_Req);
 }
 
 // ---- the package object ----------------------------------------------------------------

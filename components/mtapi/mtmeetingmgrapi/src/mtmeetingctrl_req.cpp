@@ -107,7 +107,9 @@ uint32_t MgPostBookConference(const IMtObject& obj, const char* name, const TMTB
 // ---- meetings ---------------------------------------------------------------------
 
 // Two posts from the one struct: the meeting's change, then its
-// participants, whatever the first post answered; the second's answer.
+// participants, whatever the first post answered. The first post's failure
+// is the answer when it failed (a change that never left is not reported as
+// sent), else the second's answer.
 uint32_t IMtMeetingCtrl::RestModifyMeetingReq(const TMTModifyMeeting_Api* a0) {
   if (a0 == nullptr) return 1;
   CMtMsg meeting;
@@ -116,8 +118,9 @@ uint32_t IMtMeetingCtrl::RestModifyMeetingReq(const TMTModifyMeeting_Api* a0) {
   participants.SetMsgId(ev::Ev_MT_BLL_RestModifyMeetingParticipants_Cmd);
   (void)Api2Pb_TMTModifyMeeting(a0, MgNewBody<mt::TMTModifyMeeting>(meeting),
                                 MgNewBody<mt::TMTModifyMeetingParticipants>(participants));
-  (void)PostMsgToDispatch(meeting);
-  return PostMsgToDispatch(participants);
+  const uint32_t first = PostMsgToDispatch(meeting);
+  const uint32_t second = PostMsgToDispatch(participants);
+  return first != 0 ? first : second;
 }
 
 // ---- templates -----------------------------------------------------------------------

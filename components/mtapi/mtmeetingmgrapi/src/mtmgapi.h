@@ -29,6 +29,9 @@ struct MgTraits : MgObjectTraits {
   static constexpr const char* kBuildText = "mtmeetingmgrapi r1 components/mtapi/mtmeetingmgrapi";
   static constexpr const TMtApiGuid& kApiClsid = CLSID_CMtMgApi;
   static constexpr const TMtApiGuid& kSetClsid = CLSID_CMtMgFSet;
+  // The destroy hook answers 1: a destroyed session's set stays until the
+  // stop, and a new session of that id takes it over, bound anew.
+  static constexpr bool kKeepSetOnDestroy = true;
   MTPKG_TRAITS_TABLES;
 };
 

@@ -259,8 +259,10 @@ TEST_F(MgFrameTest, AnAcceptedLoginCarriesTheBaseSessionsKeyIntoTheSetAndItsCont
 
 // ---- a destroyed session's set -------------------------------------------------------
 
-TEST_F(MgFrameTest, ADestroyedSessionsSetGoesAndTheNewSessionGetsAFreshOneSubscribedOnce) {
-  DestroyedSetCases([] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req);
+// As the data-conference package: the destroy hook answers 1 and the set
+// stays; the new session 1 takes it over.
+TEST_F(MgFrameTest, ADestroyedSessionsSetStaysAndTheNewSessionTakesItOver) {
+  KeptSetCases([] { return ZrtMt_RestGetMeetingDeadLineReq(1); }, ev::Ev_MT_BLL_RestGetMeetingDeadLine_Req);
 }
 
 // ---- the factory and the ids ------------------------------------------------------------

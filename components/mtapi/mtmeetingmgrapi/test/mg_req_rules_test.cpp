@@ -55,10 +55,10 @@ TEST_F(MgReqRulesTest, AMeetingChangePostsTheMeetingThenItsParticipants) {
   ExpectNothingPosted();
 }
 
-TEST_F(MgReqRulesTest, AMeetingChangeAnswersTheSecondPostWhenTheFirstFailed) {
+TEST_F(MgReqRulesTest, AMeetingChangeReportsItsFirstPostsFailure) {
   // A change whose meeting record does not fit one bus message (every text
   // of its video-meeting parameters full) fails its first post; the
-  // participants still go, and their post is the answer.
+  // participants still go, and the first post's failure is the answer.
   auto change = Zeroed<TMTModifyMeeting_Api>();
   change->dwMeetingId = 43;
   std::memset(static_cast<void*>(&change->tVMeetingParam), 'p', sizeof change->tVMeetingParam);
@@ -66,7 +66,7 @@ TEST_F(MgReqRulesTest, AMeetingChangeAnswersTheSecondPostWhenTheFirstFailed) {
   Put(change->achParticipants[0], "dave");
   mtlogtest::DebugLogCapture log(LogFile("mg_modify_first_failed.log"), {{"MDL_MTAPI_MG", "mtapi"}});
   ClearPosted();
-  EXPECT_EQ(ZrtMt_RestModifyMeetingReq(change.get(), 1), 0u);
+  EXPECT_EQ(ZrtMt_RestModifyMeetingReq(change.get(), 1), 1u);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestModifyMeetingParticipants_Cmd,
                            {{"mt.TMTModifyMeetingParticipants", R"(participants: "dave")"}}, 1));
   ExpectNothingPosted();

@@ -269,14 +269,13 @@ uint32_t IMtMonitor::SetMobilAddLogoIntoEncStreamCmd(BOOL32 a0, const TMtFullLog
 
 // ---- the rest ----------------------------------------------------------------------
 
-// 1 only when the post answered 1, 0 for every other result.
+// The post's answer: a post the platform refused is reported, not answered
+// as success.
 uint32_t IMtMonitor::MediaDecCallBackControlCmd(int32_t a0, int32_t a1, BOOL32 a2) {
   MT_LOG_INFO(kMonCmdMdl, "[CMtMonitor::MediaDecCallBackControlCmd] tCodecType=%d, tStreamID_Mt=%d, bStart_Mt=%d",
               int(a0), int(a1), int(a2 != 0));
   const mt::TBOOL32 start = MonBool(a2);
-  const uint32_t ret =
-      MonPostCodec(*this, ev::Ev_MT_BLL_CodecSetDecFrameCallBack_Cmd, uint32_t(a0), uint32_t(a1), &start);
-  return ret == 1 ? 1 : 0;
+  return MonPostCodec(*this, ev::Ev_MT_BLL_CodecSetDecFrameCallBack_Cmd, uint32_t(a0), uint32_t(a1), &start);
 }
 
 uint32_t IMtMonitor::SetAudPlayRingCmd(BOOL32 a0, const char* a1) {

@@ -26,6 +26,7 @@
 #include "structmp.pb.h"
 #include "vc_entry_table.h"
 #include "vc_fixture.h"
+#include "zur/app.h"
 
 namespace vc_monitor_cmd_test {
 
@@ -270,8 +271,9 @@ TEST_F(VcMonitorCmdTest, LogosForSeveralStreams) {
   RunCmdRows(rows);
 }
 
-// The decoder call-back switch answers 1 only for a post that answered 1.
-TEST_F(VcMonitorCmdTest, TheDecoderCallBackAnswersOneOnlyForAnUnboundSession) {
+// The decoder call-back switch answers its post's result: 1 for an unbound
+// session, the module's code for a post the platform refused.
+TEST_F(VcMonitorCmdTest, TheDecoderCallBackAnswersItsPostsResult) {
   MtVcObjRef<IMtMonitor> monitor(1, IID_IMtMonitor);
   ASSERT_TRUE(monitor);
   const uint32_t src = monitor->GetSrcIID(), node = monitor->GetDstNode(), dst = monitor->GetDstIID();
@@ -291,6 +293,11 @@ TEST_F(VcMonitorCmdTest, TheDecoderCallBackAnswersOneOnlyForAnUnboundSession) {
   for (const std::string& record : mtlogtest::Records(errors.Text()))
     if (record.find("PostMsgToDispatch() Check Failed") != std::string::npos) ++refused;
   EXPECT_EQ(refused, 2u) << errors.Text();
+  // An instance nobody runs: the platform refuses the post.
+  monitor->SetSessionInfo(tag, src, node, ZurMakeIID(3999, 1), key, &keyLen, keyType);
+  EXPECT_EQ(ZrtMt_MediaDecCallBackControlCmd(1, 2, 1, 1), 10200010u);
+  monitor->SetSessionInfo(tag, src, node, dst, key, &keyLen, keyType);
+  ExpectNothingPosted();
   EXPECT_EQ(ZrtMt_MediaDecCallBackControlCmd(1, 2, 0, 1), 0u);
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecSetDecFrameCallBack_Cmd,
                            {{"mt.TS32", "value: 1"}, {"mt.TS32", "value: 2"}, {"mt.TBOOL32", "value: false"}}, 3));

@@ -68,7 +68,7 @@ TEST_F(ReviewSavingPdfTest, OnlyARegularFileOfBoundedSizeIsRead) {
   }
   for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), folder, huge}) {
     SCOPED_TRACE(path.toStdString());
-    EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(path, 5, 1).empty());
+    EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(path, 1).empty());
     EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(path, 1, 1).has_value());
   }
 }
@@ -81,7 +81,7 @@ TEST_F(ReviewSavingPdfTest, TheDocumentIsReadOnceAndRendersFromMemory) {
   ASSERT_TRUE(QFile::link(path, link));
   for (const QString& picked : {path, link}) {
     SCOPED_TRACE(picked.toStdString());
-    const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(picked, 5, 1);
+    const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(picked, 1);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].deviceIndependentSize().toSize(), QSize(595, 842));
     const QImage rgb = pages[1].convertToFormat(QImage::Format_RGB32);

@@ -137,12 +137,13 @@ TEST_F(WbActionsInsertTest, ADocumentsPagesStandOneBelowTheOther) {
   EXPECT_EQ(page->drawingView->drawingType, orbui::DrawingDragImage);
 }
 
-TEST_F(WbActionsInsertTest, ADocumentTakesAsManyPagesAsTheBoardHasRoomFor) {
+// The picture limit is for single pictures: a document adds every page.
+TEST_F(WbActionsInsertTest, ADocumentAddsAllItsPagesWhateverThePictureCount) {
   JoinT1();
   FillPicturesTo(997);
   ASSERT_EQ(page->whiteBoardView()->getPictureViewArrayCount(), 997);
   InsertThroughPanel(QString::fromStdString(WritePdf("three.pdf", 3, 200, 100)));
-  EXPECT_EQ(Inserted(), (std::vector<InsertedAt>{{100, 100, 200, 100}, {100, 210, 200, 100}}));
+  EXPECT_EQ(Inserted(), (std::vector<InsertedAt>{{100, 100, 200, 100}, {100, 210, 200, 100}, {100, 320, 200, 100}}));
   EXPECT_FALSE(page->insertImageButton->isChecked());
 }
 
@@ -155,20 +156,19 @@ TEST_F(WbActionsInsertTest, A999thPictureIsTheLast) {
 
   FillPicturesTo(999);
   ASSERT_EQ(page->whiteBoardView()->getPictureViewArrayCount(), 999);
-  struct Case {
-    const char* what;
-    std::string path;
-  };
   auto* toast = orbui::OrbMacWindowController::shareInstance<orbui::NDShowMessageWindowController>();
-  for (const Case& c : {Case{"a picture", picture}, Case{"a document", WritePdf("one.pdf", 1, 200, 100)}}) {
-    toast->dismissNow();
-    forwarders->Clear();
-    InsertThroughPanel(QString::fromStdString(c.path));
-    ExpectNothingInserted(c.what);
-    EXPECT_TRUE(toast->isShowMessage()) << c.what;
-    EXPECT_EQ(toast->messageText(), QStringLiteral("图片数量已达到上限")) << c.what;
-  }
   toast->dismissNow();
+  forwarders->Clear();
+  InsertThroughPanel(QString::fromStdString(picture));
+  ExpectNothingInserted("a picture");
+  EXPECT_TRUE(toast->isShowMessage());
+  EXPECT_EQ(toast->messageText(), QStringLiteral("图片数量已达到上限"));
+  toast->dismissNow();
+  // A document still adds its pages.
+  forwarders->Clear();
+  InsertThroughPanel(QString::fromStdString(WritePdf("two.pdf", 2, 200, 100)));
+  EXPECT_EQ(Inserted(), (std::vector<InsertedAt>{{100, 100, 200, 100}, {100, 210, 200, 100}}));
+  EXPECT_FALSE(toast->isShowMessage());
 }
 
 }  // namespace wbactionsinserttest

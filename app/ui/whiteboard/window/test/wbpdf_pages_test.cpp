@@ -123,19 +123,16 @@ TEST_F(WbPdfPagesTest, DefaultRatioIsTheScreens) {
   EXPECT_EQ(image->deviceIndependentSize().toSize(), QSize(200, 100));
 }
 
-TEST_F(WbPdfPagesTest, PagesInOrderAtMostMaxPagesAndTheCountLogged) {
+TEST_F(WbPdfPagesTest, EveryPageInOrderAndTheCountLogged) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "wbpdf_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                  [this] { drain(); });
   const QString path =
       Write(QStringLiteral("three.pdf"), HandWrittenPdf({{100, 100, 0}, {200, 100, 0}, {300, 100, 0}}));
-  const std::vector<QImage> all = DataMeetingViewController::getPdfImageWithPath(path, 10, 1);
+  const std::vector<QImage> all = DataMeetingViewController::getPdfImageWithPath(path, 1);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].width(), 100);
   EXPECT_EQ(all[1].width(), 200);
   EXPECT_EQ(all[2].width(), 300);
-  const std::vector<QImage> two = DataMeetingViewController::getPdfImageWithPath(path, 2, 1);
-  ASSERT_EQ(two.size(), 2u);
-  EXPECT_EQ(two[1].width(), 200);
   log.Stop();
   EXPECT_NE(log.Text().find("pageNumber=3"), std::string::npos);
   EXPECT_EQ(log.Errors(), "");
@@ -153,26 +150,25 @@ TEST_F(WbPdfPagesTest, QtWrittenDocument) {
     writer.newPage();
     painter.fillRect(QRect(0, 0, 50, 50), Qt::blue);
   }
-  const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(path, 5, 1);
+  const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(path, 1);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].deviceIndependentSize().toSize(), QSize(595, 842));
 }
 
 TEST_F(WbPdfPagesTest, NotAPdfMissingPagesAndMissingFilesGiveNothing) {
   const QString png = Write(QStringLiteral("picture.pdf"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
-  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(png, 5, 1).empty());
+  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(png, 1).empty());
   EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(png, 1, 1).has_value());
   const QString broken = Write(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4\n garbage"));
-  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(broken, 5, 1).empty());
+  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(broken, 1).empty());
   const QString none = Write(QStringLiteral("none.pdf"), HandWrittenPdf({}));
-  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(none, 5, 1).empty());
+  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(none, 1).empty());
   const QString one = Write(QStringLiteral("one.pdf"), HandWrittenPdf({{100, 100, 0}}));
   for (int page : {0, -1, 2, 1000}) {
     EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(one, page, 1).has_value()) << page;
   }
-  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(one, 0, 1).empty());
   const QString missing = QDir(QString::fromStdString(Home())).filePath(QStringLiteral("nowhere.pdf"));
-  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(missing, 5, 1).empty());
+  EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(missing, 1).empty());
   EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(missing, 1, 1).has_value());
 }
 
@@ -197,7 +193,7 @@ TEST_F(WbPdfPagesTest, WithoutTheModuleTheDocumentGivesNothingAndTheLogNamesIt) 
                                    [this] { drain(); });
     {
       orbuitest::ScopedPdfPagesFolder scoped(folder);
-      EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(path, 5, 1).empty());
+      EXPECT_TRUE(DataMeetingViewController::getPdfImageWithPath(path, 1).empty());
       EXPECT_FALSE(DataMeetingViewController::pdfImageWithPath(path, 1, 1).has_value());
     }
     log.Stop();
@@ -205,7 +201,7 @@ TEST_F(WbPdfPagesTest, WithoutTheModuleTheDocumentGivesNothingAndTheLogNamesIt) 
     EXPECT_NE(log.Text().find("the PDF pages module " + module + " is not loaded"), std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("pageNumber="), std::string::npos);
     EXPECT_EQ(log.Errors(), "");
-    const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(path, 5, 1);
+    const std::vector<QImage> pages = DataMeetingViewController::getPdfImageWithPath(path, 1);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[1].width(), 200);
   }
