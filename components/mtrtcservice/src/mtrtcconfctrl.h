@@ -144,7 +144,7 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   void HandleConfInfoSubscribeMsg(const char* json, uint32_t len);
   void SendModifyConfRspToService(uint32_t type, uint32_t result);
   void SendConfStatusRspToService(const mt::TMtConfInfo& info);
-  // Ev_Mtpa_GetMtListStatus_Rsp (at most 64 status entries) and
+  // Ev_Mtpa_GetMtListStatus_Rsp (the whole status list) and
   // Ev_Rtc_SetParticipantsCountSubMode_Ntf.
   void HandleTerStatusListRsp(const mt::TTerStatusList& list);
   void HandleParticipantsCountRsp(const mt::TConfParticipantsCount& count, bool bResult);

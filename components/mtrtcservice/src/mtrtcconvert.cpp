@@ -205,10 +205,10 @@ constexpr uint8_t kConvertCodeToRes[] = {
 static_assert(std::size(kConvertCodeToRes) == 44);
 constexpr uint32_t kConvertNoRes = mt::emMtVResEnd;
 
-// EmMtType of a terminal entry's subtype 0..7.
+// EmMtType of a terminal entry's subtype 0..7: 0, 10, 10, 0, 3, 4, 1, 2.
 constexpr uint8_t kConvertSubtypeToType[] = {
-    mt::EmMt_Type_Mt, mt::EmMt_Type_Other, mt::EmMt_Type_Other, mt::EmMt_Type_Mt,
-    mt::EmMt_Type_SMCU, mt::EmMt_Type_VRSREC, mt::EmMt_Type_PHONE, mt::EmMt_Type_SATD,
+    mt::EmMt_Type_Mt,   mt::EmMt_Type_Other, mt::EmMt_Type_Other, mt::EmMt_Type_Mt,
+    mt::EmMt_Type_MMCU, mt::EmMt_Type_SMCU,  mt::EmMt_Type_PHONE, mt::EmMt_Type_SATD,
 };
 
 // Terminal model codes of the status records and the models they stand for.

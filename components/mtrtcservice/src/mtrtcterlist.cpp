@@ -32,8 +32,6 @@ constexpr uint32_t kTerListModifyWatermark = 9;  // MT_MODIFY_CONF_WATERMARK
 constexpr uint32_t kTerListModifyTypeEnd = 10;   // not an EmMtModifyConfInfoType from here on
 // The text the record print of a terminal list fills at most.
 constexpr size_t kTerListPrintMax = 8000;
-// Status entries of a terminal status list (the adapter's capacity).
-constexpr int kTerListMaxStatus = kRtcMaxTerStatusNum;
 
 // Entries used of a terminal list, never above its capacity.
 int TerListCount(const TRtcTerminalList& list) { return std::min<int>(list.m_wListCount, kRtcMaxTermInfoNum); }
@@ -411,19 +409,11 @@ void CMtRtcConfCtrl::SendConfStatusRspToService(const mt::TMtConfInfo& info) {
               RtcDescribe(info).c_str());
 }
 
+// The whole list goes on: the record decoded from the channel is the one posted.
 void CMtRtcConfCtrl::HandleTerStatusListRsp(const mt::TTerStatusList& list) {
-  const mt::TTerStatusList* send = &list;
-  mt::TTerStatusList cut;
-  if (list.terstatuslist_size() > kTerListMaxStatus) {
-    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerAudStatusList] %d status entries, the first %d kept",
-                list.terstatuslist_size(), kTerListMaxStatus);
-    cut = list;
-    cut.mutable_terstatuslist()->DeleteSubrange(kTerListMaxStatus, list.terstatuslist_size() - kTerListMaxStatus);
-    send = &cut;
-  }
   MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerAudStatusList]tTerminalStatusList=%s",
-               RtcDescribe(*send).c_str());
-  (void)RtcPostNotify(ev::Ev_Mtpa_GetMtListStatus_Rsp, {send});
+               RtcDescribe(list).c_str());
+  (void)RtcPostNotify(ev::Ev_Mtpa_GetMtListStatus_Rsp, {&list});
 }
 
 void CMtRtcConfCtrl::HandleParticipantsCountRsp(const mt::TConfParticipantsCount& count, bool bResult) {

@@ -63,7 +63,7 @@ TEST(ConvertTables, PayloadAndVideoFormat) {
 TEST(ConvertTables, SubtypeToTerminalType) {
   const ConvertPair rows[] = {
       {0, mt::EmMt_Type_Mt},    {1, mt::EmMt_Type_Other},  {2, mt::EmMt_Type_Other},
-      {3, mt::EmMt_Type_Mt},    {4, mt::EmMt_Type_SMCU},   {5, mt::EmMt_Type_VRSREC},
+      {3, mt::EmMt_Type_Mt},    {4, mt::EmMt_Type_MMCU},   {5, mt::EmMt_Type_SMCU},
       {6, mt::EmMt_Type_PHONE}, {7, mt::EmMt_Type_SATD},   {8, mt::EmMt_Type_Other},
       {0xFFFFFFFFu, mt::EmMt_Type_Other},
   };

@@ -156,7 +156,7 @@ TEST_F(TerCustomTest, ConfStatusAnswerBecomesTheConferenceStatus) {
   ExpectNothingPosted();  ExpectNoErrorLine();
 }
 
-TEST_F(TerCustomTest, StatusListIsPostedAndCutToSixtyFourEntries) {
+TEST_F(TerCustomTest, StatusListIsPostedWhole) {
   Transparent(TerCustomStatusList(2));
   auto two = env_.Svc().Expect(ev::Ev_Mtpa_GetMtListStatus_Rsp);
   ASSERT_TRUE(two.Found());
@@ -168,12 +168,13 @@ TEST_F(TerCustomTest, StatusListIsPostedAndCutToSixtyFourEntries) {
   EXPECT_EQ(list->terstatuslist(1).dwmute(), 1u);
   EXPECT_EQ(list->terstatuslist(1).dwstatus(), 1u);
 
-  Transparent(TerCustomStatusList(kRtcMaxTerStatusNum + 1));
-  auto cut = env_.Svc().Expect(ev::Ev_Mtpa_GetMtListStatus_Rsp);
-  ASSERT_TRUE(cut.Found());
-  const auto* kept = cut.Msg().GetBody<mt::TTerStatusList>(0);
-  ASSERT_EQ(kept->terstatuslist_size(), kRtcMaxTerStatusNum);
-  EXPECT_EQ(kept->terstatuslist(kRtcMaxTerStatusNum - 1).mtid().ter_id(), static_cast<uint32_t>(kRtcMaxTerStatusNum));
+  // Past the adapter's 64 of a terminal list: every entry goes on.
+  Transparent(TerCustomStatusList(100));
+  auto all = env_.Svc().Expect(ev::Ev_Mtpa_GetMtListStatus_Rsp);
+  ASSERT_TRUE(all.Found());
+  const auto* whole = all.Msg().GetBody<mt::TTerStatusList>(0);
+  ASSERT_EQ(whole->terstatuslist_size(), 100);
+  EXPECT_EQ(whole->terstatuslist(99).mtid().ter_id(), 100u);
   ExpectNothingPosted();  ExpectNoErrorLine();
 }
 
