@@ -3,6 +3,7 @@
 
 #include "webrtchelper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <utility>
@@ -559,12 +560,31 @@ void WebRTCHelper::destroyMediaCollectTimer() {
 
 // ---------------------------------------------------------------- call state
 
+namespace {
+
+// The configured send band of sendBandType 1..7 (kbit/s); 0 for any other.
+uint32_t ConfiguredSendBand(const RtcConfigData* config) {
+  constexpr uint32_t kBands[] = {512, 768, 1024, 1536, 2048, 3072, 4096};
+  if (config == nullptr || config->sendBandType < 1 || config->sendBandType > 7) return 0;
+  return kBands[config->sendBandType - 1];
+}
+
+// The call's send band: the smaller of the configured one and the meeting
+// bandwidth, the meeting bandwidth alone without a configured one.
+uint32_t CallSendBand(const RtcConfigData* config, uint32_t meetingBand) {
+  const uint32_t configured = ConfiguredSendBand(config);
+  return configured == 0 ? meetingBand : std::min(configured, meetingBand);
+}
+
+}  // namespace
+
 void WebRTCHelper::callConnected(uint32_t band) {
   RtcLog("WebRTCHelper callConnected:%du", band);
   if (!isCallConnected_) {
     isCallConnected_ = true;
     isCallDisconnectRoleChanged = false;
     meetingBand_ = band;
+    sendBand_ = CallSendBand(configData.get(), band);
     initData(true);
     if (WebRTCHelperDelegate* d = delegate()) d->status(*this, 0);
     return;
@@ -575,6 +595,7 @@ void WebRTCHelper::callConnected(uint32_t band) {
     isCallDisconnectRoleChanged = false;
     initData(false);
     meetingBand_ = band;
+    sendBand_ = CallSendBand(configData.get(), band);
     return;
   }
   RtcLog("callConnected isCallConnected==YES,isCallDisconnectRoleChanged=NO");

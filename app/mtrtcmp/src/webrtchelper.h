@@ -136,7 +136,8 @@ struct RtcConfigData {
   uint32_t staticImageWidth = 0;
   uint32_t staticImageHeight = 0;
   // The send band wanted (1 512, 2 768, 3 1024, 4 1536, 5 2048, 6 3072,
-  // 7 4096 kbit/s; any other value: none).
+  // 7 4096 kbit/s; any other value: none). At each call set-up the smaller
+  // of it and the meeting bandwidth becomes the call's send band.
   int32_t sendBandType = 0;
 };
 
@@ -293,6 +294,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // ---- state read by tests and the bridge (any thread)
   bool isCallConnected() const { return isCallConnected_.load(); }
   uint32_t meetingBand() const { return meetingBand_.load(); }
+  // The call's send band (kbit/s), stored at each call set-up: the smaller of
+  // the configured send band and the meeting bandwidth.
+  uint32_t sendBand() const { return sendBand_.load(); }
   uint32_t capturerWidth() const { return capturerWidth_.load(); }
   uint32_t capturerHeight() const { return capturerHeight_.load(); }
   uint32_t maxFrameRate() const { return maxFrameRate_.load(); }
@@ -340,6 +344,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // band and capture format
   std::atomic<uint32_t> meetingBand_{0};
+  std::atomic<uint32_t> sendBand_{0};
   std::atomic<uint32_t> capturerWidth_{0};
   std::atomic<uint32_t> capturerHeight_{0};
   std::atomic<uint32_t> maxFrameRate_{0};

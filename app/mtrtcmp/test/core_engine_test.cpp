@@ -197,6 +197,32 @@ TEST_F(CoreEngineTest, ConfigurationDecidesCameraMicrophoneAndImage) {
   EXPECT_TRUE(engine_->mainSendImagePath.empty());
 }
 
+// Each call set-up stores the smaller of the configured send band and the
+// meeting bandwidth; without a configured band (any other type), the
+// meeting bandwidth.
+TEST_F(CoreEngineTest, CallSetUpStoresTheSmallerOfTheConfiguredAndTheMeetingBand) {
+  const struct {
+    int32_t type;
+    uint32_t meeting;
+    uint32_t send;
+  } rows[] = {{1, 2048, 512},  {2, 2048, 768},  {3, 2048, 1024}, {4, 2048, 1536}, {5, 2048, 2048},
+              {6, 2048, 2048}, {7, 8192, 4096}, {7, 1024, 1024}, {0, 1536, 1536}, {8, 768, 768},
+              {-1, 384, 384}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    auto config = std::make_shared<RtcConfigData>();
+    config->sendBandType = row.type;
+    engine_->initWithConfig(config);
+    engine_->callConnected(row.meeting);
+    EXPECT_EQ(engine_->meetingBand(), row.meeting);
+    EXPECT_EQ(engine_->sendBand(), row.send);
+    engine_->callDisconnected(false);
+  }
+  engine_->initWithConfig(nullptr);
+  engine_->callConnected(640);
+  EXPECT_EQ(engine_->sendBand(), 640u) << "no configuration: the meeting bandwidth";
+}
+
 TEST_F(CoreEngineTest, SecondCallConnectedOnlyLogs) {
   engine_->callConnected(2048);
   std::shared_ptr<SerialQueue> queue = engine_->serialQueue();
