@@ -49,12 +49,13 @@ int CPortPool::GetRandPort(uint32_t* port, uint32_t start, uint32_t end, int bEv
     return 0;
   }
   for (int draws = 1; draws <= kEvenDrawLimit; ++draws) {
+    // Once 51 draws have all come out odd, every further draw is told.
+    if (draws > kOddDrawsBeforeWarning) MT_LOG_ERROR(kMdlPort, "[CPortPool::GetRandPort]not apply evennumber ");
     const uint32_t drawn = Draw(start, end);
     if (!bEven || drawn % 2 == 0) {
       *port = drawn;
       return 1;
     }
-    if (draws == kOddDrawsBeforeWarning) MT_LOG_ERROR(kMdlPort, "[CPortPool::GetRandPort]not apply evennumber ");
   }
   return 0;
 }

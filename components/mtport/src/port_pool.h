@@ -35,8 +35,9 @@ class CPortPool {
   static constexpr uint32_t kLastPort = 65535;
   // Draws of a contiguous allocation (scattered: per port asked for).
   static constexpr int kAllocDraws = 100;
-  // After this many odd draws in a row GetRandPort logs that it finds no
-  // even port; it gives up (0) after kEvenDrawLimit draws in all.
+  // After this many odd draws in a row GetRandPort logs, before each further
+  // draw, that it finds no even port; it gives up (0) after kEvenDrawLimit
+  // draws in all.
   static constexpr int kOddDrawsBeforeWarning = 51;
   static constexpr int kEvenDrawLimit = 1000;
   // The first port the pool listing probes when the platform has no table.

@@ -154,8 +154,32 @@ TEST(PortPoolDraw, EvenDrawIsBounded) {
   EXPECT_EQ(pool.GetRandPort(&p, 20001, 20002, 1), 0);
   EXPECT_EQ(draws, CPortPool::kEvenDrawLimit);
   EXPECT_EQ(p, 0u);
-  // Once, when the first 51 draws have all come out odd.
-  EXPECT_EQ(log.Text(), "MDL_PORT [CPortPool::GetRandPort]not apply evennumber \n");
+  // Before every draw after the first 51 odd ones.
+  std::string expected;
+  for (int i = CPortPool::kOddDrawsBeforeWarning; i < CPortPool::kEvenDrawLimit; ++i)
+    expected += "MDL_PORT [CPortPool::GetRandPort]not apply evennumber \n";
+  EXPECT_EQ(log.Text(), expected);
+}
+
+// An even port on the 53rd draw: the line stands before draws 52 and 53.
+TEST(PortPoolDraw, TheOddRunIsToldBeforeEachDrawAfterTheFiftyFirst) {
+  for (const int evenAt : {1, 51, 52, 53}) {
+    SCOPED_TRACE(evenAt);
+    PortLog log;
+    CPortPool pool;
+    int draws = 0;
+    pool.SetDrawForTest([&draws, evenAt](uint32_t, uint32_t) -> uint32_t {
+      ++draws;
+      return draws == evenAt ? 20002 : 20001;
+    });
+    uint32_t p = 0;
+    EXPECT_EQ(pool.GetRandPort(&p, 20001, 20003, 1), 1);
+    EXPECT_EQ(p, 20002u);
+    std::string expected;
+    for (int i = CPortPool::kOddDrawsBeforeWarning; i < evenAt; ++i)
+      expected += "MDL_PORT [CPortPool::GetRandPort]not apply evennumber \n";
+    EXPECT_EQ(log.Text(), expected);
+  }
 }
 
 // The pool seeds a generator of its own: the process's rand() sequence is

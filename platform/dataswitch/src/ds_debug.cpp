@@ -248,6 +248,9 @@ void dsDbgPrintSipRules(const TDSSipAddr* src, const DsList* rules, uint32_t cou
       char buf[128];
       if (r->dst->addr.ss_family == AF_INET || r->dst->addr.ss_family == AF_INET6) {
         dsTextAppend(&name, " <%s>", dsDbgAddrText(&r->dst->addr, buf, sizeof buf));
+      } else if (r->hub != nullptr) {
+        // A target of the hub without an address yet: sent as the hub finds it.
+        dsTextAppend(&name, " <nochange addr>)");
       } else {
         dsTextAppend(&name, " <unknow addr>");
       }

@@ -272,8 +272,8 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
   return r == 2 ? 1 : r;
 }
 
-uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod,
-                                      const TDSNetAddr* dst, uint64_t ruleType, TDSStatis* out1, TDSStatis* out2) {
+uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* dst, TDSStatis* out1,
+                                      TDSStatis* out2, uint64_t ruleType, const TDSNetAddr* mod) {
   if (dst && !dsAddrHasPort(&dst->addr)) {
     if (!mod || !dsAddrHasPort(&mod->addr)) {
       dsLog(DS_LOG_ERR, "[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n");

@@ -497,6 +497,29 @@ TEST_F(DsDumpTest, GroupStatisticsAndSocketsOfGroupsInUse) {
   dsGrpSockClose(&g.sock);
 }
 
+// A SIP target: its address, or for a target kept by the hub that has no
+// address yet "<nochange addr>)", else "<unknow addr>".
+TEST_F(DsDumpTest, SipTargetAddresses) {
+  TDSSipHubItem hub{};
+  const struct {
+    const char* name;
+    bool address;
+    bool inHub;
+    const char* text;
+  } cases[] = {
+      {"an address", true, false, "|e164:12345 call_id:call-1 <192.0.2.20:5060> holeAction[1]"},
+      {"the hub's, no address yet", false, true, "|e164:12345 call_id:call-1 <nochange addr>) holeAction[1]"},
+      {"neither", false, false, "|e164:12345 call_id:call-1 <unknow addr> holeAction[1]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sipRule_.dstCopy.addr = c.address ? V4("192.0.2.20", 5060) : sockaddr_storage{};
+    sipRule_.hub = c.inHub ? &hub : nullptr;
+    EXPECT_NE(Shell("dsinfo").find(c.text), std::string::npos) << Shell("dsinfo");
+  }
+  sipRule_.hub = nullptr;
+}
+
 TEST_F(DsDumpTest, SipEndpointNames) {
   static TDSText t;
   struct Case {

@@ -391,15 +391,15 @@ TEST(DsStatQueryCall, RefusedBeforeSending) {
   TDSStatis a{}, b{};
   a.totalPkts = 3;
   const TDSNetAddr unknown = Ep("0.0.0.0", 0);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, nullptr, &unknown, DS_RULE_RTP, &a, &b), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, &unknown, &a, &b, DS_RULE_RTP, nullptr), 0u);
   EXPECT_TRUE(print.Contains("[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n"));
   EXPECT_EQ(a.totalPkts, 3u);  // nothing sent, nothing cleared
 
   const TDSNetAddr d = Ep("10.0.0.1", 5000);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(0x400000, nullptr, nullptr, &d, DS_RULE_RTP, &a, &b), 0u);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(0x410000, nullptr, nullptr, &d, DS_RULE_RTP, &a, &b), 0u);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, nullptr, &d, DS_RULE_RTP, nullptr, &b), 0u);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, nullptr, &d, DS_RULE_RTP, &a, nullptr), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(0x400000, nullptr, &d, &a, &b, DS_RULE_RTP, nullptr), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(0x410000, nullptr, &d, &a, &b, DS_RULE_RTP, nullptr), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, &d, nullptr, &b, DS_RULE_RTP, nullptr), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(1, nullptr, &d, &a, nullptr, DS_RULE_RTP, nullptr), 0u);
   EXPECT_EQ(a.totalPkts, 3u);
 
   TDSRuleStatReq req{};
@@ -451,7 +451,7 @@ TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
   Tick();
 
   TDSStatis s{}, d{};
-  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &dst, &s, &d, DS_RULE_RTP, nullptr), 1u);
   EXPECT_EQ(s.totalPkts, 45u);
   EXPECT_EQ(s.ppsCur, 45u);
   EXPECT_EQ(s.totalBytes, 45u * 200u);
@@ -465,7 +465,7 @@ TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
   // Only the source side.
   TDSStatis s2{}, d2{};
   d2.totalPkts = 99;
-  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s2, &d2), 1u);
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &s2, &d2, DS_RULE_RTP, nullptr), 1u);
   EXPECT_EQ(s2.totalPkts, 45u);
   EXPECT_EQ(d2.totalPkts, 0u);
 
@@ -484,7 +484,7 @@ TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
   dskit::UdpPeer other;
   const TDSNetAddr none = Ep(other.addr());
   print().Allow("[CSockSwitch::GetRtpRuleStat]not find rule[(nil)]\n");
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &none, DS_RULE_RTP, &s, &d), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &none, &s, &d, DS_RULE_RTP, nullptr), 0u);
 }
 
 // Tuning values are set before the instance starts (its task reads them
@@ -526,7 +526,7 @@ TEST_F(DsStatQuerySkip7, NothingIsCounted) {
   Stream(sender, local, receiver, 1, 20, {}, 7);
   Tick();
   TDSStatis s{}, d{};
-  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &dst, &s, &d, DS_RULE_RTP, nullptr), 1u);
   EXPECT_EQ(s.totalPkts, 0u);
   EXPECT_EQ(d.totalPkts, 0u);
   TDSStatis is{}, id{};
@@ -568,13 +568,13 @@ TEST_F(DsStatQueryE2E, WhatTheRuleQuerySends) {
   // An unknown destination without a Mod is refused before anything is sent.
   const TDSNetAddr unknown = ds_statquery_test::Ep("0.0.0.0", 0);
   print().Allow("[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n");
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &unknown, &s, &d, DS_RULE_RTP, nullptr), 0u);
   // With a Mod it is sent, as a query with a destination.
   const TDSNetAddr mod = ds_statquery_test::Ep("10.0.0.1", 5000);
   print().Allow("[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n");
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &mod, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &unknown, &s, &d, DS_RULE_RTP, &mod), 0u);
   // No destination: the source side only.
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s, &d), 1u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &s, &d, DS_RULE_RTP, nullptr), 1u);
   dsSetCmdHookForTest(nullptr);
 
   std::lock_guard<std::mutex> lock(g_seenMu);
@@ -627,7 +627,7 @@ TEST(DsStatQueryScreen, ScreenFlagFollowsTheLogMask) {
   }
   dsSetCmdHookForTest(&SeeQuery);
   TDSStatis s{}, d{};
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &dst, &s, &d, DS_RULE_RTP, nullptr), 1u);
   dsSetCmdHookForTest(nullptr);
   dsDestroy(ds);
   g_dsLogMask = 2;
@@ -695,7 +695,7 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
   ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
 
   TDSStatis s{}, d{};
-  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grpB, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grpB, &src, &dst, &s, &d, DS_RULE_RTP, nullptr), 1u);
   EXPECT_EQ(d.totalPkts, 30u);
   EXPECT_EQ(d.ssrc, 0x5151u);
   EXPECT_EQ(std::memcmp(&s, &d, sizeof(s)), 0);
@@ -706,7 +706,7 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
           ? "[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n"  // a bind source is never in the address hash
           : "[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n";
   print().Allow(refused);
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grpA, &bindEp, nullptr, &dst, DS_RULE_RTP, &s, &d), 0u);
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grpA, &bindEp, &dst, &s, &d, DS_RULE_RTP, nullptr), 0u);
   EXPECT_TRUE(print().Contains(refused));
 
   ASSERT_EQ(dsRemoveBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);

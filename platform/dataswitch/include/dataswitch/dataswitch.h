@@ -331,8 +331,10 @@ uint32_t dsRemoveBindRule(uint32_t bindingId, const TDSNetAddr* bindEp, uint32_t
 // Statistics.
 uint32_t dsGetStatistics(int32_t DsId, TDSStatis* srcOut, TDSStatis* dstOut);
 uint32_t dsGetRtpRtcpSwitchStatistics(uint32_t dsRtpSId, TDSStatis* out, TDSStatis* out2);
-uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod,
-                                      const TDSNetAddr* dst, uint64_t ruleType, TDSStatis* out1, TDSStatis* out2);
+// out1 the rule's source-side statistics, out2 its destination side; mod
+// names a destination without an address.
+uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* dst, TDSStatis* out1,
+                                      TDSStatis* out2, uint64_t ruleType, const TDSNetAddr* mod);
 uint32_t _dsMergeStatFromBtoA(TDSStatis* a, const TDSStatis* b);
 
 // Legacy calls (the task answers "no support", 0). IPv4 in network order,
