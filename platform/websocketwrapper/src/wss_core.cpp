@@ -27,6 +27,9 @@ namespace {
 constexpr const char* kWssHttpProtocol = "http";
 constexpr const char* kWssDefaultClientTask = "WorkerThread";
 constexpr const char* kWssDefaultServerTask = "WSSvrThread";
+// The worker task's platform priority, and a server worker's stack.
+constexpr uint8_t kWssWorkerPriority = 80;
+constexpr uint32_t kWssServerStackBytes = 0x400000;
 constexpr uint32_t kWssDefaultTimeoutSecs = 20;
 // The library's own time-outs stay behind the wrapper's, which follow the
 // platform clock and say which stage timed out.
@@ -274,9 +277,10 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   core->clock_waiter.arg = core;
   ZurClockAddWaiter(&core->clock_waiter);
   core->clock_waiter_added = true;
-  try {
-    core->worker = std::thread([core] { core->WorkerLoop(); });
-  } catch (const std::system_error&) {
+  // The worker is a platform task of priority 80; a server's has a 4 MiB stack.
+  const uint32_t stack = server ? kWssServerStackBytes : 0;
+  core->worker = ZurTaskCreate(&WssWorkerTask, core->task_name.c_str(), kWssWorkerPriority, stack, core, 0, nullptr);
+  if (core->worker == 0) {
     if (stage != nullptr) *stage = 2;
     Destroy(context);
     return nullptr;
@@ -291,7 +295,11 @@ void WssContextCore::Destroy(CWSSContext* context) {
   WssContextCore* core = context->core_.get();
   core->stop.store(true);
   core->Wake();
-  if (core->worker.joinable()) core->worker.join();
+  if (core->worker != 0) {
+    std::unique_lock<std::mutex> lock(core->worker_mu);
+    core->worker_cv.wait(lock, [core] { return core->worker_ended; });
+    core->worker = 0;
+  }
   if (core->clock_waiter_added) {
     ZurClockRemoveWaiter(&core->clock_waiter);
     core->clock_waiter_added = false;
@@ -395,10 +403,18 @@ void WssContextCore::ForgetConn(uint64_t linkId) {
 
 // ---------------------------------------------------------------- worker
 
+void WssContextCore::WssWorkerTask(void* param) {
+  auto* core = static_cast<WssContextCore*>(param);
+  core->WorkerLoop();
+  // The last touch of the context: Destroy may free it once this is seen.
+  std::lock_guard<std::mutex> lock(core->worker_mu);
+  core->worker_ended = true;
+  core->worker_cv.notify_all();
+}
+
 void WssContextCore::WorkerLoop() {
   worker_id = std::this_thread::get_id();
   const WssBindThread binds(this);  // the client sockets of this worker bind by their plans
-  pthread_setname_np(pthread_self(), task_name.substr(0, 15).c_str());
   RunTimers();
   using Clock = std::chrono::steady_clock;
   Clock::time_point lingerUntil{};

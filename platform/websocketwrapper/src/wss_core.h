@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,7 @@
 #include "websocketwrapper/wsswrapper.h"
 #include "wss_timer_wheel.h"
 #include "zur/clock.h"
+#include "zur/os.h"
 
 struct WssContextCore;
 
@@ -134,6 +136,8 @@ struct WssContextCore {
 
   // ---- worker thread
   void WorkerLoop();
+  // The worker task's entry (param: the core).
+  static void WssWorkerTask(void* param);
   void RunTimers();
   void OnWakeUp();
   WssLink* NewLink(CWSSConn* conn, bool client);
@@ -184,8 +188,12 @@ struct WssContextCore {
   std::string iface;  // server: the numeric address it listens on (set by Create); empty: all
   std::string task_name;
 
-  // Worker.
-  std::thread worker;
+  // Worker: a platform task (priority 80; a server's with a 4 MiB stack),
+  // detached, that tells its end through `worker_ended` (under worker_mu).
+  ZurTaskId worker = 0;
+  std::mutex worker_mu;
+  std::condition_variable worker_cv;
+  bool worker_ended = false;
   std::atomic<std::thread::id> worker_id{};
   std::atomic<bool> stop{false};
   std::atomic<bool> destroying{false};  // lws_context_destroy has begun: no wake-ups

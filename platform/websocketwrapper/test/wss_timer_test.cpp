@@ -2,6 +2,8 @@
 // context on the manual platform clock.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <functional>
@@ -10,6 +12,8 @@
 #include "wss_fixture.h"
 #include "wss_timer_wheel.h"
 #include "zur/clock.h"
+#include "zur/os.h"
+#include "zur/zur.h"
 #include "zurtest/threads.h"
 
 namespace {
@@ -272,6 +276,60 @@ TEST_F(WssContextTimerTest, DelTimerUnderTheCallersLockWhileItsCallbackWaitsForI
   ASSERT_TRUE(wsstest::RunOnWorker(context_, [] {}));
   EXPECT_TRUE(acted.load());
   EXPECT_FALSE(context_->DelTimer(timer));  // gone
+}
+
+// The workers are platform tasks: listed by the platform under their names,
+// of the ordinary policy (priority 80), a server's with a 4 MiB stack and a
+// client's with the default one.
+struct WssWorkerForm {
+  std::string name;
+  size_t stack = 0;
+  int policy = -1;
+  bool listed = false;
+};
+
+WssWorkerForm WssWorkerOf(CWSSContext* context) {
+  WssWorkerForm form;
+  EXPECT_TRUE(wsstest::RunOnWorker(context, [&form] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    form.name = name;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      (void)pthread_attr_getstacksize(&attr, &form.stack);
+      pthread_attr_destroy(&attr);
+    }
+    sched_param sp{};
+    (void)pthread_getschedparam(pthread_self(), &form.policy, &sp);
+    const ZurTaskId self = ZurTaskSelf();
+    for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(i, &info) && info.task_handle == self) form.listed = true;
+    }
+  }));
+  return form;
+}
+
+TEST_F(WssContextTimerTest, WorkersArePlatformTasks) {
+  const WssWorkerForm client = WssWorkerOf(context_);
+  EXPECT_EQ(client.name, "WorkerThread");
+  EXPECT_TRUE(client.listed) << "the platform lists the client's worker";
+  EXPECT_EQ(client.policy, SCHED_OTHER);
+  pthread_attr_t attr;
+  size_t defaultStack = 0;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  (void)pthread_attr_getstacksize(&attr, &defaultStack);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(client.stack, defaultStack);
+
+  wsstest::EchoServer server;
+  const TWSSContextInfo info = wsstest::ServerInfo();
+  ASSERT_EQ(server.InitServer(&info), 0);
+  const WssWorkerForm worker = WssWorkerOf(server.getContext());
+  EXPECT_EQ(worker.name, "WSSvrThread");
+  EXPECT_TRUE(worker.listed) << "the platform lists the server's worker";
+  EXPECT_EQ(worker.policy, SCHED_OTHER);
+  EXPECT_EQ(worker.stack, 0x400000u);
 }
 
 TEST_F(WssContextTimerTest, TeardownDropsPendingTimersUnrunAndLeavesNoThread) {
