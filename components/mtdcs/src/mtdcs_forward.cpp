@@ -120,8 +120,8 @@ uint32_t CMtDcsMsgHandler::OnDCSQuitConfReq(CMtMsg* msg, uint32_t /*srcId*/, uin
   if (e164 == nullptr || force == nullptr) return 1;
   char achE164[65] = {};
   DcsAdpCopyText(achE164, e164->value());
-  // A flag: 1 forced, 0 not, whatever number the bridge sent.
-  DcsAdp::OnDcsAdpQuitConfReq(achE164, force->value() != 0 ? 1 : 0);
+  // The force flag goes on as the number the caller sent.
+  DcsAdp::OnDcsAdpQuitConfReq(achE164, force->value());
   return 1;
 }
 

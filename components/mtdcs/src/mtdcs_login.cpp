@@ -17,9 +17,6 @@
 
 namespace {
 
-// Shown in place of a user name.
-constexpr char kDcsLoginMasked[] = "******";
-
 constexpr uint32_t kDcsLoginSrvErrGiveUp1 = 25552;
 constexpr uint32_t kDcsLoginSrvErrGiveUp2 = 25553;
 constexpr uint32_t kDcsLoginSrvErrKeepAlive = 25554;
@@ -85,8 +82,9 @@ uint32_t CMtDcsMsgHandler::OnDCSLoginSrvReq(CMtMsg* msg, uint32_t /*srcId*/, uin
     std::string userName;
     std::string password;
     (void)ReadApsLoginParam(&userName, &password);  // unread: empty, so not the same
+    // The stored and the new user name; passwords stay out of the log.
     MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] Old UserName = %s, New UserName = %s",
-                kDcsLoginMasked, kDcsLoginMasked);
+                m_strUserName.c_str(), userName.c_str());
     if (userName == m_strUserName && password == m_strPassword) {
       // Only a registration sent (or accepted) is answered at once; while
       // the session is down or the server refused, the login goes on.

@@ -194,7 +194,7 @@ TEST(SvcLoginTest, TheSameLoginIsAnsweredAtOnce) {
 }
 
 TEST(SvcLoginTest, ChangedCredentialsLogOutAndLogInAgain) {
-  DcsEnv env;
+  DcsEnv env({.captureLog = true});
   ASSERT_TRUE(env.LoginToFake());
   mt::TMtApsLoginParam changed;
   changed.set_username("dcs-user-2");
@@ -208,6 +208,14 @@ TEST(SvcLoginTest, ChangedCredentialsLogOutAndLogInAgain) {
   EXPECT_NE(regist[1].find("\"username\":\"dcs-user-2\""), std::string::npos) << regist[1];
   EXPECT_NE(regist[1].find("\"userpwd\":\"dcs-secret-2\""), std::string::npos);
   // The session to the same server stays up: the new login goes over it.
+  // The log names the stored and the new user, never a password.
+  const std::string log = env.Log();
+  EXPECT_NE(log.find(std::string("[CMtDcsMsgHandler::OnDCSLoginSrvReq] Old UserName = ") + dcstest::kDcsEnvUser +
+                     ", New UserName = dcs-user-2"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("dcs-secret-2"), std::string::npos);
+  EXPECT_EQ(log.find(dcstest::kDcsEnvPassword), std::string::npos);
 }
 
 TEST(SvcLoginTest, AnotherServerIsLoggedInToWithoutALogout) {
