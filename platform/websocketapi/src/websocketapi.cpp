@@ -47,6 +47,10 @@ constexpr const char* kWsApiTaskName = "WSSocketProc";
 // The thread that finishes a teardown begun on the socket task.
 constexpr const char* kWsApiTeardownTaskName = "WSTeardown";
 // The receive and send buffer sizes of the library context.
+// TCP keep-alive of a session: 10 s idle, then 3 probes 10 s apart.
+constexpr int32_t kWsApiKaIdleSecs = 10;
+constexpr int32_t kWsApiKaProbes = 3;
+constexpr int32_t kWsApiKaIntervalSecs = 10;
 constexpr int kWsApiRxBuffer = 32768;
 constexpr int kWsApiTxBuffer = 32768;
 // A connect request holds a host of at most this many characters.
@@ -319,6 +323,9 @@ uint32_t InitWebSocket(const TWsInitOption& option) {
   std::snprintf(info.achCAPath, sizeof info.achCAPath, "%s", option.strCaFile.c_str());
   std::snprintf(info.achTaskName, sizeof info.achTaskName, "%s", kWsApiTaskName);
   info.dwOptions = WSS_OPTS_IPV4_ONLY;
+  info.nKaTime = kWsApiKaIdleSecs;
+  info.nKaProbes = kWsApiKaProbes;
+  info.nKaInterval = kWsApiKaIntervalSecs;
   auto owner = std::make_unique<CWSSClient>();
   CWSSContext* context = owner->createContext(&info, kWsApiRxBuffer, kWsApiTxBuffer);
 

@@ -1,5 +1,12 @@
 // Sessions against Debian's mirror server: connect, send, mirror, close, and
 // the codes of the calls on a session.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +42,44 @@ TEST_F(WsApiSession, ConnectSendMirrorClose) {
   EXPECT_EQ(closed.port, server.Port());
   EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
   EXPECT_EQ(Rec(0).Of(emWsEventConnect).size(), 1u);
+}
+
+// The TCP keep-alive of this process's connection to 127.0.0.1:port (-1
+// where no such socket is open).
+struct WsApiKeepAlive {
+  int on = -1, idle = -1, probes = -1, interval = -1;
+};
+WsApiKeepAlive KeepAliveTo(uint16_t port) {
+  WsApiKeepAlive ka;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return ka;
+  while (dirent* e = readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    if (fd <= 2) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+    if (ntohs(peer.sin_port) != port || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
+    socklen_t n = sizeof(int);
+    (void)getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &ka.on, &n);
+    (void)getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &ka.idle, &n);
+    (void)getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &ka.probes, &n);
+    (void)getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &ka.interval, &n);
+  }
+  closedir(dir);
+  return ka;
+}
+
+// A dead peer is noticed by the kernel: 10 s idle, then 3 probes 10 s apart.
+TEST_F(WsApiSession, ASessionKeepsItsConnectionAliveByTcp) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_NE(ConnectAndWait("127.0.0.1", server.Port(), 0, 0), 0u);
+  const WsApiKeepAlive ka = KeepAliveTo(server.Port());
+  EXPECT_EQ(ka.on, 1);
+  EXPECT_EQ(ka.idle, 10);
+  EXPECT_EQ(ka.probes, 3);
+  EXPECT_EQ(ka.interval, 10);
 }
 
 TEST_F(WsApiSession, TwoSessionsOfDifferentTypesBothGetTheMirror) {

@@ -238,6 +238,11 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   ci.gid = -1;
   ci.uid = -1;
   ci.timeout_secs = core->connect_timeout_ms / 1000u + kWssLibraryTimeoutSlackSecs;
+  if (info.nKaTime > 0) {
+    ci.ka_time = info.nKaTime;
+    ci.ka_probes = info.nKaProbes;
+    ci.ka_interval = info.nKaInterval;
+  }
   ci.connect_timeout_secs = ci.timeout_secs;
   ci.user = core;
   ci.alpn = "http/1.1";

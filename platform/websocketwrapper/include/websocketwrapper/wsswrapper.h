@@ -101,6 +101,11 @@ struct TWSSContextInfo {
   char achInterface[64] = {};        // server: address or interface name to listen on (only there); empty: all
   char achTaskName[32] = {};         // worker thread name; empty: the default name
   uint16_t wPingPongInterval = 0;    // seconds between pings on an idle connection; 0: none
+  // TCP keep-alive of the context's connections: seconds idle before the
+  // first probe, the probes, the seconds between them; nKaTime 0: none.
+  int32_t nKaTime = 0;
+  int32_t nKaProbes = 0;
+  int32_t nKaInterval = 0;
 };
 
 // The local bind option of a client connection. Once the socket is made and
