@@ -11,7 +11,7 @@
 #include "core_fixture.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtapi/mtapi_imtobject.h"
-#include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
@@ -335,8 +335,6 @@ TEST_F(CorePostTest, EnvelopesOnBothSidesOfTheStackBufferArriveWhole) {
 // The refusal's line gives the encoded length and the protected one, which
 // reads 65535 for an envelope that went plain.
 TEST_F(CorePostTest, ARefusedPostGivesTheModulesCode) {
-  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/core_post_refused.log");
-  ASSERT_TRUE(errors.started());
   CoreObj o;
   o.Init(nullptr);
   // No instance 1 of application 3999 to take it.
@@ -344,21 +342,30 @@ TEST_F(CorePostTest, ARefusedPostGivesTheModulesCode) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
   const std::string encoded = "wMsgLen=" + std::to_string(msg.EncodedSize()) + ", ";
-  EXPECT_EQ(o.PostMsgToDispatch(msg), 10100010u);
-  std::string lines = errors.NewLines("MDL_MTAPI_BS");
-  EXPECT_NE(lines.find("PostMsgToDispatch() Send msg Failed , MsgID=Ev_MT_BLL_CoreProbe_Cmd"), std::string::npos)
-      << lines;
-  EXPECT_NE(lines.find(encoded + "wEncMsgLen=65535"), std::string::npos) << lines;
-  // Sealed: the protected length is the sealed envelope's.
-  const uint16_t keyLen = 32;
-  o.SetSessionInfo(0, 0x6E0001, 0, ZurMakeIID(3999, 1), kCoreKey32, &keyLen, 4);
-  EXPECT_EQ(o.PostMsgToDispatch(msg), 10100010u);
-  lines = errors.NewLines("MDL_MTAPI_BS");
   const size_t sealed = (msg.EncodedSize() / 16 + 1) * 16;  // padded to whole blocks
-  EXPECT_NE(lines.find(encoded + "wEncMsgLen=" + std::to_string(sealed)), std::string::npos) << lines;
+  const uint16_t keyLen = 32;
+  struct Case {
+    const char* name;
+    const uint8_t* key;
+    const uint16_t* keyLen;
+    uint32_t keyType;
+    std::string protectedLength;
+  } cases[] = {{"plain", nullptr, nullptr, 0, "65535"},
+               {"sealed", kCoreKey32, &keyLen, 4, std::to_string(sealed)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    o.SetSessionInfo(0, 0x6E0001, 0, ZurMakeIID(3999, 1), c.key, c.keyLen, c.keyType);
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/core_post_refused.log", {{"MDL_MTAPI_BS", "mtapi"}});
+    EXPECT_EQ(o.PostMsgToDispatch(msg), 10100010u);
+    log.Stop();
+    const std::string errors = log.Errors();
+    EXPECT_NE(errors.find("PostMsgToDispatch() Send msg Failed , MsgID=Ev_MT_BLL_CoreProbe_Cmd"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(encoded + "wEncMsgLen=" + c.protectedLength), std::string::npos) << errors;
+  }
+  o.SetSessionInfo(0, 0x6E0001, 0, ZurMakeIID(3999, 1), nullptr, nullptr, 0);
   o.SetErrModule(0);
   EXPECT_EQ(o.PostMsgToDispatch(msg), 1u);
-  (void)errors.NewLines("MDL_MTAPI_BS");
 }
 
 // ---- reference counts ---------------------------------------------------------
