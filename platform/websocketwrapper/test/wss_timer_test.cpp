@@ -6,7 +6,11 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "wss_fixture.h"
@@ -14,6 +18,7 @@
 #include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/zur.h"
+#include "zurtest/run_program.h"
 #include "zurtest/threads.h"
 
 namespace {
@@ -311,6 +316,29 @@ WssWorkerForm WssWorkerOf(CWSSContext* context) {
 }
 
 TEST_F(WssContextTimerTest, WorkersArePlatformTasks) {
+  // The thread library gives a new thread a stack an ended one left behind
+  // when it is no more than four times the size asked for, and the stack then
+  // reads as that one's: the case runs again in a process of its own with
+  // the library's stack cache off, where every stack is the one asked for.
+  constexpr const char* kNoStackCache = "glibc.pthread.stack_cache_size=0";
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr || std::string(tunables) != kNoStackCache) {
+    const std::string log = ::testing::TempDir() + "/wss_workers_form.log";
+    ASSERT_EQ(setenv("GLIBC_TUNABLES", kNoStackCache, 1), 0);
+    const zurtest::ProgramRun run =
+        zurtest::RunProgram({"/proc/self/exe", "--gtest_filter=WssContextTimerTest.WorkersArePlatformTasks"}, log,
+                            false);
+    if (tunables != nullptr) {
+      setenv("GLIBC_TUNABLES", tunables, 1);
+    } else {
+      unsetenv("GLIBC_TUNABLES");
+    }
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(run.ok()) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    return;
+  }
   const WssWorkerForm client = WssWorkerOf(context_);
   EXPECT_EQ(client.name, "WorkerThread");
   EXPECT_TRUE(client.listed) << "the platform lists the client's worker";
