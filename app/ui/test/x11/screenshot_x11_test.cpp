@@ -152,7 +152,8 @@ TEST_F(ScreenshotX11Test, ADraggedRegionAndDoneGiveAJpegOnTheClipboardAndToTheCa
   const QFileInfo info(path);
   EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("Orb截图_")));
   EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".png")));
-  EXPECT_EQ(info.absolutePath(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orb/ScreenCapture"));
+  // The model's screenshot folder.
+  EXPECT_EQ(info.absolutePath(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/orb/OrbMac/Temp/ScreenCapture"));
   EXPECT_LT(info.size(), orbui::shotgeom::kMaxScreenshotBytes);
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
