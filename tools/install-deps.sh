@@ -71,9 +71,10 @@ PACKAGES=(
   # CJK font of the screenshots, and the session bus, accessibility bus,
   # AT-SPI client, X input tool and keyring look-up of the black-box road;
   # Qt's own Chinese texts (its dialogs and menus); the window manager of the
-  # roads where focus and stacking matter
+  # roads where focus and stacking matter; the screenshot's window left out
+  # of the picture (X SHAPE and DAMAGE)
   qt6-base-dev qt6-translations-l10n openbox qt6-pdf-dev qt6-qpa-plugins libqt6test6 xauth fonts-wqy-microhei
-  dbus-x11 at-spi2-core python3-pyatspi xdotool libsecret-tools
+  dbus-x11 at-spi2-core python3-pyatspi xdotool libsecret-tools libx11-dev libxext-dev libxdamage-dev
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

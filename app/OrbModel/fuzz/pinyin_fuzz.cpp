@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view key = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
   const std::string expression = orb::PinyinMatchUtil::keyWordToRegExp(typed);
-  // 50 units at most, each at most one letter's group.
-  if (expression.size() > 16 * 50 + 8) __builtin_trap();
+  // The whole text, each byte at most one letter's group.
+  if (expression.size() > 16 * typed.size() + 8) __builtin_trap();
   (void)orb::PinyinMatchUtil::isMatchKeyStrReg(key, expression);
   // What was typed (no wildcard in it) is found in itself.
   if (validUtf8(typed) && typed.find_first_of("*?\n") == std::string_view::npos &&

@@ -3,6 +3,8 @@
 // what its first argument says:
 //   segv        writes through a null pointer
 //   segvexit    the same with re-raising off (ends by _exit(128 + 11))
+//   segvimages  prints the dynamic loader's images ("loaded <address>
+//               <path>", one a line, the executable's path empty), then segv
 //   abort       std::abort()
 //   terminate   lets a std::runtime_error("peer fault") escape a thread
 //   bus ill fpe trap sys   raises that fault signal
@@ -12,6 +14,7 @@
 //   rlimit S H  sets the open-file limits to S/H, raises them as the
 //               application does at start and prints "soft hard"
 // The uncaught-exception callback prints "callback <name>|<reason>|<frames>".
+#include <link.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +87,17 @@ int main(int argc, char** argv) {
     orb::NDUncaughtExceptionHandler::startWork(&printCallback);
   }
 
+  if (command == "segvimages") {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+          std::printf("loaded %lld %s\n", static_cast<long long>(info->dlpi_addr),
+                      info->dlpi_name != nullptr ? info->dlpi_name : "");
+          return 0;
+        },
+        nullptr);
+    std::fflush(stdout);
+    command = "segv";
+  }
   if (command == "segvexit") {
     orb::NDUncaughtExceptionHandler::setReraise(false);
     command = "segv";

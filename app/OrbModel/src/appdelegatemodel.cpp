@@ -415,6 +415,8 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
 
   // A crash of the last run, now that the stack can take its record.
   reportPendingCrash();
+  // The last step: this process's loaded images, to the logs.
+  imageSlide();
 }
 
 void AppDelegateModel::stopService() {
@@ -477,7 +479,7 @@ std::string AppDelegateModel::crashMailLink(const std::string& address, const st
 
 void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, const std::string& name,
                                      const std::string& reason, bool isSendEmail, bool isSaveCrash, bool isKilled,
-                                     bool isSignal) {
+                                     bool isSignal, const std::vector<LoadedImage>* images) {
   const uint64_t count = receiveCrashCount_.load();
   if (count >= 2) return;
   if (count == 1) {
@@ -486,6 +488,9 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
     return;
   }
   logText(FormatText("crash mail count:%lu", 0UL));
+  // A signal's stack is addresses: the crashing process's images and their
+  // load addresses resolve them.
+  if (isSignal) (void)imageSlide(images != nullptr ? *images : loadedImages());
   std::string stack;
   for (size_t i = 0; i < callStack.size(); ++i) {
     if (i != 0) stack += "\n";
@@ -496,7 +501,7 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
   const std::string report = "\n\n\n=============异常崩溃报告=============\n当前版本:\n" + current +
                              "\n崩溃发生的时间:\n " + TimeUtil::getCurrentPreciseSystemTime() + "\n系统版本:\n" +
                              MacSystemUtil::systemVersion() + "\n\n崩溃类型:\n" + name + "\n崩溃原因:\n" + reason +
-                             "\n\n\n\n堆栈信息:\n" + stack + loadedImagesSection(isSignal);
+                             "\n\n\n\n堆栈信息:\n" + stack;
   logText(report);
   if (reason.rfind("Could not load NIB", 0) == 0) {
     logText("Could not load NIB ,ndfd()");
@@ -523,8 +528,9 @@ void AppDelegateModel::sendCrashMail(const std::vector<std::string>& callStack, 
 void AppDelegateModel::reportPendingCrash() {
   const std::optional<PendingCrash> crash = NDUncaughtExceptionHandler::readPending();
   if (!crash.has_value()) return;
+  // The images are the crashed run's, as its handler read them.
   sendCrashMail(crash->callStack, crash->name, crash->reason, crash->isSendEmail, crash->isSaveCrash,
-                crash->isKilled, crash->isSignal);
+                crash->isKilled, crash->isSignal, &crash->images);
   (void)NDUncaughtExceptionHandler::clearPending();
 }
 
@@ -657,17 +663,6 @@ std::vector<std::string> AppDelegateModel::imageSlide(const std::vector<LoadedIm
 }
 
 void AppDelegateModel::imageSlide() { (void)imageSlide(loadedImages()); }
-
-std::string AppDelegateModel::loadedImagesSection(bool isSignal) {
-  // A signal's stack is addresses: the report carries the loaded images and
-  // their load addresses that resolve them. It is the only place they go.
-  if (!isSignal) return {};
-  std::string section = "\n\n已加载的映像:";
-  for (const LoadedImage& image : loadedImages()) {
-    section += FormatText("\nimage:%s addr:%lld", image.path.c_str(), static_cast<long long>(image.address));
-  }
-  return section;
-}
 
 // ---- log packages -------------------------------------------------------------------------
 

@@ -3,12 +3,15 @@
 // Everything the signal handler does is async-signal-safe: it writes with
 // write(2) to a descriptor opened at start, symbolizes with
 // backtrace_symbols_fd (no allocation; backtrace is warmed up at start so
-// its library is already loaded), and ends the process by the signal's
-// default action. One thread writes the record; a second faulting thread
+// its library is already loaded), lists the mapped images from
+// /proc/self/maps (open, read and reads of the mapped ELF headers, into
+// static buffers), and ends the process by the signal's default action. One thread writes the record; a second faulting thread
 // waits for that writer to end the process.
 #include "orb/crash.h"
 
 #include <cxxabi.h>
+#include <elf.h>
+#include <link.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +97,110 @@ void crashWriteField(int fd, const char* key, const char* value) {
 }
 void crashWriteFlag(int fd, const char* key, bool value) { crashWriteField(fd, key, value ? "1" : "0"); }
 
-// The record up to the stack, then the frames, then its end line.
+// ---- the loaded images, from /proc/self/maps --------------------------------
+
+long g_pageSize = 4096;  // read at start (sysconf is no handler's call)
+
+bool crashHexField(const char*& p, uintptr_t& out) {
+  const char* begin = p;
+  uintptr_t v = 0;
+  for (;; ++p) {
+    const char c = *p;
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else {
+      break;
+    }
+    v = (v << 4) | static_cast<uintptr_t>(d);
+  }
+  out = v;
+  return p != begin;
+}
+
+void crashSkipField(const char*& p) {
+  while (*p == ' ') ++p;
+  while (*p != '\0' && *p != ' ') ++p;
+}
+
+// One line of the maps: an image when it maps a file from its start,
+// readable, and the bytes there are an ELF header. Its address is the load
+// bias (as the dynamic loader gives it): the start less the first loaded
+// segment's page, 0 for a fixed-position executable.
+void writeImageOfMapsLine(int fd, const char* line) {
+  static char last[4096];
+  const char* p = line;
+  uintptr_t start = 0, end = 0, offset = 0;
+  if (!crashHexField(p, start) || *p++ != '-' || !crashHexField(p, end) || *p++ != ' ') return;
+  if (p[0] != 'r') return;
+  for (int i = 0; i < 4; ++i) {
+    if (*p == '\0') return;
+    ++p;
+  }
+  if (*p++ != ' ' || !crashHexField(p, offset) || offset != 0) return;
+  crashSkipField(p);  // device
+  crashSkipField(p);  // inode
+  while (*p == ' ') ++p;
+  if (*p != '/') return;
+  const char* path = p;
+  if (end <= start || end - start < sizeof(ElfW(Ehdr))) return;
+  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(start);
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return;
+  uintptr_t bias = 0;
+  if (header->e_type == ET_DYN) {
+    bias = start;
+    const uintptr_t table = static_cast<uintptr_t>(header->e_phoff);
+    const uintptr_t size = static_cast<uintptr_t>(header->e_phnum) * sizeof(ElfW(Phdr));
+    if (header->e_phentsize == sizeof(ElfW(Phdr)) && table < end - start && size <= end - start - table) {
+      const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(start + table);
+      for (int i = 0; i < header->e_phnum; ++i) {
+        if (segments[i].p_type != PT_LOAD) continue;
+        bias = start - (static_cast<uintptr_t>(segments[i].p_vaddr) & ~static_cast<uintptr_t>(g_pageSize - 1));
+        break;
+      }
+    }
+  } else if (header->e_type != ET_EXEC) {
+    return;
+  }
+  if (std::strcmp(last, path) == 0) return;  // the same file mapped again
+  const size_t n = std::strlen(path);
+  if (n < sizeof last) std::memcpy(last, path, n + 1);
+  crashWriteText(fd, "image ");
+  crashWriteNumber(fd, static_cast<long>(bias));
+  crashWriteText(fd, " ");
+  crashWriteAll(fd, path, n);
+  crashWriteText(fd, "\n");
+}
+
+// The images mapped into this process, in address order: open(2), read(2)
+// and reads of mapped memory only.
+void writeLoadedImages(int fd) {
+  const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps < 0) return;
+  static char block[4096];
+  static char line[4352];
+  size_t used = 0;
+  for (;;) {
+    const ssize_t n = ::read(maps, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (block[i] == '\n') {
+        line[used] = '\0';
+        writeImageOfMapsLine(fd, line);
+        used = 0;
+      } else if (used + 1 < sizeof line) {
+        line[used++] = block[i];
+      }
+    }
+  }
+  ::close(maps);
+}
+
+// The record up to the stack, then the frames (a signal's: then its
+// images), then its end line.
 void writeRecord(int fd, int signal, const char* name, const char* reason, bool isSendEmail, bool isKilled) {
   crashWriteText(fd, kRecordStart);
   crashWriteText(fd, "\nsignal ");
@@ -109,6 +216,10 @@ void writeRecord(int fd, int signal, const char* name, const char* reason, bool 
   void* frames[kMaxFrames];
   int count = ::backtrace(frames, kMaxFrames);
   if (count > 0) ::backtrace_symbols_fd(frames, count, fd);
+  if (signal != 0) {
+    crashWriteText(fd, "images\n");
+    writeLoadedImages(fd);
+  }
   crashWriteText(fd, "end\n");
   ::fsync(fd);
 }
@@ -286,6 +397,7 @@ void NDUncaughtExceptionHandler::startWork(Callback callback, const std::string&
   // Load the unwinder now: the first backtrace may allocate.
   void* warm[4];
   ::backtrace(warm, 4);
+  if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) g_pageSize = page;
   g_written.store(false);
   g_writer.store(0);
   g_pendingFd.store(openPending(pendingPath));
@@ -368,18 +480,35 @@ std::optional<PendingCrash> NDUncaughtExceptionHandler::readPending(const std::s
   if (start == std::string::npos) return std::nullopt;
   PendingCrash crash;
   bool inStack = false;
+  bool inImages = false;
   size_t pos = text->find('\n', start);
   while (pos != std::string::npos && pos + 1 < text->size()) {
     size_t begin = pos + 1;
     size_t eol = text->find('\n', begin);
     std::string line = text->substr(begin, (eol == std::string::npos ? text->size() : eol) - begin);
     pos = eol;
-    if (inStack) {
+    if (inStack || inImages) {
       if (line == "end") {
         crash.complete = true;
         break;
       }
-      crash.callStack.push_back(line);
+      if (inStack && line == "images") {
+        inStack = false;
+        inImages = true;
+        continue;
+      }
+      if (inStack) {
+        crash.callStack.push_back(line);
+        continue;
+      }
+      // "image <address> <path>"
+      if (line.rfind("image ", 0) != 0) continue;
+      const size_t space = line.find(' ', 6);
+      if (space == std::string::npos || space + 1 >= line.size()) continue;
+      char* stop = nullptr;
+      const long long address = std::strtoll(line.c_str() + 6, &stop, 10);
+      if (stop != line.c_str() + space) continue;
+      crash.images.push_back({line.substr(space + 1), static_cast<int64_t>(address)});
       continue;
     }
     if (line == "stack") {

@@ -74,8 +74,10 @@ std::vector<std::string_view> utf8Characters(std::string_view s) {
   return out;
 }
 
-// The character's GB 2312 bytes (empty when it has none).
-std::string gb2312Bytes(std::string_view ch) { return ToLegacyCharset("GB2312", ch); }
+// The character's ISO-2022-CN bytes (empty when it has none): the
+// designation of its set (GB 2312, then the CNS 11643 planes), then its
+// code, so GB 2312 characters order by their codes and before the others.
+std::string iso2022CnBytes(std::string_view ch) { return ToLegacyCharset("ISO-2022-CN", ch); }
 
 int compareSign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -102,8 +104,8 @@ int32_t NovadeskFunction::compareFunction(std::optional<std::string_view> a, std
     if (x.size() == 1) {
       r = compareSign(int(static_cast<unsigned char>(x[0])) - int(static_cast<unsigned char>(y[0])));
     } else {
-      const std::string gx = gb2312Bytes(x);
-      const std::string gy = gb2312Bytes(y);
+      const std::string gx = iso2022CnBytes(x);
+      const std::string gy = iso2022CnBytes(y);
       r = (gx.empty() || gy.empty()) ? plainCompare(x, y) : compareSign(gx.compare(gy));
     }
     if (r != 0) return r;

@@ -228,16 +228,71 @@ InterfaceAddress InterfaceAddress::link(std::string name, bool up, std::vector<u
 
 // ---- NetUtil -------------------------------------------------------------------
 
-int NetUtil::interfaceRank(std::string_view name) {
-  using netfacts::StartsWith;
-  if (name.empty() || name == "lo" || StartsWith(name, "lo:") || StartsWith(name, "tun") || StartsWith(name, "veth")) {
-    return 0;
+namespace netfacts {
+
+// The name is the head followed by a number (ppp0, br1, usb0, wwan0).
+bool HeadAndNumber(std::string_view name, std::string_view head) {
+  if (!StartsWith(name, head) || name.size() == head.size()) return false;
+  for (char c : name.substr(head.size())) {
+    if (c < '0' || c > '9') return false;
   }
-  if (netfacts::StartsWith(name, "ppp")) return 6;
-  if (netfacts::StartsWith(name, "br")) return 5;
-  if (netfacts::StartsWith(name, "en") || netfacts::StartsWith(name, "eth")) return 4;
-  if (netfacts::StartsWith(name, "wl")) return 3;
-  return 2;
+  return true;
+}
+
+// The kinds of interface the ranking knows, by their Linux names: a point
+// to point link (ppp0), a bridge carrying the host's own address (bridge0,
+// br0; not the container and virtual machine bridges docker0, br-<id>,
+// virbr0), wired Ethernet (eth0 and the predictable en* names), wireless
+// (wl*), a USB link (usb0) and a mobile data modem (wwan0, ww*, pdp_ip0).
+// Every other interface is none of them.
+enum class InterfaceKind { kOther, kPointToPoint, kBridge, kWired, kWireless, kUsb, kMobile };
+
+InterfaceKind KindOf(std::string_view name) {
+  if (HeadAndNumber(name, "ppp")) return InterfaceKind::kPointToPoint;
+  if (HeadAndNumber(name, "bridge") || HeadAndNumber(name, "br")) return InterfaceKind::kBridge;
+  if (StartsWith(name, "en") || HeadAndNumber(name, "eth")) return InterfaceKind::kWired;
+  if (StartsWith(name, "wl")) return InterfaceKind::kWireless;
+  if (HeadAndNumber(name, "usb")) return InterfaceKind::kUsb;
+  if (StartsWith(name, "ww") || HeadAndNumber(name, "pdp_ip")) return InterfaceKind::kMobile;
+  return InterfaceKind::kOther;
+}
+
+}  // namespace netfacts
+
+int NetUtil::interfaceRank(std::string_view name) {
+  switch (netfacts::KindOf(name)) {
+    case netfacts::InterfaceKind::kPointToPoint:
+      return 6;
+    case netfacts::InterfaceKind::kBridge:
+      return 5;
+    case netfacts::InterfaceKind::kWired:
+      return 4;
+    case netfacts::InterfaceKind::kWireless:
+      return 3;
+    case netfacts::InterfaceKind::kUsb:
+      return 2;
+    case netfacts::InterfaceKind::kMobile:
+      return 1;
+    case netfacts::InterfaceKind::kOther:
+      break;
+  }
+  return 0;
+}
+
+int NetUtil::interfaceRankIpv6(std::string_view name) {
+  switch (netfacts::KindOf(name)) {
+    case netfacts::InterfaceKind::kPointToPoint:
+      return 4;
+    case netfacts::InterfaceKind::kBridge:
+      return 3;
+    case netfacts::InterfaceKind::kWired:
+      return 2;
+    case netfacts::InterfaceKind::kMobile:
+      return 1;
+    default:
+      break;
+  }
+  return 0;
 }
 
 uint32_t NetUtil::dnsQueryAndReturnIp(const std::string& host, const SystemFacts& facts) {
@@ -292,7 +347,7 @@ std::string NetUtil::getLocalIPAddressIfIpv6(bool& isIpv6, const SystemFacts& fa
     const std::string text = netfacts::AddressText(entry);
     UtilConsolePrint("local:%s", text.c_str());
     UtilConsolePrint("local name:%s", entry.name.c_str());
-    const int rank = interfaceRank(entry.name);
+    const int rank = interfaceRankIpv6(entry.name);
     if (rank == 0 || rank < current_rank) continue;
     if (entry.family == InterfaceAddress::Family::kIPv4) {
       // A global IPv6 address of the same interface rank stays.

@@ -13,15 +13,13 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include <json/json.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
-#include "jsonread/json_read.h"
 #include "orb/errorplist.h"
+#include "orb/plist.h"
 #include "orb/verifyutil.h"
 
 #ifndef ORB_PINYIN_RESOURCE
@@ -37,12 +35,6 @@ namespace {
 
 constexpr char kGroupMark = '\x07';
 constexpr char kGroupSeparator = '\x08';
-// What the user typed is cut to this many UTF-16 units before the expression
-// is made of it.
-constexpr int32_t kMaxTypedUnits = 50;
-// Longer expressions are refused (what keyWordToRegExp makes of 50 units
-// stays far below).
-constexpr size_t kMaxExpressionBytes = 4096;
 constexpr size_t kReadBlock = 2000;
 constexpr long kMaxSurnameFileBytes = 1L << 20;
 
@@ -128,22 +120,6 @@ const RE2* compiled(const std::string& expression) {
   return cache[0].re.get();
 }
 
-// The first units of the typed text, whole characters only.
-std::string_view cutTyped(std::string_view typed) {
-  int32_t i = 0;
-  int32_t units = 0;
-  const int32_t n = static_cast<int32_t>(typed.size());
-  while (i < n) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(typed.data(), i, n, c);
-    const int32_t w = (c > 0xFFFF) ? 2 : 1;
-    if (units + w > kMaxTypedUnits) return typed.substr(0, size_t(start));
-    units += w;
-  }
-  return typed;
-}
-
 }  // namespace
 
 std::optional<PinyinMatchUtil::InitialsTable> PinyinMatchUtil::readPinyinResource(const std::string& path) {
@@ -192,22 +168,12 @@ std::optional<PinyinMatchUtil::InitialsTable> PinyinMatchUtil::readPinyinResourc
 
 std::unordered_map<std::string, std::string> PinyinMatchUtil::readSurnameResource(const std::string& path) {
   std::unordered_map<std::string, std::string> out;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, n);
-    if (text.size() > size_t(kMaxSurnameFileBytes)) return out;
-  }
-  if (std::ferror(f)) return out;
-  Json::Value root;
-  if (!JsonReadText(text, root) || !root.isObject()) return out;
-  for (const std::string& key : root.getMemberNames()) {
-    const Json::Value& v = root[key];
-    if (!key.empty() && v.isString()) out.emplace(key, v.asString());
+  PlistLimits limits;
+  limits.max_bytes = size_t(kMaxSurnameFileBytes);
+  const std::optional<PlistValue> list = ReadPlistFile(path, limits);
+  if (!list || !list->isDictionary()) return out;
+  for (const auto& [key, value] : *list->dictionary()) {
+    if (const std::string* reading = value.string(); !key.empty() && reading != nullptr) out.emplace(key, *reading);
   }
   return out;
 }
@@ -222,7 +188,7 @@ bool PinyinMatchUtil::initPinyinTable() {
   auto made = std::make_unique<Tables>();
   made->initials = std::move(*initials);
   made->surnames =
-      readSurnameResource(resourceFile("XingShiPinYin", "json", std::string(ORB_RESOURCES_DIR) + "/XingShiPinYin.json"));
+      readSurnameResource(resourceFile("XingShiPinYin", "plist", std::string(ORB_RESOURCES_DIR) + "/XingShiPinYin.plist"));
   g_tables.store(made.release(), std::memory_order_release);
   return true;
 }
@@ -302,7 +268,7 @@ std::string PinyinMatchUtil::lowerCaseAscii(std::string_view text) {
 }
 
 std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
-  std::string k(cutTyped(typed));
+  std::string k(typed);
   if (k.find('*') == std::string::npos && k.find('?') == std::string::npos) k.insert(k.begin(), '*');
   if (k.size() > 1 && k.back() != '*' && k.back() != '?') k.push_back('*');
   std::string escaped;
@@ -350,7 +316,6 @@ std::string PinyinMatchUtil::keyWordToRegExp(std::string_view typed) {
 }
 
 bool PinyinMatchUtil::isMatchKeyStrReg(std::string_view text, const std::string& expression) {
-  if (expression.size() > kMaxExpressionBytes) return false;
   const RE2* re = compiled(expression);
   if (!re->ok()) return false;
   return RE2::FullMatch(re2::StringPiece(text.data(), text.size()), *re);

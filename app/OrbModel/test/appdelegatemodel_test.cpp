@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -239,8 +240,14 @@ TEST_P(AppStartTest, TheStepsGoThroughTheOwnerInOrder) {
     EXPECT_NE(pos, std::string::npos) << line;
     if (pos != std::string::npos) at = pos;
   }
-  // The loaded images are listed in a crash report only, not at every start.
-  EXPECT_EQ(text.find("image:"), std::string::npos) << text;
+  // The start's last step lists the loaded images, this program first.
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const size_t images = text.find(std::string("image:") + self + " addr:");
+  EXPECT_NE(images, std::string::npos) << text;
+  EXPECT_GT(images, text.find("StartMtService"));
+  EXPECT_EQ(text.find("image:"), images) << "no image line before the program's";
+  EXPECT_NE(text.find("libc.so", images), std::string::npos);
   EXPECT_EQ(log.Errors(), "");
 }
 
@@ -614,15 +621,26 @@ TEST_F(AppDelegateModelTest, OnlyTheFirstCrashIsReportedTheSecondLogsTheThirdIsS
   std::vector<std::string> mails;
   model_->crashMailBlock = [&mails](const std::string& link) { mails.push_back(link); };
   Start(3);
+  mtlogtest::DebugLogCapture firstLog(::testing::TempDir() + "app_crash1_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                      [this] { bus_.RunUntilIdle(); });
   model_->sendCrashMail(crashcase::kStack, "first", "1", true, true, false, true);
   (void)Drain();
+  firstLog.Stop();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_Agent_Report_Exception_Log_Cmd));
   const std::string first = ReadFile(DocumentDir() + "/Crash/CrashFile.txt");
-  // A signal's report lists the loaded images, this program first, with their load addresses.
+  // A signal's report is preceded in the log by the crashing process's
+  // images (here this one's), this program first; the report itself ends
+  // with the stack.
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  EXPECT_NE(first.find(std::string("\n\n已加载的映像:\nimage:") + self + " addr:"), std::string::npos) << first;
-  EXPECT_NE(first.find("libc.so"), std::string::npos) << first;
+  const std::string logged = firstLog.Text();
+  const size_t images = logged.find(std::string("image:") + self + " addr:");
+  EXPECT_NE(images, std::string::npos) << logged;
+  EXPECT_GT(images, logged.find("crash mail count:0"));
+  EXPECT_LT(images, logged.find("=============异常崩溃报告============="));
+  EXPECT_NE(logged.find("libc.so", images), std::string::npos);
+  EXPECT_EQ(first.find("image:"), std::string::npos) << first;
+  EXPECT_TRUE(first.ends_with("\n\n\n\n堆栈信息:\n" + crashcase::kStack[0] + "\n" + crashcase::kStack[1])) << first;
   for (const char* name : {"second", "third"}) {
     mtlogtest::DebugLogCapture log(::testing::TempDir() + "app_crash2_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                    [this] { bus_.RunUntilIdle(); });
@@ -674,8 +692,26 @@ TEST_F(AppDelegateModelTest, ASegvOfTheLastRunIsReportedOnceAtTheNextStart) {
 
   std::vector<std::string> mails;
   model_->crashMailBlock = [&mails](const std::string& link) { mails.push_back(link); };
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "app_lastrun_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
   model_->startService(3, "8.0.0.3.4");
   (void)Drain();
+  log.Stop();
+  // The images logged with the report are the crashed run's (the peer's),
+  // not this start's; this start's own list follows as its last step.
+  char peer[4096] = {};
+  ASSERT_NE(::realpath(ORB_CRASH_PEER_BIN, peer), nullptr);
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string logged = log.Text();
+  const size_t crashImages = logged.find(std::string("image:") + peer + " addr:");
+  const size_t reportAt = logged.find("=============异常崩溃报告=============");
+  const size_t ownImages = logged.find(std::string("image:") + self + " addr:");
+  EXPECT_NE(crashImages, std::string::npos) << logged;
+  EXPECT_LT(crashImages, reportAt);
+  EXPECT_NE(ownImages, std::string::npos);
+  EXPECT_GT(ownImages, reportAt);
+  EXPECT_EQ(logged.find(std::string("image:") + peer + " addr:", reportAt), std::string::npos);
   // The start's requests, then the crash's one agent record.
   std::vector<std::string> names = PostedNames();
   ASSERT_FALSE(names.empty());

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,67 @@ TEST_F(CrashPeerTest, FaultSignalsLeaveTheirRecordAndEndByTheSignal) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+// A fault signal's record lists the images of the faulting process with
+// the load addresses its dynamic loader gave them (the peer prints its
+// loader's list before the fault): the executable first, every library.
+TEST_F(CrashPeerTest, ASignalsRecordListsTheFaultingProcesssImagesAtTheirLoadAddresses) {
+  ASSERT_TRUE(NDUncaughtExceptionHandler::clearPending(PendingPath()));
+  PeerRun run = RunPeer({"segvimages"});
+  ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << " " << run.err;
+  EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+  std::optional<PendingCrash> crash = NDUncaughtExceptionHandler::readPending(PendingPath());
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_TRUE(crash->complete);
+  EXPECT_FALSE(crash->callStack.empty()) << "the frames come before the images";
+  ASSERT_GE(crash->images.size(), 2u);
+
+  struct Loaded {
+    long long address;
+    std::string path;
+  };
+  std::vector<Loaded> loaded;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("loaded ", 0) != 0) continue;
+    const size_t space = line.find(' ', 7);
+    ASSERT_NE(space, std::string::npos) << line;
+    loaded.push_back({std::stoll(line.substr(7, space - 7)), line.substr(space + 1)});
+  }
+  ASSERT_GE(loaded.size(), 2u) << run.out;
+  // The maps name a file by its resolved path, the loader by the one it
+  // opened (often a link).
+  const auto resolved = [](const std::string& path) {
+    char out[4096] = {};
+    return ::realpath(path.c_str(), out) != nullptr ? std::string(out) : path;
+  };
+  const auto listed = [&](const std::string& path, long long address) {
+    return std::any_of(crash->images.begin(), crash->images.end(), [&](const orb::LoadedImage& image) {
+      return image.path == resolved(path) && image.address == address;
+    });
+  };
+  // The executable (unnamed in the loader's list) is the first image.
+  char self[4096] = {};
+  ASSERT_NE(::realpath(ORB_CRASH_PEER_BIN, self), nullptr);
+  EXPECT_EQ(crash->images[0].path, self);
+  EXPECT_EQ(crash->images[0].address, loaded[0].address);
+  // Every library the loader named (not the kernel's vDSO), at its address.
+  size_t libraries = 0;
+  for (size_t i = 1; i < loaded.size(); ++i) {
+    if (loaded[i].path.empty() || loaded[i].path[0] != '/') continue;
+    ++libraries;
+    EXPECT_TRUE(listed(loaded[i].path, loaded[i].address)) << loaded[i].path << " at " << loaded[i].address;
+  }
+  EXPECT_GT(libraries, 0u);
+  // Nothing but images: no data file the process mapped.
+  for (const orb::LoadedImage& image : crash->images) {
+    EXPECT_EQ(image.path[0], '/') << image.path;
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(),
+                            [&](const Loaded& l) { return l.address == image.address; }) ||
+                image.path == self)
+        << image.path;
+  }
+}
+
 // With re-raising off the handler ends the process by _exit(128 + signal)
 // after the same record.
 TEST_F(CrashPeerTest, WithoutReraiseTheFaultEndsByExitAfterItsRecord) {
@@ -190,6 +253,7 @@ TEST_F(CrashPeerTest, UncaughtExceptionLeavesOneRecordAndCallsTheCallback) {
   EXPECT_EQ(crash->reason, "peer fault");
   EXPECT_TRUE(crash->isSendEmail);
   EXPECT_FALSE(crash->isKilled);
+  EXPECT_TRUE(crash->images.empty()) << "an exception's record lists no images";
   std::ifstream in(PendingPath());
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all.find("ORB-CRASH"), all.rfind("ORB-CRASH")) << all;
@@ -231,6 +295,9 @@ TEST_F(CrashPeerTest, ReaderTakesCutRecordsAndRefusesOtherText) {
       {"ORB-CRASH\nsignal 7\nname lib库崩溃\n", true, false, 0},
       {"ORB-CRASH\nsignal 7\nstack\nframe a\nframe b", true, false, 2},
       {"ORB-CRASH\nsignal 7\nstack\nframe a\nend\n", true, true, 1},
+      {"ORB-CRASH\nsignal 7\nstack\nframe a\nimages\nimage 0 /bin/x\nimage 4096 /lib/y.so\nend\n", true, true, 1},
+      {"ORB-CRASH\nsignal 7\nstack\nframe a\nimages\nimage 0 /bin/x\nimage bad /lib/y.so\nimage 5", true, false,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -241,6 +308,21 @@ TEST_F(CrashPeerTest, ReaderTakesCutRecordsAndRefusesOtherText) {
     EXPECT_EQ(crash->signal, 7);
     EXPECT_EQ(crash->complete, c.complete);
     EXPECT_EQ(crash->callStack.size(), c.frames);
+    // The images after the frames; a line that is no image is passed over.
+    if (std::string(c.text).find("images\n") != std::string::npos) {
+      ASSERT_GE(crash->images.size(), 1u);
+      EXPECT_EQ(crash->images[0].path, "/bin/x");
+      EXPECT_EQ(crash->images[0].address, 0);
+      if (c.complete) {
+        ASSERT_EQ(crash->images.size(), 2u);
+        EXPECT_EQ(crash->images[1].path, "/lib/y.so");
+        EXPECT_EQ(crash->images[1].address, 4096);
+      } else {
+        EXPECT_EQ(crash->images.size(), 1u);
+      }
+    } else {
+      EXPECT_TRUE(crash->images.empty());
+    }
   }
   EXPECT_FALSE(NDUncaughtExceptionHandler::readPending(Home() + "/none").has_value());
 }

@@ -215,6 +215,14 @@ TEST(CompareFunction, OrdersCharacterByCharacter) {
       {"张", "李", 1},           // D5C5 after C0EE
       {"王", "王", 0},
       {"é", "阿", -1},           // two UTF-8 bytes before three
+      // ISO-2022-CN: a character outside GB 2312 (丟 is in CNS 11643) sorts
+      // after the GB 2312 ones, whatever its code point.
+      {"丟", "中", 1},           // U+4E1F after U+4E2D
+      {"中", "丟", -1},
+      {"张丟", "张中", 1},
+      {"丟", "丟", 0},
+      {"😀", "😁", -1},          // neither has a code: the ordinary comparison
+      {"😁", "😀", 1},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(NovadeskFunction::compareFunction(r.a, r.b), r.want)

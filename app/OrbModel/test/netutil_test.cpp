@@ -87,11 +87,21 @@ TEST(NetUtilTest, InterfaceRanks) {
   const struct {
     const char* name;
     int rank;
+    int ipv6;
   } cases[] = {
-      {"ppp0", 6},   {"br0", 5},   {"bridge0", 5}, {"en0", 4},    {"enp3s0", 4}, {"eth0", 4},   {"wlan0", 3},
-      {"wlp2s0", 3}, {"docker0", 2}, {"virbr0", 2}, {"lo", 0},     {"tun0", 0},   {"veth12ab", 0}, {"", 0},
+      {"ppp0", 6, 4},   {"br0", 5, 3},       {"bridge0", 5, 3}, {"en0", 4, 2},       {"enp3s0", 4, 2},
+      {"eno1", 4, 2},   {"eth0", 4, 2},      {"wlan0", 3, 0},   {"wlp2s0", 3, 0},    {"usb0", 2, 0},
+      {"wwan0", 1, 1},  {"wwp0s20f0u6", 1, 1}, {"pdp_ip0", 1, 1},
+      // Only the kinds ranked: the container and virtual machine bridges,
+      // tunnels and the rest are never taken.
+      {"docker0", 0, 0}, {"br-1a2b3c4d5e6f", 0, 0}, {"virbr0", 0, 0}, {"vmnet8", 0, 0}, {"tap0", 0, 0},
+      {"wg0", 0, 0},     {"pppoe", 0, 0},    {"lo", 0, 0},      {"tun0", 0, 0},      {"utun0", 0, 0},
+      {"veth12ab", 0, 0}, {"", 0, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(NetUtil::interfaceRank(c.name), c.rank) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(NetUtil::interfaceRank(c.name), c.rank) << c.name;
+    EXPECT_EQ(NetUtil::interfaceRankIpv6(c.name), c.ipv6) << c.name;
+  }
 }
 
 TEST(NetUtilTest, LocalIpv4AddressByRank) {
@@ -104,7 +114,12 @@ TEST(NetUtilTest, LocalIpv4AddressByRank) {
       {"ethernet over wifi", InterfaceList{Up("wlp2s0", "192.168.1.3"), Up("enp3s0", "10.0.0.5")}, "10.0.0.5"},
       {"bridge over ethernet", InterfaceList{Up("eth0", "10.0.0.5"), Up("br0", "10.1.0.1")}, "10.1.0.1"},
       {"first of equal ranks", InterfaceList{Up("eth0", "10.0.0.5"), Up("eth1", "10.0.0.6")}, "10.0.0.5"},
-      {"other name", InterfaceList{Up("lo", "127.0.0.1"), Up("docker0", "172.17.0.1")}, "172.17.0.1"},
+      {"other names ignored", InterfaceList{Up("lo", "127.0.0.1"), Up("docker0", "172.17.0.1")}, "error"},
+      {"a container bridge never outranks ethernet",
+       InterfaceList{Up("br-1a2b3c4d5e6f", "172.18.0.1"), Up("docker0", "172.17.0.1"), Up("enp3s0", "10.0.0.5")},
+       "10.0.0.5"},
+      {"wifi over a mobile modem", InterfaceList{Up("wwan0", "10.64.0.9"), Up("wlp2s0", "192.168.1.3")},
+       "192.168.1.3"},
       {"only a tunnel", InterfaceList{Up("lo", "127.0.0.1"), Up("tun0", "10.8.0.2")}, "error"},
       {"only veth", InterfaceList{Up("veth1", "169.254.1.1")}, "error"},
       {"down ignored", InterfaceList{InterfaceAddress::ip("ppp0", false, "172.16.0.2"), Up("wlan0", "192.168.1.3")},
@@ -138,6 +153,11 @@ TEST(NetUtilTest, LocalAddressWithIpv6) {
       // The rank moves with a link-local address too, so a lower one after it is skipped.
       {"rank set by link-local", InterfaceList{Up("eth0", "fe80::1"), Up("wlan0", "192.168.1.3")}, "error", false},
       {"loopback and tunnel ignored", InterfaceList{Up("lo", "::1"), Up("tun0", "2001:db8::9")}, "error", false},
+      {"a container bridge ignored", InterfaceList{Up("eth0", "10.0.0.5"), Up("docker0", "2001:db8::17")}, "10.0.0.5",
+       false},
+      {"wireless not ranked", InterfaceList{Up("wlan0", "2001:db8::7"), Up("wlan0", "192.168.1.3")}, "error", false},
+      {"mobile below ethernet", InterfaceList{Up("eth0", "2001:db8::5"), Up("wwan0", "2001:db8::99")}, "2001:db8::5",
+       true},
       {"list unreadable", std::nullopt, "error", false},
   };
   for (const auto& c : cases) {

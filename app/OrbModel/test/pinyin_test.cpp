@@ -153,21 +153,27 @@ TEST_F(PinyinTest, TypedTextFindsKeys) {
   EXPECT_TRUE(PinyinMatchUtil::isMatchKeyStrReg(ceng2, PinyinMatchUtil::keyWordToRegExp("z")));
 }
 
-TEST_F(PinyinTest, TypedTextIsCutAndBadExpressionsMatchNothing) {
+TEST_F(PinyinTest, TheWholeTypedTextIsReadAndBadExpressionsMatchNothing) {
   const std::string fifty(50, 'a');
-  // Past 50 UTF-16 units the typed text is not read.
-  EXPECT_EQ(PinyinMatchUtil::keyWordToRegExp(fifty + "bbbbbbbbbb"), PinyinMatchUtil::keyWordToRegExp(fifty));
-  EXPECT_TRUE(PinyinMatchUtil::isMatchKeyStr(fifty, fifty + "bbbbbbbbbb"));
-  // A character of two units is not split at the cut.
+  // Every letter typed counts, however many: what follows the fiftieth
+  // must match too.
+  EXPECT_NE(PinyinMatchUtil::keyWordToRegExp(fifty + "bbbbbbbbbb"), PinyinMatchUtil::keyWordToRegExp(fifty));
+  EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStr(fifty, fifty + "bbbbbbbbbb"));
+  EXPECT_TRUE(PinyinMatchUtil::isMatchKeyStr(fifty + "bbbbbbbbbb", fifty + "bbbbbbbbbb"));
   const std::string fortyNine(49, 'a');
-  EXPECT_EQ(PinyinMatchUtil::keyWordToRegExp(fortyNine + "😀"), PinyinMatchUtil::keyWordToRegExp(fortyNine));
-  EXPECT_EQ(PinyinMatchUtil::keyWordToRegExp(fortyNine + "张"), PinyinMatchUtil::keyWordToRegExp(fortyNine + "张"));
-  EXPECT_NE(PinyinMatchUtil::keyWordToRegExp(fortyNine + "张"), PinyinMatchUtil::keyWordToRegExp(fortyNine));
+  EXPECT_NE(PinyinMatchUtil::keyWordToRegExp(fortyNine + "😀"), PinyinMatchUtil::keyWordToRegExp(fortyNine));
+  EXPECT_TRUE(PinyinMatchUtil::isMatchKeyStr(fortyNine + "😀", fortyNine + "😀"));
+  EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStr(fortyNine, fortyNine + "😀"));
+  // A long paste: 400 letters, matched whole against a long key.
+  std::string pasted;
+  for (int i = 0; i < 400; ++i) pasted.push_back(static_cast<char>('a' + i % 26));
+  EXPECT_TRUE(PinyinMatchUtil::isMatchKeyStr("x" + pasted + "y", pasted));
+  EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStr("x" + pasted.substr(0, 399) + "y", pasted));
 
   EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStrReg("(", "("));
   EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStrReg("a", "[a"));
   EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStr("\xff", "\xff"));   // not UTF-8: no expression
-  EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStrReg("a", std::string(5000, 'a')));  // too long
+  EXPECT_FALSE(PinyinMatchUtil::isMatchKeyStrReg("a", std::string(5000, 'a')));  // longer than the text
 
   // Many wildcards over a long key answer (the match is linear).
   std::string typed;
@@ -229,11 +235,20 @@ TEST_F(PinyinTest, RefusesOtherEncodings) {
 }
 
 TEST_F(PinyinTest, ReadsTheSurnameResource) {
-  EXPECT_EQ(PinyinMatchUtil::readSurnameResource(Write("s.json", R"({"曾": "zeng", "单": "shan", "x": 3})")),
+  // A property-list dictionary of texts; an entry of another type is left out.
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
+  EXPECT_EQ(PinyinMatchUtil::readSurnameResource(
+                Write("s.plist", head + "<dict><key>曾</key><string>zeng</string><key>单</key><string>shan</string>"
+                                        "<key>x</key><integer>3</integer></dict></plist>\n")),
             (std::unordered_map<std::string, std::string>{{"曾", "zeng"}, {"单", "shan"}}));
-  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(Write("bad.json", "{\"曾\": ")).empty());
-  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(Write("list.json", "[\"zeng\"]")).empty());
-  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(dir_.path() + "/absent.json").empty());
+  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(Write("bad.plist", head + "<dict><key>曾</key>")).empty());
+  EXPECT_TRUE(
+      PinyinMatchUtil::readSurnameResource(Write("list.plist", head + "<array><string>zeng</string></array></plist>"))
+          .empty());
+  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(Write("s.json", R"({"曾": "zeng"})")).empty()) << "JSON is no plist";
+  EXPECT_TRUE(PinyinMatchUtil::readSurnameResource(dir_.path() + "/absent.plist").empty());
   // The shipped table reads the surnames whose common reading differs.
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单田芳"), "shantianfang");
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单"), "shan");

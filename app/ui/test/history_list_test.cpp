@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "history_fixture.h"
 #include "keyboard_controls.h"
 #include "master/masterviewcontroller.h"
+#include "mtmsg/msgnames.h"
 #include "orb/chat/chatmodel.h"
 #include "orb/chat/chatroomsmodel.h"
 #include "orb/chat/historymodel.h"
@@ -99,6 +101,42 @@ TEST_F(HistoryListTest, ClickOpensAndReads) {
   ReleaseAt(table->viewport(), below);
   EXPECT_EQ(list->leftSelectTableRow(), 1);
   EXPECT_EQ(UnreadOf("b@orb"), 2);
+}
+
+// A one-to-one row opened the first time without a contact: the peer is
+// looked up (here unknown: the platform is asked for the person) and the
+// contact built becomes the row's, a friend with a history; the next
+// openings take it and ask nothing more.
+TEST_F(HistoryListTest, TheContactBuiltAtTheFirstOpeningStaysWithTheRow) {
+  orb::OrbModel::setLoginPlatformApiSuccess(true);
+  Save("stranger@orb", "P2PChat", 0);
+  ASSERT_EQ(PeerAt(0), "stranger@orb");
+  ASSERT_FALSE(list->historyModel()->historyAtIndex(0)->contactData);
+  const auto asked = [this] {
+    const std::vector<std::string> names = PostedNames();
+    return std::count(names.begin(), names.end(), std::string(ev::Ev_MT_BLL_RestQueryUserInfo_Req));
+  };
+  ClearPosted();
+  list->showChatViewWithSelectRow(0);
+  drain();
+  EXPECT_EQ(asked(), 1);
+  const std::optional<orb::HistoryDetailData> row = list->historyModel()->historyAtIndex(0);
+  ASSERT_TRUE(row.has_value());
+  ASSERT_TRUE(row->contactData);
+  EXPECT_EQ(row->contactData->jid, orb::OptText("stranger@orb"));
+  EXPECT_TRUE(row->contactData->isFriend);
+  EXPECT_TRUE(row->contactData->hasHistory);
+  auto* chat = OrbViewController::shareInstance<orbui::ChatViewController>();
+  ASSERT_TRUE(chat->chatModel()->p2pContactData());
+  EXPECT_EQ(chat->chatModel()->p2pContactData()->jid, orb::OptText("stranger@orb"));
+  for (int again = 0; again < 2; ++again) {
+    list->showChatViewWithSelectRow(0);
+    drain();
+    ASSERT_TRUE(chat->chatModel()->p2pContactData());
+    EXPECT_EQ(chat->chatModel()->p2pContactData()->jid, orb::OptText("stranger@orb"));
+  }
+  EXPECT_EQ(asked(), 1) << "later openings look nothing up";
+  orb::OrbModel::setLoginPlatformApiSuccess(false);
 }
 
 TEST_F(HistoryListTest, DragSelection) {

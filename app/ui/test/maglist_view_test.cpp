@@ -476,7 +476,7 @@ TEST_F(MagListViewTest, CancelAsksThenDeletesTheBooking) {
   NDAlertViewController::setNextAnswer(NDAlertViewController::kCancel);
   page->cancelMeeting(RowOf("bk-a"));
   drain();
-  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？\n“周会a”"));
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？"));
   EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req), 0u);
 
   // Through the menu: "取消会议" deletes the booking by its meeting id.
@@ -518,7 +518,8 @@ TEST_F(MagListViewTest, TheMenuKeepsItsBookingOverAReload) {
   Reload({Meeting("c", At(4000), At(5000), 1, kMe), Meeting("b", At(5400), At(9000), 1, kMe)});
   NDAlertViewController::setNextAnswer(NDAlertViewController::kConfirm);
   ASSERT_TRUE(triggerAction("cancelMeeting"));
-  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？\n“周会b”"));
+  // The prompt is the details page's; the cancel is the menu's booking's.
+  EXPECT_EQ(NDAlertViewController::lastShownText(), QStringLiteral("确定要取消预约会议吗？"));
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestDeleteBookConference_Req, {{"mt.TString", "value: \"bk-b\""}}));
 
   // The booking left the list under the menu: the entry does nothing.

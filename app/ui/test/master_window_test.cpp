@@ -8,8 +8,11 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -518,6 +521,39 @@ TEST_F(MasterWindowTest, CurrentMeetingCard) {
     EXPECT_EQ(page->meetingNameLabel->text(), QStringLiteral("周会"));
     EXPECT_EQ(page->meetingInfoLabel->text(), QString::fromUtf8(row.info));
     EXPECT_EQ(page->quitMeetingButton->text(), QString::fromUtf8(row.quitTitle));
+  }
+  detail->resetForTest();
+}
+
+// The name's line is 30 high while the name, in the 26-point system font,
+// is at most 360 wide, else 65 (two lines), whatever the label's own font.
+TEST_F(MasterWindowTest, TheMeetingNameHeightFollowsItsWidthInThe26PointFont) {
+  QFont measure = QApplication::font();
+  measure.setPixelSize(26);
+  const QFontMetrics metrics(measure);
+  const auto widthOf = [&](const QString& name) {
+    return metrics.boundingRect(QRect(0, 0, 9999, 30), Qt::AlignLeft | Qt::AlignTop, name).width();
+  };
+  // Twelve and fifteen ideographs: either side of 360 at 26 points.
+  const QString twelve = QString(12, QChar(0x4F1A));
+  const QString fifteen = QString(15, QChar(0x4F1A));
+  ASSERT_LE(widthOf(twelve), 360);
+  ASSERT_GT(widthOf(fifteen), 360);
+  ASSERT_LE(QFontMetrics(page->meetingNameLabel->font()).horizontalAdvance(fifteen), 360)
+      << "the label's own font is smaller: the row would not tell the fonts apart";
+  struct Row {
+    QString name;
+    int height;
+  };
+  const Row rows[] = {{QStringLiteral("周会"), 30}, {twelve, 30}, {fifteen, 65}, {QString(30, QChar(0x4F1A)), 65},
+                      {QString(), 30}};
+  auto detail = orb::OrbModel::getOngoingMeetingDetailData();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.toStdString());
+    detail->setName(row.name.toStdString());
+    page->setHomeMeetingViewInfo();
+    EXPECT_EQ(page->meetingNameLabel->text(), row.name);
+    EXPECT_EQ(page->meetingNameLabel->height(), row.height);
   }
   detail->resetForTest();
 }

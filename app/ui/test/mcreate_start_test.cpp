@@ -13,6 +13,8 @@
 #include <string>
 
 #include "mcreate_fixture.h"
+#include "meeting/meetingviewcontroller.h"
+#include "orb/meeting/meetingmodel.h"
 #include "structrest.pb.h"
 #include "toast_fixture.h"
 
@@ -163,6 +165,29 @@ TEST_F(MCreateStartTest, BusyChecksRefuseWithTheirMessageAndAskNothing) {
 }
 
 // ---- devices and the personal meeting room
+
+// The microphone muted in a conference is off at the next meeting's start.
+TEST_F(MCreateStartTest, AMuteInAConferenceStartsTheNextMeetingWithTheMicrophoneOff) {
+  StoreFlag("LocalCameraState", true);
+  StoreFlag("MicrophoneState", true);
+  const std::shared_ptr<orb::MeetingModel> meeting = orbui::MeetingViewController::shareInstance()->meetingModel();
+  ASSERT_NE(meeting, nullptr);
+  meeting->meetingConfigData()->setCurrentMemberNumberType(0);
+  meeting->meetingConfigData()->setIsMute(false);
+  meeting->changeTerminalMute();
+  drain();
+  ASSERT_NO_FATAL_FAILURE(PressCreateWithName(QStringLiteral("Muted")));
+  AnswerNameCheck(true);
+  const auto configs = Configs();
+  ASSERT_EQ(configs.size(), 1u);
+  EXPECT_FALSE(configs[0].isMicrophoneOn);
+  EXPECT_TRUE(configs[0].isCameraOn);
+  advance(orbui::CreateMeetingViewController::kStartDelayMs);
+  EXPECT_EQ(Joins(), (std::vector<std::pair<int64_t, int64_t>>{{1, 0}}));
+  // The meeting model's own state is left as the other tests find it.
+  meeting->meetingConfigData()->setIsMute(false);
+}
+
 
 TEST_F(MCreateStartTest, ADeniedCameraStartsOffButTheMeetingWindowGetsTheSwitch) {
   StoreFlag("LocalCameraState", true);

@@ -374,11 +374,15 @@ TEST(PanelMemberSearchKeys, PlainContainmentAgreesWithTheExpression) {
     const mp::SearchResult slow = mp::searchMembers(text, unprepared, {}, false, real);
     EXPECT_EQ(fast.members, slow.members);
   }
-  // A text past 50 characters: the expression takes its first 50.
+  // A text past 50 characters counts whole, on either path.
   const std::string fifty(50, 'a');
   const mp::SearchMember longKey = mp::prepareSearchMember("", fifty + "zzz", "");
-  EXPECT_EQ(mp::searchMembers(fifty + "bbbbbbbbbb", {longKey}, {}, false, real).members, (std::vector<size_t>{0}));
-  EXPECT_TRUE(mp::searchMembers(fifty.substr(1) + "bb", {longKey}, {}, false, real).members.empty());
+  const mp::SearchMember longUnprepared{"", fifty + "zzz", ""};
+  for (const mp::SearchMember& key : {longKey, longUnprepared}) {
+    EXPECT_TRUE(mp::searchMembers(fifty + "bbbbbbbbbb", {key}, {}, false, real).members.empty());
+    EXPECT_EQ(mp::searchMembers(fifty + "zz", {key}, {}, false, real).members, (std::vector<size_t>{0}));
+    EXPECT_TRUE(mp::searchMembers(fifty.substr(1) + "bb", {key}, {}, false, real).members.empty());
+  }
   // Keys with a group of a many-reading character go through the expression.
   const std::string group = std::string("\x07") + "c\x08z\x07" + "s";
   const mp::SearchMember withGroup = mp::prepareSearchMember("", group, group);

@@ -26,10 +26,13 @@
 #include <QRegularExpression>
 #include <QtTest/QTest>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "golden.h"
 #include "gui_fixture.h"
 #include "keyboard_controls.h"
+#include "orb/configfile.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screencapturesource.h"
 #include "screenshot/screencapturewindowcontroller.h"
@@ -622,7 +625,11 @@ TEST_F(ScreenshotToolTest, DoneStoresAJpegNamedPngPutsItOnTheClipboardAndHandsIt
   ASSERT_EQ(completions.size(), 1u);
   const QString path = completions[0];
   const QFileInfo info(path);
-  EXPECT_EQ(info.absolutePath(), QDir::cleanPath(qEnvironmentVariable("XDG_CACHE_HOME") + "/orb/ScreenCapture"));
+  // The application's screenshot folder, as the model stores it.
+  EXPECT_EQ(info.absolutePath(), QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + "/orb/OrbMac/Temp/ScreenCapture"));
+  EXPECT_EQ(info.absolutePath().toStdString(), orb::ConfigFileController::getMacScreenCaptureFilePath());
+  EXPECT_EQ(orb::ConfigFileController::getMacScreenCaptureImageWithName(info.fileName().toStdString())->size(),
+            static_cast<size_t>(info.size()));
   EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("Orb截图_"))) << path.toStdString();
   EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".png")));
   EXPECT_EQ(info.fileName().size(), QStringLiteral("Orb截图_.png").size() + 36);
@@ -645,6 +652,26 @@ TEST_F(ScreenshotToolTest, DoneStoresAJpegNamedPngPutsItOnTheClipboardAndHandsIt
   EXPECT_EQ(mime->text(), path);
   ASSERT_EQ(mime->urls().size(), 1);
   EXPECT_EQ(mime->urls()[0].toLocalFile(), path);
+}
+
+// The screenshot folder cannot be made: the clipboard gets the picture
+// without a path, and the completion is not called.
+TEST_F(ScreenshotToolTest, DoneWithoutTheScreenshotFolderPutsThePictureOnlyOnTheClipboard) {
+  const std::string blocker = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/orb/OrbMac";
+  std::filesystem::create_directories(qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/orb");
+  std::filesystem::remove_all(blocker);
+  { std::ofstream(blocker) << "a file where the folder goes"; }
+  start();
+  dragRegion({100, 100}, {300, 250});
+  tool->toolButton(NDScreenCaptureViewController::kToolConfirm)->click();
+  EXPECT_FALSE(tool->isScreenCapturing());
+  EXPECT_TRUE(completions.empty());
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_FALSE(mime->data(QStringLiteral("image/jpeg")).isEmpty());
+  EXPECT_TRUE(mime->urls().isEmpty());
+  EXPECT_TRUE(mime->text().isEmpty());
+  std::filesystem::remove(blocker);
 }
 
 TEST_F(ScreenshotToolTest, CloseAndSaveEndWithoutTheCompletion) {

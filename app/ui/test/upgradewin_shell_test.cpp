@@ -4,10 +4,16 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "upgrade_packages_fixture.h"
+#include "mtapi/apistruct_structcfg.h"
+#include "mtc/ctrl/mtentityctrl.h"
 #include "orb/configfile.h"
+#include "orb/orbmodel.h"
 #include "orb/settings/upgradeinstaller.h"
 #include "orb/settings/upgrademodel.h"
 #include "shell_fixture.h"
@@ -47,6 +53,7 @@ class UpgradeWinShellTest : public shelltest::ShellTest {
     page = orbui::OrbViewController::newInstance<orbui::UpgradeViewController>();
   }
   void TearDown() override {
+    orb::OrbModel::setIsInMeeting(false);
     drain();
     if (auto* window = orbui::OrbMacWindowController::registeredInstance<orbui::UpgradeWindowController>()) {
       window->hide();
@@ -67,6 +74,30 @@ class UpgradeWinShellTest : public shelltest::ShellTest {
     const std::string path = folder + "/orb-" + std::string(kNewer) + ".orbpkg";
     upgradepkgtest::WritePackage(path, upgradepkgtest::AppTree(kNewer));
     upgradepkgtest::SignPackage(path, pair.goodPrivate);
+  }
+
+  // The stack's upgrade events, as the client API delivers them.
+  void FeedCheckResult(uint32_t code) {
+    (void)CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+    drain();
+  }
+  static void PutText(char* field, size_t size, const std::string& text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+  }
+  void FeedVersion(const std::string& version, const std::string& file) {
+    auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
+    std::memset(list.get(), 0, sizeof *list);
+    TMTUpgradeVersionInfo_Api& v = list->atVerList[0];
+    v.emVerLevel = 2;
+    PutText(v.achSoftVer, sizeof v.achSoftVer, version);
+    PutText(v.achVerNotes, sizeof v.achVerNotes, "修复了一些问题");
+    v.dwSize = 120u << 20;
+    PutText(v.achFileName, sizeof v.achFileName, file);
+    list->bIsGetRecommend = 1;
+    list->byVerListCount = 1;
+    (void)CMtEntityCtrl::ApiMsgCallBack(1039, list.get(), nullptr, sizeof *list, 0, 1);
+    drain();
   }
 
   QPointer<orbui::UpgradeViewController> page;
@@ -128,6 +159,46 @@ TEST_F(UpgradeWinShellTest, WhileTheEventLoopRunsTheRelaunchWaitsForTheRunsLastS
   // The run's stop after the loop.
   app.applicationWillTerminate();
   EXPECT_EQ(launched.size(), 1u);
+}
+
+// A manual upgrade that installed while a meeting began: its quit is
+// refused without a word (no end-meeting question); the quit after the
+// meeting ends the program and starts the new version.
+TEST_F(UpgradeWinShellTest, AManualInstallEndingDuringAMeetingQuitsNothingAndAsksNothing) {
+  orbui::AppDelegate& app = Started();
+  orb::OrbModel::setMtAppVersion("V8.0.0.3.4");
+  orb::ConfigFileController::modifySystemSettingPathValueOnKey("SUSServerAddress",
+                                                               orb::PlistValue(std::string("10.1.2.3::80")));
+  PutTrustedPackage();
+  page->setIsManualUpgrade(true);
+  page->orderFrontUpgradeWindowWithAppearType(orbui::UpgradeViewController::kAppearCheck);
+  drain();
+  FeedCheckResult(0);
+  FeedVersion(kNewer, "orb-" + std::string(kNewer) + ".orbpkg");
+  ASSERT_EQ(page->shown(), orbui::UpgradeViewController::Shown::kVersionInfo);
+  // The package is there already: "立即升级" offers the install.
+  ASSERT_TRUE(click("upgradeButton"));
+  ASSERT_EQ(page->shown(), orbui::UpgradeViewController::Shown::kInstallAlert);
+  // "立即安装", and a call is taken while the install runs (its end comes
+  // through the main queue).
+  page->upgradeButtonClick();
+  ASSERT_EQ(page->shown(), orbui::UpgradeViewController::Shown::kInstallProgress);
+  orb::OrbModel::setIsInMeeting(true);
+  Ports().calls.clear();
+  ASSERT_TRUE(waitFor([this] { return page->isRelunch(); }));
+  drain();
+  EXPECT_TRUE(page->isUpgrading());
+  EXPECT_TRUE(Logged("applicationShouldTerminate"));
+  EXPECT_EQ(Ports().calls, std::vector<std::string>{}) << "no end-meeting question";
+  EXPECT_EQ(app.exitCode(), -1);
+  EXPECT_EQ(app.stopCount(), 0);
+  EXPECT_TRUE(launched.empty());
+  // The meeting over, the quit ends the program; its end starts the new version.
+  orb::OrbModel::setIsInMeeting(false);
+  app.terminate(0);
+  EXPECT_EQ(app.exitCode(), 0);
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], root_ + "/current/bin/orb after mtStop x1");
 }
 
 TEST_F(UpgradeWinShellTest, TheStopWithoutAnInstallStartsNothing) {

@@ -7,6 +7,7 @@
 #include "named_picture_checks.h"
 #include "geometry_faults.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +28,7 @@
 #include "meeting/meetingtabbarviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
+#include "meetingpanels/smallvideolistcell.h"
 #include "meetingpanels/smallvideolistviewcontroller.h"
 #include "meetingpanels/meetingpanel.h"
 #include "meeting_window_fixture.h"
@@ -443,11 +445,37 @@ TEST_F(VideoAreaTest, TheLogosMicrophoneFollowsMuteAndHeard) {
   drain();
   EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("台标动态麦克风"));
   EXPECT_TRUE(view->bigVideoLogoImage->property("animates").toBool());
+  // The speaking microphone is animated: its picture turns on the clock
+  // (the frames the rows play).
+  EXPECT_TRUE(view->isBigVideoMicAnimating());
+  using orbui::SmallVideoTableCell;
+  ASSERT_NE(SmallVideoTableCell::speakingFrame(1).toImage(), SmallVideoTableCell::speakingFrame(0).toImage());
+  EXPECT_EQ(view->bigVideoLogoImage->pixmap().toImage(), SmallVideoTableCell::speakingFrame(0).toImage());
+  advance(SmallVideoTableCell::kSpeakingFrameMs);
+  EXPECT_EQ(view->bigVideoLogoImage->pixmap().toImage(), SmallVideoTableCell::speakingFrame(1).toImage());
+  // Heard again: the animation goes on where it is.
+  view->setBigVideoViewCanBeHeared(true);
+  drain();
+  EXPECT_TRUE(view->isBigVideoMicAnimating());
+  EXPECT_EQ(view->bigVideoLogoImage->pixmap().toImage(), SmallVideoTableCell::speakingFrame(1).toImage());
   view->setBigVideoViewCanBeHeared(false);
   drain();
   EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("麦克风-开-台标"));
   EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->bigVideoLogoImage));
   EXPECT_FALSE(view->bigVideoLogoImage->property("animates").toBool());
+  EXPECT_FALSE(view->isBigVideoMicAnimating());
+  const QImage still = view->bigVideoLogoImage->pixmap().toImage();
+  advance(SmallVideoTableCell::kSpeakingFrameMs);
+  EXPECT_EQ(view->bigVideoLogoImage->pixmap().toImage(), still);
+  // A mute while speaking stops it too (a still picture in its place).
+  view->setBigVideoViewCanBeHeared(true);
+  drain();
+  ASSERT_TRUE(view->isBigVideoMicAnimating());
+  view->setBigVideoViewIsMute(true);
+  drain();
+  EXPECT_FALSE(view->isBigVideoMicAnimating());
+  EXPECT_EQ(view->bigVideoLogoImage->property("imageName").toString(), QStringLiteral("麦克风-关-台标"));
+  EXPECT_TRUE(::orbuitest::named_picture_checks::ShowsItsNamedPicture(view->bigVideoLogoImage));
 }
 
 TEST_F(VideoAreaTest, TheMutedHintShowsOncePerMeeting) {

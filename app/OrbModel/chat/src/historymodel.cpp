@@ -199,6 +199,19 @@ std::optional<HistoryDetailData> HistoryModel::selectedHistoryDictionary(const s
   return copyEntry(*it->second);
 }
 
+void HistoryModel::setHistoryContactData(const std::string& peer, ContactData contact) {
+  enqueue([peer, c = std::move(contact)](HistoryModel& m) {
+    std::lock_guard<std::mutex> guard(m.historyCondition_);
+    auto it = m.selectedHistoryDictionary_.find(peer);
+    if (it == m.selectedHistoryDictionary_.end()) return;
+    HistoryDetailData& entry = *it->second;
+    if (!entry.historyData || !historynote::histIsType(entry.historyData->strType, "P2PChat")) return;
+    // A contact the model found meanwhile stays.
+    if (entry.contactData && entry.contactData->jid) return;
+    entry.contactData = std::make_shared<ContactData>(c);
+  });
+}
+
 std::vector<std::string> HistoryModel::selectedHistoryDictionaryKeys() const {
   std::lock_guard<std::mutex> guard(historyCondition_);
   std::vector<std::string> keys;

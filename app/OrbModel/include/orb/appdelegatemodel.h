@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orb/crash.h"
 #include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 
@@ -101,12 +102,6 @@ class OwnerServiceHost : public ServiceHost {
   std::unique_ptr<Bridge> bridge_;
 };
 
-// One image of the process (executable or library) with its load address.
-struct LoadedImage {
-  std::string path;
-  int64_t address = 0;
-};
-
 class AppDelegateModel : public OrbModel {
  public:
   // The support address of the crash mail: the system setting of this key,
@@ -159,8 +154,11 @@ class AppDelegateModel : public OrbModel {
 
   // ---- crashes
   // The crash report (first report of the process only; see the counter).
+  // A signal's report first logs the crashing process's loaded images:
+  // `images` when given (a record of an earlier run), else this process's.
   void sendCrashMail(const std::vector<std::string>& callStack, const std::string& name, const std::string& reason,
-                     bool isSendEmail, bool isSaveCrash, bool isKilled, bool isSignal);
+                     bool isSendEmail, bool isSaveCrash, bool isKilled, bool isSignal,
+                     const std::vector<LoadedImage>* images = nullptr);
   uint64_t receiveCrashCount() const { return receiveCrashCount_.load(); }
   void setReceiveCrashCount(uint64_t n) { receiveCrashCount_.store(n); }
   // The mailto link of a report to the address (percent-escaped UTF-8).
@@ -186,9 +184,6 @@ class AppDelegateModel : public OrbModel {
   static std::vector<std::string> imageSlide(const std::vector<LoadedImage>& images);
   // The dynamic loader's list, in load order (the executable first).
   static std::vector<LoadedImage> loadedImages();
-  // The crash report's list of the loaded images (empty unless the crash is
-  // a signal's).
-  static std::string loadedImagesSection(bool isSignal);
 
   // ---- log packages
   // Writes a zip at zipPath (mode 0600, through a temporary file) holding

@@ -7,6 +7,9 @@
 // only, then re-raises the signal at its default action, so the process ends
 // by it. Every other signal is left as it was: SIGTERM, SIGINT and SIGHUP
 // belong to the program's orderly stop, SIGCHLD to the child processes.
+// A fault signal's record also lists the images (executable and libraries)
+// mapped into the faulting process with their load addresses, read from
+// /proc/self/maps there, as a signal's addresses need them.
 // The next start reads the pending record (readPending) and builds the crash
 // report from it.
 
@@ -19,6 +22,14 @@
 
 namespace orb {
 
+// One image of a process (executable or library) with its load address
+// (the dynamic loader's base of the image: 0 for an executable that is not
+// position independent).
+struct LoadedImage {
+  std::string path;
+  int64_t address = 0;
+};
+
 // One crash as the handler left it in the pending file.
 struct PendingCrash {
   int signal = 0;                      // 0 for an uncaught exception
@@ -29,6 +40,9 @@ struct PendingCrash {
   bool isSaveCrash = true;
   bool isKilled = false;
   std::vector<std::string> callStack;  // one symbolized frame each, innermost first
+  // A signal's: the faulting process's images in address order (empty when
+  // they could not be read, and for an exception).
+  std::vector<LoadedImage> images;
   bool complete = false;               // the writer reached the record's end
 };
 

@@ -66,9 +66,14 @@ class NetUtil {
  public:
   NetUtil() = delete;
 
-  // The rank of an interface name for the preferred local address: ppp* 6,
-  // br* 5, en*/eth* 4, wl* 3, others 2; 0 (never taken) for lo, tun*, veth*.
+  // The rank of an interface name for the preferred local IPv4 address:
+  // pppN 6, bridgeN/brN 5, en*/ethN 4, wl* 3, usbN 2, ww*/pdp_ipN 1; every
+  // other interface 0 (never taken: loopback, tunnels, container and virtual
+  // machine bridges, veth pairs).
   static int interfaceRank(std::string_view name);
+  // The same for the address with IPv6: pppN 4, bridgeN/brN 3, en*/ethN 2,
+  // ww*/pdp_ipN 1, every other 0.
+  static int interfaceRankIpv6(std::string_view name);
 
   static uint32_t dnsQueryAndReturnIp(const std::string& host, const SystemFacts& facts = {});
   // The dotted text of the first address; empty when the lookup fails.

@@ -4,7 +4,7 @@
 //
 // Two process-wide tables back the keys: the initial letters of each Chinese
 // character (the application resource "PinYin.txt") and the readings of
-// surnames (the resource "XingShiPinYin.json"). initPinyinTable loads them
+// surnames (the property list "XingShiPinYin.plist"). initPinyinTable loads them
 // once; afterwards they are only read, from any thread.
 
 #include <optional>
@@ -50,8 +50,8 @@ class PinyinMatchUtil {
   // character unchanged; "" for an empty text.
   static std::string ChineseUTF8ToPinYin1Word(std::string_view text);
 
-  // The search expression of what the user typed (lower-cased by the
-  // caller; cut to its first 50 UTF-16 units): "*" and "?" are wildcards,
+  // The search expression of the whole typed text (lower-cased by the
+  // caller): "*" and "?" are wildcards,
   // the other special characters are taken literally, and each ASCII letter
   // matches the same plain initial or a bracketed group (0x07 ... 0x07) of a
   // many-reading character that holds it.
@@ -62,7 +62,8 @@ class PinyinMatchUtil {
   static std::string lowerCaseAscii(std::string_view text);
 
   // The whole text matches the expression (RE2, linear in the text; false
-  // for an expression that does not compile). Letter case counts.
+  // for an expression that does not compile, or not within RE2's memory
+  // bound). Letter case counts.
   static bool isMatchKeyStrReg(std::string_view text, const std::string& expression);
 
   // isMatchKeyStrReg with the expression of what the user typed.
@@ -72,8 +73,9 @@ class PinyinMatchUtil {
   // cannot be opened or read, or does not start with FF FE.
   static std::optional<InitialsTable> readPinyinResource(const std::string& path);
 
-  // The surname table of an "XingShiPinYin" resource file (a JSON object of
-  // texts, one character -> its reading); empty when it cannot be read.
+  // The surname table of an "XingShiPinYin" resource file (a property-list
+  // dictionary of texts, one character -> its reading; entries of another
+  // type are left out); empty when it cannot be read.
   static std::unordered_map<std::string, std::string> readSurnameResource(const std::string& path);
 };
 

@@ -489,8 +489,10 @@ void MeetingModel::changeTerminalMute() {
   }
   logLine(floor_local::formatText("MeetingModel changeTerminalMute mute=%d", mute ? 1 : 0));
   if (CConfCtrl* conf = confCtrl()) (void)conf->MuteLocalMicCmd(mute ? 1 : 0);
+  // "MicrophoneState" is the microphone's switch for the next meeting: on
+  // unless muted here.
   if (meetingConfigData_->currentMemberNumberType() == floor_local::kMultiParty) {
-    modifyLocalConfigValueOnKey(floor_local::kMicrophoneStateKey, mute);
+    modifyLocalConfigValueOnKey(floor_local::kMicrophoneStateKey, !mute);
   }
 }
 
@@ -503,6 +505,7 @@ void MeetingModel::changeTerminalQuiet() {
   }
   logLine(floor_local::formatText("MeetingModel changeTerminalQuiet quiet=%d", quiet ? 1 : 0));
   if (CConfCtrl* conf = confCtrl()) (void)conf->QuiteLocalSpeakerCmd(quiet ? 1 : 0);
+  // "SpeakerState" says the loudspeaker is silenced.
   if (meetingConfigData_->currentMemberNumberType() == floor_local::kMultiParty) {
     modifyLocalConfigValueOnKey(floor_local::kSpeakerStateKey, quiet);
   }

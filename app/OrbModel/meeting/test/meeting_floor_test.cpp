@@ -423,28 +423,35 @@ TEST_F(MeetingFloorTest, AudioStatusQueryAsksForEveryTerminal) {
 
 // ---- the local microphone and loudspeaker toggles
 
+// "MicrophoneState" is the microphone switched on for the next meeting,
+// "SpeakerState" the loudspeaker silenced (the system settings' keys).
 TEST_F(MeetingFloorTest, TogglingTheMicrophoneInAConferenceStoresEachState) {
   orb::ConfigFileController::createSystemSettingConfigFile();
+  ASSERT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(true));
+  ASSERT_EQ(StoredFlag("SpeakerState"), std::optional<bool>(false));
   model->meetingConfigData()->setCurrentMemberNumberType(0);
   model->changeTerminalMute();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecMute_Cmd, {{"mt.TBOOL32", "value: true"}}));
   EXPECT_TRUE(model->meetingConfigData()->isMute());
-  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(true));
+  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(false)) << "muted: off next time";
   model->changeTerminalMute();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecMute_Cmd, {{"mt.TBOOL32", "value: false"}}));
   EXPECT_FALSE(model->meetingConfigData()->isMute());
-  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(false));
+  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(true)) << "open: on next time";
 
   model->changeTerminalQuiet();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: true"}}));
-  EXPECT_EQ(StoredFlag("SpeakerState"), std::optional<bool>(true));
-  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(false));
+  EXPECT_EQ(StoredFlag("SpeakerState"), std::optional<bool>(true)) << "silenced";
+  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(true));
+  model->changeTerminalQuiet();
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: false"}}));
+  EXPECT_EQ(StoredFlag("SpeakerState"), std::optional<bool>(false));
   ExpectNothingPosted();
 }
 
 TEST_F(MeetingFloorTest, TogglingInATwoPartyCallStoresNothing) {
   orb::ConfigFileController::createSystemSettingConfigFile();
-  orb::ConfigFileController::modifyLocalConfigValueOnKey("MicrophoneState", orb::PlistValue(false));
+  orb::ConfigFileController::modifyLocalConfigValueOnKey("MicrophoneState", orb::PlistValue(true));
   orb::ConfigFileController::modifyLocalConfigValueOnKey("SpeakerState", orb::PlistValue(false));
   model->meetingConfigData()->setCurrentMemberNumberType(1);
   model->changeTerminalMute();
@@ -453,7 +460,7 @@ TEST_F(MeetingFloorTest, TogglingInATwoPartyCallStoresNothing) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_CodecQuiet_Cmd, {{"mt.TBOOL32", "value: true"}}));
   EXPECT_TRUE(model->meetingConfigData()->isMute());
   EXPECT_TRUE(model->meetingConfigData()->isQuiet());
-  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(false));
+  EXPECT_EQ(StoredFlag("MicrophoneState"), std::optional<bool>(true));
   EXPECT_EQ(StoredFlag("SpeakerState"), std::optional<bool>(false));
 }
 

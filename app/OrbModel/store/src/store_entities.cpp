@@ -5,12 +5,23 @@
 
 #include "orb/store/entities.h"
 
+#include "orb/modelhelpers.h"
+
 namespace orb::store {
 
 int EntityBase::columnIndex(std::string_view column) const {
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i].name == column) return static_cast<int>(i);
   return -1;
+}
+
+void EntityBase::logUnmatched(std::string_view copy, std::string_view recordClass) const {
+  for (std::string_view field : skipped) {
+    std::string line;
+    line.reserve(copy.size() + recordClass.size() + field.size() + 48);
+    line.append(copy).append(" Data:").append(recordClass).append("的属性名字:").append(field).append(" 与Entity不匹配");
+    ConsoleLog(line);
+  }
 }
 
 namespace detail {

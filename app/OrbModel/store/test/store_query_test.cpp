@@ -3,6 +3,7 @@
 // folded shadow columns, transactions.
 #include <set>
 
+#include "files_fixture.h"
 #include "orb/store/query.h"
 #include "store_fixture.h"
 
@@ -62,6 +63,51 @@ TEST_F(StoreQueryTest, EachRecordsFieldsAreStoredOrListedAsSkipped) {
   EXPECT_EQ(kContactInfo.columnIndex("portrait64URL") >= 0, true);
   EXPECT_FALSE(kContactInfo.columns[static_cast<size_t>(kContactInfo.columnIndex("portrait64URL"))].copied);
   EXPECT_EQ(kChat.skipped.size(), 3u);
+}
+
+// Every copy logs each field of the record the entity does not store, with
+// the record's class: "copyData" for a write, "copyEntity" for a read.
+TEST_F(StoreQueryTest, EachCopyLogsTheRecordFieldsTheEntityLacks) {
+  orbfiles_test::LogWatch log;
+  const auto count = [&log](const std::string& line) {
+    const std::string text = log.Text();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+    return n;
+  };
+  const auto line = [](const char* copy, const char* record, const char* field) {
+    return std::string(copy) + " Data:" + record + "的属性名字:" + field + " 与Entity不匹配";
+  };
+  orb::ChatData chat;
+  chat.strChatJid = "bob@orb";
+  chat.messageWidth = 120.5;
+  ASSERT_TRUE(Insert(Ctx(), kChat, chat));                     // a write
+  ASSERT_EQ(Select(Ctx(), kChat, {}).size(), 1u);               // a read
+  Row row;
+  kChat.fromRecord(chat, row);                                  // a write
+  orb::ChatData back;
+  kChat.toRecord(row, back);                                    // a read
+  for (const char* field : {"messageWidth", "messageHeight", "isVisibleTime"}) {
+    EXPECT_EQ(count(line("copyData", "ChatData", field)), 2u) << field;
+    EXPECT_EQ(count(line("copyEntity", "ChatData", field)), 2u) << field;
+  }
+  // A stored field is never named; nor is a column the record has no field
+  // for (the contact's 64-pixel portrait address).
+  EXPECT_EQ(count("的属性名字:strChatJid"), 0u);
+  orb::ContactData contact;
+  contact.jid = "bob@orb";
+  ASSERT_TRUE(Insert(Ctx(), kContactInfo, contact));
+  for (const char* field : {"hasHistory", "isEnableVideo", "isEnableLive", "isEnablePlay", "isFriend"}) {
+    EXPECT_EQ(count(line("copyData", "ContactData", field)), 1u) << field;
+  }
+  EXPECT_EQ(count("的属性名字:portrait64URL"), 0u);
+  // An entity that stores every field of its record logs nothing.
+  const size_t before = count("与Entity不匹配");
+  orb::AgendaHistoryData agenda;
+  agenda.name = "周会";
+  ASSERT_TRUE(Insert(Ctx(), kAgendaHistory, agenda));
+  ASSERT_EQ(Select(Ctx(), kAgendaHistory, {}).size(), 1u);
+  EXPECT_EQ(count("与Entity不匹配"), before);
 }
 
 TEST_F(StoreQueryTest, CopyRules) {

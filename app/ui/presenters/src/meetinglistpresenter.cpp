@@ -46,11 +46,7 @@ MeetingListRow meetingListRowOf(const MeetingListRowInput& input) {
       break;
     case 1:
       row.imageName = "预约会议";
-      // An end before the start on the clock is on the next day: marked so.
-      row.detail = input.e164 + "  " + input.startTime + "-" +
-                   (!input.isAutoEnd                     ? std::string("手动结束")
-                    : input.endTime < input.startTime ? "次日" + input.endTime
-                                                        : input.endTime);
+      row.detail = input.e164 + "  " + input.startTime + "-" + (input.isAutoEnd ? input.endTime : std::string("手动结束"));
       break;
     case 0:
       row.imageName = "正在召开会议";

@@ -40,8 +40,6 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 constexpr char kGroupMark = 0x07;
 constexpr uint32_t kOtherByte = 1u << 26;
-// The longest text the expression takes whole (UTF-16 units).
-constexpr size_t kExpressionUnits = 50;
 
 uint32_t lettersOf(std::string_view text) {
   uint32_t mask = 0;
@@ -50,14 +48,6 @@ uint32_t lettersOf(std::string_view text) {
     mask |= (u >= 'a' && u <= 'z') ? (1u << (u - 'a')) : kOtherByte;
   }
   return mask;
-}
-
-// UTF-16 units of UTF-8 text (a broken byte counts one).
-size_t utf16Units(std::string_view text) {
-  size_t units = 0;
-  size_t i = 0;
-  while (i < text.size()) units += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
-  return units;
 }
 
 }  // namespace memberpresenter_local
@@ -146,8 +136,7 @@ SearchResult searchMembers(std::string_view text, const std::vector<SearchMember
   uint32_t wanted = 0;
   if (!chinese) {
     lowered = matchers.lowerCase ? matchers.lowerCase(text) : std::string(text);
-    plain = !lowered.empty() && lowered.find_first_of("*?") == std::string::npos &&
-            mpl::utf16Units(lowered) <= mpl::kExpressionUnits;
+    plain = !lowered.empty() && lowered.find_first_of("*?") == std::string::npos;
     wanted = mpl::lettersOf(lowered);
   }
   const auto keyMatches = [&](const std::string& key, uint32_t letters, bool hasGroup) {

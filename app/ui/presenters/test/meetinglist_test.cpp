@@ -50,7 +50,7 @@ TEST(MeetingListPresenter, RowsByListType) {
       {"scheduled with an end", {"周会", "5001", "09:00", "10:30", false, true, 1, 0}, "周会", "预约会议",
        "5001  09:00-10:30"},
       {"scheduled past midnight", {"夜班", "5002", "23:00", "01:30", false, true, 1, 0}, "夜班", "预约会议",
-       "5002  23:00-次日01:30"},
+       "5002  23:00-01:30"},
       {"scheduled without an end", {"周会", "5001", "09:00", "10:30", false, false, 1, 0}, "周会", "预约会议",
        "5001  09:00-手动结束"},
       {"ongoing", {"周会A", "1239990001", "", "", false, false, 0, 3}, "周会A", "正在召开会议", "1239990001"},

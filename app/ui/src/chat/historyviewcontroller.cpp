@@ -440,6 +440,8 @@ void HistoryViewController::showChatViewWithSelectRow(uint64_t row) {
           }
           contact->isFriend = true;
           contact->hasHistory = true;
+          // The row keeps it: later openings look nothing up.
+          self->historyModel_->setHistoryContactData(rowData.strPeerString.value_or(""), *contact);
           if (ask && chat->chatModel()) chat->chatModel()->querySingleContactWeiboInfo(contact);
           self->pendingOpenPeer_ = rowData.strPeerString.value_or("");
           chat->initP2pChat(contact, true);

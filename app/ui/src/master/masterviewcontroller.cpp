@@ -1227,8 +1227,12 @@ void MasterViewController::setHomeMeetingViewInfo() {
   const orb::MeetingDetailData& d = *meetingDetailData_;
   const QString name = QString::fromStdString(d.nameText());
   meetingNameLabel->setText(name);
-  const QFontMetrics metrics(meetingNameLabel->font());
-  meetingNameLabel->setFixedHeight(metrics.horizontalAdvance(name) <= 360 ? 30 : 65);
+  // Measured in the 26-point system font, one line in a 9999 x 30 box.
+  QFont measure = QApplication::font();
+  measure.setPixelSize(26);
+  const int width =
+      QFontMetrics(measure).boundingRect(QRect(0, 0, 9999, 30), Qt::AlignLeft | Qt::AlignTop, name).width();
+  meetingNameLabel->setFixedHeight(width <= 360 ? 30 : 65);
   quitMeetingButton->setText(d.isManager() ? QStringLiteral("结束会议") : QStringLiteral("离开会议"));
   QString number = QString::fromStdString(d.e164Text());
   if (number.size() > 4) number.insert(3, QLatin1Char(' '));

@@ -504,8 +504,11 @@ void MeetingViewController::clearViewController() {
 }
 
 void MeetingViewController::deallocMeetingView() {
+  stopBigVideoMicAnimation();
   bigVideoLogoImage->setMovie(nullptr);
   bigVideoLogoImage->clear();
+  bigVideoLogoImage->setProperty("imageName", QString());
+  bigVideoLogoImage->setProperty("animates", false);
   if (meetingTabbarViewController != nullptr) meetingTabbarViewController->deallocMicrophoneImageView();
   if (smallVideoListViewController != nullptr) smallVideoListViewController->clearViewController();
   if (!orb::OrbModel::getIsInMeeting()) {

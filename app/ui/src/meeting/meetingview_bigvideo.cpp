@@ -35,6 +35,7 @@
 #include "orb/meeting/meetingmodel.h"
 #include "orb/meeting/rtcstreamrecords.h"
 #include "orb/modeldata.h"
+#include "orb/modelqueue.h"
 #include "orb/orbmodel.h"
 #include "video/staticpicture.h"
 #include "video/videotile.h"
@@ -578,8 +579,9 @@ void MeetingViewController::setBigVideoViewCanBeHeared(bool heard) {
           if (image->property("imageName").toString() == QStringLiteral("台标动态麦克风")) return;
           image->setProperty("imageName", QStringLiteral("台标动态麦克风"));
           image->setAccessibleName(pictureAccessibleName(QStringLiteral("台标动态麦克风")));
-          image->setPixmap(bigVideoImage(QStringLiteral("台标动态麦克风")));
+          self->startBigVideoMicAnimation();
         } else {
+          self->stopBigVideoMicAnimation();
           const QString open = self->getImageByImageNamed(QStringLiteral("麦克风-开-台标"));
           image->setProperty("imageName", open);
           image->setAccessibleName(pictureAccessibleName(open));
@@ -595,10 +597,33 @@ void MeetingViewController::setBigVideoViewIsMute(bool mute) {
         if (self == nullptr || alive.expired() || self->bigVideoLogoImage == nullptr) return;
         const QString name =
             self->getImageByImageNamed(mute ? QStringLiteral("麦克风-关-台标") : QStringLiteral("麦克风-开-台标"));
+        // A still picture takes the animated one's place.
+        self->stopBigVideoMicAnimation();
         self->bigVideoLogoImage->setProperty("imageName", name);
         self->bigVideoLogoImage->setAccessibleName(pictureAccessibleName(name));
         self->bigVideoLogoImage->setPixmap(bigVideoImage(name));
   });
+}
+
+// The speaking microphone plays its frames on the clock while it shows.
+void MeetingViewController::startBigVideoMicAnimation() {
+  bigVideoMicFrame_ = 0;
+  bigVideoLogoImage->setPixmap(SmallVideoTableCell::speakingFrame(bigVideoMicFrame_));
+  QPointer<MeetingViewController> self(this);
+  bigVideoMicTimer_ = orb::MainTimer::repeating(orb::Clock::Ms(SmallVideoTableCell::kSpeakingFrameMs), [self] {
+    if (self == nullptr || self->bigVideoLogoImage == nullptr) return;
+    self->bigVideoMicFrame_ = (self->bigVideoMicFrame_ + 1) % SmallVideoTableCell::kSpeakingFrames;
+    self->bigVideoLogoImage->setPixmap(SmallVideoTableCell::speakingFrame(self->bigVideoMicFrame_));
+  });
+}
+
+void MeetingViewController::stopBigVideoMicAnimation() {
+  if (bigVideoMicTimer_) bigVideoMicTimer_->cancel();
+  bigVideoMicTimer_.reset();
+}
+
+bool MeetingViewController::isBigVideoMicAnimating() const {
+  return bigVideoMicTimer_ != nullptr && bigVideoMicTimer_->active();
 }
 
 QStringList MeetingViewController::bigVideoImageNames() {

@@ -369,6 +369,8 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // Any thread (they hop to the main queue themselves).
   void setBigVideoViewCanBeHeared(bool heard);
   void setBigVideoViewIsMute(bool mute);
+  // The logo's speaking microphone plays (the animated "台标动态麦克风").
+  bool isBigVideoMicAnimating() const;
   // The video area's own state (video adds here).
   void setAssistantScaleValue(float value) { assistantScaleValue = value; }
 
@@ -906,6 +908,11 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // controller.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::vector<std::shared_ptr<orb::MainTimer>> delays_;
+  // The big video's speaking microphone: its frame and the timer that turns it.
+  void startBigVideoMicAnimation();
+  void stopBigVideoMicAnimation();
+  std::shared_ptr<orb::MainTimer> bigVideoMicTimer_;
+  int bigVideoMicFrame_ = 0;
   QObject* keyMonitor_ = nullptr;
   bool viewLoaded_ = false;
 };

@@ -4,7 +4,6 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -673,11 +672,7 @@ void MeetingAgendaViewController::cancelMeetingOf(std::shared_ptr<orb::MeetingAg
   alert->showInView(masterViewController(), true);
   QPointer<MeetingAgendaViewController> page(this);
   const std::string meetingId = agenda->meetingIDText();
-  // The prompt names the booking it cancels (its subject cut to the panel).
-  const QFontMetrics metrics(alert->alertTitleLabel()->font());
-  const QString subject = metrics.elidedText(QString::fromStdString(agenda->subjectText()), Qt::ElideMiddle,
-                                             NDAlertViewController::kPanelWidth - 48);
-  alert->initWithAlertTitleString(QStringLiteral("确定要取消预约会议吗？\n“%1”").arg(subject), QStringLiteral("取消会议"),
+  alert->initWithAlertTitleString(QStringLiteral("确定要取消预约会议吗？"), QStringLiteral("取消会议"),
                                   QStringLiteral("再想想"), [page, meetingId] {
                                     if (page) page->meetingAgendaModel_->deleteMeetingAgendaWithAgendaId(meetingId);
                                   });

@@ -30,8 +30,8 @@ constexpr char kMicSpeaking[] = "台标动态麦克风";
 constexpr char kAudioPicture[] = "RTC音频静态图片";
 constexpr char kPhonePicture[] = "RTC电话静态图片";
 constexpr char kSharePicture[] = "共享静态图片";
-constexpr int kMicFrames = 3;
-constexpr int kMicFrameMs = 300;
+constexpr int kMicFrames = SmallVideoTableCell::kSpeakingFrames;
+constexpr int kMicFrameMs = SmallVideoTableCell::kSpeakingFrameMs;
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
@@ -567,5 +567,9 @@ QStringList SmallVideoTableCell::drawnImageNames() {
 }
 
 QPixmap SmallVideoTableCell::drawnImage(const QString& name) { return smallvideolistcell_local::drawImage(name); }
+
+QPixmap SmallVideoTableCell::speakingFrame(int frame) {
+  return smallvideolistcell_local::micFrame(((frame % kSpeakingFrames) + kSpeakingFrames) % kSpeakingFrames);
+}
 
 }  // namespace orbui

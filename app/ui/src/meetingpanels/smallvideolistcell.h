@@ -75,6 +75,11 @@ class SmallVideoTableCell : public QWidget {
   // place of a video (audio, telephone, sharing, the camera off).
   static QStringList drawnImageNames();
   static QPixmap drawnImage(const QString& name);
+  // The animated "台标动态麦克风": its frames (0 to kSpeakingFrames - 1),
+  // each shown kSpeakingFrameMs, as the rows and the big video play it.
+  static constexpr int kSpeakingFrames = 3;
+  static constexpr int kSpeakingFrameMs = 300;
+  static QPixmap speakingFrame(int frame);
 
   // The row shows the local stream.
   bool isShowLocalData = false;

@@ -35,7 +35,7 @@
 
 #include "chat/chatimages.h"
 #include "chat/chatui.h"
-#include "orb/privatefile.h"
+#include "orb/configfile.h"
 #include "orb/timeutil.h"
 #include "screenshot/ndscreencaptureviewcontroller.h"
 #include "screenshot/screenshotgeometry.h"
@@ -367,18 +367,6 @@ void NDScreenCaptureViewController::cancelButtonClicked() {
   stopScreenCapture();
 }
 
-QString NDScreenCaptureViewController::screenCaptureFolder() {
-  QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-    const QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) return {};
-    base = home + QStringLiteral("/.cache");
-  }
-  const QString folder = base + QStringLiteral("/orb/ScreenCapture");
-  if (!orb::MakePrivateFolders(base.toStdString(), folder.toStdString())) return {};
-  return folder;
-}
-
 void NDScreenCaptureViewController::confirmButtonClicked() {
   chatLog(QStringLiteral("%1 confirmButtonClicked").arg(className()));
   if (drawShape_ == kToolText && isShotTextFieldOpen()) commitTextField();
@@ -396,16 +384,11 @@ void NDScreenCaptureViewController::confirmButtonClicked() {
   // The bytes are JPEG although the name ends in ".png" (the chat reads
   // pictures by their content).
   const QString name = QStringLiteral("Orb截图_%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-  QString path;
-  const QString folder = screenCaptureFolder();
-  if (!folder.isEmpty()) {
-    const QString candidate = folder + QLatin1Char('/') + name;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
-    if (orb::WritePrivateFileAtomically(candidate.toStdString(),
-                                        std::span<const std::uint8_t>(data, static_cast<size_t>(jpeg.size())))) {
-      path = candidate;
-    }
-  }
+  // Stored in the application's screenshot folder (the model answers the
+  // file's path, or nothing when the folder or the file cannot be made).
+  const auto* data = reinterpret_cast<const std::uint8_t*>(jpeg.constData());
+  const QString path = QString::fromStdString(orb::ConfigFileController::saveMacScreenCaptureImageData(
+      std::span<const std::uint8_t>(data, static_cast<size_t>(jpeg.size())), name.toStdString()));
   auto* mime = new QMimeData;
   mime->setData(QStringLiteral("image/jpeg"), jpeg);
   mime->setImageData(picture);

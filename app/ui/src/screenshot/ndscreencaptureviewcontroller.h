@@ -193,9 +193,6 @@ class NDScreenCaptureViewController : public OrbMacViewController {
   // Answers the next save panel with that path (an empty text: cancelled)
   // instead of asking the user.
   static void setNextSavePath(const QString& path);
-  // The folder done stores its files in ($XDG_CACHE_HOME/orb/ScreenCapture,
-  // made 0700); empty when it cannot be made.
-  static QString screenCaptureFolder();
 
  protected:
   void loadView() override;

@@ -1,9 +1,12 @@
 // The screenshot tool's pictures and windows: the X server's window list
-// through xcb and the primary screen's picture through Qt.
+// through xcb and the primary screen's picture through Qt (without the
+// windows left out of it, x11leaveout).
 #include "screenshot/screencapturesource.h"
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPoint>
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "screenshot/x11leaveout.h"
 
 namespace orbui {
 
@@ -52,6 +57,19 @@ class X11ScreenSource : public PrimaryScreenSource {
     return numbers;
   }
   std::vector<ScreenWindowDescription> onScreenWindowDescriptions() override { return windows_; }
+  // The screen as the listed windows make it up: a window of the last list
+  // that is not among them is taken off the screen for the picture.
+  QImage screenImage(const std::vector<uint32_t>& windows, const QRect& rect) override {
+    std::vector<uint32_t> leftOut;
+    for (const ScreenWindowDescription& d : windows_) {
+      if (std::find(windows.begin(), windows.end(), d.number) == windows.end()) leftOut.push_back(d.number);
+    }
+    QImage picture;
+    x11leaveout::whileLeftOut(
+        leftOut, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+        [&] { picture = PrimaryScreenSource::screenImage(windows, rect); });
+    return picture;
+  }
 
  private:
   void list() {

@@ -414,6 +414,12 @@ bool AppDelegate::applicationShouldTerminate() {
     ports_->updateChatMessageStateWhenTerminate();
     return true;
   }
+  // The upgrader's quit after a manual upgrade that installed and will
+  // relaunch: refused while the meeting runs, and nothing shown.
+  if (const auto* upgrader = OrbViewController::registeredInstance<UpgradeViewController>();
+      upgrader != nullptr && upgrader->isManualUpgrade() && upgrader->isUpgrading() && upgrader->isRelunch()) {
+    return false;
+  }
   if (ports_->isMeetingSharing()) {
     ports_->showSharingConfirmEndMeeting();
   } else {

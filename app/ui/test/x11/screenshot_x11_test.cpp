@@ -3,6 +3,8 @@
 // (test/x11/xtest_input.py), the application on xcb.
 //   - the frontmost window under the pointer is highlighted (the excluded
 //     one never), the desktop highlights the whole screen, Escape cancels;
+//   - the excluded window is missing from the pictures (what it covers
+//     shows) and is back on the screen afterwards;
 //   - a region dragged out and done gives a JPEG under 4 MiB named ".png",
 //     handed to the completion and put on the clipboard.
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
 #include <QWindow>
 #include <functional>
 #include <string>
@@ -127,6 +132,63 @@ TEST_F(ScreenshotX11Test, TheFrontmostWindowUnderThePointerIsHighlighted) {
   EXPECT_TRUE(paths.empty());
 }
 
+// With B excluded the real X source pictures the screen without it: A's red
+// where B stood in front of A, the black desktop where B stood alone, in the
+// frozen picture and in the picture a click on A takes; B is back on the
+// screen afterwards, as it was.
+TEST_F(ScreenshotX11Test, TheExcludedWindowIsMissingFromThePictures) {
+  const uint32_t exclude = static_cast<uint32_t>(windows.ids()[1]);
+  start(&exclude);
+  const QImage frozen = tool->totalScreenImage();
+  ASSERT_EQ(frozen.size(), QSize(kX11ScreenW, kX11ScreenH));
+  EXPECT_EQ(frozen.pixelColor(250, 150), QColor(Qt::red)) << "A beneath B";
+  EXPECT_EQ(frozen.pixelColor(400, 300), QColor(Qt::black)) << "the desktop beneath B";
+  EXPECT_EQ(frozen.pixelColor(100, 60), QColor(Qt::red));
+  // A click on A takes A's picture: whole, with nothing of B over it.
+  EXPECT_TRUE(highlightsAt(250, 150, 0, fromTopLeft(60, 40, 240, 180)));
+  ASSERT_TRUE(input.Do("down"));
+  ASSERT_TRUE(input.Do("up"));
+  ASSERT_TRUE(x11WaitFor([this] { return !tool->shotImageArray().empty(); }));
+  const QImage picked = tool->shotImageArray().back();
+  ASSERT_EQ(picked.size(), QSize(240, 180));
+  EXPECT_EQ(picked.pixelColor(190, 110), QColor(Qt::red)) << "where B stood in front of A";
+  ASSERT_TRUE(input.Do("key Escape"));
+  ASSERT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing() && !overlay->isVisible(); }));
+
+  // B is on the screen again, in front of A.
+  start(nullptr);
+  EXPECT_EQ(tool->totalScreenImage().pixelColor(250, 150), QColor(Qt::blue));
+  EXPECT_EQ(tool->totalScreenImage().pixelColor(400, 300), QColor(Qt::blue));
+  EXPECT_EQ(tool->windowCount(), 2);
+  ASSERT_TRUE(input.Do("key Escape"));
+  EXPECT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing(); }));
+
+  // The application's own window, as the chat view leaves itself out: a
+  // green one over A.
+  QWidget own;
+  QPalette palette = own.palette();
+  palette.setColor(QPalette::Window, Qt::green);
+  own.setPalette(palette);
+  own.setAutoFillBackground(true);
+  own.setGeometry(80, 60, 120, 100);
+  own.show();
+  ASSERT_TRUE(x11WaitFor([&own] { return own.windowHandle() != nullptr && own.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(x11WaitFor([&own] {
+    const QImage now = QGuiApplication::primaryScreen()->grabWindow(0, 130, 100, 1, 1).toImage();
+    return now.pixelColor(0, 0) == QColor(Qt::green);
+  }));
+  const uint32_t ownNumber = static_cast<uint32_t>(own.winId());
+  start(&ownNumber);
+  EXPECT_EQ(tool->totalScreenImage().pixelColor(130, 100), QColor(Qt::red)) << "A beneath the application's window";
+  ASSERT_TRUE(input.Do("key Escape"));
+  ASSERT_TRUE(x11WaitFor([this] { return !tool->isScreenCapturing() && !overlay->isVisible(); }));
+  // Back as it was.
+  EXPECT_TRUE(x11WaitFor([] {
+    const QImage now = QGuiApplication::primaryScreen()->grabWindow(0, 130, 100, 1, 1).toImage();
+    return now.pixelColor(0, 0) == QColor(Qt::green);
+  }));
+}
+
 TEST_F(ScreenshotX11Test, ADraggedRegionAndDoneGiveAJpegOnTheClipboardAndToTheCaller) {
   start(nullptr);
   ASSERT_TRUE(input.MoveTo(100, 100));
@@ -152,7 +214,8 @@ TEST_F(ScreenshotX11Test, ADraggedRegionAndDoneGiveAJpegOnTheClipboardAndToTheCa
   const QFileInfo info(path);
   EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("Orb截图_")));
   EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".png")));
-  EXPECT_EQ(info.absolutePath(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orb/ScreenCapture"));
+  // The model's screenshot folder.
+  EXPECT_EQ(info.absolutePath(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/orb/OrbMac/Temp/ScreenCapture"));
   EXPECT_LT(info.size(), orbui::shotgeom::kMaxScreenshotBytes);
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);

@@ -186,6 +186,9 @@ class HistoryModel : public UserInformationModel {
   uint64_t historyCount() const;
   // The peer map: the entry of a peer string (nothing: none).
   std::optional<HistoryDetailData> selectedHistoryDictionary(const std::string& peer) const;
+  // The contact built for a one-to-one entry at its first opening becomes
+  // the entry's contactData (enqueued; an entry that has one keeps it).
+  void setHistoryContactData(const std::string& peer, ContactData contact);
   std::vector<std::string> selectedHistoryDictionaryKeys() const;
   // H.323 edition: the list's chat records.
   std::vector<ChatData> meetingChatArray() const;

@@ -10,7 +10,9 @@
 //   N(column, kind): a column the record has no field for (never copied:
 //     inserts leave it NULL, updates leave it as it is).
 // and the record's fields the entity does not store (ORB_*_SKIPPED: never
-// copied, never logged).
+// copied; every copy of a record logs each of them as a field the entity
+// does not match: "copyEntity Data:<record class>的属性名字:<field> 与Entity不匹配"
+// for a read, "copyData ..." for a write).
 //
 // Column kinds: Text, Number and Bytes are nullable; Bool and Int are
 // scalars, NOT NULL DEFAULT 0.
@@ -73,6 +75,9 @@ class EntityBase {
   std::vector<std::vector<std::string_view>> indexes;  // column lists
   // The column's position, -1 when the entity has none of that name.
   int columnIndex(std::string_view column) const;
+  // Logs each record field the entity lacks, for one copy ("copyEntity":
+  // row to record, "copyData": record to row) of a record of that class.
+  void logUnmatched(std::string_view copy, std::string_view recordClass) const;
   bool notNull(size_t i) const { return columns[i].kind == ColumnKind::Bool || columns[i].kind == ColumnKind::Int; }
 };
 
@@ -105,12 +110,14 @@ class Entity : public EntityBase {
   void toRecord(const Row& row, R& data) const {
     for (size_t i = 0; i < access.size() && i < row.values.size(); ++i)
       if (access[i].set != nullptr) access[i].set(data, detail::ViewOf(row.values[i]));
+    logUnmatched("copyEntity", R::className());
   }
   // copyData: the row's values from the record (uncopied columns untouched).
   void fromRecord(const R& data, Row& row) const {
     row.values.resize(columns.size());
     for (size_t i = 0; i < access.size(); ++i)
       if (access[i].get != nullptr) row.values[i] = access[i].get(data);
+    logUnmatched("copyData", R::className());
   }
 };
 

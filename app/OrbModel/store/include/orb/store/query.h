@@ -194,6 +194,7 @@ std::vector<R> Select(Context& ctx, const Entity<R>& e, const Fetch& f) {
     R& r = out.emplace_back();
     for (size_t i = 0; i < e.access.size(); ++i)
       if (e.access[i].set != nullptr) e.access[i].set(r, row.cell(i));
+    e.logUnmatched("copyEntity", R::className());
   });
   if (!ok) out.clear();
   return out;
