@@ -56,7 +56,8 @@ std::atomic<s32> g_jb_callback{1};
 std::atomic<u32> g_wrapper_check{0};
 
 std::mutex g_hw_mu;
-mnet_shell_hw_t g_hw{};
+// Before any mnhw: no handle, every direction, operation and media kind.
+mnet_shell_hw_t g_hw{-1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
 
 std::atomic<mnet_shell_ptmap_set_fn> g_ptmap_set{nullptr};
 std::atomic<mnet_shell_ptmap_dump_fn> g_ptmap_dump{nullptr};

@@ -97,6 +97,25 @@ void OpenDebugMode(DrivenClock& clock, Shell& sh) {
 
 // ---- registration ----
 
+// Before any mnhw (and before the shell's set-up applies its own) the
+// wrapper debug filter holds handle -1, all ones for the direction, the
+// operation and the media kind, param 0 and log 0. Read in a fresh process
+// (the test program re-run for this case alone), as nothing has set it yet.
+TEST(MnshellRegistration, TheWrapperDebugFilterBeforeAnyCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mnet_shell_hw_t hw{};
+        mnet_shell_get_hw(&hw);
+        const bool initial = hw.handle == -1 && hw.send_or_recv == 0xFFFFFFFFu && hw.operate == 0xFFFFFFFFu &&
+                             hw.audio_or_video == 0xFFFFFFFFu && hw.param == 0 && hw.log == 0;
+        std::fprintf(stderr, "hw=%d,%u,%u,%u,%u,%d\n", static_cast<int>(hw.handle), hw.send_or_recv, hw.operate,
+                     hw.audio_or_video, hw.param, static_cast<int>(hw.log));
+        std::_Exit(initial ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "hw=-1,4294967295,4294967295,4294967295,0,0");
+}
+
 TEST(MnshellRegistration, SeventySixCommandsAllFoundByTheShell) {
   Shell sh("mnshell_reg");
   ASSERT_EQ(mnet_shell_command_count(), 76u);
