@@ -111,7 +111,7 @@ TEST(MnshellRegistration, TheWrapperDebugFilterBeforeAnyCall) {
                              hw.audio_or_video == 0xFFFFFFFFu && hw.param == 0 && hw.log == 0;
         std::fprintf(stderr, "hw=%d,%u,%u,%u,%u,%d\n", static_cast<int>(hw.handle), hw.send_or_recv, hw.operate,
                      hw.audio_or_video, hw.param, static_cast<int>(hw.log));
-        std::_Exit(initial ? 0 : 1);
+        std::exit(initial ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "hw=-1,4294967295,4294967295,4294967295,0,0");
 }
