@@ -151,6 +151,38 @@ TEST_F(MncoreHandle, PayloadTypesChooseTheSides) {
   }
 }
 
+// The rt template's four adapter configurations: the feature word, UDP and
+// the further fields 128, 3, 3; the live and data templates stay zero.
+TEST_F(MncoreHandle, TheRtSchemesAdapterConfigurations) {
+  ASSERT_EQ(mnet_init_schemes(), 0);
+  const mnet_scheme_t* rt = mnet_get_scheme(MNET_SCHEME_RT);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->with_rtcp, 1u);
+  struct Row {
+    const char* what;
+    const mnet_nadp_create_cfg_t& cfg;
+    u32 features;
+  };
+  const Row rows[] = {{"send RTP", rt->send_rtp_nadp, 0x57B},
+                      {"send RTCP", rt->send_rtcp_nadp, 0x923},
+                      {"receive RTP", rt->recv_rtp_nadp, 0x623},
+                      {"receive RTCP", rt->recv_rtcp_nadp, 0xA23}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.cfg.features, row.features);
+    EXPECT_EQ(row.cfg.protocol, 17);
+    EXPECT_EQ(row.cfg.params[0], 128u);
+    EXPECT_EQ(row.cfg.params[1], 3u);
+    EXPECT_EQ(row.cfg.params[2], 3u);
+  }
+  for (mnet_scheme_kind kind : {MNET_SCHEME_LIVE, MNET_SCHEME_DATA}) {
+    const mnet_scheme_t* z = mnet_get_scheme(kind);
+    ASSERT_NE(z, nullptr);
+    for (const mnet_nadp_create_cfg_t* c : {&z->send_rtp_nadp, &z->send_rtcp_nadp, &z->recv_rtp_nadp, &z->recv_rtcp_nadp})
+      EXPECT_TRUE(c->features == 0 && c->protocol == 0 && c->params[0] == 0 && c->params[1] == 0 && c->params[2] == 0);
+  }
+}
+
 TEST_F(MncoreHandle, LiveAndDataInstancesHaveNoRtcpChannels) {
   for (auto create : {mnet_create_live_instance, mnet_create_data_instance}) {
     MNET_HANDLE h = create(106, 106);
