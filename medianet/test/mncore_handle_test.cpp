@@ -391,6 +391,42 @@ TEST_F(MncoreHandle, SidesRefuseWhatTheyLack) {
   EXPECT_EQ(mnet_destroy_instance(tx), 0);
 }
 
+// A bitstream version the packetizer takes keeps it (every packetizer of
+// the library answers so); one that asks for another packetizer gets the one
+// it describes, built, linked into the send chain and installed, the old one
+// let go of; -6 only when the replacement cannot be made.
+TEST_F(MncoreHandle, ABitstreamVersionThatAsksForAnotherPacketizerGetsIt) {
+  MNET_HANDLE h = mnet_create_rt_instance(106, 128);
+  ASSERT_GT(h, 0);
+  mnet_entry_t* e = mnet_get_entry(h);
+  ASSERT_NE(e, nullptr);
+  mnet_packetizer_t* first = e->send_packetizer;
+  EXPECT_EQ(mnet_set_send_bitstream_ver(h, 3), 0);
+  EXPECT_EQ(e->send_packetizer, first);
+
+  mnet_entry_wrlock(e);
+  mnet_packetizer_cfg_t refused{106, 99, 14, h, TRUE};  // no implementation takes type 99
+  EXPECT_EQ(mnet_replace_send_packetizer(e, &refused), MNET_ENOTSUPP);
+  EXPECT_EQ(e->send_packetizer, first);
+  mnet_packetizer_cfg_t next{106, MNET_PKTZ_TYPE_RTP, 14, h, TRUE};
+  ASSERT_EQ(mnet_replace_send_packetizer(e, &next), 0);
+  mnet_packetizer_t* now = e->send_packetizer;
+  EXPECT_NE(now, first);
+  EXPECT_EQ(now->ref, 1u);
+  EXPECT_EQ(now->owner, e);
+  EXPECT_EQ(now->sendto_ctx, e->send_rtp_channel);
+  EXPECT_EQ(now->recvto_ctx, e->send_media);
+  EXPECT_EQ(e->send_media->sendto_cb.data, now);
+  EXPECT_EQ(e->send_rtp_channel->nadp->recvto.data, now);
+  EXPECT_EQ(e->send_rtcp_channel->nadp->recvto.data, now);
+  EXPECT_EQ(mnet_replace_send_packetizer(e, nullptr), MNET_EINVAL);
+  mnet_entry_unlock(e);
+  mnet_put_entry(e);
+  // The entry goes with the new packetizer (the old one is gone already).
+  EXPECT_EQ(mnet_start_send(h), 0);
+  EXPECT_EQ(mnet_destroy_instance(h), 0);
+}
+
 TEST_F(MncoreHandle, NetParamChangesOnlyOnAnUnusedChannel) {
   MNET_HANDLE h = mnet_create_rt_instance(106, 106);
   ASSERT_GT(h, 0);
