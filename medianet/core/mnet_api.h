@@ -150,6 +150,12 @@ const char* mnet_avsync_id_text();
 // The log directory before initialisation: -8 once the library is
 // referenced, -3 for null or 128 characters or more.
 s32 mnet_set_log_dir(const char* dir);
+// The default key of the debug shell's encryption command: the setting
+// MNET_DEBUG_KEY, exactly 92 hexadecimal digits, converted into `out` (room
+// for `size` bytes, at least 46). 46; 0 when the setting is missing or
+// malformed (the library holds no key of its own). Never logged.
+#define MNET_DEBUG_KEY_BYTES 46u
+u32 mnet_debug_default_key(u8* out, u32 size);
 // Task scheduling flags read by the tasks (set at task start; the affinity
 // switch is in core/mnet_task.h).
 u32 mnet_task_normal_prio();
