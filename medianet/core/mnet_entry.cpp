@@ -90,7 +90,8 @@ s32 hook_call(s32 hook_id, mnet_entry_t* entry, void* item, u16 filter) {
   using namespace mnet_entry;
   if (!entry || hook_id < 1 || hook_id >= MNET_HOOK_LISTS) return 0;
   list_head* head = &entry->hooks[hook_id];
-  if (next_of(head) == head) return 0;
+  const list_head* first = next_of(head);
+  if (first == head || !first) return 0;  // empty (or a record whose lists were never made)
   if (item && packet_point(hook_id) && static_cast<const mnet_pkt_t*>(item)->injected_at == static_cast<u32>(hook_id))
     return 0;
   // Counted before the list is read: a registry that then finds no user
