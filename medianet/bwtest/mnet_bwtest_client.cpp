@@ -82,19 +82,19 @@ u16 NttcPortOf(const sockaddr_storage* a) {
   return 0;
 }
 
-// The same IP address and port (a datagram's source against the data
-// address the server announced).
-bool NttcSameEndpoint(const sockaddr_storage* a, const sockaddr_storage* b) {
+// The same IP address (a datagram's source against the server's data
+// address; the port is not compared).
+bool NttcSameHost(const sockaddr_storage* a, const sockaddr_storage* b) {
   if (a->ss_family != b->ss_family) return false;
   if (a->ss_family == AF_INET) {
     const auto* x = reinterpret_cast<const sockaddr_in*>(a);
     const auto* y = reinterpret_cast<const sockaddr_in*>(b);
-    return x->sin_addr.s_addr == y->sin_addr.s_addr && x->sin_port == y->sin_port;
+    return x->sin_addr.s_addr == y->sin_addr.s_addr;
   }
   if (a->ss_family == AF_INET6) {
     const auto* x = reinterpret_cast<const sockaddr_in6*>(a);
     const auto* y = reinterpret_cast<const sockaddr_in6*>(b);
-    return std::memcmp(&x->sin6_addr, &y->sin6_addr, sizeof x->sin6_addr) == 0 && x->sin6_port == y->sin6_port;
+    return std::memcmp(&x->sin6_addr, &y->sin6_addr, sizeof x->sin6_addr) == 0;
   }
   return false;
 }
@@ -131,7 +131,7 @@ using mnet_bwtest_client::g_nttClockSource;
 using mnet_bwtest_client::g_nttClock;
 using mnet_bwtest_client::NttcSetInet;
 using mnet_bwtest_client::NttcPortOf;
-using mnet_bwtest_client::NttcSameEndpoint;
+using mnet_bwtest_client::NttcSameHost;
 using mnet_bwtest_client::NttcWaitReadable;
 using mnet_bwtest_client::NttcCloseCtrl;
 using mnet_bwtest_client::NttcCloseData;
@@ -643,8 +643,8 @@ void BwClientTask(void* /*param*/) {
                                    &fromLen);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        // Only the data address the server announced, at the server's address.
-        if (!NttcSameEndpoint(&from, &s.peerAddr)) continue;
+        // Only datagrams from the server's address, whatever their port.
+        if (!NttcSameHost(&from, &s.peerAddr)) continue;
         lastHeard = NttNow();
         quietSince = lastHeard;
         NttOnDataPacket(datagram, static_cast<u32>(n), lastHeard);

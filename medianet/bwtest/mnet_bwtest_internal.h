@@ -30,9 +30,8 @@ inline constexpr u32 kNttBitmapBytes = 1280;
 inline constexpr u32 kNttPacketBytes = 2776;
 inline constexpr u32 kNttPacketOverhead = 42;  // IP and UDP headers charged per packet
 inline constexpr u32 kNttDefaultStartRate = 768;
-// The highest rate a round runs at: a faster rate (the server's start rate,
-// a next rate) is lowered to it.
-inline constexpr u32 kNttTopRate = 11999;
+// The duration curve's end: no round runs at this rate or above.
+inline constexpr u32 kNttCurveEndRate = 10500;
 // Data packet header offsets.
 inline constexpr u32 kNttDataHeaderLen = 36;
 

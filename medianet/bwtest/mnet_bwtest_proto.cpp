@@ -44,9 +44,11 @@ inline void NttpPutMarker(u8* p) {
   p[5] = p[6] = p[7] = 0;
 }
 
-// Per cent of the base duration by rate / 1500; the last step carries the
-// curve on to the top rate.
-constexpr u32 NttpkDurationCurve[] = {70, 100, 130, 150, 170, 200, 230, 260};
+// Per cent of the base duration by rate / 1500. A rate of 10500 kbps or
+// more lies beyond it: no round runs at such a rate.
+constexpr u32 NttpkDurationCurve[] = {70, 100, 130, 150, 170, 200, 230};
+constexpr u32 NttpkCurveSteps = sizeof NttpkDurationCurve / sizeof NttpkDurationCurve[0];
+static_assert(NttpkCurveSteps * 1500 == kNttCurveEndRate);
 
 u16 NttpPacketLenFor(u32 rate) {
   if (rate <= 512) return 640;
@@ -69,7 +71,7 @@ u32 NttpLocalEstimate(const NttSender& s) {
   return std::min(NttpRateOf(received, s.packetLen, s.reportedElapsed), s.roundRate);
 }
 
-u32 NttpLowerRate(u32 rate, const NttSender& s) { return std::min({rate, static_cast<u32>(s.maxRate), kNttTopRate}); }
+u32 NttpLowerRate(u32 rate, const NttSender& s) { return std::min(rate, static_cast<u32>(s.maxRate)); }
 
 void NttpFinish(NttSender& s) {
   s.state = NTT_STATE_FINISHED;
@@ -210,6 +212,10 @@ int NttSetupRound(u32 rate) {
   if (s.round > kNttMaxRounds) return 0;
   rate = NttpLowerRate(rate, s);
   if (rate == 0) return 0;
+  if (rate / 1500 >= mnet_bwtest_proto::NttpkCurveSteps) {
+    NttLog(0, "BUG, no duraiton curve for rate %d\n", static_cast<int>(rate));
+    return 0;
+  }
   const u32 d0 = static_cast<u32>(s.testSeconds) * 200;
   NttLog(0, "duration = %d\n", static_cast<int>(d0));
   u32 d = d0 * NttpkDurationCurve[rate / 1500] / 100;

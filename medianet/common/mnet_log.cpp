@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "common/mnet_os.h"
+#include "source/media/media_debug.h"
 #include "zur/log.h"
 
 namespace mnet_log_cpp {
@@ -155,6 +156,13 @@ s32 mnet_log_init() {
     InitTrace(__LINE__, MNET_ENOMEM);
     pthread_mutex_unlock(&g_init_guard);
     return MNET_ENOMEM;
+  }
+  // The configuration folder's "log" when that folder is available (and the
+  // path fits), else the directory set before (by default "./log").
+  if (const char* config = mnet_config_dir()) {
+    char dir[MNET_LOG_DIR_SIZE];
+    const int n = std::snprintf(dir, sizeof dir, "%s/log", config);
+    if (n > 0 && static_cast<size_t>(n) < sizeof dir) std::memcpy(g_dir, dir, static_cast<size_t>(n) + 1);
   }
   if (mkdir(g_dir, 0777) != 0 && errno != EEXIST) {
     // Not fatal here: the slot search below finds no lock file then.

@@ -73,13 +73,16 @@ struct mnet_entry_t;
 
 // ---- setting up ---------------------------------------------------------------
 // Prepares the destinations: platform print on, the others off; makes the log
-// directory, takes the first free of the 8 slots ("%s/.mnet%d.log.lock",
+// directory (the configuration folder's "log" when that folder is available,
+// else the directory set before), takes the first free of the 8 slots ("%s/.mnet%d.log.lock",
 // locked with flock for the process's life) and opens "%s/mnet%d.log".
 // 0; -4 when a mutex cannot be made; -11 with no free slot or when the log
 // file cannot be opened. A second call after success returns 0.
 s32 mnet_log_init();
-// The log directory used by the next mnet_log_init (default "./log"): -3 for
-// null, empty or a text of 128 characters or more; -8 once the log is set up.
+// The log directory the next mnet_log_init uses when the configuration folder
+// is not available (default "./log"): -3 for null, empty or a text of 128
+// characters or more; -8 once the log is set up. mnet_log_dir gives the one
+// in use once the log is set up.
 s32 mnet_log_set_dir(const char* dir);
 const char* mnet_log_dir();
 // The log file's path ("" before a slot was taken) and slot (-1 before).

@@ -150,6 +150,12 @@ const char* mnet_avsync_id_text();
 // The log directory before initialisation: -8 once the library is
 // referenced, -3 for null or 128 characters or more.
 s32 mnet_set_log_dir(const char* dir);
+// The default key of the debug shell's encryption command: the setting
+// MNET_DEBUG_KEY, exactly 92 hexadecimal digits, converted into `out` (room
+// for `size` bytes, at least 46). 46; 0 when the setting is missing or
+// malformed (the library holds no key of its own). Never logged.
+#define MNET_DEBUG_KEY_BYTES 46u
+u32 mnet_debug_default_key(u8* out, u32 size);
 // Task scheduling flags read by the tasks (set at task start; the affinity
 // switch is in core/mnet_task.h).
 u32 mnet_task_normal_prio();
@@ -220,6 +226,13 @@ s32 netchannel_start_send(mnet_core_channel_t* channel);
 s32 netchannel_stop_send(mnet_core_channel_t* channel);
 s32 mnet_get_send_bitstream_ver(MNET_HANDLE handle, u32* ver);
 s32 mnet_set_send_bitstream_ver(MNET_HANDLE handle, u32 ver);
+// Installs a packetizer made from `cfg` as the entry's send packetizer, in
+// place of the one it has (the caller holds the entry's write lock): the new
+// one takes a reference, receives from the send media and the send channels'
+// adapters and sends to the send channels; the old one is let go of and
+// released. 0; -3 without a send packetizer or configuration; -6 when no
+// packetizer can be made from `cfg` (nothing changes then).
+s32 mnet_replace_send_packetizer(mnet_entry_t* entry, mnet_packetizer_cfg_t* cfg);
 s32 mnet_set_netparam(MNET_HANDLE handle, s32 type, u32 value);
 s32 mnet_clear_addr(MNET_HANDLE handle, s32 type);
 // The channel of a type (1..4), or null for another type or a null entry.

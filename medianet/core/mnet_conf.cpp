@@ -285,7 +285,7 @@ s32 _mnet_process_send_timers(mnet_entry_t* entry) {
   // The audio redundancy count follows the smoothed loss, with gaps between
   // the bands so that a loss at a boundary does not flap the level.
   mnet_media_t* media = entry->send_media;
-  if (pk && media && mnet_entry_carries_audio(entry) && media->cfg.red_enable) {
+  if (pk && media && mnet_entry_has_audio_media(entry) && media->cfg.red_enable) {
     const s32 level = mncf::red_level_of(pk->send_data_statis.smooth_loss);
     if (level >= 0 && static_cast<u32>(level) != policy->red_level) {
       if (media_set_red_count(media, mncf::kRedCount[level]) == MNET_OK) policy->red_level = static_cast<u32>(level);

@@ -7,6 +7,7 @@
 #include "common/mnet_log.h"
 #include "core/mnet_api.h"
 #include "core/mnet_policy.h"
+#include "core/mnet_task.h"
 #include "qoe/mnet_qoe.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/media/mnet_media.h"
@@ -279,7 +280,7 @@ s32 mnet_get_send_bitstream_ver(MNET_HANDLE handle, u32* ver) {
   return finish(e, handle, MNET_OK, true);
 }
 
-s32 mnet_set_send_bitstream_ver(MNET_HANDLE handle, u32 /*ver*/) {
+s32 mnet_set_send_bitstream_ver(MNET_HANDLE handle, u32 ver) {
   using namespace mnet_ctrl;
   mnet_entry_t* e = mnet_get_entry(handle);
   if (!e) {
@@ -288,11 +289,33 @@ s32 mnet_set_send_bitstream_ver(MNET_HANDLE handle, u32 /*ver*/) {
   }
   if (!e->send_packetizer) return finish(e, handle, MNET_EINVAL, false);
   mnet_entry_wrlock(e);
-  // Every packetizer of the library accepts every version (0). A packetizer
-  // asking for a replacement would have to describe it, which none can: that
-  // answer is refused as "not supported" and the packetizer stays.
-  const s32 rc = packetizer_set_bitstream_ver(e->send_packetizer) == MNET_OK ? MNET_OK : MNET_ENOTSUPP;
+  // 0 keeps the packetizer; any other answer asks for the one it describes.
+  mnet_packetizer_cfg_t next{};
+  s32 rc = MNET_OK;
+  if (packetizer_set_bitstream_ver(e->send_packetizer, ver, &next) != MNET_OK)
+    rc = mnet_replace_send_packetizer(e, &next);
   return finish(e, handle, rc, true);
+}
+
+s32 mnet_replace_send_packetizer(mnet_entry_t* e, mnet_packetizer_cfg_t* cfg) {
+  if (!e || !cfg || !e->send_packetizer) return MNET_EINVAL;
+  mnet_packetizer_t* old = e->send_packetizer;
+  mnet_packetizer_t* p = packetizer_create_instance(cfg);
+  if (!p) return MNET_ENOTSUPP;
+  p->owner = e;
+  __atomic_add_fetch(&p->ref, 1u, __ATOMIC_ACQ_REL);
+  packetizer_set_recvto_cb(p, mnet_packetizer_recv_cb, e->send_media);
+  packetizer_set_sendto_cb(p, mnet_packetizer_send_cb, e->send_rtp_channel);
+  // What handed packets to the old one hands them to this one: the send
+  // media and the send channels' adapters (the old one is released below).
+  if (e->send_media) media_set_sendto_cb(e->send_media, mnet_media_send_cb, p);
+  for (mnet_netchannel_t* ch : {e->send_rtp_channel, e->send_rtcp_channel})
+    if (ch && ch->nadp) nadp_set_recvto_cb(ch->nadp, mnet_nadp_recv_cb, p);
+  e->send_packetizer = p;
+  packetizer_set_sendto_cb(old, nullptr, nullptr);
+  packetizer_set_recvto_cb(old, nullptr, nullptr);
+  if (__atomic_sub_fetch(&old->ref, 1u, __ATOMIC_ACQ_REL) == 0) packetizer_destroy_instance(old);
+  return MNET_OK;
 }
 
 s32 mnet_set_netparam(MNET_HANDLE handle, s32 type, u32 value) {

@@ -74,15 +74,34 @@ mnet_pkt_t* mnet_entry_alloc_pkt(mnet_entry_t* entry, s32 size) {
   return pkt;
 }
 
+namespace mnet_entry {
+
+// The entries whose hooks this thread is dispatching, innermost last (a
+// callback may send through another point of the same or another entry).
+constexpr u32 kDispatchDepth = 16;
+thread_local const mnet_entry_t* t_dispatching[kDispatchDepth];
+thread_local u32 t_depth = 0;
+
+list_head* next_of(list_head* l) { return __atomic_load_n(&l->next, __ATOMIC_ACQUIRE); }
+
+}  // namespace mnet_entry
+
 s32 hook_call(s32 hook_id, mnet_entry_t* entry, void* item, u16 filter) {
+  using namespace mnet_entry;
   if (!entry || hook_id < 1 || hook_id >= MNET_HOOK_LISTS) return 0;
   list_head* head = &entry->hooks[hook_id];
-  if (mnet_list_empty(head)) return 0;
-  if (item && mnet_entry::packet_point(hook_id) &&
-      static_cast<const mnet_pkt_t*>(item)->injected_at == static_cast<u32>(hook_id))
+  const list_head* first = next_of(head);
+  if (first == head || !first) return 0;  // empty (or a record whose lists were never made)
+  if (item && packet_point(hook_id) && static_cast<const mnet_pkt_t*>(item)->injected_at == static_cast<u32>(hook_id))
     return 0;
+  // Counted before the list is read: a registry that then finds no user
+  // knows no walk holds a node it unlinked before.
+  __atomic_add_fetch(&entry->hook_users, 1u, __ATOMIC_SEQ_CST);
+  const u32 depth = t_depth;
+  if (depth < kDispatchDepth) t_dispatching[depth] = entry;
+  t_depth = depth + 1;
   s32 rc = 0;
-  for (list_head *l = head->next, *next = l->next; l != head; l = next, next = l->next) {
+  for (list_head *l = next_of(head), *next = next_of(l); l != head; l = next, next = next_of(l)) {
     auto* node = mnet_list_entry(l, mnet_hook_node_t, link);
     if (!node->callback) continue;
     const u16 fid = node->ext ? node->ext->filter_id : 0;
@@ -90,7 +109,19 @@ s32 hook_call(s32 hook_id, mnet_entry_t* entry, void* item, u16 filter) {
     rc = node->callback(entry, item, node->ext);
     if (rc == MNET_ECONSUMED) break;
   }
+  t_depth = depth;
+  __atomic_sub_fetch(&entry->hook_users, 1u, __ATOMIC_SEQ_CST);
   return rc;
+}
+
+u32 hook_dispatching_here(const mnet_entry_t* entry) {
+  using namespace mnet_entry;
+  u32 n = 0;
+  const u32 known = t_depth < kDispatchDepth ? t_depth : kDispatchDepth;
+  for (u32 i = 0; i < known; i++)
+    if (t_dispatching[i] == entry) n++;
+  // Deeper than the record: count the unrecorded levels as this entry's.
+  return n + (t_depth - known);
 }
 
 u64 mnet_time_us() {

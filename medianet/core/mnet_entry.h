@@ -89,11 +89,17 @@ struct mnet_hook_ext_t {
   u32 span;
 };
 
-// One registration, linked into the entry's list of its hook point.
+// One registration, linked into the entry's list of its hook point. A
+// dispatch walks the list without the entry's lock: the registry links and
+// unlinks under the write lock with release stores of the forward links, an
+// unlinked node keeps its own forward link, and it is freed only when no
+// dispatch of the entry runs (until then it waits on the entry's retired
+// list).
 struct mnet_hook_node_t {
   list_head link;
   mnet_hook_cb callback;
   mnet_hook_ext_t* ext;
+  mnet_hook_node_t* retired_next;  // the entry's retired list
 };
 
 // ---- the entry's net channels ---------------------------------------------------------
@@ -175,6 +181,8 @@ struct mnet_entry_t {
   u32 in_send_task;       // 1 while a send task holds the entry
   u32 closing;            // 1 once mnet_destroy_instance has begun (atomic): waits for the entry give up
   u32 torn_down;          // 1 once the tear-down has begun (debug aid)
+  u32 hook_users;         // hook dispatches running on the entry (atomic)
+  mnet_hook_node_t* hook_retired;  // unlinked hook nodes not yet freed (under the write lock)
 };
 
 // Prepares a zeroed record's lists and defaults (empty hook lists, handle and
@@ -192,10 +200,14 @@ mnet_pkt_t* mnet_entry_alloc_pkt(mnet_entry_t* entry, s32 size);
 // registrations whose filter id equals `filter`; stops at the first -7 and
 // returns it, else the last result (0 when none ran). Returns 0 at once when
 // the list is empty or the packet was re-injected at this very point
-// (packet points only). The caller keeps the lists stable (the data paths
-// run under the entry's read lock, registration takes it for writing); a
-// callback may remove its own node.
+// (packet points only). It takes no lock: it counts itself in the entry's
+// hook users for the walk, and the registry frees no node while a dispatch
+// runs (a node removed meanwhile, the callback's own included, may still be
+// called by a walk that had reached it).
 s32 hook_call(s32 hook_id, mnet_entry_t* entry, void* item, u16 filter);
+// The number of hook dispatches of the entry the calling thread is inside
+// (a callback's own thread): the registry must not wait for those.
+u32 hook_dispatching_here(const mnet_entry_t* entry);
 
 // ---- clock, random numbers, hashing --------------------------------------------------
 // The library clock in microseconds (mnet_clock_us unless a time source was

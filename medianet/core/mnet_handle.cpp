@@ -478,10 +478,14 @@ s32 mnet_init_schemes() {
   s.send_packetizer.send = 1;
   s.recv_media.direction = 0;
   s.recv_packetizer.send = 0;
-  s.send_rtp_nadp.features = MNET_NADP_FEATURES_SEND_DATA;
-  s.send_rtcp_nadp.features = MNET_NADP_FEATURES_SEND_FB;
-  s.recv_rtp_nadp.features = MNET_NADP_FEATURES_RECV_DATA;
-  s.recv_rtcp_nadp.features = MNET_NADP_FEATURES_RECV_FB;
+  struct {
+    mnet_nadp_create_cfg_t* cfg;
+    u32 features;
+  } const adapters[] = {{&s.send_rtp_nadp, MNET_NADP_FEATURES_SEND_DATA},
+                        {&s.send_rtcp_nadp, MNET_NADP_FEATURES_SEND_FB},
+                        {&s.recv_rtp_nadp, MNET_NADP_FEATURES_RECV_DATA},
+                        {&s.recv_rtcp_nadp, MNET_NADP_FEATURES_RECV_FB}};
+  for (const auto& a : adapters) *a.cfg = mnet_nadp_create_cfg_t{a.features, MNET_NETPARAM_UDP, {128, 3, 3}};
   return MNET_OK;
 }
 

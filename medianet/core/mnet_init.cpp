@@ -237,6 +237,31 @@ s32 mnet_get_avsync_id(char* buf, s32 len) {
 
 const char* mnet_avsync_id_text() { return mnet_init_state_ns::g_avsync_id; }
 
+u32 mnet_debug_default_key(u8* out, u32 size) {
+  if (!out || size < MNET_DEBUG_KEY_BYTES) return 0;
+  const char* text = std::getenv("MNET_DEBUG_KEY");
+  if (!text || std::strlen(text) != 2 * MNET_DEBUG_KEY_BYTES) return 0;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  u8 key[MNET_DEBUG_KEY_BYTES];
+  for (u32 i = 0; i < MNET_DEBUG_KEY_BYTES; i++) {
+    const int hi = nibble(text[2 * i]);
+    const int lo = nibble(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      explicit_bzero(key, sizeof key);
+      return 0;
+    }
+    key[i] = static_cast<u8>(hi << 4 | lo);
+  }
+  std::memcpy(out, key, sizeof key);
+  explicit_bzero(key, sizeof key);
+  return MNET_DEBUG_KEY_BYTES;
+}
+
 s32 mnet_set_log_dir(const char* dir) {
   if (mnet_init_state_ns::g_init_count.load() != 0) return MNET_EBUSY;
   if (!dir || std::strlen(dir) >= MNET_LOG_DIR_SIZE) return MNET_EINVAL;

@@ -168,10 +168,10 @@ s32 mnet_start_recv(MNET_HANDLE handle) {
 }
 
 s32 mnet_set_recv_bitstream_ver(MNET_HANDLE handle, u32 ver) {
-  (void)ver;
   const s32 rc = mnrc::with_entry(handle, mnrc::kWrite, [&](mnet_entry_t* e) -> s32 {
     if (!e->recv_packetizer) return MNET_EINVAL;
-    (void)packetizer_set_bitstream_ver(e->recv_packetizer);
+    mnet_packetizer_cfg_t unused{};
+    (void)packetizer_set_bitstream_ver(e->recv_packetizer, ver, &unused);
     return MNET_OK;
   });
   MNSEND_TRACE(handle, rc);

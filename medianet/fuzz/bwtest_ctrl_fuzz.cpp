@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bwtest_ctrl_fuzz::g_now += 30000;
     if (s.state == NTT_STATE_SENDING) NttSendRound(-1, bwtest_ctrl_fuzz::g_now);
     if (s.round > kNttMaxRounds + 1 || s.packetCount > kNttMaxPackets) abort();
-    if (s.roundRate > kNttTopRate) abort();
+    if (s.roundRate >= kNttCurveEndRate) abort();
     if (s.testSeconds > NTT_MAX_TEST_SECONDS) abort();
   }
   close(pair[0]);

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,10 +114,45 @@ mnet_hook_node_t* find(mnet_entry_t* entry, mnet_hook_cb cb, const mnet_hook_ext
   return nullptr;
 }
 
-void unlink_free(mnet_hook_node_t* n) {
-  mnet_list_del(&n->link);
-  free_ext(n->ext);
-  std::free(n);
+// The registry's changes of the lists, under the entry's write lock. A
+// dispatch walks the forward links without the lock, so they are stored
+// atomically; an unlinked node keeps its own forward link (a walk standing
+// on it goes on) and waits on the entry's retired list until no dispatch
+// runs. Its record, and the save file in it, go with it.
+void link_tail(mnet_hook_node_t* n, list_head* head) {
+  list_head* tail = head->prev;
+  n->link.next = head;
+  n->link.prev = tail;
+  head->prev = &n->link;
+  __atomic_store_n(&tail->next, &n->link, __ATOMIC_SEQ_CST);
+}
+
+void retire(mnet_entry_t* entry, mnet_hook_node_t* n) {
+  list_head* prev = n->link.prev;
+  list_head* next = n->link.next;
+  __atomic_store_n(&prev->next, next, __ATOMIC_SEQ_CST);
+  next->prev = prev;
+  n->retired_next = entry->hook_retired;
+  entry->hook_retired = n;
+}
+
+void free_nodes(mnet_hook_node_t* n) {
+  while (n) {
+    mnet_hook_node_t* next = n->retired_next;
+    free_ext(n->ext);
+    std::free(n);
+    n = next;
+  }
+}
+
+// Frees the retired nodes when no dispatch of the entry runs: one that
+// begins after this reading finds none of them in the lists. Otherwise they
+// wait for the registry's next change.
+void reclaim(mnet_entry_t* entry) {
+  if (entry->hook_retired && __atomic_load_n(&entry->hook_users, __ATOMIC_SEQ_CST) == 0) {
+    free_nodes(entry->hook_retired);
+    entry->hook_retired = nullptr;
+  }
 }
 
 // Switch a registration on or off as the installers do: an equal one and
@@ -235,7 +271,8 @@ BOOL32 hook_register_func(mnet_entry_t* entry, mnet_hook_cb cb, void* p) {
   node->callback = cb;
   node->ext = ext;
   mnet_os_rwlock_wrlock(entry->lock);
-  mnet_list_add_tail(&node->link, &entry->hooks[ext->hook_id]);
+  mnet_hook_cpp::link_tail(node, &entry->hooks[ext->hook_id]);
+  mnet_hook_cpp::reclaim(entry);
   mnet_os_rwlock_unlock(entry->lock);
   return TRUE;
 }
@@ -247,7 +284,8 @@ BOOL32 hook_unregister_func(mnet_entry_t* entry, mnet_hook_cb cb, void* p) {
     return FALSE;
   }
   mnet_os_rwlock_wrlock(entry->lock);
-  if (mnet_hook_node_t* n = mnet_hook_cpp::find(entry, cb, ext)) mnet_hook_cpp::unlink_free(n);
+  if (mnet_hook_node_t* n = mnet_hook_cpp::find(entry, cb, ext)) mnet_hook_cpp::retire(entry, n);
+  mnet_hook_cpp::reclaim(entry);
   mnet_os_rwlock_unlock(entry->lock);
   return TRUE;
 }
@@ -258,7 +296,7 @@ void remove_all_of(mnet_entry_t* entry, u32 id, bool keep_discard) {
   for (list_head *l = head->next, *next = l->next; l != head; l = next, next = l->next) {
     auto* n = mnet_list_entry(l, mnet_hook_node_t, link);
     if (keep_discard && n->callback == hook_discard) continue;
-    unlink_free(n);
+    retire(entry, n);
   }
 }
 }  // namespace mnet_hook_cpp
@@ -270,6 +308,7 @@ BOOL32 hook_unregister(mnet_entry_t* entry, u32 hook_id) {
   }
   mnet_os_rwlock_wrlock(entry->lock);
   mnet_hook_cpp::remove_all_of(entry, hook_id, true);
+  mnet_hook_cpp::reclaim(entry);
   mnet_os_rwlock_unlock(entry->lock);
   return TRUE;
 }
@@ -292,7 +331,21 @@ void hook_unregister_all(mnet_entry_t* entry) {
   if (entry->lock) mnet_os_rwlock_wrlock(entry->lock);
   for (u32 id = 1; id <= 8; id++)
     if (entry->hooks[id].next) mnet_hook_cpp::remove_all_of(entry, id, false);
+  // Every node goes now. The dispatches still running (a send that reached
+  // a hook point before the lists emptied) end soon and begin no other walk
+  // of these nodes; they are waited for without the lock, which a callback
+  // may need. A callback's own thread, inside a dispatch of this entry,
+  // leaves the nodes to the entry's last tear-down.
+  mnet_hook_node_t* gone = nullptr;
+  if (hook_dispatching_here(entry) == 0) {
+    gone = entry->hook_retired;
+    entry->hook_retired = nullptr;
+  }
   if (entry->lock) mnet_os_rwlock_unlock(entry->lock);
+  if (gone) {
+    while (__atomic_load_n(&entry->hook_users, __ATOMIC_SEQ_CST) != 0) sched_yield();
+    mnet_hook_cpp::free_nodes(gone);
+  }
 }
 
 s32 hook_init() { return MNET_OK; }

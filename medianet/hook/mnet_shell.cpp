@@ -56,7 +56,8 @@ std::atomic<s32> g_jb_callback{1};
 std::atomic<u32> g_wrapper_check{0};
 
 std::mutex g_hw_mu;
-mnet_shell_hw_t g_hw{};
+// Before any mnhw: no handle, every direction, operation and media kind.
+mnet_shell_hw_t g_hw{-1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
 
 std::atomic<mnet_shell_ptmap_set_fn> g_ptmap_set{nullptr};
 std::atomic<mnet_shell_ptmap_dump_fn> g_ptmap_dump{nullptr};
@@ -122,13 +123,28 @@ void ClearHooks(MNET_HANDLE h) {
 }
 
 // ---- mnac ----
-// Reads one typed hex key into its channel record: 0, or -1 after the
-// message when the key is missing or no typed text.
+// The configured default key into a channel record: true when there is one.
+bool TakeDefaultKey(mnac_channel_key_t* out) {
+  const u32 n = mnet_debug_default_key(out->key, MNAC_KEY_MAX);
+  if (n == 0) return false;
+  out->key_len = n;
+  out->hex_len = 2 * n;
+  return true;
+}
+
+// Reads one typed hex key into its channel record, or the configured
+// default key when none is typed: 0, or -1 after the message when the key
+// is no typed text, or missing without a default.
 s32 TakeKey(const char* name, intptr_t arg, mnac_channel_key_t* out) {
   const char* text = mnet_shell_walk::TextArg(arg);
   if (text == nullptr) {
     if (arg == 0) {
-      mnet_printf("[mnac]no %s key given: a key is a hex text typed in the shell\n", name);
+      if (TakeDefaultKey(out)) {
+        mnet_printf("[mnac]use default key for %s\n", name);
+        return 0;
+      }
+      mnet_printf("[mnac]no %s key given and MNET_DEBUG_KEY not set: a key is a hex text typed in the shell\n",
+                  name);
     } else {
       mnet_printf("[mnac]check your %s key input format: a key is a hex text typed in the shell\n", name);
     }
@@ -837,7 +853,11 @@ int mnac(MNET_HANDLE handle, u32 enable, u32 rtp_suite, u32 rtcp_suite, u32 rtcp
     // The CBC suites protect RTP only: their other channels need no key.
     const bool needs_key = (enable & MNAC_FLAG_ENABLE) != 0 &&
                            !(i > 0 && (channels[i].suite == 20 || channels[i].suite == 21));
-    if (!needs_key && channels[i].key == 0) continue;
+    if (!needs_key && channels[i].key == 0) {
+      // Not needed: the default key when there is one, else none.
+      if (shc::TakeDefaultKey(slots[i])) mnet_printf("[mnac]use default key for %s\n", channels[i].name);
+      continue;
+    }
     ok = shc::TakeKey(channels[i].name, channels[i].key, slots[i]) == 0;
   }
   if (ok) {

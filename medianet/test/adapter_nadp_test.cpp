@@ -22,6 +22,7 @@
 #include "common/mnet_pool.h"
 #include "common/timer/mnet_timer.h"
 #include "adapter_test_util.h"
+#include "core/mnet_entry.h"
 #include "mnet_log_capture_fixture.h"
 #include "source/adapter/mnet_adapter_clock.h"
 #include "source/adapter/mnet_nadp.h"
@@ -135,7 +136,7 @@ class AdapterNadp : public ::testing::Test {
     mnet_nadp_t* n = nadp_create_instance(&cfg);
     if (!n) return nullptr;
     made_.push_back(n);
-    nadp_set_owner(n, reinterpret_cast<mnet_entry_t*>(&owner_), 5, &pool_);
+    nadp_set_owner(n, &owner_, 5, &pool_);
     n->tos = MNET_NADP_DEFAULT_TOS;
     n->refcount = 1;
     return n;
@@ -188,7 +189,11 @@ class AdapterNadp : public ::testing::Test {
   mnet_kpalive_t* Kp() { return netadapter_v1_block(nadp_)->keepalive; }
 
   adapter_test_util::LibTimerManager timers_;  // first made, last gone
-  int owner_ = 0;
+  mnet_entry_t owner_ = [] {
+    mnet_entry_t e{};
+    e.ref = 1;  // the core's reference
+    return e;
+  }();
   mnet_mem_pool_t pool_{};
   UdpSocket peer_;
   Wire wire_;
@@ -530,6 +535,44 @@ TEST_F(AdapterNadp, FeedbackKeepalivesAreAllAlike) {
   EXPECT_EQ(peer_.Recv(1000), sr);
   ASSERT_EQ(SetKeepalive(sr, MNET_KPALIVE_INTERVAL_MS, update_fb_keepalive), MNET_OK);
   for (int i = 0; i < 3; i++) EXPECT_EQ(peer_.Recv(1000), sr) << i;  // the same length: three at once
+}
+
+// Reading the keep-alive and setting the TOS byte hold a reference on the
+// adapter's owning entry for the span of the call, and drop it after.
+TEST_F(AdapterNadp, KeepaliveReadAndTosSetHoldTheOwningEntry) {
+  static std::atomic<s32> seen;
+  seen = -1;
+  const auto saved = nadp_->ops.get_keepalive;
+  nadp_->ops.get_keepalive = [](mnet_nadp_t* n, mnet_kpalive_cfg_t*) -> s32 {
+    seen = __atomic_load_n(&n->owner->ref, __ATOMIC_SEQ_CST);
+    return MNET_OK;
+  };
+  mnet_kpalive_cfg_t cfg{};
+  EXPECT_EQ(nadp_get_keepalive(nadp_, &cfg), MNET_OK);
+  nadp_->ops.get_keepalive = saved;
+  EXPECT_EQ(seen.load(), 2);
+  EXPECT_EQ(owner_.ref, 1);
+
+  // The TOS setter waits for the adapter's lock while it holds the entry.
+  ASSERT_EQ(mnet_os_rwlock_wrlock(nadp_->lock), 0);
+  const u8 tos = 0x28;
+  std::atomic<s32> rc{-100};
+  std::thread setter([&] { rc = nadp_set_tos(nadp_, &tos); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (__atomic_load_n(&owner_.ref, __ATOMIC_SEQ_CST) != 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(__atomic_load_n(&owner_.ref, __ATOMIC_SEQ_CST), 2);
+  mnet_os_rwlock_unlock(nadp_->lock);
+  setter.join();
+  EXPECT_EQ(rc.load(), MNET_OK);
+  EXPECT_EQ(owner_.ref, 1);
+  EXPECT_EQ(nadp_->tos, 0x28);
+
+  // An adapter without owner takes none.
+  nadp_set_owner(nadp_, nullptr, 0, nullptr);
+  EXPECT_EQ(nadp_set_tos(nadp_, &tos), MNET_OK);
+  EXPECT_EQ(nadp_get_keepalive(nadp_, &cfg), MNET_ENOTINITED);
+  nadp_set_owner(nadp_, &owner_, 5, &pool_);
 }
 
 TEST_F(AdapterNadp, KeepaliveOffReadBackAndAFailedTimerLayer) {

@@ -125,10 +125,21 @@ struct RateCase {
 
 class BwTestRates : public BwTestClient, public ::testing::WithParamInterface<RateCase> {};
 
-// A sender on 127.0.0.1 but another port than the server's data port:
-// downlink packets of a far round to every port the client may hold.
-void Spray(std::atomic<bool>& stop) {
+// A datagram socket bound to `ip` (a loopback address) and a port the
+// kernel chooses.
+int BoundSocket(const char* ip) {
   const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  inet_pton(AF_INET, ip, &at.sin_addr);
+  EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << ip;
+  return sock;
+}
+
+// A sender on another host than the server's (127.0.0.2): downlink packets
+// of a far round to every port the client may hold.
+void Spray(std::atomic<bool>& stop) {
+  const int sock = BoundSocket("127.0.0.2");
   u8 packet[640] = {};
   packet[2] = 0x7f;  // round 32512
   packet[9] = 1;     // sequence 1
@@ -196,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Throttle2048", 2048, 0, 0, 11999, 2, false, 2048, -1},
         // Rounds below the throttle: only the loss option drops.
         RateCase{"Throttle512Loss5Percent", 512, 50, 448, 448, 4, false, 0, 50},
-        // Datagrams from another port of the server's address change nothing.
-        RateCase{"ForeignSourceDropped", 2048, 0, 0, 11999, 2, true, 2048, -1}),
+        // Datagrams from another host change nothing.
+        RateCase{"ForeignHostDropped", 2048, 0, 0, 11999, 2, true, 2048, -1}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 // ---- failures of the server
@@ -273,7 +284,9 @@ struct HoldCase {
   u64 stepUs;       // the driven clock's step
   u32 chatterEvery; // steps from one chatter step of the server to the next (0: none)
   u64 endsAfterUs;  // the test ends at this much clock after the start message, or up to three steps later
-  bool foreigner = false;  // a datagram from another port of the server's address to the client's data port each step
+  // A datagram from this address (another port than the server's) to the
+  // client's data port each step; none when null.
+  const char* foreigner = nullptr;
 };
 
 // A foreign datagram of downlink form (round 1, sequence 1 of 1).
@@ -310,7 +323,7 @@ TEST_P(BwTestHolds, TheTestEndsByItsTimeLimit) {
   // the steps it is due at, and the next step only once the test task has
   // read the clock since (so that it keeps up), until the result comes or
   // ten minutes of clock have passed.
-  const int foreign = socket(AF_INET, SOCK_DGRAM, 0);
+  const int foreign = BoundSocket(c.foreigner ? c.foreigner : "127.0.0.1");
   bool ended = false;
   bool stepped = true;
   for (u32 step = 0; stepped && !ended && g_drivenNow.load() - start <= 600ull * 1000000; ++step) {
@@ -353,10 +366,15 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"ReportsAnotherRoundEvery1500ms", bwt::Mode::kReportsAnotherRound, 2, 100000, 15, 14000000},
         // Downlink data every 100 ms, for ever: the same bound.
         HoldCase{"DownlinkDataEvery100ms", bwt::Mode::kEndlessDownlink, 2, 100000, 1, 14000000},
-        // A silent server while someone else sends datagrams to the
+        // A silent server while another host sends datagrams to the
         // client's data port: they are no sign of the server, and the
         // silence after the 2 s uplink ends the test 2 s later.
-        HoldCase{"SilentWhileAForeignerSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 0, 4000000, true}),
+        HoldCase{"SilentWhileAnotherHostSendsData", bwt::Mode::kStartThenSilent, 2, 100000, 0, 4000000, "127.0.0.2"},
+        // Datagrams from the server's address are the server's whatever
+        // their port: they keep the silence away, and the test ends by the
+        // bound of endless downlink data.
+        HoldCase{"DataFromAnotherPortOfTheServersAddress", bwt::Mode::kStartThenSilent, 2, 100000, 0, 14000000,
+                 "127.0.0.1"}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BwTestClient, RefusedConnectionGivesCode4) {

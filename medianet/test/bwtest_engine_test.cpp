@@ -152,14 +152,71 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{2049, 11999, 10, 2049, 1418, 2000},
                       SetupCase{1499, 11999, 10, 1499, 1358, 1400},
                       SetupCase{1500, 11999, 10, 1500, 1358, 2000},
-                      // Past 10 Mbps the curve goes on to the top rate ...
-                      SetupCase{10500, 11999, 10, 10500, 1418, 5200},
-                      // ... where a faster rate is lowered.
-                      SetupCase{20000, 65535, 10, 11999, 1418, 5200},
-                      // 32821 packets in 31.2 s: shortened to 3.9 s.
-                      SetupCase{11999, 11999, 60, 11999, 1418, 3900},
+                      // The last step of the curve, 230 per cent ...
+                      SetupCase{10499, 11999, 10, 10499, 1418, 4600},
+                      // ... also for a faster start lowered to the maximum.
+                      SetupCase{20000, 10499, 10, 10499, 1418, 4600},
+                      // 25404 packets in 27.6 s: shortened to 3.45 s.
+                      SetupCase{10499, 11999, 60, 10499, 1418, 3450},
                       // A time limit above 60 s is lowered to 60 s (the rounds planned as for 60 s).
                       SetupCase{0, 11999, 61, 768, 982, 8400}, SetupCase{0, 11999, 65535, 768, 982, 8400}));
+
+// A first round at 10500 kbps or more (after the maximum) lies beyond the
+// duration curve: the uplink ends without a packet, with the finish message.
+TEST_F(BwTestEngine, ARateBeyondTheDurationCurveEndsTheUplinkWithoutSending) {
+  struct Case {
+    u32 startRate;
+    u16 maxRate;
+    int logged;  // the rate in the log line
+  };
+  for (const Case& c : {Case{10500, 11999, 10500}, Case{11999, 11999, 11999}, Case{12000, 65535, 12000},
+                        Case{20000, 65535, 20000}, Case{65535, 10500, 10500}}) {
+    SCOPED_TRACE(c.startRate);
+    NttResetForReplay(AF_INET, nullptr);
+    sockaddr_storage server{};
+    auto* a = reinterpret_cast<sockaddr_in*>(&server);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a->sin_port = htons(9);
+    NttResetForReplay(AF_INET, &server);
+    NttSender& s = *NttSenderState();
+    s.ctrlSock = pair_[0];
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Dispatch(StartTest(c.startRate, c.maxRate, 10)), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("BUG, no duraiton curve for rate " + std::to_string(c.logged) + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("amend duration"), std::string::npos) << out;
+    EXPECT_EQ(s.state, NTT_STATE_FINISHED);
+    EXPECT_EQ(s.sentCount, 0u);
+    EXPECT_EQ(s.NextSendTs, UINT64_MAX);
+    const std::vector<u8> sent = Sent();
+    ASSERT_EQ(sent.size(), 32u);
+    EXPECT_EQ(Get32(sent.data()), NTT_FINISH_SEND);
+  }
+}
+
+// A next rate beyond the curve ends the uplink too: at a maximum of 11999
+// kbps, a round at 3600 kbps that measured about that without loss asks for
+// three times it.
+TEST_F(BwTestEngine, ANextRateBeyondTheDurationCurveEndsTheUplink) {
+  ASSERT_EQ(Dispatch(StartTest(3600, 11999, 10)), 1);
+  NttSender& s = *NttSenderState();
+  ASSERT_EQ(s.roundRate, 3600u);
+  // The round's bursts, all due at once.
+  g_now = s.roundStartTs + static_cast<u64>(s.interval) * ((s.packetCount + s.burst - 1) / s.burst);
+  NttSendRound(-1, g_now);
+  ASSERT_EQ(s.sentCount, s.packetCount);
+  const u16 seq = s.packetCount;
+  // About 3600 kbps measured: each packet of 1460 bytes in 3.17 ms.
+  const u32 per = static_cast<u32>((s.packetLen + 42u) * 8 * 1000000ull / (3600ull * 1024));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Dispatch(Report(1, seq, 0, static_cast<u32>(seq) * per)), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("BUG, no duraiton curve for rate 10"), std::string::npos) << out;
+  EXPECT_EQ(s.state, NTT_STATE_FINISHED);
+  EXPECT_EQ(s.round, 2);
+}
 
 struct NextRateCase {
   u16 lost;       // of 179 packets at 1024 kbps, measured 1000 kbps

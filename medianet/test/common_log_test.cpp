@@ -21,6 +21,7 @@
 
 #include "common/mnet_log.h"
 #include "common/mnet_os.h"
+#include "zurtest/scoped_env.h"
 #include "zurtest/telnet_capture.h"
 #include "zurtest/temp_dir.h"
 
@@ -43,7 +44,7 @@ class MnetLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    ASSERT_EQ(mnet_log_set_dir(dir_.path().c_str()), 0);
+    env_.Set("XDG_CONFIG_HOME", dir_.path());
     ASSERT_EQ(mnet_log_init(), 0);
     EXPECT_EQ(mnet_log_get_dst(), MNET_LOG_DST_ZUR);  // the platform print only, at first
     EXPECT_EQ(mnet_log_set_dst(0, MNET_LOG_DST_FILE | MNET_LOG_DST_ZUR), 0);
@@ -57,16 +58,20 @@ class MnetLogFile : public ::testing::Test {
     mnet_log_uninit();
   }
   std::string File() const { return ReadFile(path_); }
+  // The configuration folder's log directory.
+  std::string LogDir() const { return dir_.path() + "/orb/medianet/log"; }
 
   zurtest::TempDir dir_{"mnet_log"};
+  zurtest::ScopedEnv env_;
   zurtest::TelnetCapture telnet_;
   std::string path_;
 };
 
 TEST_F(MnetLogFile, SlotZeroInTheDirectoryWithItsLockFile) {
   EXPECT_EQ(mnet_log_slot(), 0);
-  EXPECT_EQ(path_, dir_.path() + "/mnet0.log");
-  EXPECT_TRUE(Exists(dir_.path() + "/.mnet0.log.lock"));
+  EXPECT_EQ(mnet_log_dir(), LogDir());
+  EXPECT_EQ(path_, LogDir() + "/mnet0.log");
+  EXPECT_TRUE(Exists(LogDir() + "/.mnet0.log.lock"));
   EXPECT_TRUE(Exists(path_));
   EXPECT_EQ(mnet_log_set_dir("/elsewhere"), MNET_EBUSY);
   EXPECT_EQ(mnet_log_init(), 0);  // once set up, a second call changes nothing
@@ -367,6 +372,51 @@ TEST(MnetLogRestart, LinesWrittenWhileTheLogStopsAndStartsAgain) {
   EXPECT_NE(ReadFile(path).find("[core]line while restarting"), std::string::npos);
 }
 
+// The log directory is the configuration folder's "log" when that folder is
+// available; otherwise (no folder, or a path too long for the directory
+// text) the directory set before.
+TEST(MnetLogDirectory, TheConfigurationFoldersLogOrElseTheDirectorySet) {
+  zurtest::TempDir tmp("mnet_log_dir");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string set = tmp.path() + "/set";
+  // A configuration folder of 125 bytes: with "/log" the path needs 129.
+  const std::string deep = tmp.path() + "/" + std::string(125 - tmp.path().size() - 1 - 13, 'x');
+  struct Row {
+    const char* what;
+    std::string xdg;   // empty: unset
+    std::string home;  // empty: unset
+    std::string want;
+  };
+  const Row rows[] = {
+      {"XDG_CONFIG_HOME", tmp.path() + "/xdg", "", tmp.path() + "/xdg/orb/medianet/log"},
+      {"HOME", "", tmp.path() + "/home", tmp.path() + "/home/.config/orb/medianet/log"},
+      {"no configuration folder", "", "", set},
+      {"a folder too long for the log directory", deep, "", set},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    zurtest::ScopedEnv env;
+    if (row.xdg.empty()) {
+      env.Unset("XDG_CONFIG_HOME");
+    } else {
+      env.Set("XDG_CONFIG_HOME", row.xdg);
+    }
+    if (row.home.empty()) {
+      env.Unset("HOME");
+    } else {
+      env.Set("HOME", row.home);
+    }
+    ASSERT_EQ(mnet_log_set_dir(set.c_str()), 0);
+    ASSERT_EQ(mnet_log_init(), 0);
+    EXPECT_EQ(mnet_log_dir(), row.want);
+    EXPECT_EQ(std::string(mnet_log_path()), row.want + "/mnet0.log");
+    EXPECT_TRUE(Exists(row.want + "/mnet0.log"));
+    EXPECT_TRUE(Exists(row.want + "/.mnet0.log.lock"));
+    EXPECT_EQ(Exists(set), row.want == set);
+    mnet_log_uninit();
+  }
+}
+
 TEST(MnetLogBeforeInit, NothingIsWrittenAndPrintsReachNoDestination) {
   zurtest::TelnetCapture telnet;
   EXPECT_EQ(mnet_log(nullptr, MNET_LOG_INFO, "[core]early\n"), MNET_ENOTINITED);
@@ -437,12 +487,15 @@ int EndChild(Child* child) {
 }
 
 TEST(MnetLogSlots, NineProcessesShareADirectoryOfEightSlots) {
-  zurtest::TempDir dir("mnet_slots");
-  ASSERT_FALSE(dir.path().empty());
+  zurtest::TempDir home("mnet_slots");
+  ASSERT_FALSE(home.path().empty());
+  // The children's configuration folder, and with it their log directory.
+  zurtest::ScopedEnv env({{"XDG_CONFIG_HOME", home.path()}});
+  const std::string log = home.path() + "/orb/medianet/log";
   std::vector<Child> children(9);
   for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(StartChild(dir.path(), &children[i]));
+    ASSERT_TRUE(StartChild(home.path(), &children[i]));
     ASSERT_TRUE(ReadReport(&children[i])) << children[i].printed;
   }
   const std::string warning = "WARNING: log file index>=4!\n";
@@ -452,20 +505,20 @@ TEST(MnetLogSlots, NineProcessesShareADirectoryOfEightSlots) {
     for (int w = 4; w <= i; ++w) want += warning;
     want += "slot=" + std::to_string(i) + " ret=0\n";
     EXPECT_EQ(children[i].printed, want);
-    const std::string file = ReadFile(dir.path() + "/mnet" + std::to_string(i) + ".log");
+    const std::string file = ReadFile(log + "/mnet" + std::to_string(i) + ".log");
     EXPECT_NE(file.find("[core]child pid " + std::to_string(children[i].pid) + "\n"), std::string::npos) << file;
-    EXPECT_TRUE(Exists(dir.path() + "/.mnet" + std::to_string(i) + ".log.lock"));
+    EXPECT_TRUE(Exists(log + "/.mnet" + std::to_string(i) + ".log.lock"));
   }
   EXPECT_EQ(children[8].printed, warning + warning + warning + warning + "find log file failed\nslot=-1 ret=-11\n");
   for (Child& child : children) EXPECT_EQ(EndChild(&child), 0);
 
   // Slots are given back with their processes: the next one takes slot 0.
   Child again;
-  ASSERT_TRUE(StartChild(dir.path(), &again));
+  ASSERT_TRUE(StartChild(home.path(), &again));
   ASSERT_TRUE(ReadReport(&again)) << again.printed;
   EXPECT_EQ(again.printed, "slot=0 ret=0\n");
   EXPECT_EQ(EndChild(&again), 0);
-  const std::string file0 = ReadFile(dir.path() + "/mnet0.log");
+  const std::string file0 = ReadFile(log + "/mnet0.log");
   EXPECT_NE(file0.find("[core]child pid " + std::to_string(children[0].pid) + "\n"), std::string::npos);
   EXPECT_NE(file0.find("[core]child pid " + std::to_string(again.pid) + "\n"), std::string::npos);  // appended
 }

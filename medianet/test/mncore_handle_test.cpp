@@ -151,6 +151,38 @@ TEST_F(MncoreHandle, PayloadTypesChooseTheSides) {
   }
 }
 
+// The rt template's four adapter configurations: the feature word, UDP and
+// the further fields 128, 3, 3; the live and data templates stay zero.
+TEST_F(MncoreHandle, TheRtSchemesAdapterConfigurations) {
+  ASSERT_EQ(mnet_init_schemes(), 0);
+  const mnet_scheme_t* rt = mnet_get_scheme(MNET_SCHEME_RT);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->with_rtcp, 1u);
+  struct Row {
+    const char* what;
+    const mnet_nadp_create_cfg_t& cfg;
+    u32 features;
+  };
+  const Row rows[] = {{"send RTP", rt->send_rtp_nadp, 0x57B},
+                      {"send RTCP", rt->send_rtcp_nadp, 0x923},
+                      {"receive RTP", rt->recv_rtp_nadp, 0x623},
+                      {"receive RTCP", rt->recv_rtcp_nadp, 0xA23}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.cfg.features, row.features);
+    EXPECT_EQ(row.cfg.protocol, 17);
+    EXPECT_EQ(row.cfg.params[0], 128u);
+    EXPECT_EQ(row.cfg.params[1], 3u);
+    EXPECT_EQ(row.cfg.params[2], 3u);
+  }
+  for (mnet_scheme_kind kind : {MNET_SCHEME_LIVE, MNET_SCHEME_DATA}) {
+    const mnet_scheme_t* z = mnet_get_scheme(kind);
+    ASSERT_NE(z, nullptr);
+    for (const mnet_nadp_create_cfg_t* c : {&z->send_rtp_nadp, &z->send_rtcp_nadp, &z->recv_rtp_nadp, &z->recv_rtcp_nadp})
+      EXPECT_TRUE(c->features == 0 && c->protocol == 0 && c->params[0] == 0 && c->params[1] == 0 && c->params[2] == 0);
+  }
+}
+
 TEST_F(MncoreHandle, LiveAndDataInstancesHaveNoRtcpChannels) {
   for (auto create : {mnet_create_live_instance, mnet_create_data_instance}) {
     MNET_HANDLE h = create(106, 106);
@@ -357,6 +389,42 @@ TEST_F(MncoreHandle, SidesRefuseWhatTheyLack) {
   EXPECT_EQ(mnet_reset_recv(rx), 0);
   EXPECT_EQ(mnet_destroy_instance(rx), 0);
   EXPECT_EQ(mnet_destroy_instance(tx), 0);
+}
+
+// A bitstream version the packetizer takes keeps it (every packetizer of
+// the library answers so); one that asks for another packetizer gets the one
+// it describes, built, linked into the send chain and installed, the old one
+// let go of; -6 only when the replacement cannot be made.
+TEST_F(MncoreHandle, ABitstreamVersionThatAsksForAnotherPacketizerGetsIt) {
+  MNET_HANDLE h = mnet_create_rt_instance(106, 128);
+  ASSERT_GT(h, 0);
+  mnet_entry_t* e = mnet_get_entry(h);
+  ASSERT_NE(e, nullptr);
+  mnet_packetizer_t* first = e->send_packetizer;
+  EXPECT_EQ(mnet_set_send_bitstream_ver(h, 3), 0);
+  EXPECT_EQ(e->send_packetizer, first);
+
+  mnet_entry_wrlock(e);
+  mnet_packetizer_cfg_t refused{106, 99, 14, h, TRUE};  // no implementation takes type 99
+  EXPECT_EQ(mnet_replace_send_packetizer(e, &refused), MNET_ENOTSUPP);
+  EXPECT_EQ(e->send_packetizer, first);
+  mnet_packetizer_cfg_t next{106, MNET_PKTZ_TYPE_RTP, 14, h, TRUE};
+  ASSERT_EQ(mnet_replace_send_packetizer(e, &next), 0);
+  mnet_packetizer_t* now = e->send_packetizer;
+  EXPECT_NE(now, first);
+  EXPECT_EQ(now->ref, 1u);
+  EXPECT_EQ(now->owner, e);
+  EXPECT_EQ(now->sendto_ctx, e->send_rtp_channel);
+  EXPECT_EQ(now->recvto_ctx, e->send_media);
+  EXPECT_EQ(e->send_media->sendto_cb.data, now);
+  EXPECT_EQ(e->send_rtp_channel->nadp->recvto.data, now);
+  EXPECT_EQ(e->send_rtcp_channel->nadp->recvto.data, now);
+  EXPECT_EQ(mnet_replace_send_packetizer(e, nullptr), MNET_EINVAL);
+  mnet_entry_unlock(e);
+  mnet_put_entry(e);
+  // The entry goes with the new packetizer (the old one is gone already).
+  EXPECT_EQ(mnet_start_send(h), 0);
+  EXPECT_EQ(mnet_destroy_instance(h), 0);
 }
 
 TEST_F(MncoreHandle, NetParamChangesOnlyOnAnUnusedChannel) {

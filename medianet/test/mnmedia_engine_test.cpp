@@ -18,6 +18,7 @@
 #include "mnmedia_test_util.h"
 #include "mnvic_test_util.h"
 #include "rtprecv_pktz_util.h"
+#include "zurtest/scoped_env.h"
 #include "rtpv2_test_util.h"
 #include "source/media/webrtc_media_wrapper.h"
 
@@ -183,6 +184,7 @@ TEST_F(EngineMedia, VideoFramesCrossTheLoopbackByteEqual) {
   Got got;
   ASSERT_EQ(MNET_OK, media_set_recvto_cb(rcv, &Got::Callback, &got));
   setenv("MNET_PACE_TASK_NUM", "1", 1);
+  zurtest::ScopedEnv normal_prio({{"MNET_NORMAL_PRIO_TASK", "1"}});
   ASSERT_EQ(MNET_OK, init_media_pace_recv(&pool_));
   unsetenv("MNET_PACE_TASK_NUM");
   media_ref(rcv);  // the core's reference

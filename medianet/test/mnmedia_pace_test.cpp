@@ -4,12 +4,18 @@
 // on the library clock, the loop-gap report, the reference a task holds and
 // the stop.
 
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include "mnmedia_test_util.h"
+#include "zurtest/scoped_env.h"
 
 // The core's services the pace tasks call, as the library keeps them (the
 // library gives them only to its pace tasks; the tests here install their
@@ -128,6 +134,8 @@ class PaceTasks : public MediaTest {
     return FakeImpl::Rec().to_deliver.size();
   }
 
+  // Real-time priority only where a case asks for it.
+  zurtest::ScopedEnv prio_env_{{{"MNET_NORMAL_PRIO_TASK", "1"}}};
   pace_recv_task_pool_t pool_{};
   bool had_env_ = false;
   std::string old_env_;
@@ -156,14 +164,113 @@ TEST_F(PaceTasks, TaskCountAndNamesFromTheEnvironment) {
   log_.Take();
 }
 
-TEST_F(PaceTasks, TasksRunAtTheDefaultPolicyUnlessFifoIsAskedFor) {
-  unsetenv("MNET_SCHED_FIFO");
-  Start("1");
-  ASSERT_TRUE(WaitFor([&] { return __atomic_load_n(&pool_.tasks[0]->self_known, __ATOMIC_ACQUIRE) != 0; }));
-  int policy = -1;
-  sched_param sp{};
-  ASSERT_EQ(0, pthread_getschedparam(pool_.tasks[0]->self, &policy, &sp));
-  EXPECT_EQ(SCHED_OTHER, policy);
+// Whether a thread of this process may take real-time priority 98 (a
+// thread made now, as the tasks are, tries it).
+bool MayRaise() {
+  bool ok = false;
+  std::thread probe([&] {
+    sched_param sp{};
+    sp.sched_priority = 98;
+    ok = pthread_setschedparam(pthread_self(), SCHED_RR, &sp) == 0;
+  });
+  probe.join();
+  return ok;
+}
+
+// The calling thread without CAP_SYS_NICE for the scope: threads it makes
+// meanwhile inherit the loss and may not raise their priority (the
+// real-time limit of the process is 0 unless raised).
+class WithoutSysNice {
+ public:
+  WithoutSysNice() {
+    hdr_.version = _LINUX_CAPABILITY_VERSION_3;
+    hdr_.pid = 0;
+    ok_ = syscall(SYS_capget, &hdr_, saved_) == 0;
+    if (!ok_) return;
+    __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+    less[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+    ok_ = syscall(SYS_capset, &hdr_, less) == 0;
+  }
+  ~WithoutSysNice() {
+    if (ok_) syscall(SYS_capset, &hdr_, saved_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct hdr_{};
+  __user_cap_data_struct saved_[2]{};
+  bool ok_ = false;
+};
+
+// The tasks run at real-time priority 98, round-robin or FIFO with
+// MNET_SCHED_FIFO, unless MNET_NORMAL_PRIO_TASK asks for the normal policy;
+// a refused raise leaves the default policy and is logged once by each task.
+TEST_F(PaceTasks, TasksRunAtRealTimePriorityUnlessNormalPriorityIsAsked) {
+  struct Row {
+    const char* what;
+    const char* normal;
+    const char* fifo;
+    int asks;     // the policy the settings ask for
+    bool refuse;  // the tasks may not raise their priority
+  };
+  const Row rows[] = {
+      {"normal priority asked", "1", nullptr, SCHED_OTHER, false},
+      {"normal priority asked, fifo too", "1", "1", SCHED_OTHER, false},
+      {"round-robin by default", nullptr, nullptr, SCHED_RR, false},
+      {"normal priority 0 reads as unset", "0", nullptr, SCHED_RR, false},
+      {"fifo asked", nullptr, "1", SCHED_FIFO, false},
+      {"raise refused", nullptr, nullptr, SCHED_RR, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    zurtest::ScopedEnv env;
+    if (row.normal) {
+      env.Set("MNET_NORMAL_PRIO_TASK", row.normal);
+    } else {
+      env.Unset("MNET_NORMAL_PRIO_TASK");
+    }
+    if (row.fifo) {
+      env.Set("MNET_SCHED_FIFO", row.fifo);
+    } else {
+      env.Unset("MNET_SCHED_FIFO");
+    }
+    log_.Take();
+    std::optional<WithoutSysNice> drop;
+    if (row.refuse) {
+      drop.emplace();
+      ASSERT_TRUE(drop->ok());
+    }
+    // The start waits for each task's running answer, given after its
+    // priority was set.
+    const bool granted = row.asks != SCHED_OTHER && MayRaise();
+    Start("2");
+    drop.reset();
+    for (u32 i = 0; i < pool_.num; ++i) {
+      ASSERT_NE(0u, __atomic_load_n(&pool_.tasks[i]->self_known, __ATOMIC_ACQUIRE));
+      int policy = -1;
+      sched_param sp{};
+      ASSERT_EQ(0, pthread_getschedparam(pool_.tasks[i]->self, &policy, &sp));
+      EXPECT_EQ(granted ? row.asks : SCHED_OTHER, policy) << i;
+      if (granted) EXPECT_EQ(98, sp.sched_priority) << i;
+    }
+    if (row.refuse) {
+      // Cycles of a served media log nothing more.
+      Entry e(0);
+      mnet_media_t* m = Fake(106, false, &e);
+      ASSERT_NE(m, nullptr);
+      media_ref(m);  // the core's reference
+      ASSERT_EQ(MNET_OK, mnet_media_enable_pace(&pool_, m));
+      const u32 pulls = FakeImpl::Rec().pulls.load();
+      ASSERT_TRUE(WaitFor([&] { return FakeImpl::Rec().pulls.load() > pulls + 3; }));
+      EXPECT_EQ(MNET_OK, mnet_media_disable_pace(&pool_, m, FALSE));
+      Destroy(m);
+    }
+    const std::string text = log_.Take();
+    const size_t want = row.asks != SCHED_OTHER && !granted ? 1 : 0;
+    EXPECT_EQ(want, Count(text, "set pace_task_0 prority failed: 1\n")) << text;
+    EXPECT_EQ(want, Count(text, "set pace_task_1 prority failed: 1\n")) << text;
+    EXPECT_EQ(MNET_OK, mnet_media_destroy_pace(&pool_));
+  }
 }
 
 TEST_F(PaceTasks, CommandResults) {

@@ -883,6 +883,42 @@ TEST(MnsendConf, RedundancyFollowsTheSmoothedLoss) {
   mnet_put_entry(e);
 }
 
+// The adjustment runs for an entry that carries audio either way: one that
+// sends video and receives audio asks its send media for the band's count
+// (the video media takes the number and refuses the count, so the level
+// stays and the next round asks again); an entry without audio asks nothing.
+TEST(MnsendConf, AnEntryThatReceivesAudioAsksForTheBandsRedundancy) {
+  struct Case {
+    const char* what;
+    u32 recv_ptype;
+    bool asked;
+  };
+  for (const Case& c : {Case{"receives audio", kAudio, true}, Case{"receives video", kVideo2, false}}) {
+    SCOPED_TRACE(c.what);
+    Instance inst(kVideo, c.recv_ptype);
+    ASSERT_TRUE(inst.ok());
+    DrivenClock clock(mnet_time_us());
+    mnet_entry_t* e = mnet_get_entry(inst.handle());
+    ASSERT_NE(e, nullptr);
+    mnet_entry_wrlock(e);
+    // Redundancy on for the video media (its setter takes audio only).
+    e->send_media->cfg.red_enable = TRUE;
+    e->send_media->cfg.red_count = 1;
+    e->send_packetizer->send_data_statis.last_time = clock.NowMs();
+    e->send_packetizer->send_data_statis.smooth_loss = 30.0f;
+    mnet_entry_unlock(e);
+    for (int round = 0; round < 2; round++) {
+      EXPECT_EQ(_mnet_process_send_timers(e), 1);
+      mnet_entry_rdlock(e);
+      EXPECT_EQ(e->send_media->cfg.red_count, c.asked ? 2u : 1u);
+      EXPECT_EQ(e->policy->red_level, 0u);
+      e->send_media->cfg.red_count = 1;
+      mnet_entry_unlock(e);
+    }
+    mnet_put_entry(e);
+  }
+}
+
 // ---- the send policy's timers ------------------------------------------------------------------
 
 TEST(MnsendPolicy, ObjectDefaultsAndReset) {

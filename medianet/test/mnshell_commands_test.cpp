@@ -97,6 +97,25 @@ void OpenDebugMode(DrivenClock& clock, Shell& sh) {
 
 // ---- registration ----
 
+// Before any mnhw (and before the shell's set-up applies its own) the
+// wrapper debug filter holds handle -1, all ones for the direction, the
+// operation and the media kind, param 0 and log 0. Read in a fresh process
+// (the test program re-run for this case alone), as nothing has set it yet.
+TEST(MnshellRegistration, TheWrapperDebugFilterBeforeAnyCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mnet_shell_hw_t hw{};
+        mnet_shell_get_hw(&hw);
+        const bool initial = hw.handle == -1 && hw.send_or_recv == 0xFFFFFFFFu && hw.operate == 0xFFFFFFFFu &&
+                             hw.audio_or_video == 0xFFFFFFFFu && hw.param == 0 && hw.log == 0;
+        std::fprintf(stderr, "hw=%d,%u,%u,%u,%u,%d\n", static_cast<int>(hw.handle), hw.send_or_recv, hw.operate,
+                     hw.audio_or_video, hw.param, static_cast<int>(hw.log));
+        std::exit(initial ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "hw=-1,4294967295,4294967295,4294967295,0,0");
+}
+
 TEST(MnshellRegistration, SeventySixCommandsAllFoundByTheShell) {
   Shell sh("mnshell_reg");
   ASSERT_EQ(mnet_shell_command_count(), 76u);
@@ -232,6 +251,76 @@ TEST(MnshellMnac, KeysComeOnlyFromTypedHexTexts) {
   // The CBC suites protect RTP only: the other channels need no key.
   const std::string cbc = sh.Run("mnac 7 1 20 20 20 \"" + std::string(32, 'b') + "\"");
   EXPECT_TRUE(Has(cbc, "[mnac]h:7, sid(20,20,20), ret:FAIL\n")) << cbc;
+}
+
+// A key not typed is the configured default debug key (the setting
+// MNET_DEBUG_KEY, 46 bytes in 92 hex digits), announced per channel; without
+// the setting, or with a malformed one, a missing key is refused as before.
+TEST(MnshellMnac, WithoutATypedKeyTheConfiguredDefaultKey) {
+  Shell sh("mnshell_mnac_default");
+  DrivenClock clock(1'000'000);
+  OpenDebugMode(clock, sh);
+  std::string hex;
+  u8 want[46];
+  for (int i = 0; i < 46; ++i) {
+    want[i] = static_cast<u8>(0xA0 + i);
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", want[i]);
+    hex += two;
+  }
+  mnsend_test_util::Instance inst(106, 128);
+  ASSERT_TRUE(inst.ok());
+  const std::string line = "mnac " + std::to_string(inst.handle()) + " 1 3 3 3";
+  struct Refused {
+    const char* what;
+    std::string setting;  // empty: unset
+  };
+  for (const Refused& r : {Refused{"no setting", ""}, Refused{"91 digits", hex.substr(1)},
+                           Refused{"93 digits", hex + "0"}, Refused{"not hex", "zz" + hex.substr(2)}}) {
+    SCOPED_TRACE(r.what);
+    zurtest::ScopedEnv env;
+    if (r.setting.empty()) {
+      env.Unset("MNET_DEBUG_KEY");
+    } else {
+      env.Set("MNET_DEBUG_KEY", r.setting);
+    }
+    const std::string out = sh.Run(line);
+    EXPECT_TRUE(Has(out, "[mnac]no rtp key given")) << out;
+    EXPECT_FALSE(Has(out, "default key")) << out;
+    EXPECT_FALSE(Has(out, "[mnac_one]")) << out;
+  }
+  zurtest::ScopedEnv env({{"MNET_DEBUG_KEY", hex}});
+  const std::string out = sh.Run(line);
+  EXPECT_TRUE(Has(out, "[mnac]use default key for rtp\n[mnac]use default key for rtcp\n"
+                       "[mnac]use default key for rtcpfb\n"))
+      << out;
+  EXPECT_TRUE(Has(out, "ret:SUCC\n")) << out;
+  EXPECT_FALSE(Has(out, hex.substr(0, 8))) << "no key byte printed";
+  u8 rtp[MNET_CRYPT_KEY_MAX] = {};
+  u8 rtcp[MNET_CRYPT_KEY_MAX] = {};
+  u8 rtcpfb[MNET_CRYPT_KEY_MAX] = {};
+  mnet_crypt_channel_cfg_t cfg{};
+  cfg.rtp.key.key = rtp;
+  cfg.rtp.key.key_len = MNET_CRYPT_KEY_MAX;
+  cfg.rtcp.key.key = rtcp;
+  cfg.rtcp.key.key_len = MNET_CRYPT_KEY_MAX;
+  cfg.rtcpfb.key.key = rtcpfb;
+  cfg.rtcpfb.key.key_len = MNET_CRYPT_KEY_MAX;
+  BOOL32 enabled = FALSE;
+  ASSERT_EQ(mnet_get_send_crypt_cfg(inst.handle(), &enabled, &cfg), 0);
+  EXPECT_TRUE(enabled);
+  ASSERT_GT(cfg.rtp.key.key_len, 0u);
+  EXPECT_EQ(std::memcmp(rtp, want, cfg.rtp.key.key_len), 0);
+  // Off again (no key needed: the default is announced all the same).
+  const std::string off = sh.Run("mnac " + std::to_string(inst.handle()) + " 0 3 3 3");
+  EXPECT_TRUE(Has(off, "[mnac]use default key for rtp\n")) << off;
+  EXPECT_TRUE(Has(off, "ret:SUCC\n")) << off;
+  // A typed key is taken as typed; only the missing ones are the default.
+  const std::string typed = sh.Run(line + " \"" + std::string(60, 'b') + "\"");
+  EXPECT_FALSE(Has(typed, "use default key for rtp\n")) << typed;
+  EXPECT_TRUE(Has(typed, "[mnac]use default key for rtcp\n")) << typed;
+  EXPECT_TRUE(Has(typed, "ret:SUCC\n")) << typed;
+  sh.Run("mnac " + std::to_string(inst.handle()) + " 0 3 3 3");  // off again
 }
 
 TEST(MnshellMnac, HexKeyConversion) {

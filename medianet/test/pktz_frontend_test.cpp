@@ -286,7 +286,7 @@ TEST_F(PktzForward, ArgumentChecksFailWithoutCallingTheSlot) {
   // A null avsync id with length 0 is accepted.
   EXPECT_EQ(packetizer_set_avsync_id(p, nullptr, 0), 0);
   EXPECT_EQ(packetizer_get_bitstream_ver(nullptr), 0);
-  EXPECT_EQ(packetizer_set_bitstream_ver(nullptr), 0);
+  EXPECT_EQ(packetizer_set_bitstream_ver(nullptr, 3, nullptr), 0);
   // Null packets on the receive path and the set-only copies are not traced.
   const std::string text = telnet.Take();
   EXPECT_EQ(text.find("packetizer_recv"), std::string::npos);

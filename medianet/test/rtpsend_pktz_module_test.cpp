@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hook/mnet_hook.h"
 #include "rtpsend_pktz_util.h"
 #include "source/adapter/mnet_nadp.h"
 
@@ -261,6 +267,149 @@ TEST(RtpsendPktzModule, ASendHookThatTakesThePacketKeepsItFromTheCallback) {
   // The packet's bits count whether or not a hook took it.
   EXPECT_EQ(rig.pk()->send_data_statis.period_bits, 16 * p.size());
   mnet_list_del(&node.link);
+  EXPECT_EQ(rig.UsedBlocks(), 0u);
+}
+
+// The debug shell's registrations on a rig's entry (which gets a lock for
+// them), removed and freed at the end.
+class HookedEntry {
+ public:
+  explicit HookedEntry(SendRig& rig) : entry_(rig.entry()) { entry_.lock = mnet_os_rwlock_create(); }
+  ~HookedEntry() {
+    hook_unregister_all(&entry_);
+    EXPECT_EQ(entry_.hook_retired, nullptr);
+    mnet_os_rwlock_destroy(entry_.lock);
+    entry_.lock = nullptr;
+  }
+  HookedEntry(const HookedEntry&) = delete;
+  HookedEntry& operator=(const HookedEntry&) = delete;
+  // A record of the packetizer's send point, owned by the registration.
+  static mnet_hook_ext_t* Record(const char* path) {
+    auto* x = static_cast<mnet_hook_ext_t*>(std::calloc(1, sizeof(mnet_hook_ext_t)));
+    x->hook_id = MNET_HOOK_SEND_MEDIA;
+    x->filter_id = MNET_HOOK_FILTER_PACKETIZER;
+    std::snprintf(x->path, sizeof x->path, "%s", path);
+    return x;
+  }
+  // The search key of that registration.
+  static mnet_hook_ext_t Key(const char* path) {
+    mnet_hook_ext_t k{};
+    k.hook_id = MNET_HOOK_SEND_MEDIA;
+    k.filter_id = MNET_HOOK_FILTER_PACKETIZER;
+    std::snprintf(k.path, sizeof k.path, "%s", path);
+    return k;
+  }
+
+ private:
+  mnet_entry_t& entry_;
+};
+
+// An RTCP send dispatches the send hooks without the entry's lock. The
+// debug shell removes the registration whose callback is running and the
+// one after it, which the walk goes on to: neither is freed under the walk,
+// and both are freed once it has ended.
+TEST(RtpsendPktzModule, HooksRemovedUnderARunningRtcpDispatchAreFreedAfterIt) {
+  SendRig rig(106);
+  HookedEntry hooked(rig);
+  mnet_entry_t* e = &rig.entry();
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool entered = false;
+    bool removed = false;
+    int first_calls = 0;
+    std::atomic<int> second_calls{0};
+  };
+  static Gate* gate;
+  Gate g;
+  gate = &g;
+  const mnet_hook_cb first = [](mnet_entry_t*, void*, void* ext) -> s32 {
+    std::unique_lock<std::mutex> lock(gate->mu);
+    gate->first_calls++;
+    gate->entered = true;
+    gate->cv.notify_all();
+    gate->cv.wait_for(lock, std::chrono::seconds(10), [] { return gate->removed; });
+    static_cast<mnet_hook_ext_t*>(ext)->drop_counter++;  // the record is still there
+    return 0;
+  };
+  const mnet_hook_cb second = [](mnet_entry_t*, void*, void* ext) -> s32 {
+    gate->second_calls++;
+    static_cast<mnet_hook_ext_t*>(ext)->drop_counter++;
+    return 0;
+  };
+  ASSERT_TRUE(hook_register_func(e, first, HookedEntry::Record("first")));
+  ASSERT_TRUE(hook_register_func(e, second, HookedEntry::Record("second")));
+  const Bytes rr = ReceiverReport(kSsrc);
+  s32 sent = 0;
+  std::thread sender([&] { sent = rig.ins()->send_rtcp_packet(rr.data(), 8); });
+  {
+    std::unique_lock<std::mutex> lock(g.mu);
+    ASSERT_TRUE(g.cv.wait_for(lock, std::chrono::seconds(10), [&] { return g.entered; }));
+  }
+  mnet_hook_ext_t k1 = HookedEntry::Key("first"), k2 = HookedEntry::Key("second");
+  EXPECT_TRUE(hook_unregister_func(e, first, &k1));
+  EXPECT_TRUE(hook_unregister_func(e, second, &k2));
+  EXPECT_EQ(is_hook_registered(e, first, &k1), 0);
+  EXPECT_EQ(is_hook_registered(e, second, &k2), 0);
+  EXPECT_NE(e->hook_retired, nullptr) << "a dispatch runs: kept";
+  {
+    std::lock_guard<std::mutex> lock(g.mu);
+    g.removed = true;
+  }
+  g.cv.notify_all();
+  sender.join();
+  EXPECT_EQ(sent, 8);
+  EXPECT_EQ(rig.sent().size(), 1u);
+  // The next change of the registry frees them.
+  EXPECT_TRUE(hook_unregister(e, MNET_HOOK_SEND_MEDIA));
+  EXPECT_EQ(e->hook_retired, nullptr);
+  EXPECT_TRUE(mnet_list_empty(&e->hooks[MNET_HOOK_SEND_MEDIA]));
+  // Later sends call neither.
+  ASSERT_EQ(rig.ins()->send_rtcp_packet(rr.data(), 8), 8);
+  EXPECT_EQ(g.first_calls, 1);
+  EXPECT_LE(g.second_calls.load(), 1);
+  EXPECT_EQ(rig.UsedBlocks(), 0u);
+}
+
+// One thread sends RTCP while another switches a send hook on and off, each
+// registration seen by a dispatch before it goes (run under the address and
+// thread sanitizers).
+TEST(RtpsendPktzModule, ASendHookSwitchedOnAndOffBesideRtcpSends) {
+  SendRig rig(106);
+  HookedEntry hooked(rig);
+  mnet_entry_t* e = &rig.entry();
+  static std::atomic<u64> calls;
+  calls = 0;
+  const mnet_hook_cb count = [](mnet_entry_t*, void*, void* ext) -> s32 {
+    static_cast<mnet_hook_ext_t*>(ext)->drop_counter++;
+    calls++;
+    return 0;
+  };
+  const Bytes rr = ReceiverReport(kSsrc);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::thread sender([&] {
+    while (!stop.load()) {
+      if (rig.ins()->send_rtcp_packet(rr.data(), 8) != 8) failures++;
+      rig.Clear();
+    }
+  });
+  constexpr int kRounds = 300;
+  int seen = 0;
+  for (int round = 0; round < kRounds; round++) {
+    ASSERT_TRUE(hook_register_func(e, count, HookedEntry::Record("count")));
+    const u64 before = calls.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls.load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (calls.load() != before) seen++;
+    mnet_hook_ext_t key = HookedEntry::Key("count");
+    ASSERT_TRUE(hook_unregister_func(e, count, &key));
+  }
+  stop = true;
+  sender.join();
+  EXPECT_EQ(seen, kRounds);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(mnet_list_empty(&e->hooks[MNET_HOOK_SEND_MEDIA]));
   EXPECT_EQ(rig.UsedBlocks(), 0u);
 }
 

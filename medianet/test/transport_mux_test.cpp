@@ -180,25 +180,39 @@ TEST_F(TransportMux, WithoutEndpointOneSetTakesTheWholePortAndCountsForeignSourc
   EXPECT_EQ(transport_del_channel(t_, &b_send_fb, &any_port), 0);
 }
 
-TEST_F(TransportMux, WithoutEndpointAChannelWhoseRemoteIsNotSetGetsNothing) {
-  Peer a;
+// A channel added without endpoint with the wildcard address receives every
+// packet on its port, from any source; a remote set later only counts the
+// media of other sources.
+TEST_F(TransportMux, WithoutEndpointAWildcardChannelReceivesEveryPacketOnItsPort) {
+  Peer a, b;
   mnet_netchannel_t data = Channel(RTP_RECV_CHANNEL);
+  mnet_netchannel_t fb = Channel(RTCP_RECV_CHANNEL);
   mnet_netaddr_t wildcard = Addr("0.0.0.0", 0);
   ASSERT_EQ(transport_add_channel(t_, &data, &wildcard), 0);
-  s32 rc = 0;
-  EXPECT_TRUE(FindAll(a.addr(), kRtp, &rc).empty());
-  EXPECT_EQ(rc, MNET_ERROR);
-  EXPECT_EQ(Stats().unset_drops, 1u);
-  ASSERT_EQ(transport_set_channel_remote(t_, &data, &a.addr()), 0);
+  ASSERT_EQ(transport_add_channel(t_, &fb, &wildcard), 0);
+  s32 rc = -100;
   EXPECT_EQ(FindAll(a.addr(), kRtp, &rc), (std::vector<mnet_netchannel_t*>{&data}));
   EXPECT_EQ(rc, 0);
-  ASSERT_EQ(transport_set_channel_remote(t_, &data, nullptr), 0);  // cleared again
-  EXPECT_TRUE(FindAll(a.addr(), kRtp).empty());
-  EXPECT_EQ(Stats().unset_drops, 2u);
+  Routed r = Receive(b, kRtp);  // over the socket, from another port
+  EXPECT_EQ(r.channels, (std::vector<mnet_netchannel_t*>{&data}));
+  EXPECT_EQ(FindAll(Addr("10.1.2.3", 4000), kRtcp), (std::vector<mnet_netchannel_t*>{&fb}));
+  EXPECT_EQ(Stats().foreign_pkts, 0u);
+  EXPECT_EQ(Stats().unknown_drops, 0u);
+  ASSERT_EQ(transport_set_channel_remote(t_, &data, &a.addr()), 0);
+  EXPECT_EQ(FindAll(a.addr(), kRtp, &rc), (std::vector<mnet_netchannel_t*>{&data}));
+  EXPECT_EQ(Stats().foreign_pkts, 0u);
+  EXPECT_EQ(FindAll(b.addr(), kRtp, &rc), (std::vector<mnet_netchannel_t*>{&data}));
+  EXPECT_EQ(Stats().foreign_pkts, 1u);
+  ASSERT_EQ(transport_set_channel_remote(t_, &data, nullptr), 0);  // cleared again: every source
+  EXPECT_EQ(FindAll(b.addr(), kRtp, &rc), (std::vector<mnet_netchannel_t*>{&data}));
+  EXPECT_EQ(Stats().foreign_pkts, 1u);
   // Only a channel of the without-endpoint set has such a remote.
-  mnet_netchannel_t other = Channel(RTCP_RECV_CHANNEL);
+  mnettest::LogCapture log("transport_mux_remote");
+  mnet_netchannel_t other = Channel(RTCP_SEND_CHANNEL);
   EXPECT_EQ(transport_set_channel_remote(t_, &other, &a.addr()), MNET_EINVAL);
+  EXPECT_NE(log.Take().find("not added without endpoint, cannot set its remote"), std::string::npos);
   EXPECT_EQ(transport_del_channel(t_, &data, &wildcard), 0);
+  EXPECT_EQ(transport_del_channel(t_, &fb, &wildcard), 0);
 }
 
 TEST_F(TransportMux, ThePortsModeIsFixedByItsFirstChannelUntilTheLastLeaves) {

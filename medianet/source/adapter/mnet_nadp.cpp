@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/mnet_log.h"
+#include "core/mnet_api.h"
 #include "source/adapter/mnet_adapter_clock.h"
 #include "source/transport/mnet_transport.h"
 #include "source/adapter/netadapter_v1.h"
@@ -51,6 +52,22 @@ class WriteLock {
 
  private:
   mnet_os_rwlock_t* lock_;
+};
+
+// A reference on the adapter's owning entry for the span of a call: the
+// entry, and with it the adapter, stays until the call is done. Declared
+// before a lock of the adapter, so that it is dropped after the lock.
+class OwnerHold {
+ public:
+  explicit OwnerHold(mnet_nadp_t* n) : owner_(n->owner) { mnet_hold_entry(owner_); }
+  ~OwnerHold() {
+    if (owner_) mnet_put_entry(owner_);
+  }
+  OwnerHold(const OwnerHold&) = delete;
+  OwnerHold& operator=(const OwnerHold&) = delete;
+
+ private:
+  mnet_entry_t* owner_;
 };
 
 bool registered(const mnet_nadp_t* impl) {
@@ -404,11 +421,13 @@ s32 nadp_set_keepalive(mnet_nadp_t* nadp, mnet_kpalive_cfg_t* cfg) {
 s32 nadp_get_keepalive(mnet_nadp_t* nadp, mnet_kpalive_cfg_t* cfg) {
   if (!nadp || !cfg) return MNET_EINVAL;
   if (!nadp->ops.get_keepalive) return MNET_ENOTSUPP;
+  mnet_nadp::OwnerHold hold(nadp);
   return nadp->ops.get_keepalive(nadp, cfg);
 }
 
 s32 nadp_set_tos(mnet_nadp_t* nadp, const u8* tos) {
   if (!nadp || !tos) return MNET_EINVAL;
+  mnet_nadp::OwnerHold hold(nadp);
   mnet_nadp::WriteLock l(nadp);
   nadp->tos = *tos;
   return MNET_OK;

@@ -55,8 +55,13 @@ struct netmodules_statis_t {
   u32 errors;
 };
 
+// The adapter creation record: the feature word that picks the
+// implementation, the transport protocol number (17 UDP) and three further
+// values whose meaning is the implementation's (128, 3, 3 in the rt scheme).
 struct mnet_nadp_create_cfg_t {
   u32 features;
+  u16 protocol;
+  u32 params[3];
 };
 
 // Called after each keep-alive sent, to prepare the next payload.

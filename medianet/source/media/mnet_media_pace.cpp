@@ -44,13 +44,15 @@ mnet_pace_core_ops_t core_ops() {
   return ops;
 }
 
-// Real-time scheduling only when MNET_SCHED_FIFO asks for it (and
-// MNET_NORMAL_PRIO_TASK does not forbid it); otherwise the default policy.
+// Real-time priority 98 unless MNET_NORMAL_PRIO_TASK asks for the normal
+// policy: round-robin, or FIFO with MNET_SCHED_FIFO. A refused raise is
+// logged once, at the task's start, and the task goes on at the default.
 void set_priority(pace_task* t) {
-  if (mnet_os_env_flag("MNET_NORMAL_PRIO_TASK") || !mnet_os_env_flag("MNET_SCHED_FIFO")) return;
+  if (mnet_os_env_flag("MNET_NORMAL_PRIO_TASK")) return;
+  const bool fifo = mnet_os_env_flag("MNET_SCHED_FIFO") != 0;
   sched_param sp{};
   sp.sched_priority = MNET_PACE_TASK_PRIORITY;
-  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  const int rc = pthread_setschedparam(pthread_self(), fifo ? SCHED_FIFO : SCHED_RR, &sp);
   if (rc != 0) MNET_LOG_W(nullptr, -1, "set %s prority failed: %d\n", t->name, rc);
 }
 

@@ -884,7 +884,7 @@ s32 packetizer_get_send_bwe_status(mnet_packetizer_t* ins, u32* count, mnet_bwe_
 }
 
 s32 packetizer_get_bitstream_ver(mnet_packetizer_t*) { return MNET_OK; }
-s32 packetizer_set_bitstream_ver(mnet_packetizer_t*) { return MNET_OK; }
+s32 packetizer_set_bitstream_ver(mnet_packetizer_t*, u32, mnet_packetizer_cfg_t*) { return MNET_OK; }
 
 s32 packetizer_store_text(char* dst, size_t size, const void* text, s32 len) {
   if (dst == nullptr || size == 0 || len < 0 || (text == nullptr && len > 0)) return MNET_EINVAL;

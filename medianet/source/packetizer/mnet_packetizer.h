@@ -435,7 +435,10 @@ s32 packetizer_enable_recv_bwe(mnet_packetizer_t* ins, mnet_pkt_bwe_cfg_t* cfg);
 s32 packetizer_set_send_bwe_bitrate(mnet_packetizer_t* ins, u32 bitrate);
 s32 packetizer_get_send_bwe_status(mnet_packetizer_t* ins, u32* count, mnet_bwe_receiver_t* table);
 s32 packetizer_get_bitstream_ver(mnet_packetizer_t* ins);
-s32 packetizer_set_bitstream_ver(mnet_packetizer_t* ins);
+// Offers a bitstream version: 0 keeps the packetizer (every packetizer of the
+// library answers 0 and changes nothing); a non-zero answer asks for another
+// packetizer, described in *replacement.
+s32 packetizer_set_bitstream_ver(mnet_packetizer_t* ins, u32 ver, mnet_packetizer_cfg_t* replacement);
 
 // ---- controls ----------------------------------------------------------------------------
 // Crypt channels: the sending instance's RTP/RTCP object is sec_out and its

@@ -27,7 +27,6 @@ struct mnet_net_mux_cfg_t {
 // Figures of a multiplexer (all counters since creation).
 struct mnet_mux_stats_t {
   u64 foreign_pkts;   // without endpoint: datagrams from a source other than the channel's remote
-  u64 unset_drops;    // without endpoint: datagrams not given to a channel whose remote is not set
   u64 unknown_drops;  // datagrams for which no channel was found
 };
 

@@ -61,7 +61,6 @@ struct port_mux_impl_t {
   demux_fn demux = nullptr;
   set_t* without_ep = nullptr;
   std::atomic<u64> foreign{0};
-  std::atomic<u64> unset{0};
   std::atomic<u64> unknown{0};
 };
 
@@ -505,19 +504,16 @@ s32 pmux_find_channels(mnet_net_mux_t* mux, mnet_pkt_t* pkt, mnet_netchannel_t**
     if (!s && key) s = m->demux(m, key, key_len);
     if (s) {
       set_seen = s;
-      // Without endpoint a member takes media only once its remote is set;
-      // media from elsewhere still reaches it (the peer's address may
-      // change) and is counted.
-      bool foreign = false, unset = false;
+      // Without endpoint every packet on the port goes to the set. A
+      // member whose remote is known counts media from elsewhere (the
+      // peer's address may change); one without (added with the wildcard
+      // address) takes every source.
+      bool foreign = false;
       auto take = [&](int index, mnet_netchannel_t* ch) {
         if (!ch) return;
         if (without) {
           const remote_t* r = &s->remote[index];
-          if (!r->set) {
-            unset = true;
-            return;
-          }
-          if (!key || !from_remote(r, key, key_len)) foreign = true;
+          if (r->set && (!key || !from_remote(r, key, key_len))) foreign = true;
         }
         channels[(*count)++] = ch;
       };
@@ -540,7 +536,6 @@ s32 pmux_find_channels(mnet_net_mux_t* mux, mnet_pkt_t* pkt, mnet_netchannel_t**
         }
       }
       if (foreign) m->foreign.fetch_add(1, std::memory_order_relaxed);
-      if (unset) m->unset.fetch_add(1, std::memory_order_relaxed);
     }
   }
   if (too_many) MNET_LOG_E(nullptr, -1, "[mux] too much channels\n");
@@ -560,7 +555,6 @@ s32 pmux_get_stats(mnet_net_mux_t* mux, mnet_mux_stats_t* out) {
   if (!mux || !out) PMUX_RET(MNET_EINVAL);
   port_mux_impl_t* m = impl_of(mux);
   out->foreign_pkts = m->foreign.load(std::memory_order_relaxed);
-  out->unset_drops = m->unset.load(std::memory_order_relaxed);
   out->unknown_drops = m->unknown.load(std::memory_order_relaxed);
   return MNET_OK;
 }
