@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
 #include "zurtest/procfs.h"
+#include "zur/os.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
@@ -252,6 +254,46 @@ TEST_F(DssServerTest, ListensOnLoopbackOnly) {
     EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << inet_ntoa(addr);
     close(fd);
   }
+}
+
+// The server task is a platform task: in the platform's task registry, with
+// its 204800-byte stack, and a new one after a restart.
+TEST_F(DssServerTest, ServerTaskIsAPlatformTask) {
+  auto task = [] {
+    ZurTaskId found = 0;
+    for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(i, &info) && std::string(info.name) == "DSRpcServerTask") found = info.task_handle;
+    }
+    return found;
+  };
+  const ZurTaskId first = task();
+  ASSERT_NE(first, 0u);
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_getattr_np(static_cast<pthread_t>(first), &attr), 0);
+  size_t stack = 0;
+  pthread_attr_getstacksize(&attr, &stack);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(stack, 204800u);
+  uint16_t port = 0;
+  ASSERT_EQ(ReInitDSS(&port), 1);
+  InitMtDsc(port);
+  port_ = port;
+  ZurTaskId second = 0;
+  // The old task leaves the registry as it ends, after it gave way.
+  for (int i = 0; i < 3000; ++i) {
+    int count = 0;
+    for (int k = 0; k < ZurTaskInfoCount(); ++k) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(k, &info) && std::string(info.name) == "DSRpcServerTask") ++count;
+    }
+    if (count == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  second = task();
+  EXPECT_NE(second, 0u);
+  const uint8_t v[1] = {5};
+  EXPECT_EQ(mtDscSet("emMt_Rt_Task", v, 1), 0);
 }
 
 TEST_F(DssServerTest, ReInitKeepsValuesAndToken) {
