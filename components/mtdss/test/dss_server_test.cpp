@@ -450,8 +450,9 @@ TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
 }
 
 // A connection left in TIME_WAIT on the asked port (a quick restart after a
-// stop) does not move the store: nothing listens there.
-TEST(DssServerStart, AClosedConnectionOnTheFirstPortDoesNotMoveTheStore) {
+// stop) is in the system's TCP table: the port reads taken and the store
+// moves to a random port, with the warning.
+TEST(DssServerStart, AClosedConnectionOnTheFirstPortMovesTheStore) {
   const std::string dir = zurtest::MakeTempDir("mtdss_test");
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
@@ -464,9 +465,13 @@ TEST(DssServerStart, AClosedConnectionOnTheFirstPortDoesNotMoveTheStore) {
   ASSERT_NE(first, 0);
   uint16_t port = first;
   ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
-  EXPECT_EQ(port, first);
-  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(first) + "\n");
-  EXPECT_EQ(capture->Text().find("is taken"), std::string::npos) << capture->Text();
+  EXPECT_NE(port, first);
+  EXPECT_GE(port, 10000);
+  EXPECT_LE(port, 59999);
+  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(port) + "\n");
+  EXPECT_NE(capture->Text().find("MDL_DSSERVER [InitDSS] port " + std::to_string(first) + " is taken"),
+            std::string::npos)
+      << capture->Text();
   QuitDSS();
 
   log4cplus::Logger::getRoot().removeAppender(captureRef);
