@@ -503,8 +503,8 @@ TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
 // Every address of the module's test was refused and the ping module has
 // none left: the login ends as a final refusal does, the APS state a login
 // error and the result carrying the last refusal's code, instead of
-// waiting for an address that never comes. The hand-out's line is a
-// warning.
+// waiting for an address that never comes. The hand-out's line is an error,
+// the login's a warning.
 TEST_F(LoginApsTest, NoAddressLeftEndsTheLoginWithTheLastRefusalsCode) {
   CMtServicePingHandler* ping = CMtServicePingHandler::GetInstance();
   ping->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes*) { return ECONNREFUSED; });
@@ -544,7 +544,10 @@ TEST_F(LoginApsTest, NoAddressLeftEndsTheLoginWithTheLastRefusalsCode) {
   EXPECT_NE(text.find("no address server left to try: the login fails (http_errcode 0, aps_errcode 22006)"),
             std::string::npos)
       << text;
-  EXPECT_EQ(errors.Text(), "");  // warnings, no error
+  // The ping module's line is the one error.
+  const std::string errorText = errors.Text();
+  EXPECT_NE(errorText.find("[Ping]nCurIpCount is too big..."), std::string::npos) << errorText;
+  EXPECT_EQ(errorText.find("MDL_", errorText.find("MDL_") + 1), std::string::npos) << "one ERROR line: " << errorText;
 }
 
 // ---------------------------------------------------------------- keep-alive (timer 29525)
