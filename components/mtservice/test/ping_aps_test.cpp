@@ -19,6 +19,7 @@
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
+#include "mtlog/mtlog.h"
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -482,6 +483,7 @@ TEST_F(PingApsTest, StopWithAProbeRunningAndRestart) {
 TEST(PingPost, AMessageTooLargeToEncodeIsLoggedUnderItsOwnText) {
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "ping_post_encode.log");
   ASSERT_TRUE(errors.started());
+  (void)mtLogRegModule("MDL_MTSERVICE", "mtservice", 0);  // as the service registers it at its start
   CMtMsg big;
   big.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
   big.AddBody(mtpbtest::Str(std::string(70000, 'x')));

@@ -11,6 +11,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -104,6 +105,8 @@ TEST_F(PostRouteTest, ProtocolTargetIsThePaWhenTheMcInfoCannotBeRead) {
 TEST_F(PostRouteTest, AMessageTooLargeToEncodeIsNotPosted) {
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "post_route_encode.log");
   ASSERT_TRUE(errors.started());
+  (void)mtLogRegModule("MDL_MTSERVICE", "mtservice", 0);  // as the service registers it at its start
+  (void)mtLogRegModule("MDL_RECORD", "mtservice", 0);  // as the service registers it at its start
   CMtMsg big = Make("7*0", {"1*0"});
   big.AddBody(mtpbtest::Str(std::string(70000, 'x')));
   EXPECT_EQ(PostMsgToDispatch(big, emRouteNotify, 0), 0u);
