@@ -403,25 +403,24 @@ TEST_F(LoginApsTest, AnnouncedAddressMovesToTheFirstUnsortedPosition) {
   }
 }
 
-// The module takes every announcement, whoever's address test it answers:
-// the APS client's, the ping module's (its next address after a refusal,
-// asked for outside an address test of the module's own) and the module's
-// own. The announced address is sorted into the list and the login goes
-// there.
-TEST_F(LoginApsTest, EveryAnnouncementMovesTheLogin) {
+// An announcement reaches every client that listens: the module takes only
+// the answers to its own address test or next-address request and its own
+// announcements; any other (the APS client's own check, whose answers the
+// APS client acts on) leaves the run-time list, the queue and the current
+// address alone and starts no login.
+TEST_F(LoginApsTest, AnnouncementOfAnotherClientsTestIsIgnored) {
   const mt::TMtAPSAddrFromSrv start =
       ApsList({ApsAddr(kLoginIpA, 0, false), ApsAddr(kLoginIpB, 1, false), ApsAddr(kLoginIpC, 2, false)});
-  enum class From { kApsClient, kPingModule, kItself };
   struct Case {
     const char* what;
     bool ownTest;
-    From from;
+    bool fromItself;
+    bool acted;
   };
   const Case cases[] = {
-      {"the APS client, no test of the module", false, From::kApsClient},
-      {"the ping module's next address, no test of the module", false, From::kPingModule},
-      {"the module's own test", true, From::kApsClient},
-      {"the module's own announcement", false, From::kItself},
+      {"another client's test", false, false, false},
+      {"the module's own test", true, false, true},
+      {"the module's own announcement", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,21 +430,50 @@ TEST_F(LoginApsTest, EveryAnnouncementMovesTheLogin) {
     Login()->m_bOwnApsTest = c.ownTest ? 1 : 0;
     mt::TMTServerAddress addr;
     addr.set_ip(kLoginIpC);
-    switch (c.from) {
-      case From::kApsClient: env_.aps.Send(ev::Ev_MT_ChangeAps_Ntf, addr); break;
-      case From::kPingModule: env_.probe.Send(ev::Ev_MT_ChangeAps_Ntf, addr); break;
-      case From::kItself: CMtServiceLoginHandler::PostChangeApsNtf(addr); break;
+    if (c.fromItself) {
+      CMtServiceLoginHandler::PostChangeApsNtf(addr);
+    } else {
+      env_.aps.Send(ev::Ev_MT_ChangeAps_Ntf, addr);
     }
     env_.Bus().RunUntilIdle();
     Select();
     const mt::TMtAPSAddrFromSrv after = ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
     ASSERT_EQ(after.srv_list_size(), 3);
-    EXPECT_EQ(after.srv_list(0).aps_login_ip(), kLoginIpC);
-    EXPECT_TRUE(after.srv_list(0).is_sort_fininsh());
-    EXPECT_TRUE(Login()->m_queApsLogin.empty());
-    EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);  // the login goes there
+    if (c.acted) {
+      EXPECT_EQ(after.srv_list(0).aps_login_ip(), kLoginIpC);
+      EXPECT_TRUE(after.srv_list(0).is_sort_fininsh());
+      EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);  // the login goes there
+    } else {
+      EXPECT_EQ(after.DebugString(), start.DebugString());
+      EXPECT_EQ(Login()->m_queApsLogin.size(), 1u);
+      EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpX);  // no selection ran
+    }
     env_.ExpectQuiet();
   }
+}
+
+// A refusal that asks the ping module for the next address (outside an
+// address test of the module's own): the answer is the module's, sorted
+// into the list, and the login goes to the address it names.
+TEST_F(LoginApsTest, TheAnswerToTheModulesNextAddressRequestMovesTheLogin) {
+  WriteKey("emMt_Rt_APS",
+           ApsList({ApsAddr(kLoginIpA, 0, false), ApsAddr(kLoginIpB, 1, false), ApsAddr(kLoginIpC, 2, false)}));
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0, false));
+  ASSERT_EQ(Login()->m_bOwnApsTest, 0u);
+  Respond(false, 22005);
+  env_.probe.Expect(ev::Ev_MT_GetNextFastIp_Req);
+  EXPECT_EQ(Login()->m_bOwnApsTest, 1u);
+  mt::TMTServerAddress next;
+  next.set_ip(kLoginIpC);
+  env_.probe.Send(ev::Ev_MT_ChangeAps_Ntf, next);
+  env_.Bus().RunUntilIdle();
+  Select();
+  const mt::TMtAPSAddrFromSrv after = ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(after.srv_list_size(), 3);
+  EXPECT_EQ(after.srv_list(0).aps_login_ip(), kLoginIpC);
+  EXPECT_TRUE(after.srv_list(0).is_sort_fininsh());
+  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);
+  env_.ExpectQuiet();
 }
 
 // The road with the ping module (pingtest): an old-form list in the login
@@ -454,7 +482,7 @@ TEST_F(LoginApsTest, EveryAnnouncementMovesTheLogin) {
 // module names the candidates in list order, the first at once and one more
 // per refusal that asks for the next address; each announced address is
 // sorted into the list and becomes the current one. An accepted response
-// ends the module's test; a later announcement still moves the login.
+// ends the module's test: a later announcement is not its own.
 TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
   CMtServicePingHandler* ping = CMtServicePingHandler::GetInstance();
   ping->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes*) { return ECONNREFUSED; });
@@ -495,8 +523,8 @@ TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
   env_.aps.Send(ev::Ev_MT_ChangeAps_Ntf, late);
   env_.Bus().RunUntilIdle();
   Select();
-  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpA);  // a login at the announced address
-  EXPECT_EQ(ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").DebugString(), list.DebugString());  // all sorted already
+  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);  // no new login
+  EXPECT_EQ(ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").DebugString(), list.DebugString());
   env_.ExpectQuiet();
 }
 

@@ -250,9 +250,16 @@ uint32_t CMtServiceLoginHandler::OnChangeApsNtf(CMtMsg* msg, uint32_t, uint32_t)
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnChangeApsNtf]...\n");
   const auto* addr = msg != nullptr ? msg->GetBody<mt::TMTServerAddress>(0) : nullptr;
   if (addr == nullptr) return 1;
-  // The APS client and the ping module announce the address to log in to:
-  // the ping module's first choice of a test and its next address after a
-  // refusal (LoginApsAgainIfRecvErrcode) alike.
+  // The address test answers every client that listens (the APS client hears
+  // the answers to its own checks as well): only the answers to a test or a
+  // next-address request of this module and the module's own announcements
+  // (sent by the service instance) are its own; taking the others too would
+  // have two clients log in at once.
+  if (m_bOwnApsTest == 0 && !MtServiceIsOwnSession(msg->GetSessionId())) {
+    MT_LOG_INFO(kMdlMtService,
+                "[CMtServiceLoginHandler::OnChangeApsNtf] no address test of this module runs, ignored\n");
+    return 1;
+  }
   m_queApsLogin.clear();
   if (!addr->is_new_aps()) {
     // The announced address moves to the first position not yet sorted. The
