@@ -210,7 +210,10 @@ bool StartShell(const std::string& base, const EnvAccount& env, int port) {
   }
   ZurSetTelnetUserPwd(user.c_str(), password.c_str());
   std::fill(password.begin(), password.end(), '\0');
-  if (ZurTelSvrSetPort(static_cast<uint16_t>(port)) != 0 || ZurTelSvrStart() != 0) {
+  // The platform falls back from a port it cannot have to a range of its
+  // own: the launcher's range is the asked port alone.
+  const auto asked = static_cast<uint16_t>(port);
+  if (ZurTelSvrSetPortRange(asked, asked) != 0 || ZurTelSvrSetPort(asked) != 0 || ZurTelSvrStart() != 0) {
     std::fprintf(stderr, "mtstack: the debug shell cannot listen on 127.0.0.1:%d (in use?); not starting\n", port);
     return false;
   }

@@ -29,8 +29,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <thread>
 
+#include "os_task_internal.h"
 #include "shell_internal.h"
 #include "zur/log.h"
 #include "zur/os.h"
@@ -43,6 +43,9 @@ namespace {
 constexpr uint64_t kTicksPerSecond = 100;
 constexpr uint64_t kAutoByeDefaultTicks = 30000;  // 300 s
 constexpr int kPollMs = 100;
+constexpr uint8_t kDaemonPriority = 70;
+constexpr uint32_t kDaemonStack = 2097152;
+constexpr uint32_t kDaemonLeaveWaitMs = 2000;  // the daemon's thread lets go once its loop ended
 constexpr uint16_t kDefaultRangeFirst = 2500;
 constexpr uint16_t kDefaultRangeLast = 7999;
 constexpr uint32_t kCredMax = 19;
@@ -90,8 +93,10 @@ class TelnetServerUtil {
  public:
   // ---- control (any task) ---------------------------------------------------
   int Init() {
-    std::lock_guard lock(svr_mu_);
+    std::unique_lock lock(svr_mu_);
     if (initialised_) return 1;
+    // A daemon that quit itself may still be ending its last pass.
+    daemon_cv_.wait(lock, [&] { return !daemon_running_; });
     if (wake_rd_ < 0) {
       int fds[2];
       if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -102,33 +107,33 @@ class TelnetServerUtil {
       wake_wr_ = fds[1];
     }
     quit_.store(false);
-    try {
-      daemon_ = std::thread([this] { Daemon(); });
-    } catch (...) {
+    daemon_running_ = true;
+    daemon_task_ = ZurTaskCreate(&DaemonEntry, "ZurTeleDaemon", kDaemonPriority, kDaemonStack, this, 0, nullptr);
+    if (daemon_task_ == 0) {
+      daemon_running_ = false;
       ZUR_LOG("HINT", "init", ZUR_LOG_ERROR, "%s", "create task ZurTeleDeamon fail\n");
       return 0;
     }
+    ZurTaskListAdd(daemon_task_, daemon_task_, "ZurTeleDeamon");
     initialised_ = true;
     return 1;
   }
 
+  // Ends the daemon and waits for it, unless called on the daemon itself
+  // (it then ends after this pass).
   void Quit() {
-    std::thread daemon;
-    {
-      std::lock_guard lock(svr_mu_);
-      if (!initialised_) return;
-      quit_.store(true);
-      Wake();
-      daemon = std::move(daemon_);
+    std::unique_lock lock(svr_mu_);
+    if (!initialised_) return;
+    quit_.store(true);
+    Wake();
+    const ZurTaskId task = daemon_task_;
+    daemon_task_ = 0;
+    if (task != ZurTaskSelf()) {
+      daemon_cv_.wait(lock, [&] { return !daemon_running_; });
+      lock.unlock();
+      ZurTaskWaitEnded(task, kDaemonLeaveWaitMs);
+      lock.lock();
     }
-    if (daemon.joinable()) {
-      if (daemon.get_id() == std::this_thread::get_id()) {
-        daemon.detach();
-      } else {
-        daemon.join();
-      }
-    }
-    std::lock_guard lock(svr_mu_);
     initialised_ = false;
     state_ = 0;
     addr_changed_ = true;
@@ -238,7 +243,7 @@ class TelnetServerUtil {
   // tried to create the listening socket, so that Port() tells the outcome.
   void WaitListenAttempt(uint32_t ms) {
     std::unique_lock lock(svr_mu_);
-    if (!initialised_ || std::this_thread::get_id() == daemon_.get_id()) return;
+    if (!initialised_ || ZurTaskSelf() == daemon_task_) return;
     listen_cv_.wait_for(lock, std::chrono::milliseconds(ms),
                         [&] { return state_ == 0 || (!addr_changed_ && listen_fd_ >= 0); });
   }
@@ -505,21 +510,27 @@ class TelnetServerUtil {
     if (level & 2) CloseClient();
   }
 
-  // A listening socket on 127.0.0.1:port, or -1 with errno set.
+  // A listening socket on 127.0.0.1:port (without address reuse), or -1.
   static int ListenOn(uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
-      int err = errno;
       close(fd);
-      errno = err;
       return -1;
     }
     return fd;
+  }
+
+  // Non-blocking and closed on exec; false when either cannot be set.
+  static bool SetListenFlags(int fd) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl | O_NONBLOCK) != 0) return false;
+    const int fd_fl = fcntl(fd, F_GETFD);
+    return fd_fl >= 0 && fcntl(fd, F_SETFD, fd_fl | FD_CLOEXEC) == 0;
   }
 
   static uint16_t BoundPort(int fd) {
@@ -529,57 +540,57 @@ class TelnetServerUtil {
     return ntohs(addr.sin_port);
   }
 
-  // A configured port is used or nothing: the shell never moves to another
-  // port behind its user's back. Without one, the first free port of the range.
+  // The configured port first; when there is none or it cannot be listened
+  // on, the first port of the range (2500 to 7999) that can.
+  int CreateListenFd() {
+    if (cfg_port_ != 0) {
+      const int fd = ListenOn(cfg_port_);
+      if (fd >= 0) return fd;
+    }
+    if (range_first_ == 0 && range_last_ == 0) return ListenOn(0);  // tests: a port the kernel picks
+    int fd = -1;
+    for (uint32_t p = range_first_; p <= range_last_ && fd < 0; ++p) fd = ListenOn(static_cast<uint16_t>(p));
+    return fd;
+  }
+
   bool CreateListen() {
     CloseListen();
-    int fd = -1;
-    int err = 0;
-    if (cfg_port_ != 0) {
-      fd = ListenOn(cfg_port_);
-      err = errno;
-    } else if (range_first_ == 0 && range_last_ == 0) {
-      fd = ListenOn(0);
-      err = errno;
-    } else {
-      for (uint32_t p = range_first_; p <= range_last_ && fd < 0; ++p) {
-        fd = ListenOn(static_cast<uint16_t>(p));
-        err = errno;
-      }
-    }
+    int fd = CreateListenFd();
     char now_text[64];
     LocalTimeText(now_text, sizeof now_text);
+    const uint16_t port = fd >= 0 ? BoundPort(fd) : 0;
+    std::printf(fd >= 0 ? "zur telnet server init success fd:%d port:%u time:%s\n"
+                        : "zur telnet server init fail fd:%d port:%u time:%s\n",
+                fd, static_cast<unsigned>(port), now_text);
     addr_changed_ = false;
+    const char* failure = nullptr;
     if (fd < 0) {
-      ZUR_LOG("HINT", "init", ZUR_LOG_INFOR, "zur telnet server init fail fd:%d port:%u time:%s\n", fd,
-              static_cast<unsigned>(cfg_port_), now_text);
-      if (cfg_port_ != 0) {
-        std::printf("Zur telSvr: cannot listen on 127.0.0.1:%u (%s); the shell stays off\n",
-                    static_cast<unsigned>(cfg_port_), std::strerror(err));
-        ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server cannot listen on 127.0.0.1:%u (%s), it stays off\n",
-                static_cast<unsigned>(cfg_port_), std::strerror(err));
-      } else {
-        ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server found no free port from %u to %u, it stays off\n",
-                static_cast<unsigned>(range_first_), static_cast<unsigned>(range_last_));
-      }
+      failure = "Zur telSvr: create server fd fail\n";
+    } else if (!SetListenFlags(fd)) {
+      failure = "Zur telSvr: fcntl set flags error \n";
+      close(fd);
+      fd = -1;
+    }
+    if (failure != nullptr) {
+      std::printf("%s", failure);
       std::fflush(stdout);
       state_ = 0;
       listen_failed_ = true;
       listen_cv_.notify_all();
       return false;
     }
+    std::fflush(stdout);
     listen_cv_.notify_all();
     listen_fd_ = fd;
-    listen_port_.store(BoundPort(fd));
+    listen_port_.store(port);
     port_close_start_ = ZurTickGet();
-    ZUR_LOG("HINT", "init", ZUR_LOG_INFOR, "zur telnet server init success fd:%d port:%u time:%s\n", fd,
-            static_cast<unsigned>(listen_port_.load()), now_text);
     return true;
   }
 
   // ---- the daemon ----------------------------------------------------------
+  static void DaemonEntry(void* param) { static_cast<TelnetServerUtil*>(param)->Daemon(); }
+
   void Daemon() {
-    pthread_setname_np(pthread_self(), "ZurTeleDaemon");
     std::unique_lock lock(svr_mu_);
     daemon_tid_ = ZurTaskSelfId();
     while (!quit_.load()) {
@@ -663,6 +674,9 @@ class TelnetServerUtil {
     }
     CloseClient();
     CloseListen();
+    ZurTaskListDel(ZurTaskSelf());
+    daemon_running_ = false;
+    daemon_cv_.notify_all();
   }
 
   const char* Format(const char* format, ...) ZUR_PRINTF_FMT(2, 3) {
@@ -1042,7 +1056,9 @@ class TelnetServerUtil {
   std::condition_variable_any listen_cv_;  // the daemon tried to listen
 
   bool initialised_ = false;
-  std::thread daemon_;
+  ZurTaskId daemon_task_ = 0;         // handle of ZurTeleDaemon; 0 when none
+  bool daemon_running_ = false;       // created and its loop not ended (server lock)
+  std::condition_variable_any daemon_cv_;
   uint64_t daemon_tid_ = 0;
   std::atomic<bool> quit_{false};
   int wake_rd_ = -1;

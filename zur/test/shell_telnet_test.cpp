@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -539,22 +540,43 @@ TEST_F(ShellTelnetTest, FailedLoginLandsInThePlatformLogFile) {
   std::filesystem::remove_all(base);
 }
 
-// A port asked for is that port or nothing; only without one does the
-// server take the first free port of its range.
-TEST_F(ShellTelnetTest, ConfiguredPortInUseKeepsTheShellOff) {
+// A port asked for that cannot be listened on falls back to the first free
+// port of the range, on the same address.
+TEST_F(ShellTelnetTest, ConfiguredPortInUseFallsBackToTheRange) {
   zurtest::HeldPort holder;
   const uint16_t taken = holder.port();
   ASSERT_NE(taken, 0);
-  ASSERT_EQ(ZurTelSvrSetPortRange(taken, static_cast<uint16_t>(taken + 20)), 0);  // would have room
+  ASSERT_EQ(ZurTelSvrSetPortRange(taken, static_cast<uint16_t>(taken + 20)), 0);
+  ASSERT_EQ(ZurTelSvrSetPort(taken), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZurTelSvrStart(), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const uint16_t port = ZurTelSvrPort();
+  EXPECT_GT(port, taken);
+  EXPECT_LE(port, taken + 20);
+  EXPECT_EQ(ZurTelSvrState(), 1u);
+  EXPECT_NE(out.find("zur telnet server init success fd:"), std::string::npos) << out;
+  EXPECT_NE(out.find(" port:" + std::to_string(port) + " time:"), std::string::npos) << out;
+  Client c(port);
+  ASSERT_TRUE(c.connected());
+  EXPECT_TRUE(c.Login());
+}
+
+// Neither the configured port nor any port of the range: the server says
+// so on the standard output and is stopped again.
+TEST_F(ShellTelnetTest, NoPortToListenOnStopsTheServer) {
+  zurtest::HeldPort holder;
+  const uint16_t taken = holder.port();
+  ASSERT_NE(taken, 0);
+  ASSERT_EQ(ZurTelSvrSetPortRange(taken, taken), 0);
   ASSERT_EQ(ZurTelSvrSetPort(taken), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(ZurTelSvrStart(), 1);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(ZurTelSvrPort(), 0);
   EXPECT_EQ(ZurTelSvrState(), 0u);
-  EXPECT_NE(out.find("cannot listen on 127.0.0.1:" + std::to_string(taken) + " (Address already in use)"),
-            std::string::npos)
-      << out;
+  EXPECT_NE(out.find("zur telnet server init fail fd:-1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Zur telSvr: create server fd fail"), std::string::npos) << out;
   holder.Release();
   // Once the port is free, a new start takes it.
   EXPECT_EQ(StartServer(), taken);
@@ -574,8 +596,9 @@ TEST_F(ShellTelnetTest, FixedPortIsThePortGivenNotThePortInUse) {
   ASSERT_NE(taken, 0);
   ASSERT_EQ(ZurTelSvrSetPort(taken), 0);
   EXPECT_EQ(ZurTelSvrFixedPort(), taken);
-  EXPECT_EQ(ZurTelSvrStart(), 1);  // held by another socket: not listening, still the fixed port
+  EXPECT_NE(StartServer(), taken);  // held by another socket: another port, still the fixed port
   EXPECT_EQ(ZurTelSvrFixedPort(), taken);
+  ASSERT_EQ(ZurTelSvrStop(), 0);
   holder.Release();
   EXPECT_EQ(StartServer(), taken);
   EXPECT_EQ(ZurTelSvrSetPort(1234), 1);  // refused while started
@@ -583,6 +606,45 @@ TEST_F(ShellTelnetTest, FixedPortIsThePortGivenNotThePortInUse) {
   ASSERT_EQ(ZurTelSvrStop(), 0);
   ASSERT_EQ(ZurTelSvrSetPort(0), 0);
   EXPECT_EQ(ZurTelSvrFixedPort(), 0);
+}
+
+// The daemon is a platform task: in the task list as "ZurTeleDeamon", in the
+// task registry as "ZurTeleDaemon", with its 2 MiB stack; it leaves the list
+// when the server quits.
+TEST_F(ShellTelnetTest, DaemonIsAPlatformTask) {
+  auto listed = [] {
+    // A marker at the head of the list, so that walking from it sees every node.
+    constexpr ZurTaskId kMarker = 0x5eed;
+    EXPECT_EQ(ZurTaskListAdd(kMarker, kMarker, "marker"), 1);
+    ZurTaskId found = 0;
+    ZurTaskListNode node{};
+    for (ZurTaskId id = kMarker; ZurTaskListNext(ZurGlobalTaskList(), id, &node); id = node.task_id) {
+      if (std::string(node.name) == "ZurTeleDeamon") found = node.task_handle;
+    }
+    ZurTaskListDel(kMarker);
+    return found;
+  };
+  const ZurTaskId task = listed();
+  ASSERT_NE(task, 0u);
+  // The task enters the registry itself once it runs.
+  std::string registered;
+  for (int tries = 0; tries < 3000 && registered.empty(); ++tries) {
+    for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(i, &info) && info.task_handle == task) registered = info.name;
+    }
+    if (registered.empty()) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(registered, "ZurTeleDaemon");
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_getattr_np(static_cast<pthread_t>(task), &attr), 0);
+  size_t stack = 0;
+  pthread_attr_getstacksize(&attr, &stack);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(stack, 2097152u);
+  ZurTelSvrQuit();
+  EXPECT_EQ(listed(), 0u);
+  ASSERT_EQ(ZurTelSvrInit(), 1);  // for TearDown
 }
 
 TEST_F(ShellTelnetTest, IdleClientIsLoggedOutOnThePlatformClock) {

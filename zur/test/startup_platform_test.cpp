@@ -1,5 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
@@ -177,8 +179,9 @@ TEST_F(Platform, TelnetWithAccountListensUntilQuit) {
   ZurSetTelnetUserPwd(nullptr, nullptr);
 }
 
-// What a start prints on the terminal is the program's own lines only: the
-// platform's notes of its start (pointer values among them) go to its log.
+// What a start prints on the terminal is the program's own lines and the
+// telnet server's line of its listening socket only: the platform's other
+// notes of its start (pointer values among them) go to its log.
 TEST(StartupPrints, AStartWithShellAndLogFilePrintsNothingOfThePlatform) {
   zurtest::TempDir dir("zurprints");
   ZurSetTelnetUserPwd("admin", "secret");
@@ -194,9 +197,11 @@ TEST(StartupPrints, AStartWithShellAndLogFilePrintsNothingOfThePlatform) {
   ZurCloseLogFile();
   ZurSetTelnetUserPwd(nullptr, nullptr);
   ASSERT_EQ(started, 1);
-  EXPECT_EQ(out, "") << out;
-  for (const char* text : {"[CZurLog::LogFileOpen]", "Zur telSvr", "[zur]", "TelnetServerUtil", "0x",
-                           "zur telnet server init"}) {
+  const std::string line = "zur telnet server init success fd:";
+  EXPECT_EQ(out.rfind(line, 0), 0u) << out;
+  EXPECT_NE(out.find(" port:" + std::to_string(port) + " time:"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  for (const char* text : {"[CZurLog::LogFileOpen]", "Zur telSvr", "[zur]", "TelnetServerUtil", "0x"}) {
     EXPECT_EQ(out.find(text), std::string::npos) << text << " in\n" << out;
   }
 }

@@ -8,16 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/records.h"
+#include "apstest/fake_aps.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/temp_dir.h"
 
 namespace cfgroadstack {
 namespace {
@@ -142,6 +147,58 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
     EXPECT_EQ(file->second.find(kRoadSipPwd), std::string::npos) << "the SIP password in " << name;
   }
   stack.ExpectNoErrorLines();
+}
+
+// The configuration database keeps no password, and no remembered one is
+// lost by it: the APS password is the desktop's, kept in its Secret Service
+// and given with every login (its login page reads it from there after a
+// restart of the desktop), and the SIP credentials come again with the
+// address server's answer to that login. A stack restarted on the same base
+// starts without any of them, logs in with the desktop's remembered password
+// and has them all back; neither run leaves one in the database or the log.
+TEST(CfgRoadStack, ARestartedStackGetsEveryPasswordBackFromTheLoginAlone) {
+  const std::string base = zurtest::MakeTempDir("cfgroadrestart");
+  ASSERT_FALSE(base.empty());
+  mt::TMtApsLoginParam login;
+  mt::TMtSipSvrAddr sip;
+  {
+    WholeStack stack({.mediaPeer = false, .bridge = false, .base = base});
+    ASSERT_TRUE(stack.Up());
+    stack.LogInAndRegister();
+    if (HasFatalFailure()) return;
+    login = Stored<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam");
+    sip = Stored<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
+    ASSERT_EQ(login.password(), apstest::kFakePassword);
+    ASSERT_FALSE(sip.password().empty()) << OneLine(sip);
+    EXPECT_EQ(stack.StopAll(), 0);
+    stack.ExpectNoErrorLines();
+  }
+  const auto noSecrets = [&](const char* when) {
+    for (const char* name : {"/conf/mtcfg.db", "/log/mtlog.txt"}) {
+      std::ifstream in(base + name, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(bytes.empty()) << name;
+      for (const std::string& secret : {login.password(), login.md5password(), sip.password()}) {
+        if (!secret.empty()) EXPECT_EQ(bytes.find(secret), std::string::npos) << when << ": a password in " << name;
+      }
+    }
+  };
+  noSecrets("after the first run");
+  {
+    WholeStack stack({.mediaPeer = false, .bridge = false, .base = base});
+    ASSERT_TRUE(stack.Up());
+    EXPECT_EQ(Stored<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").password(), "");
+    EXPECT_EQ(Stored<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password(), "");
+    stack.LogInAndRegister();  // the desktop's remembered password, as after any start
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Stored<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").password(), login.password());
+    EXPECT_EQ(Stored<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password(), sip.password());
+    EXPECT_EQ(stack.StopAll(), 0);
+    stack.ExpectNoErrorLines();
+  }
+  noSecrets("after the restart");
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace

@@ -362,7 +362,8 @@ TEST(MtStack, TheShellPasswordIsInNoChildsEnvironment) {
 }
 
 // What a start prints (mtstack and its bridge, shell on) holds none of the
-// platform's debug lines: those go to the log.
+// platform's debug lines: those go to the log. The telnet server's line of
+// its listening socket is the platform's own print on the standard output.
 TEST(MtStack, TheStartPrintsNoPlatformDebugLines) {
   TempDir dir;
   Launcher app({"--base", dir.path(), "--shell-port", std::to_string(FreeLoopbackPort())},
@@ -370,9 +371,10 @@ TEST(MtStack, TheStartPrintsNoPlatformDebugLines) {
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   const std::string start = app.output();
   for (const char* text : {"[CZurLog::LogFileOpen]", "TDSCommand sizeof", "Zur telSvr", "callback=0x",
-                           "[zur][TelnetServerUtil", "zur telnet server init", "szName:0x"}) {
+                           "[zur][TelnetServerUtil", "szName:0x"}) {
     EXPECT_EQ(start.find(text), std::string::npos) << text << " in\n" << start;
   }
+  EXPECT_NE(start.find("zur telnet server init success fd:"), std::string::npos) << start;
   EXPECT_TRUE(StopsCleanly(app));
 }
 

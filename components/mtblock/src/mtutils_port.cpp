@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mtblock/mtblock.h"
+#include "mtutils_port_internal.h"
 #include "zur/log.h"
 #include "zur/os.h"
 
@@ -53,17 +54,17 @@ bool ReadSocketTable(const char* path, bool ipv4, PortMap* map) {
 }
 
 // 1 when a socket of `type` cannot bind the any-address on `port`, 0 when
-// it can (or no socket could be made to tell). With `reuse`, the socket sets
-// SO_REUSEADDR first, as a server does.
-int BindAnyFails(int type, bool reuse, uint16_t port, int ipv4, const char* caller) {
+// it can (or no socket could be made to tell). An IPv4 socket has
+// SO_REUSEADDR switched off; an IPv6 one is left as made.
+int BindAnyFails(int type, uint16_t port, int ipv4, const char* caller) {
   const int sock = socket(ipv4 ? AF_INET : AF_INET6, type | SOCK_CLOEXEC, 0);
   if (sock < 0) {
     ZurPrintf(1, 0, "[%s]call socket failed! nError->%d\n", caller, errno);
     return 0;
   }
-  if (reuse) {
-    const int on = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (ipv4) {
+    const int off = 0;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
   }
   int rc;
   if (ipv4) {
@@ -93,15 +94,21 @@ int CheckUdpPort(uint16_t port, int ipv4) {
 
 int mtIsUdpPortUsed(uint16_t port, int udp, int ipv4) {
   SockInit();
-  return BindAnyFails(udp ? SOCK_DGRAM : SOCK_STREAM, false, port, ipv4, "mtIsUdpPortUsed");
+  return BindAnyFails(udp ? SOCK_DGRAM : SOCK_STREAM, port, ipv4, "mtIsUdpPortUsed");
 }
 
-// A TCP port is taken when a server cannot bind it: a bind of the
-// any-address with SO_REUSEADDR, as the servers set it, fails. Connections
-// left in TIME_WAIT by a server that stopped do not hold it.
-int mtCheckTcpPortUsed(uint16_t port, int ipv4) {
+// A TCP port is taken when the system's TCP table lists it as a local port
+// (listening, connected or in TIME_WAIT); when the table does not list it or
+// cannot be read, when a bind of the any-address without SO_REUSEADDR fails.
+int mtCheckTcpPortUsedIn(const char* table, uint16_t port, int ipv4) {
   SockInit();
-  return BindAnyFails(SOCK_STREAM, true, port, ipv4, "mtCheckTcpPortUsed");
+  PortMap map;
+  if (ReadSocketTable(table, ipv4 != 0, &map) && map.Test(port)) return 1;
+  return mtIsUdpPortUsed(port, 0, ipv4);
+}
+
+int mtCheckTcpPortUsed(uint16_t port, int ipv4) {
+  return mtCheckTcpPortUsedIn(ipv4 ? "/proc/net/tcp" : "/proc/net/tcp6", port, ipv4);
 }
 
 int mtCheckUdpPortUsed(uint16_t port, int ipv4) { return CheckUdpPort(port, ipv4); }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "../src/mtutils_port_internal.h"
 #include "mtblock/mtblock.h"
 #include "mtblock_test_util.h"
 #include "mtutils/mterrcode.h"
@@ -72,9 +73,8 @@ TEST(PortTest, TcpPortOfAListeningSocketIsUsed) {
 }
 
 // A server's port left with a connection in TIME_WAIT (the server closed
-// first, as at a stop): a server that sets SO_REUSEADDR binds it again, so
-// the port is free; a socket of another listener keeps it taken.
-TEST(PortTest, TcpPortIsTakenOnlyWhenABindFails) {
+// first, as at a stop) is listed in the system's TCP table: it is taken.
+TEST(PortTest, TcpPortInTimeWaitIsTaken) {
   const uint16_t port = zurtest::PortLeftInTimeWait();
   ASSERT_NE(port, 0);
   // The TIME_WAIT entry is in the system table, on the server's port.
@@ -87,12 +87,48 @@ TEST(PortTest, TcpPortIsTakenOnlyWhenABindFails) {
     if (line.find(hex) != std::string::npos && line.find(" 06 ") != std::string::npos) timeWait = true;
   }
   ASSERT_TRUE(timeWait) << "no TIME_WAIT entry on port " << port;
-  EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 0);
-
-  // Another server's listener, on the loopback address only, takes it.
-  zurtest::HeldPort other(zurtest::PortUse::kListening, port);
-  ASSERT_EQ(other.port(), port);
   EXPECT_EQ(mtCheckTcpPortUsed(port, 1), 1);
+}
+
+// The table is read first: a port it lists is taken even though a bind
+// would work. Without a table the bind test alone decides, with
+// SO_REUSEADDR off, so that a TIME_WAIT entry still holds the port.
+TEST(PortTest, TcpTableFirstThenTheBindTest) {
+  const std::string dir = zurtest::MakeTempDir("mtblock_tcp_table");
+  ASSERT_FALSE(dir.empty());
+  const uint16_t listed = FreePort(SOCK_STREAM);
+  ASSERT_NE(listed, 0);
+  const std::string table = dir + "/tcp";
+  {
+    char row[160];
+    std::snprintf(row, sizeof row, "   0: 0100007F:%04X 00000000:0000 0A 00000000:00000000 00:00000000 00000000\n",
+                  listed);
+    std::ofstream(table) << "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt\n" << row;
+  }
+  const std::string missing = dir + "/none";
+  const uint16_t timeWait = zurtest::PortLeftInTimeWait();
+  ASSERT_NE(timeWait, 0);
+  struct Case {
+    const char* name;
+    const std::string* table;
+    uint16_t port;
+    int used;
+  };
+  const Case cases[] = {
+      {"listed in the table, bind would work", &table, listed, 1},
+      {"not listed, free", &table, FreePort(SOCK_STREAM), 0},
+      {"no table, free", &missing, FreePort(SOCK_STREAM), 0},
+      {"no table, TIME_WAIT", &missing, timeWait, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mtCheckTcpPortUsedIn(c.table->c_str(), c.port, 1), c.used);
+  }
+  // A listener of another server, on the loopback address only, takes it.
+  zurtest::HeldPort other;
+  ASSERT_NE(other.port(), 0);
+  EXPECT_EQ(mtCheckTcpPortUsedIn(missing.c_str(), other.port(), 1), 1);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PortTest, Ipv6TcpAndUdpTables) {

@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dss_rpc.h"
@@ -35,13 +34,15 @@ using mtdss::CDssValueStore;
 constexpr const char* kModule = "MDL_DSSERVER";
 constexpr const char* kVersion = "mtdss-1.1.20140317";
 constexpr int kBindAttempts = 20;
+constexpr uint8_t kTaskPriority = 100;
+constexpr uint32_t kTaskStack = 204800;
 
 struct DssState {
   std::mutex life;  // InitDSS / ReInitDSS / QuitDSS one at a time
   std::mutex mu;    // the pointers below, for the debug commands
   std::unique_ptr<CDssValueStore> store;
   std::unique_ptr<CDssRpcServer> server;
-  std::thread task;
+  bool serving = false;  // a task listens and gives semDss once its serving ends
   ZurSemHandle semDss = nullptr;
   std::string token;
   std::string tokenFile;
@@ -70,7 +71,8 @@ bool WriteOwnerFile(const std::string& path, const std::string& line) {
   return ok;
 }
 
-void DSRpcServerTask(DssState* st) {
+void DSRpcServerTask(void* param) {
+  DssState* st = static_cast<DssState*>(param);
   uint16_t port = st->port;
   int times = 0;
   const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
@@ -84,23 +86,24 @@ void DSRpcServerTask(DssState* st) {
     st->port = port;
     st->listening = true;
   }
-  if (st->semDss) ZurSemGive(st->semDss);
+  ZurSemHandle sem = st->semDss;
+  if (sem) ZurSemGive(sem);
   else MT_LOG_INFO(kModule, "[DSRpcServerTask]g_semDss is null");
-  if (fd >= 0) st->server->Serve();
+  if (fd < 0) return;  // nothing to serve
+  st->server->Serve();
+  // Serving has ended: the one who stopped it may go on (and free the store).
+  if (sem) ZurSemGive(sem);
 }
 
 // Starts the task and waits until it listens or gave up. Under st->life.
 bool StartTask(DssState* st) {
   st->listening = false;
-  try {
-    st->task = std::thread([st] {
-      pthread_setname_np(pthread_self(), "DSRpcServerTask");
-      DSRpcServerTask(st);
-    });
-  } catch (const std::system_error&) {
+  st->serving = false;
+  if (ZurTaskCreate(&DSRpcServerTask, "DSRpcServerTask", kTaskPriority, kTaskStack, st, 0, nullptr) == 0) {
     return false;
   }
   ZurSemTake(st->semDss);
+  st->serving = st->listening;
   return st->listening;
 }
 
@@ -130,7 +133,8 @@ void RemoveFiles(DssState* st) {
 // Ends the serving loop and waits for the task; closes every socket.
 void StopTask(DssState* st) {
   if (st->server) st->server->Stop();
-  if (st->task.joinable()) st->task.join();
+  if (st->serving) ZurSemTake(st->semDss);
+  st->serving = false;
   if (st->server) st->server->CloseAll();
   st->listening = false;
 }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
 #include "zurtest/procfs.h"
+#include "zur/os.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
@@ -254,6 +256,46 @@ TEST_F(DssServerTest, ListensOnLoopbackOnly) {
   }
 }
 
+// The server task is a platform task: in the platform's task registry, with
+// its 204800-byte stack, and a new one after a restart.
+TEST_F(DssServerTest, ServerTaskIsAPlatformTask) {
+  auto task = [] {
+    ZurTaskId found = 0;
+    for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(i, &info) && std::string(info.name) == "DSRpcServerTask") found = info.task_handle;
+    }
+    return found;
+  };
+  const ZurTaskId first = task();
+  ASSERT_NE(first, 0u);
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_getattr_np(static_cast<pthread_t>(first), &attr), 0);
+  size_t stack = 0;
+  pthread_attr_getstacksize(&attr, &stack);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(stack, 204800u);
+  uint16_t port = 0;
+  ASSERT_EQ(ReInitDSS(&port), 1);
+  InitMtDsc(port);
+  port_ = port;
+  ZurTaskId second = 0;
+  // The old task leaves the registry as it ends, after it gave way.
+  for (int i = 0; i < 3000; ++i) {
+    int count = 0;
+    for (int k = 0; k < ZurTaskInfoCount(); ++k) {
+      ZurTaskInfo info{};
+      if (ZurTaskInfoAt(k, &info) && std::string(info.name) == "DSRpcServerTask") ++count;
+    }
+    if (count == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  second = task();
+  EXPECT_NE(second, 0u);
+  const uint8_t v[1] = {5};
+  EXPECT_EQ(mtDscSet("emMt_Rt_Task", v, 1), 0);
+}
+
 TEST_F(DssServerTest, ReInitKeepsValuesAndToken) {
   const uint8_t value[] = {9, 8, 7};
   ASSERT_EQ(mtDscSet("emMt_Rt_Keep", value, sizeof value), 0);
@@ -408,8 +450,9 @@ TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
 }
 
 // A connection left in TIME_WAIT on the asked port (a quick restart after a
-// stop) does not move the store: nothing listens there.
-TEST(DssServerStart, AClosedConnectionOnTheFirstPortDoesNotMoveTheStore) {
+// stop) is in the system's TCP table: the port reads taken and the store
+// moves to a random port, with the warning.
+TEST(DssServerStart, AClosedConnectionOnTheFirstPortMovesTheStore) {
   const std::string dir = zurtest::MakeTempDir("mtdss_test");
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
@@ -422,9 +465,13 @@ TEST(DssServerStart, AClosedConnectionOnTheFirstPortDoesNotMoveTheStore) {
   ASSERT_NE(first, 0);
   uint16_t port = first;
   ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
-  EXPECT_EQ(port, first);
-  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(first) + "\n");
-  EXPECT_EQ(capture->Text().find("is taken"), std::string::npos) << capture->Text();
+  EXPECT_NE(port, first);
+  EXPECT_GE(port, 10000);
+  EXPECT_LE(port, 59999);
+  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(port) + "\n");
+  EXPECT_NE(capture->Text().find("MDL_DSSERVER [InitDSS] port " + std::to_string(first) + " is taken"),
+            std::string::npos)
+      << capture->Text();
   QuitDSS();
 
   log4cplus::Logger::getRoot().removeAppender(captureRef);

@@ -161,11 +161,12 @@ TEST_F(SelfDefTest, ModificationIsAnsweredInPlace) {
 }
 
 TEST_F(SelfDefTest, OwnCardStoredAndReadBackWithAPortrait) {
-  // A portrait is any bytes: the schema must not take it for text (a
-  // protobuf "invalid UTF-8" ERROR on each encode of a binary one).
+  // The schema carries a portrait's bytes in a string field; any bytes
+  // travel unchanged (the schema is built without protobuf's debug-only
+  // UTF-8 check, so a binary portrait logs nothing).
   const auto* field = mt::TImSelfDefPic::descriptor()->FindFieldByName("custompicdata");
   ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->type(), google::protobuf::FieldDescriptor::TYPE_BYTES);
+  EXPECT_EQ(field->type(), google::protobuf::FieldDescriptor::TYPE_STRING);
   SelfDefProtobufErrors protobufErrors;
 
   Svc().Subscribe({ev::Ev_MT_ImQuerySelfDefInfo_Rsp, ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp});

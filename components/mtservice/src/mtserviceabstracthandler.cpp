@@ -22,17 +22,20 @@ namespace {
 // Sender of every post of the service.
 constexpr uint32_t kMtServicePostSrcId = MtAppInsId(kMtServiceApp, 1);  // 0x830001
 
-// The log texts of one post operation (kept as the service has always
-// written them).
+// The log module and texts of one post operation (kept as the service has
+// always written them: PostTo's under the record module).
 struct TMtServicePostTexts {
+  const char* module;
   const char* encodeFailed;
   const char* postFailed;
 };
 constexpr TMtServicePostTexts kDispatchTexts = {
+    kMdlMtService,
     "[::PostMsgToDispatch] msg encode failed, msg=%s\n",
     "[::PostMsgToDispatch] zurpost failed, msg=%s,res=%d\n",
 };
 constexpr TMtServicePostTexts kPostToTexts = {
+    "MDL_RECORD",
     "[CMtServiceAbstractHandler::PostToDispatch] msg encode failed, msg=%s\n",
     "[CMtServiceAbstractHandler::PostTo] zurpost failed, msg=%s,res=%d\n",
 };
@@ -44,7 +47,7 @@ uint32_t MtServicePostEncoded(const CMtMsg& msg, const TMtServicePostTexts& text
   uint8_t buf[kMtMsgMaxLen];
   uint16_t len = sizeof(buf);
   if (!msg.Encode(buf, len)) {
-    MT_LOG_ERROR(kMdlMtService, texts.encodeFailed, msg.GetMsgId().c_str());
+    MT_LOG_ERROR(texts.module, texts.encodeFailed, msg.GetMsgId().c_str());
     return 0;
   }
   const int res = ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, MtGetKernelNodeId(), kMtServicePostSrcId, 0,
@@ -52,7 +55,7 @@ uint32_t MtServicePostEncoded(const CMtMsg& msg, const TMtServicePostTexts& text
   // The encoded copy may hold a secret (a dynamic password): not left behind.
   explicit_bzero(buf, len);
   if (res != 0) {
-    MT_LOG_ERROR(kMdlMtService, texts.postFailed, msg.GetMsgId().c_str(), res);
+    MT_LOG_ERROR(texts.module, texts.postFailed, msg.GetMsgId().c_str(), res);
     return 0;
   }
   return 1;

@@ -370,30 +370,26 @@ TEST_F(BridgeRecordBookTest, AFileThatCannotBeReadChangesNothing) {
   EXPECT_EQ(text.find("junk.xml"), std::string::npos) << "no line for a file that is no document";
 }
 
-TEST_F(BridgeRecordBookTest, PathsStayInsideTheConfigurationDirectory) {
-  WriteFile("LocalRoster.xml", RecBookXml(kRecBookFile));
+// The desktop side's path is taken as it comes (the desktop is this system,
+// not a peer): a relative one is read in the configuration directory, where
+// the working directory stood, ".." included; an absolute one as given. An
+// empty path is kept only at init; a long one is cut to 256 characters.
+TEST_F(BridgeRecordBookTest, PathsAreTakenAsTheDesktopGivesThem) {
   const std::string longPath(300, 'p');
   struct Case {
     const char* name;
     bool init;  // AddrBookInit (else SetLocalRosterPath)
     std::string path;
-    std::string kept;      // the path afterwards
-    const char* warning;  // the refusal's line, when refused
+    std::string kept;  // the path afterwards
   } const cases[] = {
-      {"a name", false, "Other.xml", "Other.xml", nullptr},
-      {"a relative path", false, "sub/./book.xml", "sub/./book.xml", nullptr},
-      {"dots inside a name are no component", false, "a..b/..c.xml", "a..b/..c.xml", nullptr},
-      {"absolute", false, "/etc/passwd", "a..b/..c.xml", "path \"/etc/passwd\" refused"},
-      {"climbing out", false, "../LocalRoster.xml", "a..b/..c.xml", "path \"../LocalRoster.xml\" refused"},
-      {"climbing out further in", false, "sub/../../x.xml", "a..b/..c.xml", "path \"sub/../../x.xml\" refused"},
-      {"ending in ..", false, "sub/..", "a..b/..c.xml", "path \"sub/..\" refused"},
-      {"an empty path is not taken", false, "", "a..b/..c.xml", nullptr},
-      {"300 characters are cut to 256", false, longPath, longPath.substr(0, 256), nullptr},
-      {"an empty path at init is taken", true, "", "", nullptr},
+      {"a name", false, "Other.xml", "Other.xml"},
+      {"a relative path", false, "sub/./book.xml", "sub/./book.xml"},
+      {"climbing out", false, "../LocalRoster.xml", "../LocalRoster.xml"},
+      {"absolute", false, "/etc/book.xml", "/etc/book.xml"},
+      {"an empty path is not taken", false, "", "/etc/book.xml"},
+      {"300 characters are cut to 256", false, longPath, longPath.substr(0, 256)},
+      {"an empty path at init is taken", true, "", ""},
   };
-  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/bridge_record_paths.log");
-  Init("LocalRoster.xml");  // the default, resolved under the base
-  EXPECT_EQ(Listed(), RecBookListed(kRecBookFile));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.init) {
@@ -405,28 +401,24 @@ TEST_F(BridgeRecordBookTest, PathsStayInsideTheConfigurationDirectory) {
     EXPECT_EQ(book_->m_szLocalRosterPath[CMtServiceRecordHandler::kMaxRosterPath], '\0');
   }
 
-  // At init a refused path keeps the old one, which is loaded.
-  const std::vector<RecBookContact> changed = {{8, "1008", "", ""}};
-  WriteFile("LocalRoster.xml", RecBookXml(changed));
-  SetPath("LocalRoster.xml");
-  Init("/tmp/LocalRoster.xml");
-  EXPECT_STREQ(book_->m_szLocalRosterPath, "LocalRoster.xml");
-  EXPECT_EQ(Listed(), RecBookListed(changed));
-
-  log.Stop();
-  const std::string text = log.Text();
-  for (const Case& c : cases) {
-    if (c.warning != nullptr) {
-      EXPECT_NE(text.find(c.warning), std::string::npos) << c.warning;
-    }
-  }
-  EXPECT_NE(text.find("path \"/tmp/LocalRoster.xml\" refused (absolute or with \"..\"), kept \"LocalRoster.xml\""),
-            std::string::npos)
-      << text;
-  // Nothing outside the base: the default lives in the configuration
-  // directory, not in the working directory.
-  EXPECT_FALSE(std::filesystem::exists("LocalRoster.xml"));
-  EXPECT_FALSE(std::filesystem::exists(env_.Fixture().Base() + "/LocalRoster.xml"));
+  // Loaded: an absolute path as given, a relative one with ".." from the
+  // configuration directory.
+  const std::string elsewhere = env_.Fixture().Base() + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const std::vector<RecBookContact> absolute = {{8, "1008", "", ""}};
+  std::ofstream(elsewhere + "/book.xml") << RecBookXml(absolute);
+  Init(elsewhere + "/book.xml");
+  EXPECT_EQ(std::string(book_->m_szLocalRosterPath), elsewhere + "/book.xml");
+  EXPECT_EQ(Listed(), RecBookListed(absolute));
+  Init("../elsewhere/book.xml");
+  EXPECT_EQ(Listed(), RecBookListed(absolute));
+  const std::vector<RecBookContact> relative = {{9, "1009", "", ""}};
+  WriteFile("Other.xml", RecBookXml(relative));
+  Init("Other.xml");
+  EXPECT_EQ(Listed(), RecBookListed(relative));
+  // Nothing in the working directory: a relative path lives in the
+  // configuration directory.
+  EXPECT_FALSE(std::filesystem::exists("Other.xml"));
 }
 
 TEST_F(BridgeRecordBookTest, AFileLargerThanTheCapIsNotRead) {

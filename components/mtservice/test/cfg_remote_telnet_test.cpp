@@ -96,6 +96,7 @@ TEST_F(CfgRemoteTelnetTest, OnThatThePlatformRefusesReportsOff) {
   const Case cases[] = {
       {"no shell port", false, true, false, "no debug-shell port was given: the platform's telnet shell stays off"},
       {"no credentials", true, false, false, "the platform did not start its telnet shell on 127.0.0.1:"},
+      // Taken, as is the whole range the shell falls back to.
       {"shell port taken", true, true, true, "the platform did not start its telnet shell on 127.0.0.1:"},
   };
   for (const Case& c : cases) {
@@ -108,6 +109,7 @@ TEST_F(CfgRemoteTelnetTest, OnThatThePlatformRefusesReportsOff) {
     if (c.portTaken) {
       holder.emplace(zurtest::PortUse::kListening, port);
       ASSERT_EQ(holder->port(), port);
+      ASSERT_EQ(ZurTelSvrSetPortRange(port, port), 0);
     }
 
     svctest::ServiceLogCapture log(fx_.Base() + "/cfg_remote_refused.log");
@@ -125,6 +127,7 @@ TEST_F(CfgRemoteTelnetTest, OnThatThePlatformRefusesReportsOff) {
     EXPECT_FALSE(StoredTelnet());
     EXPECT_EQ(Cfg().m_bZurTelnetOn.load(), 0u);
     EXPECT_EQ(Cfg().m_bPfcTelnetOn, 1u);
+    ASSERT_EQ(ZurTelSvrSetPortRange(2500, 7999), 0);
   }
   ui_.ExpectNothingElse();
   pa_.ExpectNothingElse();

@@ -442,6 +442,125 @@ TEST_F(CfgTableTest, ExceptionTimeFromTheAgentModuleIsWrittenAndAnnounced) {
   EXPECT_EQ(CfgTableDs("emMt_Cfg_NewExceptionTime"), Str("2024-05-01 10:00:00").SerializeAsString());
 }
 
+// The hardware changes that no command is bound to: called directly, each
+// writes its key and announces a copy with its line; the camera's video
+// standard (typed) answers 1 after the post, and 0, doing nothing, for
+// another record or none; the others answer 1 either way.
+TEST_F(CfgTableTest, UnboundHardwareChangesWriteAndAnnounce) {
+  using Handler = uint32_t (CMtServiceCfgHandler::*)(CMtMsg*, uint32_t, uint32_t);
+  struct Case {
+    Handler handler;
+    const char* line;
+  };
+  const Case cases[] = {
+      {&CMtServiceCfgHandler::OnSetEthWorkModeListCfgCmd, "[CMtServiceCfgHandler::OnSetEthWorkModeListCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetEthnetCfgCfgCmd, "[CMtServiceCfgHandler::OnSetEthnetCfgCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetEthPPPoECfgCfgCmd, "[CMtServiceCfgHandler::OnSetEthPPPoECfgCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetWifiWorkModeCfgCmd, "[CMtServiceCfgHandler::OnSetWifiWorkModeCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetWifiApCfgCfgCmd, "[CMtServiceCfgHandler::OnSetWifiApCfgCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetWifiClientCfgCfgCmd, "[CMtServiceCfgHandler::OnSetWifiClientCfgCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetMobileDataWorkModeCfgCmd, "[CMtServiceCfgHandler::OnSetMobileDataWorkModeCfgCmd]...\n"},
+      {&CMtServiceCfgHandler::OnSetCameraVidStdCfgCmd, "[CMtServiceCfgHandler::OnSetCameraVidStdCfgCmd] ptCfg = "},
+  };
+  const auto rows = CfgUnboundSetRows();
+  ASSERT_EQ(rows.size(), std::size(cases));
+  std::vector<std::string> announced;
+  for (const TMtCfgSetRow& row : rows) announced.push_back(row.announce);
+  SubscribeAll(cfgsrv_, announced);
+  fx_.Bus().RunUntilIdle();
+  CMtServiceCfgHandler* cfg = CMtServiceCfgHandler::GetInstance();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TMtCfgSetRow& row = rows[i];
+    SCOPED_TRACE(row.handler);
+    std::unique_ptr<Message> body = CfgTableRecord(row.type, static_cast<int>(i) + 1);
+    ASSERT_NE(body, nullptr);
+    CMtMsg cmd;
+    cmd.SetMsgId(row.announce);
+    cmd.AddBody(*body);
+    StartLog();
+    EXPECT_EQ((cfg->*cases[i].handler)(&cmd, 0, 0), 1u);
+    fx_.Bus().RunUntilIdle();
+    EXPECT_NE(StopLog().find(cases[i].line), std::string::npos);
+    cfgsrv_.Expect(row.announce).With(*body).WithBodyCount(1);
+    EXPECT_EQ(CfgTableDs(row.key), body->SerializeAsString());
+    const bool typed = row.variant == EmCfgSetVariant::kTyped;
+    CMtMsg empty;
+    empty.SetMsgId(row.announce);
+    EXPECT_EQ((cfg->*cases[i].handler)(&empty, 0, 0), typed ? 0u : 1u);
+    if (typed) {
+      CMtMsg other;
+      other.SetMsgId(row.announce);
+      other.AddBody(U32(7));
+      EXPECT_EQ((cfg->*cases[i].handler)(&other, 0, 0), 0u);
+    }
+    fx_.Bus().RunUntilIdle();
+    cfgsrv_.ExpectNothingElse();
+    EXPECT_EQ(CfgTableDs(row.key), body->SerializeAsString());
+  }
+}
+
+// The QT setting's first binding is replaced by the regular change: the
+// command only stores and announces. Called directly, the first binding
+// also has the SIP registration judged again when an enabled key-management
+// setting brings another device id, and hands the setting to the security
+// module.
+TEST_F(CfgTableTest, QtSettingFirstBindingRedoesTheSipRegistrationOnANewDeviceId) {
+  cfgsrv_.Subscribe({ev::Ev_MT_SetQtSettingCfg_Cmd});
+  fx_.Bus().RunUntilIdle();
+  const std::string judged = "[CMtReg::OnSipRegParamChanged] judge sip param change, bUIReg=1";
+  const std::string handedOver = "[CMtServiceSecHandler::HandlerQtSetting]";
+  auto qt = [](bool enable, mt::EmQtMode mode, const char* devid) {
+    mt::TMtQtAddr a;
+    a.set_is_enable(enable);
+    a.set_qt_mode(mode);
+    a.set_devid(devid);
+    return a;
+  };
+  svctest::WriteKey("emMt_Cfg_QtSetting", qt(true, mt::emKmMode, "dev-1"));
+  StartLog();
+  ui_.Send(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, qt(true, mt::emKmMode, "dev-2"));
+  cfgsrv_.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(qt(true, mt::emKmMode, "dev-2"));
+  std::string text = StopLog();
+  EXPECT_EQ(text.find(judged), std::string::npos) << text;
+  EXPECT_EQ(text.find(handedOver), std::string::npos) << text;
+
+  struct Case {
+    const char* name;
+    mt::TMtQtAddr stored;
+    mt::TMtQtAddr next;
+    bool reRegisters;
+  };
+  const Case cases[] = {
+      {"another device id", qt(true, mt::emKmMode, "dev-1"), qt(true, mt::emKmMode, "dev-2"), true},
+      {"the same device id", qt(true, mt::emKmMode, "dev-1"), qt(true, mt::emKmMode, "dev-1"), false},
+      {"disabled", qt(true, mt::emKmMode, "dev-1"), qt(false, mt::emKmMode, "dev-2"), false},
+      {"the other mode", qt(true, mt::emKmMode, "dev-1"), qt(true, mt::emQssMode, "dev-2"), false},
+  };
+  CMtServiceCfgHandler* cfg = CMtServiceCfgHandler::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    svctest::WriteKey("emMt_Cfg_QtSetting", c.stored);
+    CMtMsg cmd;
+    cmd.SetMsgId(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd);
+    cmd.AddBody(c.next);
+    StartLog();
+    EXPECT_EQ(cfg->OnQtSettingCfgFirstBound(&cmd, 0, 0), 1u);
+    fx_.Bus().RunUntilIdle();
+    text = StopLog();
+    EXPECT_NE(text.find("[CMtServiceCfgHandler::OnQtSettingCfg_Cmd] ... ptQtAddr="), std::string::npos) << text;
+    EXPECT_EQ(text.find(judged) != std::string::npos, c.reRegisters) << text;
+    EXPECT_NE(text.find(handedOver), std::string::npos) << text;
+    cfgsrv_.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(c.next);
+    EXPECT_EQ(CfgTableDs("emMt_Cfg_QtSetting"), c.next.SerializeAsString());
+  }
+  CMtMsg none;
+  none.SetMsgId(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd);
+  none.AddBody(U32(1));
+  EXPECT_EQ(cfg->OnQtSettingCfgFirstBound(&none, 0, 0), 0u);
+  fx_.Bus().RunUntilIdle();
+  cfgsrv_.ExpectNothingElse();
+}
+
 TEST_F(CfgTableTest, TelnetEventRunsOnTheServiceTask) {
   StartLog();
   TZurTelCbEvent event{CMtServiceCfgHandler::kTelnetIdleEventMask, nullptr};

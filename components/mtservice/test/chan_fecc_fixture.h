@@ -63,7 +63,7 @@ class DeviceHookRecorder {
   }
 
  private:
-  static void OnDeviceMsg(const CMtMsg& msg) {
+  static void OnDeviceMsg(const CMtMsg& msg, uint32_t /*srcId*/, uint32_t /*extra*/) {
     std::string line = DescribeCmd(msg);
     std::lock_guard<std::mutex> lock(Mutex());
     Got().push_back(std::move(line));

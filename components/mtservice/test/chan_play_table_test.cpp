@@ -13,6 +13,7 @@
 #include "chan_vid_fixture.h"
 #include "conf/mtvidchan.h"
 #include "mtmsg/msgnames.h"
+#include "service_hook_recorder.h"
 #include "service_test_util.h"
 #include "structnet.pb.h"
 
@@ -166,6 +167,27 @@ TEST_F(ChanPlay, StateTable) {
   ExpectStop(mt::emVidAssDecoder, kRouteB, otherKind);
   f_.ExpectNothingElse();
   EXPECT_EQ(StreamStatus(), 20u);
+}
+
+// With a host's event hook installed: every open is reported by the channel
+// manager (kind 2, no data) and the first play of a stream by the channel
+// (service event 1, no data); a restart of the play and a close report
+// nothing more.
+TEST_F(ChanPlay, OpensAndTheFirstPlayReachTheEventHook) {
+  ASSERT_TRUE(rpc_.Started());
+  svchooktest::ServiceHookRecorder hook;
+  const mt::TNetAddr pc = Addr("192.168.1.50", 50001);
+  const mt::TMtcBaseInfo client = Client(mt::emClientAppOrbShare, "pc-1");
+  f_.Ui().Send(PlayCmd(true, pc, mt::emVidMainDecoder, kRouteA, client));
+  ExpectStart(mt::emVidMainDecoder, pc, kRouteA, client);
+  EXPECT_EQ(svchooktest::ServiceHookRecorder::Take(), (std::vector<std::string>{"2", "1"}));
+  f_.Ui().Send(PlayCmd(true, pc, mt::emVidMainDecoder, kRouteA, client));
+  ExpectStart(mt::emVidMainDecoder, pc, kRouteA, client);
+  EXPECT_EQ(svchooktest::ServiceHookRecorder::Take(), (std::vector<std::string>{"2"}));
+  f_.Ui().Send(PlayCmd(false, pc, mt::emVidMainDecoder, kRouteA, client));
+  ExpectStop(mt::emVidMainDecoder, kRouteA, client);
+  f_.ExpectNothingElse();
+  EXPECT_EQ(svchooktest::ServiceHookRecorder::Take(), std::vector<std::string>{});
 }
 
 TEST_F(ChanPlay, VideoOnDemandPlayingRefusesWithHint60) {

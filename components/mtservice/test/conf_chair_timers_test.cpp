@@ -101,11 +101,11 @@ TEST(ConfChairTimers, RefusalThenTimeOutAsTheDesktopSeesIt) {
 
 // A new chair asks every other online terminal's status when the peer is
 // 5.0 or later: with 200 terminals online (listed by the protocol side out
-// of order, over two MCUs) the 199 requests leave in list order while the
-// grant is handled, and no platform time passes: under the virtual clock time
-// moves only when the test moves it, so a handler that waited on platform
-// time (a delay between the requests) would not end and the run would fail. The chair already
-// held, or an older peer, asks nothing.
+// of order, over two MCUs) the 199 requests leave in list order, the first
+// while the grant is handled (the handler does not wait on platform time:
+// under the virtual clock a handler that waited would not end), each next
+// one a 3 ms timer later (the platform's timers run in 100 ms steps). The
+// chair already held, or an older peer, asks nothing.
 TEST(ConfChairTimers, NewChairAsksEveryOtherTerminalsStatusInOrder) {
   struct AskCase {
     const char* name;
@@ -150,8 +150,11 @@ TEST(ConfChairTimers, NewChairAsksEveryOtherTerminalsStatusInOrder) {
       for (const mt::TMtId& id : want) {
         auto req = f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(id).WithBodyCount(1).WithUserData(kPaUserData);
         if (!req.Found()) break;
+        f.ExpectNothingElse();  // never two back to back
+        f.Bus().AdvanceBy(100ms);
       }
     }
+    f.Bus().AdvanceBy(1s);
     f.ExpectNothingElse();
     EXPECT_TRUE(ctrl.IsChairman());
   }

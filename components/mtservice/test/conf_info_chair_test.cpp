@@ -30,6 +30,8 @@ TEST(ConfInfoChair, GainedChairAsksEveryOtherStatus) {
   f.Pa().Send(ev::Ev_Mtpa_GetConfInfo_Rsp, info);
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf);
   f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3));
+  f.ExpectNothingElse();
+  f.Bus().AdvanceBy(100ms);  // the next one a 3 ms timer later
   f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 4));
   f.ExpectNothingElse();
 }

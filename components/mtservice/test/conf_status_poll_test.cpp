@@ -58,6 +58,8 @@ void ConfStatusChairedConference(ConfCtrlFixture& f, bool chair = true) {
   f.Pa().Send(ev::Ev_Mtpa_TerGetAllTerName_Rsp, online);
   if (chair) {
     f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));
+    f.Bus().RunUntilIdle();
+    f.Bus().AdvanceBy(300ms);  // the status requests of the new chair, a timer apart
   } else {
     f.Pa().Send(ev::Ev_Mtpa_ChairPos_Rsp, Id(192, 3));
   }
@@ -339,10 +341,13 @@ TEST(ConfStatusPoll, ChairChangeStopsPollingOrInvitesOnce) {
   f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf).With(mtpbtest::Bool(true));
   f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3));
-  f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 4));
   f.Pa().Expect(ev::Ev_Mtpa_ChairInviteTer_Req).With(call.m_tMtList.mt_addr(0)).WithUserData(kConfStatusPaUser);
   f.Pa().Expect(ev::Ev_Mtpa_ChairInviteTer_Req).With(call.m_tMtList.mt_addr(1));
   f.ExpectNothingElse();
+  f.Bus().AdvanceBy(100ms);  // the next status request, a timer after the first
+  f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 4));
+  f.ExpectNothingElse();
+  f.Bus().AdvanceBy(100ms);
   EXPECT_EQ(call.m_bCreateConf, 0u);
   EXPECT_EQ(call.m_tMtList.mt_addr_size(), 2);
   f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));  // created once: invited once
@@ -370,6 +375,41 @@ TEST(ConfStatusPoll, GetAllTerStatusAsksNothingOfNoOtherOrAnOldPeer) {
               after5p0)
         << log.Text();
   }
+}
+
+// On becoming chair every other online terminal is asked for its status,
+// in list order, one request after another with a 3 ms timer between them
+// on the service's clock (the platform's timers run in 100 ms steps), never
+// back to back; the line follows the last request's gap. A call's end stops
+// the round.
+TEST(ConfStatusPoll, GetAllTerStatusSpacesTheRequestsByATimer) {
+  ConfCtrlFixture f;
+  f.Pa().Subscribe({ev::Ev_Mtpa_TerGetTerStatus_Req});
+  f.InConference(mt::emrtc, true);
+  f.Label(192, 2);
+  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
+  for (const uint32_t ter : {2u, 3u, 4u, 5u}) c.AddTerInfo(Info(192, ter));
+  svctest::ServiceLogCapture log(::testing::TempDir() + "conf_status_gap.log", log4cplus::INFO_LOG_LEVEL);
+  const std::string line = "[CMtConfCtrl::GetAllTerStatus] become chair, get all ter status";
+  c.GetAllTerStatus();
+  f.Bus().RunUntilIdle();
+  for (const uint32_t ter : {3u, 4u, 5u}) {
+    SCOPED_TRACE(ter);
+    f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, ter));
+    f.ExpectNothingElse();  // the next one waits for the timer
+    EXPECT_EQ(log.Text().find(line), std::string::npos);
+    f.Bus().AdvanceBy(100ms);
+  }
+  f.ExpectNothingElse();
+  log.Stop();
+  EXPECT_NE(log.Text().find(line), std::string::npos) << log.Text();
+
+  c.GetAllTerStatus();
+  f.Bus().RunUntilIdle();
+  f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3));
+  c.Reset();
+  f.Bus().AdvanceBy(1s);
+  f.ExpectNothingElse();
 }
 
 // The current polled terminal is answered to the asker.

@@ -404,9 +404,10 @@ TEST_F(LoginApsTest, AnnouncedAddressMovesToTheFirstUnsortedPosition) {
 }
 
 // An announcement reaches every client that listens: the module takes only
-// the answers to its own address test and its own announcements; any other
-// leaves the run-time list, the queue and the current address alone and
-// starts no login.
+// the answers to its own address test or next-address request and its own
+// announcements; any other (the APS client's own check, whose answers the
+// APS client acts on) leaves the run-time list, the queue and the current
+// address alone and starts no login.
 TEST_F(LoginApsTest, AnnouncementOfAnotherClientsTestIsIgnored) {
   const mt::TMtAPSAddrFromSrv start =
       ApsList({ApsAddr(kLoginIpA, 0, false), ApsAddr(kLoginIpB, 1, false), ApsAddr(kLoginIpC, 2, false)});
@@ -449,6 +450,30 @@ TEST_F(LoginApsTest, AnnouncementOfAnotherClientsTestIsIgnored) {
     }
     env_.ExpectQuiet();
   }
+}
+
+// A refusal that asks the ping module for the next address (outside an
+// address test of the module's own): the answer is the module's, sorted
+// into the list, and the login goes to the address it names.
+TEST_F(LoginApsTest, TheAnswerToTheModulesNextAddressRequestMovesTheLogin) {
+  WriteKey("emMt_Rt_APS",
+           ApsList({ApsAddr(kLoginIpA, 0, false), ApsAddr(kLoginIpB, 1, false), ApsAddr(kLoginIpC, 2, false)}));
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0, false));
+  ASSERT_EQ(Login()->m_bOwnApsTest, 0u);
+  Respond(false, 22005);
+  env_.probe.Expect(ev::Ev_MT_GetNextFastIp_Req);
+  EXPECT_EQ(Login()->m_bOwnApsTest, 1u);
+  mt::TMTServerAddress next;
+  next.set_ip(kLoginIpC);
+  env_.probe.Send(ev::Ev_MT_ChangeAps_Ntf, next);
+  env_.Bus().RunUntilIdle();
+  Select();
+  const mt::TMtAPSAddrFromSrv after = ReadKey<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(after.srv_list_size(), 3);
+  EXPECT_EQ(after.srv_list(0).aps_login_ip(), kLoginIpC);
+  EXPECT_TRUE(after.srv_list(0).is_sort_fininsh());
+  EXPECT_EQ(LoginEnv::CurAps().aps_login_ip(), kLoginIpC);
+  env_.ExpectQuiet();
 }
 
 // The road with the ping module (pingtest): an old-form list in the login
@@ -506,8 +531,8 @@ TEST_F(LoginApsTest, PingModuleChoosesTheNextAddress) {
 // Every address of the module's test was refused and the ping module has
 // none left: the login ends as a final refusal does, the APS state a login
 // error and the result carrying the last refusal's code, instead of
-// waiting for an address that never comes. The hand-out's line is a
-// warning.
+// waiting for an address that never comes. The hand-out's line is an error,
+// the login's a warning.
 TEST_F(LoginApsTest, NoAddressLeftEndsTheLoginWithTheLastRefusalsCode) {
   CMtServicePingHandler* ping = CMtServicePingHandler::GetInstance();
   ping->SetConnectStepForTest([](uint32_t, uint16_t, TPingConnectTimes*) { return ECONNREFUSED; });
@@ -547,7 +572,10 @@ TEST_F(LoginApsTest, NoAddressLeftEndsTheLoginWithTheLastRefusalsCode) {
   EXPECT_NE(text.find("no address server left to try: the login fails (http_errcode 0, aps_errcode 22006)"),
             std::string::npos)
       << text;
-  EXPECT_EQ(errors.Text(), "");  // warnings, no error
+  // The ping module's line is the one error.
+  const std::string errorText = errors.Text();
+  EXPECT_NE(errorText.find("[Ping]nCurIpCount is too big..."), std::string::npos) << errorText;
+  EXPECT_EQ(errorText.find("MDL_", errorText.find("MDL_") + 1), std::string::npos) << "one ERROR line: " << errorText;
 }
 
 // ---------------------------------------------------------------- keep-alive (timer 29525)

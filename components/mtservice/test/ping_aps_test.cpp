@@ -19,6 +19,8 @@
 
 #include "mtabstractinstance/mtapps.h"
 #include "mtbustest/bus_harness.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservice/start.h"
@@ -157,7 +159,7 @@ class PingApsTest : public ::testing::Test {
   }
   // No address is left: the failed login result goes to the subscribers
   // (the asker, which subscribes nothing, is not addressed), and the line
-  // is a warning.
+  // is an error.
   void ExpectNoAddressLeft(const std::string& warnings, const std::string& errors) {
     mt::TMtApsLoginErrcode failed;
     failed.set_is_sucess(false);
@@ -168,7 +170,7 @@ class PingApsTest : public ::testing::Test {
     info.set_resource_type(mt::emResourceType_None);
     login_.Expect(ev::Ev_MT_ApsLoginResult_Ntf).From(kPingApsIid).WithBodyCount(2).With(failed).With(info);
     EXPECT_NE(warnings.find(kTooBig), std::string::npos) << warnings;
-    EXPECT_EQ(errors.find(kTooBig), std::string::npos) << errors;
+    EXPECT_NE(errors.find(kTooBig), std::string::npos) << errors;
   }
   void ExpectQuiet() {
     fx_.Bus().RunUntilIdle();
@@ -476,4 +478,20 @@ TEST_F(PingApsTest, StopWithAProbeRunningAndRestart) {
 }
 
 }  // namespace
+// The ping module's own post: a message it cannot encode is dropped with
+// its ERROR line under the service's module.
+TEST(PingPost, AMessageTooLargeToEncodeIsLoggedUnderItsOwnText) {
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "ping_post_encode.log");
+  ASSERT_TRUE(errors.started());
+  (void)mtLogRegModule("MDL_MTSERVICE", "mtservice", 0);  // as the service registers it at its start
+  CMtMsg big;
+  big.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
+  big.AddBody(mtpbtest::Str(std::string(70000, 'x')));
+  EXPECT_EQ(CMtServicePingHandler::GetInstance()->PostMsg(big), 0);
+  const std::string text = errors.Text();
+  errors.Stop();
+  EXPECT_EQ(text.rfind("MDL_MTSERVICE [HttpsCallBack] msg encode failed, msg=Ev_MT_ChangeAps_Ntf\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("MDL_", 1), std::string::npos) << "one ERROR line: " << text;
+}
+
 }  // namespace ping_aps_test

@@ -11,6 +11,8 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -97,7 +99,14 @@ TEST_F(PostRouteTest, ProtocolTargetIsThePaWhenTheMcInfoCannotBeRead) {
   dispatch_.ExpectNothingElse();
 }
 
+// A message too large to encode is dropped with an ERROR line: the global
+// post's under the service's module, the handler base's under the record
+// module.
 TEST_F(PostRouteTest, AMessageTooLargeToEncodeIsNotPosted) {
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "post_route_encode.log");
+  ASSERT_TRUE(errors.started());
+  (void)mtLogRegModule("MDL_MTSERVICE", "mtservice", 0);  // as the service registers it at its start
+  (void)mtLogRegModule("MDL_RECORD", "mtservice", 0);  // as the service registers it at its start
   CMtMsg big = Make("7*0", {"1*0"});
   big.AddBody(mtpbtest::Str(std::string(70000, 'x')));
   EXPECT_EQ(PostMsgToDispatch(big, emRouteNotify, 0), 0u);
@@ -106,6 +115,15 @@ TEST_F(PostRouteTest, AMessageTooLargeToEncodeIsNotPosted) {
   EXPECT_EQ(CMtServiceAbstractHandler::PostTo(big2, emRouteNotify), 0u);
   bus_.RunUntilIdle();
   dispatch_.ExpectNothingElse();
+  const std::string text = errors.Text();
+  errors.Stop();
+  EXPECT_NE(text.find("MDL_MTSERVICE [::PostMsgToDispatch] msg encode failed, msg=Ev_MT_BLL_SrvStart_Cmd\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("MDL_RECORD [CMtServiceAbstractHandler::PostToDispatch] msg encode failed, "
+                      "msg=Ev_MT_BLL_SrvStart_Cmd\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(PostRouteTest, SubscribeMsgMapPostsOneCommandWithTheNamesAscending) {

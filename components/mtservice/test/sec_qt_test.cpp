@@ -140,16 +140,17 @@ TEST(SecQt, HandingOverTheSettingOnlyLogsIt) {
       << log.Text();
 }
 
-// The configuration module hands a QT setting to the module after it has
-// stored it, and only then: one MDL_MISC line, no change of state. A store
-// that fails is its ERROR line and no hand-over; another record stores
-// nothing.
-TEST(SecQt, TheConfigurationModuleHandsOverAStoredSetting) {
+// The desktop side's QT setting reaches the configuration module's regular
+// change, which stores and announces it and does not hand it to this module
+// (its first binding, which does, is replaced): no MDL_MISC line, no change
+// of state. A store that fails is its ERROR line and no announcement;
+// another record stores nothing.
+TEST(SecQt, TheConfigurationModuleStoresTheSettingWithoutHandingItOver) {
   struct Case {
     const char* name;
     bool storeFails;
     bool qtRecord;  // false: a TU32 instead of the TMtQtAddr
-    bool handedOver;
+    bool announced;
   } const cases[] = {
       {"stored", false, true, true},
       {"the store fails", true, true, false},
@@ -177,7 +178,7 @@ TEST(SecQt, TheConfigurationModuleHandsOverAStoredSetting) {
     }
     fx.Bus().RunUntilIdle();
     if (c.storeFails) mtDscSetReInit(0);
-    if (c.handedOver) cfgsrv.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(setting);
+    if (c.announced) cfgsrv.Expect(ev::Ev_MT_SetQtSettingCfg_Cmd).With(setting);
     cfgsrv.ExpectNothingElse();
     const std::string errorText = errors.Text();
     errors.Stop();
@@ -185,11 +186,7 @@ TEST(SecQt, TheConfigurationModuleHandsOverAStoredSetting) {
     EXPECT_EQ(SecQtStateOf(*sec), before);
     EXPECT_EQ(sec->m_bIsQtMode, 0u);
     const std::string text = log.Text();
-    const size_t first = text.find("[CMtServiceSecHandler::HandlerQtSetting]");
-    EXPECT_EQ(first != std::string::npos, c.handedOver) << text;
-    if (first != std::string::npos) {
-      EXPECT_EQ(text.find("[CMtServiceSecHandler::HandlerQtSetting]", first + 1), std::string::npos) << text;
-    }
+    EXPECT_EQ(text.find("[CMtServiceSecHandler::HandlerQtSetting]"), std::string::npos) << text;
     if (c.storeFails) {
       EXPECT_EQ(errorText.rfind("MDL_MTSERVICE ", 0), 0u) << errorText;
       EXPECT_NE(errorText.find("[CMtServiceCfgHandler::OnQtSettingCfg_Cmd] mtDscSetData emMt_Cfg_QtSetting error\n"),

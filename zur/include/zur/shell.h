@@ -48,17 +48,18 @@ int ZurShellRunLine(const char* line, int* result);
 // configured no login succeeds and the server does not start.
 
 // ---- server control (0 success, 1 refused; ZurTelSvrInit excepted) ----------
-// Starts the daemon task "ZurTeleDaemon" once: 1 when the task exists (now or
-// already), 0 when it could not be created. The server stays stopped.
+// Starts the daemon task "ZurTeleDaemon" (priority 70, stack 2 MiB; in the
+// platform's task list as "ZurTeleDeamon") once: 1 when the task exists (now
+// or already), 0 when it could not be created. The server stays stopped.
 int ZurTelSvrInit();
-// Listening port on 127.0.0.1 (0: the automatic range). A port given is
-// used or the start fails; the server never moves to another one. Refused
-// while started or before ZurTelSvrInit.
+// Listening port on 127.0.0.1 (0: the automatic range). A port given that
+// cannot be listened on falls back to the first free port of the range.
+// Refused while started or before ZurTelSvrInit.
 int ZurTelSvrSetPort(uint16_t port);
 // The port given with ZurTelSvrSetPort; 0 while the automatic range is in
 // force (none given, or 0 given).
 uint16_t ZurTelSvrFixedPort();
-// The automatic range tried when the port is 0 (default 2500..7999).
+// The range tried when the port is 0 or taken (default 2500..7999).
 // first = last = 0 lets the kernel choose a free ephemeral port.
 int ZurTelSvrSetPortRange(uint16_t first, uint16_t last);
 // Port-close time: a started server without connection or input for that
@@ -80,8 +81,9 @@ int ZurTelSvrSetCB(void* userData, const TZurTelCbEvent* event, ZurTelSvrCb cb);
 int ZurTelSvrStateControl(uint32_t control);
 // Start is refused (1) without credentials. Called from another task than
 // the shell's, it returns once the daemon has tried to listen (at most 2 s):
-// 1 when it could not (the configured port in use, or no free port in the
-// range; the server is stopped again), else 0 and ZurTelSvrPort() is the port.
+// 1 when it could not (neither the configured port nor any port of the
+// range could be listened on; the server is stopped again), else 0 and
+// ZurTelSvrPort() is the port.
 int ZurTelSvrStart();
 int ZurTelSvrStop();
 // Port the server listens on now, 0 when none.

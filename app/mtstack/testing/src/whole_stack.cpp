@@ -275,7 +275,10 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   if (!options_.xmppCaFile.empty()) env_->Set("MTSTACK_IM_CA_FILE", options_.xmppCaFile);
 
   const bool byModel = options_.adapterOwner && options_.startByModel;
-  if (!byModel) {
+  if (!byModel && !options_.base.empty()) {
+    base_ = options_.base;
+    ownsBase_ = false;
+  } else if (!byModel) {
     base_ = zurtest::MakeTempDir("mtstackjoin");
     if (base_.empty()) {
       ADD_FAILURE() << "no temporary base";

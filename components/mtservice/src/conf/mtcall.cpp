@@ -1,6 +1,7 @@
 // Call control: the object, its maps, dispatch and release.
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 
 #include <iterator>
 
@@ -178,7 +179,8 @@ int CMtCall::HandleMsg(CMessage* msg) {
 
 void CMtCall::ReleaseCall() {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::ReleaseCall]");
-  // No external hook is installed in this system (its kind 6 is skipped).
+  uint32_t connected = 0;
+  (void)MtServiceCallEventHook(6, &connected, sizeof connected);
   KillTimer(kTimerCreateConf);
   KillTimer(kTimerJoinConf);
   KillTimer(kTimerWaitMccStart);

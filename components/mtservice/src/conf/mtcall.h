@@ -396,6 +396,11 @@ class CMtCall : public CMtServiceAbstractHandler {
   void ResetCodecCallParam(bool fecOff, bool strip);
   // emMt_Cfg_AudioPrecedence as a level (0 or 1; 0 when it cannot be read).
   static void GetAudioPrecedenceLevel(mt::TU8& level);
+  // Asks the external event hook (kind 8) for the E1 line bandwidth of the
+  // peer; bandwidth goes in and comes back. An answer other than 0 becomes
+  // the channel manager's local physical bandwidth. Called only while a hook
+  // is set.
+  void GetCurE1Bandwidth(uint16_t& bandwidth);
 
   // ---- video-on-demand receive (mtcall_vod.cpp)
   // The media-side settings of a VOD audio receive: set (connected 1) or

@@ -9,6 +9,7 @@
 // from the link state and its hang-up reason.
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 
 #include <iterator>
 
@@ -162,7 +163,7 @@ void CMtCall::CreateConf(const mt::TMtCreateConfParam& request) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCreateConfReq] param:%s",
               DescribeRecord(param, {.single_line = true}).c_str());
   InsertConfCallRecord(param);
-  // No external hook is installed in this system (its kind 0 is skipped).
+  MtServiceHookCallEvent(0, 1);
 }
 
 uint32_t CMtCall::OnCreateConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtserviceagenthandler.h"
@@ -110,7 +111,8 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
     }
     m_tPeerAlias = called;
     ModifyCallRecordWithUpdatePeerInfo();
-    // (No external hook is installed: its call events are skipped.)
+    MtServiceHookCallEvent(1, 0);
+    MtServiceHookCallEvent(0, 0);
   }
 
   SetNow(m_tConfStartTime);
@@ -147,7 +149,12 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
   if (m_emCallProtocol != mt::emrtc) PostCodeMsgBaseOnCall(true);
 
   ReportAgentConfStatus(true);
-  // (No external hook is installed: the connected events are skipped.)
+  if (MtServiceHasEventHook()) {
+    (void)MtServiceCallEventHook(2, nullptr, 0);
+    (void)MtServiceCallEventHook(3, nullptr, 0);
+    uint32_t connected = 1;
+    (void)MtServiceCallEventHook(6, &connected, sizeof connected);
+  }
 
   // A black border around the sent video, except for the phone clients.
   const uint32_t peerModel = MtGetModelByProductId(m_strPeerProductId.c_str());
@@ -430,7 +437,8 @@ void CMtCall::PostHangupToPa(uint32_t reason, uint32_t protocol) {
 }
 
 void CMtCall::EndCallSetup() {
-  // (No external hook is installed: its two end events are skipped.)
+  MtServiceHookCallEvent(1, 0);
+  MtServiceHookCallEvent(0, 0);
   if (m_emCallProtocol != mt::emrtc) PostCodeMsgBaseOnCall(false);
   EnterCallState(mt::emCallIdle);
   if (m_bSilentRelease == 0) CallLinkStateNotify();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 #include "conf/mtchanmgr.h"
 #include "modules/mtserviceimhandler.h"
 #include "modules/mtservicerecordhandler.h"
@@ -184,7 +185,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
                        "[CMtCall::OnCallincomingInd] Call incoming. But No Disturb. So hangup. ");
     return 1;
   }
-  // (The external hook's incoming-call event: no hook is installed.)
+  (void)MtServiceCallEventHook(1, nullptr, 0);  // an incoming call
 
   // Contacts only.
   if (m_emPeerEndpointType == mt::emEndpointTypeMT) {
@@ -219,7 +220,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   }
   if (autoAnswer) return OnAcceptCall(msg, srcId, srcNode);
   CallLinkStateNotify();
-  // (The external hook's manual-answer event: no hook is installed.)
+  MtServiceHookCallEvent(1, 1);  // waiting for the manual answer
   return 1;
 }
 
@@ -264,10 +265,18 @@ int CMtCall::OnQtAnswerDelay(CMessage* /*msg*/) {
 void CMtCall::HandleAcceptCall() {
   mt::TMtCallParam answer;
   AdjustCallParam(&answer, false);
-  // (No external hook is installed: no E1 bandwidth limits the rates.)
+  uint16_t e1 = 0;  // no hook: no E1 bandwidth limits the rates
+  if (MtServiceHasEventHook()) {
+    MtServiceHookCallEvent(1, 0);
+    GetCurE1Bandwidth(e1);
+  }
 
   if (m_emPeerEndpointType != mt::emEndpointTypeMCU || m_bPeerStackAfter5p0 != 0) {
     AdjustCallBitrate();
+    if (e1 != 0) {
+      m_wUpBitrate = std::min(m_wUpBitrate, e1);
+      m_wDownBitrate = std::min(m_wDownBitrate, e1);
+    }
   } else {
     // An MCU with an older stack takes the call rate as it is.
     m_wUpBitrate = m_wCallbitrate;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtservicesechandler.h"
@@ -147,7 +148,8 @@ uint32_t CMtCall::OnHangupCallCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode)
   }
   sec->m_bQtPreCallWaiting = 0;
   (void)OnHangupCall(msg, srcId, srcNode);
-  // No external hook is installed in this system (its kind 0 is skipped).
+  MtServiceHookCallEvent(0, 0);
+  MtServiceHookCallEvent(1, 0);
   return 1;
 }
 
@@ -158,7 +160,7 @@ uint32_t CMtCall::OnRejectCall(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*s
   SendHangupMsgToMtpa(mt::emDisconnect_Rejected, m_emCallProtocol);
   CallLinkStateNotify();
   InsertIncomingCallRecord(m_tCallParam, true);
-  // No external hook is installed in this system (its kind 0 is skipped).
+  MtServiceHookCallEvent(1, 0);
   return 1;
 }
 

@@ -3,11 +3,14 @@
 // The commands go to whatever media component subscribes them (route mode
 // 2, not to the protocol side).
 //
-// The service's external hook (callbacks of a host program that embeds the
-// service) is never installed in this program, so its call events and the
-// E1 bandwidth query are skipped everywhere.
+// The E1 bandwidth query of the service's external hook (callbacks of a
+// host program that embeds the service, conf/mtdevicehook.h).
+
+#include <cstring>
 
 #include "conf/mtcall.h"
+#include "conf/mtchanmgr.h"
+#include "conf/mtdevicehook.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -23,6 +26,19 @@ void PostMediaCmd(const char* name, const google::protobuf::Message& body) {
 }
 
 }  // namespace mtcall_media
+
+void CMtCall::GetCurE1Bandwidth(uint16_t& bandwidth) {
+  // Kind 8: a u16 bandwidth (in and out) followed by the peer's u32 IPv4
+  // address, packed.
+  uint8_t data[6];
+  const uint32_t ip = m_tPeerAddr.ip();
+  std::memcpy(data, &bandwidth, sizeof bandwidth);
+  std::memcpy(data + sizeof bandwidth, &ip, sizeof ip);
+  (void)MtServiceCallEventHook(8, data, sizeof data);
+  std::memcpy(&bandwidth, data, sizeof bandwidth);
+  MT_LOG_INFO(kMdlMtConf, "[CMtCall::GetCurE1Bandwidth] wE1Bandwith:%d", bandwidth);
+  if (bandwidth != 0 && m_pcChanMgr != nullptr) m_pcChanMgr->m_wLocalPhyBand = bandwidth;
+}
 
 void CMtCall::GetAudioPrecedenceLevel(mt::TU8& level) {
   mt::TBOOL32 precedence;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "conf/mtcall.h"
+#include "conf/mtdevicehook.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtreg.h"
 #include "modules/mtservicesechandler.h"
@@ -209,8 +210,17 @@ uint32_t CMtCall::MakeCall(CMtMsg* msg) {
 
   m_wCallbitrate = SaturateRate(param.call_rate());
   AdjustCallBitrate();
-  // No external hook is installed in this system (its kind 0 and the E1
-  // bandwidth are skipped).
+  if (MtServiceHasEventHook()) {
+    MtServiceHookCallEvent(0, 1);
+    if (MtServiceHasEventHook()) {
+      uint16_t e1 = 0;
+      GetCurE1Bandwidth(e1);
+      if (e1 != 0) {
+        m_wUpBitrate = std::min(m_wUpBitrate, e1);
+        m_wDownBitrate = std::min(m_wDownBitrate, e1);
+      }
+    }
+  }
   param.set_call_rate(m_wDownBitrate);
 
   mt::TRpMtCap caps;

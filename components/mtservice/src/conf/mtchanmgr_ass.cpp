@@ -15,6 +15,7 @@
 #include "conf/mtcall.h"
 #include "conf/mtchan.h"
 #include "conf/mtconfctrl.h"
+#include "conf/mtdevicehook.h"
 #include "modules/mtserviceagenthandler.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -314,7 +315,7 @@ uint32_t CMtChanMgr::OnPlayStreamCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
   } else {
     return 1;
   }
-  // No external hook is installed in this system: its play report is skipped.
+  if (bOpen) (void)MtServiceCallEventHook(2, nullptr, 0);  // a play opens
   CMtChan* chan = GetChan(type, comIdx->value());
   if (chan == nullptr) {
     MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPlayStreamCmd] chan is null, return error");

@@ -22,6 +22,7 @@ const TMtTimerRoute<CMtConfCtrl> kConfCtrlTimers[] = {
     {CMtConfCtrl::kTimerApplySpeak, &CMtConfCtrl::OnApplySpeakTimeout},
     {CMtConfCtrl::kTimerApplyChimeIn, &CMtConfCtrl::OnApplyChimeInTimeout},
     {CMtConfCtrl::kTimerCancelMute, &CMtConfCtrl::OnCancelMuteTimeout},
+    {CMtConfCtrl::kTimerTerStatusAsk, &CMtConfCtrl::OnTerStatusAskTimer},
 };
 
 CMtMsg NewMsg(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
@@ -110,11 +111,14 @@ void CMtConfCtrl::InitConfParam() {
   m_mapTerList.clear();
   m_mapTerStatus.clear();
   m_vecTerLeftTimes.clear();
+  m_dqTerStatusAsks.clear();
+  m_bTerStatusAsking = 0;
 }
 
 void CMtConfCtrl::Reset() {
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::Reset]");
   RestoreUserAudioSwitches();
+  if (m_bTerStatusAsking != 0) KillTimer(kTimerTerStatusAsk);
   InitConfParam();
 }
 

@@ -20,6 +20,7 @@
 //   relay         RelayAs(msg, name) / RelayToPa(msg, name)
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -73,6 +74,8 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   static constexpr uint32_t kTimerApplySpeak = 29482;    // 30 s
   static constexpr uint32_t kTimerApplyChimeIn = 29484;  // 30 s
   static constexpr uint32_t kTimerCancelMute = 29485;    // 30 s
+  static constexpr uint32_t kTimerTerStatusAsk = 29486;  // the gap between two status requests
+  static constexpr uint32_t kTerStatusAskGapMs = 3;
   static constexpr uint32_t kApplyWaitMs = 30000;
 
   // A terminal key: (mcu_id, ter_id), compared as unsigned numbers.
@@ -156,7 +159,10 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void UpdateLocalStatus();
   // Reports the local status to the conference and the desktop side.
   void OnSendStatusToPeer();
+  // Asks the status of every other online terminal, one request every
+  // kTerStatusAskGapMs (timer kTimerTerStatusAsk).
   void GetAllTerStatus();
+  int OnTerStatusAskTimer(CMessage* msg);
   void OnChairChanged(bool bChair);
   void PollCmd(const mt::TMtPollInfo* info);
   void OnPollReq();
@@ -415,6 +421,9 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   mt::TMtId m_tPollingMt;
   mt::TMtId m_tChairSpecSendAssTer;
   std::vector<TTerLeftTimes> m_vecTerLeftTimes;
+  // GetAllTerStatus: the terminals still to ask, and whether it runs.
+  std::deque<mt::TMtId> m_dqTerStatusAsks;
+  uint32_t m_bTerStatusAsking = 0;
   mt::TTerStatus m_tLocalStatus;
   uint32_t m_bPeerSupportFec = 0;
   uint32_t m_bEncPwd = 0;

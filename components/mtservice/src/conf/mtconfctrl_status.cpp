@@ -157,15 +157,33 @@ void CMtConfCtrl::OnSendStatusToPeer() {
   SendMsgToUI(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {&local});
 }
 
-// One status request per other online terminal, in list order, all at once:
-// the service task never waits between them.
+// One status request per other online terminal, in list order, 3 ms apart
+// (a timer, so one platform tick: the service task goes on meanwhile); the
+// line follows the last request's gap. A new round replaces one still
+// running.
 void CMtConfCtrl::GetAllTerStatus() {
   if (m_pcMtCall == nullptr || m_pcMtCall->m_bPeerStackAfter5p0 == 0) return;
+  if (m_bTerStatusAsking != 0) KillTimer(kTimerTerStatusAsk);
+  m_dqTerStatusAsks.clear();
   for (const auto& [key, info] : m_mapTerList) {
-    if (IsLocal(info.label())) continue;
-    SendMsgToPa(ev::Ev_Mtpa_TerGetTerStatus_Req, {&info.label()});
+    if (!IsLocal(info.label())) m_dqTerStatusAsks.push_back(info.label());
   }
-  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::GetAllTerStatus] become chair, get all ter status");
+  m_bTerStatusAsking = 1;
+  (void)OnTerStatusAskTimer(nullptr);
+}
+
+int CMtConfCtrl::OnTerStatusAskTimer(CMessage* /*msg*/) {
+  if (m_bTerStatusAsking == 0) return 1;
+  if (m_dqTerStatusAsks.empty()) {
+    m_bTerStatusAsking = 0;
+    MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::GetAllTerStatus] become chair, get all ter status");
+    return 1;
+  }
+  const mt::TMtId label = m_dqTerStatusAsks.front();
+  m_dqTerStatusAsks.pop_front();
+  SendMsgToPa(ev::Ev_Mtpa_TerGetTerStatus_Req, {&label});
+  SetTimer(kTimerTerStatusAsk, kTerStatusAskGapMs);
+  return 1;
 }
 
 void CMtConfCtrl::OnChairChanged(bool bChair) {

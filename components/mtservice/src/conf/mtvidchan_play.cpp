@@ -10,6 +10,7 @@
 #include <string>
 
 #include "conf/mtvidchan.h"
+#include "conf/mtdevicehook.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -127,6 +128,7 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     m_vecIdleConfPcAssPath = route;
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnPlayStreamCmd] first playStream, m_vecIdleConfPcAssPath size: %d ",
                 static_cast<int>(m_vecIdleConfPcAssPath.size()));
+    (void)MtServiceCallEventHook(1, nullptr, 0);  // the service event of a first play
   } else if (info.app_type() != m_tIdleConfPcInfo.app_type()) {
     (void)StopPlayStream();
     m_tIdleConfPcInfo = info;

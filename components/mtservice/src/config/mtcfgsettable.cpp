@@ -6,16 +6,10 @@
 
 #include <map>
 
-#include "modules/mtservicesechandler.h"
 #include "mtmsg/msgnames.h"
 #include "structcfg.pb.h"
 
 namespace {
-
-// A new QT setting is handed to the security module once stored.
-void CfgQtSettingStored(const google::protobuf::Message& record) {
-  if (const auto* qt = dynamic_cast<const mt::TMtQtAddr*>(&record)) CMtServiceSecHandler::GetInstance()->HandlerQtSetting(*qt);
-}
 
 constexpr TMtCfgSetRow kCfgRegularSetRows[] = {
     Typed(ev::Ev_MT_BLL_SetIsUseIpcCfg_Cmd, "OnSetIsUseIpcCmd", "emMt_Cfg_IsUseIpc", "mt.TBOOL32", ev::Ev_MT_SetIsUseIpcCfg_Cmd),
@@ -105,7 +99,7 @@ constexpr TMtCfgSetRow kCfgRegularSetRows[] = {
     Untyped(ev::Ev_MT_BLL_SetH460Cfg_Cmd, "OnSetH460CfgCmd", "emMt_Cfg_H460", "mt.TMtH460PxyCfg", ev::Ev_MT_SetH460Cfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetLoginPwdCfg_Cmd, "OnSetLoginPwdCfgCmd", "emMt_Cfg_LoginPwd", "mt.TMtLoginPlatformPwdCfg", ev::Ev_MT_SetLoginPwdCfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetSvrLoginTacticsCfg_Cmd, "OnSetSvrLoginTacticsCfgCmd", "emMt_Cfg_SvrLoginTactics", "mt.TMtLoginTacticsTable", ev::Ev_MT_SetSvrLoginTacticsCfg_Cmd),
-    Typed(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, "OnQtSettingCfg_Cmd", "emMt_Cfg_QtSetting", "mt.TMtQtAddr", ev::Ev_MT_SetQtSettingCfg_Cmd).AnswerOne().AfterStore(&CfgQtSettingStored),
+    Typed(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, "OnQtSettingCfg_Cmd", "emMt_Cfg_QtSetting", "mt.TMtQtAddr", ev::Ev_MT_SetQtSettingCfg_Cmd).AnswerOne(),
     Typed(ev::Ev_MT_BLL_SetQtKeyUpdateModeCfg_Cmd, "OnSetQtKeyUpdateModeCfgCmd", "emMt_Cfg_QtKeyUpdateMode", "mt.TMtSecKeyUpdatePolicy", ev::Ev_MT_SetQtKeyUpdateModeCfg_Cmd).Log(EmCfgSetLog::kRecord, " ptKeyUpdatePolicy = ", "\n ").AnswerOne(),
     Typed(ev::Ev_MT_BLL_SetShortCutKeyCfg_Cmd, "OnSetShortCutKeyCfgCmd", "emMt_Cfg_ShortCutKey", "mt.TMtShortCutKeyList", ev::Ev_MT_SetShortCutKeyCfg_Cmd).Log(EmCfgSetLog::kText, " ... \n ").AnswerOne(),
     Untyped(ev::Ev_MT_BLL_SetSipCfg_Cmd, "OnSetSipCfgCmd", "emMt_Cfg_Sip", "mt.TMtSipCfg", ev::Ev_MT_SetSipCfg_Cmd),
@@ -139,6 +133,19 @@ constexpr TMtCfgRelabelRow kCfgRelabelRows[] = {
     {ev::Ev_MT_BLL_SkipWizardStaticImage_Cmd, ev::Ev_MT_BLL_SkipWizardStaticImage_Ntf, ""},
 };
 
+// The hardware changes that no command of the map is bound to (their
+// handlers are called directly), in the order of their handlers.
+constexpr TMtCfgSetRow kCfgUnboundSetRows[] = {
+    Untyped(nullptr, "OnSetEthWorkModeListCfgCmd", "emHD_Cfg_EthWorkModeList", "mt.TEthnetWorkModeList", ev::Ev_HD_SetEthWorkModeListCfg_Cmd),
+    Untyped(nullptr, "OnSetEthnetCfgCfgCmd", "emHD_Cfg_EthnetCfg", "mt.TEthnetCfg", ev::Ev_HD_SetEthnetCfgCfg_Cmd),
+    Untyped(nullptr, "OnSetEthPPPoECfgCfgCmd", "emHD_Cfg_EthPPPoECfg", "mt.TEthnetPPPoECfg", ev::Ev_HD_SetEthPPPoECfgCfg_Cmd),
+    Untyped(nullptr, "OnSetWifiWorkModeCfgCmd", "emHD_Cfg_WifiWorkMode", "mt.TWifiWorkMode", ev::Ev_HD_SetWifiWorkModeCfg_Cmd),
+    Untyped(nullptr, "OnSetWifiApCfgCfgCmd", "emHD_Cfg_WifiApCfg", "mt.TWifiApConfiguration", ev::Ev_HD_SetWifiApCfgCfg_Cmd),
+    Untyped(nullptr, "OnSetWifiClientCfgCfgCmd", "emHD_Cfg_WifiClientCfg", "mt.TWifiConfiguration", ev::Ev_HD_SetWifiClientCfgCfg_Cmd),
+    Untyped(nullptr, "OnSetMobileDataWorkModeCfgCmd", "emHD_Cfg_MobileDataWorkMode", "mt.TMobileDataWorkMode", ev::Ev_HD_SetMobileDataWorkModeCfg_Cmd),
+    Typed(nullptr, "OnSetCameraVidStdCfgCmd", "emHD_Cfg_CameraVidStd", "mt.TMtCameraVidStd", ev::Ev_HD_SetCameraVidStdCfg_Cmd).Log(EmCfgSetLog::kRecord, " ptCfg = ", "  ").AnswerOne(),
+};
+
 constexpr TMtCfgSetRow kCfgNewExceptionTimeRow = Untyped(nullptr, "OnSetNewExceptionTimeCfgCmd", "emMt_Cfg_NewExceptionTime", "mt.TString", ev::Ev_MT_SetNewExceptionTimeCfg_Cmd);
 
 // Command name -> row, over both change tables (built on first use).
@@ -158,6 +165,7 @@ std::span<const TMtCfgSetRow> CfgRegularSetRows() { return kCfgRegularSetRows; }
 std::span<const TMtCfgSetRow> CfgTellingSetRows() { return kCfgTellingSetRows; }
 std::span<const TMtCfgRelabelRow> CfgRelabelRows() { return kCfgRelabelRows; }
 const TMtCfgSetRow& CfgNewExceptionTimeRow() { return kCfgNewExceptionTimeRow; }
+std::span<const TMtCfgSetRow> CfgUnboundSetRows() { return kCfgUnboundSetRows; }
 
 const TMtCfgSetRow* FindCfgSetRow(std::string_view cmd) {
   const auto& index = CfgSetRowIndex();

@@ -124,6 +124,8 @@ std::span<const TMtCfgSetRow> CfgTellingSetRows();
 std::span<const TMtCfgRelabelRow> CfgRelabelRows();
 // The exception-time change that the agent module hands over (bound to no name).
 const TMtCfgSetRow& CfgNewExceptionTimeRow();
+// The hardware changes whose handlers no command is bound to (cmd null).
+std::span<const TMtCfgSetRow> CfgUnboundSetRows();
 
 // The change row of a received command (regular or telling); null when none.
 const TMtCfgSetRow* FindCfgSetRow(std::string_view cmd);

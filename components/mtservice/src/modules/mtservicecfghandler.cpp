@@ -14,6 +14,7 @@
 #include "config/mtcfgpending.h"
 #include "config/mtcfgtables.h"
 #include "conf/mtcall.h"
+#include "conf/mtreg.h"
 #include "modules/mtservicesechandler.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -159,6 +160,8 @@ void CMtServiceCfgHandler::Init() {
 }
 
 void CMtServiceCfgHandler::BuildMsgMap() {
+  // First, and replaced by the regular row below.
+  (void)RegMsgHandler(ev::Ev_MT_BLL_SetQtSettingCfg_Cmd, &CMtServiceCfgHandler::OnQtSettingCfgFirstBound);
   RegMsgHandlers(CfgNtfNames(), &CMtServiceCfgHandler::OnSetCfg_Ntf);
   for (const TMtCfgSetRow& row : CfgRegularSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
   for (const TMtCfgSetRow& row : CfgTellingSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
@@ -318,6 +321,57 @@ uint32_t CMtServiceCfgHandler::OnSetCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint
 
 uint32_t CMtServiceCfgHandler::OnSetNewExceptionTimeCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   return ApplyChange(CfgNewExceptionTimeRow(), msg);
+}
+
+uint32_t CMtServiceCfgHandler::ApplyUnboundChange(std::string_view handler, CMtMsg* msg) {
+  for (const TMtCfgSetRow& row : CfgUnboundSetRows()) {
+    if (handler == row.handler) return ApplyChange(row, msg);
+  }
+  return 0;
+}
+
+uint32_t CMtServiceCfgHandler::OnSetEthWorkModeListCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetEthWorkModeListCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetEthnetCfgCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetEthnetCfgCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetEthPPPoECfgCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetEthPPPoECfgCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetWifiWorkModeCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetWifiWorkModeCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetWifiApCfgCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetWifiApCfgCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetWifiClientCfgCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetWifiClientCfgCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetMobileDataWorkModeCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetMobileDataWorkModeCfgCmd", msg);
+}
+uint32_t CMtServiceCfgHandler::OnSetCameraVidStdCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyUnboundChange("OnSetCameraVidStdCfgCmd", msg);
+}
+
+uint32_t CMtServiceCfgHandler::OnQtSettingCfgFirstBound(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 0;
+  const auto* qt = msg->GetBody<mt::TMtQtAddr>(0);
+  if (qt == nullptr) return 0;
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnQtSettingCfg_Cmd] ... ptQtAddr=%s",
+              DescribeRecord(*qt).c_str());
+  const mt::TMtQtAddr old = ReadRecord<mt::TMtQtAddr>("emMt_Cfg_QtSetting");
+  (void)StoreRecord("OnQtSettingCfg_Cmd", "emMt_Cfg_QtSetting", *qt);
+  if (qt->is_enable() && qt->qt_mode() == mt::emKmMode && qt->devid() != old.devid()) {
+    if (CMtReg* reg = CMtReg::GetInstance(nullptr)) reg->OnSipRegParamChanged(1);
+  }
+  CMtMsg announce;
+  announce.SetMsgId(ev::Ev_MT_SetQtSettingCfg_Cmd);
+  announce.AddBody(*qt);
+  (void)PostMsgToDispatch(announce, emRouteNotify, 0);
+  CMtServiceSecHandler::GetInstance()->HandlerQtSetting(*qt);
+  return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetAutoCallCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

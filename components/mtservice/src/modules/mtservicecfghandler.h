@@ -73,6 +73,25 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   // emMt_Cfg_NewExceptionTime and announced (the untyped change).
   uint32_t OnSetNewExceptionTimeCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
+  // Hardware changes that no command of the map is bound to: each writes
+  // its key and announces the change (the untyped change; the camera's video
+  // standard the typed one, answered 1).
+  uint32_t OnSetEthWorkModeListCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetEthnetCfgCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetEthPPPoECfgCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetWifiWorkModeCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetWifiApCfgCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetWifiClientCfgCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetMobileDataWorkModeCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetCameraVidStdCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // The QT setting's first binding, which the regular change's binding of
+  // Ev_MT_BLL_SetQtSettingCfg_Cmd replaces (so no command reaches it): it
+  // stores the setting, has the SIP registration redone when an enabled
+  // key-management setting brings another device id, announces the setting
+  // and hands it to the security module.
+  uint32_t OnQtSettingCfgFirstBound(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
   // Set to the requested state by a telnet change; cleared by Init and when
   // the telnet server's idle timeout stops it (m_bZurTelnetOn, shared with
   // the platform's telnet task) or the protocol side's telnet times out
@@ -95,6 +114,9 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   // the timer did not start (no running instance, or the platform refused).
   bool StartServiceTimer(uint32_t timerId, uint32_t ms);
   void StopServiceTimer(uint32_t timerId);
+
+  // The change of the unbound row of `handler` (0 when there is none).
+  uint32_t ApplyUnboundChange(std::string_view handler, CMtMsg* msg);
 
   // ---- handlers of the map
   uint32_t OnSetCfg_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

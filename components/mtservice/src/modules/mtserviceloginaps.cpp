@@ -167,7 +167,9 @@ void CMtServiceLoginHandler::LoginApsAgainIfRecvErrcode() {
       if (g_bLoginBackUp) {
         LoginApsServer();
       } else {
+        // The ping module's answer is the address of this module's login.
         LoginApsPostPlain(ev::Ev_MT_GetNextFastIp_Req);
+        m_bOwnApsTest = 1;
       }
       break;
     case Next::kStartBackups:

@@ -250,9 +250,11 @@ uint32_t CMtServiceLoginHandler::OnChangeApsNtf(CMtMsg* msg, uint32_t, uint32_t)
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnChangeApsNtf]...\n");
   const auto* addr = msg != nullptr ? msg->GetBody<mt::TMTServerAddress>(0) : nullptr;
   if (addr == nullptr) return 1;
-  // The address test answers every client that listens: only the answers to
-  // a test of this module and the module's own announcements (sent by the
-  // service instance) are its own.
+  // The address test answers every client that listens (the APS client hears
+  // the answers to its own checks as well): only the answers to a test or a
+  // next-address request of this module and the module's own announcements
+  // (sent by the service instance) are its own; taking the others too would
+  // have two clients log in at once.
   if (m_bOwnApsTest == 0 && !MtServiceIsOwnSession(msg->GetSessionId())) {
     MT_LOG_INFO(kMdlMtService,
                 "[CMtServiceLoginHandler::OnChangeApsNtf] no address test of this module runs, ignored\n");

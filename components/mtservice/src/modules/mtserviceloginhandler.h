@@ -231,8 +231,9 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   std::vector<mt::TMtAPSSvr> m_vecApsLoginSvr;
   mt::TMtAPSSvrAddr m_tLastApsSvrAddr;
   uint32_t m_bChangeAps = 0;
-  // 1 from the module's Ev_MT_CheckPing_Req until its Ev_MT_ExitAllThread_Req:
-  // the address test's announcements meanwhile answer this module.
+  // 1 from the module's Ev_MT_CheckPing_Req, or its Ev_MT_GetNextFastIp_Req,
+  // until its Ev_MT_ExitAllThread_Req: the address test's announcements
+  // meanwhile answer this module.
   uint32_t m_bOwnApsTest = 0;
   // The last refusal that asked the address test for the next address.
   mt::TMtApsLoginErrcode m_tApsRefusal;

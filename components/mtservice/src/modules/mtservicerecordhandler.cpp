@@ -72,23 +72,22 @@ void CMtServiceRecordHandler::Init() {
 
 // ---------------------------------------------------------------- the address-book file
 
-bool CMtServiceRecordHandler::SetRosterPath(const std::string& path, const char* method) {
+void CMtServiceRecordHandler::SetRosterPath(const std::string& path) {
   // Cut to the field, and up to a NUL, as the field holds it.
   const size_t length = ::strnlen(path.c_str(), std::min(path.size(), kMaxRosterPath));
-  const std::string_view cut(path.data(), length);
-  if (!XmlNameStaysInside(cut)) {
-    MT_LOG_WARN(kMdlMtService,
-                "[CMtServiceRecordHandler::%s] path \"%.*s\" refused (absolute or with \"..\"), kept \"%s\"\n",
-                method, static_cast<int>(cut.size()), cut.data(), m_szLocalRosterPath);
-    return false;
-  }
   std::memset(m_szLocalRosterPath, 0, sizeof m_szLocalRosterPath);
-  std::memcpy(m_szLocalRosterPath, cut.data(), cut.size());
-  return true;
+  std::memcpy(m_szLocalRosterPath, path.data(), length);
 }
 
 void CMtServiceRecordHandler::LoadLocalRoster() {
-  const std::string path = m_szLocalRosterPath[0] != '\0' ? RecConfigPath(m_szLocalRosterPath) : std::string();
+  // The desktop's path: an absolute one as it is, a relative one in the
+  // configuration directory (where the working directory stood).
+  std::string path;
+  if (m_szLocalRosterPath[0] == '/') {
+    path = m_szLocalRosterPath;
+  } else if (m_szLocalRosterPath[0] != '\0') {
+    path = RecConfigPath(m_szLocalRosterPath);
+  }
   std::string text;
   switch (XmlReadFile(path, kMaxRosterFileBytes, text, /*createMissing=*/true)) {
     case EXmlFileRead::kRead:
@@ -142,9 +141,8 @@ uint32_t CMtServiceRecordHandler::OnAddrBookInit(CMtMsg* msg, uint32_t, uint32_t
     RecBadBody("OnAddrBookInit", 0, "TString");
     return 1;
   }
-  // An empty path is taken (the load then reports that it cannot open it);
-  // a refused one leaves the old path, which is loaded.
-  (void)SetRosterPath(path->value(), "OnAddrBookInit");
+  // An empty path is taken (the load then reports that it cannot open it).
+  SetRosterPath(path->value());
   LoadLocalRoster();
   return 1;
 }
@@ -157,7 +155,7 @@ uint32_t CMtServiceRecordHandler::OnAddrBookSetLocalRosterPathCmd(CMtMsg* msg, u
     return 1;
   }
   if (path->value().empty()) return 1;
-  (void)SetRosterPath(path->value(), "OnAddrBookSetLocalRosterPathCmd");
+  SetRosterPath(path->value());
   return 1;
 }
 

@@ -60,8 +60,7 @@ class CMtServiceRecordHandler : public CMtServiceBridgeModule<CMtServiceRecordHa
 
   // The five that do more after their post. A missing or mistyped body
   // ends the handler (1) with the list unchanged.
-  // TString: the path (also an empty one; a refused one keeps the old),
-  // then a load.
+  // TString: the path (also an empty one), then a load.
   uint32_t OnAddrBookInit(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // TString: the path when it is not empty; no load.
   uint32_t OnAddrBookSetLocalRosterPathCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -73,8 +72,9 @@ class CMtServiceRecordHandler : public CMtServiceBridgeModule<CMtServiceRecordHa
   // number removed.
   uint32_t OnAddrBookDelRosterRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
-  // The address-book file's path below the configuration directory: at most
-  // kMaxRosterPath characters, always terminated.
+  // The address-book file's path as the desktop side gave it (a relative one
+  // is read in the configuration directory): at most kMaxRosterPath
+  // characters, always terminated.
   char m_szLocalRosterPath[kMaxRosterPath + 1] = {};
   // The contacts (recordno, e164, h323id, ip set) in the order they came;
   // duplicates allowed.
@@ -86,9 +86,10 @@ class CMtServiceRecordHandler : public CMtServiceBridgeModule<CMtServiceRecordHa
   friend class CMtServiceModule<CMtServiceRecordHandler>;
   CMtServiceRecordHandler() : CMtServiceBridgeModule(nullptr) {}
 
-  // Takes a path of the desktop side (cut to kMaxRosterPath); false, with a
-  // line and the old path kept, when it is absolute or has a ".." component.
-  bool SetRosterPath(const std::string& path, const char* method);
+  // Takes a path of the desktop side as it is (cut to kMaxRosterPath): the
+  // load reads an absolute one as given, a relative one in the configuration
+  // directory.
+  void SetRosterPath(const std::string& path);
 
   static const TBridgeRow kRows[];
   static const char* const kSubscription[];

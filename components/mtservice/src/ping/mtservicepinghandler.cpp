@@ -19,6 +19,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "zur/post.h"
 #include "mtserviceabstracthandler.h"
 #include "mtservicelog.h"
 #include "mtutils/mtutils.h"
@@ -165,7 +166,23 @@ void CMtServicePingHandler::PostChangeApsNtf(uint32_t dwIp) {
   // check. The terminal service subscribes it: addressed as well, its login
   // module would take every hand-out twice.
   if (!MtServiceIsOwnSession(m_strRequester)) ntf.SetSessionId(m_strRequester);
-  (void)Post(ntf);  // a failure is logged by the post
+  (void)PostMsg(ntf);  // a failure is logged by the post
+}
+
+int CMtServicePingHandler::PostMsg(const CMtMsg& msg) {
+  uint8_t buf[kMtMsgMaxLen];
+  uint16_t len = sizeof(buf);
+  if (!msg.Encode(buf, len)) {
+    MT_LOG_ERROR(kMdlMtService, "[HttpsCallBack] msg encode failed, msg=%s\n", msg.GetMsgId().c_str());
+    return 0;
+  }
+  const int res = ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, MtGetKernelNodeId(), GetPostSrcId(), 0,
+                          MT_POST_TIMEOUT_MS);
+  if (res != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[HttpsCallBack] zurpost failed, msg=%s,res=%d\n", msg.GetMsgId().c_str(), res);
+    return 0;
+  }
+  return 1;
 }
 
 // ---------------------------------------------------------------- the three names
@@ -298,7 +315,7 @@ void CMtServicePingHandler::GetNextFastIp() {
   if (post) {
     PostChangeApsNtf(ip);
   } else {
-    MT_LOG_WARN(kMdlMtService, "[Ping]nCurIpCount is too big...\n");
+    MT_LOG_ERROR(kMdlMtService, "[Ping]nCurIpCount is too big...\n");
     // No address is left to hand out: the login that asked can only fail.
     // After the exit request no login waits on this test.
     if (!ended) PostNoAddressLeft();
@@ -320,7 +337,7 @@ void CMtServicePingHandler::PostNoAddressLeft() {
   ntf.SetMsgId(ev::Ev_MT_ApsLoginResult_Ntf);
   ntf.AddBody(result);
   ntf.AddBody(info);
-  (void)Post(ntf);  // to the subscribers; a failure is logged by the post
+  (void)PostMsg(ntf);  // to the subscribers; a failure is logged by the post
 }
 
 // ---------------------------------------------------------------- probes

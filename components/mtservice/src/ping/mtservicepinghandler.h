@@ -125,6 +125,11 @@ class CMtServicePingHandler : public CAbstractMsgHandler {
   // pingtest instance). 1 when the subscription was posted.
   int InitRoutes(uint32_t srcIid);
 
+  // Encodes msg and posts it to the bus from the pingtest instance, its
+  // header as it is. 1 posted; 0, with an ERROR line, when it could not be
+  // encoded or posted.
+  int PostMsg(const CMtMsg& msg);
+
   uint32_t onCheckPing(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t onExitAllThread(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t onGetNextFastIp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

@@ -204,6 +204,11 @@ struct WholeStackOptions {
   // BridgeProgram and BridgeTestArgs). StopAll ends what the model left
   // running (the API, the stack) and checks that no bridge child is left.
   bool startByModel = false;
+  // The base directory (configuration, logs) of the test's, kept at the end,
+  // so that a later stack starts again on what this one left (a restart);
+  // empty: a temporary base of the stack's own, removed at the end. Not
+  // with `startByModel` (the model names the base).
+  std::string base = "";
   // More options of the fake RTC server, after the road's (e.g. the room's
   // terminals with their own media peers: "--room-peer", "192,3=PATH";
   // then mediaPeer false as a rule).
