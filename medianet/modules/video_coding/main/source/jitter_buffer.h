@@ -139,6 +139,9 @@ class JitterBuffer {
   bool HasKeyFrame() const;
   bool HasCompleteKeyFrame() const;
   bool HasKeyFrameWithSuccessor() const;
+  // Nothing decodable, something incomplete, and the first incomplete
+  // frame is a key frame.
+  bool IncompleteKeyFrameAtHead() const;
   int BufferedFrameCount() const;
 
   // Pool.
@@ -152,6 +155,9 @@ class JitterBuffer {
 
   // Jitter estimate and render adjustment.
   uint32_t JitterEstimateMs(int32_t trace_level, bool with_adjustment);
+  // The estimator's own estimate for the buffer's retransmission settings,
+  // without the render adjustment and the buffer's status lines.
+  int32_t EstimatedJitter();
   void SetRoundTripMs(uint32_t rtt_ms);
   void SetJitterPeakHold(bool hold);
   uint32_t FilteredRoundTripMs() const;
@@ -171,6 +177,8 @@ class JitterBuffer {
   int FrameListSize() const;
   int IncompleteListSize() const;
   uint32_t PoolBufferBytes() const;
+  // The payload bytes of the frames in the two lists.
+  int32_t BufferedBytes() const;
   int FramePoolSize() const;
   void LogPoolStatus() const;
   void SetPeerTagsRtx(bool tagged);
@@ -185,8 +193,6 @@ class JitterBuffer {
 
   // Retransmission bookkeeping (owner side).
   void SetRtxRetryCount(uint8_t count);
-  // A raise for a frame that came due incomplete; it wears off (RtxWait).
-  void RaiseRtxRetryCount(uint8_t count);
   void UpdateLossRate(float fraction);
   uint8_t RtxRetryCount() const;
   bool RtxWaitRtt() const;
@@ -259,6 +265,10 @@ class JitterBuffer {
   void DetectLowFrameRate(FrameBuffer* frame, bool continuous);
   uint32_t SmallStepFixedTimestamp(bool continuous);
   uint32_t LowRateFixedTimestamp(bool continuous);
+
+  // The estimator's answer for the buffer's retransmission settings (lock
+  // held).
+  uint32_t EstimatorJitterMs(int32_t trace_level);
 
   // Render adjustment.
   void UpdateRenderAdjustment(FrameBuffer* frame, bool incomplete, bool timing_settled,

@@ -512,6 +512,8 @@ VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timi
   }
   const bool incomplete = frame->GetState() != kStateComplete;
   if (frame->SizeBytes() > 0) ReportFrameToEstimator(frame, incomplete);
+  // A frame that needed retransmissions counts as one that used NACK.
+  if (frame->RetransmittedPackets() > 0) jitter_estimator_.CountNack();
   UpdateRenderAdjustment(frame, incomplete, timing_settled, render_delay_ms, render_time_ms, now_ms);
   UpdateRtxRetryCount(from_incomplete, frame, static_cast<int64_t>(now_ms));
   // Frames that hold retransmitted packets feed the retransmission round
@@ -618,6 +620,12 @@ bool JitterBuffer::HasKeyFrameWithSuccessor() const {
     }
   }
   return false;
+}
+
+bool JitterBuffer::IncompleteKeyFrameAtHead() const {
+  CriticalSectionScoped cs(lock_);
+  return decodable_frames_.empty() && !incomplete_frames_.empty() &&
+         incomplete_frames_.Oldest()->SessionFrameKind() == kFrameKindKey;
 }
 
 int JitterBuffer::BufferedFrameCount() const {
