@@ -486,6 +486,11 @@ uint32_t JitterBuffer::DeliveredCopyCount() const {
   return delivered_copy_total_;
 }
 
+uint32_t JitterBuffer::ForeignPacketCount() const {
+  CriticalSectionScoped cs(lock_);
+  return foreign_packet_total_;
+}
+
 uint32_t JitterBuffer::DroppedFrameTotal() const {
   CriticalSectionScoped cs(lock_);
   return dropped_frame_total_;
