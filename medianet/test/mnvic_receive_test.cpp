@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,6 +169,44 @@ TEST(MnvicReceive, TheRetryCountForTheLossIsSetAndStays) {
   lossy = false;
   stream(300);  // 10 s
   EXPECT_EQ(count, jb->RtxRetryCount());
+}
+
+// Each extraction sets the target delay and steps the current delay toward
+// it: the first resend request after a clean spell raises the target (the
+// retry rounds enter it) but resets nothing.
+TEST(MnvicReceive, TheDelayStepsTowardTheTargetWithoutAReset) {
+  TraceLines trace;
+  SimPair pair;
+  ASSERT_EQ(0, pair.sender->EnableNack(true, 0));
+  ASSERT_EQ(0, pair.receiver->EnableNack(true, 2));
+  std::map<uint16_t, int> copies;
+  uint16_t lost = 0;
+  bool losing = false;
+  pair.to_receiver().SetDrop([&](const Bytes& p, bool rtcp) {
+    if (rtcp) return false;
+    const uint16_t seq = SeqOf(p);
+    if (losing && lost == 0) lost = seq;
+    return seq == lost && ++copies[seq] == 1;
+  });
+  ASSERT_EQ(0, pair.Send(KeyFrame(1, 3000), true));
+  auto stream = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      pair.Pump(33);
+      ASSERT_EQ(0, pair.Send(DeltaFrame(i, 800), false));
+      int64_t render = 0;
+      while (webrtc::VCMEncodedFrame* f = pair.receiver->ExtractFrame(0, render, false))
+        pair.receiver->ReleaseFrame(f);
+    }
+  };
+  stream(120);  // 4 s clean: the start-up wait is long over
+  ASSERT_FALSE(pair.receiver->KeyFrameWaitActive());
+  const int resets = trace.Count("VCMTiming: Reset (");
+  losing = true;
+  stream(60);
+  ASSERT_NE(0, lost);
+  EXPECT_GE(copies[lost], 2) << "the lost packet was asked for and resent";
+  EXPECT_TRUE(pair.receiver->GetJitterBuffer()->RtxAllowanceOn());
+  EXPECT_EQ(resets, trace.Count("VCMTiming: Reset (")) << trace.Last("VCMTiming: Reset (");
 }
 
 TEST(MnvicReceive, StatusReads) {
