@@ -443,8 +443,9 @@ int32_t MnetVic::OnReceivedPayloadData(const uint8_t* payload, uint16_t payload_
     if (t >= 0) timing_->AddFrameTimestamp(header.timestamp, t);
   }
   if (ret >= 0 && ret != mnet_vie::kJbDuplicatePacket && !rtx_tag) rtt_probe_->OnReceivedSequence(packet.sn);
-  // A refusal of the jitter buffer is the module's to know.
-  return ret >= 0 ? 0 : -1;
+  // The packet was delivered whatever the buffer made of it: the RTP
+  // receiver counts it (the insert result shows in the line above).
+  return 0;
 }
 
 int32_t MnetVic::CreateDecoder(int32_t, int8_t, const char*, uint32_t, uint8_t, uint32_t) { return 0; }
@@ -524,22 +525,13 @@ void MnetVic::KeyFrameWaitStep() {
   if (elapsed < kKeyFrameWaitMinMs) return;
   std::vector<uint16_t> list;
   FetchNackList(&list);
-  if (elapsed >= kKeyFrameWaitMaxMs || (list.empty() && !IncompleteKeyFrameAtHead())) {
+  if (elapsed >= kKeyFrameWaitMaxMs || (list.empty() && !jitter_buffer_.IncompleteKeyFrameAtHead())) {
     Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Keyframe: Stop wait (elapse=%d)", elapsed);
     keyframe_wait_active_ = false;
     EndKeyFrameWait();
   }
 }
 
-// Nothing decodable, something incomplete, and the key frame held is not
-// complete: the start-up key frame still waits for packets.
-bool MnetVic::IncompleteKeyFrameAtHead() {
-  jitter_buffer_.Lock();
-  const bool held = jitter_buffer_.FrameListSize() == 0 && jitter_buffer_.IncompleteListSize() > 0 &&
-                    jitter_buffer_.HasKeyFrame() && !jitter_buffer_.HasCompleteKeyFrame();
-  jitter_buffer_.Unlock();
-  return held;
-}
 
 void MnetVic::Flush() {
   jitter_buffer_.Flush();
@@ -582,17 +574,7 @@ VCMEncodedFrame* MnetVic::ExtractFrame(uint16_t max_wait_ms, int64_t& render_tim
   }
   if (keyframe_wait_active_) KeyFrameWaitStep();
 
-  const uint32_t jitter = jitter_buffer_.JitterEstimateMs(kTraceDebug, true);
-  timing_->SetTargetDelay(jitter);
-  // The first request after a clean spell puts the retry rounds into the
-  // target; the delay takes them at once, so the frame that lost a packet
-  // waits for its resend (stepped in at 100 ms a second, it would go out
-  // without it).
-  const bool allowance = jitter_buffer_.RtxAllowanceOn();
-  if (allowance && !rtx_allowance_on_ && !keyframe_wait_active_ && timing_->CurrentDelayMs() < jitter) {
-    timing_->ResetDelay(jitter);
-  }
-  rtx_allowance_on_ = allowance;
+  timing_->SetTargetDelay(jitter_buffer_.JitterEstimateMs(kTraceDebug, true));
   timing_->StepCurrentDelay(timestamp);
   int64_t now = clock_->TimeInMilliseconds();
   bool over_limit = false;
@@ -650,10 +632,7 @@ VCMEncodedFrame* MnetVic::ExtractFrame(uint16_t max_wait_ms, int64_t& render_tim
       const uint8_t count = jitter_buffer_.RtxRetryCount();
       Trace::Add(kTraceDebug, kTraceVideoCoding, TraceId(), "rtxcount:%d loss:%d need:%.4f\n", count, loss, need);
       if (need > count) {
-        // A raise for this loss event: it wears off once the events stop,
-        // so the playout delay it adds does not stay for the whole call.
-        jitter_buffer_.RaiseRtxRetryCount(
-            static_cast<uint8_t>(std::min<double>(std::ceil(need), kMaxRtxWaitCount)));
+        jitter_buffer_.SetRtxRetryCount(static_cast<uint8_t>(std::min<double>(std::ceil(need), kMaxRtxWaitCount)));
         if (need < kMaxRtxWaitCount) {
           // The incomplete frame waits for its retransmissions.
           channel_cs_->Leave();
@@ -757,14 +736,14 @@ int32_t MnetVic::EnableNack(bool enable, int32_t receive_mode) {
 int32_t MnetVic::GetJitterEstimate(int32_t* jitter_ms) {
   if (jitter_ms == nullptr) return -1;
   CriticalSectionScoped cs(channel_cs_.get());
-  *jitter_ms = static_cast<int32_t>(jitter_buffer_.JitterEstimateMs(kTraceDebug, false));
+  *jitter_ms = jitter_buffer_.EstimatedJitter();
   return 0;
 }
 
 int32_t MnetVic::GetBufferStatus(int32_t* bytes, int32_t* target_delay_ms) {
   if (bytes == nullptr && target_delay_ms == nullptr) return 0;
   CriticalSectionScoped cs(channel_cs_.get());
-  if (bytes != nullptr) *bytes = static_cast<int32_t>(jitter_buffer_.PoolBufferBytes());
+  if (bytes != nullptr) *bytes = jitter_buffer_.BufferedBytes();
   if (target_delay_ms != nullptr) *target_delay_ms = static_cast<int32_t>(timing_->TargetDelayMs(kTraceDebug, false));
   return 0;
 }

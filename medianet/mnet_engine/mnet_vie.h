@@ -292,7 +292,6 @@ class MnetVic : public Module,
   void KeyFrameWaitStep();
   void EndKeyFrameWait();
   int32_t FetchNackList(std::vector<uint16_t>* list);
-  bool IncompleteKeyFrameAtHead();
   bool FrameNtpTimeMs(uint32_t rtp_timestamp, int64_t* ntp_ms);
   void StatusPass(uint32_t level);
   void Flush();
@@ -341,8 +340,6 @@ class MnetVic : public Module,
   uint32_t extract_other_ = 0;
   bool keyframe_wait_active_ = true;
   bool keyframe_triggered_ = false;
-  // The jitter buffer held the retry rounds at the last extraction.
-  bool rtx_allowance_on_ = false;
   int64_t keyframe_wait_start_ms_ = 0;
   bool nack_enabled_ = false;
   double target_residual_loss_ = kTargetResidualLoss;

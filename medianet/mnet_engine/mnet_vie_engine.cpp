@@ -174,9 +174,8 @@ int32_t MnetVie::DeleteChannel(int32_t channel_id) {
     assert(group != nullptr && "group != NULL");
     if (group != nullptr) {
       group->GetCallStats()->DeregisterObserver(static_cast<RttObserver*>(channel));
-      // Only a channel with bandwidth estimation on has anything to switch
-      // off (the others would trace a failure on every ordinary delete).
-      if (channel->BweEnabled()) group->SetBweStatus(channel, false);
+      // A channel without bandwidth estimation traces its own refusal.
+      group->SetBweStatus(channel, false);
       uint32_t ssrc = 0;
       channel->GetRemoteSsrc(&ssrc);
       group->RemoveChannel(channel_id, ssrc);

@@ -1,6 +1,6 @@
 // The loss-rate calculator's two filter speeds and its maximum, and the
 // bitrate calculator's measurement windows, averages, steps and targets
-// (which may rise past the start bitrate up to the configured maximum).
+// (which never pass the start bitrate, whatever the configured maximum).
 
 #include <gtest/gtest.h>
 
@@ -163,19 +163,20 @@ TEST(BweSendBitrate, DecreaseTargets) {
   }
 }
 
-// The ceiling of a target is the configured maximum: a target climbs past
-// the start bitrate and stops at the maximum. Without a maximum the start
-// bitrate is the ceiling.
-TEST(BweSendBitrate, IncreaseTargetRisesToTheMaximumNotPast) {
+// The start bitrate is the ceiling of every target, even when the maximum
+// is higher: the maximum is only reported.
+TEST(BweSendBitrate, IncreaseTargetNeverPassesTheStart) {
   struct Case {
     uint32_t start;
     uint32_t max;
     uint32_t target;
   };
   const Case cases[] = {
-      {1000000, 1500000, 1102400},  // past the start
-      {1000000, 1050000, 1050000},  // capped at the maximum
-      {1000000, 0, 1000000},        // no maximum: the start
+      {1000000, 1500000, 1000000},  // a maximum above the start: still the start
+      {1000000, 1050000, 1000000},
+      {1000000, 0, 1000000},        // no maximum
+      {1200000, 1500000, 1102400},  // room below the start: the step
+      {1200000, 1000000, 1102400},  // a maximum below the target does not cut it
       {900000, 900000, 900000},
   };
   for (const Case& c : cases) {

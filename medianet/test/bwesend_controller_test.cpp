@@ -38,15 +38,15 @@ TEST(BweSendController, LossTraceMovesTheBitrateDownAndUpAgain) {
     observer->OnRtcpReportBlock(bwesend_scenario::kRemoteSsrc, loss, rtt, ext_seq, t);
   });
   EXPECT_EQ(bwesend_scenario::ExpectedDecisions(), run.channel().decisions);
-  // The confirmed trial took the channel past its start bitrate; the
-  // decreases brought it down by about a tenth each; the last trial climbs
-  // again.
+  // The confirmed trial took the channel past its first encoder rate, never
+  // past its start bitrate; the decreases brought it down by about a tenth
+  // each; the last trial climbs again.
   uint32_t highest = 0;
   for (const auto& [t, rate] : run.Rates()) {
     highest = std::max(highest, rate);
-    EXPECT_LE(rate, bwesend_scenario::kMaxBitrate) << t;
+    EXPECT_LE(rate, bwesend_scenario::kStartBitrate) << t;
   }
-  EXPECT_GT(highest, bwesend_scenario::kStartBitrate);
+  EXPECT_GT(highest, bwesend_scenario::kEncoderBitrate);
   std::map<uint32_t, uint32_t> available;
   ASSERT_TRUE(run.controller()->AvailableBandwidth(&available));
   ASSERT_EQ(1u, available.count(bwesend_scenario::kRemoteSsrc));

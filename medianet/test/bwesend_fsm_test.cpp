@@ -30,7 +30,7 @@ class HeldCalc : public webrtc::SendSideBitrateCalcImpl {
 };
 
 // A machine with a steady sent bitrate of 800000 against a codec bitrate
-// of 800000 and a start of 1000000 (no maximum: the start is the ceiling).
+// of 800000 and a start of 1000000 (the start is the ceiling of targets).
 struct Rig {
   Rig() : clock(0), calc(&clock), fsm(9, &calc, &channel, &channel, &clock) {
     calc.SetBitrateRange(1000000, 0, 300000);
@@ -135,7 +135,8 @@ TEST(BweSendFsm, NormalLossKeepsTheMachineInNormal) {
 }
 
 // A trial ends without an increase when the sent bitrate falls below 97 %
-// of its value at the start or rises above the ceiling; the wait stays.
+// of its value at the start or rises above the start bitrate; the wait
+// stays.
 TEST(BweSendFsm, TrialEndsWhenTheSentBitrateLeavesItsBand) {
   struct Case {
     uint32_t during;
@@ -161,9 +162,9 @@ TEST(BweSendFsm, TrialsAreRefused) {
     const char* why;
   };
   const Case cases[] = {
-      {1000000, 1000000, "codec at the ceiling"},
+      {1000000, 1000000, "codec at the start"},
       {800000, 719999, "sent below 90 % of the codec bitrate"},
-      {900000, 909091, "sent above ceiling / 1.1"},
+      {900000, 909091, "sent above start / 1.1"},
       {0, 800000, "no codec bitrate"},
   };
   for (const Case& c : cases) {
@@ -177,19 +178,34 @@ TEST(BweSendFsm, TrialsAreRefused) {
   }
 }
 
-// With a maximum above the start the machine climbs past the start.
-TEST(BweSendFsm, TrialClimbsPastTheStartUpToTheMaximum) {
-  Rig rig;
-  rig.calc.SetBitrateRange(1000000, 1500000, 300000);  // codec := start
-  rig.calc.Hold(1000000);
-  rig.Reports(1000, 93000, 0);
-  ASSERT_EQ(1, rig.Count(Kind::kIncrease));
-  EXPECT_EQ(1102400u, rig.channel.decisions.back().value);
-  // Near the maximum a trial has no room (1.1 x current above it).
-  rig.calc.SetCodecBitrate(1400000);
-  rig.calc.Hold(1400000);
-  rig.Reports(94000, 400000, 0);
-  EXPECT_EQ(1, rig.Count(Kind::kTry));
+// A maximum above the start gives no room past the start: the trial rules
+// and the confirmed target compare with the start bitrate.
+TEST(BweSendFsm, AMaximumAboveTheStartLeavesTheStartTheCeiling) {
+  struct Case {
+    uint32_t codec_and_current;
+    uint32_t during;  // the sent bitrate after the trial started
+    int tries;
+    uint32_t increase;  // 0: none
+  };
+  const Case cases[] = {
+      {1000000, 1000000, 0, 0},  // codec at the start
+      {920000, 920000, 0, 0},    // 1.1 x current above the start
+      {900000, 900000, 1, 1000000},  // 900000 + 102400, held at the start
+      {900000, 1000001, 1, 0},   // a trial that passes the start ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec_and_current);
+    Rig rig;
+    rig.calc.SetBitrateRange(1000000, 1500000, 300000);
+    rig.calc.SetCodecBitrate(c.codec_and_current);
+    rig.calc.Hold(c.codec_and_current);
+    rig.Reports(1000, 62000, 0);
+    rig.calc.Hold(c.during);
+    rig.Reports(63000, 93000, 0);
+    EXPECT_EQ(c.tries, rig.Count(Kind::kTry));
+    EXPECT_EQ(c.increase != 0 ? 1 : 0, rig.Count(Kind::kIncrease));
+    if (c.increase != 0) EXPECT_EQ(c.increase, rig.channel.decisions.back().value);
+  }
 }
 
 TEST(BweSendFsm, StateTableIgnoresBadIds) {

@@ -44,10 +44,13 @@ inline void SetClockMs(webrtc::SimulatedClock* clock, int64_t ms) {
   clock->AdvanceTimeMilliseconds(ms - clock->TimeInMilliseconds());
 }
 
-// The bitrates of the channel: a ceiling of 1.5 Mbit/s above the start.
-constexpr uint32_t kStartBitrate = 1000000;
+// The bitrates of the channel: its encoder runs at 1 Mbit/s first, below a
+// start bitrate of 1.5 Mbit/s, the ceiling of every target (the maximum
+// above it is only reported).
+constexpr uint32_t kEncoderBitrate = 1000000;
+constexpr uint32_t kStartBitrate = 1500000;
 constexpr uint32_t kMinBitrate = 300000;
-constexpr uint32_t kMaxBitrate = 1500000;
+constexpr uint32_t kMaxBitrate = 2000000;
 constexpr uint32_t kRemoteSsrc = 0x2222;
 // Fraction lost of a report that says 10 % (2 of every 20 packets).
 constexpr uint8_t kTenPercent = 25;
@@ -74,8 +77,8 @@ inline uint8_t LossAt(int64_t t) {
 // Every decision of the trace, in order:
 // - 0 %: low loss from the first block (2 s) lasts more than 60 s at 64 s:
 //   a trial of 102400 starts; more than 30 s later (96 s) it is confirmed and
-//   the channel climbs past its start bitrate to the averaged 999994 plus the
-//   step (the average of a steady 1000000 settles a few bit/s low).
+//   the channel climbs from its first encoder rate to the averaged 999994
+//   plus the step (the average of a steady 1000000 settles a few bit/s low).
 // - 10 % from 102 s: the filter, restarted at 96 s, reaches 24 (high) at
 //   128 s; more than 19 s of high loss decrease at 148 s: the fixed loss 24
 //   scales to 26, so the step is 1102314 x 26 / 255 = 112392; each decrease
@@ -122,7 +125,7 @@ class Run {
     controller_->SetBweObservers(&channel_, &channel_);
     controller_->SetBitrateCalculator(&calc_);
     controller_->SetSenderBitrates(&channel_, kStartBitrate, kMinBitrate, kMaxBitrate);
-    controller_->SetSenderCodecBitrate(&channel_, kStartBitrate);
+    controller_->SetSenderCodecBitrate(&channel_, kEncoderBitrate);
   }
   ~Run() {
     controller_->RemoveSender(&channel_);
@@ -164,7 +167,7 @@ class Run {
   Channel channel_;
   webrtc::SendSideBitrateCalcImpl calc_;
   std::unique_ptr<webrtc::BweSendController> controller_;
-  uint32_t rate_ = kStartBitrate;
+  uint32_t rate_ = kEncoderBitrate;
   std::vector<std::pair<int64_t, uint32_t>> rates_;
 };
 

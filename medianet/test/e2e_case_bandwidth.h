@@ -13,12 +13,15 @@ inline void RunBandwidthCase() {
   Pair p(20270103);
   ASSERT_NO_FATAL_FAILURE(p.Build(106, 128));
   BitrateLog log;
-  mnet_bwe_cfg_t bwe{8000000u, 100000u, 4000000u, 0u, 1u, &log, on_bitrate};
+  // The start bitrate is the ceiling of every target: the encoder runs
+  // below it (4 Mbit/s), so a trial has room to step up.
+  constexpr u32 kEncoderBitrate = 4000000u;
+  mnet_bwe_cfg_t bwe{8000000u, 100000u, 6000000u, 0u, 1u, &log, on_bitrate};
   ASSERT_EQ(mnet_set_send_bwe(p.tx, TRUE, &bwe), 0);
   ASSERT_EQ(mnet_set_recv_bwe(p.rx, TRUE), 0);
   ASSERT_NO_FATAL_FAILURE(p.Start());
   // The encoder's bitrate, which a trial steps up from.
-  ASSERT_EQ(mnet_set_send_bwe_bitrate(p.tx, 4000000u), 0);
+  ASSERT_EQ(mnet_set_send_bwe_bitrate(p.tx, kEncoderBitrate), 0);
   const u64 start_ms = mnet_time_us() / 1000 + 1;
   size_t sent = 0;
   // Sends frames for `engine_seconds` of the engine's clock.
@@ -81,9 +84,10 @@ inline void RunBandwidthCase() {
               trace.c_str());
   ASSERT_FALSE(during.empty()) << "no bitrate decision under 15% loss";
   const u32 lowest = *std::min_element(during.begin(), during.end());
-  EXPECT_LT(lowest, bwe.start) << "the loss lowered the bitrate";
+  EXPECT_LT(lowest, kEncoderBitrate) << "the loss lowered the bitrate";
   ASSERT_FALSE(after.empty()) << "no bitrate callback once the loss ended";
   EXPECT_GT(*std::max_element(after.begin(), after.end()), lowest) << "the bitrate rose again";
+  for (u32 r : after) EXPECT_LE(r, bwe.start) << "never past the start bitrate";
 }
 
 }  // namespace e2e_test

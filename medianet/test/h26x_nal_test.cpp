@@ -130,7 +130,7 @@ TEST(H26xNalH264, TableWrapAndRescan) {
   snprintf(line, sizeof(line), "NALU overflow - numNALUs:%d len:%zu", n, frame.size());
   EXPECT_TRUE(trace.Has(line)) << trace.Text();
   snprintf(line, sizeof(line), "NALU peak - %d", n);
-  EXPECT_TRUE(trace.Has(line));
+  EXPECT_TRUE(trace.Has(line, webrtc::kTraceError));
   EXPECT_EQ(static_cast<uint32_t>(n), H264NaluPeak());
   // No second re-scan on this parser, no repeated peak on another.
   trace.Clear();
@@ -236,7 +236,9 @@ TEST(H26xNalH265, TableWrapHasItsOwnPeak) {
   EXPECT_EQ(n, info->numNALUs);
   char line[96];
   snprintf(line, sizeof(line), "H265 NALU overflow - numNALUs:%d len:%zu", n, frame.size());
-  EXPECT_TRUE(trace.Has(line));
+  EXPECT_TRUE(trace.Has(line, webrtc::kTraceError));
+  snprintf(line, sizeof(line), "H265 NALU peak - %d", n);
+  EXPECT_TRUE(trace.Has(line, webrtc::kTraceError));
   EXPECT_EQ(static_cast<uint32_t>(n), H265NaluPeak());
   EXPECT_EQ(h264_peak, H264NaluPeak());
 }

@@ -2,7 +2,7 @@
 // FU-A and STAP-A packets (RFC 6184), H.265 single and FU packets
 // (RFC 7798), the system's header extension (checksum, key-frame and RTCP
 // elements), PACSI units (RFC 6190), relay and filler packets, and a failed
-// fragment ending its frame.
+// packet inside its frame.
 
 #include <gtest/gtest.h>
 
@@ -257,21 +257,60 @@ TEST(H26xPacketizerH264, ReservationBoundary) {
   }
 }
 
-// A fragment that cannot be sent ends the frame: nothing after it goes out
-// and the frame fails.
-TEST(H26xPacketizerH264, FailedFragmentStopsTheFrame) {
-  rtpsend_util::TraceLines trace;
-  for (int8_t pt : {106, 108}) {
-    Rig rig(false);
-    rig.transport.fail_at = 2;
+// A packet that cannot be sent fails the frame, but the rest of the frame
+// still goes: the remaining fragments of its unit and the units after it.
+// The failed packet keeps its sequence number (it is in the history), so
+// the receiver sees one gap it can ask for. Only fragments are traced.
+TEST(H26xPacketizerH264, FailedPacketLeavesTheRestOfTheFrameGoing) {
+  struct Case {
+    int8_t pt;
+    bool standard;
+    int fail_at;  // 0: the last packet
+    const char* fragment_trace;
+  };
+  const Case cases[] = {
+      {106, false, 1, nullptr},                    // the first unit, whole
+      {106, false, 3, "SendH264_FU_AQuor failed"},  // a middle fragment
+      {106, false, 0, nullptr},                    // the last unit, with the marker
+      {106, true, 2, "SendH264_FU_A failed"},       // standard form, first fragment
+      {106, true, 4, "SendH264_FU_A failed"},
+      {108, false, 1, nullptr},
+      {108, false, 2, "SendH265_FU_AQuor failed"},
+      {108, false, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.pt) << " standard " << c.standard << " fail " << c.fail_at);
     Bytes frame;
-    AppendNal(frame, pt == 106 ? 0x41 : 0x02, 6000, 5);
-    AppendNal(frame, pt == 106 ? 0x41 : 0x02, 100, 6);
-    EXPECT_EQ(-1, rig.Send(kVideoFrameDelta, pt, frame));
-    EXPECT_EQ(1u, rig.transport.Count());
+    const uint8_t header = c.pt == 106 ? 0x41 : 0x02;
+    AppendNal(frame, header, 100, 4);
+    AppendNal(frame, header, 6000, 5);
+    AppendNal(frame, header, 100, 6);
+    Rig whole(c.standard);
+    ASSERT_EQ(0, whole.Send(kVideoFrameDelta, c.pt, frame));
+    const std::vector<Bytes> all = whole.transport.Packets();
+    ASSERT_GE(all.size(), 6u);
+    const size_t failed = c.fail_at == 0 ? all.size() : static_cast<size_t>(c.fail_at);
+
+    rtpsend_util::TraceLines trace;
+    Rig rig(c.standard);
+    rig.transport.fail_at = static_cast<int>(failed);
+    EXPECT_EQ(-1, rig.Send(kVideoFrameDelta, c.pt, frame));
+    const std::vector<Bytes> sent = rig.transport.Packets();
+    ASSERT_EQ(all.size() - 1, sent.size());
+    for (size_t k = 0, j = 0; k < all.size(); ++k) {
+      if (k + 1 == failed) continue;
+      EXPECT_EQ(all[k], sent[j++]) << "packet " << k;
+    }
+    if (c.fail_at != 0) EXPECT_TRUE(rtpsend_util::Marker(sent.back()));
+    if (c.fragment_trace != nullptr) {
+      EXPECT_EQ(1, trace.Count(c.fragment_trace, webrtc::kTraceWarning)) << trace.Text();
+    } else {
+      EXPECT_EQ(0, trace.Count("FU_AQuor failed") + trace.Count("FU_A failed")) << trace.Text();
+    }
+    // The next frame goes on from the next sequence number.
+    ASSERT_EQ(0, rig.Send(kVideoFrameDelta, c.pt, frame));
+    EXPECT_EQ(static_cast<uint16_t>(1000 + all.size()), rtpsend_util::Seq(rig.transport.Packets()[sent.size()]));
   }
-  EXPECT_TRUE(trace.Has("SendH264_FU_AQuor failed to send packet sn"));
-  EXPECT_TRUE(trace.Has("SendH265_FU_AQuor failed to send packet sn"));
 }
 
 TEST(H26xPacketizerH264, BadFramesSendNothing) {

@@ -65,6 +65,11 @@ TEST_F(VieEngineTest, LowestFreeIdIsReusedAndEveryChannelHasAGroupOfItsOwn) {
   const int channel_line = trace_.IndexOf("DeleteChannel Channel 1 deleted");
   ASSERT_GE(group_line, 0);
   EXPECT_LT(group_line, channel_line);
+  // The group is always told to switch the channel's bandwidth estimation
+  // off; a channel without it refuses (and says so) before it goes.
+  const int bwe_line = trace_.IndexOf("BWE: SetBweStatus failed. Already disabled");
+  ASSERT_GE(bwe_line, 0);
+  EXPECT_LT(bwe_line, group_line);
   EXPECT_EQ(2, engine_->NumberOfGroups());
   EXPECT_EQ(nullptr, engine_->ChannelGroup(1));
   EXPECT_EQ(1, Create());

@@ -1,5 +1,5 @@
 // The receive side of the video channel on the driven clock: a packet the
-// jitter buffer refuses is reported as a failure, the start-up key-frame
+// jitter buffer refuses is still taken (and counted), the start-up key-frame
 // wait, the one soft reset after FEC starts rebuilding packets, a change of
 // the remote SSRC, the periodic timers and the extraction counters of the
 // status pass, and the status reads.
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,29 +34,179 @@ webrtc::RtpPacketInfo H264Info(uint16_t seq, uint32_t timestamp, bool marker) {
   return info;
 }
 
-TEST(MnvicReceive, RefusedPacketIsReportedAsAFailure) {
+// The jitter buffer's answer only shows in the receive line: the channel
+// answers 0 for every packet, so the RTP receiver counts each one it
+// delivered, those the buffer refused included.
+TEST(MnvicReceive, ARefusedPacketIsStillTakenByTheChannel) {
   TraceLines trace;
   webrtc::SimulatedClock clock(1'000'000'000);
   Group group(&clock);
   auto ch = MakeChannel(2, false, &clock, &group);
   EXPECT_EQ(0, ch->OnReceivedPayloadData(nullptr, 0, nullptr, 0)) << "no header: nothing to take";
   // One frame grows past the largest frame buffer (4 MB): the buffer
-  // refuses the packet that would overflow it.
+  // refuses the packet that would overflow it, and every one after it.
   const Bytes unit(60000, 0x41);
-  int refused_at = -1;
-  for (int i = 0; i < 80 && refused_at < 0; ++i) {
+  for (int i = 0; i < 80; ++i) {
     const webrtc::RtpPacketInfo info = H264Info(static_cast<uint16_t>(100 + i), 9000, false);
-    const int32_t r = ch->OnReceivedPayloadData(unit.data(), static_cast<uint16_t>(unit.size()), &info,
-                                                clock.TimeInMilliseconds());
-    if (r != 0) {
-      EXPECT_EQ(-1, r);
-      refused_at = i;
-    }
+    EXPECT_EQ(0, ch->OnReceivedPayloadData(unit.data(), static_cast<uint16_t>(unit.size()), &info,
+                                           clock.TimeInMilliseconds()))
+        << i;
   }
   // The buffer grows by doubling: it refuses once the next size would pass
   // 4 MB, past 2 MB of payload.
-  ASSERT_GT(refused_at, 2000000 / 60000) << "refused too early";
-  EXPECT_EQ(1, trace.Count("ret=-1"));
+  const int refused = trace.Count("ret=-1");
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 80 - 2000000 / 60000) << "refused too early";
+
+  // The same through the RTP path: the RTP receiver counts the packets the
+  // buffer refused as it counts those of a frame it takes.
+  auto received = [&](size_t payload, int32_t id, int* refusals) {
+    auto rtp = MakeChannel(id, false, &clock, &group);
+    trace.Clear();
+    for (int i = 0; i < 80; ++i) {
+      Bytes packet = {0x80, kH264PayloadType, 0, static_cast<uint8_t>(i), 0, 0, 0x23, 0x28, 0, 0, 0x12, 0x34};
+      packet.insert(packet.end(), payload, 0x41);
+      rtp->InsertRTPPacket(packet.data(), static_cast<int32_t>(packet.size()), nullptr, 0,
+                           clock.TimeInMilliseconds(), 0, nullptr);
+    }
+    *refusals = trace.Count("ret=-1");
+    uint32_t bytes = 0, packets = 0;
+    EXPECT_EQ(0, rtp->GetVideoRtpRtcp()->DataCountersRTP(nullptr, nullptr, &bytes, &packets));
+    return packets;
+  };
+  int small_refusals = -1, large_refusals = -1;
+  const uint32_t small = received(300, 3, &small_refusals);
+  const uint32_t large = received(unit.size(), 4, &large_refusals);
+  EXPECT_EQ(0, small_refusals);
+  EXPECT_EQ(refused, large_refusals);
+  EXPECT_GE(small, 79u);
+  EXPECT_EQ(small, large);
+}
+
+// The buffer status gives the bytes of the frames held, and the jitter
+// estimate the estimator's own answer (the buffer writes no status line
+// of its own for it).
+TEST(MnvicReceive, BufferStatusAndJitterEstimateOfTheFramesHeld) {
+  TraceLines trace;
+  webrtc::SimulatedClock clock(1'000'000'000);
+  Group group(&clock);
+  auto ch = MakeChannel(2, false, &clock, &group);
+  const Bytes unit(300, 0x41);
+  for (uint16_t seq : {100, 101}) {
+    const webrtc::RtpPacketInfo info = H264Info(seq, 9000 + (seq - 100) * 3000u, false);
+    ASSERT_EQ(0, ch->OnReceivedPayloadData(unit.data(), static_cast<uint16_t>(unit.size()), &info,
+                                           clock.TimeInMilliseconds()));
+  }
+  int32_t bytes = -1;
+  ASSERT_EQ(0, ch->GetBufferStatus(&bytes, nullptr));
+  EXPECT_EQ(2 * (4 + 300), bytes) << "each unit behind its start code";
+  trace.Clear();
+  int32_t jitter = -1;
+  ASSERT_EQ(0, ch->GetJitterEstimate(&jitter));
+  EXPECT_EQ(1, trace.Count("Video JB status: base jitterCur=")) << "the estimator's line";
+  EXPECT_EQ(0, trace.Count("Video JB status: target jitter=")) << "not the buffer's";
+  EXPECT_EQ(static_cast<int32_t>(ch->GetJitterBuffer()->JitterEstimateMs(webrtc::kTraceDebug, false)), jitter);
+}
+
+// The start-up wait after a second, with nothing to ask for: it goes on
+// while the first incomplete frame is a key frame, and stops when the first
+// one is a delta frame even though an incomplete key frame waits behind it.
+TEST(MnvicReceive, KeyFrameWaitAsksWhetherTheFirstIncompleteFrameIsAKeyFrame) {
+  struct Case {
+    bool key_first;
+    bool stops;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.key_first ? "key frame first" : "delta frame first");
+    TraceLines trace;
+    webrtc::SimulatedClock clock(1'000'000'000);
+    Group group(&clock);
+    auto ch = MakeChannel(2, false, &clock, &group);
+    const Bytes unit(300, 0x41);
+    for (int i = 0; i < 2; ++i) {
+      webrtc::RtpPacketInfo info = H264Info(static_cast<uint16_t>(100 + 10 * i), 9000 + 3000u * i, false);
+      if ((i == 0) == c.key_first) info.frameType = webrtc::kVideoFrameKey;
+      ASSERT_EQ(0, ch->OnReceivedPayloadData(unit.data(), static_cast<uint16_t>(unit.size()), &info,
+                                             clock.TimeInMilliseconds()));
+    }
+    int64_t render = 0;
+    EXPECT_EQ(nullptr, ch->ExtractFrame(0, render, false));
+    ASSERT_EQ(1, trace.Count("JB Keyframe: Start wait"));
+    clock.AdvanceTimeMilliseconds(1000);
+    if (webrtc::VCMEncodedFrame* f = ch->ExtractFrame(0, render, false)) ch->ReleaseFrame(f);
+    EXPECT_EQ(c.stops ? 1 : 0, trace.Count("JB Keyframe: Stop wait (elapse=1000)"));
+    EXPECT_EQ(!c.stops, ch->KeyFrameWaitActive());
+  }
+}
+
+// Incomplete frames at 20 % loss: the retry count is set to what the
+// residual-loss target asks (the frame waits for its resends) and stays
+// there once the loss is over; nothing wears it off.
+TEST(MnvicReceive, TheRetryCountForTheLossIsSetAndStays) {
+  TraceLines trace;
+  SimPair pair;
+  ASSERT_EQ(0, pair.sender->EnableNack(true, 0));
+  ASSERT_EQ(0, pair.receiver->EnableNack(true, 2));
+  bool lossy = true;
+  pair.to_receiver().SetDrop([&](const Bytes& p, bool rtcp) { return lossy && !rtcp && SeqOf(p) % 5 == 0; });
+  ASSERT_EQ(0, pair.Send(KeyFrame(1, 3000), true));
+  auto stream = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      pair.Pump(33);
+      ASSERT_EQ(0, pair.Send(DeltaFrame(i, 2500), false));
+      int64_t render = 0;
+      while (webrtc::VCMEncodedFrame* f = pair.receiver->ExtractFrame(0, render, false))
+        pair.receiver->ReleaseFrame(f);
+    }
+  };
+  stream(150);
+  // 51 of 255 lost: need 10.70, so 11 (the buffer's own increase may add
+  // to it later).
+  webrtc::JitterBuffer* jb = pair.receiver->GetJitterBuffer();
+  EXPECT_GE(trace.Count("JB RTX: Count (Set. count=11)"), 1) << trace.Last("rtxcount:");
+  const uint8_t count = jb->RtxRetryCount();
+  EXPECT_GE(count, 11);
+  lossy = false;
+  stream(300);  // 10 s
+  EXPECT_EQ(count, jb->RtxRetryCount());
+}
+
+// Each extraction sets the target delay and steps the current delay toward
+// it: the first resend request after a clean spell raises the target (the
+// retry rounds enter it) but resets nothing.
+TEST(MnvicReceive, TheDelayStepsTowardTheTargetWithoutAReset) {
+  TraceLines trace;
+  SimPair pair;
+  ASSERT_EQ(0, pair.sender->EnableNack(true, 0));
+  ASSERT_EQ(0, pair.receiver->EnableNack(true, 2));
+  std::map<uint16_t, int> copies;
+  uint16_t lost = 0;
+  bool losing = false;
+  pair.to_receiver().SetDrop([&](const Bytes& p, bool rtcp) {
+    if (rtcp) return false;
+    const uint16_t seq = SeqOf(p);
+    if (losing && lost == 0) lost = seq;
+    return seq == lost && ++copies[seq] == 1;
+  });
+  ASSERT_EQ(0, pair.Send(KeyFrame(1, 3000), true));
+  auto stream = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      pair.Pump(33);
+      ASSERT_EQ(0, pair.Send(DeltaFrame(i, 800), false));
+      int64_t render = 0;
+      while (webrtc::VCMEncodedFrame* f = pair.receiver->ExtractFrame(0, render, false))
+        pair.receiver->ReleaseFrame(f);
+    }
+  };
+  stream(120);  // 4 s clean: the start-up wait is long over
+  ASSERT_FALSE(pair.receiver->KeyFrameWaitActive());
+  const int resets = trace.Count("VCMTiming: Reset (");
+  losing = true;
+  stream(60);
+  ASSERT_NE(0, lost);
+  EXPECT_GE(copies[lost], 2) << "the lost packet was asked for and resent";
+  EXPECT_TRUE(pair.receiver->GetJitterBuffer()->RtxAllowanceOn());
+  EXPECT_EQ(resets, trace.Count("VCMTiming: Reset (")) << trace.Last("VCMTiming: Reset (");
 }
 
 TEST(MnvicReceive, StatusReads) {

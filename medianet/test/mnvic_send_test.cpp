@@ -54,10 +54,10 @@ TEST(MnvicSend, LossStateMachineDecisionsReachTheCallbacks) {
   ASSERT_EQ(0, ch->SetBweSendBitrate(bwesend_scenario::kMaxBitrate, bwesend_scenario::kMinBitrate,
                                      bwesend_scenario::kStartBitrate));
   ASSERT_EQ(0, ch->SetBweStatus(true));
-  group.controller->SetSenderCodecBitrate(ch.get(), bwesend_scenario::kStartBitrate);
+  group.controller->SetSenderCodecBitrate(ch.get(), bwesend_scenario::kEncoderBitrate);
   std::unique_ptr<webrtc::BweRtcpObserver> observer(group.controller->CreateRtcpObserver());
 
-  uint32_t rate = bwesend_scenario::kStartBitrate;
+  uint32_t rate = bwesend_scenario::kEncoderBitrate;
   uint32_t ext_seq = 1000;
   const int64_t end = bwesend_scenario::Phases().back().until_ms;
   for (int64_t t = 100; t <= end; t += 100) {

@@ -165,12 +165,14 @@ class PcmuIntake {
     pcmu.rate = 64000;
     EXPECT_EQ(0, m->RegisterReceivePayload(pcmu));
   }
-  void Receive(uint16_t seq) {
-    Bytes packet = {0x80, 0x00};
+  void Receive(uint16_t seq) { Receive(seq, 0, 160); }
+  // A packet of the stream's SSRC with any payload type and payload size.
+  void Receive(uint16_t seq, uint8_t payload_type, size_t payload_size) {
+    Bytes packet = {0x80, payload_type};
     Put16(packet, seq);
     Put32(packet, 160u * seq);
     Put32(packet, kRemote);
-    packet.resize(packet.size() + 160, 0xFF);
+    packet.resize(packet.size() + payload_size, 0xFF);
     webrtc::RtpHeader header;
     ASSERT_TRUE(reader_->Parse(packet.data(), static_cast<int32_t>(packet.size()), &header));
     module_->IncomingRtpPacket(packet.data(), static_cast<uint16_t>(packet.size()), &header, 0, 0);
@@ -513,6 +515,66 @@ TEST(RtpmodRtcpReceiver, FirstPacketAfterATimeoutAndTheAverageReceiveRate) {
   clock.AdvanceTimeMilliseconds(20);
   receive();
   EXPECT_EQ(1, trace.Count(kFirst));
+}
+
+// Packets the receiver refuses (an unregistered payload type, empty
+// keep-alives) never set its receive time; a flood of them sends one
+// first-packet report, not one each, beside a real stream none, and once
+// accepted media has come (and timed out) the next first packet reports
+// again.
+TEST(RtpmodRtcpReceiver, AFloodOfRefusedPacketsSendsOneFirstPacketReport) {
+  struct Case {
+    const char* what;
+    uint8_t payload_type;
+    size_t payload_size;
+  };
+  const Case cases[] = {{"unregistered payload type", 50, 160}, {"empty keep-alive", 13, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    webrtc::SimulatedClock clock(50'000'000);
+    CaptureTransport out;
+    auto m = MakeModule(&clock, &out, kLocal, false);
+    ASSERT_EQ(0, m->SetPacketTimeout(1000, 0));
+    PcmuIntake intake(m.get());
+    rtpbase_trace::TraceCapture trace;
+    const char* kFirst = "RTCP: send report (incoming first packet)";
+    uint16_t seq = 0;
+    auto junk = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        clock.AdvanceTimeMilliseconds(1);
+        intake.Receive(++seq, c.payload_type, c.payload_size);
+      }
+    };
+    junk(1000);
+    EXPECT_EQ(1, trace.Count(kFirst));
+    EXPECT_EQ(1u, out.rtcp.size());
+    EXPECT_EQ(0u, m->RemoteTimestamp()) << "nothing was taken";
+    // Real media beside the junk: it is taken; the junk still sends nothing.
+    for (int i = 0; i < 50; ++i) {
+      clock.AdvanceTimeMilliseconds(20);
+      intake.Receive(++seq);
+      junk(10);
+    }
+    EXPECT_EQ(1u, out.rtcp.size());
+    EXPECT_NE(0u, m->RemoteTimestamp());
+    // A time-out: the next junk reports once, and media after it does not
+    // report again.
+    clock.AdvanceTimeMilliseconds(1500);
+    m->Process();
+    const size_t after_timeout = out.rtcp.size();
+    junk(1000);
+    EXPECT_EQ(2, trace.Count(kFirst));
+    EXPECT_EQ(after_timeout + 1, out.rtcp.size());
+    intake.Receive(++seq);
+    EXPECT_EQ(after_timeout + 1, out.rtcp.size());
+    // Media that times out and comes back reports as a first packet.
+    clock.AdvanceTimeMilliseconds(1500);
+    m->Process();
+    const size_t quiet = out.rtcp.size();
+    intake.Receive(++seq);
+    EXPECT_EQ(3, trace.Count(kFirst));
+    EXPECT_EQ(quiet + 1, out.rtcp.size());
+  }
 }
 
 // A TMMBR of 500 kbit/s to a video sender whose codec allows 2000 kbit/s:

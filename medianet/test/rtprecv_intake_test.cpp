@@ -193,6 +193,7 @@ TEST_F(RtprecvIntakeTest, FirstPacketPayloadChangeAndDecoder) {
   EXPECT_EQ(0, Receive(Spec(1)));
   EXPECT_EQ((Events{"first 0", "ssrc 287454020", "decoder 0 PCMU 8000/1"}), observer_.Take());
   EXPECT_TRUE(media_->last_first);
+  EXPECT_TRUE(trace_.Has("old ssrc:0 change to new ssrc:287454020", webrtc::kTraceError));
   EXPECT_EQ(0, Receive(Spec(2)));
   EXPECT_TRUE(observer_.Take().empty());
   // A new SSRC with the same payload type re-creates the decoder.
@@ -200,7 +201,7 @@ TEST_F(RtprecvIntakeTest, FirstPacketPayloadChangeAndDecoder) {
   other.ssrc = 5;
   EXPECT_EQ(0, Receive(other));
   EXPECT_EQ((Events{"ssrc 5", "decoder 0 PCMU 8000/1"}), observer_.Take());
-  EXPECT_TRUE(trace_.Has("old ssrc:287454020 change to new ssrc:5"));
+  EXPECT_TRUE(trace_.Has("old ssrc:287454020 change to new ssrc:5", webrtc::kTraceError));
 }
 
 TEST_F(RtprecvIntakeTest, RedPackets) {

@@ -254,6 +254,57 @@ TEST(VcmjbBufferTest, NackListForABurstOf30) {
   EXPECT_EQ(0u, h.jb().NackListSize());
 }
 
+// The jitter estimator's NACK counts: a frame handed out with a resent
+// packet counts as one that used NACK, a request given up unanswered as a
+// dropped one; setting a NACK mode in which NACK is not in use (off, or the
+// round trip at the high threshold) starts both again.
+TEST(VcmjbBufferTest, EstimatorNackCounts) {
+  Harness h(true);
+  auto poll = [&] {
+    std::vector<uint16_t> nack;
+    bool key = false;
+    h.jb().GetNackList(&nack, &key);
+    return nack;
+  };
+  ASSERT_GE(h.Insert(Single(100, 3000, true)), 0);
+  h.Drain();
+  // 101 is lost, asked for and resent.
+  ASSERT_GE(h.Insert(Single(102, 9000)), 0);
+  h.Drain();
+  EXPECT_EQ(std::vector<uint16_t>{101}, poll());
+  ASSERT_GE(h.Insert(Single(101, 6000)), 0);
+  h.Drain();
+  ASSERT_EQ(3u, h.delivered().size());
+  EXPECT_EQ(1u, h.peer().EstimatorNackCount());
+  EXPECT_EQ(0u, h.peer().EstimatorDroppedNackCount());
+  // 103 is lost and asked for, 104 and 105 go out without it.
+  h.jb().SetDecodeWithErrors(true);
+  ASSERT_GE(h.Insert(Single(104, 15000)), 0);
+  ASSERT_GE(h.Insert(Single(105, 18000)), 0);
+  EXPECT_EQ(std::vector<uint16_t>{103}, poll());
+  h.Drain();
+  ASSERT_EQ(5u, h.delivered().size());
+  EXPECT_EQ(1u, h.peer().EstimatorNackCount());
+  EXPECT_EQ(1u, h.peer().EstimatorDroppedNackCount());
+
+  h.jb().SetNackMode(0, -1, -1);  // still in use: kept
+  EXPECT_EQ(1u, h.peer().EstimatorNackCount());
+  EXPECT_EQ(1u, h.peer().EstimatorDroppedNackCount());
+  h.jb().SetNackMode(1, -1, -1);
+  EXPECT_EQ(0u, h.peer().EstimatorNackCount());
+  EXPECT_EQ(0u, h.peer().EstimatorDroppedNackCount());
+  h.jb().SetNackMode(0, -1, -1);
+  h.jb().SetDecodeWithErrors(false);
+  ASSERT_GE(h.Insert(Single(107, 24000)), 0);
+  EXPECT_EQ(std::vector<uint16_t>{106}, poll());
+  ASSERT_GE(h.Insert(Single(106, 21000)), 0);
+  h.Drain();
+  EXPECT_EQ(1u, h.peer().EstimatorNackCount());
+  h.jb().SetRoundTripMs(300);
+  h.jb().SetNackMode(0, 100, 200);  // the round trip is past the high threshold
+  EXPECT_EQ(0u, h.peer().EstimatorNackCount());
+}
+
 // The congestion rule: a run of 100 consecutive missing numbers starts a
 // probe on the 100th; more than 300 missing suppress the list and drop the
 // incomplete frames.
@@ -351,6 +402,20 @@ TEST(VcmjbBufferTest, StatisticsAndSpan) {
   ASSERT_GE(w.Insert(Single(1, 0xFFFFFFFFu - 7295, true, false)), 0);
   ASSERT_GE(w.Insert(Single(5, 3000, false, false)), 0);
   EXPECT_EQ(10296u, w.jb().BufferedTimestampSpan());
+}
+
+// The first tagged retransmission is reported once, as an error line; the
+// flag outlives a flush.
+TEST(VcmjbBufferTest, PeerTaggingRetransmissionsIsReportedOnce) {
+  Harness h;
+  h.jb().SetPeerTagsRtx(false);
+  EXPECT_EQ(0, h.trace().Count("JB Peer: RTX packet is tagged"));
+  h.jb().SetPeerTagsRtx(true);
+  h.jb().Flush();
+  h.jb().SetPeerTagsRtx(true);
+  EXPECT_EQ(1, h.trace().Count("JB Peer: RTX packet is tagged"));
+  EXPECT_EQ(1, h.trace().Count("JB Peer: RTX packet is tagged", webrtc::kTraceError));
+  EXPECT_FALSE(h.jb().PeerTagsNothing());
 }
 
 }  // namespace vcmjb_buffer_test

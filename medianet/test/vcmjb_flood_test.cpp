@@ -3,12 +3,14 @@
 // one-byte packets with its timestamp keep coming (memory and CPU per
 // datagram measured, the buffer still working afterwards), and resent
 // copies of frames already handed out (none comes out again, nor after a
-// newer frame), across the timestamp and sequence-number wraps.
+// newer frame), across the timestamp and sequence-number wraps; forged
+// packets beside a real stream and the stream's own jumps.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -225,5 +227,127 @@ INSTANTIATE_TEST_SUITE_P(
                       ResendCase{"across both wraps", 65500, 0xFFFFFFFFu - 3000u * 40, false},
                       ResendCase{"across both wraps with owner flushes", 65500, 0xFFFFFFFFu - 3000u * 40, true}),
     ResendName);
+
+// ---- forged packets beside a real stream -------------------------------
+
+// Every frame handed out so far: each timestamp once, each newer than the
+// one before, and no real frame's payload in two of them.
+void ExpectOnceAndInOrder(const std::vector<vcmjb_testing::Delivered>& out, const TestStream& s) {
+  std::map<int, int> carried;
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (k > 0) {
+      EXPECT_TRUE(webrtc::IsNewerTimestamp(out[k].ts, out[k - 1].ts))
+          << "ts " << out[k].ts << " came out after " << out[k - 1].ts;
+    }
+    std::set<int> frames;
+    for (const TestPacket& p : s.packets) {
+      if (std::search(out[k].bytes.begin(), out[k].bytes.end(), p.payload.begin(), p.payload.end()) !=
+          out[k].bytes.end()) {
+        frames.insert(p.frame);
+      }
+    }
+    for (int f : frames) EXPECT_EQ(1, ++carried[f]) << "frame " << f << " came out again";
+  }
+}
+
+// The latest real packet sent again with a random timestamp, after every
+// real packet: refused whether its frame is still held (another frame
+// holds its number) or already out (its number was handed out); every
+// real frame comes out once, in order.
+TEST(VcmjbForgery, TheLatestPacketWithARandomTimestamp) {
+  TestStream s = TestStream::Make(200, 65000, 0xFFFFFFFFu - 3000u * 100, 3000, 21);
+  Harness h(true, false);
+  std::mt19937 rng(9);
+  for (const TestPacket& p : s.packets) {
+    ASSERT_GE(h.Insert(p), 0);
+    TestPacket copy = p;
+    copy.ts = static_cast<uint32_t>(rng());
+    h.Insert(copy);
+    h.Drain();
+  }
+  ExpectOnceAndInOrder(h.delivered(), s);
+  EXPECT_EQ(s.frames.size(), h.delivered().size());
+  EXPECT_GT(h.jb().ForeignPacketCount() + h.jb().DeliveredCopyCount(), s.packets.size() * 9 / 10);
+}
+
+// Crafted packets after a flush forgot the decoding state (as a recycle
+// does): new numbers with the timestamps of frames handed out, or older
+// ones, never make a frame; nor do numbers handed out with new
+// timestamps; the stream goes on.
+TEST(VcmjbForgery, CraftedOldFramesAfterAFlushNeverComeOut) {
+  TestStream s = TestStream::Make(80, 1000, 90000, 3000, 22);
+  Harness h(true);
+  std::mt19937 rng(10);
+  for (int f = 0; f < 80; ++f) {
+    if (f > 0 && f % 10 == 0) {
+      h.jb().Flush();
+      for (int k = 0; k < 20; ++k) {
+        const TestPacket& old = s.packets[rng() % s.frames[f - 1].packets.back()];
+        TestPacket crafted = old;
+        crafted.sn = static_cast<uint16_t>(s.packets[s.frames[f].packets[0]].sn + 100 + k);  // numbers never used
+        crafted.first = crafted.marker = true;
+        crafted.nalu = webrtc::kNaluWhole;
+        h.Insert(crafted);
+        TestPacket renumbered = old;  // a number handed out, a new timestamp
+        renumbered.ts = s.frames[f].ts + 1500;
+        renumbered.first = renumbered.marker = true;
+        h.Insert(renumbered);
+      }
+      h.Drain();
+    }
+    // A new key frame after each flush, as the owner asks for one.
+    for (int i : s.frames[f].packets) {
+      TestPacket p = s.packets[i];
+      if (f % 10 == 0) p.kind = webrtc::kFrameKindKey;
+      h.Insert(p);
+    }
+    h.Drain();
+  }
+  ExpectOnceAndInOrder(h.delivered(), s);
+  EXPECT_GE(h.delivered().size(), 70u);
+}
+
+// A sender that paused for 40 s goes on with its clock: its next frame,
+// far ahead, is taken at once. A stream that jumps that far with no time
+// passing is taken after a run of packets that follow each other (and
+// then plays); a jump back, likewise after a run.
+TEST(VcmjbForgery, JumpsOfTheStreamItself) {
+  struct Case {
+    const char* name;
+    int64_t pause_ms;
+    int64_t ts_step;  // of the second part, from the first part's last frame
+    bool at_once;
+  };
+  const Case cases[] = {
+      {"pause of 40 s", 40000, 90 * 40000, true},
+      {"41 s ahead in no time", 0, 90 * 41000, false},
+      {"40 s back", 0, -90 * 40000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(true, false);
+    TestStream a = TestStream::Make(20, 500, 900000, 3000, 23, 1);
+    for (const TestPacket& p : a.packets) ASSERT_GE(h.Insert(p), 0);
+    h.Drain();
+    ASSERT_EQ(20u, h.delivered().size());
+    h.clock().AdvanceTimeMilliseconds(c.pause_ms);
+    const uint32_t start = static_cast<uint32_t>(a.frames.back().ts + c.ts_step);
+    TestStream b = TestStream::Make(100, 520, start, 3000, 24, 1);
+    size_t first_out = 0;
+    for (size_t i = 0; i < b.packets.size(); ++i) {
+      h.Insert(b.packets[i]);
+      const size_t before = h.delivered().size();
+      h.Drain();
+      if (first_out == 0 && h.delivered().size() > before) first_out = i + 1;
+    }
+    if (c.at_once) {
+      EXPECT_EQ(120u, h.delivered().size());
+    } else {
+      EXPECT_GE(first_out, webrtc::JitterBuffer::kRestartRun);
+      EXPECT_LE(first_out, webrtc::JitterBuffer::kRestartRun + 2) << "plays on after the run";
+      EXPECT_GE(h.delivered().size(), 20u + 100u - webrtc::JitterBuffer::kRestartRun - 2);
+    }
+  }
+}
 
 }  // namespace vcmjb_flood_test

@@ -413,7 +413,9 @@ TEST(VcmjbListsTest, TheRetryRoundsEnterThePlayoutDelayOnlyWhileRequestsAreSent)
   EXPECT_LE(estimate(h) + 40, with_rounds) << "the rounds are out again";
 }
 
-TEST(VcmjbListsTest, ARaisedRetryAllowanceLeavesThePlayoutDelay) {
+// The owner's retry limit stays in the playout delay while requests are
+// sent: the buffer neither lowers it nor takes its rounds out early.
+TEST(VcmjbListsTest, TheOwnersRetryLimitStaysInThePlayoutDelay) {
   Harness h(true);
   SteadyStream s{h};
   auto stream = [&](int frames) { s.Frames(frames); };
@@ -423,19 +425,14 @@ TEST(VcmjbListsTest, ARaisedRetryAllowanceLeavesThePlayoutDelay) {
   stream(30);
   ASSERT_EQ(2, h.jb().RtxRetryCount());
   const uint32_t steady = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
-  h.jb().RaiseRtxRetryCount(5);
+  h.jb().SetRtxRetryCount(5);
   EXPECT_EQ(5, h.jb().RtxRetryCount());
-  const uint32_t raised = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
-  EXPECT_GE(raised, steady + 60) << "three rounds of 20 ms";
-  stream(60);  // 1980 ms
+  const uint32_t set = h.jb().JitterEstimateMs(webrtc::kTraceDebug, false);
+  EXPECT_GE(set, steady + 60) << "three rounds of 20 ms";
+  stream(181);  // 5973 ms
   EXPECT_EQ(5, h.jb().RtxRetryCount());
-  EXPECT_EQ(raised, h.jb().JitterEstimateMs(webrtc::kTraceDebug, false));
-  stream(30);  // 2970 ms
-  EXPECT_EQ(4, h.jb().RtxRetryCount());
-  stream(91);  // 5973 ms
-  EXPECT_EQ(2, h.jb().RtxRetryCount());
-  EXPECT_EQ(steady, h.jb().JitterEstimateMs(webrtc::kTraceDebug, false));
-  EXPECT_TRUE(h.trace().Has("JB RTX: Count (Wear off. count=3 to=2 base=2)"));
+  EXPECT_EQ(set, h.jb().JitterEstimateMs(webrtc::kTraceDebug, false));
+  EXPECT_FALSE(h.trace().Has("Wear off"));
 }
 
 }  // namespace vcmjb_lists_test

@@ -99,6 +99,9 @@ class JitterBufferTestPeer {
   uint16_t NewestSeqNum() const { return jb_.newest_seq_num_; }
   const NackList& Nack() const { return jb_.nack_list_; }
   const NackCongestion& Congestion() const { return jb_.nack_congestion_; }
+  // The jitter estimator's NACK counts.
+  uint32_t EstimatorNackCount() const { return jb_.jitter_estimator_.nack_count(); }
+  uint32_t EstimatorDroppedNackCount() const { return jb_.jitter_estimator_.dropped_nack_count(); }
   bool Primary() const { return jb_.primary_; }
 
  private:

@@ -176,142 +176,53 @@ TEST(VcmNackRtxWait, DecreaseCheck) {
   }
 }
 
-// A frame that came due incomplete raised the limit from 2 to 5 (what the
-// residual-loss target asks at 5% loss): the limit holds 2000 ms after the
-// event, then steps down by one a second, and after the third step the raise
-// is over. Frames handed over in between drive the clock.
-TEST(VcmNackRtxWait, RaiseForAnEventWearsOff) {
+// The limit moves only by the reset, the owner's value, the increase and
+// the decrease check: a value the owner set stands through complete frames
+// (nothing wears it off) until the minute's check or an exhausted
+// incomplete frame moves it, and the mode is always 0, 1 or 2.
+TEST(VcmNackRtxWait, TheOwnersLimitStandsUntilTheIncreaseOrTheCheck) {
   rtpbase_trace::TraceCapture trace;
   RtxWait rtx(kTraceId, 0);
-  rtx.UpdateLossRate(0.05f);
+  rtx.UpdateLossRate(0.05f);  // need about 4.70
   rtx.AddAnsweredNack(true, 40, NackEntry(0));
-  rtx.RaiseRtxRetryCount(5, 10000, 100);
+  rtx.SetRtxRetryCount(5, 10000, 100);
   EXPECT_EQ(5, rtx.RtxRetryCount(true));
-  EXPECT_TRUE(rtx.raised());
-  EXPECT_EQ(2, rtx.raise_base_count());
-  EXPECT_EQ(3u, rtx.rtx_count_mode());
+  EXPECT_EQ(0u, rtx.rtx_count_mode());
   EXPECT_EQ(10000, rtx.rtx_count_changed_ms());
-  EXPECT_EQ(60000, rtx.rtx_count_check_ms()) << "the minute's check keeps its time";
-  EXPECT_EQ(1u, rtx.answered_nacks().size()) << "the evidence is kept";
-  EXPECT_EQ(1, trace.Count("JB RTX: Count (Raise. count=2 to=5 base=2)"));
-  struct Step {
-    int64_t now_ms;
-    uint8_t count;
-  };
-  for (const Step& step : {Step{10033, 5}, Step{11999, 5}, Step{12000, 4}, Step{12999, 4}, Step{13000, 3},
-                           Step{13500, 3}, Step{14000, 2}, Step{20000, 2}}) {
-    rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, step.now_ms);
-    EXPECT_EQ(step.count, rtx.rtx_retry_count()) << step.now_ms;
-  }
-  EXPECT_FALSE(rtx.raised());
-  EXPECT_EQ(2u, rtx.rtx_count_mode());
-  EXPECT_EQ(14000, rtx.rtx_count_changed_ms());
-  EXPECT_EQ(1, trace.Count("JB RTX: Count (Wear off. count=3 to=2 base=2)"));
-
-  // Long without a frame: the whole wear-off is done at the next one.
-  rtx.RaiseRtxRetryCount(7, 30000, 100);
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 45000);
-  EXPECT_EQ(2, rtx.rtx_retry_count());
-  EXPECT_FALSE(rtx.raised());
-}
-
-// Another event while a raise is in force (held or stepping down) raises
-// again from where the limit stands and restarts the hold; the limit it
-// returns to stays the one before the first raise. A raise to no more than
-// the limit in force is nothing.
-TEST(VcmNackRtxWait, RaiseRenewedByTheNextEvent) {
-  RtxWait rtx(kTraceId, 0);
-  rtx.RaiseRtxRetryCount(5, 1000, 100);
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 3500);
-  EXPECT_EQ(4, rtx.rtx_retry_count());
-  rtx.RaiseRtxRetryCount(4, 3500, 100);
-  EXPECT_EQ(4, rtx.rtx_retry_count());
-  rtx.RaiseRtxRetryCount(5, 3600, 100);
-  EXPECT_EQ(5, rtx.rtx_retry_count());
-  EXPECT_EQ(2, rtx.raise_base_count());
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 5599);
-  EXPECT_EQ(5, rtx.rtx_retry_count());
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 5600);
-  EXPECT_EQ(4, rtx.rtx_retry_count());
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 7600);
-  EXPECT_EQ(2, rtx.rtx_retry_count());
-  EXPECT_FALSE(rtx.raised());
-
-  RtxWait high(kTraceId, 0);
-  high.SetRtxRetryCount(6, 0, 100);
-  high.RaiseRtxRetryCount(5, 100, 100);
-  EXPECT_EQ(6, high.rtx_retry_count());
-  EXPECT_FALSE(high.raised());
-  EXPECT_EQ(0u, high.rtx_count_mode());
-  high.RaiseRtxRetryCount(200, 100, 100);
-  EXPECT_EQ(40, high.rtx_retry_count()) << "cut at 40";
-}
-
-// What the owner sets, and an increase because even the raised limit was
-// used up, stand as they are: neither wears off.
-TEST(VcmNackRtxWait, SetAndIncreaseEndARaise) {
-  RtxWait set(kTraceId, 0);
-  set.RaiseRtxRetryCount(5, 1000, 100);
-  set.SetRtxRetryCount(3, 1500, 100);
-  EXPECT_FALSE(set.raised());
-  set.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 9000);
-  EXPECT_EQ(3, set.rtx_retry_count());
-
-  RtxWait increased(kTraceId, 0);
-  increased.RaiseRtxRetryCount(5, 1000, 100);
-  increased.UpdateRtxRetryCount(true, true, kEndedFrame, Missing({{110, 5}}), 100, 1500);
-  EXPECT_EQ(7, increased.rtx_retry_count());
-  EXPECT_EQ(1u, increased.rtx_count_mode());
-  EXPECT_FALSE(increased.raised());
-  increased.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 9000);
-  EXPECT_EQ(7, increased.rtx_retry_count());
-
-  RtxWait reset(kTraceId, 0);
-  reset.RaiseRtxRetryCount(5, 1000, 100);
-  reset.ResetRtx(1500);
-  EXPECT_FALSE(reset.raised());
-  EXPECT_EQ(2, reset.rtx_retry_count());
-}
-
-// The minute's check judges the settled limit: while a raise is in force it
-// waits, and it runs with the frame at which the raise has worn off.
-TEST(VcmNackRtxWait, CheckWaitsForARaise) {
-  RtxWait rtx(kTraceId, 0);
-  rtx.UpdateLossRate(0.1f);
-  rtx.SetRtxRetryCount(10, 0, 100);
-  NackEntry entry(0);
-  entry.nack_count = 5;
-  rtx.AddAnsweredNack(true, 300, entry);  // lost 5 times: 7 meets the need of 6.59
-  rtx.RaiseRtxRetryCount(12, 59000, 100);
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 60000);
-  EXPECT_EQ(12, rtx.rtx_retry_count());
-  EXPECT_EQ(60000, rtx.rtx_count_check_ms()) << "still due";
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 61000);
-  EXPECT_EQ(11, rtx.rtx_retry_count());
-  EXPECT_EQ(1u, rtx.answered_nacks().size());
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 62000);
-  EXPECT_FALSE(rtx.raised());
-  EXPECT_EQ(7, rtx.rtx_retry_count()) << "back to 10, then the check's 7";
-  EXPECT_EQ(122000, rtx.rtx_count_check_ms());
+  EXPECT_EQ(70000, rtx.rtx_count_check_ms());
   EXPECT_TRUE(rtx.answered_nacks().empty());
-}
-
-// A time before the raise (a caller that hands a frame over without one)
-// does not wear it off; NACK off leaves it alone; a copy carries it.
-TEST(VcmNackRtxWait, RaiseTimesAndCopy) {
-  RtxWait rtx(kTraceId, 0);
-  rtx.RaiseRtxRetryCount(5, 1000, 100);
-  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 0);
+  EXPECT_EQ(1, trace.Count("JB RTX: Count (Set. count=5)"));
+  for (int64_t now : {10033, 12000, 14000, 20000, 45000, 69999}) {
+    rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, now);
+    EXPECT_EQ(5, rtx.rtx_retry_count()) << now;
+    EXPECT_EQ(0u, rtx.rtx_count_mode()) << now;
+  }
+  // The check: nothing answered, 0 + 2 does not meet the need.
+  rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, 70000);
   EXPECT_EQ(5, rtx.rtx_retry_count());
-  rtx.UpdateRtxRetryCount(false, false, kEndedFrame, {}, 100, 9000);
+  EXPECT_EQ(130000, rtx.rtx_count_check_ms());
+  EXPECT_EQ(1, trace.Count("JB RTX: Count (Check. count=5 mode=0 actual=0)"));
+  // NACK off moves nothing.
+  rtx.UpdateRtxRetryCount(false, true, kEndedFrame, Missing({{110, 5}}), 100, 71000);
   EXPECT_EQ(5, rtx.rtx_retry_count());
+  // An incomplete frame whose number was asked for five times: 7.
+  rtx.UpdateRtxRetryCount(true, true, kEndedFrame, Missing({{110, 5}}), 100, 71000);
+  EXPECT_EQ(7, rtx.rtx_retry_count());
+  EXPECT_EQ(1u, rtx.rtx_count_mode());
+  for (int64_t now : {72000, 100000, 130999}) {
+    rtx.UpdateRtxRetryCount(true, false, kEndedFrame, {}, 100, now);
+    EXPECT_EQ(7, rtx.rtx_retry_count()) << now;
+  }
   RtxWait copy(kTraceId, 0);
   copy.CopyFrom(rtx);
-  EXPECT_TRUE(copy.raised());
-  EXPECT_TRUE(copy.WearOffRaise(2999));
-  EXPECT_EQ(5, copy.rtx_retry_count());
-  EXPECT_FALSE(copy.WearOffRaise(6000));
-  EXPECT_EQ(2, copy.rtx_retry_count());
+  EXPECT_EQ(7, copy.rtx_retry_count());
+  EXPECT_EQ(1u, copy.rtx_count_mode());
+  EXPECT_EQ(71000, copy.rtx_count_changed_ms());
+  rtx.ResetRtx(140000);
+  EXPECT_EQ(2, rtx.rtx_retry_count());
+  EXPECT_EQ(0u, rtx.rtx_count_mode());
+  EXPECT_EQ(0, trace.Count("Wear off")) << trace.All();
+  EXPECT_EQ(0, trace.Count("Raise")) << trace.All();
 }
 
 TEST(VcmNackRtxWait, AnsweredAges) {

@@ -122,13 +122,12 @@ bool FsmStateIncrease::EnterState(int32_t previous_id, uint64_t now_ms) {
   return true;
 }
 
-// The trial is compared with the ceiling of the targets (the configured
-// maximum, or the start bitrate without one): a sender may climb until it
-// reaches it.
+// The start bitrate is the ceiling of every target: a trial needs room
+// below it (the maximum is only reported).
 bool FsmStateIncrease::MatchIncrease() {
   using namespace send_side_bandwidth_fsm;
   const uint32_t codec = ss_fsm_->GetCodecBitrate();
-  const uint32_t ceiling = ss_fsm_->GetCeilingBitrate();
+  const uint32_t start = ss_fsm_->GetStartBitrate();
   const uint32_t current = ss_fsm_->GetCurrentBitrate();
   if (codec == 0) {
     // Without the encoder's bitrate there is nothing to size a step by.
@@ -138,9 +137,9 @@ bool FsmStateIncrease::MatchIncrease() {
     return false;
   }
   const double ratio = static_cast<double>(current) / codec;
-  if (codec >= ceiling) {
+  if (codec >= start) {
     Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_,
-               "FsmStateIncrease::MatchIncrease(codec:%u, start:%u)codec > start, not try", codec, ceiling);
+               "FsmStateIncrease::MatchIncrease(codec:%u, start:%u)codec > start, not try", codec, start);
     result_ = kTryEnded;
     return false;
   }
@@ -151,15 +150,15 @@ bool FsmStateIncrease::MatchIncrease() {
     result_ = kTryEnded;
     return false;
   }
-  if (current * (1.0 + kTrialHeadroom) > ceiling) {
+  if (current * (1.0 + kTrialHeadroom) > start) {
     Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_,
                "FsmStateIncrease::MatchIncrease((1+%f)current:%u, start:%u)current > start, not try", kTrialHeadroom,
-               current, ceiling);
+               current, start);
     result_ = kTryEnded;
     return false;
   }
   Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_, "FsmStateIncrease::MatchIncrease(cur:%u, codec:%u, start:%u)try",
-             current, codec, ceiling);
+             current, codec, start);
   result_ = kTryStarted;
   return true;
 }
@@ -189,18 +188,18 @@ void FsmStateIncrease::StopTry() {
 bool FsmStateIncrease::Process(int32_t loss_level, uint64_t now_ms) {
   using namespace send_side_bandwidth_fsm;
   const uint32_t current = ss_fsm_->GetCurrentBitrate();
-  const uint32_t ceiling = ss_fsm_->GetCeilingBitrate();
+  const uint32_t start = ss_fsm_->GetStartBitrate();
   if (!trying_) {
     SetNextState(kFsmStateNormal);
     Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_, "FsmStateIncrease::Process() not trying switch to normal");
     return true;
   }
-  if (current > ceiling) {
+  if (current > start) {
     result_ = kTryEnded;
     SetNextState(kFsmStateNormal);
     Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_,
                "FsmStateIncrease::Process(now:%llu, trying:%d, cur:%u, start:%u) cur > start during trying", Ull(now_ms),
-               1, current, ceiling);
+               1, current, start);
     return true;
   }
   if (begin_bitrate_ * kTrialDropRatio > current) {
@@ -252,10 +251,10 @@ void FsmStateUnderuse::InformCodec() {
   assert(bwe_observer_ && ss_fsm_ && "bwe_observer_ && ss_fsm_");
   if (ss_fsm_ == nullptr) return;
   const uint32_t target = ss_fsm_->GetTargetBitrate();
-  const uint32_t ceiling = ss_fsm_->GetCeilingBitrate();
-  if (target > ceiling) {
+  const uint32_t start = ss_fsm_->GetStartBitrate();
+  if (target > start) {
     Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_, "FsmStateUnderuse::InformCodec(target:%u, start:%u)target > start, fail",
-               target, ceiling);
+               target, start);
     return;
   }
   Trace::Add(kTraceStateInfo, kTraceRtpRtcp, trace_id_, "FsmStateUnderuse::InformCodec(target_br:%u, now:%llu)", target,
@@ -416,9 +415,6 @@ uint32_t SendSideBandwithFsmBaseOnLoss::GetStartBitrate() const {
 }
 uint32_t SendSideBandwithFsmBaseOnLoss::GetCodecBitrate() const {
   return bitrate_calc_ != nullptr ? bitrate_calc_->GetCodecBitrate() : 0;
-}
-uint32_t SendSideBandwithFsmBaseOnLoss::GetCeilingBitrate() const {
-  return bitrate_calc_ != nullptr ? bitrate_calc_->GetCeilingBitrate() : 0;
 }
 uint32_t SendSideBandwithFsmBaseOnLoss::GetTargetBitrate() {
   return bitrate_calc_ != nullptr ? bitrate_calc_->GetTargetBitrate() : 0;

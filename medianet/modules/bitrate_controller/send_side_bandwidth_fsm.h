@@ -183,7 +183,6 @@ class SendSideBandwithFsmBaseOnLoss {
   uint32_t GetMaxBitrate() const;
   uint32_t GetStartBitrate() const;
   uint32_t GetCodecBitrate() const;
-  uint32_t GetCeilingBitrate() const;
   uint32_t GetTargetBitrate();
   uint32_t CalcBitrate(int32_t state_type, uint8_t loss);
   void SetCodecBitrate(uint32_t codec_bitrate);

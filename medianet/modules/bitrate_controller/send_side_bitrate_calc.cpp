@@ -73,11 +73,6 @@ uint32_t SendSideBitrateCalcBase::GetCodecBitrate() const {
   CriticalSectionScoped lock(&lock_);
   return codec_bitrate_;
 }
-uint32_t SendSideBitrateCalcBase::GetCeilingBitrate() const {
-  CriticalSectionScoped lock(&lock_);
-  return CeilingLocked();
-}
-uint32_t SendSideBitrateCalcBase::CeilingLocked() const { return max_bitrate_ != 0 ? max_bitrate_ : start_bitrate_; }
 
 SendSideBitrateCalcImpl::SendSideBitrateCalcImpl(int32_t trace_id, Clock* clock) : SendSideBitrateCalcBase(trace_id, clock) {}
 
@@ -180,10 +175,9 @@ uint32_t SendSideBitrateCalcImpl::GetTargetBitrate() {
     const uint64_t sum = static_cast<uint64_t>(current_bitrate_) + increase_step_;
     target = sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
   }
-  // A target may rise to the configured maximum (the start bitrate while no
-  // maximum is configured), never past it.
-  const uint32_t ceiling = CeilingLocked();
-  if (target > ceiling) target = ceiling;
+  // The start bitrate is the ceiling of every target (the maximum is only
+  // reported).
+  if (target > start_bitrate_) target = start_bitrate_;
   if (target < min_bitrate_) target = min_bitrate_;
   if (current_bitrate_ > codec_bitrate_ && overshoot_ratio_ > kOvershootThreshold)
     target = static_cast<uint32_t>(target / overshoot_ratio_);

@@ -53,9 +53,6 @@ class SendSideBitrateCalcBase : public SendSideBitrateCalc {
   uint32_t GetMaxBitrate() const;
   uint32_t GetStartBitrate() const;
   uint32_t GetCodecBitrate() const;
-  // The highest bitrate a target may reach: the configured maximum, or the
-  // start bitrate while no maximum is configured.
-  uint32_t GetCeilingBitrate() const;
 
  protected:
   mutable CriticalSectionWrapper lock_;
@@ -67,8 +64,6 @@ class SendSideBitrateCalcBase : public SendSideBitrateCalc {
   uint32_t codec_bitrate_ = 0;
   uint32_t current_bitrate_ = 0;
   const int32_t trace_id_;
-
-  uint32_t CeilingLocked() const;
 };
 
 class SendSideBitrateCalcImpl : public SendSideBitrateCalcBase {

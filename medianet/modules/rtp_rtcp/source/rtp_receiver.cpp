@@ -453,10 +453,8 @@ void RTPReceiver::CheckSSRCChanged(const RtpHeader& header) {
     payload_type = payload_registry_->LastReceivedPayloadType();
     if (header.ssrc == remote_ssrc_ && !(remote_ssrc_ == 0 && payload_type == -1)) return;
     changed = true;
-    // The first SSRC of a stream is learnt, not changed; a stream that
-    // changes its SSRC restarted, which the channel follows.
-    Trace::Add(remote_ssrc_ == 0 ? kTraceStateInfo : kTraceWarning, kTraceRtpRtcp, id_,
-               "old ssrc:%lu change to new ssrc:%lu", static_cast<unsigned long>(remote_ssrc_),
+    Trace::Add(kTraceError, kTraceRtpRtcp, id_, "old ssrc:%lu change to new ssrc:%lu",
+               static_cast<unsigned long>(remote_ssrc_),
                static_cast<unsigned long>(header.ssrc));
     ResetStatistics();
     last_timestamp_.store(0, std::memory_order_relaxed);

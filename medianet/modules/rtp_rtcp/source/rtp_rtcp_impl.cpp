@@ -385,12 +385,18 @@ int32_t ModuleRtpRtcpImpl::IncomingRtpPacket(uint8_t* incoming_packet, uint16_t 
                                              RtpHeader* parsed_rtp_header, int64_t arrival_time_ms,
                                              int32_t receive_flags) {
   // Last receive time 0: nothing received yet, or an RTP time-out since.
-  if (rtp_receiver_->LastReceiveTimeMs() == 0) {
+  // Once per arrival of accepted media: a run of refused packets (an
+  // unknown payload type, empty keep-alives) sends one report, not one each.
+  if (rtp_receiver_->LastReceiveTimeMs() == 0 && first_packet_report_armed_.exchange(false)) {
     Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send report (incoming first packet)");
     SendReport();
   }
-  return rtp_receiver_->IncomingRTPPacket(parsed_rtp_header, incoming_packet, packet_length, arrival_time_ms,
-                                          receive_flags);
+  const int32_t result = rtp_receiver_->IncomingRTPPacket(parsed_rtp_header, incoming_packet, packet_length,
+                                                          arrival_time_ms, receive_flags);
+  if (rtp_receiver_->LastReceiveTimeMs() != 0 && !first_packet_report_armed_.load(std::memory_order_relaxed)) {
+    first_packet_report_armed_.store(true, std::memory_order_relaxed);
+  }
+  return result;
 }
 
 // ---- send side ----

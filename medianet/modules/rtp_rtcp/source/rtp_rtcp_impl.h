@@ -10,6 +10,7 @@
 // system's own forms (RSQ, RTCP inside RTP, the packet checksum) while its
 // standard mode is off.
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -294,6 +295,11 @@ class ModuleRtpRtcpImpl : public RtpRtcp,
   const int32_t id_;
   const bool audio_;
   bool collision_detected_;
+  // The first-packet report may go: set at construction and again by every
+  // packet the RTP receiver takes, cleared by the report. Packets the
+  // receiver refuses never set its receive time, so without this each of
+  // them would send a report.
+  std::atomic<bool> first_packet_report_armed_{true};
   int64_t last_process_time_;
   int64_t last_bitrate_process_time_;
   int64_t last_packet_timeout_process_time_;

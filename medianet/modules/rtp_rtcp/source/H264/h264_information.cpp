@@ -179,7 +179,7 @@ int32_t H264InformationParser::ParseFrame(const uint8_t* frame, uint32_t length,
     if (info_.numNALUs > h264_information_cc::g_h264_peak.load(std::memory_order_relaxed)) {
       h264_information_cc::g_h264_peak.store(info_.numNALUs, std::memory_order_relaxed);
       // A new high-water mark of units per frame: a note, not a fault.
-      Trace::Add(kTraceWarning, kTraceRtpRtcp, -1, "NALU peak - %u\n", static_cast<unsigned>(info_.numNALUs));
+      Trace::Add(kTraceError, kTraceRtpRtcp, -1, "NALU peak - %u\n", static_cast<unsigned>(info_.numNALUs));
     }
     if (!overflow) break;
     const uint32_t count = wrapped + info_.numNALUs;

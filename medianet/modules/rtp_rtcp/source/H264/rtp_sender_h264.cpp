@@ -69,8 +69,10 @@ int32_t RTPSenderH264::SendH264(FrameType frame_type, int8_t payload_type, uint3
   cur.remaining = static_cast<int32_t>(payload_size);
   cur.pos = payload_data;
   bool fragment = false;
+  int32_t status = 0;
   const uint16_t first_seq = rtpSender_->SequenceNumber();
   while (cur.remaining > 0 && cur.idxNALU < table->numNALUs) {
+    const uint16_t unit = cur.idxNALU;
     const uint16_t room = rtpSender_->MaxDataPayloadLength();
     int32_t r = 0;
     if (mode_ == 0) {
@@ -98,10 +100,15 @@ int32_t RTPSenderH264::SendH264(FrameType frame_type, int8_t payload_type, uint3
                                 frame_descriptor, &first_seq, common, false);
       }
     }
-    // A failed packet ends the frame: the receiver cannot use the rest.
-    if (r != 0) return -1;
+    if (r == 0) continue;
+    // Modes 0 and 1 end the frame at the first failure. Mode 3 goes on with
+    // the next unit: the failed packet is in the history and can be asked
+    // for again, and the rest of the frame leaves no gap to ask for. A unit
+    // its writer could not consume ends the frame in every mode.
+    if (mode_ != 3 || cur.idxNALU == unit) return -1;
+    status = -1;
   }
-  return 0;
+  return status;
 }
 
 int32_t RTPSenderH264::SendH264_SingleNALU(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur,
@@ -215,8 +222,10 @@ int32_t RTPSenderH264::SendH264_FU_A(int32_t frame_type, const H264Info& info, H
   std::memcpy(pkt.buffer + common + 2, cur.pos + sc + 1, fragment);
   rtp_sender_h264_cc::Consume(cur, fragment + sc + 1);
   nal_remaining -= fragment + 1;
+  // A fragment that fails is traced and the rest of the unit still goes.
+  int32_t status = 0;
   if (SendFragment(pkt.buffer, static_cast<uint16_t>(fragment + 2), common, ts, ms, protect, "SendH264_FU_A") != 0)
-    return -1;
+    status = -1;
   while (nal_remaining > fragment) {
     if (svc && SendH264_PACSIPacket(frame_type, info, i, pt, ts, ms, false, false) != 0) return -1;
     if (rtpSender_->BuildRTPheader(pkt.buffer, pt, false, ts, ms) <= 0) return -1;
@@ -227,7 +236,7 @@ int32_t RTPSenderH264::SendH264_FU_A(int32_t frame_type, const H264Info& info, H
     nal_remaining -= fragment;
     if (SendFragment(pkt.buffer, static_cast<uint16_t>(fragment + 2), common, ts, ms, protect, "SendH264_FU_A") !=
         0)
-      return -1;
+      status = -1;
   }
   if (svc) {
     if (SendH264_PACSIPacket(frame_type, info, i, pt, ts, ms, false, true) != 0) return -1;
@@ -242,8 +251,10 @@ int32_t RTPSenderH264::SendH264_FU_A(int32_t frame_type, const H264Info& info, H
   std::memcpy(pkt.buffer + common + 2, cur.pos, nal_remaining);
   rtp_sender_h264_cc::Consume(cur, nal_remaining);
   ++cur.idxNALU;
-  return SendFragment(pkt.buffer, static_cast<uint16_t>(nal_remaining + 2), common, ts, ms, protect,
-                      "SendH264_FU_A");
+  if (SendFragment(pkt.buffer, static_cast<uint16_t>(nal_remaining + 2), common, ts, ms, protect,
+                   "SendH264_FU_A") != 0)
+    status = -1;
+  return status;
 }
 
 int32_t RTPSenderH264::SendH264_FU_AQuor(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur, int8_t pt,
@@ -292,9 +303,11 @@ int32_t RTPSenderH264::SendH264_FU_AQuor(int32_t frame_type, const H264Info& inf
   pkt.FinishCsum(static_cast<uint16_t>(first + 2));
   rtp_sender_h264_cc::Consume(cur, first + sc + 1);
   remaining -= first + 1;
+  // A fragment that fails is traced and the rest of the unit still goes.
+  int32_t status = 0;
   if (SendFragment(pkt.buffer, static_cast<uint16_t>(first + 2), pkt.header_length, ts, ms, protect,
                    "SendH264_FU_AQuor") != 0)
-    return -1;
+    status = -1;
   for (bool last = false; !last;) {
     last = remaining <= later;
     const uint32_t n = last ? remaining : later;
@@ -321,9 +334,9 @@ int32_t RTPSenderH264::SendH264_FU_AQuor(int32_t frame_type, const H264Info& inf
     if (last) ++cur.idxNALU;
     if (SendFragment(pkt.buffer, static_cast<uint16_t>(n + 2), pkt.header_length, ts, ms, protect,
                      "SendH264_FU_AQuor") != 0)
-      return -1;
+      status = -1;
   }
-  return 0;
+  return status;
 }
 
 int32_t RTPSenderH264::SendH264_Aggregated(int32_t frame_type, const H264Info& info, H26xFrameCursor& cur,

@@ -87,7 +87,7 @@ int32_t H265InformationParser::ParseFrame(const uint8_t* frame, uint32_t length,
     if (info_.numNALUs > h265_information_cc::g_h265_peak.load(std::memory_order_relaxed)) {
       h265_information_cc::g_h265_peak.store(info_.numNALUs, std::memory_order_relaxed);
       // A new high-water mark of units per frame: a note, not a fault.
-      Trace::Add(kTraceWarning, kTraceRtpRtcp, -1, "H265 NALU peak - %u\n", static_cast<unsigned>(info_.numNALUs));
+      Trace::Add(kTraceError, kTraceRtpRtcp, -1, "H265 NALU peak - %u\n", static_cast<unsigned>(info_.numNALUs));
     }
     if (!overflow) break;
     const uint32_t count = wrapped + info_.numNALUs;

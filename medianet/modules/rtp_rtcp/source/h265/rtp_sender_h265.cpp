@@ -36,7 +36,9 @@ int32_t RTPSenderH265::SendH265(FrameType /*frame_type*/, int8_t payload_type, u
   H26xFrameCursor cur;
   cur.remaining = static_cast<int32_t>(payload_size);
   cur.pos = payload_data;
+  int32_t status = 0;
   while (cur.remaining > 0 && cur.idxNALU < table->numNALUs) {
+    const uint16_t unit = cur.idxNALU;
     const uint16_t room = rtpSender_->MaxDataPayloadLength();
     uint32_t e = 0;
     if (csum) {
@@ -50,10 +52,13 @@ int32_t RTPSenderH265::SendH265(FrameType /*frame_type*/, int8_t payload_type, u
       r = SendH265_SingleMode(*table, cur, payload_type, capture_timestamp, capture_time_ms, frame_descriptor,
                               common);
     }
-    // A failed packet ends the frame.
-    if (r != 0) return -1;
+    if (r == 0) continue;
+    // The frame goes on with the next unit; a unit its writer could not
+    // consume ends it.
+    if (cur.idxNALU == unit) return -1;
+    status = -1;
   }
-  return 0;
+  return status;
 }
 
 int32_t RTPSenderH265::SendH265_SingleMode(const H265Info& info, H26xFrameCursor& cur, int8_t pt, uint32_t ts,
@@ -127,7 +132,9 @@ int32_t RTPSenderH265::SendH265_FU_A(const H265Info& info, H26xFrameCursor& cur,
                static_cast<int>(rtpSender_->SenderSsrc()), static_cast<int>(payload_length));
     return -1;
   };
-  if (send(static_cast<uint16_t>(first + 3)) != 0) return -1;
+  // A fragment that fails is traced and the rest of the unit still goes.
+  int32_t status = 0;
+  if (send(static_cast<uint16_t>(first + 3)) != 0) status = -1;
   for (bool last = false; !last;) {
     last = remaining <= later;
     const uint32_t n = last ? remaining : later;
@@ -146,9 +153,9 @@ int32_t RTPSenderH265::SendH265_FU_A(const H265Info& info, H26xFrameCursor& cur,
     rtp_sender_h265_cc::Consume(cur, n);
     remaining -= n;
     if (last) ++cur.idxNALU;
-    if (send(static_cast<uint16_t>(n + 3)) != 0) return -1;
+    if (send(static_cast<uint16_t>(n + 3)) != 0) status = -1;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace webrtc

@@ -207,6 +207,8 @@ void JitterBuffer::Start() {
   late_media_packet_total_ = 0;
   delivered_known_ = false;
   delivered_copy_total_ = 0;
+  foreign_packet_total_ = 0;
+  restart_run_ = 0;
   frame_ready_event_->Reset();
   packet_event_->Reset();
   awaiting_first_packet_ = true;
@@ -317,9 +319,16 @@ void JitterBuffer::CopyFrom(const JitterBuffer& rhs) {
   late_media_packet_total_ = rhs.late_media_packet_total_;
   delivered_known_ = rhs.delivered_known_;
   delivered_ts_ = rhs.delivered_ts_;
+  delivered_ms_ = rhs.delivered_ms_;
   delivered_sn_ = rhs.delivered_sn_;
+  delivered_seq_bits_ = rhs.delivered_seq_bits_;
   delivered_ssrc_ = rhs.delivered_ssrc_;
   delivered_copy_total_ = rhs.delivered_copy_total_;
+  foreign_packet_total_ = rhs.foreign_packet_total_;
+  restart_run_ = rhs.restart_run_;
+  restart_last_sn_ = rhs.restart_last_sn_;
+  restart_first_ts_ = rhs.restart_first_ts_;
+  restart_last_ts_ = rhs.restart_last_ts_;
   jitter_estimator_ = rhs.jitter_estimator_;
   frame_delay_ = rhs.frame_delay_;
   round_trip_ms_ = rhs.round_trip_ms_;
@@ -600,12 +609,25 @@ void JitterBuffer::DropFramesBehindDecodable() {
 }
 
 // Frames not newer than the newest frame handed out (let in after a flush
-// or a recycle forgot the decoding state) leave unseen.
+// or a recycle forgot the decoding state), or holding a number handed out
+// since (a frame taken for numbers the stream went on to use), leave
+// unseen.
 void JitterBuffer::DropDeliveredFrames() {
   for (FrameList* list : {&decodable_frames_, &incomplete_frames_}) {
     for (auto it = list->begin(); it != list->end();) {
       FrameBuffer* frame = it->second;
-      if (!IsDeliveredTimestamp(frame->TimeStamp(), frame->Ssrc())) {
+      bool handed_out_number = false;
+      const int32_t low = frame->GetLowSeqNum();
+      if (frame->Ssrc() == delivered_ssrc_ && low >= 0 &&
+          !IsNewerSequenceNumber(static_cast<uint16_t>(low), delivered_sn_)) {
+        for (const auto& p : frame->Session().Packets()) {
+          if (IsDeliveredSeqNum(p.sn)) {
+            handed_out_number = true;
+            break;
+          }
+        }
+      }
+      if (!handed_out_number && !IsDeliveredTimestamp(frame->TimeStamp(), frame->Ssrc())) {
         ++it;
         continue;
       }

@@ -87,14 +87,28 @@ class JitterBuffer {
   static constexpr int kMaxFramePool = 122;
   static constexpr int kStartFramePool = 6;
   // The buffer keeps the newest frame it handed out for decoding (its
-  // timestamp, last sequence number and SSRC). Unlike the decoding state it
-  // outlives Flush and recycling (Start and ForgetDelivered forget it), so a
-  // resent copy of a frame already handed out, or of an older one, never
-  // goes out again, nor after a newer one. A stream whose timestamps jump
-  // back by more than this is a new stream; one of the same SSRC that jumps
-  // back by less waits until its timestamps pass the newest handed out (a
-  // new sender normally comes with a new SSRC).
+  // timestamp and SSRC) and the numbers of the frames handed out. Unlike
+  // the decoding state this outlives Flush and recycling (Start and
+  // ForgetDelivered forget it): a packet of that SSRC with a number handed
+  // out, or stamped before the newest frame handed out, never makes a frame
+  // (only padding after that frame, its timestamp with new numbers, goes on
+  // to the decoding state), so a frame is handed out once and never after a
+  // newer one, whatever a peer sends (a resent copy, a copy with another
+  // timestamp, a crafted packet with an old timestamp). A new frame more
+  // than kDeliveredWindow ahead in its timestamp (plus the time since the
+  // newest frame went out) is refused too: it would wait at the end of the
+  // lists and, once handed out, hold back the whole stream.
+  // A stream of the same SSRC that really jumps (its timestamps back, or
+  // far ahead) shows it by kRestartRun such packets in a row that follow
+  // each other over more than one frame, with no packet taken in between:
+  // the buffer then forgets the frames handed out and starts afresh (a new
+  // sender normally comes with a new SSRC, which needs none of this).
+  // Copies of numbers handed out never count for that, nor a run within one
+  // frame (late resends of a frame given up).
   static constexpr uint32_t kDeliveredWindow = 90 * 30000;  // 30 s at 90 kHz
+  static constexpr uint32_t kRestartRun = 61;
+  // The largest timestamp step between two packets of such a run.
+  static constexpr uint32_t kRestartStep = 90 * 1000;
 
   JitterBuffer(Clock* clock, EventFactory* event_factory, int32_t trace_module_id,
                int32_t trace_receiver_id, bool primary);
@@ -139,6 +153,9 @@ class JitterBuffer {
   bool HasKeyFrame() const;
   bool HasCompleteKeyFrame() const;
   bool HasKeyFrameWithSuccessor() const;
+  // Nothing decodable, something incomplete, and the first incomplete
+  // frame is a key frame.
+  bool IncompleteKeyFrameAtHead() const;
   int BufferedFrameCount() const;
 
   // Pool.
@@ -152,6 +169,9 @@ class JitterBuffer {
 
   // Jitter estimate and render adjustment.
   uint32_t JitterEstimateMs(int32_t trace_level, bool with_adjustment);
+  // The estimator's own estimate for the buffer's retransmission settings,
+  // without the render adjustment and the buffer's status lines.
+  int32_t EstimatedJitter();
   void SetRoundTripMs(uint32_t rtt_ms);
   void SetJitterPeakHold(bool hold);
   uint32_t FilteredRoundTripMs() const;
@@ -164,6 +184,9 @@ class JitterBuffer {
   // Packets refused as copies of frames already handed out (counted in
   // LatePacketCount too).
   uint32_t DeliveredCopyCount() const;
+  // Packets refused as not the stream's: a number another frame (another
+  // timestamp) holds, or a new frame far ahead of the newest handed out.
+  uint32_t ForeignPacketCount() const;
   uint32_t DroppedFrameTotal() const;
   uint32_t LastDecodedTimestamp() const;
   void DecodableTimestampRange(uint32_t* first, uint32_t* last);
@@ -171,6 +194,8 @@ class JitterBuffer {
   int FrameListSize() const;
   int IncompleteListSize() const;
   uint32_t PoolBufferBytes() const;
+  // The payload bytes of the frames in the two lists.
+  int32_t BufferedBytes() const;
   int FramePoolSize() const;
   void LogPoolStatus() const;
   void SetPeerTagsRtx(bool tagged);
@@ -185,8 +210,6 @@ class JitterBuffer {
 
   // Retransmission bookkeeping (owner side).
   void SetRtxRetryCount(uint8_t count);
-  // A raise for a frame that came due incomplete; it wears off (RtxWait).
-  void RaiseRtxRetryCount(uint8_t count);
   void UpdateLossRate(float fraction);
   uint8_t RtxRetryCount() const;
   bool RtxWaitRtt() const;
@@ -218,10 +241,26 @@ class JitterBuffer {
 
   // Insertion.
   bool IsOldPacket(const VideoPacket& packet) const;
-  // The packet belongs to the newest frame handed out for decoding or to an
-  // older one of its stream (its number not beyond that frame's last).
+  // The packet is a copy of one handed out (its number), or stamped before
+  // the newest frame handed out while the decoding state no longer turns
+  // it away as late.
   bool IsDeliveredCopy(const VideoPacket& packet) const;
   bool IsDeliveredTimestamp(uint32_t timestamp, uint32_t ssrc) const;
+  // A new frame this far ahead of the newest handed out is not the
+  // stream's (kDeliveredWindow).
+  bool IsFarAhead(uint32_t timestamp, int64_t now_ms) const;
+  // A listed frame, not of the packet's timestamp, holds the number.
+  FrameBuffer* FrameHoldingSeqNum(uint16_t seq_num, uint32_t timestamp) const;
+  // The numbers of the frames handed out (the newest half of the number
+  // space behind the newest of them).
+  bool IsDeliveredSeqNum(uint16_t seq_num) const;
+  void MarkDeliveredSeqNum(uint16_t seq_num);
+  // A refused or late packet continues a run that shows a restart of the
+  // stream.
+  bool ContinuesRestartRun(const VideoPacket& packet);
+  void TraceRestart(const VideoPacket& packet);
+  // How far a timestamp lies from the newest handed out, either way.
+  uint32_t TimestampDistance(uint32_t timestamp) const;
   void NoteDelivered(const FrameBuffer* frame);
   void DropDeliveredFrames();
   void UpdateFrameState(FrameBuffer* frame);
@@ -259,6 +298,10 @@ class JitterBuffer {
   void DetectLowFrameRate(FrameBuffer* frame, bool continuous);
   uint32_t SmallStepFixedTimestamp(bool continuous);
   uint32_t LowRateFixedTimestamp(bool continuous);
+
+  // The estimator's answer for the buffer's retransmission settings (lock
+  // held).
+  uint32_t EstimatorJitterMs(int32_t trace_level);
 
   // Render adjustment.
   void UpdateRenderAdjustment(FrameBuffer* frame, bool incomplete, bool timing_settled,
@@ -315,13 +358,24 @@ class JitterBuffer {
   uint32_t late_packet_run_ = 0;
   uint32_t late_media_packet_total_ = 0;
 
-  // The newest frame handed out for decoding: its timestamp, its last
-  // sequence number and its SSRC (kDeliveredWindow above).
+  // The newest frame handed out for decoding: its timestamp, the newest
+  // sequence number handed out and its SSRC (kDeliveredWindow above), and
+  // one bit for each number handed out within the half of the number space
+  // behind that newest one (older bits are cleared as it moves on).
   bool delivered_known_ = false;
   uint32_t delivered_ts_ = 0;
+  int64_t delivered_ms_ = 0;  // the clock when it went out
   uint16_t delivered_sn_ = 0;
   uint32_t delivered_ssrc_ = 0;
+  std::vector<uint64_t> delivered_seq_bits_ = std::vector<uint64_t>(65536 / 64, 0);
   uint32_t delivered_copy_total_ = 0;
+  uint32_t foreign_packet_total_ = 0;
+  // The run of refused or late packets that may show a restart: its
+  // length, its first timestamp and its last packet's number and timestamp.
+  uint32_t restart_run_ = 0;
+  uint16_t restart_last_sn_ = 0;
+  uint32_t restart_first_ts_ = 0;
+  uint32_t restart_last_ts_ = 0;
   JitterEstimator jitter_estimator_;
   InterFrameDelay frame_delay_;
   uint32_t round_trip_ms_ = 200;

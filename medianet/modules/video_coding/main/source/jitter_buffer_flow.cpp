@@ -1,5 +1,6 @@
 // The video jitter buffer: packet insertion, frame edges and extraction.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/trace.h"
@@ -40,22 +41,102 @@ bool JitterBuffer::IsOldPacket(const VideoPacket& packet) const {
 }
 
 bool JitterBuffer::IsDeliveredTimestamp(uint32_t timestamp, uint32_t ssrc) const {
-  if (!delivered_known_ || ssrc != delivered_ssrc_ || IsNewerTimestamp(timestamp, delivered_ts_)) return false;
-  return static_cast<uint32_t>(delivered_ts_ - timestamp) <= kDeliveredWindow;
+  return delivered_known_ && ssrc == delivered_ssrc_ && !IsNewerTimestamp(timestamp, delivered_ts_);
 }
 
 bool JitterBuffer::IsDeliveredCopy(const VideoPacket& packet) const {
+  if (!delivered_known_ || jbpkt::Ssrc(packet) != delivered_ssrc_) return false;
+  // A number handed out is a copy, whatever timestamp the packet carries.
+  if (IsDeliveredSeqNum(jbpkt::SeqNum(packet))) return true;
   // Padding sent after a frame carries its timestamp with new numbers: it
   // still goes on to the decoding state.
-  return IsDeliveredTimestamp(jbpkt::Timestamp(packet), jbpkt::Ssrc(packet)) &&
-         !IsNewerSequenceNumber(jbpkt::SeqNum(packet), delivered_sn_);
+  const uint32_t ts = jbpkt::Timestamp(packet);
+  if (ts == delivered_ts_ || IsNewerTimestamp(ts, delivered_ts_)) return false;
+  // An older timestamp: while the decoding state knows the stream it turns
+  // the packet away as late (counted, and a long run of late packets
+  // flushes); once a flush or recycling has cleared it, it is refused here.
+  return !IsOldPacket(packet);
+}
+
+bool JitterBuffer::ContinuesRestartRun(const VideoPacket& packet) {
+  const uint16_t sn = jbpkt::SeqNum(packet);
+  const uint32_t ts = jbpkt::Timestamp(packet);
+  // A copy of a number handed out never counts.
+  if (IsDeliveredSeqNum(sn)) return false;
+  const bool follows = restart_run_ > 0 && sn == static_cast<uint16_t>(restart_last_sn_ + 1) &&
+                       !IsNewerTimestamp(restart_last_ts_, ts) && ts - restart_last_ts_ <= kRestartStep;
+  if (follows) {
+    ++restart_run_;
+  } else if (restart_run_ < 2) {
+    restart_run_ = 1;  // a run that has not begun yet starts here
+    restart_first_ts_ = ts;
+  } else {
+    return false;  // a packet beside a run does not break it
+  }
+  restart_last_sn_ = sn;
+  restart_last_ts_ = ts;
+  // A stream goes on over more than one frame: the run of one frame's late
+  // packets (resends after it was given up) is no start.
+  return restart_run_ >= kRestartRun && restart_last_ts_ != restart_first_ts_;
+}
+
+void JitterBuffer::TraceRestart(const VideoPacket& packet) {
+  Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(),
+             "JB: Stream starts over (sn=%u ts=%lu, newest handed out sn=%u ts=%lu)", jbpkt::SeqNum(packet),
+             static_cast<unsigned long>(jbpkt::Timestamp(packet)), delivered_sn_,
+             static_cast<unsigned long>(delivered_ts_));
+  restart_run_ = 0;
+}
+
+uint32_t JitterBuffer::TimestampDistance(uint32_t timestamp) const {
+  const uint32_t ahead = timestamp - delivered_ts_;
+  const uint32_t behind = delivered_ts_ - timestamp;
+  return ahead < behind ? ahead : behind;
+}
+
+bool JitterBuffer::IsFarAhead(uint32_t timestamp, int64_t now_ms) const {
+  // The allowance grows with the time since the newest frame went out: a
+  // sender that paused goes on with its clock (90 ticks a millisecond).
+  const int64_t since = now_ms > delivered_ms_ ? now_ms - delivered_ms_ : 0;
+  const int64_t ticks = std::min<int64_t>(kDeliveredWindow + 90 * since, 0x7FFFFFFF);
+  return IsNewerTimestamp(timestamp, delivered_ts_) && static_cast<int64_t>(timestamp - delivered_ts_) > ticks;
+}
+
+FrameBuffer* JitterBuffer::FrameHoldingSeqNum(uint16_t seq_num, uint32_t timestamp) const {
+  for (const FrameList* list : {&decodable_frames_, &incomplete_frames_}) {
+    for (const auto& entry : *list) {
+      if (entry.first != timestamp && entry.second->Session().HoldsSeqNum(seq_num)) return entry.second;
+    }
+  }
+  return nullptr;
+}
+
+bool JitterBuffer::IsDeliveredSeqNum(uint16_t seq_num) const {
+  return (delivered_seq_bits_[seq_num / 64] >> (seq_num % 64)) & 1u;
+}
+
+void JitterBuffer::MarkDeliveredSeqNum(uint16_t seq_num) {
+  if (IsNewerSequenceNumber(seq_num, delivered_sn_)) {
+    // The numbers now half the number space or more behind the newest
+    // leave: they may come again after the wrap.
+    for (uint16_t n = static_cast<uint16_t>(delivered_sn_ + 32769); n != static_cast<uint16_t>(seq_num + 32769); ++n) {
+      delivered_seq_bits_[n / 64] &= ~(uint64_t{1} << (n % 64));
+    }
+    delivered_sn_ = seq_num;
+  }
+  delivered_seq_bits_[seq_num / 64] |= uint64_t{1} << (seq_num % 64);
 }
 
 void JitterBuffer::NoteDelivered(const FrameBuffer* frame) {
+  if (!delivered_known_ || frame->Ssrc() != delivered_ssrc_) {
+    std::fill(delivered_seq_bits_.begin(), delivered_seq_bits_.end(), 0);
+    if (frame->GetLowSeqNum() >= 0) delivered_sn_ = static_cast<uint16_t>(frame->GetLowSeqNum());
+  }
   delivered_known_ = true;
   delivered_ts_ = frame->TimeStamp();
+  delivered_ms_ = time_source_->TimeInMilliseconds();
   delivered_ssrc_ = frame->Ssrc();
-  if (frame->GetHighSeqNum() >= 0) delivered_sn_ = static_cast<uint16_t>(frame->GetHighSeqNum());
+  for (const auto& p : frame->Session().Packets()) MarkDeliveredSeqNum(p.sn);
 }
 
 void JitterBuffer::UpdateFrameState(FrameBuffer* frame) {
@@ -97,20 +178,57 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
     Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Peer: Keyframe packet is tagged");
     peer_tags_key_frames_ = true;
   }
-  if (IsDeliveredCopy(packet)) {
-    // A copy of a frame already handed out (a resend after it was decoded,
-    // perhaps after a flush forgot it) never goes out again. It counts as
-    // late but in no run of late packets: a flood of resends does not
-    // flush the buffer.
-    const uint32_t size = jbpkt::SizeBytes(packet);
-    if (size > 0) {
-      ++late_media_packet_total_;
-      incoming_late_bits_ += 8 * size;
+  const uint32_t ts = jbpkt::Timestamp(packet);
+  const bool same_stream = delivered_known_ && jbpkt::Ssrc(packet) == delivered_ssrc_;
+  // A new frame far ahead of the newest handed out in its timestamp would
+  // wait at the end of the lists (and, once handed out, hold back every
+  // frame of the stream): taken only when the stream shows it went on
+  // there.
+  const bool far_ahead = same_stream && incomplete_frames_.Lookup(ts) == nullptr &&
+                         decodable_frames_.Lookup(ts) == nullptr && IsFarAhead(ts, arrival_ms);
+  if (far_ahead || IsDeliveredCopy(packet)) {
+    if (ContinuesRestartRun(packet)) {
+      TraceRestart(packet);
+      Flush();
+      delivered_known_ = false;
+    } else if (far_ahead) {
+      ++foreign_packet_total_;
+      CheckFrameBufferVerbose(false);
+      return kInsertDuplicate;
+    } else {
+      // A copy of a frame already handed out (a resend after it was
+      // decoded, perhaps after a flush forgot it, or a packet made to look
+      // like one) never goes out again. It counts as late but in no run of
+      // late packets: a flood of resends does not flush the buffer.
+      const uint32_t size = jbpkt::SizeBytes(packet);
+      if (size > 0) {
+        ++late_media_packet_total_;
+        incoming_late_bits_ += 8 * size;
+      }
+      ++delivered_copy_total_;
+      CountAnsweredDuplicate(seq_num);
+      CheckFrameBufferVerbose(false);
+      return kInsertWhileDecoding;
     }
-    ++delivered_copy_total_;
-    CountAnsweredDuplicate(seq_num);
-    CheckFrameBufferVerbose(false);
-    return kInsertWhileDecoding;
+  }
+  // A number another frame holds: one of the two packets is not the
+  // stream's. A frame of that one packet gives way to a packet whose
+  // timestamp lies nearer the newest frame handed out (the first copy of a
+  // number may be the forged one); otherwise the packet is refused.
+  if (FrameBuffer* holder = FrameHoldingSeqNum(seq_num, ts)) {
+    const bool nearer = delivered_known_ && holder->Session().PacketCount() == 1 &&
+                        TimestampDistance(ts) < TimestampDistance(holder->TimeStamp());
+    if (!nearer) {
+      ++foreign_packet_total_;
+      CheckFrameBufferVerbose(false);
+      return kInsertDuplicate;
+    }
+    Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Recycle: Frame ts=%lu gives sn=%u to frame ts=%lu",
+               static_cast<unsigned long>(holder->TimeStamp()), seq_num, static_cast<unsigned long>(ts));
+    if (decodable_frames_.Take(holder->TimeStamp()) == nullptr) incomplete_frames_.Take(holder->TimeStamp());
+    if (holder->GetState() != kStateDecoding) holder->SetState(kStateFree);
+    ++dropped_frame_total_;
+    DropFramesBehindDecodable();
   }
   FrameBuffer* frame = nullptr;
   if (GetFrame(packet, &frame) != 0) {
@@ -134,19 +252,25 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
     }
     ++dropped_frame_total_;
     ++late_packet_run_;
-    if (late_packet_run_ > 60) {
+    const bool starts_over = ContinuesRestartRun(packet);
+    if (late_packet_run_ > 60 || starts_over) {
       Trace::Add(kTraceError, kTraceVideoCoding, TraceId(),
                  "JB flush: receive old packet before last decoded statepacket %lu, last_decoded_state %lu",
                  static_cast<unsigned long>(jbpkt::Timestamp(packet)),
                  static_cast<unsigned long>(last_decoded_state_.time_stamp()));
       Flush();
+      // Only a run of packets that follow each other shows the stream went
+      // back: then the frames handed out are forgotten too.
+      if (starts_over) {
+        TraceRestart(packet);
+        delivered_known_ = false;
+      }
       CheckFrameBufferVerbose(false);
       return kInsertFlushed;
     }
     last_decoded_state_.UpdateOldPacket(&packet);
-    if (delivered_known_ && jbpkt::Timestamp(packet) == delivered_ts_ && jbpkt::Ssrc(packet) == delivered_ssrc_ &&
-        IsNewerSequenceNumber(seq_num, delivered_sn_)) {
-      delivered_sn_ = seq_num;
+    if (delivered_known_ && jbpkt::Timestamp(packet) == delivered_ts_ && jbpkt::Ssrc(packet) == delivered_ssrc_) {
+      MarkDeliveredSeqNum(seq_num);
     }
     CountAnsweredDuplicate(seq_num);
     int32_t unused = kInsertWhileDecoding;
@@ -167,6 +291,7 @@ int32_t JitterBuffer::InsertPacket(const VideoPacket& packet, bool* retransmitte
     return kInsertWhileDecoding;
   }
   late_packet_run_ = 0;
+  restart_run_ = 0;
 
   const FrameBufferState previous_state = frame->GetState();
   const bool new_frame = frame->GetHighSeqNum() == -1;
@@ -512,6 +637,8 @@ VCMEncodedFrame* JitterBuffer::ExtractAndSetDecode(uint32_t timestamp, bool timi
   }
   const bool incomplete = frame->GetState() != kStateComplete;
   if (frame->SizeBytes() > 0) ReportFrameToEstimator(frame, incomplete);
+  // A frame that needed retransmissions counts as one that used NACK.
+  if (frame->RetransmittedPackets() > 0) jitter_estimator_.CountNack();
   UpdateRenderAdjustment(frame, incomplete, timing_settled, render_delay_ms, render_time_ms, now_ms);
   UpdateRtxRetryCount(from_incomplete, frame, static_cast<int64_t>(now_ms));
   // Frames that hold retransmitted packets feed the retransmission round
@@ -618,6 +745,12 @@ bool JitterBuffer::HasKeyFrameWithSuccessor() const {
     }
   }
   return false;
+}
+
+bool JitterBuffer::IncompleteKeyFrameAtHead() const {
+  CriticalSectionScoped cs(lock_);
+  return decodable_frames_.empty() && !incomplete_frames_.empty() &&
+         incomplete_frames_.Oldest()->SessionFrameKind() == kFrameKindKey;
 }
 
 int JitterBuffer::BufferedFrameCount() const {

@@ -14,6 +14,11 @@ void JitterBuffer::SetNackMode(int32_t mode, int32_t low_rtt_nack_threshold_ms, 
   if (r < 0) return;
   if (r == 1) rtx_wait_.ResetRtx(time_source_->TimeInMilliseconds());
   if (round_trip_ms_ == 200 && high_rtt_nack_threshold_ms != -1) round_trip_ms_ = 0;
+  // NACK not in use (off, or the round trip at a high threshold): the
+  // estimator's NACK counts start again.
+  const bool rtt_too_high =
+      high_rtt_nack_threshold_ms >= 0 && static_cast<int64_t>(round_trip_ms_) >= high_rtt_nack_threshold_ms;
+  if (!nack_list_.nack_on() || rtt_too_high) jitter_estimator_.ResetNackCounts();
 }
 
 void JitterBuffer::SetNackSettings(uint64_t max_nack_list_size, int32_t max_packet_age_to_nack,
@@ -37,14 +42,6 @@ void JitterBuffer::SetRtxRetryCount(uint8_t count) {
   rtx_wait_.SetRtxRetryCount(count, time_source_->TimeInMilliseconds(), jitter_estimator_.FilteredRoundTripMs());
 }
 
-void JitterBuffer::RaiseRtxRetryCount(uint8_t count) {
-  CriticalSectionScoped cs(lock_);
-  const int64_t now = time_source_->TimeInMilliseconds();
-  rtx_wait_.RaiseRtxRetryCount(count, now, jitter_estimator_.FilteredRoundTripMs());
-  // A frame came due incomplete for want of resends: retransmission is in use.
-  if (nack_list_.nack_on()) last_nack_request_ms_ = now;
-}
-
 void JitterBuffer::UpdateLossRate(float fraction) {
   CriticalSectionScoped cs(lock_);
   rtx_wait_.UpdateLossRate(fraction);
@@ -65,9 +62,6 @@ void JitterBuffer::UpdateRtxRetryCount(bool from_incomplete, const FrameBuffer* 
   info.high_seq_num = frame->GetHighSeqNum();
   info.ends_with_marker = frame->EndsWithMarker();
   info.timestamp = frame->TimeStamp();
-  // A raise is timed by the buffer's own clock, which stamped it; some
-  // callers hand frames over without a time.
-  if (nack_list_.nack_on()) rtx_wait_.WearOffRaise(time_source_->TimeInMilliseconds());
   rtx_wait_.UpdateRtxRetryCount(nack_list_.nack_on(), from_incomplete, info, nack_list_.entries(),
                                 jitter_estimator_.FilteredRoundTripMs(), now_ms);
 }
@@ -87,7 +81,12 @@ bool JitterBuffer::UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms
                                                  [this] { return RecycleFramesUntilKeyFrame(); });
 }
 
-void JitterBuffer::DropPacketsFromNackList(uint16_t last_seq_num) { nack_list_.DropPacketsFromNackList(last_seq_num); }
+void JitterBuffer::DropPacketsFromNackList(uint16_t last_seq_num) {
+  // Each request given up unanswered counts as a dropped NACK.
+  for (size_t dropped = nack_list_.DropPacketsFromNackList(last_seq_num); dropped > 0; --dropped) {
+    jitter_estimator_.CountDroppedNack();
+  }
+}
 
 uint16_t JitterBuffer::EstimatedLowSequenceNumber(const FrameBuffer* frame) const {
   const int32_t low = frame->GetLowSeqNum();

@@ -1,6 +1,8 @@
 // The video jitter buffer: timestamp fixing, the jitter estimate with its
 // render adjustment, paced extraction and the statistics.
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "kit/trace.h"
@@ -154,8 +156,7 @@ uint32_t JitterBuffer::LowRateFixedTimestamp(bool continuous) {
 
 // ------------------------------------ jitter estimate, render adjustment
 
-uint32_t JitterBuffer::JitterEstimateMs(int32_t trace_level, bool with_adjustment) {
-  CriticalSectionScoped cs(lock_);
+uint32_t JitterBuffer::EstimatorJitterMs(int32_t trace_level) {
   double rtt_mult = 1.0;
   if (nack_list_.low_rtt_nack_threshold_ms() >= 0 &&
       static_cast<int64_t>(round_trip_ms_) >= nack_list_.low_rtt_nack_threshold_ms()) {
@@ -166,7 +167,12 @@ uint32_t JitterBuffer::JitterEstimateMs(int32_t trace_level, bool with_adjustmen
   const float retries = RtxAllowanceOn() ? static_cast<float>(RtxRetryCount()) : 0.0f;
   const float reorder = nack_list_.out_of_order_jitter_delay_ms() / 20.0f;
   const uint8_t allowance = static_cast<uint8_t>(static_cast<uint32_t>(retries > reorder ? retries : reorder) & 0xFF);
-  uint32_t jitter = jitter_estimator_.EstimateMs(allowance, RtxWaitRtt(), RtxWaitReorder(), trace_level, rtt_mult);
+  return jitter_estimator_.EstimateMs(allowance, RtxWaitRtt(), RtxWaitReorder(), trace_level, rtt_mult);
+}
+
+uint32_t JitterBuffer::JitterEstimateMs(int32_t trace_level, bool with_adjustment) {
+  CriticalSectionScoped cs(lock_);
+  uint32_t jitter = EstimatorJitterMs(trace_level);
   Trace::Add(static_cast<uint32_t>(trace_level), kTraceVideoCoding, TraceId(), "Video JB status: adjust=%u adjust_min=%u",
              render_adjust_ms_, render_adjust_min_ms_);
   bool adjusted = false;
@@ -183,6 +189,11 @@ uint32_t JitterBuffer::JitterEstimateMs(int32_t trace_level, bool with_adjustmen
   Trace::Add(static_cast<uint32_t>(trace_level), kTraceVideoCoding, TraceId(),
              "Video JB status: target jitter=%u adjusted=%u", jitter, adjusted ? 1u : 0u);
   return jitter;
+}
+
+int32_t JitterBuffer::EstimatedJitter() {
+  CriticalSectionScoped cs(lock_);
+  return static_cast<int32_t>(EstimatorJitterMs(kTraceDebug));
 }
 
 void JitterBuffer::SetRoundTripMs(uint32_t rtt_ms) {
@@ -475,6 +486,11 @@ uint32_t JitterBuffer::DeliveredCopyCount() const {
   return delivered_copy_total_;
 }
 
+uint32_t JitterBuffer::ForeignPacketCount() const {
+  CriticalSectionScoped cs(lock_);
+  return foreign_packet_total_;
+}
+
 uint32_t JitterBuffer::DroppedFrameTotal() const {
   CriticalSectionScoped cs(lock_);
   return dropped_frame_total_;
@@ -523,6 +539,15 @@ uint32_t JitterBuffer::PoolBufferBytes() const {
   return total;
 }
 
+int32_t JitterBuffer::BufferedBytes() const {
+  CriticalSectionScoped cs(lock_);
+  uint64_t total = 0;
+  for (const FrameList* list : {&decodable_frames_, &incomplete_frames_}) {
+    for (const auto& entry : *list) total += entry.second->SizeBytes();
+  }
+  return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
+}
+
 void JitterBuffer::LogPoolStatus() const {
   const int32_t id = TraceId();
   if (!Trace::ShouldAdd(kTraceMemory, kTraceVideoCoding, id)) return;
@@ -555,9 +580,8 @@ void JitterBuffer::LogPoolStatus() const {
 
 void JitterBuffer::SetPeerTagsRtx(bool tagged) {
   if (tagged && !peer_tags_rtx_) {
-    // A peer that tags its retransmissions is the normal case; it changes
-    // how their arrivals are timed, as the keyframe tag does.
-    Trace::Add(kTraceWarning, kTraceVideoCoding, TraceId(), "JB Peer: RTX packet is tagged");
+    // Once per buffer: from now on retransmissions are told by the tag.
+    Trace::Add(kTraceError, kTraceVideoCoding, TraceId(), "JB Peer: RTX packet is tagged");
     peer_tags_rtx_ = true;
   }
 }

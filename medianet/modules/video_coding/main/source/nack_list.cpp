@@ -136,9 +136,13 @@ bool NackList::UpdateMissingSequenceNumbers(uint16_t seq_num, int64_t now_ms, in
   return true;
 }
 
-void NackList::DropPacketsFromNackList(uint16_t last_seq_num) {
+size_t NackList::DropPacketsFromNackList(uint16_t last_seq_num) {
   nack_list_cc::Event("JB::DropPacketsFromNackList", "seqnum", last_seq_num);
-  missing_.erase(missing_.begin(), missing_.upper_bound(last_seq_num));
+  const auto end = missing_.upper_bound(last_seq_num);
+  size_t requested = 0;
+  for (auto it = missing_.begin(); it != end; ++it) requested += it->second.nack_count > 0 ? 1 : 0;
+  missing_.erase(missing_.begin(), end);
+  return requested;
 }
 
 bool NackList::NackListTooLarge() const { return missing_.size() > max_nack_list_size_; }

@@ -81,8 +81,9 @@ class NackList {
                                     uint16_t last_decoded_seq_num, RtxWait* rtx,
                                     const RecycleUntilKeyFrame& recycle);
 
-  // Erases every number that is last_seq_num or older.
-  void DropPacketsFromNackList(uint16_t last_seq_num);
+  // Erases every number that is last_seq_num or older; returns how many of
+  // them had been requested.
+  size_t DropPacketsFromNackList(uint16_t last_seq_num);
 
   bool NackListTooLarge() const;
   bool HandleTooLargeNackList(const RecycleUntilKeyFrame& recycle);

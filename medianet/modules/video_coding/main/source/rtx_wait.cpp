@@ -32,7 +32,6 @@ void RtxWait::ResetRtx(int64_t now_ms) {
   rtx_wait_rtt_ = false;
   rtt_wait_nack_count_ = 0;
   loss_rate_ = 0.0;
-  raised_ = false;
 }
 
 void RtxWait::SetRtxRetryCount(uint8_t count, int64_t now_ms, uint32_t rtt_ms) {
@@ -42,48 +41,7 @@ void RtxWait::SetRtxRetryCount(uint8_t count, int64_t now_ms, uint32_t rtt_ms) {
   rtx_count_mode_ = 0;
   rtx_count_check_ms_ = now_ms + kCheckIntervalMs;
   answered_nacks_.clear();
-  raised_ = false;  // the owner's limit stands as it is
   UpdateRtxWait(rtt_ms);
-}
-
-void RtxWait::RaiseRtxRetryCount(uint8_t count, int64_t now_ms, uint32_t rtt_ms) {
-  const uint8_t wanted = std::min(count, kMaxRetryCount);
-  if (wanted <= rtx_retry_count_) return;
-  Trace::Add(kTraceDebug, kTraceVideoCoding, trace_id_, "JB RTX: Count (Raise. count=%u to=%u base=%u)",
-             static_cast<unsigned>(rtx_retry_count_), static_cast<unsigned>(wanted),
-             static_cast<unsigned>(raised_ ? raise_base_count_ : rtx_retry_count_));
-  if (!raised_) {
-    raised_ = true;
-    raise_base_count_ = rtx_retry_count_;
-  }
-  raise_peak_count_ = wanted;
-  raised_ms_ = now_ms;
-  rtx_retry_count_ = wanted;
-  rtx_count_changed_ms_ = now_ms;
-  rtx_count_mode_ = 3;
-  UpdateRtxWait(rtt_ms);
-}
-
-bool RtxWait::WearOffRaise(int64_t now_ms) {
-  if (!raised_) return false;
-  const int64_t age = now_ms - raised_ms_;
-  if (age < kRaiseHoldMs) return true;
-  // One step at the end of the hold and one more every step after it.
-  const int64_t steps = (age - kRaiseHoldMs) / kRaiseStepMs + 1;
-  const int64_t stepped = static_cast<int64_t>(raise_peak_count_) - steps;
-  const uint8_t count = stepped <= static_cast<int64_t>(raise_base_count_) ? raise_base_count_
-                                                                            : static_cast<uint8_t>(stepped);
-  if (count < rtx_retry_count_) {
-    Trace::Add(kTraceDebug, kTraceVideoCoding, trace_id_, "JB RTX: Count (Wear off. count=%u to=%u base=%u)",
-               static_cast<unsigned>(rtx_retry_count_), static_cast<unsigned>(count),
-               static_cast<unsigned>(raise_base_count_));
-    rtx_retry_count_ = count;
-    rtx_count_changed_ms_ = now_ms;
-    rtx_count_mode_ = 2;
-  }
-  if (rtx_retry_count_ > raise_base_count_) return true;
-  raised_ = false;
-  return false;
 }
 
 void RtxWait::UpdateLossRate(float fraction) {
@@ -97,7 +55,6 @@ void RtxWait::UpdateLossRate(float fraction) {
 void RtxWait::UpdateRtxRetryCount(bool nack_on, bool from_incomplete, const RtxFrameInfo& frame,
                                   const NackMap& missing, uint32_t rtt_ms, int64_t now_ms) {
   if (!nack_on) return;
-  const bool raise_holds = WearOffRaise(now_ms);
   if (from_incomplete) {
     std::vector<uint16_t> collected;
     const bool recently_increased =
@@ -105,7 +62,7 @@ void RtxWait::UpdateRtxRetryCount(bool nack_on, bool from_incomplete, const RtxF
     if (!recently_increased) collected = CollectExhausted(frame, missing);
     ClearAnsweredNacks();
     if (!collected.empty()) IncreaseRetryCount(collected, now_ms);
-  } else if (!raise_holds && now_ms >= rtx_count_check_ms_) {
+  } else if (now_ms >= rtx_count_check_ms_) {
     const uint8_t actual = CheckAnsweredNacks(now_ms);
     const double need = std::log10(residual_loss_target_) / std::log10(1.0 - std::pow(1.0 - loss_rate_, 2));
     const unsigned target = static_cast<unsigned>(actual) + 2;
@@ -180,7 +137,6 @@ void RtxWait::IncreaseRetryCount(const std::vector<uint16_t>& collected, int64_t
   rtx_count_changed_ms_ = now_ms;
   rtx_count_mode_ = 1;
   rtx_count_check_ms_ = now_ms + kCheckIntervalMs;
-  raised_ = false;  // even the raised limit did not do: the new one stays
 }
 
 void RtxWait::ClearAnsweredNacks() {
@@ -264,10 +220,6 @@ void RtxWait::CopyFrom(const RtxWait& other) {
   answered_nacks_ = other.answered_nacks_;
   rtx_wait_rtt_ = other.rtx_wait_rtt_;
   rtt_wait_nack_count_ = other.rtt_wait_nack_count_;
-  raised_ = other.raised_;
-  raise_base_count_ = other.raise_base_count_;
-  raise_peak_count_ = other.raise_peak_count_;
-  raised_ms_ = other.raised_ms_;
 }
 
 }  // namespace webrtc

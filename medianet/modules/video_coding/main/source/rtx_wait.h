@@ -5,13 +5,9 @@
 // be decoded incomplete although every packet it missed was requested as
 // often as allowed, and shrinks at most once a minute to two more than the
 // worst loss observed for single answered packets, as long as that still
-// meets the residual-loss target at the current loss rate.
-// The owner may also raise the limit for a frame that came due incomplete
-// (RaiseRtxRetryCount): such a raise answers one loss event, so it is not
-// kept. It holds for kRaiseHoldMs after the last event that called for it,
-// then steps down by one every kRaiseStepMs to the limit it was raised from.
-// The limit feeds the playout delay (one retransmission allowance per retry),
-// so a raise that stayed would hold the delay up long after the event.
+// meets the residual-loss target at the current loss rate. Nothing else
+// moves it: the reset, the owner's SetRtxRetryCount, the increase and the
+// decrease check.
 // Not locked: the jitter buffer calls it under its lock. The NACK-off gating
 // of the queries is the caller's (pass nack_on).
 
@@ -35,8 +31,6 @@ class RtxWait {
   static constexpr int64_t kCheckIntervalMs = 60000;
   static constexpr int64_t kIncreaseHoldMs = 5000;
   static constexpr double kResidualLossTarget = 1.78e-5;
-  static constexpr int64_t kRaiseHoldMs = 2000;
-  static constexpr int64_t kRaiseStepMs = 1000;
 
   RtxWait(int32_t trace_id, int64_t now_ms);
 
@@ -44,11 +38,6 @@ class RtxWait {
   void ResetRtx(int64_t now_ms);
   // The owner's limit (cut to 40); rtt_ms is the filtered round trip.
   void SetRtxRetryCount(uint8_t count, int64_t now_ms, uint32_t rtt_ms);
-  // A frame came due incomplete and the owner's loss figures call for
-  // `count` retries (cut to 40): the limit rises to it at once when it is
-  // higher and wears off as told above. The answered numbers and the
-  // minute's check are kept; the check waits until the raise has worn off.
-  void RaiseRtxRetryCount(uint8_t count, int64_t now_ms, uint32_t rtt_ms);
   // The owner's packet-loss fraction 0..1.
   void UpdateLossRate(float fraction);
 
@@ -69,10 +58,6 @@ class RtxWait {
   std::vector<uint16_t> CollectExhausted(const RtxFrameInfo& frame, const NackMap& missing) const;
   // Second half: the increase.
   void IncreaseRetryCount(const std::vector<uint16_t>& collected, int64_t now_ms);
-  // Steps a raise down as far as its age calls for (UpdateRtxRetryCount
-  // does this first); true while it is in force. A time before the raise
-  // changes nothing.
-  bool WearOffRaise(int64_t now_ms);
 
   // The queries; the jitter buffer answers 0/false for them while NACK is
   // off.
@@ -83,12 +68,8 @@ class RtxWait {
 
   // Read access for status and tests.
   uint8_t rtx_retry_count() const { return rtx_retry_count_; }
-  // Whether a raise is in force, and the limit it returns to.
-  bool raised() const { return raised_; }
-  uint8_t raise_base_count() const { return raise_base_count_; }
   int64_t rtx_count_changed_ms() const { return rtx_count_changed_ms_; }
-  // How the limit last changed: 0 set (or reset), 1 increased, 2 decreased,
-  // 3 raised for a frame that came due incomplete.
+  // How the limit last changed: 0 set (or reset), 1 increased, 2 decreased.
   uint32_t rtx_count_mode() const { return rtx_count_mode_; }
   double loss_rate() const { return loss_rate_; }
   double residual_loss_target() const { return residual_loss_target_; }
@@ -111,12 +92,6 @@ class RtxWait {
   NackMap answered_nacks_;
   bool rtx_wait_rtt_ = false;
   uint8_t rtt_wait_nack_count_ = 0;
-  // The raise in force: the limit it returns to, the limit the last event
-  // called for, and that event's time.
-  bool raised_ = false;
-  uint8_t raise_base_count_ = 0;
-  uint8_t raise_peak_count_ = 0;
-  int64_t raised_ms_ = 0;
 };
 
 }  // namespace webrtc

@@ -243,6 +243,19 @@ int32_t VCMFrameSession::LastSeqNum() const {
   return session_info_cc::NewerOfSeqNums(packets_.back().sn, static_cast<uint16_t>(empty_seq_high_));
 }
 
+bool VCMFrameSession::HoldsSeqNum(uint16_t sn) const {
+  if (packets_.empty()) return false;
+  const uint16_t first = packets_.front().sn;
+  const uint16_t last = packets_.back().sn;
+  // The list is in number order: only a number within its range is looked
+  // for.
+  if (rtp_seq_newer(first, sn) || rtp_seq_newer(sn, last)) return false;
+  for (const auto& p : packets_) {
+    if (p.sn == sn) return true;
+  }
+  return false;
+}
+
 void VCMFrameSession::CollectSeqNums(std::set<uint16_t>* seq_nums) const {
   if (seq_nums == nullptr) return;
   seq_nums->clear();

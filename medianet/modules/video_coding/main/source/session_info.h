@@ -71,6 +71,8 @@ class VCMFrameSession {
   int32_t FirstSeqNum() const;
   int32_t LastSeqNum() const;
   void CollectSeqNums(std::set<uint16_t>* seq_nums) const;
+  // A packet with media of this number is held.
+  bool HoldsSeqNum(uint16_t sn) const;
   uint32_t PacketCount() const { return static_cast<uint32_t>(packets_.size()); }
   uint32_t TotalLength() const { return total_length_; }
 
