@@ -133,9 +133,14 @@ void ExpectWholeOrProtected(const std::vector<size_t>& seen, const std::vector<s
 // Runs `senders` on their own threads while the main thread switches the
 // protection off and on, each time with a fresh key: kRekeys times at
 // least, and on until every sender has sent kSends times (or 60 s have
-// passed); the senders stop when the re-keying is done.
+// passed); the senders stop when the re-keying is done. How many sends fall
+// between an enable and the next disable is the scheduler's choice (on busy
+// cores often none): every kHoldEvery-th key, and the last, stays on until
+// each sender has finished a send it began after the enable returned, so
+// protected packets go out whatever the scheduling.
 void RekeyBeside(Rig& rig, bool send, const std::vector<std::function<void()>>& senders) {
   constexpr u64 kSends = 2000;
+  constexpr int kHoldEvery = 256;
   std::atomic<bool> stop{false};
   std::vector<std::atomic<u64>> rounds(senders.size());
   std::vector<std::thread> threads;
@@ -153,13 +158,23 @@ void RekeyBeside(Rig& rig, bool send, const std::vector<std::function<void()>>& 
   };
   Bytes key = rtpsend_pktz_util::Unhex(rtpsend_pktz_util::kSrtpKeyHex);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Two more rounds of a sender than when the key went on: the second began
+  // after that moment, and ended before the next disable.
+  auto hold_key = [&] {
+    std::vector<u64> at(rounds.size());
+    for (size_t k = 0; k < rounds.size(); k++) at[k] = rounds[k].load();
+    for (size_t k = 0; k < rounds.size(); k++)
+      while (rounds[k].load() < at[k] + 2 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  };
   for (int i = 0; (i < kRekeys || !all_sent()) && std::chrono::steady_clock::now() < end; i++) {
     key[i % key.size()] ^= static_cast<u8>(i | 1);
     mnet_crypt_channel_cfg_t cfg = Channel(send, &key, 700);
     auto enable = send ? packetizer_enable_send_crypt : packetizer_enable_recv_crypt;
     ASSERT_EQ(enable(rig.pk(), FALSE, nullptr), 0);
     ASSERT_EQ(enable(rig.pk(), TRUE, &cfg), 0) << i;
+    if (i % kHoldEvery == kHoldEvery - 1) hold_key();
   }
+  hold_key();
   stop = true;
   for (std::thread& t : threads) t.join();
   EXPECT_TRUE(all_sent()) << "the senders ran beside the re-keying";

@@ -224,10 +224,11 @@ class Client {
     // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
     LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
                                      [](const char* text) { Recorder::Get().Log(text); });
-    // The client is initialised once and signs in many times. The teardown
-    // of a standing session (SetJingleIfState(0) in a session) ends it and
-    // Init starts it again; an idle client stays initialised with this
-    // callback, and a second Init then answers 1 (already initialised).
+    // The client is initialised and signs in, once or many times. The
+    // teardown of a standing session (SetJingleIfState(0) in a session) ends
+    // it and Init starts it again; an idle client stays initialised with
+    // this callback, and a second Init then answers 1 (already initialised).
+    // The teardown ends the client (Teardown).
     static bool started_once = false;
     const uint32_t rc = LibJingleEx::Init(OnNotice);
     if (rc == JINGLE_ERR_ALREADY_INITED && started_once) {
@@ -276,13 +277,17 @@ class Client {
     EXPECT_EQ(Logout(), JINGLE_OK);
     return WaitIdle();
   }
-  // Ends a session that is still there with the teardown.
+  // Ends a session that is still there with the teardown, then the client:
+  // the process is left without the client's application, as the other
+  // tests of the program find it (a file transfer's end and the saved rooms'
+  // check post to that application when it is there).
   void Teardown() {
     if (!inited_) return;
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
       EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
       EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
     }
+    LibJingleEx::Uninit();
     inited_ = false;
   }
   void* handle() const { return handle_; }

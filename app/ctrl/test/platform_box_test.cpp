@@ -74,6 +74,17 @@ TEST(PlatformBox, ARecordAndItsLongEncodingAreOneAllocation) {
   static constexpr char kEncoding[] = "{tagTImComm_Api=III[257c]Q}";
   uint8_t rec[280];
   for (size_t i = 0; i < sizeof rec; ++i) rec[i] = static_cast<uint8_t>(i);
+  // Blocks of this size that earlier work let go are kept for the next
+  // record (and cost no allocation): held here until a copy takes a new one,
+  // so that none is left for the copy counted.
+  std::vector<Box> holding;
+  holding.reserve(4096);  // more than are ever kept of one size
+  for (;;) {
+    ASSERT_LT(holding.size(), holding.capacity());
+    const uint64_t at = g_allocations.load();
+    holding.push_back(Box::copy(rec, sizeof rec, kEncoding));
+    if (g_allocations.load() != at) break;
+  }
   const uint64_t before = g_allocations.load();
   Box b = Box::copy(rec, sizeof rec, kEncoding);
   const Box shared = b;

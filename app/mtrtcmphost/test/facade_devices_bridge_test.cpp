@@ -133,6 +133,13 @@ class RtcHelperDevicesBridgeTest : public bridgechildfixture::BridgeChildTest {
 
   void ReleaseFacade() override { DevHelper().setAudioDeviceTestDelegate(nullptr); }
 
+  // Whether the bridge's log comes to hold `line`: the bridge hands its
+  // lines to its log task and answers a call without waiting for the file,
+  // so the line of a call already answered may reach the file later.
+  bool BridgeLogHas(const std::string& line) {
+    return DevEventually([&] { return BridgeLog().find(line) != std::string::npos; });
+  }
+
   pulsetest::PulseTestEnv env_;
   pulsetest::PulseServer server_{env_};
   DevChanges changes_;
@@ -208,7 +215,7 @@ TEST_F(RtcHelperDevicesBridgeTest, TheCallsAreAnsweredAndTheIndexFollowsOnlyASwi
     EXPECT_EQ(DevHelper().changeAudioDevice(row.index, row.type), row.done);
     EXPECT_EQ(DevHelper().audioDeviceIndexWithType(row.type), row.inUse);
   }
-  EXPECT_NE(BridgeLog().find("WebRTCHelper changeAudioDevice:1 type:1,result:0"), std::string::npos);
+  EXPECT_TRUE(BridgeLogHas("WebRTCHelper changeAudioDevice:1 type:1,result:0"));
 
   // Volumes: set and read back through the bridge.
   ASSERT_TRUE(DevHelper().setAudioDeviceVolume(128, 1));
@@ -232,7 +239,7 @@ TEST_F(RtcHelperDevicesBridgeTest, TheCallsAreAnsweredAndTheIndexFollowsOnlyASwi
   EXPECT_TRUE(DevHelper().setStaticImage(red));
   EXPECT_FALSE(DevHelper().setStaticImage(images.path() + "/missing.png"));
   EXPECT_TRUE(DevHelper().setStaticImage(""));
-  EXPECT_NE(BridgeLog().find("RtcRelay setStaticImage the image does not read"), std::string::npos);
+  EXPECT_TRUE(BridgeLogHas("RtcRelay setStaticImage the image does not read"));
 }
 
 TEST_F(RtcHelperDevicesBridgeTest, TheScreenCaptureStartsWithTheWindowLeftOutAndStops) {
@@ -242,9 +249,14 @@ TEST_F(RtcHelperDevicesBridgeTest, TheScreenCaptureStartsWithTheWindowLeftOutAnd
   // A capture that runs takes the new window and keeps running.
   EXPECT_TRUE(DevHelper().startDesktopCapturerWithExcludedWindowId(0x600002));
   DevHelper().stopDesktopCapturer();
-  // Calls go in order: the answer to the next call comes after the stop.
+  // Calls go in order: the answer to the next call comes after the stop,
+  // and the bridge's log has the stop before that call.
   EXPECT_TRUE(DevHelper().setCameraCapturerDevice(0));
-  EXPECT_NE(BridgeLog().find("RtcRelay Ev_MtRtcUi_StopDesktopCapturer_Cmd"), std::string::npos);
+  ASSERT_TRUE(BridgeLogHas("RtcRelay Ev_MtRtcUi_SetCameraCapturerDevice_Req"));
+  const std::string log = BridgeLog();
+  const size_t stop = log.find("RtcRelay Ev_MtRtcUi_StopDesktopCapturer_Cmd");
+  ASSERT_NE(stop, std::string::npos);
+  EXPECT_LT(stop, log.rfind("RtcRelay Ev_MtRtcUi_SetCameraCapturerDevice_Req"));
 }
 
 TEST_F(RtcHelperDevicesBridgeTest, ACallTheBridgeDoesNotAnswerGivesUpAfterTwoSeconds) {

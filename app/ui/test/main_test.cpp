@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "base/ndaccessibleapplication.h"
 #include "test_application.h"
 
 namespace {
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   gQtDefaultHandler = qInstallMessageHandler(filterPlatformNotes);
   QApplication app(argc, argv);
   orbuitest_app::setUpTestLook();
+  // The accessibility tree's application and plain windows, installed before
+  // any page as the program's main does: a factory installed later (a page
+  // class's own, as the video tile's) is asked first, whichever tests ran.
+  orbui::installAccessibleApplication();
 
   const int code = RUN_ALL_TESTS();
 

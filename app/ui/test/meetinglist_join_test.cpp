@@ -190,6 +190,42 @@ TEST_F(MeetingListJoinTest, TheStripsStartButtonOpensThePickerForANewMeeting) {
   EXPECT_FALSE(picker->isWindowShowing());
 }
 
+// The picker is shared: a meeting's invitation takes it into its panel and
+// lets it go when it closes, or still holds it. The strip's start button
+// then opens it in its own window all the same, 652 x 526.
+TEST_F(MeetingListJoinTest, TheStripsStartButtonTakesThePickerBackFromAnotherHost) {
+  ASSERT_TRUE(clickWidget(master->joinMeetingButton));
+  drain();
+  auto* picker = OrbViewController::shareInstance<orbui::SelectContactViewController>();
+  auto* pickerWindow = OrbMacWindowController::shareInstance<orbui::SelectContactWindowController>();
+  // Opened once in its window, as before a meeting.
+  ASSERT_TRUE(clickAsUser("groupMeetingButton"));
+  drain();
+  ASSERT_EQ(picker->window(), pickerWindow);
+  picker->closeViewController();
+  drain();
+  ASSERT_FALSE(picker->isWindowShowing());
+
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "the host let it go" : "the host holds it");
+    QWidget host;
+    picker->setParent(&host);
+    if (letGo) picker->setParent(nullptr);
+    ASSERT_TRUE(clickAsUser("groupMeetingButton"));
+    drain();
+    const bool inItsWindow = picker->window() == pickerWindow;
+    const std::string standsIn = picker->window()->metaObject()->className();
+    if (picker->parentWidget() == &host) picker->setParent(nullptr);  // the host goes, the shared picker stays
+    EXPECT_TRUE(inItsWindow) << "the picker stands in " << standsIn;
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(pickerWindow->size(), QSize(orbui::SelectContactViewController::kPickerWidth,
+                                          orbui::SelectContactViewController::kPickerHeight));
+    picker->closeViewController();
+    drain();
+    EXPECT_FALSE(picker->isWindowShowing());
+  }
+}
+
 // The panel in a window of its own: the same shared panel, a window that
 // keeps its size and has no zoom button; its join reaches the meetings tab.
 TEST_F(MeetingListJoinTest, ThePanelsOwnWindowHostsTheSamePanelAndJoinsThroughTheTab) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +24,27 @@ namespace mlist_rooms_test {
 using orbui::ChatroomsViewController;
 using orbui::MeetingListViewController;
 using orbui::OrbViewController;
+
+// A new page of class T, the class's one while the test runs; at its end
+// the page goes and the class's page of before (still standing in its
+// window: the registry deletes one that stands in none) is the class's one
+// again, so that the tests after this one find the process as it was.
+template <class T>
+class FreshPage {
+ public:
+  FreshPage() : before_(OrbViewController::registeredInstance<T>()), page_(OrbViewController::newInstance<T>()) {}
+  ~FreshPage() {
+    delete page_.data();
+    if (before_ != nullptr && before_->parent() != nullptr) OrbViewController::registerInstance<T>(before_.data());
+  }
+  FreshPage(const FreshPage&) = delete;
+  FreshPage& operator=(const FreshPage&) = delete;
+  T* get() const { return page_.data(); }
+
+ private:
+  QPointer<T> before_;
+  QPointer<T> page_;
+};
 
 constexpr char kMeetingRoom[] = "meeting-7000@conference.localhost";
 constexpr char kOtherRoom[] = "team@conference.localhost";
@@ -55,7 +78,8 @@ class MeetingListRoomsTest : public orbuitest::ChatGuiTest {
 };
 
 TEST_F(MeetingListRoomsTest, TheEndOfAMeetingTakesItsChatRoomOffTheRoomList) {
-  ChatroomsViewController* rooms = OrbViewController::newInstance<ChatroomsViewController>();
+  const FreshPage<ChatroomsViewController> roomsPage;
+  ChatroomsViewController* rooms = roomsPage.get();
   drain();
   PostRoom(kMeetingRoom, "Weekly");
   PostRoom(kOtherRoom, "Team");
@@ -63,7 +87,8 @@ TEST_F(MeetingListRoomsTest, TheEndOfAMeetingTakesItsChatRoomOffTheRoomList) {
   ASSERT_NE(roomModel->selectIndexByRoomId(kMeetingRoom), orb::ChatroomsModel::kNotFound);
   const int rowsBefore = rooms->numberOfRowsInTableView();
 
-  MeetingListViewController* list = OrbViewController::newInstance<MeetingListViewController>();
+  const FreshPage<MeetingListViewController> listPage;
+  MeetingListViewController* list = listPage.get();
   drain();
   ASSERT_TRUE(list->meetingListModel()->hasChatroomsModel());
 

@@ -32,6 +32,7 @@
 #include "base/orbmacwindowcontroller.h"
 #include "contacts_fixture.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "lineedit_typing.h"
 #include "loginmodel_fixture.h"
 #include "master/masterviewcontroller.h"
@@ -190,8 +191,10 @@ void TypeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 TEST_F(PinfoPanelTest, TheKeyboardOpensTheCardWalksItAndEscapeClosesIt) {
   panel->hide();
   panel->initPersonalInfoView();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // Shown again after an earlier test hid it, the offscreen window is the
+  // desktop's focus window still and tells the application nothing: the
+  // window is made the application's active one then.
+  ASSERT_TRUE(keyboardcontrols::ActivateForKeys(window));
   master->protraitButton->setFocus(Qt::TabFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), master->protraitButton)
       << "shown " << master->protraitButton->isVisible() << ", the window active " << window->isActiveWindow();

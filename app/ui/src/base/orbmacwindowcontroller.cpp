@@ -47,8 +47,11 @@ void OrbMacWindowController::showWindow() {
 }
 
 void OrbMacWindowController::setContentViewController(OrbViewController* page) {
-  if (content_ == page) return;
-  if (content_) {
+  // The same page still in this window: nothing to do. A shared page that
+  // another host took in the meantime (the picker in a meeting's invitation)
+  // comes back into the window.
+  if (content_ == page && (page == nullptr || page->parentWidget() == this)) return;
+  if (content_ && content_ != page) {
     contentLayout_->removeWidget(content_);
     content_->hide();
     content_->setParent(nullptr);
