@@ -769,6 +769,12 @@ int32_t MnetVic::GetBufferStatus(int32_t* bytes, int32_t* target_delay_ms) {
   return 0;
 }
 
+int32_t MnetVic::GetRtt(uint32_t* rtt_ms) {
+  if (rtt_ms == nullptr) return -1;
+  *rtt_ms = jitter_buffer_.FilteredRoundTripMs();
+  return 0;
+}
+
 int32_t MnetVic::StatisticsRTP(uint8_t* fraction_lost, uint32_t* cum_lost, uint32_t* ext_max, uint32_t* jitter,
                                uint32_t* max_jitter) {
   CriticalSectionScoped cs(channel_cs_.get());

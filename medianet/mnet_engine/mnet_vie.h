@@ -200,6 +200,9 @@ class MnetVic : public Module,
   int32_t EnableNack(bool enable, int32_t receive_mode);
   int32_t GetJitterEstimate(int32_t* jitter_ms);
   int32_t GetBufferStatus(int32_t* bytes, int32_t* target_delay_ms);
+  // The round trip of the receiver's RTT filter in ms (0 until one is
+  // known); -1 for a null pointer.
+  int32_t GetRtt(uint32_t* rtt_ms);
   int32_t StatisticsRTP(uint8_t* fraction_lost, uint32_t* cum_lost, uint32_t* ext_max, uint32_t* jitter,
                         uint32_t* max_jitter);
 
