@@ -999,9 +999,7 @@ int32_t MnetVic::SetExternalEncryption(MnetCryptHook* hook) {
 
 int32_t MnetVic::EnableEncryption(bool enable) {
   CriticalSectionScoped enc(encrypt_cs_.get());
-  // The default cipher protects nothing: switching on needs a hook of the
-  // caller's.
-  if (enable && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (enable && crypt_hook_ == nullptr) {
     encrypt_enabled_ = false;
     return -1;
   }
@@ -1011,7 +1009,7 @@ int32_t MnetVic::EnableEncryption(bool enable) {
 
 int32_t MnetVic::EnableDecryption(bool enable) {
   CriticalSectionScoped dec(decrypt_cs_.get());
-  if (enable && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (enable && crypt_hook_ == nullptr) {
     decrypt_enabled_ = false;
     return -1;
   }

@@ -219,9 +219,11 @@ class MnetVic : public Module,
   void SetRtpIns(MnetRtpIns* transport);
 
   // ---- payload protection hook ----
-  // A caller-owned hook, or null to drop it (both switches go off).
+  // The channel owns the default cipher (every byte inverted, "ab"
+  // appended) until a caller-owned hook replaces it; null drops the hook
+  // (both switches go off). Whichever hook is set is applied while its
+  // switch is on; switching on without a hook is refused with -1.
   int32_t SetExternalEncryption(MnetCryptHook* hook);
-  // Switching on needs an external hook: the default cipher is never used.
   int32_t EnableEncryption(bool enable);
   int32_t EnableDecryption(bool enable);
   // Packets dropped because the hook refused to encrypt them.
