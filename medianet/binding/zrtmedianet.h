@@ -278,11 +278,10 @@ class CZrtMediaSnd {
   virtual u16 SetCSRCs(TCsrcSet* set) = 0;
   virtual u16 SetActivePT(u8 byLocalActivePT, u8 byRmtActivePT) = 0;
   virtual u16 SetActivePT(TMapSet map) = 0;
-  // Protection of RTP and RTCP with one static key. The binding offers
-  // SRTP (AES counter mode with HMAC-SHA1, 80-bit tags): a key of 30 bytes
-  // (128-bit master key and salt) or 46 bytes (256-bit); another length is
-  // refused with 16001 and protection stays off. A null key or size 0
-  // switches protection off.
+  // Protection of RTP with one static key: H.235 with AES-CBC (a key of 16,
+  // 24 or 32 bytes for the cipher; RTCP stays in the clear). A key longer
+  // than 256 bytes is refused with 16001 and protection stays as it was. A
+  // null key or size 0 switches protection off.
   virtual u16 SetEncryptKey(s8* key, u16 KeySize, u8 EncryptMode) = 0;
   virtual u16 ResetFrameId() = 0;
   virtual u16 ResetSSRC(u32 ssrc, BOOL32 force) = 0;
@@ -340,7 +339,7 @@ class CZrtMediaRcv {
   virtual u16 ResetRSFlag(BOOL32 bRepeatSnd, TMnetRtpMode tMode) = 0;
   virtual u16 ResetRtpCalllback(PRTPCALLBACK cb, uintptr_t context) = 0;
   // Decryption of a stream protected with SetEncryptKey: the same key
-  // rules (SRTP, 30 or 46 bytes; null or size 0 switches it off).
+  // rules (H.235 with AES-CBC; null or size 0 switches it off).
   virtual u16 SetDecryptKey(s8* key, u16 keySize, u8 decryptMode) = 0;
   virtual u16 EnableVad(BOOL32 bEnable) = 0;
   virtual void RcvReserved1(void*, u32) = 0;

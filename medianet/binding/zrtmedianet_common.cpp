@@ -418,18 +418,11 @@ BOOL32 mnet_crypt_cfg_set_pkt_type(TMnetCryptCfg* cfg, s32 sel, s32 pkt_type) {
   return st.any ? TRUE : FALSE;
 }
 
-bool zrt_build_srtp_static_cfg(TMnetCryptCfg* cfg, u32 send, u8* key, u16 key_len) {
-  // Master key and salt: 16 + 14 bytes (AES-128) or 32 + 14 (AES-256). The
-  // SRTP protector takes the cipher key size from the key's length, so the
-  // key-size words stay 0.
-  const bool ok = (key_len == 30 || key_len == 46) && mnet_crypt_cfg_init(cfg, send) &&
-                  mnet_crypt_cfg_set_pkt_type(cfg, 5, MNET_CRYPT_PKT_SRTP) &&
-                  mnet_crypt_cfg_set_cip_algo(cfg, 5, MNET_CRYPT_ALGORITHM_AES_CM) &&
-                  mnet_crypt_cfg_set_auth_algo(cfg, 5, MNET_CRYPT_ALGORITHM_HMAC_SHA1) &&
-                  mnet_crypt_cfg_set_tag_bits(cfg, 5, 4) &&
-                  mnet_crypt_cfg_set_key(cfg, 5, MNET_CRYPT_KEY_STATIC, key_len, key);
-  if (!ok && cfg != nullptr) std::memset(cfg, 0, sizeof(*cfg));
-  return ok;
+bool zrt_build_h235_static_cfg(TMnetCryptCfg* cfg, u32 send, u8* key, u16 key_len) {
+  if (!mnet_crypt_cfg_init(cfg, send)) return false;
+  mnet_crypt_cfg_set_pkt_type(cfg, 1, MNET_CRYPT_PKT_H235);
+  mnet_crypt_cfg_set_cip_algo(cfg, 1, MNET_CRYPT_ALGORITHM_AES_CBC);
+  return mnet_crypt_cfg_set_static_key(cfg, 1, key_len, key) != FALSE;
 }
 
 void zrt_dump_crypt_cfg(MNET_HANDLE handle, BOOL32 enable, const TMnetCryptCfg* cfg) {

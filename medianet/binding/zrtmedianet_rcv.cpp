@@ -402,11 +402,12 @@ u16 CZrtMediaRcvImpl::SetDecryptKey(s8* key, u16 keySize, u8 decryptMode) {
   if (m_hHandle == -1) return t.Exit(__LINE__, ZRT_MNET_ERR_RCV_PARAM);
   const BOOL32 enable = key != nullptr && keySize > 0;
   TMnetCryptCfg cfg{};
-  if (enable && !zrt_build_srtp_static_cfg(&cfg, 0, reinterpret_cast<u8*>(key), keySize)) {
+  if (!zrt_build_h235_static_cfg(&cfg, 0, reinterpret_cast<u8*>(key), keySize) && enable) {
+    // As on the send side: a key too long to hold is refused.
+    std::memset(&cfg, 0, sizeof(cfg));
     return t.Exit(__LINE__, MNET_EINVAL, ZRT_MNET_ERR_RCV_PARAM);
   }
-  if (enable) cfg.rtp.key.handle = cfg.rtcp.key.handle = cfg.rtcpfb.key.handle = m_hHandle;
-  const s32 rc = mnet_enable_recv_crypt(m_hHandle, enable, enable ? &cfg : nullptr);
+  const s32 rc = mnet_enable_recv_crypt(m_hHandle, enable, &cfg);
   std::memset(&cfg, 0, sizeof(cfg));
   return rc != 0 ? t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB) : t.Exit(__LINE__, 0);
 }

@@ -291,14 +291,13 @@ u16 CZrtMediaSndImpl::SetEncryptKey(s8* key, u16 KeySize, u8 EncryptMode) {
   if (m_hHandle == -1) return t.Exit(__LINE__, ZRT_MNET_ERR_PARAM);
   const BOOL32 enable = key != nullptr && KeySize > 0;
   TMnetCryptCfg cfg{};
-  if (enable && !zrt_build_srtp_static_cfg(&cfg, 1, reinterpret_cast<u8*>(key), KeySize)) {
-    // A key the protection cannot take is refused; protection stays as it was.
+  if (!zrt_build_h235_static_cfg(&cfg, 1, reinterpret_cast<u8*>(key), KeySize) && enable) {
+    // A key too long to hold is refused, and said so: protection without
+    // its key would refuse every packet while the call answered success.
+    std::memset(&cfg, 0, sizeof(cfg));
     return t.Exit(__LINE__, MNET_EINVAL, ZRT_MNET_ERR_PARAM);
   }
-  if (enable) {
-    cfg.rtp.key.handle = cfg.rtcp.key.handle = cfg.rtcpfb.key.handle = m_hHandle;
-  }
-  const s32 rc = mnet_enable_send_crypt(m_hHandle, enable, enable ? &cfg : nullptr);
+  const s32 rc = mnet_enable_send_crypt(m_hHandle, enable, &cfg);
   std::memset(&cfg, 0, sizeof(cfg));
   if (rc != 0) return t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB);
   return t.Exit(__LINE__, 0);
@@ -516,9 +515,8 @@ u16 CZrtMediaSndImpl::Send(PFRAMEHDR frame, BOOL32) {
   if (pt == 98 && m_bReverseG7221c != 0) zrtmedianet_snd::SwapPairs(frame->m_pData, frame->m_dwDataSize);
   const s32 rc = mnet_send_frame(m_hHandle, f);
   (void)mnet_put_frame(f);
-  // -7: a hook on the send path took the frame; the frame was not sent, and
-  // the caller is told so.
-  if (rc == 0) return 0;
+  // -7: a hook on the send path took the frame, which is done with it.
+  if (rc == 0 || rc == MNET_ECONSUMED) return 0;
   if (rc == MNET_EINVAL) return t.Exit(__LINE__, rc, ZRT_MNET_ERR_PARAM);
   return t.Exit(__LINE__, rc, ZRT_MNET_ERR_LIB);
 }

@@ -95,11 +95,12 @@ BOOL32 mnet_crypt_cfg_set_rekey_bysn(TMnetCryptCfg* cfg, s32 sel, void* ctx, mne
 BOOL32 mnet_crypt_cfg_set_tag_bits(TMnetCryptCfg* cfg, s32 sel, s32 kind);
 BOOL32 mnet_crypt_cfg_set_pkt_type(TMnetCryptCfg* cfg, s32 sel, s32 pkt_type);
 
-// The static-key protection both objects offer: SRTP with AES counter mode
-// and HMAC-SHA1 80-bit tags on all three streams, from a key of 30 bytes
-// (128-bit master key and salt) or 46 bytes (256-bit). False, with the
-// record cleared, for another length or when a builder refuses.
-bool zrt_build_srtp_static_cfg(TMnetCryptCfg* cfg, u32 send, u8* key, u16 key_len);
+// The static-key protection both objects offer, as H.235 peers expect it:
+// H.235 with AES-CBC on the RTP stream, the caller's key as its static key
+// (RTCP stays in the clear). The cipher takes a key of 16, 24 or 32 bytes.
+// False, with protection asked for, when the key cannot be held (more than
+// MNET_CRYPT_KEY_MAX bytes): the record then carries no key.
+bool zrt_build_h235_static_cfg(TMnetCryptCfg* cfg, u32 send, u8* key, u16 key_len);
 
 // Prints a crypt record (never the key bytes).
 void zrt_dump_crypt_cfg(MNET_HANDLE handle, BOOL32 enable, const TMnetCryptCfg* cfg);

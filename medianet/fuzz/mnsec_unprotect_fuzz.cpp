@@ -9,7 +9,8 @@
 //
 // Byte 0 of 0xF0 or more instead runs a stream through a fresh H.235
 // receiver over a counter mode (SM4-CM for an even byte, AES-CM for an odd
-// one), whose rollover count only an index inside its window may move. The
+// one), whose rollover count only indices inside its window that follow
+// each other may move. The
 // rest is records, each a kind byte (low two bits) and its bytes:
 //   0  the next genuine packet, protected by a fresh H.235 sender (its
 //      stream starts near a sequence wrap); 3 ms on the receive clock
@@ -145,8 +146,9 @@ void RunStream(const uint8_t* data, size_t size) {
   u32 forged = 0;
   size_t at = 1;
   bool first = true;
-  // Ahead of the window a forged packet is taken at most 1024 numbers: 31
-  // of them cannot carry it half the sequence space past the genuine one.
+  // A forged packet moves the newest index at most 1024 numbers ahead (the
+  // window): 31 of them cannot carry it half the sequence space past the
+  // genuine one.
   auto checked = [&] { return forged < 31 && now_us < start_us + 1000000; };
   auto unprotect = [&](const u8* bytes, s32 len, u64 step_us) {
     mnet_pkt_t* pkt = NewPkt(bytes, len);

@@ -84,7 +84,7 @@ class MnetCryptHook {
 
 // The default cipher a channel holds until an external hook replaces it:
 // every byte inverted, then "ab" appended. It is a test transform, not
-// protection; the channels never apply it (see EnableEncryption).
+// protection; a channel applies it only while its switch is on.
 class MnetDefaultCipher : public MnetCryptHook {
  public:
   int32_t Encrypt(int32_t channel, const uint8_t* in, uint8_t* out, int32_t in_length, int32_t* out_length) override;

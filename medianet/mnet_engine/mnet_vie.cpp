@@ -748,6 +748,12 @@ int32_t MnetVic::GetBufferStatus(int32_t* bytes, int32_t* target_delay_ms) {
   return 0;
 }
 
+int32_t MnetVic::GetRtt(uint32_t* rtt_ms) {
+  if (rtt_ms == nullptr) return -1;
+  *rtt_ms = jitter_buffer_.FilteredRoundTripMs();
+  return 0;
+}
+
 int32_t MnetVic::StatisticsRTP(uint8_t* fraction_lost, uint32_t* cum_lost, uint32_t* ext_max, uint32_t* jitter,
                                uint32_t* max_jitter) {
   CriticalSectionScoped cs(channel_cs_.get());
@@ -972,9 +978,7 @@ int32_t MnetVic::SetExternalEncryption(MnetCryptHook* hook) {
 
 int32_t MnetVic::EnableEncryption(bool enable) {
   CriticalSectionScoped enc(encrypt_cs_.get());
-  // The default cipher protects nothing: switching on needs a hook of the
-  // caller's.
-  if (enable && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (enable && crypt_hook_ == nullptr) {
     encrypt_enabled_ = false;
     return -1;
   }
@@ -984,7 +988,7 @@ int32_t MnetVic::EnableEncryption(bool enable) {
 
 int32_t MnetVic::EnableDecryption(bool enable) {
   CriticalSectionScoped dec(decrypt_cs_.get());
-  if (enable && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (enable && crypt_hook_ == nullptr) {
     decrypt_enabled_ = false;
     return -1;
   }

@@ -200,6 +200,9 @@ class MnetVic : public Module,
   int32_t EnableNack(bool enable, int32_t receive_mode);
   int32_t GetJitterEstimate(int32_t* jitter_ms);
   int32_t GetBufferStatus(int32_t* bytes, int32_t* target_delay_ms);
+  // The round trip of the receiver's RTT filter in ms (0 until one is
+  // known); -1 for a null pointer.
+  int32_t GetRtt(uint32_t* rtt_ms);
   int32_t StatisticsRTP(uint8_t* fraction_lost, uint32_t* cum_lost, uint32_t* ext_max, uint32_t* jitter,
                         uint32_t* max_jitter);
 
@@ -216,9 +219,11 @@ class MnetVic : public Module,
   void SetRtpIns(MnetRtpIns* transport);
 
   // ---- payload protection hook ----
-  // A caller-owned hook, or null to drop it (both switches go off).
+  // The channel owns the default cipher (every byte inverted, "ab"
+  // appended) until a caller-owned hook replaces it; null drops the hook
+  // (both switches go off). Whichever hook is set is applied while its
+  // switch is on; switching on without a hook is refused with -1.
   int32_t SetExternalEncryption(MnetCryptHook* hook);
-  // Switching on needs an external hook: the default cipher is never used.
   int32_t EnableEncryption(bool enable);
   int32_t EnableDecryption(bool enable);
   // Packets dropped because the hook refused to encrypt them.

@@ -95,6 +95,8 @@ MnetVoc::MnetVoc(int32_t channel_id, int32_t engine_id, ProcessThread* process_t
   rtt_probe_.reset(new RttProbe(clock_, rtp_rtcp_.get(), engine_id_, channel_id_));
   encrypt_cs_.reset(CriticalSectionWrapper::CreateCriticalSection());
   decrypt_cs_.reset(CriticalSectionWrapper::CreateCriticalSection());
+  default_cipher_.reset(new MnetDefaultCipher);
+  crypt_hook_ = default_cipher_.get();
   wake_event_.reset(EventWrapper::Create());
 
   packet_buffer_.reset(new PacketBuffer(kMaxPackets, kMaxPacketBytes, static_cast<uint32_t>(id)));
@@ -129,7 +131,7 @@ MnetVoc::MnetVoc(int32_t channel_id, int32_t engine_id, ProcessThread* process_t
     process_thread_->RegisterModule(rtp_rtcp_.get());
     process_thread_->RegisterModule(this);
   }
-  Trace::Add(kTraceMemory, kTraceVoice, id, "MnetVoc()");
+  Trace::Add(kTraceError, kTraceVoice, id, "MnetVoc()");
 }
 
 MnetVoc::~MnetVoc() {
@@ -153,7 +155,7 @@ MnetVoc::~MnetVoc() {
   rtp_header_parser_->DeregisterAllRtpHeaderExtensions();
   rtp_header_parser_.reset();
   rtp_rtcp_.reset();
-  Trace::Add(kTraceMemory, kTraceVoice, TraceId(), "~MnetVoc()");
+  Trace::Add(kTraceError, kTraceVoice, TraceId(), "~MnetVoc()");
 }
 
 // ---- life cycle ----
@@ -1470,21 +1472,22 @@ uint32_t MnetVoc::SendDropCount() const {
 int32_t MnetVoc::SetExternalEncryption(MnetCryptHook* hook) {
   CriticalSectionScoped enc(encrypt_cs_.get());
   CriticalSectionScoped dec(decrypt_cs_.get());
-  crypt_hook_external_ = true;
+  if (!crypt_hook_external_) {
+    default_cipher_.reset();
+    crypt_hook_external_ = true;
+  }
   crypt_hook_ = hook;
   if (hook == nullptr) {
     encrypt_enabled_ = false;
     decrypt_enabled_ = false;
-    crypt_hook_external_ = false;
   }
   return 0;
 }
 
 int32_t MnetVoc::EnableEncryption(bool on) {
   CriticalSectionScoped hold(encrypt_cs_.get());
-  if (on && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (on && crypt_hook_ == nullptr) {
     encrypt_enabled_ = false;
-    Trace::Add(kTraceWarning, kTraceVoice, TraceId(), "EnableEncryption refused: no external encryption hook");
     return -1;
   }
   encrypt_enabled_ = on;
@@ -1493,9 +1496,8 @@ int32_t MnetVoc::EnableEncryption(bool on) {
 
 int32_t MnetVoc::EnableDecryption(bool on) {
   CriticalSectionScoped hold(decrypt_cs_.get());
-  if (on && (crypt_hook_ == nullptr || !crypt_hook_external_)) {
+  if (on && crypt_hook_ == nullptr) {
     decrypt_enabled_ = false;
-    Trace::Add(kTraceWarning, kTraceVoice, TraceId(), "EnableDecryption refused: no external encryption hook");
     return -1;
   }
   decrypt_enabled_ = on;

@@ -195,9 +195,10 @@ class MnetVoc : public Module,
   int32_t SetTransportOverhead(bool tcp, bool ipv6, uint8_t authentication_overhead, uint8_t extra_overhead);
   int32_t SetMaxTransferUnit(uint16_t mtu);
 
-  // Payload cipher hook. The default cipher is a test transform and is
-  // never applied: switching encryption or decryption on needs an external
-  // hook (SetExternalEncryption), else it is refused with -1.
+  // Payload cipher hook. The channel owns the default cipher (every byte
+  // inverted, "ab" appended) until SetExternalEncryption replaces it with a
+  // caller's hook; whichever hook is set is applied while its switch is on.
+  // Switching on without any hook (a null one was set) is refused with -1.
   int32_t SetExternalEncryption(MnetCryptHook* hook);
   int32_t EnableEncryption(bool on);
   int32_t EnableDecryption(bool on);
@@ -260,6 +261,7 @@ class MnetVoc : public Module,
   std::unique_ptr<CriticalSectionWrapper> decrypt_cs_;
   bool encrypt_enabled_ = false;
   bool decrypt_enabled_ = false;
+  std::unique_ptr<MnetDefaultCipher> default_cipher_;  // the hook until an external one replaces it
   MnetCryptHook* crypt_hook_ = nullptr;
   bool crypt_hook_external_ = false;
   uint32_t send_dropped_ = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ using e2e_test::SteadyClock;
 
 // The lines at error level the engine traces while this lives, taken from
 // the trace's callback with the level filter left as the library sets it.
+// A voice channel traces its construction and destruction at error level
+// ("MnetVoc()", "~MnetVoc()"): those are counted apart.
 class ErrorLines : public webrtc::TraceCallback {
  public:
   ErrorLines() {
@@ -43,7 +46,20 @@ class ErrorLines : public webrtc::TraceCallback {
       if (line.find(notice) != std::string::npos) return;
     }
     std::lock_guard<std::mutex> l(m_);
-    lines_.push_back(line);
+    if (EndsWith(line, " ~MnetVoc()"))
+      ++voice_destroyed_;
+    else if (EndsWith(line, " MnetVoc()"))
+      ++voice_made_;
+    else
+      lines_.push_back(line);
+  }
+  size_t VoiceMade() const {
+    std::lock_guard<std::mutex> l(m_);
+    return voice_made_;
+  }
+  size_t VoiceDestroyed() const {
+    std::lock_guard<std::mutex> l(m_);
+    return voice_destroyed_;
   }
   size_t Count() const {
     std::lock_guard<std::mutex> l(m_);
@@ -57,8 +73,14 @@ class ErrorLines : public webrtc::TraceCallback {
   }
 
  private:
+  static bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+  }
   mutable std::mutex m_;
   std::vector<std::string> lines_;
+  size_t voice_made_ = 0;
+  size_t voice_destroyed_ = 0;
 };
 
 }  // namespace e2e_trace_test
@@ -109,6 +131,8 @@ TEST(E2eTrace, AnAudioPairWritesNoErrorLine) {
       mnet_put_frame(f);
     }
     EXPECT_TRUE(p.WaitFrames(25, std::chrono::seconds(10)));
+    EXPECT_GE(errors.VoiceMade(), 2u);  // a sending and a receiving channel
   }
   EXPECT_EQ(errors.Count(), 0u) << errors.Text();
+  EXPECT_EQ(errors.VoiceDestroyed(), errors.VoiceMade());
 }

@@ -1,5 +1,5 @@
 // The binding's send and receive objects: the shared helpers (address
-// conversion, crypt-configuration builders, the SRTP key form), the receive
+// conversion, crypt-configuration builders, the H.235 key form), the receive
 // callbacks driven with library frames and RTP packets, and the objects over
 // real library handles (creation, SSRCs, protection keys, a frame dropped by
 // a send hook, addresses, payload-type maps, status getters and the
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "binding/zrtmedianetimpl.h"
 #include "hook/mnet_hook.h"
@@ -151,31 +153,38 @@ TEST(MnbindHelpers, CryptBuilders) {
   EXPECT_EQ(cfg.rtp.key.lenAfterId, 10);
 }
 
-TEST(MnbindHelpers, SrtpKeyForm) {
+// The objects' static-key form: H.235 with AES-CBC on the RTP stream and
+// the caller's key, any length the key object holds; RTCP and feedback
+// stay unprotected.
+TEST(MnbindHelpers, H235KeyForm) {
   u8 key[300];
   for (int i = 0; i < 300; ++i) key[i] = static_cast<u8>(i);
   const struct {
     u16 len;
-    bool ok;
-  } cases[] = {{30, true}, {46, true}, {16, false}, {29, false}, {257, false}, {300, false}};
+    bool held;
+  } cases[] = {{1, true}, {16, true}, {30, true}, {32, true}, {256, true}, {257, false}, {300, false}};
   for (const auto& c : cases) {
-    TMnetCryptCfg cfg{};
-    EXPECT_EQ(zrt_build_srtp_static_cfg(&cfg, 1, key, c.len), c.ok) << c.len;
-    if (!c.ok) {
-      EXPECT_EQ(cfg.init, 0) << c.len;
-      continue;
-    }
-    for (const mnet_crypt_stream_cfg_t* s : {&cfg.rtp, &cfg.rtcp, &cfg.rtcpfb}) {
-      EXPECT_EQ(s->pkt_type, MNET_CRYPT_PKT_SRTP);
-      EXPECT_EQ(s->key.key_type, MNET_CRYPT_KEY_STATIC);
-      EXPECT_EQ(s->key.key_len, c.len);
-      EXPECT_EQ(s->key.key, key);
-      EXPECT_EQ(s->cip_algo.algo_type, MNET_CRYPT_ALGORITHM_AES_CM);
-      EXPECT_EQ(s->auth_algo.algo_type, MNET_CRYPT_ALGORITHM_HMAC_SHA1);
-      EXPECT_EQ(s->auth_tag_len, 80);
-      EXPECT_EQ(s->cip_key_len, 0);  // taken from the key's length
+    for (u32 send : {0u, 1u}) {
+      TMnetCryptCfg cfg{};
+      EXPECT_EQ(zrt_build_h235_static_cfg(&cfg, send, key, c.len), c.held) << c.len;
+      EXPECT_EQ(cfg.init, 1) << c.len;
+      EXPECT_EQ(cfg.send, static_cast<BOOL32>(send));
+      EXPECT_EQ(cfg.rtp.pkt_type, MNET_CRYPT_PKT_H235);
+      EXPECT_EQ(cfg.rtp.cip_algo.algo_type, MNET_CRYPT_ALGORITHM_AES_CBC);
+      EXPECT_EQ(cfg.rtp.auth_algo.algo_type, MNET_CRYPT_ALGORITHM_NULL);
+      EXPECT_EQ(cfg.rtp.key.key_type, c.held ? MNET_CRYPT_KEY_STATIC : MNET_CRYPT_KEY_NULL) << c.len;
+      EXPECT_EQ(cfg.rtp.key.key_len, c.held ? c.len : 0) << c.len;
+      EXPECT_EQ(cfg.rtp.key.key, c.held ? key : nullptr) << c.len;
+      for (const mnet_crypt_stream_cfg_t* st : {&cfg.rtcp, &cfg.rtcpfb}) {
+        EXPECT_EQ(st->pkt_type, MNET_CRYPT_PKT_NULL);
+        EXPECT_EQ(st->key.key_type, MNET_CRYPT_KEY_NULL);
+        EXPECT_EQ(st->cip_algo.algo_type, MNET_CRYPT_ALGORITHM_NULL);
+      }
     }
   }
+  TMnetCryptCfg cfg{};
+  EXPECT_FALSE(zrt_build_h235_static_cfg(&cfg, 1, nullptr, 16));
+  EXPECT_FALSE(zrt_build_h235_static_cfg(nullptr, 1, key, 16));
 }
 
 // ---- receive callbacks, driven directly --------------------------------------------------
@@ -577,27 +586,40 @@ TEST_F(MnbindObjects, EncryptKeysRefusedOrApplied) {
   std::vector<s8> key(300);
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<s8>(i * 7);
   TAdvancedSndInfo info{};
-  // Over 256 bytes, or a length SRTP cannot take: refused, protection off.
+  // Over 256 bytes: refused, protection off.
   EXPECT_EQ(s->SetEncryptKey(key.data(), 300, 0), ZRT_MNET_ERR_PARAM);
   ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
   EXPECT_EQ(info.m_bEncrypt, 0);
-  EXPECT_EQ(s->SetEncryptKey(key.data(), 29, 0), ZRT_MNET_ERR_PARAM);
-  ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
-  EXPECT_EQ(info.m_bEncrypt, 0);
-  // A 30-byte key switches SRTP on; the getter shows it (first 30 bytes).
-  ASSERT_EQ(s->SetEncryptKey(key.data(), 30, 0), 0);
-  info = TAdvancedSndInfo{};
-  ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
-  EXPECT_EQ(info.m_bEncrypt, 1);
-  EXPECT_EQ(info.m_wKeyLen, 30);
-  EXPECT_EQ(std::memcmp(info.m_abyKey, key.data(), 30), 0);
-  // A null key switches it off again.
-  EXPECT_EQ(s->SetEncryptKey(nullptr, 30, 0), 0);
-  ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
-  EXPECT_EQ(info.m_bEncrypt, 0);
+  // Any key up to 256 bytes switches H.235 on; the getter shows it (as far
+  // as its field goes). A null key switches it off again.
+  for (u16 len : {16, 29, 30, 256}) {
+    ASSERT_EQ(s->SetEncryptKey(key.data(), len, 0), 0) << len;
+    info = TAdvancedSndInfo{};
+    ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
+    EXPECT_EQ(info.m_bEncrypt, 1);
+    EXPECT_EQ(info.m_wKeyLen, len);
+    EXPECT_EQ(std::memcmp(info.m_abyKey, key.data(), std::min<size_t>(len, sizeof(info.m_abyKey))), 0);
+    mnet_crypt_channel_cfg_t got{};
+    u8 bytes[3][MNET_CRYPT_KEY_MAX] = {};
+    for (int i = 0; i < 3; ++i) {
+      mnet_crypt_stream_cfg_t* st = i == 0 ? &got.rtp : i == 1 ? &got.rtcp : &got.rtcpfb;
+      st->key.key = bytes[i];
+      st->key.key_len = MNET_CRYPT_KEY_MAX;
+    }
+    BOOL32 on = FALSE;
+    ASSERT_EQ(mnet_get_send_crypt_cfg(static_cast<CZrtMediaSndImpl*>(s)->GetSndHandle(), &on, &got), 0);
+    EXPECT_EQ(got.rtp.pkt_type, MNET_CRYPT_PKT_H235);
+    EXPECT_EQ(got.rtp.cip_algo.algo_type, MNET_CRYPT_ALGORITHM_AES_CBC);
+    EXPECT_EQ(got.rtp.auth_algo.algo_type, MNET_CRYPT_ALGORITHM_NULL);
+    EXPECT_EQ(s->SetEncryptKey(nullptr, len, 0), 0);
+    ASSERT_EQ(s->GetAdvancedSndInfo(info), 0);
+    EXPECT_EQ(info.m_bEncrypt, 0);
+  }
   // EnableCrypt: SRTP on RTP needs SRTP feedback too.
   TMnetCryptCfg cfg{};
-  ASSERT_TRUE(zrt_build_srtp_static_cfg(&cfg, 1, reinterpret_cast<u8*>(key.data()), 30));
+  ASSERT_TRUE(mnet_crypt_cfg_init(&cfg, 1));
+  ASSERT_TRUE(mnet_crypt_cfg_set_pkt_type(&cfg, 4, MNET_CRYPT_PKT_SRTP));
+  ASSERT_TRUE(mnet_crypt_cfg_set_key(&cfg, 4, MNET_CRYPT_KEY_STATIC, 30, reinterpret_cast<u8*>(key.data())));
   cfg.rtcpfb.pkt_type = MNET_CRYPT_PKT_H235;
   EXPECT_EQ(s->EnableCrypt(TRUE, &cfg), ZRT_MNET_ERR_PARAM);
   TMnetCryptCfg zero{};
@@ -618,6 +640,18 @@ TEST_F(MnbindObjects, EncryptKeysRefusedOrApplied) {
   ASSERT_EQ(r->GetAdvancedRcvInfo(rinfo), 0);
   EXPECT_EQ(rinfo.m_bDecrypt, 1);
   EXPECT_EQ(rinfo.m_wKeyLen, 46);
+  {
+    mnet_crypt_channel_cfg_t got{};
+    u8 bytes[3][MNET_CRYPT_KEY_MAX] = {};
+    got.rtp.key.key = bytes[0];
+    got.rtcp.key.key = bytes[1];
+    got.rtcpfb.key.key = bytes[2];
+    got.rtp.key.key_len = got.rtcp.key.key_len = got.rtcpfb.key.key_len = MNET_CRYPT_KEY_MAX;
+    BOOL32 on = FALSE;
+    ASSERT_EQ(mnet_get_recv_crypt_cfg(static_cast<CZrtMediaRcvImpl*>(r)->GetRcvHandle(), &on, &got), 0);
+    EXPECT_EQ(got.rtp.pkt_type, MNET_CRYPT_PKT_H235);
+    EXPECT_EQ(got.rtp.cip_algo.algo_type, MNET_CRYPT_ALGORITHM_AES_CBC);
+  }
   EXPECT_EQ(std::memcmp(rinfo.m_abyKey, key.data(), 33), 0);  // as far as the field goes
   EXPECT_EQ(r->SetDecryptKey(key.data(), 0, 0), 0);
   ASSERT_EQ(r->GetAdvancedRcvInfo(rinfo), 0);
@@ -641,7 +675,23 @@ void SetVideoRates(CZrtMediaSnd* s) {
 // A send-frame hook that takes every frame.
 s32 TakeFrame(mnet_entry_t*, void*, void*) { return MNET_ECONSUMED; }
 
-TEST_F(MnbindObjects, FrameTakenByAHookIsReported) {
+// The datagrams of one frame as a peer gets them: up to the one with the
+// marker bit.
+std::vector<Bytes> FrameDatagrams(mnsend_test_util::UdpPeer& peer) {
+  std::vector<Bytes> out;
+  for (;;) {
+    Bytes d = peer.Recv();
+    if (d.size() < 12) return out;
+    out.push_back(d);
+    if (d[1] & 0x80) return out;
+  }
+}
+
+u16 SeqOf(const Bytes& d) { return static_cast<u16>((d[2] << 8) | d[3]); }
+
+// A frame a send hook takes counts as sent: Send answers 0 and nothing goes
+// out (the next frame follows the one before on the wire).
+TEST_F(MnbindObjects, FrameTakenByAHookIsSuccess) {
   CZrtMediaSnd* s = create_media_snd();
   ASSERT_EQ(s->Create(1 << 20, 2000000, 25, 106, 0), 0);
   mnsend_test_util::UdpPeer peer, peer_rtcp;
@@ -659,7 +709,9 @@ TEST_F(MnbindObjects, FrameTakenByAHookIsReported) {
   f.m_tVideoParam.m_wWidth = 1280;
   f.m_tVideoParam.m_wHeight = 720;
   ASSERT_EQ(s->Send(&f, 0), 0);
-  EXPECT_FALSE(peer.Recv().empty());
+  const std::vector<Bytes> first = FrameDatagrams(peer);
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(first.back()[1] & 0x80);
 
   const MNET_HANDLE h = static_cast<CZrtMediaSndImpl*>(s)->GetSndHandle();
   mnet_entry_t* e = mnet_get_entry(h);
@@ -667,12 +719,118 @@ TEST_F(MnbindObjects, FrameTakenByAHookIsReported) {
   auto* ext = static_cast<mnet_hook_ext_t*>(calloc(1, sizeof(mnet_hook_ext_t)));
   ext->hook_id = MNET_HOOK_SEND_FRAME;
   ASSERT_TRUE(hook_register_func(e, TakeFrame, ext));
+  Bytes taken = Nal(0x41, 60);
+  f.m_pData = taken.data();
+  f.m_dwDataSize = static_cast<u32>(taken.size());
   f.m_dwFrameID = 2;
-  EXPECT_EQ(s->Send(&f, 0), ZRT_MNET_ERR_LIB);
+  f.m_tVideoParam.m_bKeyFrame = 0;
+  EXPECT_EQ(s->Send(&f, 0), 0);
   mnet_hook_ext_t key{};
   key.hook_id = MNET_HOOK_SEND_FRAME;
   EXPECT_TRUE(hook_unregister_func(e, TakeFrame, &key));
   mnet_put_entry(e);
+
+  Bytes next = Nal(0x41, 70);
+  f.m_pData = next.data();
+  f.m_dwDataSize = static_cast<u32>(next.size());
+  f.m_dwFrameID = 3;
+  ASSERT_EQ(s->Send(&f, 0), 0);
+  const std::vector<Bytes> third = FrameDatagrams(peer);
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_EQ(SeqOf(third[0]), static_cast<u16>(SeqOf(first.back()) + 1));
+  const Bytes nal(next.begin() + 4, next.end());
+  ASSERT_EQ(third[0].size(), 12 + nal.size());
+  EXPECT_TRUE(std::equal(nal.begin(), nal.end(), third[0].begin() + 12));
+  destroy_media_snd(s);
+}
+
+// The RTP payload of an H.235 AES-CBC datagram, decrypted with bare OpenSSL:
+// the IV is the sequence number and timestamp repeated to the block, the
+// payload is padded to whole blocks with RTP padding.
+bool H235Open(const Bytes& d, const u8* key, Bytes* payload) {
+  if (d.size() < 12) return false;
+  size_t hdr = 12 + 4u * (d[0] & 0x0F);
+  if (d[0] & 0x10) {
+    if (d.size() < hdr + 4) return false;
+    hdr += 4 + 4u * ((d[hdr + 2] << 8) | d[hdr + 3]);
+  }
+  if (d.size() < hdr || (d.size() - hdr) % 16 != 0) return false;
+  u8 iv[16];
+  for (int i = 0; i < 16; ++i) iv[i] = d[2 + i % 6];
+  Bytes plain(d.size() - hdr + 16);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int n = 0;
+  const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, iv) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_DecryptUpdate(ctx, plain.data(), &n, d.data() + hdr, static_cast<int>(d.size() - hdr)) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return false;
+  plain.resize(static_cast<size_t>(n));
+  if (d[0] & 0x20) {
+    if (plain.empty() || plain.back() == 0 || plain.back() > plain.size()) return false;
+    plain.resize(plain.size() - plain.back());
+  }
+  *payload = plain;
+  return true;
+}
+
+// SetEncryptKey puts H.235 with AES-CBC on the wire: the frame's NAL units
+// come back from the datagrams with bare OpenSSL and the key, and no
+// datagram carries them in the clear.
+TEST_F(MnbindObjects, EncryptKeySendsH235AesCbc) {
+  CZrtMediaSnd* s = create_media_snd();
+  ASSERT_EQ(s->Create(1 << 20, 2000000, 25, 106, 0), 0);
+  mnsend_test_util::UdpPeer peer, peer_rtcp;
+  TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
+  p.RemoteNet[0] = {V4("127.0.0.1", peer.port()), V4("127.0.0.1", peer_rtcp.port())};
+  ASSERT_EQ(s->SetNetSndParam(p), 0);
+  SetVideoRates(s);
+  s8 key[16];
+  for (int i = 0; i < 16; ++i) key[i] = static_cast<s8>(0xA0 + i * 3);
+  ASSERT_EQ(s->SetEncryptKey(key, sizeof(key), 7), 0);
+  const Bytes sps = Sps720(), pps = Nal(0x68, 4), idr = Nal(0x65, 3000);
+  Bytes data = Cat({sps, pps, idr});
+  FRAMEHDR f{};
+  f.m_byMediaType = 106;
+  f.m_pData = data.data();
+  f.m_dwDataSize = static_cast<u32>(data.size());
+  f.m_dwFrameID = 1;
+  f.m_tVideoParam.m_bKeyFrame = 1;
+  f.m_tVideoParam.m_wWidth = 1280;
+  f.m_tVideoParam.m_wHeight = 720;
+  ASSERT_EQ(s->Send(&f, 0), 0);
+  const std::vector<Bytes> wire = FrameDatagrams(peer);
+  ASSERT_GE(wire.size(), 3u);  // the slice does not fit one datagram
+  // The NAL units the payloads carry (single units, STAP-A, FU-A).
+  std::vector<Bytes> nals;
+  Bytes fu;
+  const Bytes probe(idr.begin() + 100, idr.begin() + 132);
+  for (const Bytes& d : wire) {
+    EXPECT_EQ(std::search(d.begin(), d.end(), probe.begin(), probe.end()), d.end()) << "plaintext on the wire";
+    Bytes pl;
+    ASSERT_TRUE(H235Open(d, reinterpret_cast<const u8*>(key), &pl));
+    ASSERT_FALSE(pl.empty());
+    const u8 type = pl[0] & 0x1F;
+    if (type >= 1 && type <= 23) {
+      nals.push_back(pl);
+    } else if (type == 24) {
+      for (size_t at = 1; at + 2 <= pl.size();) {
+        const size_t n = (pl[at] << 8) | pl[at + 1];
+        ASSERT_LE(at + 2 + n, pl.size());
+        nals.emplace_back(pl.begin() + at + 2, pl.begin() + at + 2 + n);
+        at += 2 + n;
+      }
+    } else {
+      ASSERT_EQ(type, 28);
+      ASSERT_GE(pl.size(), 2u);
+      if (pl[1] & 0x80) fu = {static_cast<u8>((pl[0] & 0xE0) | (pl[1] & 0x1F))};
+      fu.insert(fu.end(), pl.begin() + 2, pl.end());
+      if (pl[1] & 0x40) nals.push_back(fu);
+    }
+  }
+  const std::vector<Bytes> want = {Bytes(sps.begin() + 4, sps.end()), Bytes(pps.begin() + 4, pps.end()),
+                                   Bytes(idr.begin() + 4, idr.end())};
+  EXPECT_EQ(nals, want);
   destroy_media_snd(s);
 }
 

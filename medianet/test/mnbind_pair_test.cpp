@@ -1,5 +1,5 @@
 // A send object and a receive object made by the binding's factories, over
-// loopback through the seeded relay, with SRTP keys on both: 300 frames of an
+// loopback through the seeded relay, with H.235 keys on both: 300 frames of an
 // x264 720p stream reach the receive callback byte-equal and in order, with
 // the picture size read from the stream's SPS, and the objects' statistics
 // agree with what the relay forwarded.
@@ -128,8 +128,8 @@ TEST(MnbindPair, FramesThroughTheRelayByteEqual) {
   const std::vector<Bytes> frames = EncodeStream(dir.path(), &why);
   ASSERT_EQ(frames.size(), 300u) << why;
 
-  s8 key[30];
-  for (int i = 0; i < 30; ++i) key[i] = static_cast<s8>(0x30 + i * 5);
+  s8 key[16];  // H.235 with AES-128-CBC
+  for (int i = 0; i < 16; ++i) key[i] = static_cast<s8>(0x30 + i * 5);
 
   const u16 rcv_rtp = FreePort(), rcv_rtcp = FreePort();
   const u16 snd_rtp = FreePort(), snd_rtcp = FreePort();
@@ -259,7 +259,7 @@ TEST(MnbindPair, FramesThroughTheRelayByteEqual) {
       ++seqs[static_cast<u16>((d[2] << 8) | d[3])];
       ASSERT_EQ(d[1] & 0x7F, 106);
     }
-    // SRTP on the wire: no 32-byte run of the first key frame's slice data
+    // Encrypted on the wire: no 32-byte run of the first key frame's slice data
     // appears in any datagram.
     const Bytes& first = frames[0];
     const Bytes probe(first.end() - 64, first.end() - 32);

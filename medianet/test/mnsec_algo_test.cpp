@@ -318,7 +318,9 @@ TEST_F(MnsecAlgo, H235RoundTripsRtpAndLeavesRtcpClear) {
 // table row's forged packets, sent in the middle of the stream from the
 // stream's own SSRC or from others. A gap the genuine stream itself makes
 // (thousands of packets lost, or a new SSRC) is followed once the old
-// numbers have been silent a second.
+// numbers have been silent a second. Forged packets inside the window, each
+// a step of 1,000 past the last, 1 ms apart, would walk the newest index
+// past the half of the sequence space in 33 steps if each moved it.
 TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
   mnettest::LogCapture log("mnsec_roc");
   struct Forged {
@@ -336,7 +338,10 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
   for (u16 i = 0; i < 40; ++i) run.push_back({0, static_cast<u16>(30000 + i)});
   std::vector<Forged> others;
   for (u32 i = 1; i <= 6; ++i) others.push_back({i, static_cast<u16>(i)});
+  std::vector<Forged> walk;  // each inside the window of the one before
+  for (u16 i = 1; i <= 33; ++i) walk.push_back({0, static_cast<u16>(1000 * i)});
   const Row rows[] = {
+      {"33 steps of 1000, each past the last", walk, 0, 0, 0},
       {"two far ahead", {{0, 30000}, {0, 60000}}, 0, 0, 0},
       {"one past the half", {{0, 33000}}, 0, 0, 0},
       {"a forged run while the stream goes on", run, 0, 0, 0},
@@ -376,7 +381,7 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
       for (const Forged& f : row.forged) {
         Bytes b = Rtp(static_cast<u16>(seq - 1 + f.ahead), 7, ssrc + f.ssrc_delta, 200, 0, 0, 0x77);
         Pkt p = MakePkt(b);
-        p->pktz.layer_ts = now_us += 100;
+        p->pktz.layer_ts = now_us += 1000;
         EXPECT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
       }
       genuine(200);
@@ -391,6 +396,71 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
       genuine(14000);  // on past where numbers held from before the gap would mislead
       EXPECT_EQ(bad, 0u);
     }
+  }
+  EXPECT_EQ(log.Take().find("[ERROR  ]"), std::string::npos);
+}
+
+// A genuine stream keeps its rollover count over many 16-bit wraps through
+// what a network does to it (random loss, bursts of loss longer than the
+// numbers a run needs, pairs swapped, late copies) and beside forged
+// packets scattered ahead of it inside the window: every packet that
+// arrives decrypts to its bytes, for both counter-mode ciphers.
+TEST_F(MnsecAlgo, AGenuineStreamKeepsItsWrapsThroughLossReorderingAndScatteredForgeries) {
+  mnettest::LogCapture log("mnsec_wraps");
+  for (u8 type : {MNET_CRYPT_ALGORITHM_SM4_CM, MNET_CRYPT_ALGORITHM_AES_CM}) {
+    SCOPED_TRACE(mnet_crypt_algo_type_name(type));
+    Bytes key(16 + 14);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(0x23 + 5 * i);
+    Key k = StaticKey(key);
+    Algo enc = MakeAlgo(type);
+    Algo dec = MakeAlgo(type);
+    SecPkt send = H235();
+    SecPkt recv = H235();
+    ASSERT_TRUE(k && enc && dec && send && recv);
+    const u32 ssrc = 0x600DF00D;
+    u64 now_us = 1000000;
+    u32 rng = 20270104;
+    auto next = [&] { return rng = rng * 1103515245u + 12345u, (rng >> 8) & 0xFFFF; };
+    size_t arrived = 0, bad = 0;
+    u16 newest_sent = 0;
+    auto deliver = [&](const Bytes& plain, Pkt& p) {
+      p->pktz.layer_ts = now_us += 2000;
+      ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+      ++arrived;
+      bad += View(p.get()) != plain;
+    };
+    std::vector<std::pair<Bytes, Pkt>> held;  // protected, not yet delivered
+    u16 seq = 65000;
+    const u32 total = 3 * 65536 + 5000;
+    for (u32 n = 0; n < total; ++n, ++seq) {
+      const Bytes plain = Rtp(seq, n * 90u, ssrc, 64, 0, 0, static_cast<u8>(n));
+      Pkt p = MakePkt(plain);
+      ASSERT_EQ(sec_pkt_protect(send.get(), k.get(), enc.get(), nullptr, p.get()), 0);
+      newest_sent = seq;
+      const u32 r = next();
+      if (n % 9000 == 4500) {
+        seq = static_cast<u16>(seq + 200);  // a burst of 200 lost
+        n += 200;
+        continue;
+      }
+      if (r % 100 < 20) continue;  // 20% lost
+      if (r % 100 < 25) {
+        held.emplace_back(plain, std::move(p));  // comes after the next one
+        continue;
+      }
+      deliver(plain, p);
+      for (auto& h : held) deliver(h.first, h.second);
+      held.clear();
+      if (r % 100 >= 97) {
+        // A forged packet somewhere ahead inside the window.
+        Bytes f = Rtp(static_cast<u16>(newest_sent + 2 + next() % 1000), 7, ssrc, 64, 0, 0, 0x77);
+        Pkt fp = MakePkt(f);
+        fp->pktz.layer_ts = now_us += 100;
+        ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, fp.get()), 0);
+      }
+    }
+    EXPECT_GT(arrived, total / 2);
+    EXPECT_EQ(bad, 0u);
   }
   EXPECT_EQ(log.Take().find("[ERROR  ]"), std::string::npos);
 }

@@ -106,14 +106,34 @@ class XorHook : public webrtc::MnetCryptHook {
   }
 };
 
-TEST(MnvicCipher, SwitchesRefuseTheDefaultCipher) {
+// The channel's own default cipher is applied while the switches are on:
+// every packet leaves two bytes longer, inverted with "ab" behind, and the
+// receiving channel takes the frames back.
+TEST(MnvicCipher, SwitchesApplyTheDefaultCipher) {
   SimPair pair;
-  EXPECT_EQ(-1, pair.sender->EnableEncryption(true));
-  EXPECT_EQ(-1, pair.receiver->EnableDecryption(true));
-  EXPECT_EQ(0, pair.sender->EnableEncryption(false));
-  ASSERT_EQ(0, pair.Send(KeyFrame(1, 1000), true));
+  ASSERT_EQ(0, pair.Send(KeyFrame(1, 1000), true));  // both switches start off
   ASSERT_FALSE(pair.to_receiver().rtp_packets.empty());
   EXPECT_EQ(0x80, pair.to_receiver().rtp_packets[0][0] & 0xC0) << "sent as plain RTP";
+  pair.Pump(33);
+  EXPECT_EQ(std::vector<Bytes>{KeyFrame(1, 1000)}, pair.Extract(1, 2000));
+  ASSERT_EQ(0, pair.sender->EnableEncryption(true));
+  ASSERT_EQ(0, pair.receiver->EnableDecryption(true));
+  const size_t plain = pair.to_receiver().rtp_packets.size();
+  std::vector<Bytes> sent = {KeyFrame(2, 3000), DeltaFrame(2, 400)};
+  for (size_t i = 0; i < sent.size(); ++i) {
+    ASSERT_EQ(0, pair.Send(sent[i], i == 0));
+    pair.Pump(33);
+  }
+  const std::vector<Bytes>& wire = pair.to_receiver().rtp_packets;
+  ASSERT_GT(wire.size(), plain);
+  for (size_t i = plain; i < wire.size(); ++i) {
+    const Bytes& p = wire[i];
+    ASSERT_GE(p.size(), 14u);
+    EXPECT_EQ(0x80, ~p[0] & 0xC0) << "the header inverted too";
+    EXPECT_EQ('a', p[p.size() - 2]);
+    EXPECT_EQ('b', p.back());
+  }
+  EXPECT_EQ(sent, pair.Extract(sent.size(), 2000));
   // A hook of the caller's can be switched on; taking it away switches off.
   XorHook hook;
   ASSERT_EQ(0, pair.sender->SetExternalEncryption(&hook));

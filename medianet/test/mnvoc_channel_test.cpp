@@ -74,8 +74,10 @@ TEST(MnvocPlayout, ConstantStreamPlaysEveryPeriod) {
   EXPECT_TRUE(pair.receiver->LostSequenceNumbers().empty());
   EXPECT_EQ(1, pair.receiver->BufferedPacketCount());
   EXPECT_EQ(1, pair.receiver->StreamKind());
-  // The channel itself reports no error on a clean stream.
-  EXPECT_EQ(0, trace.Count("VOICE", webrtc::kTraceError)) << trace.All();
+  // The channel itself reports no error on a clean stream: its only ERROR
+  // lines are the two channels' construction lines.
+  EXPECT_EQ(2, trace.Count("MnetVoc()", webrtc::kTraceError)) << trace.All();
+  EXPECT_EQ(2, trace.Count("VOICE", webrtc::kTraceError)) << trace.All();
 }
 
 // Paced extraction keeps a 20 ms grid whatever the caller's rhythm.
@@ -498,24 +500,70 @@ TEST(MnvocCrypt, NothingSentWithoutTransport) {
   EXPECT_EQ(0, channel.SendRTCPPacketEx(3, packet.data(), 100, 7));
 }
 
-// The built-in cipher is no protection: switching encryption on without
-// an external hook is refused and packets leave as they are.
-TEST(MnvocCrypt, NoExternalHookRefusesTheSwitch) {
+// Each channel owns the default cipher and applies it while its switch is
+// on: a 100-byte packet reaches the transport as 102 bytes, every byte
+// inverted and "ab" behind, and the receiving channel takes it back.
+TEST(MnvocCrypt, DefaultCipherAppliedWhileSwitchedOn) {
   Pair pair;
-  EXPECT_EQ(-1, pair.sender->EnableEncryption(true));
-  EXPECT_EQ(-1, pair.receiver->EnableDecryption(true));
-  EXPECT_EQ(0, pair.sender->EnableEncryption(false));
   const Bytes packet(100, 0x11);
-  EXPECT_EQ(100, pair.sender->SendPacket(0, packet.data(), 100));
-  const std::vector<Bytes> out = pair.sender_ins.TakeRtp();
+  EXPECT_EQ(100, pair.sender->SendPacket(0, packet.data(), 100));  // both switches start off
+  std::vector<Bytes> out = pair.sender_ins.TakeRtp();
   ASSERT_EQ(1u, out.size());
   EXPECT_EQ(packet, out[0]);
-  // A hook set and then removed switches both directions off again.
+
+  ASSERT_EQ(0, pair.sender->EnableEncryption(true));
+  ASSERT_EQ(0, pair.receiver->EnableDecryption(true));
+  EXPECT_EQ(102, pair.sender->SendPacket(0, packet.data(), 100));
+  out = pair.sender_ins.TakeRtp();
+  ASSERT_EQ(1u, out.size());
+  Bytes want(100, 0xEE);
+  want.push_back('a');
+  want.push_back('b');
+  EXPECT_EQ(want, out[0]);
+  // RTCP of a receiving channel too.
+  ASSERT_EQ(0, pair.receiver->EnableEncryption(true));
+  EXPECT_EQ(102, pair.receiver->SendRTCPPacket(0, packet.data(), 100));
+  // A frame makes it across and plays.
+  const std::vector<Bytes> sent = pair.Send(0);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ('a', sent[0][sent[0].size() - 2]);
+  EXPECT_EQ('b', sent[0].back());
+  pair.Deliver(sent[0]);
+  PacketList list;
+  int32_t budget = 0;
+  ASSERT_EQ(0, pair.receiver->ExtractAudioFrame(&list, &budget));
+  ASSERT_EQ(1u, list.size());
+  EXPECT_TRUE(mnvoc_util::IsFrame(*list.front(), 0));
+  Free(&list);
+  // Switched off, packets leave as they are.
+  ASSERT_EQ(0, pair.sender->EnableEncryption(false));
+  EXPECT_EQ(100, pair.sender->SendPacket(0, packet.data(), 100));
+  out = pair.sender_ins.TakeRtp();
+  ASSERT_EQ(1u, out.size());
+  EXPECT_EQ(packet, out[0]);
+  // A hook set and then removed leaves no hook: both switches refuse.
   mnvoc_util::TestCipher cipher;
   EXPECT_EQ(0, pair.sender->SetExternalEncryption(&cipher));
   EXPECT_EQ(0, pair.sender->EnableEncryption(true));
   EXPECT_EQ(0, pair.sender->SetExternalEncryption(nullptr));
   EXPECT_EQ(-1, pair.sender->EnableEncryption(true));
+  EXPECT_EQ(-1, pair.sender->EnableDecryption(true));
+  EXPECT_EQ(100, pair.sender->SendPacket(0, packet.data(), 100));
+  out = pair.sender_ins.TakeRtp();
+  ASSERT_EQ(1u, out.size());
+  EXPECT_EQ(packet, out[0]);
+}
+
+// A voice channel's construction and destruction are traced at ERROR.
+TEST(MnvocChannel, LifeTracedAtError) {
+  rtpbase_trace::TraceCapture trace;
+  {
+    webrtc::SimulatedClock clock(1000000);
+    MnetVoc channel(3, 1, nullptr, &clock);
+    EXPECT_EQ(1, trace.Count("MnetVoc()", webrtc::kTraceError));
+    EXPECT_EQ(0, trace.Count("~MnetVoc()"));
+  }
+  EXPECT_EQ(1, trace.Count("~MnetVoc()", webrtc::kTraceError));
 }
 
 TEST(MnvocCrypt, ExternalHookOnBothEnds) {

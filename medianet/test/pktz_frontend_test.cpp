@@ -355,9 +355,10 @@ TEST_F(PktzForward, StartAndStopMoveRunningOnlyOnSuccess) {
   EXPECT_EQ(p->running, FALSE);
 }
 
-// A failed reset keeps every counter (the failure is reported and nothing is
-// lost); a successful one clears the direction's counters and statistics.
-TEST_F(PktzForward, ResetsClearCountersOnlyOnSuccess) {
+// A reset clears the direction's key-frame counters whatever the
+// implementation answers; a failed one keeps the statistics, a successful one
+// clears them too.
+TEST_F(PktzForward, ResetsClearKeyFrameCountersAlwaysAndStatisticsOnSuccess) {
   pktz_util::Ins ins = Make(pktz_util::kKindProbe);
   ASSERT_NE(ins, nullptr);
   mnet_packetizer_t* p = ins.get();
@@ -380,10 +381,16 @@ TEST_F(PktzForward, ResetsClearCountersOnlyOnSuccess) {
   fill();
   ProbeOf(p)->result["reset_send"] = -1;
   EXPECT_EQ(packetizer_reset_send(p), -1);
-  EXPECT_EQ(p->cfg.kf_rsp_total, 4u);
-  EXPECT_EQ(p->cfg.kf_rsp_ratelimit, 3u);
+  EXPECT_EQ(p->cfg.kf_rsp_total, 0u);
+  EXPECT_EQ(p->cfg.kf_rsp_ratelimit, 0u);
   EXPECT_EQ(p->send_data_statis.count, 10u);
+  EXPECT_EQ(p->send_fb_statis.bytes, 11u);
+  EXPECT_EQ(p->cfg.reserved_word, 9u);
   EXPECT_EQ(p->cfg.min_rtt, 8);
+  // The receive side is untouched by a send reset.
+  EXPECT_EQ(p->cfg.kf_req_total, 6u);
+  EXPECT_EQ(p->cfg.kf_req_ratelimit, 2u);
+  fill();
   ProbeOf(p)->result["reset_send"] = 0;
   EXPECT_EQ(packetizer_reset_send(p), 0);
   EXPECT_EQ(p->cfg.kf_rsp_total, 0u);
@@ -396,10 +403,16 @@ TEST_F(PktzForward, ResetsClearCountersOnlyOnSuccess) {
   EXPECT_EQ(p->cfg.kf_req_total, 6u);
   EXPECT_EQ(p->recv_data_statis.count, 12u);
 
+  fill();
   ProbeOf(p)->result["reset_recv"] = -1;
   EXPECT_EQ(packetizer_reset_recv(p), -1);
-  EXPECT_EQ(p->cfg.kf_req_total, 6u);
+  EXPECT_EQ(p->cfg.kf_req_total, 0u);
+  EXPECT_EQ(p->cfg.kf_req_ratelimit, 0u);
+  EXPECT_EQ(p->recv_data_statis.count, 12u);
+  EXPECT_EQ(p->recv_fb_statis.lost, 13);
   EXPECT_EQ(p->cfg.app_time, 7u);
+  EXPECT_EQ(p->cfg.kf_rsp_total, 4u);  // a receive reset leaves the send side
+  fill();
   ProbeOf(p)->result["reset_recv"] = 0;
   EXPECT_EQ(packetizer_reset_recv(p), 0);
   EXPECT_EQ(p->cfg.kf_req_total, 0u);

@@ -340,6 +340,45 @@ TEST_F(Rtpv2Cfg, ReceiveNetworkStatusOfAVoiceStack) {
   EXPECT_EQ(40u, st.rtt);  // the voice channel's round-trip time at start
 }
 
+// A video stack's round trip is the one of its receiver's RTT filter (the
+// probe answers and the call statistics feed it), not the module's, which
+// knows none without a sender report of its own.
+TEST_F(Rtpv2Cfg, ReceiveNetworkStatusOfAVideoStackTakesTheReceiversRoundTrip) {
+  mnet_packetizer_t* pk = Make(71, 106, false);
+  ASSERT_NE(nullptr, pk);
+  mnet_network_status_t st{};
+  EXPECT_EQ(-2, packetizer_get_recv_network_status(pk, &st));  // no channel
+  ASSERT_EQ(0, Ins(pk)->CreateRtpStack());
+  const u32 ssrc = 0x50607080u;
+  auto feed = [&](u16 sn) {
+    Bytes b(12 + 100, 0);
+    b[0] = 0x80;
+    b[1] = 0x80 | 106;  // one packet a frame, marker set
+    b[2] = static_cast<u8>(sn >> 8);
+    b[3] = static_cast<u8>(sn);
+    const u32 ts = 3000u * sn;
+    for (int k = 0; k < 4; ++k) b[4 + k] = static_cast<u8>(ts >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) b[8 + k] = static_cast<u8>(ssrc >> (24 - 8 * k));
+    b[12] = 0x65;  // an IDR slice
+    Ins(pk)->channel_input->InsertRTPPacket(b.data(), static_cast<int32_t>(b.size()), nullptr, 0, 0, 0, nullptr);
+  };
+  for (u16 sn = 10; sn < 30; ++sn) feed(sn);
+  EXPECT_EQ(-2, packetizer_get_recv_network_status(pk, &st));  // the period opens
+  for (u16 sn = 30; sn < 50; ++sn) feed(sn);
+  ASSERT_EQ(0, packetizer_get_recv_network_status(pk, &st));
+  EXPECT_EQ(0u, st.rtt);  // none known yet
+  webrtc::MnetVic* vic = mnet_get_video_channel(71);
+  ASSERT_NE(nullptr, vic);
+  vic->GetJitterBuffer()->SetRoundTripMs(120);
+  u32 rtt = 0;
+  EXPECT_EQ(0, vic->GetRtt(&rtt));
+  EXPECT_EQ(-1, vic->GetRtt(nullptr));
+  mnet_put_video_channel(71);
+  EXPECT_EQ(120u, rtt);
+  ASSERT_EQ(0, packetizer_get_recv_network_status(pk, &st));
+  EXPECT_EQ(120u, st.rtt);
+}
+
 // The dump through the dump output: the packetizer lines alone without a
 // record, then the record's lines for each direction.
 TEST_F(Rtpv2Cfg, DumpLines) {

@@ -257,6 +257,39 @@ TEST_F(Rtpv2Instance, ReceiveStacksRegisterTheirPayloadTypes) {
   }
 }
 
+// The teardown before a new receive stack ends with the failure of the
+// entry's media when its receive side cannot be reset, and says so.
+TEST_F(Rtpv2Instance, TeardownBeforeANewStackReturnsAMediaResetFailure) {
+  struct FailingMedia {
+    mnet_media_t rec{};
+    FailingMedia() {
+      rec.lock = mnet_os_rwlock_create();
+      rec.ops.reset_recv = [](mnet_media_t*) -> s32 { return -1; };
+    }
+    ~FailingMedia() { mnet_os_rwlock_destroy(rec.lock); }
+  };
+  for (u32 pt : {120u, 106u}) {
+    FailingMedia media;
+    ASSERT_NE(nullptr, media.rec.lock);
+    mnet_packetizer_t* pk = Make(45, pt, false);
+    ASSERT_NE(nullptr, pk);
+    EntryOf(pk)->rec.recv_media = &media.rec;
+    webrtc_rtp_ins* ins = Ins(pk);
+    ASSERT_EQ(0, ins->CreateRtpStack()) << pt;
+    log_.Take();
+    EXPECT_EQ(-1, ins->DestroyRtpStackSync()) << pt;
+    const std::string lines = log_.Take();
+    const size_t at = lines.find("reset media failed with -1\n");
+    ASSERT_NE(std::string::npos, at) << lines;
+    const size_t start = lines.rfind('\n', at);
+    const std::string line = lines.substr(start == std::string::npos ? 0 : start + 1, at - start);
+    EXPECT_NE(std::string::npos, line.find("[h=45        ][ERROR  ] ")) << line;
+    EntryOf(pk)->rec.recv_media = nullptr;
+    EXPECT_EQ(0, packetizer_destroy_instance(pk));
+    made_.pop_back();
+  }
+}
+
 TEST_F(Rtpv2Instance, VideoSendStackAndItsBandwidthSettings) {
   mnet_packetizer_t* pk = Make(50, 106, true);
   ASSERT_NE(nullptr, pk);

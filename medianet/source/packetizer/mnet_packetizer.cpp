@@ -45,16 +45,21 @@ struct WriteHold {
 };
 
 // A start, stop or reset: the implementation's operation (0 when it has
-// none) under the write lock, and `on_success` under the same hold only
-// when it succeeded.
+// none) under the write lock, then `always` whatever it returned and
+// `on_success` only when it succeeded, both under the same hold.
 using lifecycle_slot = s32 (*mnet_packetizer_ops_t::*)(mnet_packetizer_t*);
-template <typename OnSuccess>
-s32 run_lifecycle(mnet_packetizer_t* ins, lifecycle_slot slot, OnSuccess on_success) {
+template <typename OnSuccess, typename Always>
+s32 run_lifecycle(mnet_packetizer_t* ins, lifecycle_slot slot, OnSuccess on_success, Always always) {
   WriteHold hold(ins);
   s32 (*op)(mnet_packetizer_t*) = ins->ops.*slot;
   const s32 rc = op ? op(ins) : MNET_OK;
+  always();
   if (rc == MNET_OK) on_success();
   return rc;
+}
+template <typename OnSuccess>
+s32 run_lifecycle(mnet_packetizer_t* ins, lifecycle_slot slot, OnSuccess on_success) {
+  return run_lifecycle(ins, slot, on_success, [] {});
 }
 
 // ---- up-calls: received packets handed to the media without the instance lock ----
@@ -303,20 +308,21 @@ s32 packetizer_stop_send(mnet_packetizer_t* ins) {
   return rc;
 }
 
-// A failed reset leaves every counter as it was, so the caller sees a
-// failure and nothing lost.
+// A reset clears the direction's key-frame counters whatever the
+// implementation answers; the statistics and the rest only when it succeeded.
 s32 packetizer_reset_send(mnet_packetizer_t* ins) {
   if (!ins) {
     PKTZ_TRACE(MNET_EINVAL);
     return MNET_EINVAL;
   }
   const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::reset_send, [&] {
-    __atomic_store_n(&ins->cfg.kf_rsp_total, 0u, __ATOMIC_RELAXED);
-    __atomic_store_n(&ins->cfg.kf_rsp_ratelimit, 0u, __ATOMIC_RELAXED);
     std::memset(&ins->send_data_statis, 0, sizeof(ins->send_data_statis));
     std::memset(&ins->send_fb_statis, 0, sizeof(ins->send_fb_statis));
     ins->cfg.reserved_word = 0;
     ins->cfg.min_rtt = 0;
+  }, [&] {
+    __atomic_store_n(&ins->cfg.kf_rsp_total, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&ins->cfg.kf_rsp_ratelimit, 0u, __ATOMIC_RELAXED);
   });
   PKTZ_TRACE(rc);
   return rc;
@@ -348,11 +354,12 @@ s32 packetizer_reset_recv(mnet_packetizer_t* ins) {
     return MNET_EINVAL;
   }
   const s32 rc = mnet_packetizer::run_lifecycle(ins, &mnet_packetizer_ops_t::reset_recv, [&] {
-    __atomic_store_n(&ins->cfg.kf_req_total, 0u, __ATOMIC_RELAXED);
-    __atomic_store_n(&ins->cfg.kf_req_ratelimit, 0u, __ATOMIC_RELAXED);
     std::memset(&ins->recv_data_statis, 0, sizeof(ins->recv_data_statis));
     std::memset(&ins->recv_fb_statis, 0, sizeof(ins->recv_fb_statis));
     __atomic_store_n(&ins->cfg.app_time, 0ull, __ATOMIC_RELAXED);
+  }, [&] {
+    __atomic_store_n(&ins->cfg.kf_req_total, 0u, __ATOMIC_RELAXED);
+    __atomic_store_n(&ins->cfg.kf_req_ratelimit, 0u, __ATOMIC_RELAXED);
   });
   PKTZ_TRACE(rc);
   return rc;

@@ -610,14 +610,20 @@ s32 webrtc_rtp_ins::DestroyRtpStackSync() {
       return rc;
     }
     // The entry's receive media and its QoE record start over with the
-    // stack.
+    // stack; a side that cannot ends the teardown with its failure.
     if (entry != nullptr && entry->recv_media != nullptr) {
       rc = media_reset_recv(entry->recv_media);
-      if (rc != 0) MNET_LOG_W(entry, eh, "reset media recv failed with %d\n", rc);
+      if (rc != 0) {
+        MNET_LOG_E(entry, eh, "reset media failed with %d\n", rc);
+        return rc;
+      }
     }
     if (entry != nullptr && entry->qoe != nullptr) {
       rc = qoe_reset(entry->qoe);
-      if (rc != 0) MNET_LOG_W(entry, eh, "reset qoe failed with %d\n", rc);
+      if (rc != 0) {
+        MNET_LOG_E(entry, eh, "reset qoe failed with %d\n", rc);
+        return rc;
+      }
     }
   }
   BOOL32 destroyed = FALSE;

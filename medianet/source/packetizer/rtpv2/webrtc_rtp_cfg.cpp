@@ -286,12 +286,8 @@ s32 webrtc_rtp_get_recv_network_status(mnet_packetizer_t* pk, mnet_network_statu
   } else {
     webrtc::MnetVic* vic = mnet_get_video_channel(h);
     if (vic == nullptr) return -2;
-    bool ok = vic->StatisticsRTP(&fraction, &cum_lost, nullptr, &jitter, nullptr) >= 0;
-    // The video channel's round-trip time is the one its module keeps for
-    // the remote sender (0 while none was measured).
-    u16 rtt = 0, avg = 0, min = 0, max = 0;
-    webrtc::ModuleRtpRtcpImpl* module = vic->GetVideoRtpRtcp();
-    if (ok && module != nullptr && module->RTT(module->RemoteSSRC(), &rtt, &avg, &min, &max) != 0) rtt = 0;
+    uint32_t rtt = 0;
+    bool ok = vic->StatisticsRTP(&fraction, &cum_lost, nullptr, &jitter, nullptr) >= 0 && vic->GetRtt(&rtt) >= 0;
     st->rtt = rtt;
     int32_t jb_bytes = 0, target = 0;
     if (ok) ok = vic->GetBufferStatus((st->flags & 1u) != 0 ? &jb_bytes : nullptr, &target) >= 0;

@@ -13,8 +13,9 @@
 //   session salt. The payload is XORed with the counter-mode key stream
 //   whose IV is salt * 2^16 XOR SSRC * 2^64 XOR index * 2^16, the index being
 //   the rollover count and the sequence number (RFC 3711, 4.1.1). The length
-//   does not change. With no tag to check, a received packet moves the
-//   rollover count only from inside the window (see Index).
+//   does not change. With no tag to check, received packets move the
+//   rollover count only from inside the window and only over numbers that
+//   follow each other (see Index).
 // - AES-GCM (RFC 7714): a key of 16 or 32 bytes followed by the 12-byte
 //   salt; IV = (0x0000 || SSRC || ROC || SEQ) XOR salt, the RTP header is the
 //   associated data, the 16-byte tag follows the encrypted payload. A packet
@@ -50,26 +51,37 @@ constexpr s32 kGcmTag = 16;
 //
 // It moves only on a packet that proves itself: one we protected, or one
 // whose tag verified (GCM). Counter mode alone carries no tag (H.235), so
-// nothing tells a forged packet from a genuine one there: a received
-// packet moves it only from inside the window, its index at most kAhead
-// past the newest one of the stream's SSRC (and not more than half the
-// sequence space behind it). A packet outside (another SSRC, or an index
-// far off) is decrypted with the estimate but moves nothing; the stream
-// follows such packets only once they have come kRun in a row, the newest
-// within kAhead of each other, while the stream's own numbers have been
-// silent for kSilentUs on the receive clock (a stream that jumped its
-// numbers or changed its source; a forger cannot silence the genuine
-// packets).
+// nothing tells a forged packet from a genuine one there, and a packet
+// alone never moves the newest index by more than one: a received packet
+// of the stream's SSRC inside the window (its index at most kAhead past
+// the newest one, and not more than half the sequence space behind it) is
+// only marked as received, and the newest index moves forward over marked
+// numbers that follow each other: from the newest one on (the next numbers,
+// the order they came in does not matter), or over kFollow of them in a row
+// past a gap the stream's own loss left. Packets a forger scatters ahead
+// of the stream, one here and one there, never follow each other, so they
+// cannot walk the count until the genuine numbers read one rollover too
+// high. A packet outside the window (another SSRC, or an index far off) is
+// decrypted with the estimate but moves nothing; the stream follows such
+// packets only once they have come kRun in a row, the newest within kAhead
+// of each other, while the stream's own numbers have been silent for
+// kSilentUs on the receive clock (a stream that jumped its numbers or
+// changed its source; a forger cannot silence the genuine packets).
 struct Index {
   static constexpr u64 kAhead = 1024;
+  static constexpr u64 kFollow = 4;
   static constexpr u32 kRun = 16;
   static constexpr u64 kSilentUs = 1000000;
+  static constexpr size_t kWords = kAhead / 64;
 
   bool have = false;
   u32 ssrc = 0;
   u32 roc = 0;
   u16 s_l = 0;
   u64 seen_us = 0;  // receive time of the stream's newest packet inside the window
+  // The numbers newest + 1 ... newest + kAhead received so far: bit k of
+  // the set stands for newest + 1 + k.
+  u64 ahead[kWords] = {};
   // The packets outside the window that came in a row.
   struct Run {
     bool have = false;
@@ -100,11 +112,42 @@ struct Index {
     ssrc = pkt_ssrc;
     roc = static_cast<u32>(index >> 16);
     s_l = static_cast<u16>(index);
+    for (u64& w : ahead) w = 0;
   }
   // A packet that proved itself (sent by us, or authenticated).
   void Update(u32 pkt_ssrc, u64 index) {
     if (!have || pkt_ssrc != ssrc || index > Newest()) Take(pkt_ssrc, index);
   }
+
+  // The set of numbers ahead of the newest one (k: newest + 1 + k).
+  bool Marked(u64 k) const { return k < kAhead && ((ahead[k / 64] >> (k % 64)) & 1u) != 0; }
+  void Mark(u64 k) { ahead[k / 64] |= u64{1} << (k % 64); }
+  // The newest index moves forward by d (1 ... kAhead) and the set with it.
+  void Advance(u64 d) {
+    const u64 index = Newest() + d;
+    roc = static_cast<u32>(index >> 16);
+    s_l = static_cast<u16>(index);
+    const size_t words = static_cast<size_t>(d / 64);
+    const unsigned bits = static_cast<unsigned>(d % 64);
+    for (size_t i = 0; i < kWords; ++i) {
+      const size_t from = i + words;
+      u64 w = from < kWords ? ahead[from] >> bits : 0;
+      if (bits != 0 && from + 1 < kWords) w |= ahead[from + 1] << (64 - bits);
+      ahead[i] = w;
+    }
+  }
+  // A received packet of the stream inside the window and ahead of the
+  // newest index (k = index - newest - 1): the newest index moves over the
+  // marked numbers that follow each other, as said above.
+  void Ahead(u64 k) {
+    Mark(k);
+    u64 low = k;
+    while (low > 0 && Marked(low - 1)) --low;
+    u64 high = k;
+    while (Marked(high + 1)) ++high;
+    if (low == 0 || high - low + 1 >= kFollow) Advance(high + 1);
+  }
+
   // A received packet that carried no tag, at receive time now_us.
   void Observe(u32 pkt_ssrc, u64 index, u64 now_us) {
     if (!have) {
@@ -114,7 +157,7 @@ struct Index {
     }
     const u64 newest = Newest();
     if (pkt_ssrc == ssrc && index <= newest + kAhead && index + 32768 >= newest) {
-      if (index > newest) Take(pkt_ssrc, index);
+      if (index > newest) Ahead(index - newest - 1);
       seen_us = now_us;
       run = Run{};
       return;
