@@ -142,13 +142,19 @@ TEST_F(ApiTest, LogoutStopsAWorkerThatNeverEndsTheSession) {
   EXPECT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
 }
 
-// The teardown ends the session and the application: Init and Login work
-// again in the same process.
-TEST_F(ApiTest, TeardownThenInitAndLoginAgain) {
+// The teardown ends the session (the worker stopped and joined) and leaves
+// the client initialised with its application: a second Init answers 1.
+// Uninit ends the client; Init and Login then work again in the process
+// (the start semaphore went back).
+TEST_F(ApiTest, TeardownLeavesTheClientInitialised) {
   SignIn();
   EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
   EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_TRUE(g_cJingleData.IsInited());
+  EXPECT_TRUE(IsJingleAppRunning());
+  EXPECT_EQ(LibJingleEx::Init(&RecordNotice), JINGLE_ERR_ALREADY_INITED);
+  LibJingleEx::Uninit();
   EXPECT_FALSE(g_cJingleData.IsInited());
   EXPECT_FALSE(IsJingleAppRunning());
   Stage::Get().Reset();
@@ -737,6 +743,7 @@ TEST_F(ApiTest, NotificationRelayPassesTheClientAndUserData) {
   static std::atomic<void*> client{nullptr};
   SignIn();
   LibJingleEx::SetJingleIfState(STATE_IDLE);
+  EndIdleClient();  // the teardown keeps the client initialised
   ASSERT_EQ(LibJingleEx::Init([](uint32_t, void* c, uint64_t u, const void*, uint32_t) {
               client = c;
               user = u;

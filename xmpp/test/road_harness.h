@@ -276,12 +276,15 @@ class Client {
     EXPECT_EQ(Logout(), JINGLE_OK);
     return WaitIdle();
   }
-  // Ends a session that is still there with the teardown.
+  // Ends a session that is still there with the teardown, which leaves the
+  // client initialised with its application: Uninit ends them, so that the
+  // next client starts afresh.
   void Teardown() {
     if (!inited_) return;
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
       EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
       EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+      LibJingleEx::Uninit();
     }
     inited_ = false;
   }
