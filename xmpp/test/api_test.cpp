@@ -510,6 +510,26 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
   EXPECT_EQ(TextAt(posted[0].body, 16, 68), "pals");
 }
 
+// The conference-room query takes the caller's route snapshot (bytes,
+// length 80, count) and posts the friend's JID record alone.
+TEST_F(ApiTest, ConferenceRoomQueryPostsTheJidAlone) {
+  SignIn();
+  const TJidRecord friend_jid = Jid("bob", "localhost", "");
+  char route[82] = {};
+  std::memcpy(route, "ui-7", 4);
+  std::memcpy(route + 16, "mtservice-1", 11);
+  route[80] = 2;
+  EXPECT_EQ(LibJingleEx::QueryConferenceRoom(handle_, &friend_jid, route, 80, 2), 0u);
+  EXPECT_EQ(LibJingleEx::QueryConferenceRoom(handle_, nullptr, route, 80, 2), 3u);
+  Settle();
+  std::vector<Event> posted;
+  for (const Event& e : Stage::Get().events.All())
+    if (e.id == EV_MT_JINGLE_QUERYCONFROOM_CMD) posted.push_back(e);
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].body.size(), sizeof(TJidRecord));
+  EXPECT_EQ(std::memcmp(posted[0].body.data(), &friend_jid, sizeof friend_jid), 0);
+}
+
 TEST_F(ApiTest, DmsBatchAddMembersDedupesAndStopsAtTheLimit) {
   SignIn();
   AddDmsGroup(3, "work", 0);
