@@ -124,7 +124,7 @@ PACKAGES = {
         ref='MtDcsObjRef', ref_header='mtdcs_objref.h', table='kMtDcsEntries', count='kMtDcsEntryCount',
         what="the data-conference package's control object", block=None, null_answer='1'),
     # The contact-manager package: an entry answers 1 for any failed session
-    # check (10700001 while the package is down, a session without a set).
+    # check (10500001 while the package is down, a session without a set).
     'cm': dict(objects={
         'CMtLocalContact': 'mtcmlocalcontact.h',
         'CMtCallRecord': 'mtcmcallrecord.h',

@@ -647,12 +647,12 @@ void FileShareSession::OnHttpRequest(talk_base::HttpServer* server, talk_base::H
   const std::string folder_part = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   talk_base::StreamInterface* stream = nullptr;
   const char* mime = nullptr;
-  const ShareManifest::Item* item = manifest_ != nullptr && manifest_->size() == 1 ? &manifest_->item(0) : nullptr;
-  // Only the offered item is served, under its exact network path, and once.
-  const bool offered = !source_path_.empty() && folder_part != preview_path_ && item != nullptr &&
-                       path == source_path_ + EncodeShareName(item->name) && transfer_connection_id_ == 0 &&
-                       item_transferred_ < CountedSize(item->size) && !is_closed_;
-  if (offered) {
+  // The offer holds one item, and every request of the session concerns
+  // it: a request in the preview folder is refused (no previews), any other
+  // gets the item, counted when its folder is the source prefix.
+  const ShareManifest::Item* item = manifest_ != nullptr && manifest_->size() >= 1 ? &manifest_->item(0) : nullptr;
+  const bool counted = folder_part == source_path_;
+  if (folder_part != preview_path_ && item != nullptr && !is_closed_) {
     const std::string local = Join(local_folder_, item->name);
     if (item->type == ShareManifest::T_FOLDER) {
       auto* tar = new talk_base::TarStream();
@@ -681,10 +681,15 @@ void FileShareSession::OnHttpRequest(talk_base::HttpServer* server, talk_base::H
     server->Respond(transaction);
     return;
   }
-  auto* counter = new talk_base::StreamCounter(stream, true);
-  counter->SignalUpdateByteCount.connect(this, &FileShareSession::OnUpdateBytes);
   transaction->status = 200;
   transaction->content_type = mime;
+  if (!counted) {
+    transaction->document.reset(stream);
+    server->Respond(transaction);
+    return;
+  }
+  auto* counter = new talk_base::StreamCounter(stream, true);
+  counter->SignalUpdateByteCount.connect(this, &FileShareSession::OnUpdateBytes);
   transaction->document.reset(counter);
   transfer_connection_id_ = transaction->connection_id;
   item_index_ = 0;

@@ -5,8 +5,9 @@
 // Each input meets a fresh small world, so that room traffic runs past its
 // lookups: the client is ready with its saved rooms loaded and the read
 // history known; it is in the room r1@conference.localhost (persistent,
-// saved, owner, with an occupant and members, a message waiting for its
-// echo, a picture step waiting for its echo) and has another saved room.
+// saved, owner, with an occupant and members, three message ids seen, a
+// message waiting for its echo, a picture step waiting for its echo) and
+// has another saved room.
 
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,8 @@ struct MsgTaskWorld {
     std::snprintf(waiting->szId, sizeof waiting->szId, "%s", "k3j9x0ab");
     waiting->dwSerial = 1;
     room->pendingMsgs.push_back(waiting);
+    // Ids seen in the room, for a push that marks what has been read.
+    for (const char* id : {"read1", "read2", "read3"}) AddMessageId(&room->ring, id);
     g_cJingleData.m_Rooms.push_back(room);
     MsgFuzzSaveRoom("r1");
     MsgFuzzSaveRoom("r2");

@@ -239,6 +239,7 @@ bool XmppDiscoTask::OnInfoResult(const XmlElement* stanza, const XmlElement* que
       if (const TPersistentRoom* saved = RoomTaskFindSaved(room_jid.node, room_jid.domain)) {
         // A saved room that exists: held for entering.
         const uint64_t last_time = saved->dwLastMsgTime;
+        const uint32_t from_web = saved->bFromWeb;
         TRoomRecord* room = g_cJingleData.AddRoom(name, 1, ROOM_STATE_HOLD_PERSISTENT, ROOM_KIND_CHAT, 0);
         if (room == nullptr) {
           XmppLog(XLOG_XMPP, 254, "[XmppDiscoTask] saved room [%s] not held: the persistent rooms are full\n",
@@ -248,6 +249,7 @@ bool XmppDiscoTask::OnInfoResult(const XmlElement* stanza, const XmlElement* que
           std::memcpy(room->roomJid.domain, room_jid.domain, sizeof room->roomJid.domain);
           CopyXmppText(own.c_str(), room->szNick, sizeof room->szNick);
           room->dwLastMsgTime = last_time;
+          room->bFromWeb = from_web;
         }
         XmppLog(XLOG_XMPP, 254, "***erase m_vQueryPersistentRoomIds 1\n");
         if (worker != nullptr && worker->m_vQueryPersistentRoomIds.empty()) {

@@ -382,7 +382,7 @@ void XmppMsgTask::CheckAckTimeouts() {
       std::memcpy(info.szRoomId, room->roomJid.node, sizeof info.szRoomId);
       std::memcpy(info.szService, room->roomJid.domain, sizeof info.szService);
       delete msg;
-      Notify(ON_GROUPCHAT_ACK, &info, sizeof info);
+      Notify(ON_GROUPCHAT_ACK, &info, kRoomMessageAckLen);  // the record without its tail padding, as the echo path
     }
   }
 }

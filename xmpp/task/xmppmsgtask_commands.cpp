@@ -25,6 +25,7 @@
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "xmppengine/xmppengine.h"
 
 namespace buzz {
 
@@ -444,6 +445,33 @@ void MsgCmdDmsMoveMember(const XmlElement* item) {
   found->dwGroupId = target;
 }
 
+// "set_chatroom_read_messages" from another resource of the account: the
+// room's talks (what has been read) become the oldest ids of the room's
+// ring up to and including the named one (all of them when it is not in
+// the ring), for an available persistent room; each id copied is saved.
+void MsgCmdSetRoomReadMessages(XmppTask* task, const XmlElement* item) {
+  TRoomRecord* room = g_cJingleData.FindRoomByJid(item->Attr(kMsgCmdQnId).c_str(), item->Attr(kMsgCmdQnService).c_str());
+  if (room == nullptr || room->dwState != kMsgCmdRoomAvailable || room->bPersistent == 0) return;
+  const TMessageIdRing& ring = room->ring;
+  const uint32_t slots = sizeof ring.aszIds / sizeof ring.aszIds[0];
+  const uint32_t head = ring.dwHead % slots;
+  const uint32_t held = (ring.dwTail % slots + slots - head) % slots;
+  const int32_t at = FindMessageId(&ring, item->BodyText().c_str());
+  const uint32_t n = at >= 0 ? static_cast<uint32_t>(at) + 1 : held;
+  if (n == 0) return;
+  TRoomTalks* talks = g_cJingleData.FindOrAddRoomMsgIds(room->roomJid.node, room->roomJid.domain);
+  if (talks == nullptr) return;
+  talks->ring = TMessageIdRing();
+  CXmppApp* worker = task->GetClient() != nullptr ? task->GetClient()->GetXmppApp() : nullptr;
+  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
+  for (uint32_t i = 0; i < n; ++i) {
+    AddMessageId(&talks->ring, ring.aszIds[(head + i) % slots]);
+    if (worker != nullptr) worker->m_bRoomHistoryChanged = 1;
+    ++g_cJingleData.m_dwChatRoomHistoryVersion;
+    g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_SAVE_ROOMS_TALKS_CMD);
+  }
+}
+
 }  // namespace xmppmsgtask_commands
 
 void XmppMsgTask::HandleHeadline(const XmlElement* stanza) {
@@ -512,7 +540,7 @@ void XmppMsgTask::HandleDmsPush(const XmlElement* stanza) {
   } else if (command == "move member") {
     MsgCmdDmsMoveMember(item);
   } else if (command == "set_chatroom_read_messages") {
-    XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] set_chatroom_read_messages: no room talks in this build\n");
+    MsgCmdSetRoomReadMessages(this, item);
   }
 }
 

@@ -142,13 +142,19 @@ TEST_F(ApiTest, LogoutStopsAWorkerThatNeverEndsTheSession) {
   EXPECT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
 }
 
-// The teardown ends the session and the application: Init and Login work
-// again in the same process.
-TEST_F(ApiTest, TeardownThenInitAndLoginAgain) {
+// The teardown ends the session (the worker stopped and joined) and leaves
+// the client initialised with its application: a second Init answers 1.
+// Uninit ends the client; Init and Login then work again in the process
+// (the start semaphore went back).
+TEST_F(ApiTest, TeardownLeavesTheClientInitialised) {
   SignIn();
   EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
   EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_TRUE(g_cJingleData.IsInited());
+  EXPECT_TRUE(IsJingleAppRunning());
+  EXPECT_EQ(LibJingleEx::Init(&RecordNotice), JINGLE_ERR_ALREADY_INITED);
+  LibJingleEx::Uninit();
   EXPECT_FALSE(g_cJingleData.IsInited());
   EXPECT_FALSE(IsJingleAppRunning());
   Stage::Get().Reset();
@@ -504,6 +510,26 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
   EXPECT_EQ(TextAt(posted[0].body, 16, 68), "pals");
 }
 
+// The conference-room query takes the caller's route snapshot (bytes,
+// length 80, count) and posts the friend's JID record alone.
+TEST_F(ApiTest, ConferenceRoomQueryPostsTheJidAlone) {
+  SignIn();
+  const TJidRecord friend_jid = Jid("bob", "localhost", "");
+  char route[82] = {};
+  std::memcpy(route, "ui-7", 4);
+  std::memcpy(route + 16, "mtservice-1", 11);
+  route[80] = 2;
+  EXPECT_EQ(LibJingleEx::QueryConferenceRoom(handle_, &friend_jid, route, 80, 2), 0u);
+  EXPECT_EQ(LibJingleEx::QueryConferenceRoom(handle_, nullptr, route, 80, 2), 3u);
+  Settle();
+  std::vector<Event> posted;
+  for (const Event& e : Stage::Get().events.All())
+    if (e.id == EV_MT_JINGLE_QUERYCONFROOM_CMD) posted.push_back(e);
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].body.size(), sizeof(TJidRecord));
+  EXPECT_EQ(std::memcmp(posted[0].body.data(), &friend_jid, sizeof friend_jid), 0);
+}
+
 TEST_F(ApiTest, DmsBatchAddMembersDedupesAndStopsAtTheLimit) {
   SignIn();
   AddDmsGroup(3, "work", 0);
@@ -737,6 +763,7 @@ TEST_F(ApiTest, NotificationRelayPassesTheClientAndUserData) {
   static std::atomic<void*> client{nullptr};
   SignIn();
   LibJingleEx::SetJingleIfState(STATE_IDLE);
+  EndIdleClient();  // the teardown keeps the client initialised
   ASSERT_EQ(LibJingleEx::Init([](uint32_t, void* c, uint64_t u, const void*, uint32_t) {
               client = c;
               user = u;

@@ -118,12 +118,13 @@ class DiscoWorld {
     return ids;
   }
   // A saved room, and its pending query in the worker's list.
-  void Saved(const std::string& room_id, const std::string& query_id, uint64_t last_time = 0) {
+  void Saved(const std::string& room_id, const std::string& query_id, uint64_t last_time = 0, bool from_web = false) {
     JAutoLock lock;
     TPersistentRoom entry = {};
     CopyXmppText(room_id.c_str(), entry.szRoomId, sizeof entry.szRoomId);
     CopyXmppText(kService, entry.szService, sizeof entry.szService);
     entry.dwLastMsgTime = last_time;
+    entry.bFromWeb = from_web ? 1 : 0;
     g_cJingleData.m_vPersistentRooms.push_back(entry);
     if (query_id.empty()) return;
     TPersistentRoomQuery pending;
@@ -352,7 +353,7 @@ TEST_F(DiscoTaskTest, EnteredRoomTellsItsNameAndNothingElse) {
 // ---------------------------------------------------------------- the saved-room check
 
 TEST_F(DiscoTaskTest, ThreeSavedRoomsOneMissingHoldsTwoAndWritesTheListBack) {
-  world_->Saved("alpha", "greenq1", 1766280000);
+  world_->Saved("alpha", "greenq1", 1766280000, true);
   world_->Saved("beta", "greenq2");
   world_->Saved("gamma", "greenq3");
   {
@@ -388,7 +389,9 @@ TEST_F(DiscoTaskTest, ThreeSavedRoomsOneMissingHoldsTwoAndWritesTheListBack) {
   EXPECT_EQ(alpha->dwKind, ROOM_KIND_CHAT);
   EXPECT_STREQ(alpha->szNick, "alice@localhost/desk");
   EXPECT_EQ(alpha->dwLastMsgTime, 1766280000u) << "the saved entry's last message time";
+  EXPECT_EQ(alpha->bFromWeb, 1u) << "the saved entry's saved-from-web flag";
   EXPECT_STREQ(g_cJingleData.m_Rooms[1]->roomJid.node, "gamma");
+  EXPECT_EQ(g_cJingleData.m_Rooms[1]->bFromWeb, 0u);
   ASSERT_EQ(g_cJingleData.m_vPersistentRooms.size(), 3u);
   EXPECT_EQ(g_cJingleData.m_vPersistentRooms[0].bUnavailable, 0u);
   EXPECT_EQ(g_cJingleData.m_vPersistentRooms[1].bUnavailable, 1u);

@@ -557,9 +557,11 @@ TEST_F(FileShareSessionTest, HostileOfferKeepsPlainNamesOnly) {
   EXPECT_EQ(EndOf(receiver), "19:1");
 }
 
-// The sender's server, asked over channels of Bob's own: only the offered
-// item under its exact path, and only once; a preview is 404.
-TEST_F(FileShareSessionTest, ServesOnlyTheOfferedItem) {
+// The sender's server, asked over channels of Bob's own: a preview is 404
+// (and the session's error then 404); every other request of the session
+// gets the offered item, whatever name it asks for and as often, counted
+// when its folder is the source prefix.
+TEST_F(FileShareSessionTest, ServesTheOfferedItemToEveryRequest) {
   Make("127.0.0.1");
   cb_->SignalFileShareSessionCreate.disconnect(pump_);
   std::vector<std::unique_ptr<FileShareSession>> bobs;
@@ -575,10 +577,11 @@ TEST_F(FileShareSessionTest, ServesOnlyTheOfferedItem) {
     std::vector<std::pair<std::string, int>> requests;  // path after the prefix (or absolute), status
     const char* sender_end;
   } rows[] = {
-      {"stray requests, then the peer ends it",
-       {{"preview:a.txt", 404}, {"source:other.txt", 404}, {"/elsewhere/a%20b.txt", 404}, {"source:A%20b.txt", 404}},
-       "20:3"},
-      {"the item once", {{"source:a%20b.txt?x=1", 200}, {"source:a%20b.txt", 404}}, "18"},
+      {"a preview, then the peer ends it", {{"preview:a.txt", 404}}, "20:3"},
+      {"every request the item, an off-prefix folder uncounted",
+       {{"/elsewhere/a%20b.txt", 200}, {"source:other.txt", 200}, {"source:A%20b.txt", 200},
+        {"source:a%20b.txt?x=1", 200}},
+       "18"},
   };
   const std::string bytes = Random(40000, 9);
   WriteFile(send_.path() + "/a b.txt", bytes);

@@ -384,16 +384,43 @@ TEST_F(InBandTaskTest, TakenNamesAreMadeUnique) {
   ExpectAnswer("end", "s6", -1);
   EXPECT_EQ(ReadAll(private_ + "/notes.txt"), "leftover");
   EXPECT_EQ(ReadAll(save_ + "/notes.txt"), "mine");
-  EXPECT_EQ(ReadAll(save_ + "/notes.txt-1"), "hello");
+  EXPECT_EQ(ReadAll(save_ + "/notes-1.txt"), "hello") << "numbered on the base name, the extension kept";
+  EXPECT_FALSE(fs::exists(save_ + "/notes.txt-1"));
   const auto complete = NotesOf(ON_FILE_COMPLETE);
   ASSERT_EQ(complete.size(), 1u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(complete[0].data.data() + 8), (save_ + "/notes.txt-1").c_str());
+  EXPECT_STREQ(reinterpret_cast<const char*>(complete[0].data.data() + 8), (save_ + "/notes-1.txt").c_str());
   // An image takes the place of one of its name.
   WriteAll(save_ + "/pic.png", "old");
   AddClient("s7", "pic.png", 1, 3);
   SendItem("s7", "pic.png", "file", "new");
   EXPECT_EQ(ReadAll(save_ + "/pic.png"), "new");
   EXPECT_FALSE(fs::exists(save_ + "/pic.png-1"));
+}
+
+// The final name of a file whose name is taken: "%s-%u" on the base name,
+// counting from 1 to the first free one, the extension (from the last dot)
+// kept; a leading dot starts no extension. What was there stays.
+TEST_F(InBandTaskTest, TakenFinalNamesAreNumberedBeforeTheExtension) {
+  struct Row {
+    const char* session;
+    const char* name;
+    std::vector<std::string> taken;
+    const char* final_name;
+  } const rows[] = {
+      {"s20", "report.pdf", {"report.pdf"}, "report-1.pdf"},
+      {"s21", "report.pdf", {"report-1.pdf"}, "report-2.pdf"},
+      {"s22", "backup.tar.gz", {"backup.tar.gz"}, "backup.tar-1.gz"},
+      {"s23", ".profile", {".profile"}, ".profile-1"},
+      {"s24", "archive", {"archive"}, "archive-1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& taken : row.taken) WriteAll(save_ + "/" + taken, "mine " + taken);
+    AddClient(row.session, row.name, 0, 3);
+    SendItem(row.session, row.name, "file", "new");
+    EXPECT_EQ(ReadAll(save_ + "/" + row.final_name), "new");
+    for (const std::string& taken : row.taken) EXPECT_EQ(ReadAll(save_ + "/" + taken), "mine " + taken);
+  }
 }
 
 TEST_F(InBandTaskTest, CancelByThePeer) {

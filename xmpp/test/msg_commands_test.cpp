@@ -14,6 +14,7 @@
 #include "road_harness.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/utilsFunc.h"
+#include "talk/xmpp/xmppApp_rooms.h"
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
@@ -365,6 +366,63 @@ TEST_F(MsgCommandsTest, DmsMoveMemberOnlyToAnExistingGroupWithoutThatJid) {
   EXPECT_EQ(MemberGroups("fay@localhost"), std::vector<uint64_t>{1});
   Dms("move member", "<item id='1' parentid='2'/>");
   EXPECT_EQ(MemberGroups("fay@localhost"), std::vector<uint64_t>{2});
+}
+
+// "set_chatroom_read_messages" from another resource of the account: the
+// room's talks become the oldest ids of the room's ring up to the named one
+// (all of them when it is not in the ring), each id counted and saved; only
+// for an available persistent room.
+TEST_F(MsgCommandsTest, DmsSetChatroomReadMessagesFillsTheRoomsTalks) {
+  auto* room = new TRoomRecord();
+  std::strcpy(room->roomJid.node, "r1");
+  std::strcpy(room->roomJid.domain, "conference.localhost");
+  for (int i = 1; i <= 8; ++i) AddMessageId(&room->ring, ("m" + std::to_string(i)).c_str());
+  {
+    JAutoLock lock;
+    g_cJingleData.m_Rooms.push_back(room);
+  }
+  const auto talks = []() -> std::vector<std::string> {
+    JAutoLock lock;
+    const TRoomTalks* found = g_cJingleData.FindRoomMsgIds("r1", "conference.localhost");
+    if (found == nullptr) return {"none"};
+    std::vector<std::string> ids;
+    const uint32_t slots = sizeof found->ring.aszIds / sizeof found->ring.aszIds[0];
+    for (uint32_t i = found->ring.dwHead % slots; i != found->ring.dwTail % slots; i = (i + 1) % slots) {
+      ids.emplace_back(found->ring.aszIds[i]);
+    }
+    return ids;
+  };
+  struct Row {
+    const char* name;
+    const char* id;
+    uint32_t state;
+    uint32_t persistent;
+    std::vector<std::string> talks;
+  } const rows[] = {
+      {"the fifth-oldest", "m5", ROOM_STATE_AVAILABLE, 1, {"m1", "m2", "m3", "m4", "m5"}},
+      {"the oldest", "m1", ROOM_STATE_AVAILABLE, 1, {"m1"}},
+      {"not in the ring: every id", "m9", ROOM_STATE_AVAILABLE, 1, {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"}},
+      {"a room not persistent", "m5", ROOM_STATE_AVAILABLE, 0, {"none"}},
+      {"a room not available", "m5", ROOM_STATE_HOLD_PERSISTENT, 1, {"none"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint64_t before = 0;
+    {
+      JAutoLock lock;
+      for (TRoomTalks* t : g_cJingleData.m_vRoomTalks) delete t;
+      g_cJingleData.m_vRoomTalks.clear();
+      room->dwState = row.state;
+      room->bPersistent = row.persistent;
+      before = g_cJingleData.m_dwChatRoomHistoryVersion;
+    }
+    Dms("set_chatroom_read_messages",
+        std::string("<item id='r1' service='conference.localhost'>") + row.id + "</item>");
+    EXPECT_EQ(talks(), row.talks);
+    JAutoLock lock;
+    const uint64_t saved = row.talks == std::vector<std::string>{"none"} ? 0 : row.talks.size();
+    EXPECT_EQ(g_cJingleData.m_dwChatRoomHistoryVersion - before, saved) << "one save per id copied";
+  }
 }
 
 TEST_F(MsgCommandsTest, DmsPushFromStrangerOrOwnFullJidIsIgnored) {

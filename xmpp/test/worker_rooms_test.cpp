@@ -628,7 +628,7 @@ TEST_F(WorkerRoomsTest, RoomMessageWithoutEchoTimesOutInTheMessageTask) {
   ASSERT_TRUE(worker_->Until([&] { return room->pendingMsgs.empty(); }));
   const auto acks = recorder_.NotesOf(ON_GROUPCHAT_ACK);
   ASSERT_EQ(acks.size(), 1u);
-  ASSERT_GE(acks[0].data.size(), 148u);
+  ASSERT_EQ(acks[0].data.size(), 148u) << "the record without its tail, as the echo path";
   TRoomMessageAckInfo info = {};
   std::memcpy(&info, acks[0].data.data(), 148);
   EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));

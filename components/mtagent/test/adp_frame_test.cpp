@@ -191,6 +191,14 @@ std::vector<ParseRow> ParseRows() {
       {"PfmInfoReq", R"({"eventid":"EV_PFMINFO_REQ","devid":"dev-7"})",
        {Posted::Agent(EV_PFMINFO_REQ, TextBytes("dev-7"))}},
       {"GetLogReq", getlog, {Posted::Self(kAgtAdpEvUploadReq, RecordBytes(upload))}},
+      // A request short of a member (or holding one of another type) only
+      // clears the kept request: the instance gets no record to pass on.
+      {"GetLogReqWithoutKey",
+       R"({"eventid":"EV_GETLOG_REQ","devid":"d1","devtype":"t1","file_server_upload_dir":"/upload/"})",
+       {Posted::Self(kAgtAdpEvUploadReq)}},
+      {"GetLogReqNumericDir",
+       R"({"eventid":"EV_GETLOG_REQ","devid":"d1","devtype":"t1","file_server_upload_dir":7,"key":"k"})",
+       {Posted::Self(kAgtAdpEvUploadReq)}},
       {"VolumeReq", Text("EV_VOLUME_REQ"), {Posted::Agent(EV_VOLUME_REQ)}},
       {"VideoFormat", video,
        {Posted::Agent(EV_CONFIG_1ST_VIDEO_FORMAT_CMD, Parsed<TAgtVideoFormatCfg, &ParseVideoFormatCfgJson>(video))}},

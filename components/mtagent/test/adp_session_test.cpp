@@ -451,6 +451,24 @@ TEST_F(AdpSessionTest, UploadRequestIsKeptAndTheAgentAsked) {
   EXPECT_EQ(log_.Text().find(nmstest::kFakeNmsUploadKey), std::string::npos);
 }
 
+// A request without "key" asks the agent for nothing, and the request kept
+// from before is cleared: no log is packed for it.
+TEST_F(AdpSessionTest, UploadRequestWithoutKeyClearsTheKeptOneAndAsksNothing) {
+  Register();
+  ASSERT_TRUE(nms_.SendRequest("EV_GETLOG_REQ"));
+  ASSERT_TRUE(WaitAgent(EV_GETLOG_REQ));
+  ASSERT_TRUE(nms_.SendRequest("EV_GETLOG_REQ", R"({"key":null})"));
+  ASSERT_TRUE(nms_.SendRequest("EV_VOLUME_REQ"));  // read after it, from the same stream
+  ASSERT_TRUE(WaitAgent(EV_VOLUME_REQ));
+  bus_->RunUntilIdle();
+  EXPECT_EQ(AgentGot(EV_GETLOG_REQ), 1u);
+  const TAgtUploadReq& req = g_cAgentAdpApp.insarray[0].m_tUploadReq;
+  EXPECT_STREQ(req.m_achDevId, "");
+  EXPECT_STREQ(req.m_achUploadDir, "");
+  EXPECT_STREQ(req.m_achKey, "");
+  EXPECT_EQ(log_.Errors(), "");
+}
+
 TEST_F(AdpSessionTest, RestartRecreatesTheApplicationIdle) {
   Register();
   EXPECT_EQ(bus_->Call([] { return RestartAgentAdp(); }), 1);

@@ -268,14 +268,10 @@ int CMtApsLoginBase::SwitchBackUpAps(uint32_t start) {
   if (found == m_mapBackUpAps.end() || found->second.addrs_from_srv().srv_list_size() == 0) {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase::SwitchBackUpAps] cfg_aps_ip is Unavailable! http_errcode[%d]",
                  static_cast<int>(g_tApsLoginErrcode.http_errcode()));
-    // Reported once per login command; the walk starts again from the
-    // configured list after a wait, until a logout or a new command.
-    if (CMtApsLoginBase* main = ApsMainLogin()) {
-      main->ReportLoginFailureOnce(true);
-      main->RetryFromConfiguredList();
-    } else {
-      PostApsLoginResultNtf(g_tApsLoginErrcode, true);
-    }
+    // The login ends with this result: no retry follows until the next
+    // login command.
+    PostApsLoginResultNtf(g_tApsLoginErrcode, true);
+    if (CMtApsLoginBase* main = ApsMainLogin()) main->EndRetryWalk();
     return 1;
   }
   const mt::TMtAPSAddrCfg& backup = found->second;

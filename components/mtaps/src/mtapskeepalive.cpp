@@ -127,8 +127,8 @@ void CMtApsKeepAlive::BuildMsgMap() {
 
 uint32_t CMtApsKeepAlive::KeepAlivePeriodMs() {
   const uint32_t period = CMtApsLoginBase::m_dwKeepAliveDuration;
-  if (period == 0 || CMtApsLoginBase::m_strToken.empty()) return 0;
-  return period < kApsKeepAliveMinMs ? kApsKeepAliveMinMs : period;
+  if (CMtApsLoginBase::m_strToken.empty()) return 0;
+  return period;  // 0: off
 }
 
 void CMtApsKeepAlive::SetApsKeepAliveTimer() {
@@ -163,8 +163,8 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
   const std::string url =
       ApsFormatUrl(CMtApsLoginBase::LoginUsesHttps(), host, isIpv4, cur.aps_login_port(), kKaPath);
   // The token goes in the form body of a POST, as the login's secrets do;
-  // only the old servers' switch (MTSTACK_APS_SECRETS_IN_URL) puts it in
-  // the query of a GET. The URL logged here never holds it.
+  // the old servers' switch (MTSTACK_APS_SECRETS_IN_URL) puts it in the
+  // query of a GET. The URL logged here never holds it.
   char query[kKaQueryMax] = {};
   const bool fits = loWeibo_query_append(query, sizeof(query), "token", CMtApsLoginBase::m_strToken.c_str()) == 0;
   MT_LOG_INFO(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] request: %s", url.c_str());
@@ -172,9 +172,9 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
   if (!fits) {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] token does not fit the request");
   } else if (m_pcMain != nullptr) {
-    // Always a POST: the old servers' switch moves only the login's secrets.
+    const int method = ApsSettings().bSecretsInUrl ? kWbMethodGet : kWbMethodPost;
     std::string form(query);
-    ret = m_pcMain->SendRequest(url, form, kWbMethodPost, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
+    ret = m_pcMain->SendRequest(url, form, method, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
     mtWipeString(&form);
   }
   mtWipeBytes(query, sizeof(query));

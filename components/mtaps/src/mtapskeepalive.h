@@ -13,21 +13,18 @@ class TMtApsLoginErrcode;
 class TMtAPSSvrAddr;
 }  // namespace mt
 
-// The shortest keep-alive period: the server's number sets our request
-// rate, so a shorter one is raised to this (0 keeps the keep-alive off).
-inline constexpr uint32_t kApsKeepAliveMinMs = 5000;
-
 class CMtApsKeepAlive : public CAbstractMsgHandler {
  public:
   CMtApsKeepAlive(CInstance* owner, CMtApsLoginBase* main);
   // Registers Ev_MT_ApsKeepAlive_Ntf and timer 29525.
   void BuildMsgMap();
   // Stops timer 29525 and starts it for one period when a period and a
-  // token are known (the period raised to kApsKeepAliveMinMs).
+  // token are known (the login reply's seconds times 1000, unbounded).
   void SetApsKeepAliveTimer();
   // The period timer 29525 is started for; 0 when the keep-alive is off.
   static uint32_t KeepAlivePeriodMs();
-  // Timer 29525: one keep-alive request (token in a POST form body).
+  // Timer 29525: one keep-alive request (token in a POST form body; in the
+  // query of a GET with the old servers' switch).
   int OnApsKeepAliveCmd(CMessage* msg);
   // Ev_MT_ApsKeepAlive_Ntf: one reply. 1.
   uint32_t OnApsKeepAliveNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

@@ -50,7 +50,6 @@ inline constexpr uint32_t kApsRetryMaxMs = 60000;
 enum class EApsRetryStep : uint8_t {
   kGoto,        // the next attempt of the walk (Ev_MT_GotoLoginAps)
   kNextFastIp,  // ask the reachability test for its next candidate
-  kRestart,     // the configured list again, from its platform information
 };
 
 // Reported codes.
@@ -137,21 +136,13 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   // Ends the retry walk: its counts back to 0, its timed step (timer 29492)
   // killed. A login command, a final result and a logout end it.
   void EndRetryWalk();
-  // No backup for the configured address: the walk starts again from the
-  // configured list after the next wait (SwitchBackUpAps, main object).
-  void RetryFromConfiguredList();
-  // The start itself when the wait is over: the queue filled again and the
-  // platform information asked, as a login command does with the stored
-  // login parameters; the login's other state stays.
-  void RestartFromConfiguredList();
   // The terminal service's address test was asked to rank `list`: it names
   // the fastest now and one more per Ev_MT_GetNextFastIp_Req, every
   // candidate with an address once (main object).
   void NoteAddressTest(const mt::TMtAPSAddrFromSrv& list);
   // The failure of the first login, once per login command (main object):
-  // with the server state and the kept error, or as the backup switch
-  // reports it (the platform address too, no server state).
-  void ReportLoginFailureOnce(bool fromBackupSwitch);
+  // with the server state and the kept error.
+  void ReportLoginFailureOnce();
   void OnLogoutAllServerCmd();
   // All protocols or the call protocol's (mtapsloginresult.cpp).
   void ChangeGk(bool login, bool allProtocols);

@@ -207,7 +207,7 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
     }
   } else if (listSize == 0 && !cur.is_new_aps()) {
     // Part of the same walk, not a retry of its own: the backup list (or,
-    // without one, the paced start from the configured list) follows.
+    // without one, the login's end) follows.
     MT_LOG_INFO(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] start backups \n");
     GotoLoginAps();
     return;
@@ -218,7 +218,7 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   // ones wait longer each time, up to the cap.
   ResultCountRetry(&m_dwRetryCount);
   if (m_dwRetryCount >= 2) {
-    ReportLoginFailureOnce(false);
+    ReportLoginFailureOnce();
     const uint32_t delay = ResultRetryDelayMs(m_dwRetryCount);
     MT_LOG_INFO(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] retry %u in %u ms", static_cast<unsigned>(m_dwRetryCount),
                 static_cast<unsigned>(delay));
@@ -245,44 +245,14 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   }
 }
 
-void CMtApsLoginBase::RetryFromConfiguredList() {
-  ResultCountRetry(&m_dwRetryCount);
-  // The configured list was just walked: this retry always waits.
-  const uint32_t delay = ResultRetryDelayMs(m_dwRetryCount < UINT32_MAX ? m_dwRetryCount + 1 : m_dwRetryCount);
-  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::RetryFromConfiguredList] retry %u in %u ms",
-              static_cast<unsigned>(m_dwRetryCount), static_cast<unsigned>(delay));
-  m_emRetryStep = EApsRetryStep::kRestart;
-  SetTimer(kApsTimerLoginAgain, delay);
-}
-
 void CMtApsLoginBase::NoteAddressTest(const mt::TMtAPSAddrFromSrv& list) {
   const auto ranked = std::count_if(list.srv_list().begin(), list.srv_list().end(),
                                     [](const mt::TMtAPSSvrAddr& a) { return a.aps_login_ip() != 0; });
   m_dwFastIpLeft = ranked > 0 ? static_cast<uint32_t>(ranked - 1) : 0;
 }
 
-void CMtApsLoginBase::RestartFromConfiguredList() {
-  if (m_bStartLogin == 0) return;
-  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::RestartFromConfiguredList] ");
-  mt::TMtApsLoginParam param;
-  if (mtDscGetData(kResultKeyLoginParam, &param) != 0) param.Clear();
-  mt::TMtSvrType type;
-  type.set_req_sqn(m_dwReqSqn);
-  type.set_server_type(mt::emAPS);
-  const uint32_t changeAps = m_bChangeAps;
-  InitApsLoginQueue(type);
-  m_bChangeAps = changeAps;
-  m_bPlatInfoReqSent = 0;
-  GetApsPlatInfoCmd(param.username());
-}
-
-void CMtApsLoginBase::ReportLoginFailureOnce(bool fromBackupSwitch) {
+void CMtApsLoginBase::ReportLoginFailureOnce() {
   if (m_bLoginFailReported != 0) return;
-  if (fromBackupSwitch) {
-    m_bLoginFailReported = 1;
-    PostApsLoginResultNtf(g_tApsLoginErrcode, true);
-    return;
-  }
   // A re-login reports no failure: the terminal stays logged in meanwhile.
   if (m_bChangeAps != 0) return;
   m_bLoginFailReported = 1;
@@ -319,9 +289,6 @@ void CMtApsLoginBase::RunRetryStep(EApsRetryStep step) {
       break;
     case EApsRetryStep::kNextFastIp:
       (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
-      break;
-    case EApsRetryStep::kRestart:
-      RestartFromConfiguredList();
       break;
   }
 }

@@ -257,27 +257,24 @@ void CMtApsLoginBase::SavePlatformAttrToDs(const Json::Value& platformAttr) {
     m_emResourceType = ConvertResourceType(resource);
   }
 
+  // The privilege record's platform part, only when the platform says
+  // whether it is self-built; its platform_ver is never set by this client.
   const Json::Value* selfBuilt = ApsJsonMember(platformAttr, "m_bSelfBuilt");
-  const bool hasSelfBuilt = selfBuilt != nullptr && selfBuilt->isBool();
-  // platform_ver is what the registration switch reads (IsMulProtocolRegByAps)
-  // to tell a platform that registers several protocols; nothing else writes it.
+  if (selfBuilt == nullptr || !selfBuilt->isBool()) return;
   mt::TMTUserPrevilege privilege;
   const int rc = mtDscUpdate(kDataUserPrivKey, &privilege, [&](mt::TMTUserPrevilege& r) {
-    r.set_platform_ver(m_strPlatformVer);
-    if (hasSelfBuilt) {
-      r.set_selfbuilt(selfBuilt->asBool());
-      r.set_portmedia(DataUserLooseBool(ApsJsonMember(platformAttr, "m_bSupportPortMedia")));
-      const Json::Value* confType = ApsJsonMember(platformAttr, "m_szSupportConfType");
-      if (confType != nullptr && confType->isString()) {
-        (void)CMtApsDataConvert::SplitSupportConfType(confType->asString(), &r);
-      } else {
-        r.set_emconftype(mt::emPltConfTypeInvalid);
-      }
+    r.set_selfbuilt(selfBuilt->asBool());
+    r.set_portmedia(DataUserLooseBool(ApsJsonMember(platformAttr, "m_bSupportPortMedia")));
+    const Json::Value* confType = ApsJsonMember(platformAttr, "m_szSupportConfType");
+    if (confType != nullptr && confType->isString()) {
+      (void)CMtApsDataConvert::SplitSupportConfType(confType->asString(), &r);
+    } else {
+      r.set_emconftype(mt::emPltConfTypeInvalid);
     }
     return true;
   });
   if (rc != 0) MT_LOG_ERROR(kMdlMtAps, "[SavePlatformAttrToDs] update %s failed, ret=%d", kDataUserPrivKey, rc);
-  if (hasSelfBuilt) PostUserPrevilegeNtf(privilege);
+  PostUserPrevilegeNtf(privilege);
 }
 
 void CMtApsLoginBase::Handle323Stack(bool selfBuilt) {

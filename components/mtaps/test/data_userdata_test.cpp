@@ -159,33 +159,32 @@ TEST_F(DataUserTest, PlatformAttributesSetVersionResourceAndPlatformPrivileges) 
     const char* attr;
     const char* version;
     uint32_t resource;
-    const char* after;  // TMTUserPrevilege, starting from "enableCall: true"
+    const char* after;  // TMTUserPrevilege, starting from "enableCall: true" (platform_ver never set)
     bool notified;
   } const rows[] = {
       {"self-built with everything",
        R"({"m_szVersion":"7.0","m_dwResourceType":1,"m_bSelfBuilt":true,"m_bSupportPortMedia":1,
            "m_szSupportConfType":"0,1"})",
        "7.0", mt::emResourceType_LimitP,
-       R"(enableCall: true platform_ver: "7.0" selfbuilt: true portmedia: true emConfType: emSupportMediaPortConf)",
-       true},
+       R"(enableCall: true selfbuilt: true portmedia: true emConfType: emSupportMediaPortConf)", true},
       {"port media as a boolean", R"({"m_bSelfBuilt":false,"m_bSupportPortMedia":true,"m_dwResourceType":2})", "",
        mt::emResourceType_LimitPR,
-       R"(enableCall: true platform_ver: "" selfbuilt: false portmedia: true emConfType: emPltConfTypeInvalid)", true},
+       R"(enableCall: true selfbuilt: false portmedia: true emConfType: emPltConfTypeInvalid)", true},
       {"port media as a text, conference type a number", R"({"m_bSelfBuilt":true,"m_bSupportPortMedia":"1","m_szSupportConfType":1})",
        "", mt::emResourceType_None,
-       R"(enableCall: true platform_ver: "" selfbuilt: true portmedia: false emConfType: emPltConfTypeInvalid)", true},
+       R"(enableCall: true selfbuilt: true portmedia: false emConfType: emPltConfTypeInvalid)", true},
       {"port media null", R"({"m_bSelfBuilt":true,"m_bSupportPortMedia":null,"m_szSupportConfType":"1"})", "",
        mt::emResourceType_None,
-       R"(enableCall: true platform_ver: "" selfbuilt: true portmedia: false emConfType: emSupportPortConf)", true},
+       R"(enableCall: true selfbuilt: true portmedia: false emConfType: emSupportPortConf)", true},
       {"self-built not a boolean: version only", R"({"m_szVersion":"6.1","m_bSelfBuilt":1,"m_dwResourceType":"1"})",
-       "6.1", mt::emResourceType_None, R"(enableCall: true platform_ver: "6.1")", false},
+       "6.1", mt::emResourceType_None, R"(enableCall: true)", false},
       {"version not a text", R"({"m_szVersion":7,"m_dwResourceType":3})", "", mt::emResourceType_None,
-       R"(enableCall: true platform_ver: "")", false},
+       R"(enableCall: true)", false},
   };
   for (const Row& row : rows) {
     CMtApsLoginBase::m_strPlatformVer = "old";
     CMtApsLoginBase::m_emResourceType = mt::emResourceType_LimitP;
-    apstest::Write("emMt_Rt_UserPrevilege", apstest::Text<mt::TMTUserPrevilege>("enableCall: true platform_ver: \"5\""));
+    apstest::Write("emMt_Rt_UserPrevilege", apstest::Text<mt::TMTUserPrevilege>("enableCall: true"));
     CMtApsLoginBase::SavePlatformAttrToDs(apstest::JsonOf(row.attr));
     EXPECT_EQ(CMtApsLoginBase::m_strPlatformVer, row.version) << row.name;
     EXPECT_EQ(CMtApsLoginBase::m_emResourceType, row.resource) << row.name;

@@ -210,15 +210,15 @@ TEST_F(KeepAliveTest, PeriodZeroOrNoTokenSendsNothing) {
   }
 }
 
-// The server's period, raised to 5 s when shorter: the request leaves when
-// the period is over, not before.
-TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
+// The server's period, its seconds times 1000 without a bound: the
+// request leaves when the period is over, not before.
+TEST_F(KeepAliveTest, PeriodIsTheServersSecondsWithoutABound) {
   const struct {
     const char* scenario;
     std::chrono::milliseconds period;
   } rows[] = {
-      {R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 1}}})", 5000ms},
-      {R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 4}}})", 5000ms},
+      {R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 1}}})", 1000ms},
+      {R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 4}}})", 4000ms},
       {R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 7}}})", 7000ms},
   };
   for (const auto& row : rows) {
@@ -242,13 +242,13 @@ TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
 // ---- the request
 
 // Every keep-alive goes over HTTPS with the token alone in the form body of
-// a POST, nothing in its URL, also when the old servers' switch sends the
-// login's secrets in the login's URL; the token is in no log line.
+// a POST, nothing in its URL; the old servers' switch makes it a GET with
+// the token alone in its query ("token"). The token is in no log line.
 TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
   const struct {
     const char* name;
     bool inUrl;
-  } rows[] = {{"form body", false}, {"old servers' switch on: still a form body", true}};
+  } rows[] = {{"form body", false}, {"old servers' switch on: a GET with the token in its query", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     LoginWith("{}", row.inUrl);
@@ -273,11 +273,17 @@ TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
         continue;
       }
       EXPECT_EQ(r.scheme, "https");
-      EXPECT_EQ(r.method, "POST");
-      EXPECT_EQ(r.query, "");
-      EXPECT_EQ(r.body, form);
       EXPECT_EQ(r.verdict, "ok");
-      EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+      if (row.inUrl) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.query, form);
+        EXPECT_EQ(r.body, "");
+      } else {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.query, "");
+        EXPECT_EQ(r.body, form);
+        EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+      }
     }
     const std::string logFile = LogFile();
     log_->Stop();

@@ -401,39 +401,30 @@ TEST_F(LoginResultTest, RankedAddressesAreWalkedWithTheWaitCounted) {
   EXPECT_EQ(Main().m_dwRetryCount, 6u);
 }
 
-// No backup for the configured address: the failure is reported once, as
-// the backup switch reports it, and the configured list is asked again after
-// 3, 6, 12 ... s.
-TEST_F(LoginResultTest, WithoutABackupTheConfiguredListIsAskedAgain) {
+// No backup for the configured address: the login ends with the backup
+// switch's result (the platform address too), and nothing asks again until
+// the next login command.
+TEST_F(LoginResultTest, WithoutABackupTheLoginEndsWithTheSwitchsResult) {
   logintest::WriteLoginConfig(server_.Port(), 1);
   StartLogin();
   ASSERT_TRUE(server_.WaitConnections(1));
   const std::string kAsked = "[GetApsPlatInfoCmd] request: ";
   ASSERT_EQ(logintest::CountOf(log_.Text(), kAsked), 1u);
-  for (const uint32_t wait : {3000u, 6000u, 12000u, 24000u}) {
-    SCOPED_TRACE(wait);
-    env_.PostToAps(logintest::PlatInfo(500, ""));
-    if (wait == 3000) {
-      // The platform address too, as the backup switch reports it.
-      mt::TMtApsLoginErrcode failed;
-      failed.set_is_sucess(false);
-      failed.set_http_errcode(500);
-      env_.Svc().Expect(ev::Ev_MT_ApsLoginResult_Ntf).WithBodyCount(3).WithBody(0, failed);
-    }
-      env_.Svc().ExpectNothingElse();
-    const size_t asked = logintest::CountOf(log_.Text(), kAsked);
-    env_.Bus().AdvanceBy(std::chrono::milliseconds(wait - 100));
-    EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked);
-    env_.Bus().AdvanceBy(200ms);
-    EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked + 1);
-    EXPECT_EQ(CMtApsLoginBase::m_queApsLogin.size(), 1u);
-  }
-  // A logout ends it.
-  env_.Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
-  env_.Bus().RunUntilIdle();
-  const size_t asked = logintest::CountOf(log_.Text(), kAsked);
+  env_.PostToAps(logintest::PlatInfo(500, ""));
+  mt::TMtApsLoginErrcode failed;
+  failed.set_is_sucess(false);
+  failed.set_http_errcode(500);
+  env_.Svc().Expect(ev::Ev_MT_ApsLoginResult_Ntf).WithBodyCount(3).WithBody(0, failed);
+  env_.Svc().ExpectNothingElse();
+  EXPECT_EQ(logintest::CountOf(log_.Text(), "[CMtApsLoginBase::SwitchBackUpAps] cfg_aps_ip is Unavailable!"), 1u);
   env_.Bus().AdvanceBy(180s);
-  EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked);
+  EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), 1u) << "no retry";
+  env_.Svc().ExpectNone(ev::Ev_MT_ApsLoginResult_Ntf);
+  EXPECT_EQ(Main().m_dwRetryCount, 0u);
+  // The next login command starts a new walk.
+  StartLogin();
+  ASSERT_TRUE(server_.WaitConnections(2));
+  EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), 2u);
 }
 
 // Change of APS: the address moves to the first unsorted place.

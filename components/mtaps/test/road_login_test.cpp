@@ -196,20 +196,25 @@ class RoadLoginTest : public ::testing::Test {
 // registration change, the data store what the reply brought.
 TEST_F(RoadLoginTest, NormalLoginStoresTheReplyAndReports) {
   Begin(RoadSetup());
+  mt::TMTCallerProtocol callProtocol;
+  callProtocol.set_protocol(mt::emsip);
+  apstest::Write("emMt_Cfg_CallProtocol", callProtocol);
   Login();
   mtbustest::Expectation state = Env().Svc().Await(ev::Ev_MT_Svr_State_Ntf, kRoadWait);
   state.WithBody(0, mtpbtest::U32(0)).WithBody(1, mtpbtest::U32(mt::emLogin_Succ));
   const mt::TMtApsLoginErrcode result = AwaitResult();
   EXPECT_TRUE(result.is_sucess()) << result.ShortDebugString();
   Env().Bus().RunUntilIdle();
-  bool rtc = false;
+  // This client sets no platform version: the registration switches the
+  // call protocol's server only, whatever version the platform names.
+  std::vector<uint32_t> switched;
   for (const std::string& name : Env().Svc().PendingNames()) {
     if (name != ev::Ev_MT_ChangeGk_Ntf) continue;
     const mtbustest::Expectation gk = Env().Svc().Prepone(ev::Ev_MT_ChangeGk_Ntf);  // holds the message
     const mt::TU32* p = gk.Found() ? gk.Msg().GetBody<mt::TU32>(0) : nullptr;
-    if (p != nullptr && p->value() == mt::emrtc) rtc = true;
+    switched.push_back(p != nullptr ? p->value() : 0xFFFFFFFFu);
   }
-  EXPECT_TRUE(rtc) << "no Ev_MT_ChangeGk_Ntf (5)";
+  EXPECT_EQ(switched, std::vector<uint32_t>{mt::emsip});
 
   const std::vector<apstest::ApsRequest> seen = Seen();
   ASSERT_EQ(apstest::RequestRoad(seen), "P1 L1");
@@ -237,7 +242,7 @@ TEST_F(RoadLoginTest, NormalLoginStoresTheReplyAndReports) {
   EXPECT_EQ(api.port(), apstest::kFakePlatApiTlsPort) << "the TLS port on a platform reached over HTTPS";
   const auto rtcSvr = apstest::Read<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
   EXPECT_EQ(rtcSvr.port(), apstest::kFakeRtcTlsPort);
-  EXPECT_TRUE(rtcSvr.is_enable());
+  EXPECT_FALSE(rtcSvr.is_enable()) << "not switched on: not the call protocol";
   const auto user = apstest::Read<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps");
   EXPECT_EQ(user.e164(), apstest::kFakeE164);
   EXPECT_EQ(user.jid(), apstest::kFakeJid);
@@ -247,7 +252,7 @@ TEST_F(RoadLoginTest, NormalLoginStoresTheReplyAndReports) {
   EXPECT_TRUE(priv.enablehd());
   EXPECT_TRUE(priv.enablemeeting());
   EXPECT_FALSE(priv.enableadmin());
-  EXPECT_EQ(priv.platform_ver(), apstest::kFakeVersion);
+  EXPECT_FALSE(priv.has_platform_ver()) << "this client never sets the platform version";
   EXPECT_EQ(priv.emconftype(), mt::emSupportMediaPortConf);
   const auto cur = apstest::Read<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS");
   EXPECT_EQ(cur.aps_login_ip(), apstest::Ipv4("127.0.0.1"));

@@ -105,11 +105,11 @@ reason; a request that fails a check is not served):
   one a new nonce.
 
 - keep-alive ("/v5/aps/keepalive"): a POST with nothing after "?" and the
-  form body "token=<m_szToken of the account record>" alone (also when the
-  client's old-server switch sends the login's secrets in its URL). Anything
-  else (a wrong method, a token in the URL,
-  a wrong or missing token) is answered with status 200 and m_dwErrorId
-  22002, the verdict saying why.
+  form body "token=<m_szToken of the account record>" alone, or (the
+  client's old-server switch) a GET with that query alone and no body.
+  Anything else (a wrong method, a token in both places, a wrong or missing
+  token) is answered with status 200 and m_dwErrorId 22002, the verdict
+  saying why.
 
 Control endpoints on either listener (never recorded):
 
@@ -493,13 +493,19 @@ class FakeAps:
         return self.answer(scenario.get("login", {}), self.login_document(scenario))
 
     def check_keepalive(self, scenario, request, entry):
-        """The verdict of a keep-alive's token: a POST form body alone."""
+        """The verdict of a keep-alive's token: a POST form body alone, or
+        (the old servers' form) a GET query alone."""
         token = self.account_token(scenario)
-        if request.method != "POST":
+        if request.method == "POST":
+            text, other = entry["body"], entry["query"]
+            if other:
+                return "something in the URL"
+        elif request.method == "GET":
+            text, other = entry["query"], entry["body"]
+            if other:
+                return "something in the body"
+        else:
             return "method " + request.method
-        text, other = entry["body"], entry["query"]
-        if other:
-            return "something in the URL"
         pairs = urllib.parse.parse_qsl(text, keep_blank_values=True)
         if field_names(text) != ["token"] or [name for name, _ in pairs] != ["token"]:
             return "fields %s, expected token" % ",".join(field_names(text))

@@ -79,6 +79,7 @@ struct TImRoute {
 };
 static_assert(offsetof(TImRoute, wCount) == 80);
 inline constexpr size_t kImRouteBytes = 82;  // as stored and handed to the client
+inline constexpr uint32_t kImRouteSlotBytes = 80;  // the hops alone, as the conference query names them
 
 // 1 with the snapshot of msg in *route (count reset first); 0 without a record.
 int ImSaveRoute(CMtMsg& msg, TImRoute* route);

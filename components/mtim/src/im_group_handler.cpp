@@ -25,7 +25,6 @@
 #include "structim.pb.h"
 #include "xmpp/libjingleex.h"
 #include "zur/os.h"
-#include "zur/step.h"
 
 namespace {
 namespace groupchat_cpp {
@@ -247,8 +246,12 @@ const TMtMsgRoute<CMtImMsgGroupHandler> CMtImMsgGroupHandler::kRoutes[] = {
     {ev::Ev_MT_ImQueryMemberInfoByGroupSnAndPosition_Req, &CMtImMsgGroupHandler::OnQueryMemberByGroupAndPosition},
 };
 
+const TMtTimerRoute<CMtImMsgGroupHandler> CMtImMsgGroupHandler::kTimers[] = {
+    {kImTimerGroupRetry, &CMtImMsgGroupHandler::OnGroupRetryTimer},
+};
+
 CMtImMsgGroupHandler::CMtImMsgGroupHandler(CInstance* owner) : CMtImAbstractHandler(owner) {
-  (void)RegRoutes(kRoutes);
+  (void)RegRoutes(kRoutes, kTimers);
 }
 
 CMtImMsgGroupHandler::~CMtImMsgGroupHandler() = default;
@@ -257,11 +260,6 @@ void CMtImMsgGroupHandler::SubscribeMsg() {
   SubscribeNames(kGroupClass, kGroupSubscribed, std::size(kGroupSubscribed));
 }
 
-void CMtImMsgGroupHandler::RetryPause() {
-  // On the platform clock; a stepping test sees the im task waiting until
-  // the clock has passed the pause.
-  ZurStepDelay(kGroupRetryMs);
-}
 
 // ---------------------------------------------------------------- creation
 
@@ -280,37 +278,50 @@ uint32_t CMtImMsgGroupHandler::OnQueryCreateChatRoom(CMtMsg* msg, uint32_t, uint
     ReplyResult(ev::Ev_MT_ImMulitChatCreate_Rsp, kImErrNoDelayRoom, *msg);
     return 1;
   }
+  TryCreateRoom(*msg, app, info, false);
+  return 1;
+}
+
+void CMtImMsgGroupHandler::TryCreateRoom(CMtMsg& request, uint32_t app, const mt::TImMulitChatCreateInfo& info,
+                                         bool second) {
   void* client = CMtImMsgLoginHandler::ClientOf(app);
   void* room = nullptr;
   uint32_t rc = 0;
   if (info.confe164().empty()) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (attempt == 1) RetryPause();
-      CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::CreateUniqueRoom()");
-      rc = LibJingleEx::CreateUniqueRoom(client, &room, info.chatname().c_str(), info.persistent() ? 1 : 0);
-      if (rc != JINGLE_ERR_NO_CONFERENCE_SERVICE) break;
-    }
+    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::CreateUniqueRoom()");
+    rc = LibJingleEx::CreateUniqueRoom(client, &room, info.chatname().c_str(), info.persistent() ? 1 : 0);
   } else {
-    MT_LOG_INFO(kImModule,
-                "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: try to enter chat-room for visual meeting, e164 = %s",
-                info.confe164().c_str());
+    if (!second) {
+      MT_LOG_INFO(kImModule,
+                  "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: try to enter chat-room for visual meeting, e164 = %s",
+                  info.confe164().c_str());
+    } else {
+      MT_LOG_INFO(kImModule,
+                  "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: try to enter chat-room for visual meeting again ");
+    }
     TJidRecord jid{};
     if (!info.roomid().empty()) (void)ImJidFromText(info.roomid(), &jid);
     const std::string service = GroupField(jid.domain, sizeof jid.domain);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (attempt == 1) {
-        RetryPause();
-        MT_LOG_INFO(kImModule,
-                    "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: try to enter chat-room for visual meeting again ");
-      }
-      CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::CreateOrEnterRoom()");
-      rc = LibJingleEx::CreateOrEnterRoom(client, &room, info.confe164().c_str(), info.chatname().c_str(),
-                                          service.c_str());
-      if (rc != JINGLE_ERR_NO_CONFERENCE_SERVICE) break;
-    }
+    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::CreateOrEnterRoom()");
+    rc = LibJingleEx::CreateOrEnterRoom(client, &room, info.confe164().c_str(), info.chatname().c_str(),
+                                        service.c_str());
+  }
+  if (rc == JINGLE_ERR_NO_CONFERENCE_SERVICE && !second) {
+    // The second try comes 500 ms later; the im task serves other requests
+    // meanwhile, and waiting creations take their turns one after another.
+    TCreateRetry retry;
+    (void)request.Encode(retry.request);
+    retry.app = app;
+    retry.info = std::make_unique<mt::TImMulitChatCreateInfo>(info);
+    const bool first = m_dqCreateRetries.empty();
+    m_dqCreateRetries.push_back(std::move(retry));
+    if (first) SetTimer(kImTimerGroupRetry, kGroupRetryMs);
+    return;
+  }
+  if (!info.confe164().empty()) {
     if (rc == JINGLE_ERR_NO_CONFERENCE_SERVICE) {
       TImRoute route{};
-      (void)ImSaveRoute(*msg, &route);
+      (void)ImSaveRoute(request, &route);
       CMucWaitList& list = CMucWaitList::Instance();
       list.Lock();
       const int place = list.Park(app, info, ImRouteBytes(route), route.wCount);
@@ -321,20 +332,40 @@ uint32_t CMtImMsgGroupHandler::OnQueryCreateChatRoom(CMtMsg* msg, uint32_t, uint
       } else {
         MT_LOG_INFO(kImModule, "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: waiting for muc jid......");
       }
-      return 1;
+      return;
     }
     if (rc == JINGLE_ERR_ROOM_EXISTS) {
       MT_LOG_INFO(kImModule, "[CMtImMsgGroupHandler::OnQueryCreateChatRoom]: meeting room exist!");
-      return 1;
+      return;
     }
   }
   if (rc != 0) {
-    ReplyResult(ev::Ev_MT_ImMulitChatCreate_Rsp, rc, *msg);
-    return 1;
+    ReplyResult(ev::Ev_MT_ImMulitChatCreate_Rsp, rc, request);
+    return;
   }
   TImRoute route{};
-  (void)ImSaveRoute(*msg, &route);
+  (void)ImSaveRoute(request, &route);
   GroupTakePlace(GetFreeDelayChatRoom(), app, GroupHandleOf(room), false, info, ImRouteBytes(route), route.wCount);
+}
+
+int CMtImMsgGroupHandler::OnGroupRetryTimer(CMessage*) {
+  KillTimer(kImTimerGroupRetry);
+  if (m_dqCreateRetries.empty()) return 1;
+  TCreateRetry retry = std::move(m_dqCreateRetries.front());
+  m_dqCreateRetries.pop_front();
+  if (!m_dqCreateRetries.empty()) SetTimer(kImTimerGroupRetry, kGroupRetryMs);
+  CMtMsg request;
+  (void)request.Decode(retry.request.data(), static_cast<uint16_t>(retry.request.size()));
+  // The session or the places may have gone meanwhile: checked again.
+  if (!IsValidHandle(retry.app)) {
+    ReplyResult(ev::Ev_MT_ImMulitChatCreate_Rsp, kImErrInvalidHandle, request);
+    return 1;
+  }
+  if (GetFreeDelayChatRoom() < 0) {
+    ReplyResult(ev::Ev_MT_ImMulitChatCreate_Rsp, kImErrNoDelayRoom, request);
+    return 1;
+  }
+  TryCreateRoom(request, retry.app, *retry.info, true);
   return 1;
 }
 

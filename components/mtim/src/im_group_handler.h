@@ -12,6 +12,7 @@
 // relay reports the service.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ namespace mt {
 class TImMulitChatCreateInfo;
 class TCreateOrEnterChatroom;
 }  // namespace mt
+
+// The room creation's second try, 500 ms after a first that found no
+// conference service (a timer of the im task).
+inline constexpr uint32_t kImTimerGroupRetry = 29518;
 
 class CMtImMsgGroupHandler : public CMtImAbstractHandler {
  public:
@@ -51,13 +56,29 @@ class CMtImMsgGroupHandler : public CMtImAbstractHandler {
   // Ev_MT_ImQueryMemberInfoByGroupSnAndPosition_Req [TU32 app, TImSn, TU32 position].
   uint32_t OnQueryMemberByGroupAndPosition(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
+  // Timer kImTimerGroupRetry: the second try of the oldest waiting creation.
+  int OnGroupRetryTimer(CMessage* msg);
+
   static const TMtMsgRoute<CMtImMsgGroupHandler> kRoutes[];
+  static const TMtTimerRoute<CMtImMsgGroupHandler> kTimers[];
 
  private:
+  // A creation waiting for its second try: the request as it came (its
+  // route and bodies, encoded), the handle and the creation record.
+  struct TCreateRetry {
+    std::string request;
+    uint32_t app = 0;
+    std::unique_ptr<mt::TImMulitChatCreateInfo> info;
+  };
   // Members added or removed: one client call per number of the list.
   uint32_t OnMembers(CMtMsg* msg, bool add);
-  // The 500 ms between two tries of a room creation, on the platform clock.
-  static void RetryPause();
+  // One try of a room creation (the first, or the second after the pause)
+  // and what follows from its result.
+  void TryCreateRoom(CMtMsg& request, uint32_t app, const mt::TImMulitChatCreateInfo& info, bool second);
+
+  // Creations waiting for their second try, oldest first; the timer runs
+  // for the front one. The tries follow one another 500 ms apart.
+  std::deque<TCreateRetry> m_dqCreateRetries;
 };
 
 // The meeting-room requests waiting for the conference service: 8 places,

@@ -10,8 +10,16 @@
 #include "mtmsg/mtmsg.h"
 #include "xmpp/libjingleex.h"
 
-const TMtComponentRow kImRow = {
-    kMtImApp, kImModule, {"im", 5000, kImVersion, kImKeepAliveMs, false, kImKeepAliveTimer}};
+// The end report (TBOOL32 false, TU32 123) goes out when the application ends.
+const TMtComponentRow kImRow = {kMtImApp,
+                                kImModule,
+                                {.alias = "im",
+                                 .time = 5000,
+                                 .version = kImVersion,
+                                 .keepAliveMs = kImKeepAliveMs,
+                                 .reportsEnd = true,
+                                 .keepAliveTimer = kImKeepAliveTimer,
+                                 .endResult = false}};
 
 CMtImIns::CMtImIns() = default;
 CMtImIns::~CMtImIns() = default;

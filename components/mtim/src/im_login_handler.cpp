@@ -681,8 +681,12 @@ uint32_t CMtImMsgLoginHandler::OnGetFriendConference(CMtMsg* msg, uint32_t, uint
     result = LibJingleEx::Str2Jid(peer->no().c_str(), &jid);
   }
   if (result == 0) {
+    // The request's route goes along (80 bytes of hops and their count); the
+    // client does not carry it to its answer.
+    TImRoute route{};
+    (void)ImSaveRoute(*msg, &route);
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::QueryConferenceRoom()");
-    result = LibJingleEx::QueryConferenceRoom(ClientOf(handle), &jid);
+    result = LibJingleEx::QueryConferenceRoom(ClientOf(handle), &jid, &route, kImRouteSlotBytes, route.wCount);
   }
   if (result != 0) ReplyResult(ev::Ev_MT_ImGetFriendConference_Rsp, result, *msg);
   return 1;

@@ -14,7 +14,7 @@ const TMtDumpRoute<CMtImMsgHandlerMgr> CMtImMsgHandlerMgr::kDumps[] = {
     {kImDumpHistory, &CMtImMsgHandlerMgr::DumpHistory},
 };
 
-CMtImMsgHandlerMgr::CMtImMsgHandlerMgr(CInstance* owner) : CAbstractMsgHandler(owner) {
+CMtImMsgHandlerMgr::CMtImMsgHandlerMgr(CInstance* owner) : CAbstractMsgHandler(owner), m_cGroup(owner) {  // its timer
   InitDumps(kDumps);
   m_pcLogin = new CMtImMsgLoginHandler(owner);
   m_pcFileShare = new CMtImMsgFileShareHandler(owner);

@@ -130,6 +130,20 @@ TEST_F(FrameAppTest, StartReportsThenKeepsAliveEveryFiveSecondsWhileLoggedOut) {
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
 }
 
+// The stop ends the application with the end report: TBOOL32 false and the
+// application id 123.
+TEST_F(FrameAppTest, StopPostsTheEndReport) {
+  auto mgr = Bus().Fake("MtSysCtrl");
+  mgr.Subscribe({ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_SrvEndtResult_Ntf});
+  Run();
+  StartIm();
+  mgr.Expect(ev::Ev_MT_SrvStartResult_Ntf).From(kImInsId);
+  mgr.ExpectNone(ev::Ev_MT_SrvEndtResult_Ntf);
+  StopIm();
+  mgr.Expect(ev::Ev_MT_SrvEndtResult_Ntf).With(mtpbtest::Bool(false)).With(mtpbtest::U32(123)).From(kImInsId);
+  mgr.ExpectNothingElse();
+}
+
 // The service manager's start word 0: no kernel connection is made.
 TEST_F(FrameAppTest, StartWordZeroNeverConnects) {
   MtSetKernelPort(FrameClosedPort());

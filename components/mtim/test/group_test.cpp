@@ -531,7 +531,7 @@ TEST_F(GroupTest, TemporaryRoomBeforeTheServiceIsKnownIsTriedTwiceThenAnsweredWi
   EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 1u) << log.Text();
   Advance(400);
   Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Rsp);
-  Advance(100);
+  Advance(200);  // a timer of 500 ms: the platform's wheel turns in steps of 100 ms
   Svc()
       .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
       .WithPath(RequestPath())
@@ -544,6 +544,38 @@ TEST_F(GroupTest, TemporaryRoomBeforeTheServiceIsKnownIsTriedTwiceThenAnsweredWi
   EXPECT_EQ(WaitingMeetings(), 0u);
 }
 
+// The 500 ms before the second try are a timer of the im task, which serves
+// other requests meanwhile: a request refused at once is answered before
+// the waiting creation's answer.
+TEST_F(GroupTest, TheImTaskServesOtherRequestsWhileACreationWaitsForItsSecondTry) {
+  LoginWithoutConferenceService();
+  GroupTestLog log;
+  const mt::TU32 h = U32(handle_);
+  const mt::TImMulitChatCreateInfo info = CreateInfo("talk");
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+  Run();
+  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 1u) << log.Text();
+  const mt::TU32 stale = U32(handle_ + 1);
+  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&stale, &info}));
+  Run();
+  Svc()
+      .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
+      .WithPath(RequestPath())
+      .With(U32(kImErrInvalidHandle))
+      .With(stale)
+      .With(info);
+  Svc().ExpectNothingElse();
+  Advance(600);
+  Svc()
+      .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
+      .WithPath(RequestPath())
+      .With(U32(JINGLE_ERR_NO_CONFERENCE_SERVICE))
+      .With(h)
+      .With(info);
+  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 2u);
+  Svc().ExpectNothingElse();
+}
+
 TEST_F(GroupTest, MeetingRoomsBeforeTheServiceIsKnownAreParkedEightAtMostAndAnsweredWhenItIs) {
   LoginWithoutConferenceService();
   GroupTestLog log;
@@ -554,12 +586,13 @@ TEST_F(GroupTest, MeetingRoomsBeforeTheServiceIsKnownAreParkedEightAtMostAndAnsw
     infos.push_back(CreateInfo("meeting " + std::to_string(i), "800123" + std::to_string(i)));
     Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &infos.back()}));
     Run();
-    // The first try, then a pause of 500 ms on the platform clock.
+    // The first try, then a timer of 500 ms (the platform's wheel turns in
+    // steps of 100 ms).
     EXPECT_EQ(log.Count("try to enter chat-room for visual meeting, e164 = " + infos.back().confe164()), 1u);
     EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), i);
     Advance(400);
     EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), i);
-    Advance(100);
+    Advance(200);
     EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), i + 1);
     EXPECT_EQ(log.Count("waiting for muc jid......"), std::min<uint32_t>(i + 1, 8));
     EXPECT_EQ(WaitingMeetings(), std::min<uint32_t>(i + 1, 8));
@@ -604,7 +637,7 @@ TEST_F(GroupTest, ServiceNoticeOfAnotherClientLeavesTheParkedRequestsWaiting) {
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005550");
   Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
   Run();
-  Advance(500);
+  Advance(600);  // the second try's timer
   ASSERT_EQ(WaitingMeetings(), 1u);
   // im's copy of the notice as the relay posts it, for a client that is not
   // the logged-in one: nothing is tried.
@@ -639,7 +672,7 @@ TEST_F(GroupTest, ParkedMeetingRequestsEndWithTheSession) {
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005551");
   Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
   Run();
-  Advance(500);
+  Advance(600);  // the second try's timer
   ASSERT_EQ(WaitingMeetings(), 1u);
   // Another session's parked request is not this logout's.
   const mt::TImMulitChatCreateInfo others = CreateInfo("other", "8005552");
@@ -988,7 +1021,7 @@ TEST_F(GroupRoomTest, ConferenceServiceOfAnEarlierSessionIsForgottenAtTheNextLog
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8007770");
   Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
   Run();
-  Advance(500);
+  Advance(600);  // the second try's timer
   EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), 1u) << log.Text();
   EXPECT_EQ(log.Count("waiting for muc jid......"), 1u);
   EXPECT_EQ(WaitingMeetings(), 1u);

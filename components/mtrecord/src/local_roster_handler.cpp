@@ -130,7 +130,16 @@ bool PinyinMatch(const std::string& text, const std::string& pattern, std::strin
 
 }  // namespace
 
-CMtLocalRosterHandler::CMtLocalRosterHandler() : m_strName(kDefaultRosterPath) { (void)RegRoutes(kRoutes); }
+const TMtTimerRoute<CMtLocalRosterHandler> CMtLocalRosterHandler::kTimers[] = {
+    {CMtLocalRosterHandler::kMemberPageTimer, &CMtLocalRosterHandler::OnMemberPageTimer},
+};
+
+CMtLocalRosterHandler::CMtLocalRosterHandler() : m_strName(kDefaultRosterPath) { (void)RegRoutes(kRoutes, kTimers); }
+
+void CMtLocalRosterHandler::SetTimerOwner(CInstance* owner) {
+  m_pTimerOwner = owner;
+  m_dqMemberPaging.clear();
+}
 CMtLocalRosterHandler::~CMtLocalRosterHandler() = default;
 
 void CMtLocalRosterHandler::SubscribeMsg() {
@@ -226,16 +235,6 @@ void CMtLocalRosterHandler::FillFromImage() {
   for (const TAddrBookRosterEntry& e : m_tFileImage.vecRoster) m_mapRoster[key++] = RosterInfo(e);
 }
 
-void CMtLocalRosterHandler::KeepFirstContacts(TAddrBookFileImage& image, const std::string& path,
-                                              const char* method) {
-  // The book holds at most kMaxRosterNum contacts, as an add allows: a file
-  // with more (written by another program, or by hand) gives its first ones.
-  if (image.vecRoster.size() <= kMaxRosterNum) return;
-  MT_LOG_WARN(kRecordModule, "[%s] %s holds %zu contacts: the first %u are kept\n", method, path.c_str(),
-              image.vecRoster.size(), kMaxRosterNum);
-  image.vecRoster.resize(kMaxRosterNum);
-}
-
 void CMtLocalRosterHandler::Load() {
   std::string path;
   if (!CurrentPath(path)) return;
@@ -250,8 +249,8 @@ void CMtLocalRosterHandler::Load() {
       MT_LOG_INFO(kRecordModule, "[CMtCallRecordHandler::Load()]  ERROR!");
       return;
   }
+  // Every contact of the file is read: the limit of 1000 is for adds.
   (void)ParseLocalRosterXml(m_tFileImage, text);
-  KeepFirstContacts(m_tFileImage, path, "CMtLocalRosterHandler::Load");
   FillFromImage();
 }
 
@@ -331,7 +330,6 @@ uint32_t CMtLocalRosterHandler::LoadLocalRosterInfo(CMtMsg* msg, uint32_t, uint3
   }
   uint32_t code = mt::emRecord_Ok;
   if (ok) {
-    KeepFirstContacts(image, path, "CMtLocalRosterHandler::LoadLocalRosterInfo");
     m_mapGroup.clear();
     m_mapRoster.clear();
     m_tFileImage = std::move(image);
@@ -568,15 +566,64 @@ void SendMemberPages(CMtRecordAbstractHandler& handler, const CMtMsg& req, std::
 
 }  // namespace
 
+// The contacts are taken as they are at the request; each full page is
+// followed by a pause of 10 ms (a timer on the record task, which serves
+// other requests meanwhile). Answers to several requests go out one after
+// the other, in the order they were asked.
 uint32_t CMtLocalRosterHandler::GetRosterInfoByGroupSn(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* sn = msg->GetBody<mt::TU32>(0);
   const auto* size = msg->GetBody<mt::TU32>(1);
   if (sn == nullptr || size == nullptr) return 1;
   MT_LOG_INFO(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyGroupSn]ptGroupSn->%0X, ptNum->%u, size->%u\n",
               sn->value(), size->value(), static_cast<uint32_t>(m_mapRoster.size()));
-  SendMemberPages<mt::TAddrBookRosterList>(*this, *msg, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp,
-                                           ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Fin_Rsp, sn->value(),
-                                           size->value(), m_mapRoster);
+  if (size->value() == 0) {
+    const mt::TMTRecordErrInfo err = ErrBody(mt::emRecord_Err_PackageNum);
+    const mt::TAddrBookRosterList empty;
+    (void)Answer(*msg, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp, {&err, &empty});
+    return 1;
+  }
+  TMemberPaging paging;
+  paging.requester.SetSessionId(msg->GetSessionId());
+  paging.requester.SetReqPath(msg->GetReqPath());
+  paging.groupsn = sn->value();
+  uint32_t matched = 0;
+  for (const auto& [key, roster] : m_mapRoster) {
+    if (roster.parentgroupsn() != sn->value()) continue;
+    *paging.tail.add_array() = roster;
+    ++matched;
+    if (static_cast<uint32_t>(paging.tail.array_size()) >= size->value()) {
+      paging.fullPages.push_back(std::move(paging.tail));
+      paging.tail.Clear();
+    }
+  }
+  paging.hasTail = matched == 0 || paging.tail.array_size() != 0;
+  const bool idle = m_dqMemberPaging.empty();
+  m_dqMemberPaging.push_back(std::move(paging));
+  if (idle) SendNextMemberPages();
+  return 1;
+}
+
+void CMtLocalRosterHandler::SendNextMemberPages() {
+  while (!m_dqMemberPaging.empty()) {
+    TMemberPaging& paging = m_dqMemberPaging.front();
+    const mt::TMTRecordErrInfo ok = ErrBody(mt::emRecord_Ok);
+    if (!paging.fullPages.empty()) {
+      (void)Answer(paging.requester, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp, {&ok, &paging.fullPages.front()});
+      paging.fullPages.pop_front();
+      if (m_pTimerOwner != nullptr && m_pTimerOwner->SetTimer(kMemberPageTimer, kMemberPagePauseMs) == 0) return;
+      MT_LOG_WARN(kRecordModule, "[CMtLocalRosterHandler::GetRosterInfobyGroupSn] no page timer: no pause\n");
+      continue;
+    }
+    if (paging.hasTail) (void)Answer(paging.requester, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp, {&ok, &paging.tail});
+    mt::TU32 fin;
+    fin.set_value(paging.groupsn);
+    (void)Answer(paging.requester, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Fin_Rsp, {&fin});
+    m_dqMemberPaging.pop_front();
+  }
+}
+
+int CMtLocalRosterHandler::OnMemberPageTimer(CMessage*) {
+  SendNextMemberPages();
   return 1;
 }
 

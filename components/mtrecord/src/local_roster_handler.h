@@ -11,10 +11,13 @@
 // the old one (mode 0600).
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "mtmsg/mtmsg.h"
 #include "mtxml/localroster.h"
 #include "record_handler.h"
 #include "structcontacts.pb.h"
@@ -26,10 +29,18 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   static constexpr uint32_t kMaxRosterNum = 1000;
   static constexpr uint32_t kRootGroupParent = 99999;
   static constexpr uint32_t kRosterPageSize = 30;
+  // The pause after each full page of a group's contacts, and its timer.
+  static constexpr uint32_t kMemberPagePauseMs = 10;
+  static constexpr uint32_t kMemberPageTimer = 29413;
 
-  // Binds the 18 names.
+  // Binds the 18 names and the page timer.
   CMtLocalRosterHandler();
   ~CMtLocalRosterHandler() override;
+
+  // The record instance, whose timer spaces the pages of a group's
+  // contacts. Pages still waiting are dropped (the timer of an earlier
+  // instance is gone).
+  void SetTimerOwner(CInstance* owner);
 
   // One Ev_MT_Subscribe_Cmd with the 18 names in their order.
   void SubscribeMsg() override;
@@ -72,6 +83,7 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   uint32_t Init(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t Clear(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t GetLocalContact(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  int OnMemberPageTimer(CMessage* msg);
 
   // ---- state (read by the tests)
   std::map<uint32_t, mt::TAddrBookGroupInfo> m_mapGroup;
@@ -91,14 +103,30 @@ class CMtLocalRosterHandler : public CMtRecordAbstractHandler {
   bool CurrentPath(std::string& path);
   // Both maps and the image emptied; the root group when no group is left.
   void EnsureRootGroup();
-  // The image's contacts cut to the first kMaxRosterNum, with a WARN naming
-  // the method and the file when there were more.
-  static void KeepFirstContacts(TAddrBookFileImage& image, const std::string& path, const char* method);
   // The maps from the image, keyed by position.
   void FillFromImage();
   // A serial number that no group (no contact) has yet.
   uint32_t NewGroupSn() const;
   uint32_t NewRosterSn() const;
 
+  // One answer to Ev_MT_AddrBookGetRosterInfoByGroupSn_Req still going
+  // out: the requester (session and path), the full pages not sent yet
+  // (each is followed by the pause), the last page unless the contacts
+  // ended with a full one, and the group of the final answer.
+  struct TMemberPaging {
+    CMtMsg requester;
+    std::deque<mt::TAddrBookRosterList> fullPages;
+    bool hasTail = false;
+    mt::TAddrBookRosterList tail;
+    uint32_t groupsn = 0;
+  };
+  // Sends what the first answer has next: a full page (then the pause), or
+  // its last page and final answer and goes on with the next answer.
+  void SendNextMemberPages();
+
+  CInstance* m_pTimerOwner = nullptr;
+  std::deque<TMemberPaging> m_dqMemberPaging;
+
   static const TMtMsgRoute<CMtLocalRosterHandler> kRoutes[];
+  static const TMtTimerRoute<CMtLocalRosterHandler> kTimers[];
 };

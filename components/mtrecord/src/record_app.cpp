@@ -85,9 +85,12 @@ int CMtRecordMsgHandlerMgr::HandleMsg(CMessage* msg) {
 // ---- instance
 
 uint32_t CMtRecordIns::StartIns(uint32_t /*initParam*/) {
+  CMtRecordMsgHandlerMgr::GetInstance().Roster().SetTimerOwner(this);
   CMtRecordMsgHandlerMgr::GetInstance().SubscribeMsg();
   return 1;
 }
+
+void CMtRecordIns::StopIns() { CMtRecordMsgHandlerMgr::GetInstance().Roster().SetTimerOwner(nullptr); }
 
 uint32_t CMtRecordIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   MT_LOG_DEBUG(kRecordModule, "[CMtRecordIns::MessageProc]: Func In(Protobuf). ");

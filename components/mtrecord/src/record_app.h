@@ -66,6 +66,8 @@ class CMtRecordIns : public CMtReportingIns {
  protected:
   // Subscribes both handlers' names.
   uint32_t StartIns(uint32_t initParam) override;
+  // The address book's pages still waiting for the timer are dropped.
+  void StopIns() override;
   uint32_t EventProc(CMessage* msg) override;
 };
 

@@ -287,9 +287,9 @@ TEST(AddrBookFileTest, AnImportThatCannotBeReadLeavesTheBookAndItsFileAsTheyWere
   }
 }
 
-// A book holds at most 1,000 contacts, as an add allows: a file with more,
-// loaded at init or imported, gives its first 1,000 and a WARN.
-TEST(AddrBookFileTest, LoadAndImportKeepTheFirstThousandContactsWithAWarn) {
+// The limit of 1,000 contacts is for adds: a file with more, loaded at init
+// or imported, is read whole, and the book saved from it keeps every one.
+TEST(AddrBookFileTest, LoadAndImportKeepEveryContactTheLimitIsForAdds) {
   const auto book = [](size_t count) {
     std::vector<mt::TAddrBookRosterInfo> contacts;
     for (size_t i = 0; i < count; ++i) contacts.push_back(Contact("c" + std::to_string(i), 0, "", 1 + i));
@@ -304,25 +304,25 @@ TEST(AddrBookFileTest, LoadAndImportKeepTheFirstThousandContactsWithAWarn) {
   fx.WriteFile("LocalRoster.xml", book(1005));
   InitBook(fx);
   std::vector<std::string> got = names();
-  ASSERT_EQ(got.size(), 1000u);
+  ASSERT_EQ(got.size(), 1005u);
   EXPECT_EQ(got.front(), "c0");
-  EXPECT_EQ(got.back(), "c999");
-  EXPECT_EQ(fx.LogCount("holds 1005 contacts: the first 1000 are kept"), 1u);
-  // Full: an add is refused.
+  EXPECT_EQ(got.back(), "c1004");
+  // Full: an add is refused with 11.
   const mt::TAddrBookRosterInfo more = Contact("more", 0);
-  EXPECT_NE(Err(Ask(fx, ev::Ev_MT_AddrBookAddRoster_Req, {&more}).back()), 0);
+  EXPECT_EQ(Err(Ask(fx, ev::Ev_MT_AddrBookAddRoster_Req, {&more}).back()), 11);
+  EXPECT_EQ(names().size(), 1005u);
 
   fx.WriteFile("big.xml", book(1001));
   const mt::TString path = mtpbtest::Str("big.xml");
   EXPECT_EQ(Err(Ask(fx, ev::Ev_MT_AddrBookLoadLocalRosterInfo_Req, {&path}).at(0)), 0);
   got = names();
-  ASSERT_EQ(got.size(), 1000u);
-  EXPECT_EQ(got.back(), "c999");
-  EXPECT_EQ(fx.LogCount("holds 1001 contacts: the first 1000 are kept"), 1u);
-  // What was saved is the book as kept.
+  ASSERT_EQ(got.size(), 1001u);
+  EXPECT_EQ(got.back(), "c1000");
+  // What was saved is the whole book.
   fx.Restart();
   InitBook(fx);
-  EXPECT_EQ(names().size(), 1000u);
+  EXPECT_EQ(names().size(), 1001u);
+  EXPECT_EQ(fx.LogCount("are kept"), 0u);
 }
 
 // The book's own file is not read through a symbolic link, and a save

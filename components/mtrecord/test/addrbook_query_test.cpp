@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addrbook_steps.h"
@@ -98,6 +100,19 @@ TEST(AddrBookQueryTest, ContactsByIndexComeThirtyAPage) {
   }
 }
 
+// Asks for a group's contacts and collects the answers up to the final one,
+// moving the clock 10 ms at a time (the pause after each full page).
+Got AskMembers(RecordFixture& fx, const mt::TU32& group, const mt::TU32& size) {
+  Got got = Ask(fx, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Req, {&group, &size});
+  for (int i = 0; i < 100 && size.value() != 0; ++i) {
+    if (!got.empty() && got.back().Msg().GetMsgId() == ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Fin_Rsp) break;
+    fx.Bus().AdvanceBy(std::chrono::milliseconds(10));
+    const Got more = addrbooktest::TakeBookMessages(fx);
+    got.insert(got.end(), more.begin(), more.end());
+  }
+  return got;
+}
+
 TEST(AddrBookQueryTest, MembersOfAGroupComeInPagesOfTheAskedSize) {
   RecordFixture fx;
   LoadPagedBook(fx);
@@ -125,7 +140,8 @@ TEST(AddrBookQueryTest, MembersOfAGroupComeInPagesOfTheAskedSize) {
     SCOPED_TRACE(c.name);
     const mt::TU32 group = mtpbtest::U32(c.group);
     const mt::TU32 size = mtpbtest::U32(c.size);
-    const auto got = Ask(fx, c.req, {&group, &size});
+    const auto got = c.req == ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Req ? AskMembers(fx, group, size)
+                                                                           : Ask(fx, c.req, {&group, &size});
     if (c.req == ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Req) {
       EXPECT_EQ(Pages<mt::TAddrBookRosterList>(got, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp,
                                                ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Fin_Rsp),
@@ -136,6 +152,54 @@ TEST(AddrBookQueryTest, MembersOfAGroupComeInPagesOfTheAskedSize) {
                 c.pages);
     }
   }
+}
+
+// Moves the clock 1 ms at a time until the book sends something (at most
+// limit); what it sent, and how far the clock moved.
+std::pair<Got, int> AdvanceUntilSent(RecordFixture& fx, int limitMs) {
+  for (int ms = 1; ms <= limitMs; ++ms) {
+    fx.Bus().AdvanceBy(std::chrono::milliseconds(1));
+    Got got = addrbooktest::TakeBookMessages(fx);
+    if (!got.empty()) return {got, ms};
+  }
+  return {{}, limitMs + 1};
+}
+
+// Each full page of a group's contacts is followed by a pause of 10 ms (a
+// timer of the record task; the platform's timer wheel turns in 100 ms
+// steps): nothing more goes out until the clock moves, the task answers
+// other requests meanwhile, and a second request's pages follow the
+// first's.
+TEST(AddrBookQueryTest, AFullPageOfAGroupsContactsIsFollowedByAPause) {
+  using namespace std::chrono_literals;
+  RecordFixture fx;
+  LoadPagedBook(fx);
+  const auto pages = [](const Got& got) {
+    return Pages<mt::TAddrBookRosterList>(got, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Rsp,
+                                          ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Fin_Rsp);
+  };
+  const mt::TU32 group = mtpbtest::U32(10);
+  const mt::TU32 two = mtpbtest::U32(2);
+  const mt::TU32 three = mtpbtest::U32(3);
+  EXPECT_EQ(pages(Ask(fx, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Req, {&group, &two})),
+            std::vector<std::string>{"0:C0..C1 (2)"});
+  // Asked during the pause: the count at once, the second list after the first.
+  EXPECT_EQ(Names(Ask(fx, ev::Ev_MT_AddrBookGetTotalNum_Req)),
+            std::vector<std::string>{ev::Ev_MT_AddrBookGetTotalNum_Rsp});
+  EXPECT_TRUE(Ask(fx, ev::Ev_MT_AddrBookGetRosterInfoByGroupSn_Req, {&group, &three}).empty());
+  const std::vector<std::vector<std::string>> want = {
+      {"0:C2..C3 (2)"},
+      {"fin 10", "0:C0..C2 (3)"},  // the first list's end, then the second up to its full page
+      {"0:C3 (1)", "fin 10"},
+  };
+  for (const auto& next : want) {
+    SCOPED_TRACE(next.front());
+    const auto [got, ms] = AdvanceUntilSent(fx, 100);
+    EXPECT_EQ(pages(got), next);
+    EXPECT_LE(ms, 100) << "a timer of 10 ms fires within one turn of the platform's wheel";
+  }
+  fx.Bus().AdvanceBy(300ms);
+  EXPECT_TRUE(addrbooktest::TakeBookMessages(fx).empty());
 }
 
 TEST(AddrBookQueryTest, GroupsByIndexStartBelowTheRootGroup) {

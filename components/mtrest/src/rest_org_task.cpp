@@ -40,6 +40,7 @@
 #include "structrest.pb.h"
 #include "rest_xml_read.h"
 #include "webapi/loweibo.h"
+#include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/zur.h"
 
@@ -54,8 +55,16 @@ namespace {
 constexpr char kTaskName[] = "MicroblogDataProc";
 constexpr uint8_t kTaskPriority = 80;
 constexpr auto kTaskIdleWait = std::chrono::milliseconds(200);
+// The pause after every message of the department list.
+constexpr uint64_t kTaskPagePauseMs = 1;
 
 std::mutex& g_taskMutex = *new std::mutex;
+// The pause's wait: woken by the platform clock (a manual clock's advance)
+// and by the stop.
+std::mutex& g_pauseMutex = *new std::mutex;
+std::condition_variable& g_pauseWake = *new std::condition_variable;
+std::atomic<uint64_t> g_pausesBegun{0};
+std::atomic<bool> g_pausing{false};
 std::condition_variable& g_taskWake = *new std::condition_variable;  // a new entry, the stop
 std::condition_variable& g_taskIdle = *new std::condition_variable;  // the list emptied, the task ended
 bool g_taskRunning = false;          // the task takes entries
@@ -122,12 +131,35 @@ const TTaskAnswers* TaskAnswersOf(const std::string& replyMsg) {
   return nullptr;
 }
 
-// After a department page: the task yields its processor to what waits
-// for it (the bus taking the pages, their receivers) instead of sleeping;
-// a bus that cannot take a page yet holds the post itself. False when the
-// task is to stop.
+void TaskWakePause() {
+  std::lock_guard<std::mutex> lock(g_pauseMutex);
+  g_pauseWake.notify_all();
+}
+
+// After every message of the department list the task pauses 1 ms of
+// platform time; the stop ends the pause early. False when the task is to
+// stop.
 bool TaskPause() {
-  std::this_thread::yield();
+  const uint64_t end = ZurClockNowMs() + kTaskPagePauseMs;
+  ZurClockWaiter waiter;
+  waiter.wake = [](void*) { TaskWakePause(); };
+  ZurClockAddWaiter(&waiter);  // before the pause's lock (the clock's lock order)
+  g_pausesBegun.fetch_add(1);
+  g_pausing.store(true);
+  {
+    std::unique_lock<std::mutex> lock(g_pauseMutex);
+    while (!g_taskStopping.load() && ZurClockNowMs() < end) {
+      if (ZurClockIsManual()) {
+        g_pauseWake.wait(lock);
+      } else {
+        const auto deadline = std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(static_cast<int64_t>(ZurClockRealDeadlineNs(end))));
+        (void)g_pauseWake.wait_until(lock, deadline);
+      }
+    }
+  }
+  g_pausing.store(false);
+  ZurClockRemoveWaiter(&waiter);
   return !g_taskStopping.load();
 }
 
@@ -146,30 +178,19 @@ void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, 
   reply.SetMsgId(answers.request);
   reply.Encode(entry->strReplyMsg);
 
-  bool queued = false;
   bool running = false;
-  size_t pending = 0;
   {
     std::lock_guard<std::mutex> lock(g_taskMutex);
     running = g_taskRunning;
-    pending = g_vecPendingRsp.size();
-    if (running && pending < kRestOrgTaskPendingMax) {
-      g_vecPendingRsp.push_back(entry);
-      queued = true;
-    }
+    if (running) g_vecPendingRsp.push_back(entry);
   }
-  if (queued) {
+  if (running) {
     g_taskWake.notify_all();
     return;
   }
-  // Nobody would parse it in time: the requester gets its answer now.
-  if (!running) {
-    MT_LOG_WARN(kRestModule, "[%s] organization task not running: answered with %u ", answers.caller,
-                kRestErrUnreadable);
-  } else {
-    MT_LOG_WARN(kRestModule, "[%s] %lu answers pending: answered with %u ", answers.caller,
-                static_cast<unsigned long>(pending), kRestErrUnreadable);
-  }
+  // Nobody would parse it: the requester gets its answer now.
+  MT_LOG_WARN(kRestModule, "[%s] organization task not running: answered with %u ", answers.caller,
+              kRestErrUnreadable);
   TaskAnswerUnreadable(entry->strReplyMsg, answers);
   TaskFree(entry);
 }
@@ -416,9 +437,12 @@ bool TaskPostDepartments(const Json::Value& departments, const std::string& repl
       if (!TaskPause()) return false;
     }
     // Every page carries only its own department, also after a department
-    // whose users filled whole pages exactly: its pages have all gone out,
-    // and the receivers take a page's first department as the one its users
-    // belong to, so a department left in the list would stand for the next.
+    // whose users filled whole pages exactly (its pages have all gone out).
+    // The contact API hands up only a page's first department, and the
+    // desktop learns the departments that way: a department left in the
+    // list would stand first in the next one's pages, and the next would
+    // never reach the desktop (departments of 100 and 3 users: the second
+    // one lost).
     depts.clear_department();
     totalUsers += deptUsers;
   }
@@ -538,12 +562,12 @@ void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::strin
     const Json::Value& code = TaskMember(root, "error_code");
     uint32_t errorCode = 0;
     try {
-      errorCode = code.asUInt();
+      errorCode = code.asUInt();  // a missing code reads as 0
     } catch (const std::exception&) {
       TaskWrongKind("TRestErrorInfo", "error_code");
     }
-    // A refusal without its code still reads as a failure.
-    info.set_errorid(errorCode != 0 ? errorCode : kRestErrUnreadable);
+    // The server's code as it is: 0 is no success code (1000) either.
+    info.set_errorid(errorCode);
     info.set_errorinfo(TaskJsonText(root, "description", "TRestErrorInfo"));
     info.set_apitype(mt::emPlatformAPI);
     TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&info});
@@ -612,6 +636,7 @@ void RestOrgTaskStop() {
     g_taskStopping.store(true);
   }
   g_taskWake.notify_all();
+  TaskWakePause();
   g_taskIdle.notify_all();  // a waiter for the idle list: nothing more is parsed
   if (g_taskThread.thread.joinable()) g_taskThread.thread.join();
   std::vector<TPendingRsp*> left;
@@ -639,6 +664,7 @@ TTaskThread::~TTaskThread() {
   // The program ends without the REST stop: the task is told to end and let go.
   g_taskStopping.store(true);
   g_taskWake.notify_all();
+  TaskWakePause();
   thread.detach();
 }
 
@@ -647,4 +673,11 @@ bool RestOrgTaskWaitIdleForTest() {
   std::unique_lock<std::mutex> lock(g_taskMutex);
   return g_taskIdle.wait_for(lock, kTaskIdleBound,
                              [] { return !g_taskRunning || (g_vecPendingRsp.empty() && !g_taskBusy); });
+}
+
+TRestOrgTaskPauses RestOrgTaskPausesForTest() {
+  TRestOrgTaskPauses pauses;
+  pauses.pausing = g_pausing.load();
+  pauses.begun = g_pausesBegun.load();
+  return pauses;
 }

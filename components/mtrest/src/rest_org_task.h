@@ -7,10 +7,10 @@
 // The queuing callbacks only copy the body and the encoded reply message
 // (route restored, request name) into the pending list; the task takes the
 // entries in arrival order, so the pages of one list reach the bus in order
-// and the lists one after the other. The list holds at most
-// kRestOrgTaskPendingMax answers; one more, or one that arrives while the
-// task does not run, is answered at once with errorid 10000 and the list's
-// "_Fin_Rsp".
+// and the lists one after the other. The list holds every answer that
+// arrives while the task runs; one that arrives while it does not is
+// answered at once with errorid 10000 and the list's "_Fin_Rsp". After
+// every message of the department list the task pauses 1 ms.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,6 @@
 
 #include "rest_common.h"
 
-// Answers the pending list holds at most (the one being parsed included).
-inline constexpr size_t kRestOrgTaskPendingMax = 8;
 // Users in one page of either list.
 inline constexpr int kRestOrgTaskPageUsers = 100;
 
@@ -55,3 +53,11 @@ void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::strin
 // Tests: returns true once the pending list is empty and no entry is being
 // parsed (at once when the task does not run); false after 30 s without.
 bool RestOrgTaskWaitIdleForTest();
+
+// Tests under the virtual clock: the pauses begun so far, and whether the
+// task is in one now (the clock must move for it to go on).
+struct TRestOrgTaskPauses {
+  uint64_t begun = 0;
+  bool pausing = false;
+};
+TRestOrgTaskPauses RestOrgTaskPausesForTest();

@@ -11,8 +11,10 @@ namespace {
 
 // ---- Callback table ---------------------------------------------------------------------
 
-// Ids 1 and 43 release their request like every other started id; 41 has no
-// callbacks at all (the client destroys its request after the body).
+// Ids 1 and 43 have no status callback: they own nothing the family
+// releases (id 43's user data is the caller's 32-bit context id, not a
+// request). 41 has no callbacks at all (the client destroys its request
+// after the body).
 struct TXmlTableRow {
   uint32_t id;
   TRestApiStatusFn status;
@@ -22,11 +24,11 @@ struct TXmlTableRow {
 constexpr TRestApiStatusFn kXmlTableReq = &RestApiStatusRequest;
 constexpr TRestApiStatusFn kXmlTableHold = &RestApiStatusHolder;
 constexpr TXmlTableRow kXmlTableRows[] = {
-    {1, kXmlTableReq, &RestApiBody1, nullptr},
+    {1, nullptr, &RestApiBody1, nullptr},
     {2, kXmlTableReq, &RestApiBody2, nullptr},
     {4, kXmlTableReq, &RestApiBody4, &RestApiHeader4},
     {42, kXmlTableHold, &RestApiBody42, nullptr},
-    {43, kXmlTableReq, &RestApiBody43, nullptr},
+    {43, nullptr, &RestApiBody43, nullptr},
     {44, kXmlTableReq, &RestApiBody44, nullptr},
     {45, kXmlTableReq, &RestApiBody45, nullptr},
     {46, kXmlTableReq, &RestApiBody46, nullptr},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ class PlatformAnswerTest : public ::testing::Test {
 
   std::vector<PostedMsg> Posted() { return capture_.Posted(); }
   std::vector<std::string> PostedNames() { return capture_.Names(); }
+  // Waits (bounded) until at least n posts were captured (from another thread).
+  bool WaitPosted(size_t n) { return capture_.WaitForCount(n, std::chrono::seconds(10)); }
   // Checks that an answer went back along the route of MakeParam.
   static void ExpectRouted(const PostedMsg& msg) {
     EXPECT_EQ(msg.session, "sess7") << msg.name;

@@ -27,8 +27,10 @@
 #include "platform_fixture.h"
 #include "rest_answer_feed.h"
 #include "rest_org_task.h"
+#include "road_fixture.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
+#include "zur/clock.h"
 #include "zur/zur.h"
 
 namespace platform_org_task_test {
@@ -433,7 +435,8 @@ TEST_F(OrgTaskTest, ThousandWrongValuesAreOneWarning) {
   EXPECT_EQ(Occurrences(log.Text(), "values of the wrong kind"), 1u);
 }
 
-// A refusal without its code (or with 0) is still a failure: 10000.
+// The refusal carries the server's code as it is: a missing one reads as
+// 0, which is no success code (1000) either.
 TEST_F(OrgTaskTest, ServerRefusalIsOneErrorAnswer) {
   struct Case {
     const char* body;
@@ -441,8 +444,8 @@ TEST_F(OrgTaskTest, ServerRefusalIsOneErrorAnswer) {
   };
   const Case cases[] = {
       {R"({"success": false, "error_code": 20417, "description": "no rights"})", 20417},
-      {R"({"success": false, "description": "no rights"})", 10000},
-      {R"({"success": false, "error_code": 0, "description": "no rights"})", 10000},
+      {R"({"success": false, "description": "no rights"})", 0},
+      {R"({"success": false, "error_code": 0, "description": "no rights"})", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -646,9 +649,9 @@ TEST_F(OrgTaskTest, TwoQueuedAnswersInQueuingOrderEachOnItsRoute) {
   }
 }
 
-// The list holds 8 answers (the one being parsed among them); a 9th is
-// answered at once on the network thread with 10000 and the closing answer.
-TEST_F(OrgTaskTest, NinthPendingAnswerIsAnsweredAtOnce) {
+// The list holds every answer that comes while the task works: none is
+// answered on the network thread, each waits its turn.
+TEST_F(OrgTaskTest, EveryPendingAnswerWaitsItsTurn) {
   InfoLog log;
   GatedCapture gate;
   auto feed = [this](const char* session) {
@@ -656,33 +659,60 @@ TEST_F(OrgTaskTest, NinthPendingAnswerIsAnsweredAtOnce) {
     std::strcpy(param->ptRoute[0], session);
     Feed(param, 200, JsonDepartments({2}));
   };
+  constexpr int kAnswers = 12;
   feed("s1");
   ASSERT_TRUE(gate.AwaitFirstPost());  // the task holds entry 1 at its first page
-  for (int i = 2; i <= 8; ++i) feed(("s" + std::to_string(i)).c_str());
-  EXPECT_EQ(gate.Posts().size(), 1u);
-  feed("s9");
-  std::vector<GatedCapture::Post> posts = gate.Posts();
-  ASSERT_EQ(posts.size(), 3u);
-  EXPECT_EQ(posts[1].name, kDeptRsp);
-  EXPECT_EQ(posts[1].session, "s9");
-  EXPECT_EQ(posts[1].errorId, 10000u);
-  EXPECT_EQ(posts[1].thread, gate.TestThread());
-  EXPECT_EQ(posts[2].name, kDeptFin);
-  EXPECT_EQ(posts[2].session, "s9");
-  EXPECT_NE(log.Text().find("MDL_REST [OnRestGetDepartmentAllUserRsp] 8 answers pending: answered with 10000 "),
-            std::string::npos)
-      << log.Text();
+  for (int i = 2; i <= kAnswers; ++i) feed(("s" + std::to_string(i)).c_str());
+  EXPECT_EQ(gate.Posts().size(), 1u) << "nothing answered at once";
 
   gate.Open();
   ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
-  posts = gate.Posts();
-  ASSERT_EQ(posts.size(), 3u + 8u * 2u - 1u);
+  const std::vector<GatedCapture::Post> posts = gate.Posts();
+  ASSERT_EQ(posts.size(), kAnswers * 2u);
   std::vector<std::string> order;
-  for (size_t i = 3; i < posts.size(); ++i) {
-    EXPECT_NE(posts[i].thread, gate.TestThread());
-    if (posts[i].name == kDeptFin) order.push_back(posts[i].session);
+  std::vector<std::string> want;
+  for (const GatedCapture::Post& post : posts) {
+    EXPECT_NE(post.thread, gate.TestThread());
+    EXPECT_NE(post.errorId, 10000u) << post.session;
+    if (post.name == kDeptFin) order.push_back(post.session);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"}));
+  for (int i = 1; i <= kAnswers; ++i) want.push_back("s" + std::to_string(i));
+  EXPECT_EQ(order, want);
+  EXPECT_EQ(log.Text().find("answers pending"), std::string::npos);
+}
+
+// After every message of the department list the task pauses 1 ms of
+// platform time: with the clock standing still, it waits after each page.
+TEST_F(OrgTaskTest, EachDepartmentPageIsFollowedByAPauseOfOneMillisecond) {
+  ZurManualClock clock;
+  const size_t others = ZurClockWaiterCount();
+  Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({3, 0, 150}));
+  const std::vector<uint32_t> users = {3, 0, 100, 50};
+  for (size_t page = 1; page <= users.size(); ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(WaitPosted(page));
+    ASSERT_TRUE(ZurClockWaitForWaiters(others + 1, 10000)) << "the task pauses";
+    const std::vector<PostedMsg> posted = Posted();
+    ASSERT_EQ(posted.size(), page) << "nothing more during the pause";
+    const auto* got = posted.back().Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->usernum(), users[page - 1]);
+    clock.Advance(1);
+  }
+  ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
+  EXPECT_EQ(PostedNames(), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptRsp, kDeptRsp, kDeptFin}));
+}
+
+// The stop ends a pause at once (the clock standing still).
+TEST_F(OrgTaskTest, TheStopEndsAPause) {
+  ZurManualClock clock;
+  const size_t others = ZurClockWaiterCount();
+  Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({3, 3}));
+  ASSERT_TRUE(ZurClockWaitForWaiters(others + 1, 10000));
+  RestOrgTaskStop();  // returns: the task left its pause
+  const std::vector<PostedMsg> posted = Posted();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back().name, kDeptFin);
 }
 
 // The stop ends the task while it works and frees what is still queued,
@@ -897,6 +927,9 @@ TEST_F(OrgTaskRestAppTest, RestStopsAndStartsAgainWithItsTask) {
     SCOPED_TRACE(round);
     bus_->Start("rest", &RestStart, &RestStop);
     Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({120}));
+    // The virtual clock moves past the task's pauses after each page.
+    ASSERT_TRUE(roadtest::RoadRunPastOrgPauses(
+        *bus_, [&] { return DeptPosts(Posted()).size() >= seen + 3; }, std::chrono::seconds(30)));
     ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
     std::vector<PostedMsg> posted = DeptPosts(Posted());
     ASSERT_EQ(posted.size(), seen + 3);

@@ -78,6 +78,11 @@ class CRestPostCapture {
       return std::any_of(posted_.begin(), posted_.end(), [&](const TRestPosted& p) { return p.name == name; });
     });
   }
+  // Waits, bounded in real time, until at least n messages are recorded.
+  bool WaitForCount(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return added_.wait_for(lock, timeout, [&] { return posted_.size() >= n; });
+  }
   std::vector<TRestPosted> Posted() {
     std::lock_guard<std::mutex> lock(mutex_);
     return posted_;

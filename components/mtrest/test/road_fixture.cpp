@@ -172,7 +172,7 @@ std::vector<mtbustest::Expectation> RoadTest::AnswersUntil(const std::string& la
     return static_cast<size_t>(std::count(names.begin(), names.end(), last)) >= times;
   };
   std::vector<mtbustest::Expectation> out;
-  if (!bus_->RunUntil(arrived, limit)) {
+  if (!RoadRunPastOrgPauses(*bus_, arrived, limit)) {
     std::ostringstream seen;
     for (const std::string& name : peer_.PendingNames()) seen << " " << name;
     ADD_FAILURE() << last << " did not come; arrived:" << seen.str();
@@ -182,6 +182,24 @@ std::vector<mtbustest::Expectation> RoadTest::AnswersUntil(const std::string& la
   bus_->RunUntilIdle();
   for (const std::string& name : peer_.PendingNames()) out.push_back(peer_.Expect(name));
   return out;
+}
+
+bool RoadRunPastOrgPauses(mtbustest::BusHarness& bus, const std::function<bool()>& done,
+                          std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  uint64_t passed = 0;  // the last pause the clock was moved past
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return done();
+    const auto paused = [&] {
+      const TRestOrgTaskPauses pauses = RestOrgTaskPausesForTest();
+      return pauses.pausing && pauses.begun != passed;
+    };
+    if (!bus.RunUntil([&] { return done() || paused(); }, left)) return false;
+    if (done()) return true;
+    passed = RestOrgTaskPausesForTest().begun;
+    bus.AdvanceBy(std::chrono::milliseconds(1));
+  }
 }
 
 int RoadListSize(const mtbustest::Expectation& answer, uint32_t index) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,12 @@ class RoadTest : public ::testing::Test {
   static std::unique_ptr<webapitest::FakeWebApi> s_fake;
   bool dataStoreUp_ = false;
 };
+
+// Runs the bus until done() holds (at most `limit` of real time), moving
+// the virtual clock 1 ms past each pause the organization task makes after
+// a department page. False when the limit passed.
+bool RoadRunPastOrgPauses(mtbustest::BusHarness& bus, const std::function<bool()>& done,
+                          std::chrono::milliseconds limit);
 
 // The errorid of body 0 (a TRestErrorInfo); 0xFFFFFFFF when there is none.
 uint32_t RoadErrorId(const mtbustest::Expectation& answer);

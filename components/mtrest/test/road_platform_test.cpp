@@ -1108,7 +1108,7 @@ TEST_F(RoadPlatform, TwoDownloadsComeEachOnItsRouteOneAfterTheOther) {
     const std::vector<std::string> names = peer_.PendingNames();
     return std::count(names.begin(), names.end(), ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp) == 2;
   };
-  ASSERT_TRUE(bus_->RunUntil(fins, std::chrono::milliseconds(30000)));
+  ASSERT_TRUE(roadtest::RoadRunPastOrgPauses(*bus_, fins, std::chrono::milliseconds(30000)));
   RestOrgTaskWaitIdleForTest();
   bus_->RunUntilIdle();
   std::vector<std::vector<std::string>> routes;

@@ -65,21 +65,25 @@ TEST(XmlApiTable, EntriesAndStatusKinds) {
   EXPECT_EQ(GetRestApiCallBack(0), GetRestApiCallBack(150));
   EXPECT_TRUE(XmlTableTestNull(*GetRestApiCallBack(0)));
   EXPECT_EQ(GetRestApiCallBack(76), &g_atRestApiCallBack[76]);
+  // Status kind "none" (ids 1 and 43) is no status callback beside a body
+  // callback: id 43's user data is the caller's context id, which a status
+  // callback of kind "request" would destroy as a request.
   struct Case {
     uint32_t id;
     TRestApiStatusFn status;
+    bool body;
   };
   const Case cases[] = {
-      {1, &RestApiStatusRequest},   {2, &RestApiStatusRequest},  {3, nullptr},
-      {41, nullptr},                {42, &RestApiStatusHolder},  {43, &RestApiStatusRequest},
-      {53, &RestApiStatusPortrait}, {67, &RestApiStatusHolder},  {69, nullptr},
-      {76, &RestApiStatusRequest},  {87, nullptr},               {99, &RestApiStatusRequest},
+      {1, nullptr, true},                  {2, &RestApiStatusRequest, true},  {3, nullptr, false},
+      {41, nullptr, false},                {42, &RestApiStatusHolder, true},  {43, nullptr, true},
+      {53, &RestApiStatusPortrait, true}, {67, &RestApiStatusHolder, true},  {69, nullptr, false},
+      {76, &RestApiStatusRequest, true},  {87, nullptr, false},              {99, &RestApiStatusRequest, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const TRestApiCallBack& entry = *GetRestApiCallBack(c.id);
     EXPECT_EQ(entry.pfnStatus, c.status);
-    EXPECT_EQ(entry.pfnBody == nullptr, c.status == nullptr);
+    EXPECT_EQ(entry.pfnBody != nullptr, c.body);
     EXPECT_EQ(entry.pfnHeader != nullptr, c.id == 4);
   }
   EXPECT_EQ(GetRestApiCallBack(4)->pfnHeader, &RestApiHeader4);

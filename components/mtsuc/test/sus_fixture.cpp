@@ -112,6 +112,7 @@ void SusFixture::SetUp() {
   ASSERT_FALSE(dir_.empty());
   sus_ = std::make_unique<FakeSus>(dir_);
   ASSERT_TRUE(sus_->Start());
+  ConnectSusSetPortForTest(sus_->Port());  // the connection's own port, here the fake's
 }
 
 void SusFixture::TearDown() {
@@ -144,6 +145,7 @@ void SusFixture::TearDown() {
     }
   }
   sus_.reset();
+  ConnectSusSetPortForTest(0);
   mtconsusloglevel(0);
   ZurLogFlush(2000);
   zurlog::SetTelnetSink(nullptr);
@@ -158,7 +160,6 @@ void SusFixture::TearDown() {
 TSusConnParam SusFixture::Conn() const {
   TSusConnParam c{};
   c.dwSusIp = htonl(INADDR_LOOPBACK);
-  c.wSusPort = sus_ ? sus_->Port() : 0;
   return c;
 }
 

@@ -46,7 +46,8 @@ class SusFixture : public ::testing::Test {
 
   FakeSus& Sus() { return *sus_; }
   const std::string& Dir() const { return dir_; }
-  // The fake on 127.0.0.1 at its port, directly.
+  // The fake on 127.0.0.1, directly (the connection goes to its port: the
+  // fixture puts it in place of the server's).
   TSusConnParam Conn() const;
   // The device of the tests.
   static TSusDevInfo Dev();

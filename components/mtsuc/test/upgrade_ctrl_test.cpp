@@ -82,11 +82,13 @@ TEST(UpgradeCheck, ReportsTheRecommendedVersion) {
   }
 }
 
-TEST(UpgradeCheck, TakesThePortOfTheCommandElseOfTheStore) {
+// The port of the command, else the stored one, is only logged: the
+// connection goes to the server's own port (the library's).
+TEST(UpgradeCheck, LogsThePortOfTheCommandElseOfTheStore) {
   struct Case {
     uint32_t cmdPort;
     int storedPort;  // -1: emMt_Cfg_SUS not written
-    uint16_t want;   // 0: the library's default
+    int logged;
   };
   const Case cases[] = {{5000, 64000, 5000}, {0, 64000, 64000}, {0, -1, 0}};
   for (const Case& c : cases) {
@@ -97,7 +99,11 @@ TEST(UpgradeCheck, TakesThePortOfTheCommandElseOfTheStore) {
       mtservicetest::WriteRecord("emMt_Cfg_SUS", sus);
     }
     fx.Check(c.cmdPort);
-    EXPECT_EQ(fx.Sus().conn.wSusPort, c.want) << c.cmdPort;
+    EXPECT_EQ(fx.LogCount("[CMtUpgradeHandler::OnCheckUpgradeCmd] ptInfo->mutable_server_info()->port() = " +
+                          std::to_string(c.logged) + " "),
+              1u)
+        << c.cmdPort;
+    ASSERT_EQ(fx.Sus().Calls("init").size(), 1u);
     EXPECT_EQ(fx.Sus().conn.dwSusIp, 0x0100007fu);
     EXPECT_STREQ(fx.Sus().dev.achOemMark, "quorvan") << "an empty OEM mark";
     EXPECT_STREQ(fx.Sus().dev.achE164, "0512110000001");

@@ -143,7 +143,7 @@ TEST(UpgradeHandler, AFailedNameLookupReportsError18AndStartsNothing) {
   fx.ToUpgrade(ev::Ev_MT_Ethernet_GetIpByDNSInfo_Rsp, U32(0x0300007f));
   ASSERT_EQ(fx.Sus().Calls("init").size(), 1u);
   EXPECT_EQ(fx.Sus().conn.dwSusIp, 0x0300007fu);
-  EXPECT_EQ(fx.Sus().conn.wSusPort, 64000);
+  EXPECT_EQ(fx.LogCount("ptInfo->mutable_server_info()->port() = 64000 "), 1u);
   EXPECT_EQ(HandlerCtrlState(), emUpgradeConnecting);
 }
 
@@ -155,7 +155,7 @@ TEST(UpgradeHandler, DebugCommandsPostAsAnySender) {
   fx.Bus().RunUntilIdle();
   ASSERT_EQ(fx.Sus().Calls("init").size(), 1u);
   EXPECT_EQ(fx.Sus().conn.dwSusIp, inet_addr("127.0.0.1"));
-  EXPECT_EQ(fx.Sus().conn.wSusPort, 5000);
+  EXPECT_EQ(fx.LogCount("ptInfo->mutable_server_info()->port() = 5000 "), 1u);
   EXPECT_EQ(fx.Sus().dev.dwDevIp, __builtin_bswap32(inet_addr("10.0.0.1")));
   EXPECT_STREQ(fx.Sus().dev.achDevType, "SKY X500");
   EXPECT_STREQ(fx.Sus().dev.achCurSoftVer, "5.0.1");

@@ -8,8 +8,10 @@
 
 #include "sustest/fake_sus.h"
 #include "mtmsg/msgnames.h"
+#include "mtservicetest/service_fixture.h"
 #include "upgrade/upgrade_ctrl.h"
 #include "upgrade_fixture.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -24,7 +26,9 @@ class UpgradeServer : public ::testing::Test {
     WriteFile("version.bin", std::string(3000, 'v'));
     fake_ = std::make_unique<sustest::FakeSus>(files_.path());
     ASSERT_TRUE(fake_->Start());
+    ConnectSusSetPortForTest(fake_->Port());  // the server's own port, here the fake's
   }
+  void TearDown() override { ConnectSusSetPortForTest(0); }
   void WriteFile(const std::string& name, const std::string& content) {
     upgradetest::WriteFile(files_.path() + "/" + name, content);
   }
@@ -163,6 +167,27 @@ TEST_F(UpgradeServer, AConferencePauseContinuesWithoutANewResult) {
   ExpectEnded(fx, {2, 3, 5});
   (void)fx.DownloadInfos();
   fx.Svc().ExpectNothingElse();  // no second result, no second version information
+}
+
+// Neither the command's port nor the stored one is connected to: the
+// connection goes to the server's own port.
+TEST_F(UpgradeServer, TheConnectionGoesToTheServersPortWhateverTheCommandSays) {
+  const zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
+  ASSERT_NE(refusing.port(), 0);
+  mt::TMtSUSAddr stored;
+  stored.set_port(refusing.port());
+  for (const uint32_t cmdPort : {uint32_t{refusing.port()}, uint32_t{0}}) {
+    SCOPED_TRACE(cmdPort);
+    UpgradeFixture fx({.realConnection = true});
+    mtservicetest::WriteRecord("emMt_Cfg_SUS", stored);
+    mt::TMTUpgradeClientInfo info = fx.ClientInfo(cmdPort);
+    info.mutable_server_info()->set_server_ip(inet_addr("127.0.0.1"));
+    fx.Svc().Send(ev::Ev_MT_CheckUpgrade_Cmd, info);
+    fx.AwaitSvc(ev::Ev_MT_CheckUpgradeResult_Ntf).With(U32(0));
+    EXPECT_TRUE(fake_->WaitLine("REQ", "reg"));
+    EXPECT_EQ(fx.LogCount("ptInfo->mutable_server_info()->port() = " + std::to_string(refusing.port()) + " "), 1u);
+    (void)fx.Svc().Prepone(ev::Ev_MT_UpgradeVersionInfo_Ntf);
+  }
 }
 
 TEST_F(UpgradeServer, AFailedConnectionReportsError4) {

@@ -182,7 +182,11 @@ uint32_t IsScreenedChatroom(void* handle, const TRoomPair* room, uint32_t* out);
 uint32_t GetChatRoomMembers(const char* room);
 uint32_t GetRoomId(void* room, TRoomPair* out);
 void* GetRoomHandle(void* handle, const TRoomPair* room);
-uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid);
+// The friend's conference room; the caller's route snapshot (its bytes,
+// length and count) is taken but not passed on: the answer
+// (ON_FRIEND_CONFERENCE) comes with a zero request record.
+uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid, const void* route, uint32_t route_len,
+                             uint32_t route_count);
 uint32_t EnterEnterpriseStatusRoom(void* handle, const char* name);
 uint32_t TryEnterAllPersistentChatrooms(void* handle);
 uint32_t GetHoldPersistentRoom(void* handle);

@@ -252,10 +252,10 @@ uint32_t SetJingleIfState(uint32_t state) {
         IfBlockNote note("%s:%d--->g_cJingleData.SetJingleIfState() isIdle", __LINE__);
         g_cJingleData.SetJingleIfState(STATE_IDLE);
       }
-      // No session is alive any more: the start semaphore goes back, and the
-      // application ends with the client, so that Init and Login work again.
+      // No session is alive any more: the start semaphore goes back, so that
+      // a later Login does not wait for ever. The client stays initialised
+      // with its application (Uninit ends it).
       g_cJingleData.GiveStartSem();
-      g_cJingleData.Uninit();
     }
   } else {
     XmppLog(XLOG_IF, 254, "[SetJingleIfState]nStatus:%d...\n", static_cast<int>(state));

@@ -301,7 +301,8 @@ void* GetRoomHandle(void* handle, const TRoomPair* room) {
   return g_cJingleData.GetRoomHandle(jid);
 }
 
-uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid) {
+uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid, const void* /*route*/, uint32_t /*route_len*/,
+                             uint32_t /*route_count*/) {
   LogEntry("QueryConferenceRoom");
   uint32_t rc = jid == nullptr ? JINGLE_ERR_INVALID_ARG : CheckSession(handle);
   if (rc != 0) return Failure("QueryConferenceRoom", rc);

@@ -291,6 +291,7 @@ struct TRoomRecord {
   uint32_t bCreatedHere = 0;         // the own presence created the room (status 201)
   uint32_t bEnterExReported = 0;     // ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID raised
   uint64_t dwLastMsgTime = 0;        // seconds of the last room message (the join time); 0 none
+  uint32_t bFromWeb = 0;             // a held room: its saved entry was saved from the web client
   std::vector<TRoomPictureRecv*> pictures;  // pictures being received, oldest first
   TMessageIdRing ring;               // the recent group-chat message ids seen in the room
   TRoomRecord() = default;

@@ -57,19 +57,32 @@ std::string LocalPath(const FileShareClient* client) {
   return path;
 }
 
+// The unique path's candidates: the target itself (i 0), then "%s-%u" on
+// the base name of its last component with 1 ... 65534, the extension (from
+// the last dot, one that does not start the name) kept: "report.pdf" gives
+// "report-1.pdf", as the jingle path names a received file.
+constexpr unsigned kUniquePathMaxNumber = 65534;
+
+std::string UniqueCandidate(const std::string& target, unsigned i) {
+  if (i == 0) return target;
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = target.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = target.size();
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "-%u", i);
+  return target.substr(0, dot) + suffix + target.substr(dot);
+}
+
 // Moves the received file or folder `from` to `*target`, or when that name
-// is taken to "%s-%u" of it with 1, 2 ...: the name is first made
+// is taken to the first free candidate above: the name is first made
 // exclusively (an empty file or folder), so nothing that is there is ever
 // replaced; then the item takes its place (a rename, or across file systems
-// a copy and a delete). False, with the name given back, when that fails.
+// a copy and a delete). False, with the name given back, when that fails or
+// every candidate is taken (a file of the user is never overwritten).
 bool MoveToUniquePath(const std::string& from, std::string* target, bool folder) {
-  for (unsigned i = 0; i < 1000; ++i) {
-    std::string candidate = *target;
-    if (i > 0) {
-      char suffix[16];
-      std::snprintf(suffix, sizeof suffix, "-%u", i);
-      candidate += suffix;
-    }
+  for (unsigned i = 0; i <= kUniquePathMaxNumber; ++i) {
+    const std::string candidate = UniqueCandidate(*target, i);
     if (folder) {
       if (mkdir(candidate.c_str(), 0755) != 0) {
         if (errno == EEXIST) continue;

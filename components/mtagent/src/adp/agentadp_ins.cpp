@@ -71,9 +71,17 @@ int AdpFillRecord(std::string_view text, const Json::Value& /*root*/, uint8_t* o
   return static_cast<int>(sizeof(T));
 }
 
-bool AdpParseUploadReq(std::string_view text, TAgtUploadReq& rec) {
+// The upload request: a request that lacks a member (or holds one of another
+// type) still reaches the instance, with no content, so that the kept record
+// is cleared; only a whole record is passed on to the agent.
+int AdpFillUploadReq(std::string_view text, const Json::Value& /*root*/, uint8_t* out, size_t cap) {
+  static_assert(std::is_trivially_copyable_v<TAgtUploadReq>);
+  if (cap < sizeof(TAgtUploadReq)) return -1;
+  TAgtUploadReq rec{};
   uint32_t event = 0;
-  return ParseUploadReqJson(text, event, rec);
+  if (!ParseUploadReqJson(text, event, rec)) return 0;
+  std::memcpy(out, &rec, sizeof(rec));
+  return static_cast<int>(sizeof(rec));
 }
 
 int AdpFillReasonCode(std::string_view /*text*/, const Json::Value& root, uint8_t* out, size_t cap) {
@@ -104,8 +112,9 @@ constexpr TAdpRxRow kAdpRxRows[] = {
     {EV_HEARTBEAT_ACK, EmAdpDest::kSelf, nullptr, EV_HEARTBEAT_ACK},
     {EV_REG_NACK, EmAdpDest::kSelf, &AdpFillReasonCode, EV_REG_NACK},
     {EV_PFMINFO_REQ, EmAdpDest::kAgent, &AdpFillDevId, EV_PFMINFO_REQ},
-    // The upload request goes to the instance, which keeps it and tells the agent.
-    {EV_GETLOG_REQ, EmAdpDest::kSelf, &AdpFillRecord<TAgtUploadReq, &AdpParseUploadReq>, kAgtAdpEvUploadReq},
+    // The upload request goes to the instance, which keeps it and tells the
+    // agent (a request that did not parse clears the kept one, nothing more).
+    {EV_GETLOG_REQ, EmAdpDest::kSelf, &AdpFillUploadReq, kAgtAdpEvUploadReq},
     {EV_VOLUME_REQ, EmAdpDest::kAgent, nullptr, EV_VOLUME_REQ},
     {EV_CONFIG_1ST_VIDEO_FORMAT_CMD, EmAdpDest::kAgent,
      &AdpFillRecord<TAgtVideoFormatCfg, &ParseVideoFormatCfgJson>, EV_CONFIG_1ST_VIDEO_FORMAT_CMD},
@@ -607,6 +616,7 @@ void CAgentAdpIns::OnDeviceLogOutCmd() {
 
 void CAgentAdpIns::OnUploadReq(const uint8_t* content, uint16_t len) {
   m_tUploadReq = AgtAdpContent<TAgtUploadReq>(content, len);
+  if (content == nullptr || len < sizeof(TAgtUploadReq)) return;  // did not parse: the agent is not asked
   (void)PostToAgent(EV_GETLOG_REQ);
 }
 

@@ -4,9 +4,9 @@
 // local-contact, call-record, organization and other-contact members, the
 // subscription of 29 names, the login re-bind) and its module CmModule.
 //
-// The module functions answer 10700001 while the package is down: the
-// package's own error module 7, so that a caller can tell it from the other
-// packages' codes.
+// The module functions answer 10500001 while the package is down: the
+// framework's code of module 1, submodule 5, number 1 (the objects' own
+// error codes use module 7: 10700000 + number).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "mtpackage.h"
 
 struct CmTraits : CmObjectTraits {
-  static constexpr uint32_t kNotUp = 10700001;
+  static constexpr uint32_t kNotUp = 10500001;
   static constexpr const char* kLogShort = "mtapi_cm";
   static constexpr const char* kStartName = "ZrtMt_CMInit";
   static constexpr const char* kStopName = "ZrtMt_CMUninit";

@@ -86,13 +86,14 @@ TEST(CmStart, BeforeTheApiCoreTheStartAnswersOneAndTheModuleFunctionsTheirOwnCod
   ASSERT_EQ(ZrtMt_IsBSInited(), 0);
   EXPECT_EQ(ZrtMt_CMInit(), 1u);
   EXPECT_EQ(ZrtMt_CMIsInited(), 0u);
-  // The package's own error module 7, not the IM package's 10500001.
-  EXPECT_EQ(ERR_MTAPI_CM_NOT_INITED, 10700001u);
-  EXPECT_EQ(CheckCmSession(1), 10700001u);
-  EXPECT_EQ(ZrtMt_CMCreateInstance(1), 10700001u);
-  EXPECT_EQ(ZrtMt_CMDestoryInstance(1), 10700001u);
-  EXPECT_EQ(ZrtMt_CMSetNotifyCallback(&mtapitesting::RecordApiEvent), 10700001u);
-  EXPECT_EQ(ZrtMt_CMUninit(), 10700001u);
+  // The framework's code of module 1, submodule 5, number 1: not the
+  // objects' error module 7 (10700001).
+  EXPECT_EQ(ERR_MTAPI_CM_NOT_INITED, 10500001u);
+  EXPECT_EQ(CheckCmSession(1), 10500001u);
+  EXPECT_EQ(ZrtMt_CMCreateInstance(1), 10500001u);
+  EXPECT_EQ(ZrtMt_CMDestoryInstance(1), 10500001u);
+  EXPECT_EQ(ZrtMt_CMSetNotifyCallback(&mtapitesting::RecordApiEvent), 10500001u);
+  EXPECT_EQ(ZrtMt_CMUninit(), 10500001u);
   EXPECT_EQ(CmFramePost(1), 1u) << "an entry answers 1";
   const uint32_t group = 3;
   EXPECT_EQ(ZrtMt_GetThirdPartyTerminalsInGroupReq(&group, 1), 1u);
@@ -152,7 +153,7 @@ TEST_F(CmFrameTest, ASessionMadeBeforeTheStartGetsItsSetBindingAndOneSubscriptio
   ExpectSetBoundAsTheBaseSession();
   IMtFSet* set = Set(1);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetErrCode(1), ERR_MTAPI_CM_NOT_INITED) << "error module 7";
+  EXPECT_EQ(set->GetErrCode(1), 10700001u) << "error module 7";
   set->Release();
 }
 
@@ -239,7 +240,7 @@ TEST(CmFactory, MakesTheSixClassesOnceReferencedThroughTheirInterfaces) {
     IMtApiIF* obj = nullptr;
     ASSERT_EQ(CreateCmObject(*r.clsid, &obj, nullptr), 0u);
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(obj->GetErrCode(1), ERR_MTAPI_CM_NOT_INITED) << "error module 7";
+    EXPECT_EQ(obj->GetErrCode(1), 10700001u) << "error module 7";
     void* p = nullptr;
     ASSERT_EQ(obj->QueryInterface(*r.iid, &p, 0), 0u);
     EXPECT_EQ(static_cast<IMtApiIF*>(p), obj);

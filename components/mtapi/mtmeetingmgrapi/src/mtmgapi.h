@@ -4,9 +4,9 @@
 // control object, the subscription of 57 names, the login re-bind) and its
 // module MgModule.
 //
-// The module functions answer 10400001 while the package is down, the
-// error module's own code (the objects' GetErrCode(1)), so that a caller
-// tells this package from the IM package (10500001).
+// The module functions answer 10500001 while the package is down: the
+// framework's code of module 1, submodule 5 (not the objects' error module
+// 4), number 1, as the IM package's.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "mtpackage.h"
 
 struct MgTraits : MgObjectTraits {
-  static constexpr uint32_t kNotUp = 10400001;
+  static constexpr uint32_t kNotUp = 10500001;
   static constexpr const char* kLogShort = "mtapi_mg";
   static constexpr const char* kStartName = "ZrtMt_MGInit";
   static constexpr const char* kStopName = "ZrtMt_MGUninit";

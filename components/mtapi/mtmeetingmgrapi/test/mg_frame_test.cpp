@@ -151,20 +151,20 @@ TEST_F(MgFrameTest, StartStopHooksAndCheckFollowTheirAnswers) {
   EXPECT_EQ(lines, 3u);
 }
 
-// The module functions answer the package's own not-up code, the one its
-// objects give for number 1: a caller tells a stopped meeting manager from
-// a stopped IM package (10500001).
-TEST_F(MgFrameTest, TheNotUpCodeIsThePackagesOwn) {
+// The module functions answer the framework's not-up code of submodule 5
+// (10500001), not the one its objects give for number 1 (error module 4).
+TEST_F(MgFrameTest, TheNotUpCodeIsSubmoduleFive) {
   ASSERT_EQ(ZrtMt_MGUninit(), 0u);
   ClearPosted();
   mtlogtest::DebugLogCapture log(LogFile("mg_frame_down.log"), {{"MDL_MTAPI_MG", "mtapi"}});
-  EXPECT_EQ(ZrtMt_MGUninit(), 10400001u);
-  EXPECT_EQ(CheckMgSession(1), 10400001u);
-  EXPECT_EQ(ZrtMt_MGCreateInstance(1), 10400001u);
-  EXPECT_EQ(ZrtMt_MGDestoryInstance(1), 10400001u);
-  EXPECT_EQ(MgApiSetNotifyCallBack(&mtapitesting::RecordApiEvent), 10400001u);
-  EXPECT_EQ(MgApiSetSessionInfo(0, 0, 0, 0, 1, nullptr, nullptr, 0), 10400001u);
-  EXPECT_EQ(GetMgErrCode(1), 10400001u);
+  EXPECT_EQ(ERR_MTAPI_MG_NOT_INITED, 10500001u);
+  EXPECT_EQ(ZrtMt_MGUninit(), 10500001u);
+  EXPECT_EQ(CheckMgSession(1), 10500001u);
+  EXPECT_EQ(ZrtMt_MGCreateInstance(1), 10500001u);
+  EXPECT_EQ(ZrtMt_MGDestoryInstance(1), 10500001u);
+  EXPECT_EQ(MgApiSetNotifyCallBack(&mtapitesting::RecordApiEvent), 10500001u);
+  EXPECT_EQ(MgApiSetSessionInfo(0, 0, 0, 0, 1, nullptr, nullptr, 0), 10500001u);
+  EXPECT_EQ(GetMgErrCode(1), 10400001u) << "the objects' error module 4";
   // The entry functions answer 1 and send nothing.
   EXPECT_EQ(ZrtMt_RestGetMeetingDeadLineReq(1), 1u);
   EXPECT_EQ(ZrtMt_RestGetMeetingInfoReq(5, 2), 1u);

@@ -43,6 +43,13 @@ std::atomic<bool> g_bAppCreated{false};
 std::atomic<uint32_t> g_dwPrintLevel{0};
 // The daemon's node, for CloseSus on the user's task.
 std::atomic<uint32_t> g_dwNode{0};
+// A test's port in place of kSusPort (0: none).
+std::atomic<uint16_t> g_wTestPort{0};
+
+uint16_t SusServerPort() {
+  const uint16_t port = g_wTestPort.load();
+  return port != 0 ? port : kSusPort;
+}
 
 ConnectSusApp& TheApp() {
   static ConnectSusApp* app = new ConnectSusApp;  // lives to process end, like the platform's tasks
@@ -247,6 +254,8 @@ bool InitSus(const TSusConnParam* ptConn, const TSusDevInfo* ptDev, MsgTranFunc 
   return true;
 }
 
+void ConnectSusSetPortForTest(uint16_t port) { g_wTestPort.store(port); }
+
 bool CloseSus() {
   ConSusPrint(3, "[CloseSus] call CloseSus()...\n");
   const uint32_t node = g_dwNode.load();
@@ -397,7 +406,7 @@ void CConnectSusInst::DaemonProcConnectSUS() {
   if (!InState(STATE_IDLE, "DaemonProcConnectSUS")) return;
   ConSusPrint(2, "[DaemonProcConnectSUS] receive connect msg!");
   const TSusConnParam& conn = m_tParam.tConn;
-  const uint16_t port = conn.wSusPort != 0 ? conn.wSusPort : kSusDefaultPort;
+  const uint16_t port = SusServerPort();  // never the caller's: the server listens on kSusPort
   // The server's node reaches this daemon and the file-receiving
   // applications only, from its first frame on.
   uint16_t apps[2 + kMtFileRcvThreadAppCount] = {kMtConnectSusApp, kMtFileRcvMgrApp};

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t kSusDefaultPort = 63000;
+// The upgrade server's port: every connection goes there.
+inline constexpr uint16_t kSusPort = 63000;
 
 // SOCKS5 proxy of the connection.
 struct TSusSock5Proxy {
@@ -27,7 +28,6 @@ struct TSusConnParam {
   uint32_t dwSusIp;    // network order; 0 is refused
   uint32_t bUseProxy;  // 1: through tProxy
   TSusSock5Proxy tProxy;
-  uint16_t wSusPort;   // host order; 0: kSusDefaultPort
 };
 
 struct TSusDevInfo {
@@ -82,6 +82,10 @@ bool CloseSus();
 [[nodiscard]] bool LoadAssignedVer(uint32_t dwSn, const char* pchSavePath);
 // Asks for one module (a base name) of version dwSn, stored at pchSavePath.
 [[nodiscard]] bool LoadAssignedModule(uint32_t dwSn, const char* pchModuleName, const char* pchSavePath);
+
+// Tests only: the port connections go to in place of kSusPort (0 restores
+// it), so that a fake server on a port of the kernel's choice is reached.
+void ConnectSusSetPortForTest(uint16_t port);
 
 // The text of a server error id ("未知错误" for an unknown one).
 const char* GetSusErrorDesc(uint32_t dwErrorId);

@@ -235,7 +235,7 @@ void CMtUpgradeCtrl::CheckUpdate(const mt::TMTUpgradeClientInfo& info, UpgradeNo
   TSusConnParam conn{};
   conn.dwSusIp = net.server_ip();
   conn.bUseProxy = net.is_proxy_used() ? 1 : 0;
-  conn.wSusPort = static_cast<uint16_t>(net.port());
+  // The command's port is not used: the connection goes to the server's own port.
   if (conn.bUseProxy != 0) {
     const mt::TMTZurSock5Proxy& proxy = net.proxy_info();
     conn.tProxy.dwProxyIp = proxy.proxy_ip();

@@ -17,7 +17,7 @@
 // local address book through its interface (CmQuerySessionIF). Results: an
 // entry function answers 1 when the package is not up, the session has no
 // contact-manager set or the set lacks the object; else the operation's
-// result (0 posted). The module functions answer 10700001 while the package
+// result (0 posted). The module functions answer 10500001 while the package
 // is not up. Events: 6030-6127 (records 6030-6037 and 6064-6069, address
 // book 6038-6063, organization 6070-6090 and 6112-6126, other contact
 // 6091-6111 and 6127).
@@ -34,7 +34,7 @@
 class CMtMsg;
 
 enum : uint32_t {
-  ERR_MTAPI_CM_NOT_INITED = 10700001,
+  ERR_MTAPI_CM_NOT_INITED = 10500001,
 };
 
 // The organization and other-contact events (first payload | second
@@ -114,22 +114,22 @@ extern "C" {
 // (also when it was up); 1 before the API core's start; else the factory's
 // answer.
 uint32_t ZrtMt_CMInit();
-// 0 stopped (every set released); 10700001 when not up.
+// 0 stopped (every set released); 10500001 when not up.
 uint32_t ZrtMt_CMUninit();
 // 1 while the package is up.
 uint32_t ZrtMt_CMIsInited();
 // The session hooks the core calls (registered under these names): 0;
-// 10700001 when not up; 1 when the session gets no set (the 129th) or, for
+// 10500001 when not up; 1 when the session gets no set (the 129th) or, for
 // the destroy hook, has none.
 uint32_t ZrtMt_CMCreateInstance(uint32_t sessionId);
 uint32_t ZrtMt_CMDestoryInstance(uint32_t sessionId);
-// 0; 1 for a null callback (the earlier one stays); 10700001.
+// 0; 1 for a null callback (the earlier one stays); 10500001.
 uint32_t ZrtMt_CMSetNotifyCallback(MtApiNotifyCallback cb);
 // The session's addressing and key for its set and every member: 0; 1 no
-// set; 10700001.
+// set; 10500001.
 uint32_t ZrtMt_CMSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID,
                                 uint32_t sessionId, const uint8_t* key, const uint16_t* keyLen, uint32_t keyType);
-// 0 the session has a set; 1 it has none; 10700001 the package is not up.
+// 0 the session has a set; 1 it has none; 10500001 the package is not up.
 uint32_t CheckCmSession(uint32_t sessionId);
 // The API core's delivery of a session's message to the package: 1 for a
 // session without a set.

@@ -14,7 +14,7 @@
 //   ZrtMt_BSUninit();
 //   ZrtMt_MGUninit();
 //
-// Results: 0 success; 1 or 10400000 + n otherwise (10400001: the package is
+// Results: 0 success; 1, 10400000 + n or 10500001 (the package is
 // not up). Threads: any caller thread, the observer's among them: nothing
 // here but the start, the stop and MgApiSetNotifyCallBack takes the API
 // lock (those three answer 1 when called from the observer).
@@ -27,7 +27,7 @@
 class CMtMsg;
 
 enum : uint32_t {
-  ERR_MTAPI_MG_NOT_INITED = 10400001,
+  ERR_MTAPI_MG_NOT_INITED = 10500001,
   ERR_MTAPI_MG_POST = 10400010,
 };
 
@@ -38,25 +38,25 @@ extern "C" {
 // session that exists its function set. 0 started (also when it was up); 1
 // before the API core's start and when the package object cannot be made.
 uint32_t ZrtMt_MGInit();
-// 0 stopped (every set released); 10400001 when not up.
+// 0 stopped (every set released); 10500001 when not up.
 uint32_t ZrtMt_MGUninit();
 // 1 while the package is up.
 uint32_t ZrtMt_MGIsInited();
 // The session hooks the core calls (also callable with the API lock held):
-// 0; 10400001 when not up; 1 when the session gets no set.
+// 0; 10500001 when not up; 1 when the session gets no set.
 uint32_t ZrtMt_MGCreateInstance(uint32_t sessionId);
-// 0 the session's set was released; 1 it had none; 10400001.
+// 0 the session's set was released; 1 it had none; 10500001.
 uint32_t ZrtMt_MGDestoryInstance(uint32_t sessionId);
-// 0 the session has a set; 1 it has none; 10400001 the package is not up
+// 0 the session has a set; 1 it has none; 10500001 the package is not up
 // (then logged as "[CheckMgSession] g_bIsMgApiInited: 0").
 uint32_t CheckMgSession(uint32_t sessionId);
 // The package's delivery of one message to the session's set (the API
 // lock held): 0 delivered; 1 no set or the package is down.
 int MgApiMsgCallBack(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId);
-// 0; 1 for a null callback (the earlier one stays); 10400001.
+// 0; 1 for a null callback (the earlier one stays); 10500001.
 uint32_t MgApiSetNotifyCallBack(MtApiNotifyCallback cb);
 // The session's addressing and key for its set and its control object: 0;
-// 1 no set; 10400001.
+// 1 no set; 10500001.
 uint32_t MgApiSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID, uint32_t sessionId,
                              const uint8_t* key, const uint16_t* keyLen, uint32_t keyType);
 // 10400000 + code.

@@ -5,7 +5,7 @@
 //
 //   sustest::FakeSus sus(filesDir);              // files it sends; "" for none
 //   ASSERT_TRUE(sus.Start());
-//   conn.wSusPort = sus.Port();                   // the terminal connects here
+//   ConnectSusSetPortForTest(sus.Port());         // the terminal connects here
 //   ASSERT_TRUE(sus.Command("reg nack 22003"));   // the next registration's answer
 //   std::optional<sustest::SusLine> reg = sus.WaitLine("REQ", "reg");
 //   EXPECT_EQ(reg->Field("dev"), "...");
