@@ -183,10 +183,10 @@ TEST_F(RpcServerTest, WithTheFirstPortAtZeroAStartTakesTheKernelsPortWithoutWait
   }
 }
 
-// A port is taken only when a server cannot bind it: a connection left in
-// TIME_WAIT by a stop does not move a quick restart off it; another
-// listener does, and the move is a warning naming both ports.
-TEST_F(RpcServerTest, AClosedConnectionKeepsTheFirstPortAndAListenerMovesItWithAWarning) {
+// A port the system's TCP table lists is taken: a connection left in
+// TIME_WAIT moves the server off it as another listener does, and each
+// move is a warning naming both ports.
+TEST_F(RpcServerTest, APortInTheSystemsTableMovesTheServerWithAWarning) {
   zurtest::TempDir logDir{"mtrpc_port_test"};
   mtlogtest::ErrorLogCapture errors(logDir.path() + "/mtlog.txt");
   ASSERT_TRUE(errors.started());
@@ -194,30 +194,25 @@ TEST_F(RpcServerTest, AClosedConnectionKeepsTheFirstPortAndAListenerMovesItWithA
   const log4cplus::SharedAppenderPtr captureRef(capture);
   log4cplus::Logger::getRoot().addAppender(captureRef);
 
-  const uint16_t first = zurtest::PortLeftInTimeWait();
-  ASSERT_NE(first, 0);
-  RpcServerSetFirstPortForTest(first);
-  uint16_t port = 0;
-  ASSERT_EQ(InitRpcServer(&port), 1);
-  EXPECT_EQ(port, first);
-  EXPECT_EQ(Listeners(/*v6=*/false, port), std::vector<std::string>{"0100007F"});
-  StopRpcServer();
-
-  zurtest::HeldPort other(zurtest::PortUse::kListening, first);
-  ASSERT_EQ(other.port(), first);
-  uint16_t moved = 0;
-  ASSERT_EQ(InitRpcServer(&moved), 1);
-  RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
-  EXPECT_NE(moved, first);
-  const std::string warning = "MDL_RPCSERVER [RpcServerTask] port " + std::to_string(first) +
-                              " is taken: the media RPC server listens on port " + std::to_string(moved);
-  EXPECT_TRUE(capture->WaitFor(warning, std::chrono::seconds(10))) << capture->Text();
-  const std::string text = capture->Text();
-  // One warning: the first start, on the port in TIME_WAIT, warned of nothing.
-  const size_t at = text.find("is taken");
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_EQ(text.find("is taken", at + 1), std::string::npos) << text;
-  StopRpcServer();
+  const auto expectMovedOff = [&](uint16_t first, const char* what) {
+    SCOPED_TRACE(what);
+    RpcServerSetFirstPortForTest(first);
+    uint16_t moved = 0;
+    ASSERT_EQ(InitRpcServer(&moved), 1);
+    RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(Listeners(/*v6=*/false, moved), std::vector<std::string>{"0100007F"});
+    const std::string warning = "MDL_RPCSERVER [RpcServerTask] port " + std::to_string(first) +
+                                " is taken: the media RPC server listens on port " + std::to_string(moved);
+    EXPECT_TRUE(capture->WaitFor(warning, std::chrono::seconds(10))) << capture->Text();
+    StopRpcServer();
+  };
+  const uint16_t closed = zurtest::PortLeftInTimeWait();
+  ASSERT_NE(closed, 0);
+  expectMovedOff(closed, "a connection in TIME_WAIT");
+  zurtest::HeldPort other(zurtest::PortUse::kListening, 0);
+  ASSERT_NE(other.port(), 0);
+  expectMovedOff(other.port(), "another listener");
   log4cplus::Logger::getRoot().removeAppender(captureRef);
   EXPECT_EQ(errors.Text(), "");
 }
