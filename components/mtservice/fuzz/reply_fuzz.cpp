@@ -103,6 +103,7 @@ constexpr std::string_view kReplyFuzzExpectedErrors[] = {
     "[PlatinfoCallBack] reply of ",
     "[APSKeepAliveCallBack] reply of ",
     "[AliApsRegisterCallBack]recieve nError[",
+    "[Ping]nCurIpCount is too big...",
     "[CMtServiceLoginHandler::UpdateLastSuccessApsAddrCfg] srv_list_size < 1",
     "[CMtServiceLoginHandler::SetAPSKeepAliveTimer] g_strToken is empty",
     "[OnApsKeepAliveCBCmd] json parse error",
