@@ -311,8 +311,8 @@ TEST_F(OrbScheduleRoad, BookCancelStartEarlyAndTheOtherOrganizersLimit) {
   // current, Up takes the last one: "取消会议", the organizer's last entry.
   ASSERT_TRUE(driver_.Key("Up"));
   ASSERT_TRUE(driver_.Key("Return"));
-  // The prompt names the booking it cancels.
-  const std::string prompt = "确定要取消预约会议吗？\n“周会B”";
+  // The prompt is the details page's; the row's menu cancels that booking.
+  const std::string prompt = "确定要取消预约会议吗？";
   ASSERT_FALSE(driver_.Wait({{"name", prompt}}).isNull());
   ASSERT_TRUE(driver_.Click({{"name", "取消会议"}, {"role", "push button"}, {"near_name", prompt}}));
   ASSERT_TRUE(driver_.Gone({{"name", "周会B"}, {"role", "label"}}, kScheduleStep)) << "the row gone";
