@@ -100,6 +100,7 @@ class FocusRingController : public QObject {
           keyboard_ = true;
           scheduleUpdate();
         }
+        if (returnPressesFocusedButton(watched, static_cast<QKeyEvent*>(event))) return true;
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -127,6 +128,19 @@ class FocusRingController : public QObject {
   }
 
  private:
+  // On this desktop Return on a focused button presses it, in every window
+  // (the space bar does too, the button's own way). The press reaches the
+  // button itself: a window that answers Return before its controls (a
+  // prompt's default button) has had it first.
+  static bool returnPressesFocusedButton(QObject* watched, const QKeyEvent* key) {
+    if (!isReturnKey(key) || key->isAutoRepeat()) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || button != QApplication::focusWidget()) return false;
+    if (!button->isVisible() || !button->isEnabled()) return false;
+    button->click();
+    return true;
+  }
+
   void scheduleUpdate() {
     runOnceLater(this, pending_, [this] { update(); });
   }
