@@ -267,6 +267,15 @@ void MeetingAgendaViewController::updateMeetingAgendaList() {
 
 // ---------------------------------------------------------------- rows
 
+std::vector<std::string> MeetingAgendaViewController::listedMeetingNames() const {
+  std::vector<std::string> names;
+  if (listEmpty_) return names;
+  for (const std::shared_ptr<orb::MeetingAgendaData>& agenda : listArray_) {
+    if (agenda && !agenda->isMeetingTimeGroupHeader()) names.push_back(agenda->subjectText());
+  }
+  return names;
+}
+
 int MeetingAgendaViewController::numberOfRowsInTableView() const { return listEmpty_ ? 0 : int(listArray_.size()); }
 
 double MeetingAgendaViewController::tableViewHeightOfRow(int row) const {
