@@ -212,7 +212,12 @@ class RealShellPorts : public ShellPorts {
     return {OrbMacWindowController::registeredInstance<LoginWindowController>(),
             OrbMacWindowController::registeredInstance<MasterWindowController>()};
   }
-  std::vector<QWidget*> menuContextViews() override { return {MeetingSharingViewController::shareInstance()}; }
+  // The sharing toolbar and the meeting window stand for the application
+  // while its windows with the menu are hidden or behind: a right click
+  // there opens it, Ctrl+Q quits (asking to leave the meeting first).
+  std::vector<QWidget*> menuContextViews() override {
+    return {MeetingSharingViewController::shareInstance(), MeetingViewController::shareInstance()};
+  }
   void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
   void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
   void orderMainWindowFront() override { Window<MasterWindowController>()->raise(); }
