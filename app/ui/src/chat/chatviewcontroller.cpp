@@ -395,6 +395,9 @@ void ChatViewController::initP2pChat(std::shared_ptr<const orb::ContactData> con
   // peer's standing from the roster.
   (void)isFriend;
   chatModel_->initP2pChatModel(contact, nullptr, true);
+  // The record the chat opens with may hold an old presence (a history
+  // row's): the peer's presence is asked now, its answer redraws the header.
+  chatModel_->getP2pContactTerminalType();
   updateChatView();
   chatModel_->selectFirstPageChat();
   initChatTextView();
