@@ -215,8 +215,11 @@ class RealShellPorts : public ShellPorts {
   // The sharing toolbar and the meeting window stand for the application
   // while its windows with the menu are hidden or behind: a right click
   // there opens it, Ctrl+Q quits (asking to leave the meeting first).
+  // (The meeting view once its window is made: the launch makes it in its turn.)
   std::vector<QWidget*> menuContextViews() override {
-    return {MeetingSharingViewController::shareInstance(), MeetingViewController::shareInstance()};
+    std::vector<QWidget*> views{MeetingSharingViewController::shareInstance()};
+    if (auto* meeting = OrbViewController::registeredInstance<MeetingViewController>()) views.push_back(meeting);
+    return views;
   }
   void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
   void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
