@@ -999,13 +999,28 @@ std::vector<std::pair<int, std::string>>& EarlyLines() {
   return lines;
 }
 
+// Set while lines kept before the sink wait for it.
+std::atomic<bool> g_early_pending{false};
+
 void WssLibraryLine(int level, const char* line) {
   WssLogEmit emit = g_wss_log_emit.load();
+  if (emit != nullptr && g_early_pending.load()) {
+    // The lines kept until the sink was set go to it first (here, on a
+    // thread of the library: the sink's setter may hold its own locks).
+    std::vector<std::pair<int, std::string>> early;
+    {
+      std::lock_guard<std::mutex> lock(EarlyMutex());
+      early.swap(EarlyLines());
+      g_early_pending.store(false);
+    }
+    for (const auto& [earlyLevel, earlyLine] : early) emit(earlyLevel, earlyLine.c_str());
+  }
   if (emit == nullptr) {
     std::lock_guard<std::mutex> lock(EarlyMutex());
     emit = g_wss_log_emit.load();  // set meanwhile
     if (emit == nullptr && EarlyLines().size() < kEarlyLinesMost) {
       EarlyLines().emplace_back(level, line != nullptr ? line : "");
+      g_early_pending.store(true);
       return;
     }
   }
@@ -1038,15 +1053,10 @@ void WssLog(int level, const char* format, ...) {
 }
 
 void WssSetLogLevel(int mask, WssLogEmit emit) {
+  // (The lines kept until now reach the sink with the next line.)
   if (emit != nullptr) {
-    // The lines kept until now go to the new sink first.
-    std::vector<std::pair<int, std::string>> early;
-    {
-      std::lock_guard<std::mutex> lock(EarlyMutex());
-      g_wss_log_emit.store(emit);
-      early.swap(EarlyLines());
-    }
-    for (const auto& [level, line] : early) emit(level, line.c_str());
+    std::lock_guard<std::mutex> lock(EarlyMutex());
+    g_wss_log_emit.store(emit);
   }
   g_library_routed.store(true);
   lws_set_log_level(mask, &WssLibraryLine);

@@ -536,7 +536,14 @@ TEST(WssLibraryLogDeathTest, AContextMadeBeforeAnySinkKeepsItsLinesForTheFirstSi
         WssSetLogLevel(LLL_ERR | LLL_WARN | LLL_NOTICE, [](int, const char* line) {
           if (line != nullptr && std::strstr(line, "LWS: ") != nullptr) ++kept;
         });
-        std::_Exit(kept.load() >= 1 ? 0 : 2);
+        // The next context's lines bring the kept ones with them: its own
+        // start line and the first context's.
+        {
+          CWSSClient holder;
+          const TWSSContextInfo info = ContextInfo(WSS_OPTS_IPV4_ONLY);
+          if (holder.createContext(&info, 4096, 4096) == nullptr) std::_Exit(4);
+        }
+        std::_Exit(kept.load() >= 2 ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -365,7 +365,8 @@ class CWSSServer : public CWSSServerBase {
 // Sets the library's log mask and the function its lines go to (null: the
 // one set before stays). The library's lines never go to its own stderr
 // output: those of a context made before any function is set are kept (a
-// few) for the first one. Used by the adapter's start and wsslog command.
+// few) for the first one, which has them with the next line. Used by the
+// adapter's start and wsslog command.
 using WssLogEmit = void (*)(int level, const char* line);
 void WssSetLogLevel(int mask, WssLogEmit emit);
 
