@@ -116,8 +116,10 @@ in the meeting, and every later subscribed stream is forwarded through that
 peer under its own stream id.
     - terminallist_req gets terminallist_rsp: this terminal and the room's
       present terminals, in pages of "list_num" (bEnd on the last);
-    - confinfo_req gets confinfo_ind (its "confname" --conf-name, "room
-      meeting" by default; its "dualmod" --dual-mode: 0, only
+    - confinfo_req gets confinfo_ind (its "confname" the name a "call" of
+      the control channel gave the conference that called the terminal in,
+      else --conf-name, "room meeting" by default; its "dualmod"
+      --dual-mode: 0, only
       the speaker shares, by default; 1, anyone); applyChair_req gets applyChair_rsp
       (--chair-answer, default "granted");
     - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
@@ -588,7 +590,8 @@ class Fake:
         self.chair = None  # the label holding the chair by this terminal's granted application
         self.speaker = None  # the label made speaker (specSpeaker_req granted)
         self.conf_password = args.conf_password
-        self.conf_name = args.conf_name  # confinfo_ind "confname"
+        self.conf_name = args.conf_name  # confinfo_ind "confname" of a dialled meeting
+        self.call_names = {}  # call id -> the name of the conference that called the terminal in
         self.conf_duration = args.conf_duration
         begun = time.localtime() if args.conf_start_now else None
         self.conf_start = ({"year": begun.tm_year, "month": begun.tm_mon, "day": begun.tm_mday, "hour": begun.tm_hour,
@@ -912,6 +915,8 @@ class Fake:
         # Kept as a terminal's setup is kept: "from" the terminal's side.
         self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
         self.placed[callid] = False
+        if req.get("name"):
+            self.call_names[callid] = str(req["name"])  # the conference's name in its confinfo_ind
         text = compact(msg)
         if not await self.send_text(conn, text):
             return {"ok": False, "error": "no open connection", "text": text}
@@ -1283,8 +1288,10 @@ class Fake:
 
     def body_confinfo_ind(self, req):
         present = [t for t in self.room.values() if t.present]
+        callid, _ = self.meeting()
+        name = self.call_names.get(callid, self.conf_name) if callid else self.conf_name
         return {"start_time": dict(self.conf_start),
-                "duration": self.conf_duration, "conf_bitrate": 1024, "confname": self.conf_name,
+                "duration": self.conf_duration, "conf_bitrate": 1024, "confname": name,
                 "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
                 "broadcast": False, "openmod": 1, "dualmod": self.dual_mode, "conftype": 1, "record_type": self.record_type,
                 "record_mode": self.record_mode,
