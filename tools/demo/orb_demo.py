@@ -51,7 +51,9 @@ What the fakes play is the platform the stack's tests play
 page takes as typed), the rights a user of a platform has (meetings of
 its own, the data conference; in the meeting it speaks, shares the screen
 to a slides peer of the room and draws), the meeting 1239990001
-(any number but the refused one joins; the call is answered after 0.8 s,
+("演示会议": the platform knows its name, times and link, and its
+conference information tells the same; any number but the refused one
+joins; the call is answered after 0.8 s,
 so the calling window shows first; the chair is granted to whoever asks
 and, as a platform does, the meeting then hears the conference's
 information naming its new chair), the IM accounts, and the platform's
@@ -488,6 +490,9 @@ class Platform:
         for label in room.get("listed", []):
             rtc_args += ["--room-peer", f"{label}="]
         rtc_args += room.get("rtc_args", [])
+        # The room's meeting as its conference information tells it (the platform knows it the same).
+        rtc_args += ["--conf-name", demo["meeting_name"], "--conf-start-now",
+                     "--conf-duration", str(demo["meeting_minutes"])]
         # The meeting answers a call after a moment, as a real one does: the
         # calling window shows ("正在呼叫") before the meeting window.
         # --setup-delay-ms sets that moment (0: at once).
@@ -510,6 +515,12 @@ class Platform:
                               # A conference calls its creator in after a moment, as a real one
                               # does: the calling window shows first.
                               "call_in_delay_ms": 800}), ca_file)
+
+        # The meeting the room holds, as the platform knows it: its name, its times and its link (it
+        # is listed nowhere: the room is the RTC server's).
+        http_post(f"https://{HOST}:{web_port}/__fake/platform/room_meetings",
+                  json.dumps({"conf_id": str(demo["meeting"]), "name": demo["meeting_name"],
+                              "duration": demo["meeting_minutes"]}), ca_file)
 
         seeded = self.seed_bookings(web_port, ca_file)
 

@@ -194,6 +194,9 @@ TEST_F(OrbChatRoad, FindBobChatBothWaysWithAPictureSearchAThousandMessagesAndQui
     click["via"] = "xtest";
     ASSERT_TRUE(driver_.Call(click)["ok"].asBool()) << driver_.Texts();
   }
+  // bob's client is online: his chat says so from its opening, before he writes.
+  EXPECT_FALSE(driver_.Wait({{"name", "在线"}, {"role", "label"}}, 20).isNull())
+      << "bob's chat does not show him online:\n" << driver_.Texts();
 
   // ---- our text with a fresh nonce reaches bob
   const std::string nonce = FreshNonce();

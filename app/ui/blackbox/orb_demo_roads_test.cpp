@@ -3,15 +3,19 @@
 // meeting of their own from the home page, the
 // microphone off and on again in it, and the screen shared, seen by the
 // room's slides peer; beneath it the terminal's agent registered with the
-// platform's network-management server. Driven from outside only, as the
-// other roads.
+// platform's network-management server; and the demo's meeting by its
+// number (named, its invitation, Ctrl+Q out of it). Driven from outside
+// only, as the other roads.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "orb_meeting_road_fixture.h"
 
@@ -120,6 +124,74 @@ TEST_F(OrbDemoRoad, AMeetingOfItsOwnTheMicrophoneOffAndOnAndTheScreenShared) {
   ShareTheScreen();
   ASSERT_FALSE(HasFatalFailure());
   LeaveAndQuit(chair);
+}
+
+// The demo's own meeting, joined by its number as a newcomer does: the side
+// bar shows the account's portrait (the one the personal page shows), the
+// meeting is named (the platform knows its room meeting, and its conference
+// information names it as well), the invitation carries its name and link and
+// Escape closes it, the terminal carries no line of the web-socket library,
+// and Ctrl+Q in the meeting window asks to leave, then quits.
+TEST_F(OrbDemoRoad, TheDemoMeetingByItsNumberIsNamedItsInvitationClosesByEscapeAndCtrlQQuits) {
+  ASSERT_TRUE(StartOrb());
+  LogIn();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto portraitShown = [](const Shot& s) {
+    if (s.empty()) return false;
+    const uint32_t p = s.pixels[s.pixels.size() / 2 + static_cast<size_t>(s.width) / 2];
+    const auto near = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 12; };
+    return near((p >> 16) & 0xff, kDemoPortraitRgb[0]) && near((p >> 8) & 0xff, kDemoPortraitRgb[1]) &&
+           near(p & 0xff, kDemoPortraitRgb[2]);
+  };
+  const Json::Value side = driver_.Wait({{"name", "个人信息"}, {"role", "push button"}}, kMeetingRoadStep);
+  ASSERT_FALSE(side.isNull()) << Texts();
+  EXPECT_TRUE(portraitShown(ShotOf(side, portraitShown, 30s))) << "the side bar shows another picture of the user";
+
+  // 加入会议 → 会议号入会 → the number → 加入会议.
+  ASSERT_TRUE(driver_.Click({{"name", "加入会议"}, {"role", "push button"}}, "xtest"));
+  JoinByNumber("the meeting window");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string name = "演示会议";
+  const std::string title = name + "(123 9990001)";
+  ASSERT_FALSE(driver_.Wait({{"name", title}, {"role", "label"}}, kMeetingRoadStep).isNull())
+      << "the meeting window names no meeting:\n" << Texts();
+
+  // The invitation: the name, the link to copy; Escape closes it.
+  ASSERT_TRUE(driver_.Click({{"name", "邀请"}, {"role", "push button"}}, "xtest"));
+  const Json::Value infoTab = Showing(RoadMatchOf({{"name", "会议信息"}, {"role", "push button"}}), 20);
+  if (!infoTab.isNull()) ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}, "xtest"));
+  EXPECT_FALSE(driver_.Wait({{"name", name}, {"role", "label"}, {"near_name", "会议名称"}, {"near_role", "label"}})
+                   .isNull())
+      << "the invitation names no meeting:\n" << Texts();
+  EXPECT_FALSE(driver_.Wait({{"contains", "https://"}, {"role", "label"}, {"near_name", "入会链接"},
+                             {"near_role", "label"}})
+                   .isNull())
+      << "the invitation has no link:\n" << Texts();
+  EXPECT_FALSE(driver_.Wait({{"name", "复制链接"}, {"role", "push button"}}).isNull());
+  ASSERT_TRUE(driver_.Key("Escape"));
+  EXPECT_TRUE(driver_.Gone({{"name", "复制会议信息"}, {"role", "push button"}})) << "Escape left the invitation up";
+
+  // Nothing of the web-socket library on orb's terminal.
+  const std::string terminal = orb_.Log();
+  EXPECT_EQ(terminal.find("LWS:"), std::string::npos) << "the library's lines on orb's terminal:\n" << terminal;
+
+  // Ctrl+Q in the meeting window: its question; 确定 leaves, and orb ends.
+  ASSERT_TRUE(driver_.Click({{"name", title}, {"role", "label"}}, "xtest"));
+  ASSERT_TRUE(driver_.Key("ctrl+q"));
+  ASSERT_FALSE(driver_.Wait({{"name", "确定要离开会议吗？"}, {"role", "label"}}).isNull())
+      << "Ctrl+Q asked nothing in the meeting window:\n" << Texts();
+  const int pid = orb_.pid();
+  ASSERT_TRUE(driver_.Click(
+      {{"name", "确定"}, {"role", "push button"}, {"near_name", "确定要离开会议吗？"}, {"near_role", "label"}}, "xtest"));
+  Json::Value bye;
+  bye["cmd"] = "wait";
+  bye["msgid"] = "bye";
+  bye["timeout"] = 30;
+  EXPECT_TRUE(Rtc(bye, 40000)["ok"].asBool()) << "the room saw no bye";
+  const std::optional<int> status = orb_.WaitExit(20s);
+  ASSERT_TRUE(status.has_value()) << "orb still runs after leaving the meeting to quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  EXPECT_EQ(GroupMembers(pid), std::vector<int>{}) << "a process is left in orb's group";
 }
 
 }  // namespace orbdemoroads

@@ -3,11 +3,16 @@
 // dissolves the open room, the files of picture messages.
 #include <QListView>
 #include <QPalette>
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "chat/chathistoryviewcontroller.h"
 #include "chat/chatroommembersviewcontroller.h"
 #include "chatview_fixture.h"
+#include "mtapi/apistruct_structcommon.h"
+#include "mtapi/apistruct_structim.h"
 #include "orb/datafolders.h"
 #include "orb/timeutil.h"
 #include "orb/versionutil.h"
@@ -163,6 +168,39 @@ TEST_F(ChatViewOpenTest, PresenceCodesSetTheLabelAndTheVideoButton) {
     EXPECT_EQ(page->stateLabel->text(), QString::fromUtf8(c.text)) << c.state;
     EXPECT_EQ(page->stateLabel->palette().color(QPalette::WindowText), c.colour) << c.state;
     EXPECT_EQ(page->videoButton->isEnabled(), c.video) << c.state;
+  }
+}
+
+// A chat opened with a record that says the peer is offline (a history
+// row's) asks the peer's presence, and of a peer outside the roster a
+// temporary subscription too: the answer shows him as he is.
+TEST_F(ChatViewOpenTest, OpeningAOneToOneChatAsksThePeersPresenceAndShowsTheAnswer) {
+  for (const bool friendOfTheUser : {false, true}) {
+    SCOPED_TRACE(friendOfTheUser ? "a roster friend" : "a stranger");
+    ClearPosted();
+    auto peer = Peer("bob@orb.test", "Bob", "0512200");
+    peer->state = 6;
+    peer->isFriend = friendOfTheUser;
+    page->initP2pChat(peer, friendOfTheUser);
+    drain();
+    EXPECT_EQ(page->stateLabel->text(), QStringLiteral("离线"));
+    const std::vector<std::string> posted = PostedNames();
+    const auto asked = [&posted](const char* name) {
+      return std::find(posted.begin(), posted.end(), name) != posted.end();
+    };
+    EXPECT_TRUE(asked("Ev_MT_BLL_ImGetUsersStateEx_Req")) << "the opening asked no presence";
+    EXPECT_EQ(asked("Ev_MT_BLL_ImTempSubscribe_Req"), !friendOfTheUser);
+    TImComm_Api comm{};
+    TImUserStateListEx_Api list{};
+    list.dwArrayNum = 1;
+    std::strncpy(list.atArray[0].achNo, "bob@orb.test", sizeof list.atArray[0].achNo - 1);
+    list.atArray[0].emState = 3;
+    PostEvent(5109, comm, list);
+    drain();
+    EXPECT_EQ(page->stateLabel->text(), QStringLiteral("在线"));
+    EXPECT_EQ(page->stateLabel->palette().color(QPalette::WindowText), QColor(45, 149, 25));
+    page->chatModel()->clearModel();
+    drain();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QApplication>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -116,6 +117,22 @@ TEST_F(MagDetailPageTest, StartButtonsByOrganizerAndPlatformTime) {
     page->closeViewButtonClicked();
     drain();
   }
+}
+
+// Escape leaves the details as the close button does: the list is back,
+// and so is the keyboard (the page had it while it showed).
+TEST_F(MagDetailPageTest, EscapeClosesThePageAndTheListHasTheKeyboardAgain) {
+  namespace kc = orbuitest::keyboardcontrols;
+  ASSERT_TRUE(kc::ActivateForKeys(main));
+  Booking b;
+  b.organizerNiid = kOtherNiid;
+  ASSERT_NO_FATAL_FAILURE(Open(b, kStart - 3600));
+  ASSERT_TRUE(DetailShown());
+  EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "the page shows without the keyboard";
+  kc::KeyTo(main, Qt::Key_Escape);
+  drain();
+  EXPECT_FALSE(DetailShown());
+  EXPECT_FALSE(master->meetingAgendaView->isHidden());
 }
 
 // The machine clock does not count while the platform gives its time: a

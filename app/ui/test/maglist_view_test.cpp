@@ -9,6 +9,7 @@
 // times are at +08:00.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "named_picture_checks.h"
+#include "base/ndaccessibleapplication.h"
 #include "base/ndalertviewcontroller.h"
 #include "base/ndshowmessagewindowcontroller.h"
 #include "calling/meetingcallingviewcontroller.h"
@@ -42,6 +44,7 @@
 #include "meeting/meetingwindowcontroller.h"
 #include "meetinglist/agendadetailviewcontroller.h"
 #include "meetinglist/createagendaviewcontroller.h"
+#include "meetinglist/createmeetingviewcontroller.h"
 #include "meetinglist/meetingagendacell.h"
 #include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
@@ -335,6 +338,70 @@ TEST_F(MagListViewTest, TheKeyboardMovesARowWhoseButtonsFollowAndReturnOpensTheD
   EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestGetConferenceInfoByID_Req), 1u) << "Return on the row opens no details";
   auto* detail = OrbViewController::shareInstance<orbui::AgendaDetailViewController>();
   detail->clearViewController();
+  drain();
+}
+
+// A booking card is one stop of Tab, read as the list of bookings on that
+// booking, then its two buttons: no blank stop before it or between.
+TEST_F(MagListViewTest, TabGoesFromTheBookButtonToTheCardAndItsButtonsWithNoBlankStop) {
+  namespace kc = keyboardcontrols;
+  orbui::installAccessibleApplication();
+  LoadList({}, {Meeting("a", At(3600), At(7200), 1, kMe)});
+  ASSERT_TRUE(kc::ActivateForKeys(main));
+  kc::KeyTo(main, Qt::Key_F20);
+  ASSERT_TRUE(kc::TabOnto(main, master->agendaMeetingButton, 60)) << "Tab never reaches 预约会议";
+  const auto focused = [] {
+    QWidget* w = QApplication::focusWidget();
+    return w == nullptr ? std::string("nothing")
+                        : std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+  };
+  QWidget* list = page->meetingAgendaTableView;
+  kc::KeyTo(main, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list) << "a stop between 预约会议 and the card: " << focused();
+  // (An interface made for the list before orb's factory was installed in
+  // this run goes: orb installs it at its start.)
+  if (QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(list)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
+  }
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->role(), QAccessible::List);
+  EXPECT_TRUE(read->text(QAccessible::Name).contains(QStringLiteral("周会a"))) << read->text(QAccessible::Name).toStdString();
+  MeetingAgendaTableCellView* card = page->cellAtRow(RowOf("bk-a"));
+  kc::KeyTo(main, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), card->joinMeetingButton) << focused();
+  kc::KeyTo(main, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), card->moreButton) << focused();
+  kc::KeyTo(main, Qt::Key_Tab);
+  EXPECT_FALSE(page->isAncestorOf(QApplication::focusWidget())) << "one stop more in the bookings: " << focused();
+}
+
+// The start form proposes "<name>的会议" unless a listed booking has that
+// name already: then the first "<name>的会议(n)" none of them has.
+TEST_F(MagListViewTest, TheStartFormProposesANameNoListedBookingUses) {
+  auto* form = OrbViewController::shareInstance<orbui::CreateMeetingViewController>();
+  LoadList({}, {});
+  ASSERT_TRUE(clickWidget(master->createMeetingButton));
+  drain();
+  ASSERT_TRUE(form->isViewInSuperview());
+  const QString base = form->meetingNameTextField->text();
+  ASSERT_TRUE(base.endsWith(QStringLiteral("的会议"))) << base.toStdString();
+  ASSERT_TRUE(clickWidget(form->closeViewButton));
+  drain();
+  ASSERT_FALSE(form->isViewInSuperview());
+
+  MeetingsEntry taken = Meeting("a", At(3600), At(7200), 1, kMe);
+  taken.name = base.toStdString();
+  MeetingsEntry taken2 = Meeting("b", At(86400), At(86400 + 3600), 1, kMe);
+  taken2.name = base.toStdString() + "(2)";
+  Reload({taken, taken2});
+  ASSERT_EQ(page->listedMeetingNames().size(), 2u);
+  ASSERT_TRUE(clickWidget(master->createMeetingButton));
+  drain();
+  ASSERT_TRUE(form->isViewInSuperview());
+  EXPECT_EQ(form->meetingNameTextField->text(), base + QStringLiteral("(3)"));
+  EXPECT_TRUE(form->createMeetingButton->isEnabled());
+  form->closeCreateViewButtonClicked();
   drain();
 }
 

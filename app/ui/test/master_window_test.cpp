@@ -571,17 +571,23 @@ TEST_F(MasterWindowTest, PortraitOrTheDefaultImage) {
     std::optional<orb::Bytes> portrait;
     bool hasIcon;  // the portrait, or the default picture of the table
     const char* image;
+    std::optional<orb::Bytes> portrait64 = std::nullopt;  // the personal panel's
   };
   const Row rows[] = {
       {"a portrait", orb::Bytes(png.begin(), png.end()), true, "portrait128"},
       {"no portrait", std::nullopt, true, "主界面-默认头像"},
       {"bytes that are no picture", orb::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2}, true, "主界面-默认头像"},
+      // The platform gave the 64-pixel one only: the side bar shows it, as
+      // the personal panel does.
+      {"the 64-pixel portrait only", std::nullopt, true, "portrait64", orb::Bytes(png.begin(), png.end())},
+      {"both", orb::Bytes(png.begin(), png.end()), true, "portrait128", orb::Bytes(png.begin(), png.end())},
   };
   Open();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     auto contact = std::make_shared<orb::ContactData>();
     contact->portrait128 = row.portrait;
+    contact->portrait64 = row.portrait64;
     orb::OrbModel::setLoginUserContactData(contact);
     page->updateLoginUserInfo();
     EXPECT_EQ(!page->protraitButton->icon().isNull(), row.hasIcon);

@@ -97,17 +97,52 @@ TEST_F(MCreateStartTest, CancelWithinTwoSecondsSendsNoConferenceRequest) {
   EXPECT_TRUE(Joins().empty());
 }
 
-TEST_F(MCreateStartTest, ATakenNameClosesTheFormAndReopeningShowsTheDefaultName) {
-  ASSERT_NO_FATAL_FAILURE(PressCreateWithName(QStringLiteral("Taken")));
+// The platform refuses the name: the form stays with what was typed and the
+// reason beside the name; a new name typed puts the reason away and is
+// asked again.
+TEST_F(MCreateStartTest, ATakenNameKeepsTheFormWithTheReasonBesideTheName) {
+  ASSERT_NO_FATAL_FAILURE(OpenForm());
+  form->meetingNameTextField->clear();
+  Commit(form->meetingNameTextField, QStringLiteral("周会"));
+  ASSERT_TRUE(Press(form->passwordSwitchButton));
+  ASSERT_TRUE(TypeInto(form->passwordSecureTextField, QStringLiteral("2468")));
+  ASSERT_TRUE(Press(form->createMeetingButton));
+  ASSERT_TRUE(TakeBody<mt::TConfNameVerify>(ev::Ev_MT_BLL_RestGetConfNameVerify_Req).has_value());
   AnswerNameCheck(false);
-  EXPECT_EQ(ToastText(), QStringLiteral("会议名称已存在，请修改后发起。"));
-  EXPECT_FALSE(FormShown());
+  EXPECT_TRUE(FormShown()) << "the refusal closed the form";
   EXPECT_FALSE(CallingShown());
+  EXPECT_EQ(form->meetingNameTextField->text(), QStringLiteral("周会"));
+  EXPECT_EQ(form->passwordSecureTextField->text(), QStringLiteral("2468"));
+  ASSERT_TRUE(form->meetingNameReasonLabel->isVisible());
+  EXPECT_EQ(form->meetingNameReasonLabel->text(), QStringLiteral("会议名称已存在，请修改后发起。"));
+  // Beside the name, inside the panel, over nothing else.
+  const QRect reason(form->meetingNameReasonLabel->mapTo(form->createMeetingView, QPoint(0, 0)),
+                     form->meetingNameReasonLabel->size());
+  EXPECT_TRUE(form->createMeetingView->rect().contains(reason));
+  EXPECT_FALSE(reason.intersects(QRect(form->meetingNameView->pos(), form->meetingNameView->size())));
+  EXPECT_FALSE(reason.intersects(QRect(form->titleView->pos(), form->titleView->size())));
+  EXPECT_EQ(form->window()->focusWidget(), form->meetingNameTextField) << "the keyboard is not in the name";
   advance(5000);
   EXPECT_EQ(CountPosted(ev::Ev_MT_BLL_RestCreateConference_Req), 0u);
   EXPECT_TRUE(Configs().empty());
+
+  // Another name typed: the reason goes; create asks the platform again.
+  form->meetingNameTextField->end(false);
+  Commit(form->meetingNameTextField, QStringLiteral("二"));
+  EXPECT_FALSE(form->meetingNameReasonLabel->isVisible());
+  ASSERT_TRUE(Press(form->createMeetingButton));
+  const auto again = TakeBody<mt::TConfNameVerify>(ev::Ev_MT_BLL_RestGetConfNameVerify_Req);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->conf_name(), "周会二");
+  AnswerNameCheck(false);
+  EXPECT_TRUE(FormShown());
+  EXPECT_TRUE(form->meetingNameReasonLabel->isVisible());
+  // Closed and opened again: the default name, no reason.
+  ASSERT_TRUE(Press(form->closeViewButton));
+  EXPECT_FALSE(FormShown());
   ASSERT_NO_FATAL_FAILURE(OpenForm());
   EXPECT_EQ(form->meetingNameTextField->text(), QStringLiteral("Alice的会议"));
+  EXPECT_FALSE(form->meetingNameReasonLabel->isVisible());
 }
 
 TEST_F(MCreateStartTest, ADoublePressAsksTheNameOnce) {

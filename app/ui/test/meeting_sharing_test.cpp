@@ -312,6 +312,50 @@ TEST_F(MeetingSharingTest, AShareWithTheParticipantsColumnOpenRemovesTheColumn) 
   EXPECT_EQ(window->minimumSize(), QSize(944, 646));
 }
 
+// The column the user had open before a share is open again when the share
+// ends (by the toolbar's stop, clicked).
+TEST_F(MeetingSharingTest, TheParticipantsColumnOpenBeforeAShareIsOpenAgainAfterIt) {
+  ASSERT_NE(view->meetingTabbarViewController, nullptr);
+  orbui::MeetingMemberViewController* members = view->meetingMemberViewController;
+  ASSERT_NE(members, nullptr);
+  // The toolbar's participants button (the chair's opens its menu first:
+  // its participants' item).
+  const auto participants = [this] {
+    ASSERT_TRUE(clickWidgetAsUser(view->meetingTabbarViewController->meetingMemberButton));
+    drain();
+    if (view->meetingManageView != nullptr && view->meetingManageView->isVisible()) {
+      ASSERT_TRUE(clickWidgetAsUser(view->meetingMemberButton));
+      drain();
+    }
+    advance(1000);  // a meeting with an audience fills the panel a moment later
+  };
+  ASSERT_NO_FATAL_FAILURE(participants());
+  ASSERT_TRUE(view->isMeetingMemberViewShow) << "the click opened nothing";
+  ASSERT_TRUE(members->isViewInSuperview());
+  ASSERT_EQ(members->window(), window);
+  StartSharing();
+  ASSERT_FALSE(members->isViewInSuperview());
+  ASSERT_TRUE(clickWidget(Sharing()->shareButton));
+  drain();
+  ASSERT_FALSE(model->meetingDetailData()->isSharing());
+  SendingReport(false);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(members->isViewInSuperview()) << "the column stayed closed after the share";
+  EXPECT_EQ(members->window(), window);
+  EXPECT_TRUE(members->isVisible());
+  EXPECT_TRUE(view->isMeetingMemberViewShow);
+
+  // Closed before the next share: it stays closed after it.
+  ASSERT_NO_FATAL_FAILURE(participants());
+  ASSERT_FALSE(members->isViewInSuperview());
+  StartSharing();
+  ASSERT_TRUE(clickWidget(Sharing()->shareButton));
+  drain();
+  SendingReport(false);
+  EXPECT_FALSE(members->isViewInSuperview());
+  EXPECT_FALSE(view->isMeetingMemberViewShow);
+}
+
 TEST_F(MeetingSharingTest, TheSharingListHasAPageForEveryFiveMembers) {
   const std::pair<int, int> cases[] = {{1, 1}, {5, 1}, {6, 2}, {10, 2}, {11, 3}};
   for (const auto& [members, pages] : cases) {

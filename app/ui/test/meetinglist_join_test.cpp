@@ -33,6 +33,7 @@
 #include "calling/meetingcallingviewcontroller.h"
 #include "calling/meetingcallingwidonwcontroller.h"
 #include "gui_fixture.h"
+#include "keyboard_controls.h"
 #include "master/masterviewcontroller.h"
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingwindowcontroller.h"
@@ -162,6 +163,26 @@ TEST_F(MeetingListJoinTest, TheStripOffersTheNumberJoin) {
   EXPECT_EQ(list->meetingNumberButton->text(), QStringLiteral("会议号入会"));
   EXPECT_NE(list->meetingListModel(), nullptr);
   EXPECT_EQ(list->meetingListModel(), OrbViewController::shareInstance<MeetingListViewController>()->meetingListModel());
+}
+
+// Return on a focused button presses it, as the space bar does: the side
+// bar's "会议" and the strip's "会议号入会", reached by Tab.
+TEST_F(MeetingListJoinTest, ReturnOnTheFocusedSideBarAndNumberButtonsPressesThem) {
+  namespace kc = keyboardcontrols;
+  // The keys go to the window the page is in.
+  QWidget* window = master->window();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  ASSERT_TRUE(kc::TabOnto(window, master->meetingButton, 40)) << "Tab never reaches the side bar's 会议";
+  kc::KeyTo(window, Qt::Key_Return);
+  drain();
+  ASSERT_TRUE(list->isVisible()) << "Return on 会议 did not open the meetings tab";
+  EXPECT_EQ(master->meetingButton->property("imageName").toString(), QStringLiteral("主界面-会议-down"));
+  window = list->window();
+  ASSERT_TRUE(kc::ActivateForKeys(window));
+  ASSERT_TRUE(kc::TabOnto(window, list->meetingNumberButton, 40)) << "Tab never reaches 会议号入会";
+  kc::KeyTo(window, Qt::Key_Enter, Qt::KeypadModifier);
+  drain();
+  EXPECT_TRUE(panel->isVisible()) << "Enter on 会议号入会 did not open the join panel";
 }
 
 // The strip's start button: in a meeting it refuses; otherwise the contact

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ndcustomtextfield.h"
 #include "contacts/selectcontactviewcontroller.h"
 #include "meeting/meetingmessageviewcontroller.h"
 #include "meeting/meetingviewcontroller.h"
@@ -226,13 +227,17 @@ TEST_F(PanelInviteTest, TheLinkCopyIsPlainTextAndAnEmptyLinkStillSaysSo) {
   view->closeInviteMemberView();
   drain();
 
+  // Without a link there is nothing to copy: 复制链接 is not offered.
   Meeting("Weekly", "1234567", 9, 5, "05-31", "05-31", "10:30", "");
   Open();
-  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  Panel()->getMeetingLinkButton->click();
-  EXPECT_EQ(Clipboard(), QString());
-  EXPECT_FALSE(Panel()->messageView->isHidden());
-  EXPECT_EQ(Panel()->messageLabel->text(), QStringLiteral("会议链接已复制成功"));
+  EXPECT_EQ(Panel()->meetingShareConfLinkLabel->text(), QString());
+  EXPECT_FALSE(Panel()->getMeetingLinkButton->isVisibleTo(Panel())) << "an empty link offered for copying";
+  view->closeInviteMemberView();
+  drain();
+  // A link again: offered again.
+  Meeting("Weekly", "1234567", 9, 5, "05-31", "05-31", "10:30", "https://meet.example/j/1234567");
+  Open();
+  EXPECT_TRUE(Panel()->getMeetingLinkButton->isVisibleTo(Panel()));
 }
 
 TEST_F(PanelInviteTest, TheFirstOpenFillsOnScreenALaterCallFillsAtOnce) {
@@ -308,6 +313,33 @@ TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {
   drain();
   EXPECT_FALSE(panel->isViewInSuperview()) << "Return on 关闭 left the panel up";
   EXPECT_FALSE(view->isInviteMemberViewShow);
+}
+
+// Escape closes the panel as its close button does, wherever the keyboard
+// is in it (the chair's contacts tab with its picker too).
+TEST_F(PanelInviteTest, EscapeClosesThePanel) {
+  namespace kc = keyboardcontrols;
+  for (const bool chair : {false, true}) {
+    SCOPED_TRACE(chair ? "the chair" : "a participant");
+    model->meetingDetailData()->setIsManager(chair);
+    Open();
+    InviteMemberViewControler* panel = Panel();
+    ASSERT_TRUE(panel->isViewInSuperview());
+    QWidget* floating = panel->window();
+    ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
+    ASSERT_TRUE(kc::ActivateForKeys(floating));
+    if (chair) {
+      ASSERT_NE(panel->selectContactViewController, nullptr);
+      ASSERT_NE(panel->selectContactViewController->searchTextField, nullptr);
+      panel->selectContactViewController->searchTextField->setFocus(Qt::TabFocusReason);
+      drain();
+    }
+    kc::KeyTo(floating, Qt::Key_Escape);
+    drain();
+    EXPECT_FALSE(panel->isViewInSuperview()) << "Escape left the panel up";
+    EXPECT_FALSE(view->isInviteMemberViewShow);
+    EXPECT_FALSE(floating->isVisible());
+  }
 }
 
 }  // namespace panel_invite_local

@@ -265,6 +265,31 @@ TEST_F(PanelQualityTest, AFourthEncodingIsTheThirdChannelToo) {
   }
 }
 
+// A stream's first report has no rate yet: a table shows its streams once
+// they have figures, never rows of 0 kbps under a total that has one; a
+// stream at 0 later (its figures seen) stays listed.
+TEST_F(PanelQualityTest, TheRowsShowOnceTheirStreamsHaveFigures) {
+  OpenPanel();
+  Pass({Audio(48), Video(6128)}, 0);
+  Pass({Video(0), Video(0, 640, 360)}, 3);
+  Received({{"terminal 2", Video(0)}, {"混音", Audio(0)}});
+  EXPECT_EQ(quality->sendTotalBitrateLabel->text(), QStringLiteral("发送统计    总码率6176kbps"));
+  EXPECT_EQ(ShownRows(quality->sendStatsTableView), 1) << "rows of 0 kbps under a total of 6176";
+  EXPECT_EQ(ShownRows(quality->recvStatsTableView), 1);
+
+  Pass({Video(1200), Video(0, 640, 360)}, 3);
+  ASSERT_EQ(ShownRows(quality->sendStatsTableView), 3);
+  EXPECT_EQ(Texts(quality->sendStatsTableView, 1)[5], QStringLiteral("1200 kbps"));
+  EXPECT_EQ(Texts(quality->sendStatsTableView, 2)[0], QStringLiteral("第二路"));
+  Received({{"terminal 2", Video(1100)}, {"混音", Audio(0)}});
+  ASSERT_EQ(ShownRows(quality->recvStatsTableView), 3);
+  EXPECT_EQ(Texts(quality->recvStatsTableView, 1)[5], QStringLiteral("1100"));
+
+  Pass({Video(0), Video(0, 640, 360)}, 3);
+  EXPECT_EQ(ShownRows(quality->sendStatsTableView), 3);
+  EXPECT_EQ(Texts(quality->sendStatsTableView, 1)[5], QStringLiteral("0 kbps"));
+}
+
 // ---- which passes refresh
 
 TEST_F(PanelQualityTest, AnEmptyRtpPassLeavesTheRowsAndAMainSendPassWaitsForTheNextRefresh) {

@@ -115,6 +115,48 @@ TEST_F(PickerPaneFlowTest, FiveOfTwelveChosenInAnOpenedDepartment) {
   EXPECT_TRUE(Cell(13)->userSelectButton->isChecked());
 }
 
+// A person reached by two roads is one choice: the user's own entry and a
+// chat's peer handed to the picker, then their department ticked.
+TEST_F(PickerPaneFlowTest, ADepartmentTickedAfterAChatsPeerListsEachPersonOnceAndCountsPeople) {
+  StoreDomain(Domain("d1", "Head Office", "", 0, 4));
+  orb::DepartmentData office = Department("d1", 1, 0, "Office", 0, 4);
+  office.niid = "d1-dep-1";
+  StoreDepartments({office});
+  std::vector<orb::OrganizationUserData> users = {DirUser("alice", "Alice", 2, "d1", 1),
+                                                  DirUser("bob", "Bob", 2, "d1", 1),
+                                                  DirUser("lin", "Lin Tao", 2, "d1", 1), DirUser("sam", "Sam", 2, "d1", 1)};
+  for (size_t i = 0; i < users.size(); ++i) users[i].downloadOrderIndex = i;
+  StoreUsers(users);
+  SeedCacheSettings(true, {"d1"});
+  // From bob's chat: the picker starts with the user and bob (the roster's record of him).
+  auto bob = std::make_shared<orb::ContactData>();
+  bob->jid = "bob@orb.test";
+  bob->name = "Bob";
+  bob->e164 = "0512bob";
+  page->initSelectContactViewWithType(0, QStringLiteral("room"), {bob}, false);
+  drain();
+  ASSERT_EQ(page->selectedNumberLabel->text(), QStringLiteral("已选择（2/192）"));
+  ASSERT_TRUE(ClickRow(0));
+  ASSERT_TRUE(waitFor([&] { return ShownRows().size() == 2; }));
+  ASSERT_EQ(ShownRows()[1], "Office");
+
+  // The department by its box: each of the four once, and counted once.
+  ASSERT_TRUE(ClickButton(Cell(1)->departmentSelectButton));
+  ASSERT_TRUE(waitFor([&] { return ChosenNames().size() >= 3; }));
+  drain();
+  EXPECT_EQ(ChosenNames(), (std::vector<std::string>{"Bob", "Lin Tao", "Sam"}));
+  EXPECT_EQ(SelectedCount(), 4u);
+  EXPECT_EQ(page->selectedNumberLabel->text(), QStringLiteral("已选择（4/192）"));
+  EXPECT_EQ(page->numberOfSelectedRows(), 4);
+  EXPECT_EQ(Cell(1)->departmentSelectButton->look(), SelectButtonLook::kSelected);
+
+  // Unticked, it takes its people with it; the user's own entry stays.
+  ASSERT_TRUE(ClickButton(Cell(1)->departmentSelectButton));
+  EXPECT_TRUE(ChosenNames().empty());
+  EXPECT_EQ(page->selectedNumberLabel->text(), QStringLiteral("已选择（1/192）"));
+  EXPECT_EQ(Cell(1)->departmentSelectButton->look(), SelectButtonLook::kNotSelected);
+}
+
 TEST_F(PickerPaneFlowTest, NeverDownloadedShowsRefreshingUntilTheDownloadEnds) {
   OpenMode(0);
   EXPECT_TRUE(page->isShowGetDataFailView);

@@ -238,18 +238,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- clicking rows
 
-TEST_F(PickerPaneTreeTest, ClickingAUserRowOnlyHighlightsIt) {
+// A click on a person's row, on the name or beside it, chooses the person
+// (and marks the row), as a list of check boxes does; a second click lets go.
+TEST_F(PickerPaneTreeTest, ClickingAUserRowChoosesTheUserAndMarksTheRow) {
   OpenMode(0);
   ShowRows({UserRow(DirUser("lin", "Lin Tao", 2, "d1", 1), false), UserRow(DirUser("sam", "Sam", 2, "d1", 7), false)});
   ASSERT_TRUE(ClickRow(0));
   EXPECT_EQ(page->selectedOrganitionTableCellRow, 0);
   EXPECT_EQ(Cell(0)->backgroundColor(), QColor(215, 217, 218));
-  EXPECT_TRUE(ChosenNames().empty());
-  ASSERT_TRUE(ClickRow(1));
+  EXPECT_EQ(ChosenNames(), (std::vector<std::string>{"Lin Tao"}));
+  EXPECT_TRUE(Cell(0)->userSelectButton->isChecked());
+  // On the name itself.
+  QLabel* name = Cell(1)->userNameLabel;
+  QTest::mouseClick(name->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    name->mapTo(name->window(), QPoint(4, name->height() / 2)));
+  drain();
   EXPECT_EQ(page->selectedOrganitionTableCellRow, 1);
   EXPECT_EQ(Cell(0)->backgroundColor(), QColor(Qt::white));
   EXPECT_EQ(Cell(1)->backgroundColor(), QColor(215, 217, 218));
-  EXPECT_FALSE(Cell(1)->userSelectButton->isChecked());
+  EXPECT_EQ(ChosenNames(), (std::vector<std::string>{"Lin Tao", "Sam"}));
+  EXPECT_TRUE(Cell(1)->userSelectButton->isChecked());
+  // Again on the first row: let go.
+  ASSERT_TRUE(ClickRow(0));
+  EXPECT_EQ(ChosenNames(), (std::vector<std::string>{"Sam"}));
+  EXPECT_FALSE(Cell(0)->userSelectButton->isChecked());
+}
+
+// A banned row (the user's own) is only marked.
+TEST_F(PickerPaneTreeTest, ClickingTheUsersOwnRowChoosesNothing) {
+  OpenMode(0);
+  ShowRows({UserRow(DirUser("alice", "Alice", 2, "d1", 1), false)});
+  ASSERT_FALSE(Cell(0)->userSelectButton->isEnabled());
+  ASSERT_TRUE(ClickRow(0));
+  EXPECT_EQ(page->selectedOrganitionTableCellRow, 0);
+  EXPECT_TRUE(ChosenNames().empty());
 }
 
 TEST_F(PickerPaneTreeTest, AClickOutsideTheListDoesNothing) {

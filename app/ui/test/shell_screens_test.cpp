@@ -113,13 +113,24 @@ TEST_F(ShellScreensTest, TheLoginWindowComesFirstTitledAfterTheEditionAndBothHom
     EXPECT_EQ(quit->text(), QStringLiteral("退出"));
     EXPECT_NE(home->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
   }
-  EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
+  // The meeting window has no menu bar: its view carries the menu as its
+  // context menu, the quit's shortcut with it.
+  EXPECT_EQ(window->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
+  const auto viewQuits = [this] {
+    int n = 0;
+    for (QAction* a : view->actions()) n += a->objectName() == QStringLiteral("terminateApplication") ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(viewQuits(), 1);
+  EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
 
   // The delegate's end takes its menus off the windows that stay.
   AppDelegate::releaseForTesting();
   EXPECT_EQ(login->findChild<QMenuBar*>(QStringLiteral("appMenuBar")), nullptr);
   EXPECT_EQ(login->layout()->menuBar(), nullptr);
   EXPECT_EQ(master->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
+  EXPECT_EQ(viewQuits(), 0);
+  EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("terminateApplication")), nullptr);
 }
 
 TEST_F(ShellScreensTest, QuittingInAMeetingAsksInTheMeetingWindowAndConfirmingEndsMeetingThenProgram) {

@@ -256,6 +256,49 @@ TEST(ConfInfoRows, FailedInvitationAddressTypeByProtocol) {
   }
 }
 
+// The window's request of the conference information: on an RTC platform
+// it asks the status, and the information itself (with the meeting's name)
+// once a conference while none with a name came; on SIP the status only.
+TEST(ConfInfoRows, OnAnRtcPlatformTheInformationIsAskedOnceWhileItsNameIsUnknown) {
+  struct Case {
+    uint32_t protocol;
+    const char* name;  // the information kept
+    bool asked;
+  };
+  const Case cases[] = {
+      {mt::emrtc, "", true},
+      {mt::emrtc, "weekly", false},
+      {mt::emsip, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.protocol) + " \"" + c.name + "\"");
+    ConfCtrlFixture f;
+    f.Pa().Subscribe({ev::Ev_MtRtc_GetConfInfo_Req});
+    ConfInfoInConference(f, c.protocol);
+    ConfCtrlFixture::Ctrl().m_tConfInfo.set_conf_name(c.name);
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(time);
+      f.Ui().Send(Msg(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd));
+      f.Pa().Expect(ev::Ev_Mtpa_GetConfInfo_Req).WithUserData(kConfInfoPaUserData);
+      if (c.asked && time == 0) f.Pa().Expect(ev::Ev_MtRtc_GetConfInfo_Req).WithBodyCount(0).WithUserData("");
+      f.ExpectNothingElse();
+    }
+  }
+  // A new conference asks again.
+  ConfCtrlFixture f;
+  f.Pa().Subscribe({ev::Ev_MtRtc_GetConfInfo_Req});
+  ConfInfoInConference(f, mt::emrtc);
+  f.Ui().Send(Msg(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd));
+  f.Pa().Expect(ev::Ev_Mtpa_GetConfInfo_Req).WithUserData(kConfInfoPaUserData);
+  f.Pa().Expect(ev::Ev_MtRtc_GetConfInfo_Req).WithBodyCount(0).WithUserData("");
+  f.ExpectNothingElse();
+  ConfCtrlFixture::Ctrl().Reset();
+  f.Ui().Send(Msg(ev::Ev_MT_BLL_Conf_GetConfInfo_Cmd));
+  f.Pa().Expect(ev::Ev_Mtpa_GetConfInfo_Req).WithUserData(kConfInfoPaUserData);
+  f.Pa().Expect(ev::Ev_MtRtc_GetConfInfo_Req).WithBodyCount(0).WithUserData("");
+  f.ExpectNothingElse();
+}
+
 // The MC's answer to a modification goes to the desktop side as it came:
 // what it is about and whether it was granted, whatever the type.
 TEST(ConfInfoRows, ModificationResultIsPassedOn) {

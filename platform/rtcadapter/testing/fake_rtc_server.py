@@ -116,7 +116,10 @@ in the meeting, and every later subscribed stream is forwarded through that
 peer under its own stream id.
     - terminallist_req gets terminallist_rsp: this terminal and the room's
       present terminals, in pages of "list_num" (bEnd on the last);
-    - confinfo_req gets confinfo_ind (its "dualmod" --dual-mode: 0, only
+    - confinfo_req gets confinfo_ind (its "confname" the name a "call" of
+      the control channel gave the conference that called the terminal in,
+      else --conf-name, "room meeting" by default; its "dualmod"
+      --dual-mode: 0, only
       the speaker shares, by default; 1, anyone); applyChair_req gets applyChair_rsp
       (--chair-answer, default "granted");
     - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
@@ -304,6 +307,7 @@ import secrets
 import signal
 import struct
 import sys
+import time
 import zlib
 
 sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
@@ -586,6 +590,13 @@ class Fake:
         self.chair = None  # the label holding the chair by this terminal's granted application
         self.speaker = None  # the label made speaker (specSpeaker_req granted)
         self.conf_password = args.conf_password
+        self.conf_name = args.conf_name  # confinfo_ind "confname" of a dialled meeting
+        self.call_names = {}  # call id -> the name of the conference that called the terminal in
+        self.conf_duration = args.conf_duration
+        begun = time.localtime() if args.conf_start_now else None
+        self.conf_start = ({"year": begun.tm_year, "month": begun.tm_mon, "day": begun.tm_mday, "hour": begun.tm_hour,
+                            "minute": begun.tm_min, "second": begun.tm_sec} if begun is not None else
+                           {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0})
         self.main_conf_size = args.main_conf_size
         self.pub = {}  # transport id -> {"session": text, "sections": {mid: text}} of the joined offer
         self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
@@ -904,6 +915,8 @@ class Fake:
         # Kept as a terminal's setup is kept: "from" the terminal's side.
         self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
         self.placed[callid] = False
+        if req.get("name"):
+            self.call_names[callid] = str(req["name"])  # the conference's name in its confinfo_ind
         text = compact(msg)
         if not await self.send_text(conn, text):
             return {"ok": False, "error": "no open connection", "text": text}
@@ -1275,8 +1288,10 @@ class Fake:
 
     def body_confinfo_ind(self, req):
         present = [t for t in self.room.values() if t.present]
-        return {"start_time": {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0},
-                "duration": 120, "conf_bitrate": 1024, "confname": "room meeting",
+        callid, _ = self.meeting()
+        name = self.call_names.get(callid, self.conf_name) if callid else self.conf_name
+        return {"start_time": dict(self.conf_start),
+                "duration": self.conf_duration, "conf_bitrate": 1024, "confname": name,
                 "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
                 "broadcast": False, "openmod": 1, "dualmod": self.dual_mode, "conftype": 1, "record_type": self.record_type,
                 "record_mode": self.record_mode,
@@ -2165,6 +2180,11 @@ def add_arguments(parser):
     parser.add_argument("--conf-info-on-join", action="store_true",
                         help="a terminal that joins hears simpleConfInfo_ind: the chair, the speaker, discussion")
     parser.add_argument("--conf-password", default="", help="the meeting's password (confPassword_rsp checked)")
+    parser.add_argument("--conf-name", default="room meeting", help="the meeting's name in confinfo_ind")
+    parser.add_argument("--conf-start-now", action="store_true",
+                        help="the meeting began when the server started (confinfo_ind's start_time, local time);"
+                             " else 2026-12-19 09:30")
+    parser.add_argument("--conf-duration", type=int, default=120, help="its minutes in confinfo_ind")
     parser.add_argument("--main-conf-size", type=int, default=0,
                         help="terminals of a main conference above the meeting (GetRangeTerlistRsp), the first"
                              " half online; 0 (default): the meeting is its own main conference")

@@ -88,6 +88,11 @@ Control endpoints (loopback callers only, never recorded):
                                      control URL and "web_routes": the routes
                                      it was started with, "aps_control",
                                      "aps_scenario" (see above)}
+    POST /__fake/platform/room_meetings  a room's conference or a list of
+                                    them ("conf_id", "name", "start_time",
+                                    "duration" ...): the platform knows it by
+                                    its number (its details, its link) and
+                                    lists it nowhere; answers their ids
     POST /__fake/platform/bookings  a booking object or a list of them, put
                                     in as they are (missing keys get the
                                     platform's defaults); answers their ids
@@ -253,6 +258,9 @@ class MeetingPlatform:
         self.taken_names = set()
         self.user = dict(DEFAULT_USER)
         self.confs = {}  # conf_id -> ongoing conference
+        # conf_id -> a conference the platform runs for a room of its own (the demo's meeting): known by
+        # its number (details, link), listed nowhere, never ended
+        self.room_meetings = {}
         self.bookings = {}  # conf_id -> booking
         self.recordings = {}  # rec_id -> recording
         self.refused = []  # numbers that no longer exist (deleted bookings, ended conferences)
@@ -479,7 +487,21 @@ class MeetingPlatform:
 
     def find_meeting(self, key):
         c = self.confs.get(key) or next((c for c in self.confs.values() if c["meeting_id"] == key), None)
+        c = c or self.room_meetings.get(key) or next(
+            (c for c in self.room_meetings.values() if c["meeting_id"] == key), None)
         return c or self.find_booking(key)
+
+    def add_room_meeting(self, params):
+        """A room's conference the platform runs (as the RTC server's room): the
+        platform's record of it from "params" (proto or platform field names),
+        its number and meeting id kept, started now unless it names a start."""
+        number = str(first_of(params, "conf_id", "confID", default="")) or self.new_number()
+        start = parse_time(params.get("start_time")) or self.now
+        duration = enum_value(params.get("duration"), default=240) or 240
+        meeting_id = str(params.get("meeting_id", "")) or self.new_meeting_id()
+        c = self.conference_record(params, number, meeting_id, start, duration)
+        self.room_meetings[number] = c
+        return c
 
     def add_booking(self, params, seeded=False):
         start = parse_time(first_of(params, "startTime", "start_time", "starTime"))
@@ -579,6 +601,10 @@ class MeetingPlatform:
             listed = [self.instant_element(c) for c in self.confs.values() if not c.get("_ended")]
             return self.ok(total=len(listed), confs=listed[start:start + count])
         if len(rest) == 1:
+            room = self.room_meetings.get(rest[0])
+            if room is not None:
+                # The room's conference runs on whoever ends it here (the room is the RTC server's).
+                return self.ok(**self.instant_detail(room)) if method == "GET" else self.ok()
             c = self.confs.get(rest[0])
             if c is None:
                 return self.failed(ERROR_NO_SUCH, "no such conference")
@@ -878,6 +904,7 @@ class MeetingPlatform:
             return 200, {"ok": True, "enabled": self.enabled, "now": wire_time(self.now),
                          "deadline": self.current_deadline(), "rtc_control": self.rtc_port,
                          "confs": masked(list(self.confs.values())), "bookings": masked(list(self.bookings.values())),
+                         "room_meetings": masked(list(self.room_meetings.values())),
                          "recordings": list(self.recordings.values()),
                          "room": masked(self.room), "refused": list(self.refused), "rtc_events": list(self.rtc_events),
                          "conf_log": list(self.conf_log), "user": dict(self.user),
@@ -894,6 +921,13 @@ class MeetingPlatform:
             self.now = when
             self.clock_set = True
             return 200, {"ok": True, "now": wire_time(self.now)}
+        if what == "room_meetings":
+            items = data if isinstance(data, list) else [data]
+            if not all(isinstance(c, dict) for c in items):
+                return 400, {"ok": False, "error": "room meetings are objects"}
+            made = [self.add_room_meeting(c) for c in items]
+            return 200, {"ok": True, "room_meetings": [{"conf_id": c["conf_id"], "meeting_id": c["meeting_id"]}
+                                                       for c in made]}
         if what == "bookings":
             items = data if isinstance(data, list) else [data]
             if not all(isinstance(b, dict) for b in items):

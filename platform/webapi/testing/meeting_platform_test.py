@@ -313,6 +313,27 @@ class MeetingPlatformFakeTest(MeetingPlatformServer):
         dump = json.dumps(self.control("state"))
         self.assertNotIn("p-9", dump)
 
+    def test_a_room_meeting_is_known_by_its_number_and_listed_nowhere(self):
+        made = self.control("room_meetings", {"conf_id": "1239990001", "name": "演示会议", "duration": 240})
+        self.assertEqual(made["room_meetings"][0]["conf_id"], "1239990001")
+        detail = self.ok("GET", "/api/v1/mc/confs/1239990001")
+        self.assertEqual((detail["name"], detail["conf_id"], detail["duration"]), ("演示会议", "1239990001", 240))
+        self.assertEqual(detail["start_time"][:19], "2027-01-04T09:00:00")
+        self.assertEqual(detail["end_time"][:19], "2027-01-04T13:00:00")
+        meeting = self.ok("GET", "/api/v1/mc/meetings/1239990001")
+        self.assertEqual(meeting["name"], "演示会议")
+        link = self.ok("GET", "/api/v1/mc/meetings/1239990001/link")["conf_link"]
+        self.assertTrue(link.startswith("https://"), link)
+        # Listed nowhere, and no client's end ends it.
+        self.assertEqual(self.ok("GET", "/api/v1/mc/confs")["confs"], [])
+        every = {"start_time": "2027-01-01T00:00:00+00:00", "end_time": "2027-01-31T00:00:00+00:00"}
+        self.assertEqual(self.ok("GET", "/api/v1/mc/meetings", every)["meetings"], [])
+        self.ok("DELETE", "/api/v1/mc/confs/1239990001")
+        self.assertEqual(self.ok("GET", "/api/v1/mc/confs/1239990001")["name"], "演示会议")
+        self.assertEqual(len(self.control("state")["room_meetings"]), 1)
+        status, unknown = self.call("GET", "/api/v1/mc/confs/1239990002")
+        self.assertEqual((status, unknown["success"], unknown["error_code"]), (200, False, 20404))
+
     def test_a_meeting_is_listed_from_its_start_until_its_end(self):
         # The home page asks from now on: a meeting that began before now and runs on is still listed,
         # through both lists, until its end.

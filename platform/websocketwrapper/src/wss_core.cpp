@@ -9,18 +9,28 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 static_assert(LWS_PRE <= kWssFrameHeadroom, "a queued frame must leave the library its headroom");
 static_assert(WSS_OPT_DISABLE_IPV6 == LWS_SERVER_OPTION_DISABLE_IPV6);
 static_assert(WSS_OPT_IPV6_V6ONLY_MODIFY == LWS_SERVER_OPTION_IPV6_V6ONLY_MODIFY);
 static_assert(WSS_OPT_IPV6_V6ONLY_VALUE == LWS_SERVER_OPTION_IPV6_V6ONLY_VALUE);
 static_assert(WSS_CONNECT_TLS == LCCSCF_USE_SSL);
+
+namespace {
+// Before the library makes a context: its lines go through the wrapper (the log section below).
+void WssRouteLibraryLog();
+}  // namespace
 
 namespace {
 
@@ -272,6 +282,7 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   }
   ci.provided_client_ssl_ctx = core->client_ssl_ctx;
 
+  WssRouteLibraryLog();
   core->ctx = lws_create_context(&ci);
   if (core->ctx == nullptr) {
     if (stage != nullptr) *stage = 1;
@@ -989,10 +1000,66 @@ lws_context* CWSSContext::GetLwsContext() const { return core_->ctx; }
 
 namespace {
 
-// The sink of the wrapper's own lines. The library formats its lines in one
-// static buffer, which two workers would share: the wrapper formats its own
-// and hands them to the same sink directly.
+// The sink of the library's lines and of the wrapper's own. The library
+// formats its lines in one static buffer, which two workers would share:
+// the wrapper formats its own and hands them to the same sink directly.
 std::atomic<WssLogEmit> g_wss_log_emit{nullptr};
+// The library's lines go through WssLibraryLine from the first context on
+// (or from the first WssSetLogLevel): never to the library's stderr output.
+std::atomic<bool> g_library_routed{false};
+
+// Lines before any sink is set (a context made before its program set its
+// log): kept for the first sink, a few; beyond those, stderr.
+constexpr size_t kEarlyLinesMost = 64;
+std::mutex& EarlyMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::pair<int, std::string>>& EarlyLines() {
+  static std::vector<std::pair<int, std::string>> lines;
+  return lines;
+}
+
+// Set while lines kept before the sink wait for it.
+std::atomic<bool> g_early_pending{false};
+
+void WssLibraryLine(int level, const char* line) {
+  WssLogEmit emit = g_wss_log_emit.load();
+  if (emit != nullptr && g_early_pending.load()) {
+    // The lines kept until the sink was set go to it first (here, on a
+    // thread of the library: the sink's setter may hold its own locks).
+    std::vector<std::pair<int, std::string>> early;
+    {
+      std::lock_guard<std::mutex> lock(EarlyMutex());
+      early.swap(EarlyLines());
+      g_early_pending.store(false);
+    }
+    for (const auto& [earlyLevel, earlyLine] : early) emit(earlyLevel, earlyLine.c_str());
+  }
+  if (emit == nullptr) {
+    std::lock_guard<std::mutex> lock(EarlyMutex());
+    emit = g_wss_log_emit.load();  // set meanwhile
+    if (emit == nullptr && EarlyLines().size() < kEarlyLinesMost) {
+      EarlyLines().emplace_back(level, line != nullptr ? line : "");
+      g_early_pending.store(true);
+      return;
+    }
+  }
+  if (emit != nullptr) {
+    emit(level, line);
+  } else {
+    lwsl_emit_stderr(level, line);
+  }
+}
+
+// Before the library makes a context: its lines go through the wrapper (at
+// the library's default mask, when no program set one).
+void WssRouteLibraryLog() {
+  bool expected = false;
+  if (g_library_routed.compare_exchange_strong(expected, true)) {
+    lws_set_log_level(LLL_ERR | LLL_WARN | LLL_NOTICE, &WssLibraryLine);
+  }
+}
 
 }  // namespace
 
@@ -1003,15 +1070,15 @@ void WssLog(int level, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  WssLogEmit emit = g_wss_log_emit.load();
-  if (emit != nullptr) {
-    emit(level, line);
-  } else {
-    lwsl_emit_stderr(level, line);
-  }
+  WssLibraryLine(level, line);
 }
 
 void WssSetLogLevel(int mask, WssLogEmit emit) {
-  if (emit != nullptr) g_wss_log_emit.store(emit);
-  lws_set_log_level(mask, emit);
+  // (The lines kept until now reach the sink with the next line.)
+  if (emit != nullptr) {
+    std::lock_guard<std::mutex> lock(EarlyMutex());
+    g_wss_log_emit.store(emit);
+  }
+  g_library_routed.store(true);
+  lws_set_log_level(mask, &WssLibraryLine);
 }

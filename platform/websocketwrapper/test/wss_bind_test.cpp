@@ -17,6 +17,7 @@
 #include <mutex>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -508,6 +509,43 @@ TEST(WssBindTest, OnlyATakenPortStopsAServerBeforeTheLibrary) {
   ASSERT_NE(held.port(), 0);
   EXPECT_TRUE(WssListenPortFree("fe80::1", WSS_OPTS_IPV6_ONLY, held.port()));
   EXPECT_FALSE(WssListenPortFree("127.0.0.1", WSS_OPTS_IPV4_ONLY, held.port()));
+}
+
+// ---------------------------------------------------------------- the library's log
+
+// A program that makes a context before it sets its log (a race of its
+// start): the library's lines are kept for the first sink and never reach
+// its stderr. Run in a fresh process of its own (the log is the process's).
+TEST(WssLibraryLogDeathTest, AContextMadeBeforeAnySinkKeepsItsLinesForTheFirstSink) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        char path[] = "/tmp/wss-stderr-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0 || ::dup2(fd, 2) < 0) std::_Exit(3);
+        ::unlink(path);
+        {
+          CWSSClient holder;
+          const TWSSContextInfo info = ContextInfo(WSS_OPTS_IPV4_ONLY);
+          if (holder.createContext(&info, 4096, 4096) == nullptr) std::_Exit(4);
+        }
+        char seen[8192] = {};
+        const ssize_t n = ::pread(fd, seen, sizeof seen - 1, 0);
+        if (n > 0 && std::strstr(seen, "LWS") != nullptr) std::_Exit(1);  // the library's output
+        static std::atomic<int> kept{0};
+        WssSetLogLevel(LLL_ERR | LLL_WARN | LLL_NOTICE, [](int, const char* line) {
+          if (line != nullptr && std::strstr(line, "LWS: ") != nullptr) ++kept;
+        });
+        // The next context's lines bring the kept ones with them: its own
+        // start line and the first context's.
+        {
+          CWSSClient holder;
+          const TWSSContextInfo info = ContextInfo(WSS_OPTS_IPV4_ONLY);
+          if (holder.createContext(&info, 4096, 4096) == nullptr) std::_Exit(4);
+        }
+        std::_Exit(kept.load() >= 2 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace wss_bind_test

@@ -72,6 +72,45 @@ bool SelectContactModel::isSelfEntry(const SelectedContactData& entry) {
   return !jid.empty() && contactsinternal::sameText(entry.contactData->jid, jid);
 }
 
+SelectedContactDataPtr SelectContactModel::selectedEntryOfPerson(const OrganizationUserData& user) const {
+  using contactsinternal::hasText;
+  using contactsinternal::sameText;
+  const bool isLoginUser = (hasText(user.niid) && *user.niid == OrbModel::getLoginUserNiid()) ||
+                           (hasText(user.jid) && *user.jid == OrbModel::getLoginUserJid());
+  for (const SelectedContactDataPtr& entry : pk_.selectedContactArray) {
+    if (!entry) continue;
+    if (isLoginUser && isSelfEntry(*entry)) return entry;
+    if (const OrganizationUserDataPtr& known = entry->organizationUserData) {
+      if (hasText(user.niid) && sameText(known->niid, user.niid)) return entry;
+    }
+    const ContactDataPtr& contact = entry->contactData;
+    if (!contact) continue;
+    if (hasText(user.niid) && sameText(contact->niid, user.niid)) return entry;
+    if (hasText(user.jid) && sameText(contact->jid, user.jid)) return entry;
+    if (hasText(user.e164) && sameText(contact->e164, user.e164)) return entry;
+  }
+  return nullptr;
+}
+
+bool SelectContactModel::takeAsAlreadyChosen(const OrganizationUserData& user) {
+  const SelectedContactDataPtr same = selectedEntryOfPerson(user);
+  if (!same) return false;
+  if (!same->organizationUserData && !isSelfEntry(*same)) {
+    // From now on it is this directory user's entry: unticking the branch,
+    // or the user's row, takes it away as it would the entry made here.
+    same->organizationUserData = std::make_shared<OrganizationUserData>(user);
+    same->selected = true;
+    if (contactsinternal::hasText(user.niid)) pk_.selectedContactDictionary[*user.niid] = same;
+  }
+  return true;
+}
+
+void SelectContactModel::forgetSelectedEntry(const SelectedContactDataPtr& entry) {
+  for (auto it = pk_.selectedContactDictionary.begin(); it != pk_.selectedContactDictionary.end();) {
+    it = it->second == entry ? pk_.selectedContactDictionary.erase(it) : std::next(it);
+  }
+}
+
 void SelectContactModel::countOrganizationUser(const OrganizationUserData& user, int64_t delta) {
   if (contactsinternal::hasText(user.userDomainNiid)) {
     updateParentDepartmentSelectedCount(delta, *user.userDomainNiid, std::to_string(user.departmentId));
@@ -174,7 +213,8 @@ void SelectContactModel::addSelectedOrganizationDataByIndex(int64_t index, bool 
         if (s.selectedContactDictionary.count(niid) > 0) return;
         if (niid == OrbModel::getLoginUserNiid()) return;
         user->isSelected = true;
-        m.selectedContactArrayAddWithOrganizationUserData(user);
+        // Already chosen by another road: the same person, one entry.
+        if (!m.takeAsAlreadyChosen(*user)) m.selectedContactArrayAddWithOrganizationUserData(user);
         m.countOrganizationUser(*user, 1);
         m.raiseSelectedContactUpdate(true, false);
         return;
@@ -239,10 +279,7 @@ void SelectContactModel::deleteSelectedContactByIndex(uint64_t index, bool /*isS
     s.selectedContactArray.erase(s.selectedContactArray.begin() + static_cast<std::ptrdiff_t>(index));
     if (entry) {
       entry->selected = false;
-      if (entry->contactData && entry->contactData->niid) {
-        auto it = s.selectedContactDictionary.find(*entry->contactData->niid);
-        if (it != s.selectedContactDictionary.end() && it->second == entry) s.selectedContactDictionary.erase(it);
-      }
+      m.forgetSelectedEntry(entry);
       if (entry->organizationUserData) m.countOrganizationUser(*entry->organizationUserData, -1);
     }
     m.raiseSelectedContactUpdate(true, false);

@@ -97,10 +97,7 @@ void SelectContactModel::selectedContactArrayDeleteWithOrganizationDepartmentDat
     const OrganizationUserDataPtr user = entry ? entry->organizationUserData : nullptr;
     if (!user || !user->userDomainNiid || *user->userDomainNiid != domain) continue;
     if (ids.count(std::to_string(user->departmentId)) == 0) continue;
-    if (entry->contactData) {
-      auto it = pk_.selectedContactDictionary.find(selectcontactcounts_local::textOf(entry->contactData->niid));
-      if (it != pk_.selectedContactDictionary.end() && it->second == entry) pk_.selectedContactDictionary.erase(it);
-    }
+    forgetSelectedEntry(entry);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   }
   for (const std::string& id : ids) pk_.selectedDepartmentCountDictionary.erase(orgtree::DepartmentKey(domain, id));
@@ -119,10 +116,7 @@ void SelectContactModel::selectedContactArrayDeleteWithPublicGroupData(const Pub
     const SelectedContactDataPtr& entry = list[i];
     const OrganizationUserDataPtr user = entry ? entry->organizationUserData : nullptr;
     if (!user || !user->groupNiid || groups.count(*user->groupNiid) == 0) continue;
-    if (entry->contactData) {
-      auto it = pk_.selectedContactDictionary.find(selectcontactcounts_local::textOf(entry->contactData->niid));
-      if (it != pk_.selectedContactDictionary.end() && it->second == entry) pk_.selectedContactDictionary.erase(it);
-    }
+    forgetSelectedEntry(entry);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   }
   for (const std::string& g : groups) pk_.selectedPublicGroupCountDictionary.erase(g);
@@ -164,6 +158,12 @@ void SelectContactModel::takeDepartmentUsers(const DepartmentData& department,
     if (u.state == selectcontactcounts_local::kStateDoNotDisturb ||
         u.state == selectcontactcounts_local::kStateInConference)
       continue;
+    // Reached before by another road (a contact handed over, the user's own
+    // entry, another branch): one person, one entry, counted in this branch.
+    if (takeAsAlreadyChosen(u)) {
+      tallies[std::to_string(u.departmentId)] += 1;
+      continue;
+    }
     if (pk_.selectedContactArray.size() >= pk_.maxSelectContactCount) {
       limitReached = true;
       break;
@@ -210,6 +210,10 @@ void SelectContactModel::takePublicGroupUsers(const PublicGroupData& group,
   bool limitReached = false;
   for (const OrganizationUserData& u : users) {
     if (pk_.selectedContactDictionary.count(selectcontactcounts_local::textOf(u.niid)) > 0) continue;
+    if (takeAsAlreadyChosen(u)) {
+      tallies[selectcontactcounts_local::textOf(u.groupNiid)] += 1;
+      continue;
+    }
     if (pk_.selectedContactArray.size() >= pk_.maxSelectContactCount) {
       limitReached = true;
       break;

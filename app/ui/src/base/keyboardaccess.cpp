@@ -100,6 +100,7 @@ class FocusRingController : public QObject {
           keyboard_ = true;
           scheduleUpdate();
         }
+        if (returnPressesFocusedButton(watched, static_cast<QKeyEvent*>(event))) return true;
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -127,6 +128,21 @@ class FocusRingController : public QObject {
   }
 
  private:
+  // On this desktop Return on a focused push button presses it, in every
+  // window (the space bar does too, the button's own way). The press reaches
+  // the button itself: a window that answers Return before its controls (a
+  // prompt's default button) has had it first. A switch or check box is no
+  // push button: Return there is the window's (a dialog's default action),
+  // the space bar turns it.
+  static bool returnPressesFocusedButton(QObject* watched, const QKeyEvent* key) {
+    if (!isReturnKey(key) || key->isAutoRepeat()) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || button != QApplication::focusWidget() || button->isCheckable()) return false;
+    if (!button->isVisible() || !button->isEnabled()) return false;
+    button->click();
+    return true;
+  }
+
   void scheduleUpdate() {
     runOnceLater(this, pending_, [this] { update(); });
   }

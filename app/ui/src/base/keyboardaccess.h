@@ -14,8 +14,9 @@
 //
 //     keyboardaccess::focusWhileShown(prompt, prompt's default button);
 //
-// - Return on a focused button presses it, where the space bar is taken
-//   for something else (pressFocusedButton).
+// - Return on a focused push button presses it, in every window (installed
+//   with the ring; a switch's Return is its window's); pressFocusedButton
+//   where a view takes Return before its controls do.
 
 #include <functional>
 #include <initializer_list>

@@ -40,7 +40,13 @@ class PlainWidgetWindow : public QAccessibleWidget {
   explicit PlainWidgetWindow(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
   QAccessible::Role role() const override {
     const QWidget* w = widget();
-    if (!w->isWindow()) return QAccessibleWidget::role();
+    if (!w->isWindow()) {
+      // A view drawn by hand that stands for a control of the toolkit's (a
+      // list of cards) says so.
+      bool given = false;
+      const int role = w->property("orbAccessibleRole").toInt(&given);
+      return given ? static_cast<QAccessible::Role>(role) : QAccessibleWidget::role();
+    }
     const Qt::WindowType type = w->windowType();
     const bool dialog = type == Qt::Dialog || type == Qt::Sheet || w->windowModality() != Qt::NonModal;
     return dialog ? QAccessible::Dialog : QAccessible::Window;

@@ -300,6 +300,10 @@ void ChatViewController::setModelCallback() {
       [] { return chatviewmonitors_local::meetingWindowIsKey().load(); });
   model->setUpdateP2pChatStateBlock(
       [self] { onChatViewMain(self, [](ChatViewController* page) { page->updateP2pChatViewState(); }); });
+  // The peer's presence asked or reported one by one (an answer to the
+  // presence asked at the opening, a stranger's change) redraws it too.
+  model->setUpdateP2pChatPortraitBlock(
+      [self] { onChatViewMain(self, [](ChatViewController* page) { page->updateP2pChatViewState(); }); });
 }
 
 }  // namespace orbui

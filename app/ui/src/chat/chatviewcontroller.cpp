@@ -395,6 +395,14 @@ void ChatViewController::initP2pChat(std::shared_ptr<const orb::ContactData> con
   // peer's standing from the roster.
   (void)isFriend;
   chatModel_->initP2pChatModel(contact, nullptr, true);
+  // The record the chat opens with may hold an old presence (a history
+  // row's): the peer's presence is asked now, its answer redraws the header;
+  // of a peer outside the roster, whose presence nothing brings, through a
+  // temporary subscription (its answer and changes redraw it too).
+  chatModel_->getP2pContactTerminalType();
+  if (!contact->isFriend && contact->jid && !contact->jid->empty()) {
+    chatModel_->subscribeStrangerStateByJid(*contact->jid);
+  }
   updateChatView();
   chatModel_->selectFirstPageChat();
   initChatTextView();

@@ -145,7 +145,7 @@ class PaneEventFilter : public QObject {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
         const QModelIndex index = table->indexAt(mouse->position().toPoint());
-        if (index.isValid()) owner_->organizationTableViewShouldSelectRow(index.row());
+        if (index.isValid()) owner_->organizationRowClicked(index.row());
         return true;
       }
       if (type == QEvent::MouseButtonDblClick) return true;
@@ -210,15 +210,7 @@ void SelectContactViewController::loadDirectoryPane() {
   // opens or closes a branch and chooses a user, as a click on the row does;
   // the space bar presses the row's choose button.
   keyboardaccess::rowsByKeys(selectOrganizationTableView,
-                             {[this](int row) {
-                                QAbstractButton* button = organizationRowButton(row);
-                                if (!tableShowsSearch_ && button != nullptr &&
-                                    button->objectName() == QStringLiteral("userSelectButton")) {
-                                  button->click();
-                                } else {
-                                  organizationTableViewShouldSelectRow(row);
-                                }
-                              },
+                             {[this](int row) { organizationRowClicked(row); },
                               {},
                               [this](int row, QKeyEvent* key) {
                                 if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
@@ -501,6 +493,16 @@ QAbstractButton* SelectContactViewController::organizationRowButton(int row) con
     if (!cell->userInfoView->isHidden()) button = cell->userSelectButton;
   }
   return button != nullptr && button->isEnabled() ? button : nullptr;
+}
+
+void SelectContactViewController::organizationRowClicked(int row) {
+  // A person's row chooses (or lets go of) the person, as a list of check
+  // boxes does: the row is marked and its box pressed. A branch opens or
+  // closes; a search row toggles its user.
+  QAbstractButton* button = tableShowsSearch_ ? nullptr : organizationRowButton(row);
+  const bool person = button != nullptr && button->objectName() == QStringLiteral("userSelectButton");
+  organizationTableViewShouldSelectRow(row);
+  if (person) button->click();
 }
 
 bool SelectContactViewController::organizationTableViewShouldSelectRow(int row) {

@@ -224,6 +224,9 @@ class SelectContactViewController : public OrbMacViewController {
   int organizationTableViewHeightOfRow(int row) const;
   // A click on a row: opens, closes or highlights (always true).
   bool organizationTableViewShouldSelectRow(int row);
+  // A click on a directory row (or Return on it): a person's row chooses or
+  // lets go of the person, any other row as organizationTableViewShouldSelectRow.
+  void organizationRowClicked(int row);
   bool organizationTableViewShouldTypeSelect() const { return false; }
   // The select button of a row (its row is the button's tag), its state
   // already the one after the click.

@@ -803,15 +803,21 @@ bool MasterViewController::getCreateMeetingViewIsShow() const {
 
 void MasterViewController::updateLoginUserInfo() {
   std::shared_ptr<const orb::ContactData> contact = orb::OrbModel::getLoginUserContactData();
+  // The 128-pixel portrait, else the 64-pixel one the personal panel shows:
+  // one picture of the user in both places.
   QPixmap portrait;
-  if (contact && contact->portrait128 && !contact->portrait128->empty()) {
-    portrait.loadFromData(reinterpret_cast<const uchar*>(contact->portrait128->data()),
-                          static_cast<uint>(contact->portrait128->size()));
+  QString portraitName;
+  for (const auto& [bytes, name] : {std::pair{contact ? contact->portrait128 : orb::OptBytes(), "portrait128"},
+                                    std::pair{contact ? contact->portrait64 : orb::OptBytes(), "portrait64"}}) {
+    if (!portrait.isNull() || !bytes || bytes->empty()) continue;
+    if (portrait.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<uint>(bytes->size()))) {
+      portraitName = QString::fromLatin1(name);
+    }
   }
   if (!portrait.isNull()) {
     protraitButton->setIcon(QIcon(portrait));
     protraitButton->setIconSize(QSize(40, 40));
-    protraitButton->setProperty("imageName", QStringLiteral("portrait128"));
+    protraitButton->setProperty("imageName", portraitName);
   } else {
     protraitButton->setIcon(QIcon());
     mastervc::setImageName(protraitButton, "主界面-默认头像");

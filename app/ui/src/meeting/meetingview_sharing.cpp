@@ -192,8 +192,10 @@ void MeetingViewController::startSharingAction() {
   meetingLog(QStringLiteral("startSharingAction"));
   const std::shared_ptr<orb::MeetingDetailData> detail = meetingModel_->meetingDetailData();
   QWidget* win = meetingWindow();
-  // 1. the participants column goes
+  // 1. the participants column goes (and comes back with the meeting window)
+  sharingArea().membersBeforeShare = false;
   if (meetingMemberViewController != nullptr && meetingMemberViewController->isViewInSuperview()) {
+    sharingArea().membersBeforeShare = meetingMemberViewController->window() == win;
     meetingMemberViewController->removeFromSuperview();
     if (win != nullptr) win->setMinimumSize(kMeetingWindowWidth, kMeetingWindowHeight);
     isMeetingMemberViewShow = false;
@@ -438,6 +440,18 @@ void MeetingViewController::stopShareButtonClicked() {
   meetingLog(QStringLiteral("stopShareButtonClicked [self reloadRtcVideoView]"));
   reloadRtcVideoView();
   if (!detail->isSpeakerViewStyle() && smallVideoListViewController != nullptr) smallVideoListViewController->hide();
+  reopenMemberColumnAfterShare();
+}
+
+void MeetingViewController::reopenMemberColumnAfterShare() {
+  SharingAreaState& area = sharingArea();
+  if (!area.membersBeforeShare) return;
+  area.membersBeforeShare = false;
+  if (isMeetingViewClosed || meetingMemberViewController == nullptr || isMeetingMemberViewShow) return;
+  // As its button opens it: the column beside the videos.
+  isMeetingMemberViewShow = true;
+  meetingModel_->setSubMtList(true);
+  fillMeetingMemberView();
 }
 
 // ---------------------------------------------------------------- the permission alerts
@@ -595,6 +609,7 @@ void MeetingViewController::resetSharingState() {
   area.stopAnswerPending = false;
   area.requestGivenUp = false;
   area.galleryBeforeShare = false;
+  area.membersBeforeShare = false;
   for (meetingpresenters::ApprovalList* list : {&area.speak, &area.chair, &area.cooperation}) list->stopTimeout();
 }
 

@@ -29,6 +29,9 @@ struct MeetingViewController::SharingAreaState {
   uint64_t shareRequest = 0;
   // The layout the request found (a share runs in the speaker layout).
   bool galleryBeforeShare = false;
+  // The participants' column was open when the share began: it opens again
+  // when the share ends.
+  bool membersBeforeShare = false;
   // The request was given up unanswered: a late yes is taken back.
   bool requestGivenUp = false;
   // The user's stop has its "no" from the conference still to come.

@@ -180,6 +180,16 @@ class MeetingKeyMonitor : public QObject {
         keyboardaccess::pressFocusedButton(static_cast<QWindow*>(watched))) {
       return true;
     }
+    // Escape on the invitation (in the extension panel) closes it as its
+    // close button does (its picker's own keys included).
+    if (event->type() == QEvent::KeyPress && extendPanel && view_->isInviteMemberViewShow &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier &&
+        view_->inviteMemberViewController != nullptr &&
+        view_->inviteMemberViewController->window() == view_->meetingExtendNsPanel) {
+      view_->inviteMemberViewController->closeButtonClicked();
+      return true;
+    }
     // Escape on the statistics (in the extension panel) closes them as
     // their close button does.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

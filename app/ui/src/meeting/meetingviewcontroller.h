@@ -875,6 +875,8 @@ class MeetingViewController : public OrbMacViewController, public MeetingTabBarD
   // The main screen's frame (the meeting window's, which tests may set).
   QRect sharingScreenFrame() const;
   void placeRecStatusViewOnSharingToolbar();
+  // The participants' column open before a share opens again at its end.
+  void reopenMemberColumnAfterShare();
   void showPrivacyAlert(const char* name, const QString& message, const QString& templateText, void (*openSettings)());
   // The rows of the approval panel of the kind (the model's list), read at
   // each reload.

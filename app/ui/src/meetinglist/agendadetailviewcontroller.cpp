@@ -252,6 +252,9 @@ void AgendaDetailViewController::loadView() {
   agendaDetailTableView->setWidget(tableContent_);
 
   connect(closeViewButton, &QPushButton::clicked, this, [this] { closeViewButtonClicked(); });
+  // Shown over the list, the page has the keyboard (Escape closes it); the
+  // list has it back after.
+  keyboardaccess::focusWhileShown(this, closeViewButton);
   connect(agendaMeetingButton, &QPushButton::clicked, this, [this] { agendaMeetingButtonClicked(); });
   connect(organizerMeetingButton, &QPushButton::clicked, this, [this] { agendaMeetingButtonClicked(); });
   connect(organizerCancelButton, &QPushButton::clicked, this, [this] { cancelMeetingButtonClicked(); });
@@ -307,6 +310,12 @@ void AgendaDetailViewController::mouseMoveEvent(QMouseEvent* event) {
 void AgendaDetailViewController::keyPressEvent(QKeyEvent* event) {
   if (keyboardaccess::isReturnKey(event) && keyboardaccess::pressFocusedButtonWithin(this)) {
     event->accept();
+    return;
+  }
+  // Escape leaves the page as its close button does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isVisible()) {
+    event->accept();
+    closeViewButtonClicked();
     return;
   }
   OrbMacViewController::keyPressEvent(event);

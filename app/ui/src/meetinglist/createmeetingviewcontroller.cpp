@@ -12,9 +12,11 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWidget>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/ndaccessibleclick.h"
 #include "base/ndcustomtextfield.h"
@@ -27,6 +29,7 @@
 #include "master/masterwindowcontroller.h"
 #include "meeting/meetingviewcontroller.h"
 #include "meetinglist/formpicker.h"
+#include "meetinglist/meetingagendaviewcontroller.h"
 #include "meetinglist/meetinglistviewcontroller.h"
 #include "meetinglist/meetingmediasetting.h"
 #include "meetingpresenters/createmeetingpresenter.h"
@@ -90,12 +93,43 @@ meetingpresenters::CreateMeetingTextRule verifyRule(bool (*check)(orb::NDVerifyU
   };
 }
 
+// The name proposed: "<name>的会议", or, when a listed meeting (a booking
+// among them) has that name already, the first "<name>的会议(n)" none has,
+// kept within the field's length.
+QString freeMeetingName(const QString& base, const std::vector<std::string>& listed) {
+  const auto taken = [&listed](const QString& name) {
+    const std::string utf8 = name.toStdString();
+    return std::find(listed.begin(), listed.end(), utf8) != listed.end();
+  };
+  if (!taken(base)) return base;
+  const qsizetype most = qsizetype(meetingpresenters::kCreateMeetingNameMaxLength);
+  for (size_t n = 2; n <= listed.size() + 1; ++n) {
+    const QString suffix = QStringLiteral("(%1)").arg(n);
+    QString stem = base.left(std::max<qsizetype>(0, most - suffix.size()));
+    // Never half of a surrogate pair.
+    if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
+    const QString candidate = stem + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+  return base;
+}
+
 QString defaultMeetingName() {
   const auto contact = orb::OrbModel::getLoginUserContactData();
   const auto login = orb::OrbModel::getLoginData();
   const std::string contactName = contact ? contact->name.value_or(std::string()) : std::string();
   const std::string userName = login ? login->userName() : std::string();
-  return toQ(meetingpresenters::createMeetingDefaultName(contactName, userName));
+  const QString base = toQ(meetingpresenters::createMeetingDefaultName(contactName, userName));
+  // The meetings tab's list and the home page's bookings.
+  std::vector<std::string> listed;
+  if (auto* list = OrbViewController::registeredInstance<MeetingListViewController>()) {
+    listed = list->listedMeetingNames();
+  }
+  if (auto* bookings = OrbViewController::registeredInstance<MeetingAgendaViewController>()) {
+    const std::vector<std::string> more = bookings->listedMeetingNames();
+    listed.insert(listed.end(), more.begin(), more.end());
+  }
+  return freeMeetingName(base, listed);
 }
 
 MasterViewController* master() { return OrbViewController::shareInstance<MasterViewController>(); }
@@ -169,6 +203,11 @@ void CreateMeetingViewController::loadView() {
   meetingNameTextField = named(new NDCustomTintColorTextField(meetingNameView), "meetingNameTextField");
   meetingNameTextField->setAccessibleName(QStringLiteral("会议名称"));
   meetingNameTextField->setFrame(false);
+  // The platform's reason when it refuses the name, beside the name.
+  meetingNameReasonLabel = named(makeTextLabel(createMeetingView), "meetingNameReasonLabel");
+  meetingNameReasonLabel->setStyleSheet(QStringLiteral("color:rgb(230,60,60);"));
+  meetingNameReasonLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  meetingNameReasonLabel->hide();
 
   // ---- the password row
   meetingPasswordView = named(new QWidget(createMeetingView), "meetingPasswordView");
@@ -309,6 +348,7 @@ void CreateMeetingViewController::layoutPanel() {
   meetingNameView->setGeometry(kFieldLeft, kNameTop, kFieldWidth, kRowHeight);
   meetingNameBackgroundImageView->setGeometry(0, 0, kFieldWidth, kRowHeight);
   meetingNameTextField->setGeometry(10, 4, kFieldWidth - 20, kRowHeight - 8);
+  meetingNameReasonLabel->setGeometry(kFieldLeft, kTitleHeight + 2, kFieldWidth, kNameTop - kTitleHeight - 4);
   const int nameBottom = kNameTop + kRowHeight;
 
   // The password row (when the personal room row is not shown).
@@ -450,6 +490,7 @@ void CreateMeetingViewController::initCreateMeetingView() {
 void CreateMeetingViewController::resetMeetingName() {
   meetingNameTextField->setText(createmeetingvc::defaultMeetingName());
   createMeetingButton->setEnabled(!meetingNameTextField->text().isEmpty());
+  meetingNameReasonLabel->hide();
 }
 
 void CreateMeetingViewController::setMemberButtonCount(int64_t pickedContacts) {
@@ -530,6 +571,8 @@ void CreateMeetingViewController::textFieldTextDidChange(QObject* field) {
   if (filtering_) return;  // our own rewrite of a field
   filtering_ = true;
   if (field == meetingNameTextField) {
+    // The name changed: the platform's refusal was of the one before.
+    meetingNameReasonLabel->hide();
     NDCustomTextField::verifyTextWithMaxLength(meetingNameTextField,
                                                qsizetype(meetingpresenters::kCreateMeetingNameMaxLength),
                                                createMeetingFieldFilter(&orb::NDVerifyUtil::isMeetingNameString));
@@ -669,9 +712,14 @@ void CreateMeetingViewController::confNameVerifyResult(bool nameRejected) {
     return;
   }
   if (nameRejected) {
-    createmeetingvc::master()->showMessageWithString(QStringLiteral("会议名称已存在，请修改后发起。"));
-    removeFromSuperview();
+    // The form stays with what was typed: the reason beside the name, the
+    // keyboard in the name to change it.
     hideExtendView();
+    meetingNameReasonLabel->setText(QStringLiteral("会议名称已存在，请修改后发起。"));
+    meetingNameReasonLabel->show();
+    meetingNameReasonLabel->raise();
+    meetingNameTextField->setFocus(Qt::OtherFocusReason);
+    meetingNameTextField->selectAll();
     return;
   }
   createMeetingAction();

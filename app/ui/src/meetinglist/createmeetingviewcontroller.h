@@ -130,6 +130,8 @@ class CreateMeetingViewController : public OrbMacViewController, public SelectCo
   QWidget* meetingNameView = nullptr;
   QLabel* meetingNameBackgroundImageView = nullptr;
   QLineEdit* meetingNameTextField = nullptr;
+  // The platform's reason for refusing the name (hidden otherwise).
+  QLabel* meetingNameReasonLabel = nullptr;
   QPushButton* closeViewButton = nullptr;
   QPushButton* createMeetingButton = nullptr;
   QPushButton* addMeetingMemberButton = nullptr;

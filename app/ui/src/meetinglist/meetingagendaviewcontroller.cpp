@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QAccessible>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -155,7 +156,11 @@ void MeetingAgendaViewController::loadView() {
   meetingAgendaTableView->setPalette(white);
   meetingAgendaScrollView->setWidget(meetingAgendaTableView);
   // The keyboard reaches the list as a whole; its rows move by Up and Down.
+  // The scroll area around it is no stop of its own (a blank one).
+  meetingAgendaScrollView->setFocusPolicy(Qt::NoFocus);
   meetingAgendaTableView->setFocusPolicy(Qt::TabFocus);
+  // Read as the list it is, by the booking the keyboard is on.
+  meetingAgendaTableView->setProperty("orbAccessibleRole", int(QAccessible::List));
   trackPointer(meetingAgendaView);
   trackPointer(meetingAgendaScrollView);
   trackPointer(meetingAgendaScrollView->viewport());
@@ -265,6 +270,15 @@ void MeetingAgendaViewController::updateMeetingAgendaList() {
 }
 
 // ---------------------------------------------------------------- rows
+
+std::vector<std::string> MeetingAgendaViewController::listedMeetingNames() const {
+  std::vector<std::string> names;
+  if (listEmpty_) return names;
+  for (const std::shared_ptr<orb::MeetingAgendaData>& agenda : listArray_) {
+    if (agenda && !agenda->isMeetingTimeGroupHeader()) names.push_back(agenda->subjectText());
+  }
+  return names;
+}
 
 int MeetingAgendaViewController::numberOfRowsInTableView() const { return listEmpty_ ? 0 : int(listArray_.size()); }
 
@@ -478,6 +492,9 @@ void MeetingAgendaViewController::selectRowByKeyboard(int r) {
   cell->setHoverBackground(true);
   showHoverButtons(cell, *listArray_[size_t(r)]);
   selectRow_ = r;
+  // The list reads as the booking the keyboard is on (its time and name).
+  meetingAgendaTableView->setAccessibleName(
+      QStringLiteral("%1 %2").arg(cell->meetingAgendaTimeLabel->text(), cell->meetingAgendaNameLabel->text()));
   keyboardaccess::chainTabOrder({meetingAgendaTableView, cell->joinMeetingButton, cell->moreButton});
   meetingAgendaScrollView->ensureWidgetVisible(cell, 0, 0);
 }

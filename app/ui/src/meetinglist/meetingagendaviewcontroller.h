@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/orbviewcontroller.h"
@@ -62,6 +63,8 @@ class MeetingAgendaViewController : public OrbMacViewController {
 
   // The list's model (made with the page; never null).
   std::shared_ptr<orb::MeetingAgendaModel> meetingAgendaModel() const { return meetingAgendaModel_; }
+  // The subjects of the bookings the list shows.
+  std::vector<std::string> listedMeetingNames() const;
   // Asks the model for the list again.
   void queryMeetingAgendaList();
   void autoRefreshMeetingAgendaList() { queryMeetingAgendaList(); }

@@ -780,6 +780,14 @@ bool MeetingListViewController::getIsRefreshingMeetingArray() const {
 
 // ---------------------------------------------------------------- the table
 
+std::vector<std::string> MeetingListViewController::listedMeetingNames() const {
+  std::vector<std::string> names;
+  for (const std::shared_ptr<orb::MeetingData>& data : meetingListModel_->meetingListArray()) {
+    if (data) names.push_back(data->nameText());
+  }
+  return names;
+}
+
 std::shared_ptr<orb::MeetingData> MeetingListViewController::recordAtRow(int row) const {
   if (row < 0) return nullptr;
   if (isSearch_) {

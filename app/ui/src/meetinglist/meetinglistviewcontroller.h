@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/orbviewcontroller.h"
 #include "base/uitimer.h"
@@ -136,6 +137,8 @@ class MeetingListViewController : public OrbMacViewController,
   void showConnectingView();
   // The list is being fetched (its refresh strip shows).
   bool getIsRefreshingMeetingArray() const;
+  // The names of the meetings the list holds (ongoing, booked, rooms).
+  std::vector<std::string> listedMeetingNames() const;
 
   // ---- the list
   // The search field's width and the start button's place by the edition

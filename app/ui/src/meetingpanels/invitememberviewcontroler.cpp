@@ -234,6 +234,8 @@ void InviteMemberViewControler::fillScreen(const orb::MeetingDetailData& meeting
   meetingE164Label->setText(displayedMeetingNumber(iml::inviteText(meeting.e164Text())));
   meetingTimeLabel->setText(meetingTimeText(meeting));
   meetingShareConfLinkLabel->setText(iml::inviteText(meeting.shareConfLinkStringText()));
+  // No link, nothing to copy: the copy is not offered.
+  getMeetingLinkButton->setVisible(!meetingShareConfLinkLabel->text().isEmpty());
   shownAsChair_ = meeting.isManager();
   if (shownAsChair_) {
     meetingInfoButtonLeftConstraint = 126;

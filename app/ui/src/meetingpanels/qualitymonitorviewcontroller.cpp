@@ -327,6 +327,21 @@ void QualityMonitorViewController::clearQualityMonitorData() {
   secondSendStatsDataArray_.clear();
   mainSendRtpStatsDataArray_.clear();
   secondSendRtpStatsDataArray_.clear();
+  mainSendRtpFigured_ = false;
+  secondSendRtpFigured_ = false;
+  receiveFigured_ = false;
+}
+
+const QualityMonitorViewController::StatsList& QualityMonitorViewController::shownRows(const StatsList& list,
+                                                                                      bool& figured) const {
+  static const StatsList kNone;
+  if (!figured) {
+    for (const std::shared_ptr<orb::RtcStatsDetailData>& entry : list) {
+      const std::shared_ptr<const mtrtcmphost::RtcStatsData> data = entry ? entry->rtcStatsData() : nullptr;
+      if (data != nullptr && data->bitrate > 0) figured = true;
+    }
+  }
+  return figured ? list : kNone;
 }
 
 std::vector<meetingpresenters::QualityStats> QualityMonitorViewController::statsOf(const StatsList& list) const {
@@ -358,8 +373,10 @@ std::vector<meetingpresenters::QualityStats> QualityMonitorViewController::stats
 void QualityMonitorViewController::updateStatsTableView(bool keepWindowHeight) {
   namespace mp = meetingpresenters;
   loadViewIfNeeded();
-  const mp::QualityRowCounts counts = mp::qualityRowCounts(
-      mainSendRtpStatsDataArray_.size(), secondSendRtpStatsDataArray_.size(), receiveStatsDataArray_.size());
+  const mp::QualityRowCounts counts =
+      mp::qualityRowCounts(shownRows(mainSendRtpStatsDataArray_, mainSendRtpFigured_).size(),
+                           shownRows(secondSendRtpStatsDataArray_, secondSendRtpFigured_).size(),
+                           shownRows(receiveStatsDataArray_, receiveFigured_).size());
   sendStatsNumber_ = counts.send;
   recvStatsNumber_ = counts.receive;
   const mp::QualityHeights heights = mp::qualityHeights(counts);
@@ -465,9 +482,10 @@ StatisTableCell* QualityMonitorViewController::tableViewViewForRow(QWidget* tabl
   const bool send = table == sendStatsTableView;
   const uint64_t r = static_cast<uint64_t>(row);
   const mp::QualityRowTexts texts =
-      send ? mp::sendRowTexts(r, statsOf(mainSendRtpStatsDataArray_), statsOf(secondSendRtpStatsDataArray_),
+      send ? mp::sendRowTexts(r, statsOf(shownRows(mainSendRtpStatsDataArray_, mainSendRtpFigured_)),
+                              statsOf(shownRows(secondSendRtpStatsDataArray_, secondSendRtpFigured_)),
                               mainSendVideoProtocal_, mainSendAudioProtocal_)
-           : mp::receiveRowTexts(r, statsOf(receiveStatsDataArray_));
+           : mp::receiveRowTexts(r, statsOf(shownRows(receiveStatsDataArray_, receiveFigured_)));
   cell->setRow(send, row == 0, texts);
   return cell;
 }

@@ -148,6 +148,9 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   // The window whose content the panel is (null when none).
   QWidget* holdingWindow() const;
   std::vector<meetingpresenters::QualityStats> statsOf(const StatsList& list) const;
+  // The rows a table shows of a list: none until one of its streams has a
+  // figure (a stream's first report has no rate yet), all of them from then on.
+  const StatsList& shownRows(const StatsList& list, bool& figured) const;
 
   QPointer<MeetingViewController> delegate_;
   int32_t windowHeight_ = 544;
@@ -156,6 +159,10 @@ class QualityMonitorViewController : public MeetingPanel, public NDBaseScrollVie
   StatsList secondSendStatsDataArray_;
   StatsList mainSendRtpStatsDataArray_;
   StatsList secondSendRtpStatsDataArray_;
+  // Whether the lists' streams have shown figures yet (main, shared, received).
+  mutable bool mainSendRtpFigured_ = false;
+  mutable bool secondSendRtpFigured_ = false;
+  mutable bool receiveFigured_ = false;
   uint64_t sendStatsNumber_ = 0;
   uint64_t recvStatsNumber_ = 0;
   std::string mainSendVideoProtocal_;

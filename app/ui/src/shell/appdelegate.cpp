@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QLayout>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QThread>
@@ -95,6 +97,16 @@ std::string LogSafe(std::string_view text) {
   return out;
 }
 
+// The quit's keys: the desktop's own, and Ctrl+Q, this desktop's quit,
+// where the platform's theme names none (a bare X session, no desktop
+// settings).
+QList<QKeySequence> QuitShortcuts() {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+  const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+  if (!keys.contains(ctrlQ)) keys.append(ctrlQ);
+  return keys;
+}
+
 }  // namespace appdelegate_impl
 
 using namespace appdelegate_impl;
@@ -155,7 +167,20 @@ AppDelegate::~AppDelegate() {
     }
     delete bar.data();
   }
+  removeAppContextMenus();
   if (SharedSlot() == this) SharedSlot() = nullptr;
+}
+
+void AppDelegate::removeAppContextMenus() {
+  for (const QPointer<QMenu>& menu : contextMenus_) {
+    if (menu == nullptr) continue;
+    if (QWidget* view = menu->parentWidget()) {
+      for (QAction* action : menu->actions()) view->removeAction(action);
+      view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+    delete menu.data();
+  }
+  contextMenus_.clear();
 }
 
 // ---- the run -----------------------------------------------------------------------
@@ -567,6 +592,7 @@ void AppDelegate::addAppMenuTo(QWidget* view) {
   // keyboard.
   view->addActions(menu->actions());
   view->setContextMenuPolicy(Qt::ActionsContextMenu);
+  contextMenus_.emplace_back(menu);
 }
 
 void AppDelegate::fillAppMenu(QMenu* menu) {
@@ -586,7 +612,7 @@ void AppDelegate::fillAppMenu(QMenu* menu) {
     QAction* action = menu->addAction(QString::fromUtf8(item.title));
     action->setObjectName(QString::fromLatin1(item.objectName));
     action->setEnabled(item.enabled);
-    if (std::string_view(item.objectName) == "terminateApplication") action->setShortcut(QKeySequence::Quit);
+    if (std::string_view(item.objectName) == "terminateApplication") action->setShortcuts(QuitShortcuts());
     connect(action, &QAction::triggered, this, [this, fn = item.action] { (this->*fn)(); });
   }
 }

@@ -82,8 +82,8 @@ class ShellPorts {
   // (login, main).
   virtual std::vector<QWidget*> menuWindows() = 0;
   // Views that stand for the application while its windows with the menu are
-  // hidden (the sharing toolbar): they carry the menu as their context menu,
-  // with its shortcuts.
+  // hidden or behind (the sharing toolbar, the meeting window): they carry
+  // the menu as their context menu, with its shortcuts.
   virtual std::vector<QWidget*> menuContextViews() { return {}; }
   // Key and front.
   virtual void showLoginWindow() = 0;
@@ -257,6 +257,9 @@ class AppDelegate : public QObject {
   int exitCode_ = -1;
   int pendingExitCode_ = 0;
   std::vector<QPointer<QMenuBar>> menus_;
+  // The menus put on views as their context menus (they go with the delegate).
+  std::vector<QPointer<QMenu>> contextMenus_;
+  void removeAppContextMenus();
   std::unique_ptr<UiTimer> quitMeetingPoll_;
   int quitMeetingWaitedMs_ = 0;
   // The start's worker holds the delegate weakly, through this token.

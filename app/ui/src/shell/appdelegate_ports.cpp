@@ -212,7 +212,15 @@ class RealShellPorts : public ShellPorts {
     return {OrbMacWindowController::registeredInstance<LoginWindowController>(),
             OrbMacWindowController::registeredInstance<MasterWindowController>()};
   }
-  std::vector<QWidget*> menuContextViews() override { return {MeetingSharingViewController::shareInstance()}; }
+  // The sharing toolbar and the meeting window stand for the application
+  // while its windows with the menu are hidden or behind: a right click
+  // there opens it, Ctrl+Q quits (asking to leave the meeting first).
+  // (The meeting view once its window is made: the launch makes it in its turn.)
+  std::vector<QWidget*> menuContextViews() override {
+    std::vector<QWidget*> views{MeetingSharingViewController::shareInstance()};
+    if (auto* meeting = OrbViewController::registeredInstance<MeetingViewController>()) views.push_back(meeting);
+    return views;
+  }
   void showLoginWindow() override { ToFront(Window<LoginWindowController>()); }
   void showMainWindow() override { ToFront(Window<MasterWindowController>()); }
   void orderMainWindowFront() override { Window<MasterWindowController>()->raise(); }

@@ -93,6 +93,7 @@ void CMtConfCtrl::InitConfParam() {
   m_bPollingReq = 0;
   m_bPeerSupportFec = 0;
   m_bEncPwd = 0;
+  m_bRtcConfInfoAsked = 0;
 
   m_tLocalId.Clear();
   m_tVipList.Clear();

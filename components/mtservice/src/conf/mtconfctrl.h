@@ -427,6 +427,9 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   mt::TTerStatus m_tLocalStatus;
   uint32_t m_bPeerSupportFec = 0;
   uint32_t m_bEncPwd = 0;
+  // On an RTC platform the conference's information (its name among it) has
+  // been asked of the conference once (the window's request asks its status).
+  uint32_t m_bRtcConfInfoAsked = 0;
   // The user's own microphone mute and speaker quiet before the conference
   // first forced them in this call (kind 0 quiet, 1 mute); unset while the
   // conference has not forced that switch. Not part of InitConfParam: Reset

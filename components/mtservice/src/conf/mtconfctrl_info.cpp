@@ -145,6 +145,14 @@ uint32_t CMtConfCtrl::OnUIChairSpecTerSendAss_Cmd(CMtMsg* msg, uint32_t /*srcId*
 uint32_t CMtConfCtrl::OnUIGetConfInfo_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIGetConfInfo_Cmd] ask the conference information");
   SendMsgToPa(ev::Ev_Mtpa_GetConfInfo_Req);
+  // On an RTC platform that request asks the conference's status only: the
+  // information itself (the meeting's name with it) is asked once a
+  // conference while none with a name has come, as an address change does.
+  if (m_pcMtCall != nullptr && m_pcMtCall->m_emCallProtocol == mt::emrtc && m_tConfInfo.conf_name().empty() &&
+      m_bRtcConfInfoAsked == 0) {
+    m_bRtcConfInfoAsked = 1;
+    SendMsgToUI(ev::Ev_MtRtc_GetConfInfo_Req);
+  }
   return 1;
 }
 

@@ -368,7 +368,10 @@ class CWSSServer : public CWSSServerBase {
 // ---------------------------------------------------------------- library log
 
 // Sets the library's log mask and the function its lines go to (null: the
-// library's own stderr output). Used by the adapter's wsslog command.
+// one set before stays). The library's lines never go to its own stderr
+// output: those of a context made before any function is set are kept (a
+// few) for the first one, which has them with the next line. Used by the
+// adapter's start and wsslog command.
 using WssLogEmit = void (*)(int level, const char* line);
 void WssSetLogLevel(int mask, WssLogEmit emit);
 

@@ -343,6 +343,16 @@ class SelectContactModel : public ContactsModel {
   bool toggleRosterEntry(const SelectedContactDataPtr& entry, int kind);
   // The entry stands for the logged-in user.
   static bool isSelfEntry(const SelectedContactData& entry);
+  // A person is chosen once, whichever road reached them (a contact handed
+  // over, the user's own entry, another branch of the directory): the
+  // selected entry that is this user's already, by niid, JID or number.
+  SelectedContactDataPtr selectedEntryOfPerson(const OrganizationUserData& user) const;
+  // The user reached again through the directory: the entry already chosen
+  // stands for them (it takes the directory's record, unless it is the
+  // user's own entry, which stays as it is). True when there was one.
+  bool takeAsAlreadyChosen(const OrganizationUserData& user);
+  // Every key of selectedContactDictionary that names the entry, removed.
+  void forgetSelectedEntry(const SelectedContactDataPtr& entry);
   // ---- end state and modes
 
   // ---- tree, search and organization data: private helpers [owner: pm-tree]
