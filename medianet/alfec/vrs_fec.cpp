@@ -151,6 +151,8 @@ __attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s3
 // to the shortest destination and from each source the steps it fills (a
 // frame's short last packet among full ones leaves the others in the
 // registers), what is left of each pair then going one pair at a time.
+// A coefficient of 1 adds the source itself and one of 0 nothing, without a
+// product (the legacy stack's P row is all ones).
 struct Rows {
   u8* const* dsts;
   const s32* dst_lens;
@@ -161,38 +163,117 @@ struct Rows {
   const u8* coef;
 };
 
-__attribute__((target("avx2"))) s32 AccumulateCommonAvx2(const Rows& rows, s32 common) {
-  const Field& f = TheField();
-  const __m256i nibble = _mm256_set1_epi8(0x0f);
-  const s32 chunks = common / 32 * 32;
-  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
-    const s32 n = std::min<s32>(4, rows.nout - r0);
-    for (s32 off = 0; off < chunks; off += 32) {
-      __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                        _mm256_setzero_si256()};
-      for (s32 j = 0; j < rows.nin; ++j) {
-        if (rows.src_lens[j] < off + 32) continue;
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
-        const __m256i l = _mm256_and_si256(x, nibble);
-        const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
-        for (s32 r = 0; r < n; ++r) {
-          const u8 c = rows.coef[(r0 + r) * rows.nin + j];
-          const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
-          const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
-          acc[r] = _mm256_xor_si256(acc[r], _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
-        }
-      }
-      for (s32 r = 0; r < n; ++r) {
-        __m256i* d = reinterpret_cast<__m256i*>(rows.dsts[r0 + r] + off);
-        _mm256_storeu_si256(d, _mm256_xor_si256(_mm256_loadu_si256(d), acc[r]));
-      }
-    }
+// The passes below sum a group of N destinations (1 to 4) with one named
+// register (or pair) each: the compiler keeps named values in registers
+// where it would keep an array indexed in a loop in memory.
+
+// a ^= c * x through the nibble tables, x split into its low (l) and high
+// (h) nibbles.
+__attribute__((target("avx2"), always_inline)) inline void AddProductAvx2(__m256i& a, __m256i x, __m256i l, __m256i h,
+                                                                         u8 c, const Field& f) {
+  if (c <= 1) {
+    if (c == 1) a = _mm256_xor_si256(a, x);
+    return;
   }
-  return chunks;
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
+  a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
 }
 
-// The same as AccumulateCommonAvx2, 128 bytes (two registers) a step, so
-// that each coefficient's tables are read once for both, over the whole of
+// d ^= a over 32 bytes, those where `keep` is 0 left as they are.
+__attribute__((target("avx2"), always_inline)) inline void AddToAvx2(u8* d, __m256i a, __m256i keep) {
+  __m256i* p = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(p, _mm256_xor_si256(_mm256_loadu_si256(p), _mm256_and_si256(a, keep)));
+}
+
+// 32 bytes 0 and 32 bytes 0xFF: the 32 read from byte t keep the last t.
+alignas(64) constexpr u8 kKeepLast[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Destinations [r0, r0 + N) over [0, common) (common >= 32), 32 bytes a
+// step; the bytes past the last whole step by one more step that ends at
+// `common` (it overlaps the step before, whose bytes it leaves alone), over
+// the sources that reach `common`. Steps that every source fills (below
+// `shortest`, the shortest source's length) read them without a check.
+template <int N>
+__attribute__((target("avx2"))) void StepsAvx2(const Rows& rows, s32 r0, s32 common, s32 shortest) {
+  const Field& f = TheField();
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i all = _mm256_set1_epi8(-1);
+  const s32 nin = rows.nin;
+  const u8* c0 = rows.coef + r0 * nin;
+  const u8* c1 = c0 + nin;
+  const u8* c2 = c1 + nin;
+  const u8* c3 = c2 + nin;
+  u8* const* d = rows.dsts + r0;
+  const s32 chunks = common / 32 * 32;
+  const s32 whole = std::min(chunks, shortest / 32 * 32);
+  s32 off = 0;
+  for (; off < whole; off += 32) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
+      const __m256i l = _mm256_and_si256(x, nibble);
+      const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+      AddProductAvx2(a0, x, l, h, c0[j], f);
+      if constexpr (N > 1) AddProductAvx2(a1, x, l, h, c1[j], f);
+      if constexpr (N > 2) AddProductAvx2(a2, x, l, h, c2[j], f);
+      if constexpr (N > 3) AddProductAvx2(a3, x, l, h, c3[j], f);
+    }
+    AddToAvx2(d[0] + off, a0, all);
+    if constexpr (N > 1) AddToAvx2(d[1] + off, a1, all);
+    if constexpr (N > 2) AddToAvx2(d[2] + off, a2, all);
+    if constexpr (N > 3) AddToAvx2(d[3] + off, a3, all);
+  }
+  const s32 steps = common > chunks ? chunks + 32 : chunks;
+  for (; off < steps; off += 32) {
+    const bool last = off >= chunks;
+    const s32 at = last ? common - 32 : off;
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      if (rows.src_lens[j] < at + 32) continue;
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + at));
+      const __m256i l = _mm256_and_si256(x, nibble);
+      const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+      AddProductAvx2(a0, x, l, h, c0[j], f);
+      if constexpr (N > 1) AddProductAvx2(a1, x, l, h, c1[j], f);
+      if constexpr (N > 2) AddProductAvx2(a2, x, l, h, c2[j], f);
+      if constexpr (N > 3) AddProductAvx2(a3, x, l, h, c3[j], f);
+    }
+    const __m256i keep =
+        last ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeepLast + (common - chunks))) : all;
+    AddToAvx2(d[0] + at, a0, keep);
+    if constexpr (N > 1) AddToAvx2(d[1] + at, a1, keep);
+    if constexpr (N > 2) AddToAvx2(d[2] + at, a2, keep);
+    if constexpr (N > 3) AddToAvx2(d[3] + at, a3, keep);
+  }
+}
+
+// The shortest source's length.
+inline s32 ShortestSource(const Rows& rows) {
+  s32 shortest = rows.src_lens[0];
+  for (s32 j = 1; j < rows.nin; ++j) shortest = std::min(shortest, rows.src_lens[j]);
+  return shortest;
+}
+
+// The 256-bit pass over [0, common) of every destination (common >= 32).
+void AccumulateCommonAvx2(const Rows& rows, s32 common) {
+  const s32 shortest = ShortestSource(rows);
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    switch (std::min<s32>(4, rows.nout - r0)) {
+      case 1: StepsAvx2<1>(rows, r0, common, shortest); break;
+      case 2: StepsAvx2<2>(rows, r0, common, shortest); break;
+      case 3: StepsAvx2<3>(rows, r0, common, shortest); break;
+      default: StepsAvx2<4>(rows, r0, common, shortest); break;
+    }
+  }
+}
+
+// The same as the 256-bit pass, 128 bytes (two registers) a step, so that
+// each coefficient's tables are read once for both, over the whole of
 // every destination: a source's bytes past its length, and a destination's
 // past its own, are masked out of the loads and stores (a masked-out byte is
 // neither read nor written), so a shorter source counts as zero-padded and
@@ -240,71 +321,188 @@ inline s32 LongestOf(const Rows& rows, s32 r0, s32 n) {
   return longest;
 }
 
-__attribute__((target("avx512f,avx512bw"))) void AccumulateAvx512(const Rows& rows) {
+// (a0, a1) ^= c * (x0, x1) through the nibble tables.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void AddProduct512(__m512i& a0, __m512i& a1,
+                                                                                    __m512i x0, __m512i x1,
+                                                                                    __m512i l0, __m512i h0,
+                                                                                    __m512i l1, __m512i h1, u8 c,
+                                                                                    const Field& f) {
+  if (c <= 1) {
+    if (c == 1) {
+      a0 = _mm512_xor_si512(a0, x0);
+      a1 = _mm512_xor_si512(a1, x1);
+    }
+    return;
+  }
+  const __m512i lo = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
+  const __m512i hi = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
+  a0 = _mm512_ternarylogic_epi64(a0, _mm512_shuffle_epi8(lo, l0), _mm512_shuffle_epi8(hi, h0), 0x96);
+  a1 = _mm512_ternarylogic_epi64(a1, _mm512_shuffle_epi8(lo, l1), _mm512_shuffle_epi8(hi, h1), 0x96);
+}
+
+// The shortest of destinations [r0, r0 + n).
+inline s32 ShortestOf(const Rows& rows, s32 r0, s32 n) {
+  s32 shortest = rows.dst_lens[r0];
+  for (s32 r = r0 + 1; r < r0 + n; ++r) shortest = std::min(shortest, rows.dst_lens[r]);
+  return shortest;
+}
+
+// d ^= the two sums of a whole 128-byte step.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void AddWhole(u8* d, __m512i a0, __m512i a1) {
+  _mm512_storeu_si512(d, _mm512_xor_si512(_mm512_loadu_si512(d), a0));
+  _mm512_storeu_si512(d + 64, _mm512_xor_si512(_mm512_loadu_si512(d + 64), a1));
+}
+
+// Destinations [r0, r0 + N), 128 bytes a step: first the steps that every
+// source (`shortest` the shortest one's length) and every destination of
+// the group fills, with plain loads and stores, then the rest masked.
+template <int N>
+__attribute__((target("avx512f,avx512bw"))) void StepsAvx512(const Rows& rows, s32 r0, s32 shortest) {
   const Field& f = TheField();
   const __m512i nibble = _mm512_set1_epi8(0x0f);
-  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
-    const s32 n = std::min<s32>(4, rows.nout - r0);
-    const s32 longest = LongestOf(rows, r0, n);
-    for (s32 off = 0; off < longest; off += 128) {
-      const s32 width = std::min<s32>(128, longest - off);
-      __m512i acc[4][2];
-      for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
-      for (s32 j = 0; j < rows.nin; ++j) {
-        const s32 have = std::min(rows.src_lens[j] - off, width);
-        if (have <= 0) continue;
-        __m512i x0, x1;
-        LoadStep(rows.srcs[j] + off, have, &x0, &x1);
-        const __m512i l0 = _mm512_and_si512(x0, nibble);
-        const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
-        const __m512i l1 = _mm512_and_si512(x1, nibble);
-        const __m512i h1 = _mm512_and_si512(_mm512_srli_epi64(x1, 4), nibble);
-        for (s32 r = 0; r < n; ++r) {
-          const u8 c = rows.coef[(r0 + r) * rows.nin + j];
-          const __m512i lo = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
-          const __m512i hi = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
-          acc[r][0] = _mm512_ternarylogic_epi64(acc[r][0], _mm512_shuffle_epi8(lo, l0), _mm512_shuffle_epi8(hi, h0), 0x96);
-          acc[r][1] = _mm512_ternarylogic_epi64(acc[r][1], _mm512_shuffle_epi8(lo, l1), _mm512_shuffle_epi8(hi, h1), 0x96);
-        }
-      }
-      for (s32 r = 0; r < n; ++r) AddStep(rows.dsts[r0 + r] + off, rows.dst_lens[r0 + r] - off, acc[r][0], acc[r][1]);
+  const s32 nin = rows.nin;
+  const u8* c0 = rows.coef + r0 * nin;
+  const u8* c1 = c0 + nin;
+  const u8* c2 = c1 + nin;
+  const u8* c3 = c2 + nin;
+  u8* const* d = rows.dsts + r0;
+  const s32* dl = rows.dst_lens + r0;
+  const s32 longest = LongestOf(rows, r0, N);
+  const s32 whole = std::min(shortest, ShortestOf(rows, r0, N)) / 128 * 128;
+  s32 off = 0;
+  for (; off < whole; off += 128) {
+    __m512i a0 = _mm512_setzero_si512(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      const __m512i x0 = _mm512_loadu_si512(rows.srcs[j] + off);
+      const __m512i x1 = _mm512_loadu_si512(rows.srcs[j] + off + 64);
+      const __m512i l0 = _mm512_and_si512(x0, nibble);
+      const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
+      const __m512i l1 = _mm512_and_si512(x1, nibble);
+      const __m512i h1 = _mm512_and_si512(_mm512_srli_epi64(x1, 4), nibble);
+      AddProduct512(a0, b0, x0, x1, l0, h0, l1, h1, c0[j], f);
+      if constexpr (N > 1) AddProduct512(a1, b1, x0, x1, l0, h0, l1, h1, c1[j], f);
+      if constexpr (N > 2) AddProduct512(a2, b2, x0, x1, l0, h0, l1, h1, c2[j], f);
+      if constexpr (N > 3) AddProduct512(a3, b3, x0, x1, l0, h0, l1, h1, c3[j], f);
     }
+    AddWhole(d[0] + off, a0, b0);
+    if constexpr (N > 1) AddWhole(d[1] + off, a1, b1);
+    if constexpr (N > 2) AddWhole(d[2] + off, a2, b2);
+    if constexpr (N > 3) AddWhole(d[3] + off, a3, b3);
+  }
+  for (; off < longest; off += 128) {
+    const s32 width = std::min<s32>(128, longest - off);
+    __m512i a0 = _mm512_setzero_si512(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      const s32 have = std::min(rows.src_lens[j] - off, width);
+      if (have <= 0) continue;
+      __m512i x0, x1;
+      LoadStep(rows.srcs[j] + off, have, &x0, &x1);
+      const __m512i l0 = _mm512_and_si512(x0, nibble);
+      const __m512i h0 = _mm512_and_si512(_mm512_srli_epi64(x0, 4), nibble);
+      const __m512i l1 = _mm512_and_si512(x1, nibble);
+      const __m512i h1 = _mm512_and_si512(_mm512_srli_epi64(x1, 4), nibble);
+      AddProduct512(a0, b0, x0, x1, l0, h0, l1, h1, c0[j], f);
+      if constexpr (N > 1) AddProduct512(a1, b1, x0, x1, l0, h0, l1, h1, c1[j], f);
+      if constexpr (N > 2) AddProduct512(a2, b2, x0, x1, l0, h0, l1, h1, c2[j], f);
+      if constexpr (N > 3) AddProduct512(a3, b3, x0, x1, l0, h0, l1, h1, c3[j], f);
+    }
+    AddStep(d[0] + off, dl[0] - off, a0, b0);
+    if constexpr (N > 1) AddStep(d[1] + off, dl[1] - off, a1, b1);
+    if constexpr (N > 2) AddStep(d[2] + off, dl[2] - off, a2, b2);
+    if constexpr (N > 3) AddStep(d[3] + off, dl[3] - off, a3, b3);
   }
 }
 
 // The same steps with GFNI: a coefficient's product is one affine step of
 // each register by the coefficient's bit matrix, in place of the two
 // nibble shuffles and the split of the source into nibbles. The matrices of
-// a group of destinations are looked up once, before its steps.
-__attribute__((target("avx512f,avx512bw,gfni"))) void AccumulateGfni(const Rows& rows) {
+// a group of destinations are looked up once, before its steps (a
+// coefficient of 1 costs a product here too: its matrix is the identity,
+// and a test of it would cost as much).
+__attribute__((target("avx512f,avx512bw,gfni"), always_inline)) inline void AddProductGfni(__m512i& a0, __m512i& a1,
+                                                                                          __m512i x0, __m512i x1,
+                                                                                          const u64* m) {
+  const __m512i a = _mm512_set1_epi64(static_cast<long long>(*m));
+  a0 = _mm512_xor_si512(a0, _mm512_gf2p8affine_epi64_epi8(x0, a, 0));
+  a1 = _mm512_xor_si512(a1, _mm512_gf2p8affine_epi64_epi8(x1, a, 0));
+}
+
+template <int N>
+__attribute__((target("avx512f,avx512bw,gfni"))) void StepsGfni(const Rows& rows, s32 r0, s32 shortest) {
   const Field& f = TheField();
-  u64 matrices[4][kMaxSymbols];
-  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
-    const s32 n = std::min<s32>(4, rows.nout - r0);
-    for (s32 r = 0; r < n; ++r) {
-      for (s32 j = 0; j < rows.nin; ++j) matrices[r][j] = f.affine[rows.coef[(r0 + r) * rows.nin + j]];
+  const s32 nin = rows.nin;
+  u64 matrices[N][kMaxSymbols];
+  for (s32 r = 0; r < N; ++r) {
+    for (s32 j = 0; j < nin; ++j) matrices[r][j] = f.affine[rows.coef[(r0 + r) * nin + j]];
+  }
+  const u64* m0 = matrices[0];
+  const u64* m1 = matrices[N > 1 ? 1 : 0];
+  const u64* m2 = matrices[N > 2 ? 2 : 0];
+  const u64* m3 = matrices[N > 3 ? 3 : 0];
+  u8* const* d = rows.dsts + r0;
+  const s32* dl = rows.dst_lens + r0;
+  const s32 longest = LongestOf(rows, r0, N);
+  const s32 whole = std::min(shortest, ShortestOf(rows, r0, N)) / 128 * 128;
+  s32 off = 0;
+  for (; off < whole; off += 128) {
+    __m512i a0 = _mm512_setzero_si512(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      const __m512i x0 = _mm512_loadu_si512(rows.srcs[j] + off);
+      const __m512i x1 = _mm512_loadu_si512(rows.srcs[j] + off + 64);
+      AddProductGfni(a0, b0, x0, x1, m0 + j);
+      if constexpr (N > 1) AddProductGfni(a1, b1, x0, x1, m1 + j);
+      if constexpr (N > 2) AddProductGfni(a2, b2, x0, x1, m2 + j);
+      if constexpr (N > 3) AddProductGfni(a3, b3, x0, x1, m3 + j);
     }
-    const s32 longest = LongestOf(rows, r0, n);
-    for (s32 off = 0; off < longest; off += 128) {
-      const s32 width = std::min<s32>(128, longest - off);
-      __m512i acc[4][2];
-      for (auto& a2 : acc) a2[0] = a2[1] = _mm512_setzero_si512();
-      for (s32 j = 0; j < rows.nin; ++j) {
-        const s32 have = std::min(rows.src_lens[j] - off, width);
-        if (have <= 0) continue;
-        __m512i x0, x1;
-        LoadStep(rows.srcs[j] + off, have, &x0, &x1);
-        for (s32 r = 0; r < n; ++r) {
-          const __m512i a = _mm512_set1_epi64(static_cast<long long>(matrices[r][j]));
-          acc[r][0] = _mm512_xor_si512(acc[r][0], _mm512_gf2p8affine_epi64_epi8(x0, a, 0));
-          acc[r][1] = _mm512_xor_si512(acc[r][1], _mm512_gf2p8affine_epi64_epi8(x1, a, 0));
-        }
-      }
-      for (s32 r = 0; r < n; ++r) AddStep(rows.dsts[r0 + r] + off, rows.dst_lens[r0 + r] - off, acc[r][0], acc[r][1]);
+    AddWhole(d[0] + off, a0, b0);
+    if constexpr (N > 1) AddWhole(d[1] + off, a1, b1);
+    if constexpr (N > 2) AddWhole(d[2] + off, a2, b2);
+    if constexpr (N > 3) AddWhole(d[3] + off, a3, b3);
+  }
+  for (; off < longest; off += 128) {
+    const s32 width = std::min<s32>(128, longest - off);
+    __m512i a0 = _mm512_setzero_si512(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+    for (s32 j = 0; j < nin; ++j) {
+      const s32 have = std::min(rows.src_lens[j] - off, width);
+      if (have <= 0) continue;
+      __m512i x0, x1;
+      LoadStep(rows.srcs[j] + off, have, &x0, &x1);
+      AddProductGfni(a0, b0, x0, x1, m0 + j);
+      if constexpr (N > 1) AddProductGfni(a1, b1, x0, x1, m1 + j);
+      if constexpr (N > 2) AddProductGfni(a2, b2, x0, x1, m2 + j);
+      if constexpr (N > 3) AddProductGfni(a3, b3, x0, x1, m3 + j);
     }
+    AddStep(d[0] + off, dl[0] - off, a0, b0);
+    if constexpr (N > 1) AddStep(d[1] + off, dl[1] - off, a1, b1);
+    if constexpr (N > 2) AddStep(d[2] + off, dl[2] - off, a2, b2);
+    if constexpr (N > 3) AddStep(d[3] + off, dl[3] - off, a3, b3);
   }
 }
 #pragma GCC diagnostic pop
+
+void AccumulateAvx512(const Rows& rows) {
+  const s32 shortest = ShortestSource(rows);
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    switch (std::min<s32>(4, rows.nout - r0)) {
+      case 1: StepsAvx512<1>(rows, r0, shortest); break;
+      case 2: StepsAvx512<2>(rows, r0, shortest); break;
+      case 3: StepsAvx512<3>(rows, r0, shortest); break;
+      default: StepsAvx512<4>(rows, r0, shortest); break;
+    }
+  }
+}
+
+void AccumulateGfni(const Rows& rows) {
+  const s32 shortest = ShortestSource(rows);
+  for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
+    switch (std::min<s32>(4, rows.nout - r0)) {
+      case 1: StepsGfni<1>(rows, r0, shortest); break;
+      case 2: StepsGfni<2>(rows, r0, shortest); break;
+      case 3: StepsGfni<3>(rows, r0, shortest); break;
+      default: StepsGfni<4>(rows, r0, shortest); break;
+    }
+  }
+}
 
 void Accumulate(const Rows& rows) {
   if (rows.nout <= 0 || rows.nin <= 0) return;
@@ -315,12 +513,15 @@ void Accumulate(const Rows& rows) {
   const bool avx2 = path >= alfec_gf::kPathAvx2;
   s32 common = rows.dst_lens[0];
   for (s32 r = 0; r < rows.nout; ++r) common = std::min(common, rows.dst_lens[r]);
-  // The 256-bit pass covers [0, done) of the destinations, and of each
-  // source the whole steps within its length.
-  s32 done = 0;
-  if (avx2 && common >= 32) done = AccumulateCommonAvx2(rows, common);
+  // The 256-bit pass covers [0, common) of the destinations, and of each
+  // source all of that when it reaches `common`, else the whole steps
+  // within its length.
+  const bool wide = avx2 && common >= 32;
+  if (wide) AccumulateCommonAvx2(rows, common);
+  const s32 chunks = wide ? common / 32 * 32 : 0;
   for (s32 j = 0; j < rows.nin; ++j) {
-    const s32 covered = std::max<s32>(0, std::min(done, rows.src_lens[j] / 32 * 32));
+    s32 covered = 0;
+    if (wide) covered = rows.src_lens[j] >= common ? common : std::min(chunks, std::max<s32>(0, rows.src_lens[j] / 32 * 32));
     for (s32 r = 0; r < rows.nout; ++r) {
       // Pairs the wide pass covered whole leave nothing (the common case
       // of equal lengths: no call at all).
@@ -478,6 +679,11 @@ s32 MachinePath() { return vrs_fec_local::TheField().machine_path; }
 s32 LimitPath(s32 widest) {
   vrs_fec_local::Field& f = vrs_fec_local::TheField();
   return f.path.exchange(std::clamp(widest, kPathBytewise, f.machine_path), std::memory_order_relaxed);
+}
+s32 Path() { return vrs_fec_local::TheField().path.load(std::memory_order_relaxed); }
+void MulAddRows(u8* const* dsts, const s32* dst_lens, s32 nout, const u8* const* srcs, const s32* src_lens,
+                s32 nin, const u8* coef) {
+  vrs_fec_local::Accumulate({dsts, dst_lens, nout, srcs, src_lens, nin, coef});
 }
 }  // namespace alfec_gf
 

@@ -91,6 +91,14 @@ s32 MachinePath();
 // The codec takes no path wider than `widest` (at most the machine's) from
 // now on; returns the limit before. For tests of each path.
 s32 LimitPath(s32 widest);
+// The path in force: the machine's widest, or the limit.
+s32 Path();
+// The codec's sums for other codes over the same field (the legacy stack's
+// RS parity): dsts[r] ^= sum over j of coef[r * nin + j] * srcs[j] for
+// r < nout, j < nin (nin at most 255), each pair over the shorter of its two
+// lengths, on the path in force. Destinations and sources must not overlap.
+void MulAddRows(u8* const* dsts, const s32* dst_lens, s32 nout, const u8* const* srcs, const s32* src_lens,
+                s32 nin, const u8* coef);
 }  // namespace alfec_gf
 
 // The factory: a vrs_fec for type 2 (an encoder for role 1), else null.

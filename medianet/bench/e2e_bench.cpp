@@ -37,9 +37,14 @@
 //
 // Aims (a miss exits 1):
 // - CPU: the library's delivered frames per CPU second at least 0.4 of the
-//   floor's, with and without loss: the aim the handle benchmark set for the
-//   whole library against two bare sockets at equal CPU (no loss there; the
-//   same aim holds here with the repairs and resends loss brings).
+//   floor's: the aim the handle benchmark set for the whole library against
+//   two bare sockets at equal CPU. With loss the library's delivered frames
+//   are held against the floor without loss, which delivers every frame:
+//   the floor at 5% loss repairs nothing and delivers a few frames whole (40
+//   of 600), so its frames per CPU second measured what loss breaks, not
+//   what the library's repairs cost. The CPU per delivered frame with loss,
+//   repairs and resends included, then stands beside the bare pair's CPU
+//   per frame on a clean path (the floor at 5% loss stays a figure).
 // - Delivery: at least 99% of the frames delivered byte-equal and none
 //   corrupted (a frame the library marks incomplete is the decoder's to
 //   conceal, not corrupted), at both losses: the end-to-end video case's rule.
@@ -71,6 +76,9 @@
 // A short run (about a minute, for a smoke check) sends for 4 s in place of
 // 20:
 //   MNET_E2E_BENCH_SECONDS=4 build/bin/medianet_e2e_bench
+// The FEC's Reed-Solomon sums take the processor's widest path; as on a
+// processor without AVX-512 (the AVX2 path, or bytewise):
+//   MNET_E2E_BENCH_FEC_PATH=avx2 build/bin/medianet_e2e_bench
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -91,6 +99,7 @@
 #include <thread>
 #include <vector>
 
+#include "alfec/vrs_fec.h"
 #include "bench/bare_udp_pair.h"
 #include "common/mnet_pool.h"
 #include "core/mnet_api.h"
@@ -112,7 +121,7 @@ constexpr auto kFrameGap = std::chrono::microseconds(33333);
 constexpr u64 kSeed = 20270115;
 
 const zurtest::bench::RateAim kCpuAimClean("BM_LibraryE2e/0", "BM_BareUdpRelay/0", 0.4);
-const zurtest::bench::RateAim kCpuAimLoss("BM_LibraryE2e/5", "BM_BareUdpRelay/5", 0.4);
+const zurtest::bench::RateAim kCpuAimLoss("BM_LibraryE2e/5", "BM_BareUdpRelay/0", 0.4);
 const zurtest::bench::CounterAim kDeliveryAimClean("BM_LibraryE2e/0", "delivered_share", 0.99);
 const zurtest::bench::CounterAim kDeliveryAimLoss("BM_LibraryE2e/5", "delivered_share", 0.99);
 const zurtest::bench::CounterAim kLatencyAimClean("BM_LibraryE2e/0", "aim_150ms_over_p50", 1.0);
@@ -472,4 +481,16 @@ BENCHMARK(BM_LibraryE2e)->Arg(0)->Arg(5)->UseManualTime()->Iterations(1)->Repeti
 
 }  // namespace e2e_bench
 
-int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }
+int main(int argc, char** argv) {
+  if (const char* path = std::getenv("MNET_E2E_BENCH_FEC_PATH")) {
+    const std::string p = path;
+    const s32 widest = p == "bytewise" ? alfec_gf::kPathBytewise
+                       : p == "avx2"   ? alfec_gf::kPathAvx2
+                       : p == "avx512" ? alfec_gf::kPathAvx512
+                                       : alfec_gf::kPathAvx512Gfni;
+    (void)alfec_gf::LimitPath(widest);
+    std::printf("[e2e bench] Reed-Solomon path %d (asked %s, the machine's widest %d)\n", alfec_gf::Path(), path,
+                alfec_gf::MachinePath());
+  }
+  return zurtest::bench::RunBenchmarksInterleaved(argc, argv);
+}

@@ -10,9 +10,13 @@
 // BM_BareMemmoveTag / BM_AddEpid: the endpoint id added to a 1200-byte RTP
 // packet without extension (16 bytes inserted after the header). The floor
 // is the same insertion written with memmove and stores; the library's
-// packetizer_add_epid also checks the header and the packet's room. The
-// packet is put back to its untagged form between iterations (outside the
-// timing). Aim: at least 0.8 of the floor's rate.
+// packetizer_add_epid also checks the header and the packet's room. Each
+// iteration tags a batch of 64 untagged packets, put back to their
+// untagged form before it, and only the batch's tagging is timed (a clock
+// reading on each side of it): a PauseTiming/ResumeTiming pair around each
+// packet's reset cost some 970 ns on both sides, fifty times the tagging
+// (16-19 ns), so the ratio compared the pair with itself. Aim: at least 0.8
+// of the floor's rate.
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   build/bin/medianet_pktz_bench
@@ -20,6 +24,8 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -118,48 +124,56 @@ void Reset(mnet_pkt_t* pkt, const std::vector<u8>& plain) {
   std::memcpy(pkt->data, plain.data(), plain.size());
 }
 
+constexpr int kTagBatch = 64;
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 void BM_BareMemmoveTag(benchmark::State& state) {
   const std::vector<u8> plain = PlainRtp();
-  std::vector<u8> buf(1500);
+  std::vector<std::vector<u8>> bufs(kTagBatch, std::vector<u8>(1500));
   const u64 id = 0x0102030405060708ull;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(buf.data(), plain.data(), plain.size());
-    state.ResumeTiming();
-    u8* p = buf.data();
-    const size_t h = 12 + 4 * (p[0] & 0x0F);
-    std::memmove(p + h + 16, p + h, plain.size() - h);
-    const u8 ext[8] = {0x10, 0x00, 0x00, 0x03, 110, 10, 0, 0};
-    std::memcpy(p + h, ext, sizeof ext);
-    for (int i = 0; i < 8; ++i) p[h + 8 + i] = static_cast<u8>(id >> (56 - 8 * i));
-    p[0] |= 0x10;
-    benchmark::DoNotOptimize(p);
+    for (auto& b : bufs) std::memcpy(b.data(), plain.data(), plain.size());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& b : bufs) {
+      u8* p = b.data();
+      const size_t h = 12 + 4 * (p[0] & 0x0F);
+      std::memmove(p + h + 16, p + h, plain.size() - h);
+      const u8 ext[8] = {0x10, 0x00, 0x00, 0x03, 110, 10, 0, 0};
+      std::memcpy(p + h, ext, sizeof ext);
+      for (int i = 0; i < 8; ++i) p[h + 8 + i] = static_cast<u8>(id >> (56 - 8 * i));
+      p[0] |= 0x10;
+      benchmark::DoNotOptimize(p);
+    }
+    state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - t0));
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kTagBatch);
 }
 
 void BM_AddEpid(benchmark::State& state) {
   const std::vector<u8> plain = PlainRtp();
-  mnet_pkt_t* pkt = mnet_alloc_pkt(Pool(), 1500);
-  if (!pkt) {
-    state.SkipWithError("no packet");
-    return;
-  }
+  static mnet_mem_pool_t pool{};
+  static const bool ready = mnet_init_pkt_pool(&pool, kTagBatch) == 0;
+  std::vector<mnet_pkt_t*> pkts;
+  for (int i = 0; i < kTagBatch; ++i) pkts.push_back(ready ? mnet_alloc_pkt(&pool, 1500) : nullptr);
+  bool ok = std::find(pkts.begin(), pkts.end(), nullptr) == pkts.end();
+  if (!ok) state.SkipWithError("no packet");
   for (auto _ : state) {
-    state.PauseTiming();
-    Reset(pkt, plain);
-    state.ResumeTiming();
-    if (packetizer_add_epid(pkt, 0x0102030405060708ull, FALSE, 0) != 0) {
-      state.SkipWithError("not tagged");
-      break;
-    }
+    if (!ok) break;
+    for (mnet_pkt_t* pkt : pkts) Reset(pkt, plain);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (mnet_pkt_t* pkt : pkts) ok = packetizer_add_epid(pkt, 0x0102030405060708ull, FALSE, 0) == 0 && ok;
+    state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - t0));
+    if (!ok) state.SkipWithError("not tagged");
   }
-  state.SetItemsProcessed(state.iterations());
-  mnet_free_pkt(pkt);
+  state.SetItemsProcessed(state.iterations() * kTagBatch);
+  for (mnet_pkt_t* pkt : pkts) {
+    if (pkt) mnet_free_pkt(pkt);
+  }
 }
 
-BENCHMARK(BM_BareMemmoveTag);
-BENCHMARK(BM_AddEpid);
+BENCHMARK(BM_BareMemmoveTag)->UseManualTime();
+BENCHMARK(BM_AddEpid)->UseManualTime();
 const zurtest::bench::RateAim kTagAim("BM_AddEpid", "BM_BareMemmoveTag", 0.8);
 
 }  // namespace pktz_bench

@@ -514,12 +514,16 @@ void mnet_os_rwlock_destroy(mnet_os_rwlock_t* l) {
 
 namespace mnet_os {
 
-s32 RwOp(mnet_os_rwlock_t* l, int (*op)(pthread_rwlock_t*), const char* failure) {
+// The operation is a template argument, so that each lock function calls
+// its pthread function directly (a function pointer cost the packetizer's
+// receive path an indirect call on every lock and unlock).
+template <int (*Op)(pthread_rwlock_t*)>
+inline s32 RwOp(mnet_os_rwlock_t* l, const char* failure) {
   if (l == nullptr) {
     SetError("Null param");
     return -1;
   }
-  const int rc = op(&l->lock);
+  const int rc = Op(&l->lock);
   if (rc != 0) SetError(failure);
   return rc;
 }
@@ -527,19 +531,19 @@ s32 RwOp(mnet_os_rwlock_t* l, int (*op)(pthread_rwlock_t*), const char* failure)
 }  // namespace mnet_os
 
 s32 mnet_os_rwlock_rdlock(mnet_os_rwlock_t* l) {
-  return mnet_os::RwOp(l, &pthread_rwlock_rdlock, "pthread_rwlock_rdlock failed");
+  return mnet_os::RwOp<pthread_rwlock_rdlock>(l, "pthread_rwlock_rdlock failed");
 }
 s32 mnet_os_rwlock_wrlock(mnet_os_rwlock_t* l) {
-  return mnet_os::RwOp(l, &pthread_rwlock_wrlock, "pthread_rwlock_wrlock failed");
+  return mnet_os::RwOp<pthread_rwlock_wrlock>(l, "pthread_rwlock_wrlock failed");
 }
 s32 mnet_os_rwlock_tryrdlock(mnet_os_rwlock_t* l) {
-  return mnet_os::RwOp(l, &pthread_rwlock_tryrdlock, "pthread_rwlock_tryrdlock failed");
+  return mnet_os::RwOp<pthread_rwlock_tryrdlock>(l, "pthread_rwlock_tryrdlock failed");
 }
 s32 mnet_os_rwlock_trywrlock(mnet_os_rwlock_t* l) {
-  return mnet_os::RwOp(l, &pthread_rwlock_trywrlock, "pthread_rwlock_trywrlock failed");
+  return mnet_os::RwOp<pthread_rwlock_trywrlock>(l, "pthread_rwlock_trywrlock failed");
 }
 s32 mnet_os_rwlock_unlock(mnet_os_rwlock_t* l) {
-  return mnet_os::RwOp(l, &pthread_rwlock_unlock, "pthread_rwlock_unlock failed");
+  return mnet_os::RwOp<pthread_rwlock_unlock>(l, "pthread_rwlock_unlock failed");
 }
 
 // ---- conditions ---------------------------------------------------------------

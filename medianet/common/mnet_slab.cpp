@@ -23,24 +23,24 @@ namespace mnet_slab {
     if (!(cond)) mnet_slab::assert_fail(#cond, __LINE__); \
   } while (0)
 
-void list_init(mnet_mem_link_t* h) { h->next = h->prev = h; }
-bool list_empty(const mnet_mem_link_t* h) { return h->next == h; }
-void list_add_tail(mnet_mem_link_t* n, mnet_mem_link_t* h) {
+inline void list_init(mnet_mem_link_t* h) { h->next = h->prev = h; }
+inline bool list_empty(const mnet_mem_link_t* h) { return h->next == h; }
+inline void list_add_tail(mnet_mem_link_t* n, mnet_mem_link_t* h) {
   n->prev = h->prev;
   n->next = h;
   h->prev->next = n;
   h->prev = n;
 }
-void list_del(mnet_mem_link_t* n) {
+inline void list_del(mnet_mem_link_t* n) {
   n->prev->next = n->next;
   n->next->prev = n->prev;
   n->next = n->prev = n;
 }
 
-mnet_mem_block_t* link2block(mnet_mem_link_t* l) { return reinterpret_cast<mnet_mem_block_t*>(l); }
-mnet_mem_au_t* link2au(mnet_mem_link_t* l) { return reinterpret_cast<mnet_mem_au_t*>(l); }
+inline mnet_mem_block_t* link2block(mnet_mem_link_t* l) { return reinterpret_cast<mnet_mem_block_t*>(l); }
+inline mnet_mem_au_t* link2au(mnet_mem_link_t* l) { return reinterpret_cast<mnet_mem_au_t*>(l); }
 
-mnet_mem_block_t* user2block(void* p) {
+inline mnet_mem_block_t* user2block(void* p) {
   return reinterpret_cast<mnet_mem_block_t*>(static_cast<u8*>(p) - MNET_MEM_BLOCK_HEAD_SIZE);
 }
 
@@ -48,14 +48,14 @@ mnet_mem_block_t* user2block(void* p) {
 // to 8 bytes so that every head and user area is aligned for the records
 // kept in them (a 1844-byte packet block would leave every second one off
 // by 4 bytes).
-u64 block_stride(u64 block_size) { return (block_size + MNET_MEM_BLOCK_HEAD_SIZE + 7) & ~static_cast<u64>(7); }
+inline u64 block_stride(u64 block_size) { return (block_size + MNET_MEM_BLOCK_HEAD_SIZE + 7) & ~static_cast<u64>(7); }
 
-mnet_mem_block_t* au_block(mnet_mem_au_t* au, u32 block_size, u32 i) {
+inline mnet_mem_block_t* au_block(mnet_mem_au_t* au, u32 block_size, u32 i) {
   return reinterpret_cast<mnet_mem_block_t*>(reinterpret_cast<u8*>(au) + MNET_MEM_AU_FIXED_SIZE +
                                              static_cast<size_t>(i) * block_stride(block_size));
 }
 
-mnet_mem_au_t* block2au(mnet_mem_block_t* b, u32 block_size) {
+inline mnet_mem_au_t* block2au(mnet_mem_block_t* b, u32 block_size) {
   return reinterpret_cast<mnet_mem_au_t*>(reinterpret_cast<u8*>(b) -
                                           static_cast<size_t>(b->block_id) * block_stride(block_size) -
                                           MNET_MEM_AU_FIXED_SIZE);
@@ -274,7 +274,7 @@ void* mem_pool_alloc_held(mnet_mem_pool_t* pool, u32 size) {
 
 namespace mnet_slab {
 
-mnet_mem_pool_t* checked_pool_of(void* ptr, u32 size) {
+inline mnet_mem_pool_t* checked_pool_of(void* ptr, u32 size) {
   MNET_MEM_CHECK(ptr != nullptr);
   MNET_MEM_CHECK(size != 0);
   mnet_mem_pool_t* mpool = user2block(ptr)->pool;

@@ -9,7 +9,13 @@
 // reference goes, the file is closed and the callback, the filters and the
 // destination return to their defaults.
 
+#include <atomic>
 #include <cstdint>
+
+namespace kit_trace {
+// The level filter (trace.cpp).
+extern std::atomic<uint32_t> g_quick_filter;
+}  // namespace kit_trace
 
 namespace webrtc {
 
@@ -115,6 +121,10 @@ class Trace {
   // open file, a callback). Callers ask before doing costly bookkeeping for
   // their lines.
   static bool ShouldAdd(uint32_t level, TraceModule module, int32_t id);
+  // Whether the level filter lets lines of this level through: the first
+  // check of Add, one load here, for hot paths to ask before they compute a
+  // line's arguments and call Add (which then checks the rest).
+  static bool LevelOn(uint32_t level);
 
   // One line: printf format and arguments, the text cut to
   // kTraceMaxMessageLength characters.
@@ -126,5 +136,9 @@ class Trace {
   // The tag printed for a level ("STATEINFO" ...), "UNKNOWN" for others.
   static const char* LevelTag(uint32_t level);
 };
+
+inline bool Trace::LevelOn(uint32_t level) {
+  return (level & ::kit_trace::g_quick_filter.load(std::memory_order_relaxed)) != 0;
+}
 
 }  // namespace webrtc

@@ -361,7 +361,8 @@ TEST(AlfecRsOracle, RepairsAreBitEqualToIsalsWithTheSameRows) {
 // Sources of unequal lengths count as zero-padded and each repair takes its
 // own length: a frame's short last packet among full ones, lengths on both
 // sides of the wide steps (32 and 128 bytes), an empty source, repairs
-// shorter than some sources. isa-l encodes the padded sources with the same
+// shorter than some sources, sources ending on either side of the repairs'
+// common length past its last whole step. isa-l encodes the padded sources with the same
 // rows; each repair is its prefix.
 TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
   struct Lengths {
@@ -373,6 +374,10 @@ TEST(AlfecRsOracle, UnequalLengthsAreZeroPaddedAsIsalsPaddedSources) {
       {{1200, 37, 1200, 129, 1200, 0, 1200, 128, 127, 1200, 31, 33, 1200, 1200, 1}, {1200, 1200, 1200, 1200, 1200}},
       {{500, 1200, 255, 256, 257, 1199}, {1200, 640, 1201}},
       {{64, 96, 160}, {200, 31}},
+      // The destinations' common length past a whole 32-byte step: sources
+      // that end inside the last step, at its end, past it.
+      {{1200, 1190, 1199, 1185, 1184, 1201, 1300}, {1200, 1210}},
+      {{1000, 999, 1001, 968, 969, 1000}, {1000, 1000, 1000}},
   };
   std::mt19937 rng(77);
   ForEachPath([&] {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "source/media/zrt_impl/zrt_rs_fec.h"
+#include "test/fec_paths.h"
 #include "test/lfec_rs_golden.h"
 
 namespace lfec_rs_fec_test {
@@ -88,19 +89,10 @@ TEST(LfecRsField, MultiplyAndDivideAreInverse) {
   }
 }
 
-// Runs body with the vector paths on and then off.
-template <typename F>
-void BothPaths(F body) {
-  for (BOOL32 on : {1, 0}) {
-    SCOPED_TRACE(on ? "vector paths" : "portable paths");
-    const BOOL32 before = zrt_fec_vector_paths(on);
-    body();
-    zrt_fec_vector_paths(before);
-  }
-}
+using fec_paths::ForEachPath;
 
 TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
-  BothPaths([] {
+  ForEachPath([] {
   using namespace lfec_rs_golden;
   for (int n = kMinUnits; n <= kMaxUnits; ++n) {
     std::vector<Bytes> units(static_cast<size_t>(n), Bytes(kLen));
@@ -120,18 +112,24 @@ TEST(LfecRsParity, MatchesIndependentVectorsForTwoToFortyUnits) {
   });
 }
 
+// On every path: P and Q of 2..40 units against isa-l's coder with the same
+// rows, for lengths around each path's steps (8, 16, 32, 64 and 128 bytes)
+// and for units, P and Q that start anywhere in a word; and the single-unit
+// product and add of the receive filter against the same Q.
 TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
-  BothPaths([] {
+  ForEachPath([] {
   std::mt19937 rng(7);
+  const u32 lens[] = {1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 100, 127, 128, 129, 200, 1200, 1477};
   for (int n = 2; n <= 40; ++n) {
-    for (u32 len : {1u, 63u, 1200u, 1477u}) {
-      std::vector<Bytes> units(static_cast<size_t>(n), Bytes(len));
+    for (u32 len : lens) {
+      const u32 shift = static_cast<u32>(n) % 8;  // where the units start in their buffers
+      std::vector<Bytes> units(static_cast<size_t>(n), Bytes(len + 8));
       std::vector<const u8*> ptrs;
       std::vector<u8*> in;
       for (Bytes& u : units) {
         for (u8& b : u) b = static_cast<u8>(rng());
-        ptrs.push_back(u.data());
-        in.push_back(u.data());
+        ptrs.push_back(u.data() + shift);
+        in.push_back(u.data() + shift);
       }
       Bytes rows(2 * static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) {
@@ -140,15 +138,23 @@ TEST(LfecRsParity, MatchesIsalWithTheSameRows) {
       }
       Bytes tables(32 * 2 * static_cast<size_t>(n));
       ec_init_tables(n, 2, rows.data(), tables.data());
-      Bytes tp(len), tq(len), p(len), q(len);
+      Bytes tp(len), tq(len);
       u8* out[2] = {tp.data(), tq.data()};
       ec_encode_data(static_cast<int>(len), n, 2, tables.data(), in.data(), out);
-      zrt_rs_pq_encode(ptrs.data(), static_cast<u32>(n), len, p.data(), q.data());
-      ASSERT_EQ(p, tp) << n << " " << len;
-      ASSERT_EQ(q, tq) << n << " " << len;
+      // P and Q land in buffers with guard bytes around them.
+      Bytes p(len + 16, 0xA5), q(len + 16, 0x5A);
+      const u32 at = 8 - shift;
+      zrt_rs_pq_encode(ptrs.data(), static_cast<u32>(n), len, p.data() + at, q.data() + at);
+      ASSERT_EQ(Bytes(p.begin() + at, p.begin() + at + len), tp) << n << " " << len;
+      ASSERT_EQ(Bytes(q.begin() + at, q.begin() + at + len), tq) << n << " " << len;
+      for (u32 k = 0; k < p.size(); ++k) {
+        if (k >= at && k < at + len) continue;
+        ASSERT_EQ(p[k], 0xA5) << n << " " << len << " guard " << k;
+        ASSERT_EQ(q[k], 0x5A) << n << " " << len << " guard " << k;
+      }
       // The single-unit product and add agrees too.
       Bytes acc(len, 0);
-      for (int i = 0; i < n; ++i) zrt_gf_mul_add(acc.data(), units[i].data(), static_cast<u8>(i + 1), len);
+      for (int i = 0; i < n; ++i) zrt_gf_mul_add(acc.data(), ptrs[i], static_cast<u8>(i + 1), len);
       ASSERT_EQ(acc, tq) << n << " " << len;
     }
   }
@@ -191,7 +197,7 @@ TEST(LfecRsSender, RefusesBlockSizesOutsideThreeToForty) {
 // Every block of the stream loses up to two packets (a table of patterns,
 // P and Q both received); the filter rebuilds each byte for byte.
 TEST(LfecRsRepair, TwoErasuresPerBlockAreRebuilt) {
-  BothPaths([] {
+  ForEachPath([] {
   for (u8 n : {3, 4, 7, 16, 40}) {
     Sender s(n);
     const int blocks = 6;
@@ -240,6 +246,7 @@ TEST(LfecRsRepair, LossPatternsAgainstParityReceived) {
       {{2}, true, false, 1, 0, 0},    {{2}, false, true, 1, 0, 0}, {{1, 3}, true, true, 2, 0, 0},
       {{1, 3}, false, true, 0, 1, 2}, {{1, 3}, true, false, 0, 0, 0},
   };
+  ForEachPath([&] {
   for (const Case& c : cases) {
     Sender s(4);
     for (int i = 0; i < 4; ++i) s.Send(Datagram(static_cast<u16>(10 + i), 777, 0x55, 97, i == 3, 300 + 10 * i, i));
@@ -254,6 +261,7 @@ TEST(LfecRsRepair, LossPatternsAgainstParityReceived) {
     EXPECT_EQ(r.filter.m_dwFailedBlocks, c.failed);
     EXPECT_EQ(r.filter.m_dwNotRecovered, c.not_recovered);
   }
+  });
 }
 
 // A long stream, blocks of 10, through seeded loss of about 5 % in bursts

@@ -1,7 +1,9 @@
 // The legacy XOR FEC groups: parity of the three modes, the interleave of
-// mode 2 and its undoing, repairs and refusals, the header checks.
+// mode 2 and its undoing, repairs and refusals, the header checks; the
+// parity against isa-l's xor_gen on every path the processor has.
 
 #include <gtest/gtest.h>
+#include <isa-l/raid.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "source/media/zrt_impl/zrt_rs_fec.h"
 #include "source/media/zrt_impl/zrt_xor_fec.h"
+#include "test/fec_paths.h"
 
 namespace lfec_xor_fec_test {
 
@@ -175,8 +177,7 @@ TEST(LfecXorFec, ModeTwoInterleavesSixUnitsAndRepairsPerThird) {
 // of the covered units (no unit sent twice, none left out) and the
 // receiver restores the original order.
 TEST(LfecXorFec, ModeTwoWithAnUnevenCountSendsEveryUnitOnce) {
-  for (BOOL32 vector : {1, 0}) {
-  const BOOL32 before = zrt_fec_vector_paths(vector);
+  fec_paths::ForEachPath([] {
   for (u32 num : {4u, 5u, 7u, 8u, 10u, 11u, 20u}) {
     Group s(num, 2, 1204, num);
     std::vector<Bytes> orig;
@@ -191,8 +192,75 @@ TEST(LfecXorFec, ModeTwoWithAnUnevenCountSendsEveryUnitOnce) {
     EXPECT_EQ(receiver_fec_calc(&s.g, 1, 2, num, 1204), 0) << num;
     for (u32 i = 0; i < num; ++i) EXPECT_EQ(s.Unit(i, 1204), orig[i]) << num << " unit " << i;
   }
-  zrt_fec_vector_paths(before);
+  });
+}
+
+// On every path: the parity of mode-0 groups of 1..20 units against isa-l's
+// xor_gen of the same units, for lengths around each path's steps (8, 32,
+// 64 bytes) up to the largest group; each unit lost in turn comes back
+// byte for byte. And the XOR of up to 25 runs starting anywhere in a word,
+// of any length, into a buffer with guard bytes around it.
+TEST(LfecXorFec, ParityMatchesIsalsXorOnEveryPath) {
+  const u32 lens[] = {4, 8, 12, 28, 32, 36, 60, 64, 68, 96, 124, 128, 132, 1200, 1204, 1396, 1400};
+  fec_paths::ForEachPath([&] {
+  for (u32 num = 1; num <= ZRT_FEC_MAX_DATA; ++num) {
+    for (u32 len : lens) {
+      Group s(num, 0, len, num * 1000 + len);
+      // isa-l's sources and destination, 32-byte aligned as it wants them.
+      std::vector<Bytes> aligned(num + 1, Bytes(len + 64));
+      std::vector<void*> array;
+      for (u32 i = 0; i <= num; ++i) {
+        u8* at = aligned[i].data() + (32 - reinterpret_cast<uintptr_t>(aligned[i].data()) % 32) % 32;
+        if (i < num) std::memcpy(at, s.g.atUnit[i].pbyPayload, len);
+        array.push_back(at);
+      }
+      Bytes want(len);
+      if (num == 1) {
+        want = s.Unit(0, len);
+      } else {
+        ASSERT_EQ(xor_gen(static_cast<int>(num) + 1, static_cast<int>(len), array.data()), 0);
+        std::memcpy(want.data(), array[num], len);
+      }
+      ASSERT_EQ(sender_fec_calc(&s.g, 1, 0, num, len), 0);
+      ASSERT_EQ(s.Unit(20, len), want) << num << " " << len;
+      s.g.atUnit[20].tHdr.position = num;
+      for (u32 lost = 0; lost < num; ++lost) {
+        const Bytes orig = s.Unit(lost, len);
+        const TFecPackHdr hdr = s.g.atUnit[lost].tHdr;
+        s.Lose(lost, len);
+        ASSERT_EQ(receiver_fec_calc(&s.g, 1, 0, num, len), 0);
+        ASSERT_EQ(s.Unit(lost, len), orig) << num << " " << len << " lost " << lost;
+        s.g.atUnit[lost].tHdr = hdr;
+        s.g.atUnit[lost].dwRecovered = 0;
+      }
+    }
   }
+  std::mt19937 rng(11);
+  for (u32 n = 1; n <= 25; ++n) {
+    for (u32 len : {1u, 7u, 9u, 31u, 33u, 63u, 65u, 127u, 129u, 1199u}) {
+      std::vector<Bytes> runs(n, Bytes(len + 8));
+      std::vector<const u8*> src;
+      Bytes want(len, 0);
+      for (u32 i = 0; i < n; ++i) {
+        for (u8& b : runs[i]) b = static_cast<u8>(rng());
+        src.push_back(runs[i].data() + (i + n) % 8);
+        for (u32 k = 0; k < len; ++k) want[k] ^= src[i][k];
+      }
+      Bytes out(len + 16, 0xC3);
+      const u32 at = n % 8 + 1;
+      zrt_xor_many(out.data() + at, src.data(), n, len);
+      ASSERT_EQ(Bytes(out.begin() + at, out.begin() + at + len), want) << n << " " << len;
+      for (u32 k = 0; k < out.size(); ++k) {
+        if (k >= at && k < at + len) continue;
+        ASSERT_EQ(out[k], 0xC3) << n << " " << len << " guard " << k;
+      }
+      // In place: dst ^= src.
+      Bytes acc(src[0], src[0] + len);
+      zrt_xor_into(acc.data(), runs[n - 1].data(), len);
+      for (u32 k = 0; k < len; ++k) ASSERT_EQ(acc[k], src[0][k] ^ runs[n - 1][k]) << n << " " << len;
+    }
+  }
+  });
 }
 
 TEST(LfecXorFec, HeaderChecks) {

@@ -492,8 +492,10 @@ void RTCPSender::ScheduleNextReport() {
   int64_t interval = 0;
   if (audio_) {
     interval = 1000 + (r * 1000 / 1000) / 2;
-    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(interval=%ld unit=%lu rand=%ld)",
-               static_cast<long>(interval), 1000ul, static_cast<long>(r));
+    if (Trace::LevelOn(kTraceStream)) {
+      Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(interval=%ld unit=%lu rand=%ld)",
+                 static_cast<long>(interval), 1000ul, static_cast<long>(r));
+    }
   } else {
     uint32_t base = 1000;
     if (sending_ && owner_ != nullptr) {
@@ -502,14 +504,18 @@ void RTCPSender::ScheduleNextReport() {
       const uint32_t kbps = total / 1000;
       if (kbps != 0) {
         base = 360000 / kbps;
-        Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(kbps=%lu minunit=%lu)",
-                   static_cast<unsigned long>(kbps), static_cast<unsigned long>(base));
+        if (Trace::LevelOn(kTraceStream)) {
+          Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(kbps=%lu minunit=%lu)",
+                     static_cast<unsigned long>(kbps), static_cast<unsigned long>(base));
+        }
       }
     }
     if (base > 1000) base = 1000;
     interval = base + (base * r / 1000) / 2;
-    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(interval=%ld minunit=%lu rand=%ld)",
-               static_cast<long>(interval), static_cast<unsigned long>(base), static_cast<long>(r));
+    if (Trace::LevelOn(kTraceStream)) {
+      Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send timer(interval=%ld minunit=%lu rand=%ld)",
+                 static_cast<long>(interval), static_cast<unsigned long>(base), static_cast<long>(r));
+    }
   }
   next_report_ms_ = clock_->TimeInMilliseconds() + interval;
 }
@@ -518,7 +524,11 @@ void RTCPSender::ScheduleNextReport() {
 
 int32_t RTCPSender::SendRTCP(uint32_t packet_type_flags, int32_t nack_size, const uint16_t* nack_list, bool repeat,
                              uint64_t picture_id, int32_t method_override) {
-  Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send API(flag=0x%x)", packet_type_flags);
+  // The report path's lines are dropped on the level filter before their
+  // arguments are taken (Add would drop them on the same check).
+  if (Trace::LevelOn(kTraceStream)) {
+    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send API(flag=0x%x)", packet_type_flags);
+  }
   if (nack_size < 0 || (nack_size > 0 && nack_list == nullptr)) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "SendRTCP");
     return -1;
@@ -738,9 +748,11 @@ int32_t RTCPSender::BuildSR(uint8_t* rtcpbuffer, int& pos, uint32_t ntp_sec, uin
   sr_newest_ = (sr_newest_ + kSrHistory - 1) % kSrHistory;
   last_sr_ms_[sr_newest_] = rtcp_sender_cc::NtpMs(ntp_sec, ntp_frac);
   last_sr_ntp_[sr_newest_] = rtcp_sender_cc::MiddleNtp(ntp_sec, ntp_frac);
-  Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(NTP(sec=%lu frac=%lu lsr=%u) local=%lu)",
-             static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac), last_sr_ntp_[sr_newest_],
-             static_cast<unsigned long>(last_sr_ms_[sr_newest_]));
+  if (Trace::LevelOn(kTraceStream)) {
+    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(NTP(sec=%lu frac=%lu lsr=%u) local=%lu)",
+               static_cast<unsigned long>(ntp_sec), static_cast<unsigned long>(ntp_frac), last_sr_ntp_[sr_newest_],
+               static_cast<unsigned long>(last_sr_ms_[sr_newest_]));
+  }
 
   uint32_t rate = 90000;
   if (audio_ && owner_ != nullptr) rate = static_cast<uint32_t>(owner_->CurrentSendFrequencyHz());
@@ -748,9 +760,11 @@ int32_t RTCPSender::BuildSR(uint8_t* rtcpbuffer, int& pos, uint32_t ntp_sec, uin
   const int64_t since_capture = clock_->TimeInMilliseconds() - last_capture_ms_;
   const uint32_t rtp_timestamp = start_timestamp_ + last_rtp_timestamp_ +
                                  static_cast<uint32_t>(static_cast<uint64_t>(since_capture) * (rate / 1000));
-  Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(startTS=%lu lastTS=%lu freq=%lu)",
-             static_cast<unsigned long>(start_timestamp_), static_cast<unsigned long>(last_rtp_timestamp_),
-             static_cast<unsigned long>(rate));
+  if (Trace::LevelOn(kTraceStream)) {
+    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "RTCP: send SR(startTS=%lu lastTS=%lu freq=%lu)",
+               static_cast<unsigned long>(start_timestamp_), static_cast<unsigned long>(last_rtp_timestamp_),
+               static_cast<unsigned long>(rate));
+  }
   pos += 2;
   const uint32_t packets = owner_ != nullptr ? owner_->PacketCountSent() : 0;
   const uint32_t octets = owner_ != nullptr ? owner_->ByteCountSent() : 0;
@@ -811,15 +825,17 @@ int32_t RTCPSender::AddReportBlocks(uint8_t* rtcpbuffer, int& pos, uint8_t& numb
     // that refers to it must find that time, not the time of a later RR.
     rtcp_sender_cc::WriteReportBlock(rtcpbuffer + pos, remote_ssrc_, *received);
     pos += 24;
-    Trace::Add(kTraceStateInfo, kTraceRtpRtcp, id_,
-               "RTCP: send RR(ssrc=%lu loss(frac=%u fracRaw=%u cum=%lu) extendSN=%lu jitter=%lu lsr(NTP=%lu "
-               "delay=%lu))",
-               static_cast<unsigned long>(remote_ssrc_), static_cast<unsigned>(received->fractionLost),
-               static_cast<unsigned>(received->fractionLost * 100 / 255),
-               static_cast<unsigned long>(received->cumulativeLost),
-               static_cast<unsigned long>(received->extendedHighSeqNum),
-               static_cast<unsigned long>(received->jitter), static_cast<unsigned long>(received->lastSR),
-               static_cast<unsigned long>(received->delaySinceLastSR));
+    if (Trace::LevelOn(kTraceStateInfo)) {
+      Trace::Add(kTraceStateInfo, kTraceRtpRtcp, id_,
+                 "RTCP: send RR(ssrc=%lu loss(frac=%u fracRaw=%u cum=%lu) extendSN=%lu jitter=%lu lsr(NTP=%lu "
+                 "delay=%lu))",
+                 static_cast<unsigned long>(remote_ssrc_), static_cast<unsigned>(received->fractionLost),
+                 static_cast<unsigned>(received->fractionLost * 100 / 255),
+                 static_cast<unsigned long>(received->cumulativeLost),
+                 static_cast<unsigned long>(received->extendedHighSeqNum),
+                 static_cast<unsigned long>(received->jitter), static_cast<unsigned long>(received->lastSR),
+                 static_cast<unsigned long>(received->delaySinceLastSR));
+    }
   }
   if (pos + kReportBlockSize * stored > IP_PACKET_SIZE) {
     Trace::Add(kTraceError, kTraceRtpRtcp, id_, "%s invalid argument", "AddReportBlocks");
@@ -997,11 +1013,13 @@ int32_t RTCPSender::BuildREMB(uint8_t* rtcpbuffer, int& pos) {
     WriteU32BigEndian(rtcpbuffer + pos, remb_ssrcs_[i]);
     pos += 4;
   }
-  Trace::Add(kTraceStateInfo, kTraceRtpRtcp, id_,
-             "RTCP: send REMB(br(raw=%lu exp=%u mantissa=%lu) SSRC(num=%u first=%lu))",
-             static_cast<unsigned long>(remb_bitrate_), exponent, static_cast<unsigned long>(mantissa),
-             static_cast<unsigned>(remb_ssrc_count_),
-             static_cast<unsigned long>(remb_ssrc_count_ > 0 ? remb_ssrcs_[0] : 0));
+  if (Trace::LevelOn(kTraceStateInfo)) {
+    Trace::Add(kTraceStateInfo, kTraceRtpRtcp, id_,
+               "RTCP: send REMB(br(raw=%lu exp=%u mantissa=%lu) SSRC(num=%u first=%lu))",
+               static_cast<unsigned long>(remb_bitrate_), exponent, static_cast<unsigned long>(mantissa),
+               static_cast<unsigned>(remb_ssrc_count_),
+               static_cast<unsigned long>(remb_ssrc_count_ > 0 ? remb_ssrcs_[0] : 0));
+  }
   if (Category()->enabled()) TraceEventCounterWithId(Category(), "RTCPRembBitrate", ssrc_, remb_bitrate_);
   return 0;
 }

@@ -623,7 +623,7 @@ void RTPReceiver::UpdateReceiveStatistics(const RtpHeader& header, uint16_t byte
     const uint32_t arrival = RtpTime(now_us, frequency);
     if (!red && !retransmitted && !recovered) {
       ++nonRtx;
-      Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "SN %u, current inorder", seq);
+      if (Trace::LevelOn(kTraceStream)) Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "SN %u, current inorder", seq);
     }
     if (!recovered) {
       if (static_cast<int32_t>(seq) - static_cast<int32_t>(maxSN) < 0) {
@@ -660,7 +660,7 @@ void RTPReceiver::UpdateReceiveStatistics(const RtpHeader& header, uint16_t byte
     // counted in bytes only
   } else if (maxSNLast == 0 || IsNewerSequenceNumber(seq, maxSNLast)) {
     ++nonRtx;
-    Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "SN %u, current inorder", seq);
+    if (Trace::LevelOn(kTraceStream)) Trace::Add(kTraceStream, kTraceRtpRtcp, id_, "SN %u, current inorder", seq);
   } else if (maxSNLastReport == 0 || IsNewerSequenceNumber(seq, maxSNLastReport)) {
     ++nonRtxLast;
     ++nonRtx;

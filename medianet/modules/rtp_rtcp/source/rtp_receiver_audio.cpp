@@ -31,11 +31,19 @@ std::set<uint8_t> RTPReceiverAudio::TelephoneEventsUnderWay() const {
 
 bool RTPReceiverAudio::TelephoneEventPayloadType(int8_t payload_type) const {
   ScopedLock lock(lock_);
+  return TelephoneEventPayloadTypeHeld(payload_type);
+}
+
+bool RTPReceiverAudio::TelephoneEventPayloadTypeHeld(int8_t payload_type) const {
   return telephone_event_payload_type_ == payload_type;
 }
 
 bool RTPReceiverAudio::CNGPayloadType(int8_t payload_type, uint32_t* frequency, bool* changed) {
   ScopedLock lock(lock_);
+  return CNGPayloadTypeHeld(payload_type, frequency, changed);
+}
+
+bool RTPReceiverAudio::CNGPayloadTypeHeld(int8_t payload_type, uint32_t* frequency, bool* changed) {
   *changed = false;
   int8_t matched = -1;
   if (cng_nb_payload_type_ == payload_type) {
@@ -138,7 +146,7 @@ int32_t RTPReceiverAudio::ParsePacket(RtpPacketInfo* info, const PayloadSpecific
 
   {
     ScopedLock lock(lock_);
-    const bool te = TelephoneEventPayloadType(payload_type);
+    const bool te = TelephoneEventPayloadTypeHeld(payload_type);
     if (te) {
       if (payload_length % 4 != 0) return -1;
       int events = payload_length / 4;
@@ -158,7 +166,7 @@ int32_t RTPReceiverAudio::ParsePacket(RtpPacketInfo* info, const PayloadSpecific
     }
     uint32_t cng_frequency = 0;
     bool changed = false;
-    if (CNGPayloadType(payload_type, &cng_frequency, &changed)) {
+    if (CNGPayloadTypeHeld(payload_type, &cng_frequency, &changed)) {
       info->audio.isCNG = true;
       info->frameType = kAudioFrameCN;
     } else {

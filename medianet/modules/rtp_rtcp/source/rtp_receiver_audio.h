@@ -47,6 +47,9 @@ class RTPReceiverAudio : public RtpMediaReceiver {
  private:
   bool TelephoneEventPayloadType(int8_t payload_type) const;
   bool CNGPayloadType(int8_t payload_type, uint32_t* frequency, bool* changed);
+  // The same with lock_ held by the caller (the packet parse takes it once).
+  bool TelephoneEventPayloadTypeHeld(int8_t payload_type) const;
+  bool CNGPayloadTypeHeld(int8_t payload_type, uint32_t* frequency, bool* changed);
 
   int32_t id_;
   CriticalSectionWrapper* lock_;

@@ -3,27 +3,23 @@
 // repair.
 #include "source/media/zrt_impl/zrt_rs_fec.h"
 
-#include <immintrin.h>
-
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "alfec/vrs_fec.h"
 #include "common/mnet_log.h"
 #include "source/media/zrt_impl/zrt_xor_fec.h"
 
 namespace zrt_rs_fec {
 
-// Log and antilog tables of GF(2^8) over 0x11D with generator 2, plus the
-// full product table and, per constant, the 8x8 bit matrix of the product
-// (for the vector path).
+// Log and antilog tables of GF(2^8) over 0x11D with generator 2, and the
+// full product table (the field of the packetizers' codec: the runs of
+// bytes go through its sums, on the path it has in force).
 struct Field {
   u8 log[256];
   u8 exp[512];
   u8 mul[256][256];
-  uint64_t affine[256];
-  BOOL32 vector;
   Field() {
     u32 x = 1;
     for (u32 i = 0; i < 255; ++i) {
@@ -41,23 +37,6 @@ struct Field {
         mul[a][b] = (a == 0 || b == 0) ? 0 : exp[log[a] + log[b]];
       }
     }
-    // gf2p8affine: bit i of each result byte is the parity of matrix byte
-    // 7 - i AND the input byte; row i selects the inputs bits j for which
-    // bit i of c * 2^j is set.
-    for (u32 c = 0; c < 256; ++c) {
-      uint64_t m = 0;
-      for (u32 i = 0; i < 8; ++i) {
-        u32 row = 0;
-        for (u32 j = 0; j < 8; ++j) {
-          if ((mul[c][1u << j] >> i) & 1u) row |= 1u << j;
-        }
-        m |= static_cast<uint64_t>(row) << (8 * (7 - i));
-      }
-      affine[c] = m;
-    }
-    __builtin_cpu_init();
-    vector = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("gfni");
   }
 };
 
@@ -66,57 +45,16 @@ const Field& F() {
   return field;
 }
 
-std::atomic<BOOL32> g_vector_on{1};
-
-__attribute__((target("avx512f,avx512bw,gfni"))) void MulAddVec(u8* dst, const u8* src, u8 c, u32 len,
-                                                                  const Field& f) {
-  const __m512i m = _mm512_set1_epi64(static_cast<long long>(f.affine[c]));
-  u32 k = 0;
-  for (; k + 64 <= len; k += 64) {
-    __m512i s = _mm512_loadu_si512(src + k);
-    __m512i d = _mm512_loadu_si512(dst + k);
-    d = _mm512_xor_si512(d, _mm512_gf2p8affine_epi64_epi8(s, m, 0));
-    _mm512_storeu_si512(dst + k, d);
-  }
-  if (k < len) {
-    const __mmask64 mask = (~0ull >> (64u - (len - k)));
-    __m512i s = _mm512_maskz_loadu_epi8(mask, src + k);
-    __m512i d = _mm512_maskz_loadu_epi8(mask, dst + k);
-    d = _mm512_xor_si512(d, _mm512_gf2p8affine_epi64_epi8(s, m, 0));
-    _mm512_mask_storeu_epi8(dst + k, mask, d);
-  }
-}
-
-__attribute__((target("avx512f,avx512bw,gfni"))) void EncodeVec(const u8* const* units, u32 n,
-                                                                       u32 len, u8* p, u8* q,
-                                                                       const Field& f) {
-  __m512i m[256];
-  for (u32 i = 0; i < n; ++i) m[i] = _mm512_set1_epi64(static_cast<long long>(f.affine[(i + 1) & 0xFF]));
-  u32 k = 0;
-  for (; k + 64 <= len; k += 64) {
-    __m512i vp = _mm512_loadu_si512(units[0] + k);
-    __m512i vq = vp;
-    for (u32 i = 1; i < n; ++i) {
-      const __m512i s = _mm512_loadu_si512(units[i] + k);
-      vp = _mm512_xor_si512(vp, s);
-      vq = _mm512_xor_si512(vq, _mm512_gf2p8affine_epi64_epi8(s, m[i], 0));
+// The rows of P and Q over n units: n ones, then 1, 2, .., n.
+struct PQRows {
+  u8 coef[2 * 255];
+  explicit PQRows(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+      coef[i] = 1;
+      coef[n + i] = static_cast<u8>(i + 1);
     }
-    _mm512_storeu_si512(p + k, vp);
-    _mm512_storeu_si512(q + k, vq);
   }
-  if (k < len) {
-    const __mmask64 mask = (~0ull >> (64u - (len - k)));
-    __m512i vp = _mm512_maskz_loadu_epi8(mask, units[0] + k);
-    __m512i vq = vp;
-    for (u32 i = 1; i < n; ++i) {
-      const __m512i s = _mm512_maskz_loadu_epi8(mask, units[i] + k);
-      vp = _mm512_xor_si512(vp, s);
-      vq = _mm512_xor_si512(vq, _mm512_gf2p8affine_epi64_epi8(s, m[i], 0));
-    }
-    _mm512_mask_storeu_epi8(p + k, mask, vp);
-    _mm512_mask_storeu_epi8(q + k, mask, vq);
-  }
-}
+};
 
 inline u32 Be32(const u8* b) {
   return (static_cast<u32>(b[0]) << 24) | (static_cast<u32>(b[1]) << 16) |
@@ -206,34 +144,21 @@ u8 zrt_gf_div(u8 a, u8 b) {
 }
 
 void zrt_gf_mul_add(u8* dst, const u8* src, u8 c, u32 len) {
-  const zrt_rs_fec::Field& f = zrt_rs_fec::F();
   if (c == 0 || len == 0) return;
-  if (f.vector && zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed)) {
-    zrt_rs_fec::MulAddVec(dst, src, c, len, f);
-    return;
-  }
-  const u8* row = f.mul[c];
-  for (u32 k = 0; k < len; ++k) dst[k] ^= row[src[k]];
+  const s32 n = static_cast<s32>(len);
+  alfec_gf::MulAddRows(&dst, &n, 1, &src, &n, 1, &c);
 }
 
 void zrt_rs_pq_encode(const u8* const* units, u32 n, u32 len, u8* p, u8* q) {
-  const zrt_rs_fec::Field& f = zrt_rs_fec::F();
   if (n == 0 || len == 0) return;
   if (n > 255) n = 255;
-  if (f.vector && zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed)) {
-    zrt_rs_fec::EncodeVec(units, n, len, p, q, f);
-    return;
-  }
-  std::memcpy(p, units[0], len);
-  std::memcpy(q, units[0], len);
-  for (u32 i = 1; i < n; ++i) {
-    const u8* row = f.mul[i + 1];
-    const u8* s = units[i];
-    for (u32 k = 0; k < len; ++k) {
-      p[k] ^= s[k];
-      q[k] ^= row[s[k]];
-    }
-  }
+  std::memset(p, 0, len);
+  std::memset(q, 0, len);
+  const zrt_rs_fec::PQRows rows(n);
+  u8* dsts[2] = {p, q};
+  s32 lens[255];
+  for (u32 i = 0; i < n; ++i) lens[i] = static_cast<s32>(len);
+  alfec_gf::MulAddRows(dsts, lens, 2, units, lens, static_cast<s32>(n), rows.coef);
 }
 
 void zrt_rs_pq_encode_ref(const u8* const* units, u32 n, u32 len, u8* p, u8* q) {
@@ -248,9 +173,6 @@ void zrt_rs_pq_encode_ref(const u8* const* units, u32 n, u32 len, u8* p, u8* q) 
     q[k] = vq;
   }
 }
-
-BOOL32 zrt_fec_vector_paths(BOOL32 on) { return zrt_rs_fec::g_vector_on.exchange(on ? 1 : 0); }
-BOOL32 zrt_fec_vector_paths_on() { return zrt_rs_fec::g_vector_on.load(std::memory_order_relaxed); }
 
 BOOL32 zrt_rs_pack_info(TRsPackInfo* info, const u8* datagram, u16 length) {
   if (info == nullptr || datagram == nullptr || length < 12) return 0;
@@ -797,39 +719,55 @@ u8 CRsRcvFec::RsResume(s32 fec_pos) {
     w[7] = d[15];
   }
   const u32 span = group_len - 16u;  // work bytes 4 .. group length - 13
+  // The members that arrived, with their rows of P and Q.
+  const u8* present[ZRT_RS_MAX_DATA];
+  s32 lens[ZRT_RS_MAX_DATA];
+  u8 coef[2 * ZRT_RS_MAX_DATA];
+  s32 count = 0;
+  for (s32 i = 0; i < n; ++i) {
+    if (i == lost[0] || i == lost[1]) continue;
+    present[count] = m_apbyWork[i] + 4;
+    lens[count] = static_cast<s32>(span);
+    ++count;
+  }
+  for (s32 c = 0, i = 0; i < n; ++i) {
+    if (i == lost[0] || i == lost[1]) continue;
+    coef[c] = 1;
+    coef[count + c] = static_cast<u8>(i + 1);
+    ++c;
+  }
+  const s32 len = static_cast<s32>(span);
   if (lost_num == 1 && fs.tP.bPresent) {
-    u8* x = m_apbyWork[lost[0]];
-    std::memcpy(x + 4, pw + 4, span);
-    for (s32 i = 0; i < n; ++i) {
-      if (i != lost[0]) zrt_xor_into(x + 4, m_apbyWork[i] + 4, span);
-    }
+    const u8* all[ZRT_RS_MAX_DATA + 1];
+    all[0] = pw + 4;
+    std::memcpy(all + 1, present, sizeof(present[0]) * static_cast<size_t>(count));
+    zrt_xor_many(m_apbyWork[lost[0]] + 4, all, static_cast<u32>(count) + 1u, span);
   } else if (lost_num == 1 && fs.tQ.bPresent) {
-    u8* x = m_apbyWork[lost[0]];
-    std::memcpy(x + 4, qw + 4, span);
-    for (s32 i = 0; i < n; ++i) {
-      if (i != lost[0]) zrt_gf_mul_add(x + 4, m_apbyWork[i] + 4, static_cast<u8>(i + 1), span);
-    }
-    // x = div(q', lost + 1): a product with the inverse.
-    u8* tmp = pw;  // the P work buffer is free without a P packet
-    std::memcpy(tmp + 4, x + 4, span);
-    std::memset(x + 4, 0, span);
-    zrt_gf_mul_add(x + 4, tmp + 4, zrt_gf_div(1, static_cast<u8>(lost[0] + 1)), span);
+    u8* x = m_apbyWork[lost[0]] + 4;
+    // q' = q + the present members' products, then x = div(q', lost + 1):
+    // a product with the inverse.
+    u8* tmp = pw + 4;  // the P work buffer is free without a P packet
+    std::memcpy(tmp, qw + 4, span);
+    alfec_gf::MulAddRows(&tmp, &len, 1, present, lens, count, coef + count);
+    std::memset(x, 0, span);
+    zrt_gf_mul_add(x, tmp, zrt_gf_div(1, static_cast<u8>(lost[0] + 1)), span);
   } else if (lost_num == 2 && fs.tP.bPresent && fs.tQ.bPresent) {
-    // P' and Q' in place of P and Q, then
+    // P' and Q' in place of P and Q (both rows in one pass over the
+    // members), then
     // D_x = (P' * (y + 1) + Q') / ((x + 1) ^ (y + 1)), D_y = D_x ^ P'.
-    for (s32 i = 0; i < n; ++i) {
-      if (i == lost[0] || i == lost[1]) continue;
-      zrt_xor_into(pw + 4, m_apbyWork[i] + 4, span);
-      zrt_gf_mul_add(qw + 4, m_apbyWork[i] + 4, static_cast<u8>(i + 1), span);
-    }
+    u8* pq[2] = {pw + 4, qw + 4};
+    const s32 pq_lens[2] = {len, len};
+    alfec_gf::MulAddRows(pq, pq_lens, 2, present, lens, count, coef);
     const u8 wx = static_cast<u8>(lost[0] + 1);
     const u8 wy = static_cast<u8>(lost[1] + 1);
     const u8 inv = zrt_gf_div(1, static_cast<u8>(wx ^ wy));
     u8* x = m_apbyWork[lost[0]];
     u8* y = m_apbyWork[lost[1]];
     std::memset(x + 4, 0, span);
-    zrt_gf_mul_add(x + 4, pw + 4, zrt_gf_mul(wy, inv), span);
-    zrt_gf_mul_add(x + 4, qw + 4, inv, span);
+    const u8 xc[2] = {zrt_gf_mul(wy, inv), inv};
+    const u8* pq_in[2] = {pw + 4, qw + 4};
+    u8* xs = x + 4;
+    alfec_gf::MulAddRows(&xs, &len, 1, pq_in, pq_lens, 2, xc);
     std::memcpy(y + 4, x + 4, span);
     zrt_xor_into(y + 4, pw + 4, span);
   } else {

@@ -34,11 +34,10 @@ void zrt_gf_mul_add(u8* dst, const u8* src, u8 c, u32 len);
 void zrt_rs_pq_encode(const u8* const* units, u32 n, u32 len, u8* p, u8* q);
 // The same byte by byte over the log tables (for comparison).
 void zrt_rs_pq_encode_ref(const u8* const* units, u32 n, u32 len, u8* p, u8* q);
-// The RS and XOR codes use the AVX-512/GFNI paths when the processor has
-// them. Off keeps them to the portable table and word paths (tests compare
-// both); answers the previous setting.
-BOOL32 zrt_fec_vector_paths(BOOL32 on);
-BOOL32 zrt_fec_vector_paths_on();
+// The runs of bytes of the RS and XOR codes go through the packetizers'
+// codec's sums and take the path it has in force (alfec_gf::Path: bytewise,
+// AVX2, AVX-512, AVX-512 with GFNI; alfec_gf::LimitPath narrows it for
+// tests).
 
 // The fields the sender protects besides the datagram's bytes after its
 // RTP fixed header (as the session's packet record holds them).

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alfec/vrs_fec.h"
 #include "common/mnet_log.h"
-#include "source/media/zrt_impl/zrt_rs_fec.h"
 
 namespace zrt_xor_fec {
 
@@ -49,16 +49,8 @@ void Interleave(TFecGroup* group, u32 k, BOOL32 undo) {
   }
 }
 
-BOOL32 HasAvx512() {
-  static const BOOL32 has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 1 : 0;
-  }();
-  return has;
-}
-
 // dst = XOR of the n sources, 64 bytes at a time across all of them.
-__attribute__((target("avx512f,avx512bw"))) void XorManyVec(u8* dst, const u8* const* src, u32 n, u32 len) {
+__attribute__((target("avx512f,avx512bw"))) void XorManyAvx512(u8* dst, const u8* const* src, u32 n, u32 len) {
   u32 k = 0;
   for (; k + 64 <= len; k += 64) {
     __m512i v = _mm512_loadu_si512(src[0] + k);
@@ -73,13 +65,57 @@ __attribute__((target("avx512f,avx512bw"))) void XorManyVec(u8* dst, const u8* c
   }
 }
 
+// The same with 256-bit registers, two a step (64 bytes across all
+// sources); what is left of the last step goes 8 bytes, then 1, at a time.
+__attribute__((target("avx2"))) void XorManyAvx2(u8* dst, const u8* const* src, u32 n, u32 len) {
+  u32 k = 0;
+  for (; k + 64 <= len; k += 64) {
+    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[0] + k));
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[0] + k + 32));
+    for (u32 i = 1; i < n; ++i) {
+      v0 = _mm256_xor_si256(v0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[i] + k)));
+      v1 = _mm256_xor_si256(v1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[i] + k + 32)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), v0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k + 32), v1);
+  }
+  if (k + 32 <= len) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[0] + k));
+    for (u32 i = 1; i < n; ++i) v = _mm256_xor_si256(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[i] + k)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), v);
+    k += 32;
+  }
+  for (; k + 8 <= len; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, src[0] + k, 8);
+    for (u32 i = 1; i < n; ++i) {
+      uint64_t w;
+      std::memcpy(&w, src[i] + k, 8);
+      v ^= w;
+    }
+    std::memcpy(dst + k, &v, 8);
+  }
+  for (; k < len; ++k) {
+    u8 v = src[0][k];
+    for (u32 i = 1; i < n; ++i) v ^= src[i][k];
+    dst[k] = v;
+  }
+}
+
+// dst = XOR of the n sources (dst may be one of them), on the path the
+// packetizers' codec has in force: 64-bit words on the bytewise path.
 void XorMany(u8* dst, const u8* const* src, u32 n, u32 len) {
   if (n == 0) {
     std::memset(dst, 0, len);
     return;
   }
-  if (HasAvx512() && zrt_fec_vector_paths_on()) {
-    XorManyVec(dst, src, n, len);
+  const s32 path = alfec_gf::Path();
+  if (path >= alfec_gf::kPathAvx512) {
+    XorManyAvx512(dst, src, n, len);
+    return;
+  }
+  if (path >= alfec_gf::kPathAvx2) {
+    XorManyAvx2(dst, src, n, len);
     return;
   }
   u32 k = 0;
@@ -136,17 +172,11 @@ BOOL32 CanRepair(const TFecGroup* group, u32 lost) {
 }  // namespace zrt_xor_fec
 
 void zrt_xor_into(u8* dst, const u8* src, u32 len) {
-  u32 k = 0;
-  for (; k + 8 <= len; k += 8) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, dst + k, 8);
-    std::memcpy(&b, src + k, 8);
-    a ^= b;
-    std::memcpy(dst + k, &a, 8);
-  }
-  for (; k < len; ++k) dst[k] ^= src[k];
+  const u8* both[2] = {dst, src};
+  zrt_xor_fec::XorMany(dst, both, 2, len);
 }
+
+void zrt_xor_many(u8* dst, const u8* const* src, u32 n, u32 len) { zrt_xor_fec::XorMany(dst, src, n, len); }
 
 void zrt_fec_unit_attach(TFecUnit* unit, u8* buffer) {
   if (unit == nullptr) return;

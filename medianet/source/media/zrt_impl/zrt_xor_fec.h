@@ -83,3 +83,7 @@ s32 fec_get_version(char* text, u32 size);
 
 // dst ^= src over len bytes (the combining step; any alignment).
 void zrt_xor_into(u8* dst, const u8* src, u32 len);
+// dst = the XOR of the n sources over len bytes (dst may be one of them;
+// n = 0 clears it). Like the RS code's sums, on the path the packetizers'
+// codec has in force (alfec_gf::Path).
+void zrt_xor_many(u8* dst, const u8* const* src, u32 n, u32 len);
