@@ -63,7 +63,8 @@ const StandInCase kCases[] = {
     // Its end result goes straight to the service manager, not over the bus.
     {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, false, true},
     {"rest", &RestStart, &RestStop, {121}, "rest", 121, 5000, "", 5000, false, true},
-    {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, false, true},
+    // Its end report says false, as the service's stop posts it.
+    {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, true, true, false},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
     {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "1.0", 15000, false, false},

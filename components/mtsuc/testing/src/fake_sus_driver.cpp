@@ -51,11 +51,14 @@ bool FakeSus::Start() {
   if (!peer_->Start(argv)) return false;
   port_ = peer_->Port();
   EXPECT_NE(port_, 0) << "fake_sus printed no port";
+  if (port_ != 0) ConnectSusSetPortForTest(port_);
   return port_ != 0;
 }
 
 void FakeSus::Stop() {
-  if (peer_) peer_->Stop();
+  if (!peer_) return;
+  peer_->Stop();
+  if (port_ != 0) ConnectSusSetPortForTest(0);
 }
 
 bool FakeSus::Pull(std::chrono::milliseconds within) {

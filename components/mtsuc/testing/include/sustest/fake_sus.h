@@ -4,8 +4,7 @@
 // commands and read through the lines it prints.
 //
 //   sustest::FakeSus sus(filesDir);              // files it sends; "" for none
-//   ASSERT_TRUE(sus.Start());
-//   ConnectSusSetPortForTest(sus.Port());         // the terminal connects here
+//   ASSERT_TRUE(sus.Start());                    // the terminal connects here now
 //   ASSERT_TRUE(sus.Command("reg nack 22003"));   // the next registration's answer
 //   std::optional<sustest::SusLine> reg = sus.WaitLine("REQ", "reg");
 //   EXPECT_EQ(reg->Field("dev"), "...");
@@ -26,6 +25,11 @@
 namespace zurtest {
 class PeerProcess;
 }
+
+// The upgrade connection goes to the server's port 63000; a test's fake
+// listens on a port of the kernel's: while one runs (from its Start to its
+// Stop) the connection goes there (0: the server's own port again).
+void ConnectSusSetPortForTest(uint16_t port);
 
 namespace sustest {
 
