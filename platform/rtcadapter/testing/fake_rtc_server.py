@@ -177,7 +177,9 @@ peer under its own stream id.
     - the recording (the meeting platform's, through "play
       recordinfo_notify" and "recorder"): recordinfo_notify {record_type,
       record_mode} sets what confinfo_ind carries from then on; the recorder
-      is a terminal of sub type 5 without streams.
+      is a terminal of sub type 1 (the terminal takes it as type 10, other:
+      no sub type gives the recorder's type 5, so the terminal lists it as
+      a participant) without streams.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -273,7 +275,7 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        (on false: answered again), as with
                                        --refuse-number
     recorder   on [label="192,9"] [reason=1]
-                                       the platform's recorder (sub type 5)
+                                       the platform's recorder (sub type 1)
                                        joins (terminallist_notify connected)
                                        or leaves (disconnected, left_reason)
     sub_error  streamid [reason]       the next subscription of the stream is
@@ -325,8 +327,11 @@ ACKED_REQUESTS = {
     "subscribe_change", "subscribe_stop", "publish_stop", "dropConference",
 }
 
-# The sub type of the platform's recorder in the terminal lists.
-RECORDER_SUBTYPE = 5
+# The sub type of the platform's recorder in the terminal lists: 1, which the
+# terminal takes as type 10 (other). No sub type gives type 5, the recorder
+# that the desktop keeps out of its member lists: in an RTC meeting the
+# recorder is a participant like any other.
+RECORDER_SUBTYPE = 1
 
 BRANCH_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
@@ -1407,8 +1412,8 @@ class Fake:
                 "audio_joinconf": False}
 
     async def room_recorder(self, req):
-        """The platform's recorder (a terminal of type 5, no streams) joins
-        ("on" true) or leaves the meeting."""
+        """The platform's recorder (a terminal without streams) joins ("on"
+        true) or leaves the meeting."""
         label = parse_label(str(req.get("label", "192,9")))
         on = bool(req.get("on", True))
         data = {"bEnd": True, "status": "connected" if on else "disconnected", "terminfo": [self.recorder_entry(label)]}
