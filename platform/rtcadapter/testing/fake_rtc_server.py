@@ -278,6 +278,11 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        the platform's recorder (sub type 1)
                                        joins (terminallist_notify connected)
                                        or leaves (disconnected, left_reason)
+    recorder   hold                    hold true: from now on a leave of the
+                                       recorder is kept back (answered
+                                       "held"; the recorder stays); hold
+                                       false: a leave kept back goes now, and
+                                       the next ones at once
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
     room_state [wait KEY=VALUE] [timeout=10]
@@ -592,6 +597,8 @@ class Fake:
         self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
         self.record_mode = 0
         self.recorder = None  # the recorder terminal's label while it is in the meeting
+        self.recorder_hold = False  # its leaves are kept back ("recorder" hold)
+        self.recorder_held = None  # the leave kept back
         self.chair = None  # the label holding the chair by this terminal's granted application
         self.speaker = None  # the label made speaker (specSpeaker_req granted)
         self.conf_password = args.conf_password
@@ -982,7 +989,7 @@ class Fake:
             for ter in self.room.values():  # what the chair set lasts the meeting
                 ter.mute = ter.quiet = False
             self.record_type = self.record_mode = 0
-            self.recorder = None
+            self.recorder = self.recorder_held = None
             self.chair = self.speaker = None
 
     # -- conference --------------------------------------------------------
@@ -1413,9 +1420,22 @@ class Fake:
 
     async def room_recorder(self, req):
         """The platform's recorder (a terminal without streams) joins ("on"
-        true) or leaves the meeting."""
+        true) or leaves the meeting; "hold" keeps its leaves back or lets a
+        kept one go."""
+        if "hold" in req:
+            self.recorder_hold = bool(req["hold"])
+            held = self.recorder_held
+            if self.recorder_hold or held is None:
+                return {"ok": True, "held": held is not None}
+            self.recorder_held = None
+            return await self.room_recorder(held)
         label = parse_label(str(req.get("label", "192,9")))
         on = bool(req.get("on", True))
+        if on:
+            self.recorder_held = None  # it never left
+        elif self.recorder_hold:
+            self.recorder_held = dict(req)
+            return {"ok": True, "held": True}
         data = {"bEnd": True, "status": "connected" if on else "disconnected", "terminfo": [self.recorder_entry(label)]}
         if not on:
             data["left_reason"] = int(req.get("reason", 1))
