@@ -331,13 +331,24 @@ void OrbMeetingRoad::ShareTheScreen() {
 }
 
 // "云端录像": "录像开启中...", the platform's recorder joins, the time counts;
-// paused ("录像暂停"), stopped, and the notice of the file.
+// paused ("录像暂停"), stopped, and the notice of the file. The recorder of an
+// RTC meeting is a participant like any other (no sub type of the RTC
+// server's terminal lists gives the recorder's terminal type): its join and
+// its leave are announced, and it counts among the joined while it is in.
 void OrbMeetingRoad::RecordInTheCloud() {
+  OpenTheParticipantPanel();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(driver_.Wait({{"name", "已入会(11)"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
+      << "the joined before the recording:\n" << Texts();
   // "录像开启中..." lasts one answer of the platform: watched from before the click.
   ASSERT_TRUE(driver_.Watch("starting", {{"name", "录像开启中..."}}));
+  ASSERT_TRUE(driver_.Watch("joined", {{"name", "recorder 加入会议"}}));
   ASSERT_TRUE(ClickTwoState("云端录像"));
-  // The platform's recorder joins the room.
+  // The platform's recorder joins the room, and the meeting.
   EXPECT_TRUE(RoomState("recorder", "192,9")["ok"].asBool()) << "the recorder did not join";
+  EXPECT_FALSE(driver_.Seen("joined", kMeetingRoadStep).isNull()) << "no notice of the recorder's join";
+  EXPECT_FALSE(driver_.Wait({{"name", "已入会(12)"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
+      << "the recorder is not among the joined:\n" << Texts();
   Json::Value seen;
   seen["cmd"] = "seen";
   seen["id"] = "starting";
@@ -362,11 +373,24 @@ void OrbMeetingRoad::RecordInTheCloud() {
   EXPECT_FALSE(driver_.Wait({{"name", "录像暂停"}, {"role", "label"}}, kMeetingRoadStep).isNull())
       << "the strip does not show the pause";
   EXPECT_TRUE(RoomState("record_type", 2)["ok"].asBool()) << "the room's recording is not paused";
+  // The platform sends the recorder's leave right after its answer to the
+  // stop, and the leave's notice takes the place of the file's at once: the
+  // room keeps the leave back until the file's notice was seen.
+  Json::Value hold;
+  hold["cmd"] = "recorder";
+  hold["hold"] = true;
+  ASSERT_TRUE(Rtc(hold)["ok"].asBool()) << "the room does not keep the recorder";
   ASSERT_TRUE(driver_.Watch("stored", {{"name", "录像文件已生成，请联系企业管理员获取"}}));
   ASSERT_TRUE(ClickTwoState("结束录像"));
   EXPECT_FALSE(driver_.Seen("stored", kMeetingRoadStep).isNull()) << "no notice of the recording's file";
-  EXPECT_TRUE(RoomState("recorder", "")["ok"].asBool()) << "the recorder did not leave";
   EXPECT_FALSE(TwoState("云端录像", kMeetingRoadStep).isNull());
+  ASSERT_TRUE(driver_.Watch("left", {{"name", "recorder 退出会议"}}));
+  hold["hold"] = false;
+  ASSERT_TRUE(Rtc(hold)["ok"].asBool()) << "the room does not let the recorder go";
+  EXPECT_TRUE(RoomState("recorder", "")["ok"].asBool()) << "the recorder did not leave";
+  EXPECT_FALSE(driver_.Seen("left", kMeetingRoadStep).isNull()) << "no notice of the recorder's leave";
+  EXPECT_FALSE(driver_.Wait({{"name", "已入会(11)"}, {"role", "check box"}}, kMeetingRoadStep).isNull())
+      << "the recorder is still among the joined:\n" << Texts();
 }
 
 // The invitation's meeting information, copied: four lines (name, number,

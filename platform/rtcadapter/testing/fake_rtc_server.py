@@ -177,7 +177,9 @@ peer under its own stream id.
     - the recording (the meeting platform's, through "play
       recordinfo_notify" and "recorder"): recordinfo_notify {record_type,
       record_mode} sets what confinfo_ind carries from then on; the recorder
-      is a terminal of sub type 5 without streams.
+      is a terminal of sub type 1 (the terminal takes it as type 10, other:
+      no sub type gives the recorder's type 5, so the terminal lists it as
+      a participant) without streams.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -273,9 +275,14 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        (on false: answered again), as with
                                        --refuse-number
     recorder   on [label="192,9"] [reason=1]
-                                       the platform's recorder (sub type 5)
+                                       the platform's recorder (sub type 1)
                                        joins (terminallist_notify connected)
                                        or leaves (disconnected, left_reason)
+    recorder   hold                    hold true: from now on a leave of the
+                                       recorder is kept back (answered
+                                       "held"; the recorder stays); hold
+                                       false: a leave kept back goes now, and
+                                       the next ones at once
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
     room_state [wait KEY=VALUE] [timeout=10]
@@ -325,8 +332,11 @@ ACKED_REQUESTS = {
     "subscribe_change", "subscribe_stop", "publish_stop", "dropConference",
 }
 
-# The sub type of the platform's recorder in the terminal lists.
-RECORDER_SUBTYPE = 5
+# The sub type of the platform's recorder in the terminal lists: 1, which the
+# terminal takes as type 10 (other). No sub type gives type 5, the recorder
+# that the desktop keeps out of its member lists: in an RTC meeting the
+# recorder is a participant like any other.
+RECORDER_SUBTYPE = 1
 
 BRANCH_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 
@@ -587,6 +597,8 @@ class Fake:
         self.record_type = 0  # the recording's state and mode (recordinfo_notify, confinfo_ind)
         self.record_mode = 0
         self.recorder = None  # the recorder terminal's label while it is in the meeting
+        self.recorder_hold = False  # its leaves are kept back ("recorder" hold)
+        self.recorder_held = None  # the leave kept back
         self.chair = None  # the label holding the chair by this terminal's granted application
         self.speaker = None  # the label made speaker (specSpeaker_req granted)
         self.conf_password = args.conf_password
@@ -977,7 +989,7 @@ class Fake:
             for ter in self.room.values():  # what the chair set lasts the meeting
                 ter.mute = ter.quiet = False
             self.record_type = self.record_mode = 0
-            self.recorder = None
+            self.recorder = self.recorder_held = None
             self.chair = self.speaker = None
 
     # -- conference --------------------------------------------------------
@@ -1407,10 +1419,23 @@ class Fake:
                 "audio_joinconf": False}
 
     async def room_recorder(self, req):
-        """The platform's recorder (a terminal of type 5, no streams) joins
-        ("on" true) or leaves the meeting."""
+        """The platform's recorder (a terminal without streams) joins ("on"
+        true) or leaves the meeting; "hold" keeps its leaves back or lets a
+        kept one go."""
+        if "hold" in req:
+            self.recorder_hold = bool(req["hold"])
+            held = self.recorder_held
+            if self.recorder_hold or held is None:
+                return {"ok": True, "held": held is not None}
+            self.recorder_held = None
+            return await self.room_recorder(held)
         label = parse_label(str(req.get("label", "192,9")))
         on = bool(req.get("on", True))
+        if on:
+            self.recorder_held = None  # it never left
+        elif self.recorder_hold:
+            self.recorder_held = dict(req)
+            return {"ok": True, "held": True}
         data = {"bEnd": True, "status": "connected" if on else "disconnected", "terminfo": [self.recorder_entry(label)]}
         if not on:
             data["left_reason"] = int(req.get("reason", 1))

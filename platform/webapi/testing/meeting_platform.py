@@ -60,9 +60,10 @@ control channel (one JSON line each way):
       also dial it (the numbers of deleted bookings and ended conferences are
       refused: "refuse" of the room);
     - a recording plays recordinfo_notify and confinfo_ind with its
-      record_type and record_mode, and the room's recorder (a terminal of
-      type 5) joins; pause and resume play recordinfo_notify again; the stop
-      plays it with record type 0 and the recorder leaves.
+      record_type and record_mode, and the room's recorder (a terminal
+      without streams, a participant to the terminal) joins; pause and
+      resume play recordinfo_notify again; the stop plays it with record
+      type 0 and the recorder leaves.
 
 A password change is the account's everywhere a login checks it: the
 platform's own digest logins (the web server's routes whose digest names the
@@ -131,8 +132,7 @@ STATE_ENDED = 3
 
 # Conference creation from a booking (EmVConfCreateType emCreateConfByBook).
 CREATE_BY_BOOK = 4
-# The recorder's terminal in the room (its sub type).
-RECORDER_TYPE = 5
+# The recorder's terminal in the room (the RTC server gives its sub type).
 RECORDER_LABEL = "192,9"
 
 DEFAULT_USER = {"name": "Ann", "account": "ann", "account_type": 1, "telephone": "010-5550100",
