@@ -29,7 +29,9 @@ namespace shell_sharingquit_test {
 
 using orbui::AppDelegate;
 
-class ShellSharingQuitTest : public orbuitest::PanelSharingBarFixture {
+// The delegate started over the sharing bar's fixture (its meeting window
+// open); the quits below are asked of it.
+class ShellQuitFixture : public orbuitest::PanelSharingBarFixture {
  protected:
   void SetUp() override {
     orbuitest::PanelSharingBarFixture::SetUp();
@@ -44,7 +46,6 @@ class ShellSharingQuitTest : public orbuitest::PanelSharingBarFixture {
     app_->applicationDidFinishLaunching();
     drain();
     ASSERT_TRUE(app_->serviceStarted());
-    ASSERT_NO_FATAL_FAILURE(StartSharingBar());
   }
   void TearDown() override {
     drain();
@@ -58,6 +59,15 @@ class ShellSharingQuitTest : public orbuitest::PanelSharingBarFixture {
 
   std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
   AppDelegate* app_ = nullptr;
+};
+
+class ShellSharingQuitTest : public ShellQuitFixture {
+ protected:
+  void SetUp() override {
+    ShellQuitFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartSharingBar());
+  }
 };
 
 TEST_F(ShellSharingQuitTest, QuittingAsksOnTheToolbarAndConfirmingLeavesTheMeetingThenEndsTheProgram) {
@@ -102,35 +112,7 @@ TEST_F(ShellSharingQuitTest, TheMenusQuitAsksTooAndCancelKeepsTheShareAndTheProg
 // In the meeting window without a share: the application's menu is the
 // meeting view's context menu, and Ctrl+Q there asks the meeting's own
 // question; its "leave" leaves the meeting and then ends the program.
-class ShellMeetingQuitTest : public orbuitest::PanelSharingBarFixture {
- protected:
-  void SetUp() override {
-    orbuitest::PanelSharingBarFixture::SetUp();
-    if (HasFatalFailure()) return;
-    AppDelegate::Options options;
-    options.host = host_;
-    options.readOwnerReport = false;
-    options.instancePath = QStringLiteral("-");
-    options.watchSleep = false;
-    options.forcedExit = false;
-    app_ = &AppDelegate::resetForTesting(options);
-    app_->applicationDidFinishLaunching();
-    drain();
-    ASSERT_TRUE(app_->serviceStarted());
-  }
-  void TearDown() override {
-    drain();
-    AppDelegate::releaseForTesting();
-    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->hide();
-    orbui::OrbMacWindowController::shareInstance<orbui::LoginWindowController>()->setEnabled(true);
-    orbui::OrbMacWindowController::shareInstance<orbui::MasterWindowController>()->hide();
-    orb::NDVersionUtil::resetForTesting();
-    orbuitest::PanelSharingBarFixture::TearDown();
-  }
-
-  std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
-  AppDelegate* app_ = nullptr;
-};
+class ShellMeetingQuitTest : public ShellQuitFixture {};
 
 TEST_F(ShellMeetingQuitTest, CtrlQInTheMeetingWindowAsksToLeaveAndLeavingEndsTheProgram) {
   namespace kc = orbuitest::keyboardcontrols;
