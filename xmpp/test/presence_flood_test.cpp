@@ -181,9 +181,15 @@ TEST_F(PresenceFloodTest, StrangersStayBoundedAndRosterContactsStay) {
   EXPECT_TRUE(client_.WaitIdle());
 }
 
+// The quit comes while the client is still reading the flood (the server
+// keeps its socket full): the logout is taken between two turns of reading,
+// so the session ends long before the flood's last presence, well within
+// the logout's own wait of 10 s (after which it would stop the worker).
 TEST_F(PresenceFloodTest, QuitDuringTheFloodEndsWithinTenSeconds) {
+  // The flood answers the client's initial presence: none of it comes
+  // before the client takes presences.
   FloodServer server;
-  ASSERT_TRUE(server.Start(config_.path()));
+  ASSERT_TRUE(server.Start(config_.path(), 100000, "q"));
   JsonPeer peer;
   ASSERT_TRUE(peer.StartXmppPeer());
   ASSERT_EQ(peer.Call(Cmd("init"))["result"].asUInt(), 0u);
@@ -199,7 +205,6 @@ TEST_F(PresenceFloodTest, QuitDuringTheFloodEndsWithinTenSeconds) {
   serve["state"] = 3;
   peer.Call(serve);
   peer.Call(Cmd("ready"));
-  ASSERT_TRUE(server.Send("FLOOD 100000 q"));
   // The flood is being handled.
   ASSERT_TRUE(peer.Wait([](const Json::Value& v) {
     return v.get("event", "").asString() == "ON_FRIEND_PRESENCE" && v.get("jid", "").asString() == "q2000@localhost/r";
@@ -213,6 +218,20 @@ TEST_F(PresenceFloodTest, QuitDuringTheFloodEndsWithinTenSeconds) {
   const auto took = std::chrono::steady_clock::now() - start;
   RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_LT(took, 10s * kSlower);
+  // What the peer printed up to its end: the flood was cut short by the
+  // logout (a logout behind the flood reports all of it first), and the
+  // client ended idle.
+  bool last_reported = false;
+  std::optional<Json::Value> exit;
+  while (auto v = peer.Wait([](const Json::Value&) { return true; }, 5s)) {
+    if (v->get("event", "").asString() == "ON_FRIEND_PRESENCE" && v->get("jid", "").asString() == "qlast@localhost/r") {
+      last_reported = true;
+    }
+    if (v->get("event", "").asString() == "EXIT") exit = *v;
+  }
+  EXPECT_FALSE(last_reported) << "the quit waited for the whole flood";
+  ASSERT_TRUE(exit) << "no EXIT line";
+  EXPECT_EQ((*exit)["state"].asUInt(), 0u);
 }
 
 }  // namespace presence_flood_test

@@ -295,6 +295,54 @@ TEST_F(PanelInviteTest, ThePickerOutlivesTheMeetingWindow) {
   MeetingWindowFixture::OpenMeeting();
 }
 
+// The shared picker taken by another screen while the panel still held it
+// (into the picker's own window here, with that screen's delegate, mode and
+// search) stays there when the panel closes: shown, its state kept.
+TEST_F(PanelInviteTest, APickerShownElsewhereStaysWhenThePanelCloses) {
+  model->meetingDetailData()->setIsManager(true);
+  Open();
+  InviteMemberViewControler* panel = Panel();
+  ASSERT_NE(panel->selectContactViewController, nullptr);
+  QPointer<orbui::SelectContactViewController> picker = panel->selectContactViewController.data();
+  ASSERT_EQ(picker->parentWidget(), panel->organizationView);
+  orbui::SelectContactViewControllerDelegate elsewhere;
+  // Whatever the checks find, the other screen's picker goes at the end.
+  struct CloseElsewhere {
+    QPointer<orbui::SelectContactViewController> picker;
+    orbui::SelectContactViewControllerDelegate* delegate;
+    ~CloseElsewhere() {
+      if (picker == nullptr) return;
+      if (picker->delegate() == delegate) picker->setDelegate(nullptr);
+      picker->closeViewController();
+      QCoreApplication::processEvents();
+    }
+  } closeAtEnd{picker, &elsewhere};
+  picker->setDelegate(&elsewhere);
+  picker->initSelectContactDataWithType(3);
+  picker->openModalWindowWithFrame(orbui::SelectContactViewController::modalFrameOnMainScreen());
+  drain();
+  auto* pickerWindow = orbui::OrbMacWindowController::registeredInstance<orbui::SelectContactWindowController>();
+  ASSERT_NE(pickerWindow, nullptr);
+  ASSERT_TRUE(pickerWindow->isAncestorOf(picker));
+  picker->isSearch = true;
+  picker->searchString = QStringLiteral("li");
+
+  view->closeInviteMemberView();
+  drain();
+  EXPECT_FALSE(panel->isViewInSuperview());
+  EXPECT_FALSE(panel->hasStoredData());
+  EXPECT_EQ(panel->selectContactViewController, nullptr);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(pickerWindow->isAncestorOf(picker)) << "the panel took the picker out of the other screen's window";
+  EXPECT_TRUE(pickerWindow->isVisible());
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_TRUE(picker->isWindowShowing());
+  EXPECT_EQ(picker->selectContactType, 3);
+  EXPECT_TRUE(picker->isSearch);
+  EXPECT_EQ(picker->searchString, QStringLiteral("li"));
+  EXPECT_EQ(picker->delegate(), &elsewhere);
+}
+
 // In the floating panel the keyboard reaches the panel's 关闭 by Tab, with
 // the mark, and Return closes the panel.
 TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {

@@ -49,6 +49,7 @@
 #include "picture_server.h"
 #include "shell/composition.h"
 #include "structcfg.pb.h"
+#include "structim.pb.h"
 #include "toast_fixture.h"
 
 namespace orbuitest {
@@ -168,9 +169,26 @@ class PinfoPanelTest : public GuiTestOn<PinfoModelBase> {
     PasteIntoLineEdit(field, text);
     drain();
   }
-  // A success answer names its update by the context id the request held:
-  // the panel's model numbers its updates from 1.
-  void Answer(uint32_t errorId, uint32_t number = 1) {
+  // The context id of the update request waiting to be checked (0, and a
+  // failure, when there is none). The panel's model numbers its updates on
+  // through the process (the panel and its model outlive the tests, a
+  // repeated run goes on counting): the test reads the number it gave.
+  uint32_t PostedContextId() {
+    const auto posted = PeekPosted();
+    if (posted == nullptr || posted->msg.GetMsgId() != ev::Ev_MT_BLL_RestUpdateAccountInfo_Req) {
+      ADD_FAILURE() << "no update request posted";
+      return 0;
+    }
+    const auto* request = posted->msg.GetBody<mt::TMTAccountManagerSystem>(0);
+    if (request == nullptr || request->contextid() == 0) {
+      ADD_FAILURE() << "the update request holds no context id";
+      return 0;
+    }
+    return request->contextid();
+  }
+  // A success answer names its update by the context id the request held;
+  // an error answer carries no number.
+  void Answer(uint32_t errorId, uint32_t number = 0) {
     PostRestNumber(6092, Rest(errorId), number);
     drain();
   }
@@ -503,11 +521,13 @@ TEST_F(PinfoPanelTest, SaveSendsTheEditsAndSuccessShowsThem) {
   Retype(panel->mobilePhoneTextField, QStringLiteral("13800001111"));
   ASSERT_TRUE(clickWidget(panel->leftButton));
   drain();
+  const uint32_t update = PostedContextId();
+  ASSERT_NE(update, 0u);
   EXPECT_TRUE(ExpectPosted(
       ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
       {{"mt.TMTAccountManagerSystem", std::string("username: '") + kLoginE164 + "' password: '" + kPinfoXmppPwd +
                                           "' mobilenum: '13800001111' extnum: '7001' seat: '5550' name: 'Alice_B' "
-                                          "email: 'alice@mail.test' contextid: 1"}},
+                                          "email: 'alice@mail.test' contextid: " + std::to_string(update)}},
       1));
   ExpectNothingPosted();
   const auto sent = panel->personModel()->personalData();
@@ -520,7 +540,7 @@ TEST_F(PinfoPanelTest, SaveSendsTheEditsAndSuccessShowsThem) {
   ASSERT_TRUE(clickWidget(panel->leftButton));
   drain();
   ExpectNothingPosted();
-  Answer(1000);
+  Answer(1000, update);
   ClearPosted();  // the new terminal name
   EXPECT_FALSE(panel->isModifying());
   EXPECT_EQ(panel->nameTextField->text(), QStringLiteral("Alice_B"));
@@ -536,13 +556,15 @@ TEST_F(PinfoPanelTest, NoValueIsSavedAsAnEmptyText) {
   EXPECT_EQ(panel->mobilePhoneTextField->text(), QStringLiteral("暂无"));
   ASSERT_TRUE(clickWidget(panel->leftButton));
   drain();
+  const uint32_t update = PostedContextId();
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_RestUpdateAccountInfo_Req,
                            {{"mt.TMTAccountManagerSystem", "name: 'Alice' email: 'alice@mail.test'"}}, 1));
   const auto sent = panel->personModel()->personalData();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->extNum.value_or("-"), "");
   EXPECT_EQ(sent->phoneNo.value_or("-"), "");
-  Answer(1000);
+  Answer(1000, update);
+  EXPECT_FALSE(panel->isModifying());
 }
 
 TEST_F(PinfoPanelTest, AShortMobileIsRefusedLocally) {

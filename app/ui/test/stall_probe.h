@@ -38,6 +38,8 @@ class RunQueueWait {
   }
   RunQueueWait(const RunQueueWait&) = delete;
   RunQueueWait& operator=(const RunQueueWait&) = delete;
+  // Whether the kernel tells the wait at all.
+  bool Told() const { return fd_ >= 0; }
   int64_t Ns() const {
     if (fd_ < 0) return 0;
     char text[128];
@@ -52,20 +54,26 @@ class RunQueueWait {
   int fd_;
 };
 
+// Where the probe takes its times: the time since the run's start in ms and
+// the thread's run-queue wait so far in ns. The real ones are a monotonic
+// clock and RunQueueWait; a test gives its own to check the figure against
+// the times it was given.
+struct StallSources {
+  std::function<qint64()> nowMs;
+  std::function<int64_t()> waitNs;
+};
+
 // Turns the event loop with a zero timer beside it, calling onTurn at each of
 // the timer's turns, until finished() holds (asked after each turn of the
-// loop) or `bound` of real time passed.
+// loop) or `bound` passed on the sources' clock.
 inline StallRun MeasureStalls(const std::function<void()>& onTurn, const std::function<bool()>& finished,
-                              std::chrono::milliseconds bound) {
-  QElapsedTimer clock;
-  clock.start();
-  const RunQueueWait queue;
-  qint64 last = 0;
-  int64_t lastWaitNs = queue.Ns();
+                              std::chrono::milliseconds bound, const StallSources& sources) {
+  qint64 last = sources.nowMs();
+  int64_t lastWaitNs = sources.waitNs();
   StallRun run;
   // The time since the last turn, less the run-queue wait meanwhile.
   const auto stallSinceLast = [&](qint64 now) {
-    const int64_t waitNs = queue.Ns();
+    const int64_t waitNs = sources.waitNs();
     const qint64 stall = (now - last) - static_cast<qint64>((waitNs - lastWaitNs) / 1'000'000);
     lastWaitNs = waitNs;
     return stall;
@@ -73,13 +81,13 @@ inline StallRun MeasureStalls(const std::function<void()>& onTurn, const std::fu
   QTimer probe;
   probe.setInterval(0);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
+    const qint64 now = sources.nowMs();
     run.longestMs = std::max(run.longestMs, stallSinceLast(now));
     last = now;
     onTurn();
   });
   probe.start();
-  while (clock.elapsed() < bound.count()) {
+  while (sources.nowMs() < bound.count()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (finished()) {
       run.finished = true;
@@ -87,8 +95,17 @@ inline StallRun MeasureStalls(const std::function<void()>& onTurn, const std::fu
     }
   }
   probe.stop();
-  run.longestMs = std::max(run.longestMs, stallSinceLast(clock.elapsed()));
+  run.longestMs = std::max(run.longestMs, stallSinceLast(sources.nowMs()));
   return run;
+}
+
+// The same on the real clock and the calling thread's run-queue wait.
+inline StallRun MeasureStalls(const std::function<void()>& onTurn, const std::function<bool()>& finished,
+                              std::chrono::milliseconds bound) {
+  QElapsedTimer clock;
+  clock.start();
+  const RunQueueWait queue;
+  return MeasureStalls(onTurn, finished, bound, {[&clock] { return clock.elapsed(); }, [&queue] { return queue.Ns(); }});
 }
 
 }  // namespace orbuitest

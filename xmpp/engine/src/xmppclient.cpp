@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "xmppengine/constants.h"
+#include "xmppengine/thread.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmlparser.h"
 #include "xmppengine/xmppengine.h"
@@ -85,13 +86,26 @@ const QName kQnSession(NS_SESSION, "session");
 const QName kQnOptional(NS_SESSION, "optional");
 const QName kQnConflict(NS_XSTREAM, "conflict");
 
+// What one turn of reading takes from the socket (and hands to the stanza
+// tasks). The rest is read in a message of its own, behind the messages
+// queued on the thread meanwhile (a logout, a stop): without the bound a
+// server that keeps the socket full (a flood of presences) held the thread
+// in one read until the socket ran dry, and a logout waited behind all of it.
+constexpr size_t kReadBudget = 64 * 1024;
+
 }  // namespace xmppclient_cpp
 
 using xmppclient_cpp::Phase;
 
-struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_slots<> {
+struct XmppClient::Impl : public XmppStanzaParser::Handler,
+                          public talk_base::MessageHandler,
+                          public sigslot::has_slots<> {
   explicit Impl(XmppClient* owner) : client(owner) {}
-  ~Impl() override { WipeSecrets(); }
+  ~Impl() override {
+    // The read-on message goes with the client, on whichever thread it ends.
+    if (read_more && read_thread != nullptr) read_thread->Clear(this, kMsgReadMore);
+    WipeSecrets();
+  }
 
   XmppClient* client;
   XmppClientSettings settings;  // without the passwords
@@ -123,6 +137,11 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
 
   bool log_in_tag = false;
   unsigned long long id_counter = 0;
+  // The message that reads on after a turn that used its budget (under TLS
+  // the rest may be inside the adapter, where no poll sees it).
+  static constexpr uint32_t kMsgReadMore = 1;
+  bool read_more = false;  // that message is queued on read_thread
+  talk_base::Thread* read_thread = nullptr;
 
   void WipeSecrets() {
     talk_base::SecureZeroString(&password);
@@ -220,7 +239,19 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
   void OnSocketRead() {
     char buffer[4096];
     bool first = true;
+    size_t taken = 0;
     while (phase != Phase::kClosed && socket) {
+      if (taken >= xmppclient_cpp::kReadBudget) {
+        talk_base::Thread* thread = talk_base::Thread::Current();
+        if (read_more) return;  // already queued
+        if (thread != nullptr) {
+          read_more = true;
+          read_thread = thread;
+          thread->Post(this, kMsgReadMore);
+          return;
+        }
+        // No thread to queue the rest on: read on as before.
+      }
       size_t got = 0;
       if (!socket->Read(buffer, sizeof buffer, &got)) {
         if (first) {
@@ -232,11 +263,18 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
         return;
       }
       first = false;
+      taken += got;
       if (got == 0) continue;
       if (phase == Phase::kTlsHandshake) continue;  // clear text during the handshake: never used
       LogInput(buffer, got);
       parser->Parse(buffer, got);
     }
+  }
+
+  void OnMessage(talk_base::Message* msg) override {
+    if (msg->message_id != kMsgReadMore) return;
+    read_more = false;
+    OnSocketRead();
   }
 
   void LogInput(const char* data, size_t len) {

@@ -3,11 +3,16 @@
 // against the RFC test vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "xmpp_client_fixture.h"
 #include "xmppengine/ssladapter.h"
+#include "xmppengine/thread.h"
 #include "xmppengine/xmppengine.h"
 #include "xmppsasl.h"
 #include "xmpptest/prosody.h"
@@ -517,6 +522,96 @@ TEST(XmppClient, SendingBeforeTheStreamIsOpenIsRefused) {
   EXPECT_EQ(h.client()->SendRaw("<presence/>"), XmppEngine::ERROR_CONNECTION_CLOSED);
   EXPECT_NE(h.client()->NextId(), h.client()->NextId());
   EXPECT_EQ(h.client()->NextId().size(), 16u);
+}
+
+// ---- reading in turns ------------------------------------------------------------
+
+// A socket whose peer has written everything at once: Read hands the bytes
+// out of memory, and no poll ever reports more (as with the rest of a read
+// that sits inside the TLS adapter).
+class MemorySocket : public buzz::AsyncSocket {
+ public:
+  explicit MemorySocket(std::string input) : input_(std::move(input)) {}
+  State state() override { return state_; }
+  Error error() override { return ERROR_NONE; }
+  int GetError() override { return EWOULDBLOCK; }
+  bool Connect(const talk_base::SocketAddress&) override {
+    state_ = STATE_OPEN;
+    return true;
+  }
+  bool Read(char* data, size_t len, size_t* len_read) override {
+    if (taken_ == input_.size()) return false;
+    const size_t n = std::min(len, input_.size() - taken_);
+    std::memcpy(data, input_.data() + taken_, n);
+    taken_ += n;
+    *len_read = n;
+    return true;
+  }
+  bool Write(const char*, size_t) override { return true; }
+  bool Close() override {
+    state_ = STATE_CLOSED;
+    return true;
+  }
+  bool StartTls(const std::string&) override { return false; }
+
+  size_t taken() const { return taken_; }
+  size_t size() const { return input_.size(); }
+
+ private:
+  std::string input_;
+  size_t taken_ = 0;
+  State state_ = STATE_CLOSED;
+};
+
+struct States : sigslot::has_slots<> {
+  void On(int state, int, int) { seen.push_back(state); }
+  std::vector<int> seen;
+};
+
+class Call : public talk_base::MessageHandler {
+ public:
+  explicit Call(std::function<void()> f) : f_(std::move(f)) {}
+  void OnMessage(talk_base::Message*) override { f_(); }
+
+ private:
+  std::function<void()> f_;
+};
+
+// A server that keeps the socket full (here: all of it at once) does not
+// hold the client's thread in one read: a message queued before the read
+// event runs after one turn of reading, and the rest is read after it
+// without another read event.
+TEST(XmppClient, AFullSocketIsReadInTurnsBehindTheQueuedMessages) {
+  std::string input =
+      "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
+  for (int i = 0; i < 20000; ++i) input += "<presence from='p" + std::to_string(i) + "@localhost/r'/>";
+  talk_base::Thread thread;
+  xmpptest::ThreadTaskRunner runner(&thread);
+  auto* client = new buzz::XmppClient(&runner);
+  auto* socket = new MemorySocket(input);
+  States states;
+  client->SignalStateChange.connect(&states, &States::On);
+  buzz::XmppClientSettings settings;
+  settings.set_user("alice");
+  settings.set_host("localhost");
+  settings.set_server(talk_base::SocketAddress("127.0.0.1", 5222));
+  client->Connect(settings, "", socket, new buzz::XmppAuth);
+  client->Start();
+  thread.ProcessMessages(0);
+  socket->SignalConnected();  // the stream header goes out; the server's features are awaited
+  ASSERT_FALSE(states.seen.empty());
+  ASSERT_EQ(states.seen.back(), XmppEngine::STATE_OPENING);
+
+  size_t taken_when_queued_ran = 0;
+  Call read([&] { socket->SignalRead(); });
+  Call queued([&] { taken_when_queued_ran = socket->taken(); });
+  thread.Post(&read, 0);
+  thread.Post(&queued, 0);
+  thread.ProcessMessages(0);
+  EXPECT_GT(taken_when_queued_ran, 0u);
+  EXPECT_LT(taken_when_queued_ran, socket->size() / 4) << "of " << socket->size() << " bytes";
+  EXPECT_EQ(socket->taken(), socket->size());
+  EXPECT_EQ(states.seen.back(), XmppEngine::STATE_OPENING);  // presences before the features: ignored
 }
 
 }  // namespace xmpp_client_test

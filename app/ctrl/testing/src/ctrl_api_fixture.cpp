@@ -94,6 +94,11 @@ std::vector<std::string> CtrlApiTest::PostedNames() {
   return posted_.Names();
 }
 
+std::shared_ptr<const mtbustest::Received> CtrlApiTest::PeekPosted() {
+  Collect();
+  return posted_.All().empty() ? nullptr : posted_.All().front();
+}
+
 bool CtrlApiTest::ExpectPosted(std::string_view name, const std::vector<mtbustest::Body>& bodies, int bodyCount,
                                mtbustest::Where loc) {
   Collect();

@@ -267,11 +267,15 @@ void InviteMemberViewControler::clearInviteMemberViewData() {
   meetingDetailData.reset();
   loginUserName.clear();
   hasLoginUserName_ = false;
-  if (selectContactViewController != nullptr && selectContactViewController->parentWidget() != nullptr) {
+  if (selectContactViewController != nullptr) {
     SelectContactViewController* picker = selectContactViewController;
-    picker->clearSelectContactData();
-    picker->hide();
-    picker->setParent(nullptr);
+    // The shared picker is taken out only from this panel: another screen
+    // that took it since keeps it, shown, with its data.
+    if (picker->parentWidget() != nullptr && isAncestorOf(picker)) {
+      picker->clearSelectContactData();
+      picker->hide();
+      picker->setParent(nullptr);
+    }
     if (picker->delegate() == this) picker->setDelegate(nullptr);
     selectContactViewController = nullptr;
   }

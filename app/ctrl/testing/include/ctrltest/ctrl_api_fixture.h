@@ -63,6 +63,10 @@ class CtrlApiTest : public ::testing::Test {
   void ClearPosted();
   // The names of what was posted and not taken, oldest first.
   std::vector<std::string> PostedNames();
+  // The oldest message posted that no check took yet, left for the check (a
+  // test reads a field the component chose before it checks the message);
+  // null when there is none.
+  std::shared_ptr<const mtbustest::Received> PeekPosted();
 
   // Runs `fn` through the bus (a session destroyed, a package stopped),
   // then forgets what was posted meanwhile; false (nothing forgotten) when
