@@ -16,10 +16,11 @@
 //   file, the expression through a bare RE2 function registered under the
 //   store's name for it, every column read. Items: searches.
 // - BM_PickerSearchZsShown: the contact picker (SelectContactViewController,
-//   offscreen, mode 0): "zs" typed into its search field and Return, until
-//   the directory table, visible and reloaded since the Return, holds the
-//   floor's number of rows (the model's store search, its block, the main
-//   queue, the table's reload). Items: searches.
+//   offscreen, mode 0), opened with the keyboard in its search field: "zs"
+//   typed there and Return, until the directory table, visible and
+//   reloaded since the Return, holds the floor's number of rows (the
+//   model's store search, its block, the main queue, the table's reload).
+//   Items: searches.
 // - BM_ContactsTabSearchZsShown: the contacts tab (OrganizationViewController,
 //   offscreen): "zs" typed into its search field and Return, until the
 //   search table, visible and reloaded since the Return, holds at least the
@@ -266,6 +267,13 @@ void BM_PickerSearchZsShown(benchmark::State& state) {
   auto* table = picker->findChild<QAbstractItemView*>(QStringLiteral("selectOrganizationTableView"));
   if (field == nullptr || table == nullptr) {
     state.SkipWithError("the picker has no searchTextField or selectOrganizationTableView");
+    picker->hide();
+    return;
+  }
+  // The keys go where a user's go: the picker opens with the keyboard in
+  // its search field (elsewhere Return would press the focused button).
+  if (!run.screens().WaitFor([&] { return QApplication::focusWidget() == field; })) {
+    state.SkipWithError("the picker opened without the keyboard in its search field");
     picker->hide();
     return;
   }

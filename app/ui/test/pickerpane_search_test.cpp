@@ -3,15 +3,18 @@
 // search.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <string>
 #include <vector>
 
 #include "base/ndcustomtextfield.h"
+#include "chat/selectcontactentry.h"
 #include "pickerpane_fixture.h"
 
 namespace pickerpanesearch_local {
@@ -72,6 +75,40 @@ TEST_F(PickerPaneSearchTest, TypingNeverSearchesReturnDoes) {
   EXPECT_EQ(cell->departmentNameLabel->text(), QStringLiteral("Sales Dept"));
   EXPECT_EQ(cell->userImageView->imageName(), QStringLiteral("默认头像64-在线"));
   EXPECT_EQ(cell->userSelectButton->look(), SelectButtonLook::kNotSelected);
+}
+
+TEST_F(PickerPaneSearchTest, OpenedForANewRoomItTakesTheTypedSearchAndReturn) {
+  orb::OrganizationUserData zhang = DirUser("zhang", "张三", 2, "d1", 7);
+  zhang.sortNamePinyin = "zhangsan";
+  zhang.sortNamePinyinHead = "zs";
+  zhang.downloadOrderIndex = 22;
+  StoreUsers({zhang});
+  // Opened as the chats' create entry opens it, in its own window.
+  page->hide();
+  drain();
+  auto* window = orbui::OrbMacWindowController::newInstance<orbui::SelectContactWindowController>();
+  orbui::showSelectContactForChatroom(0, nullptr, {});
+  drain();
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // The keys as the desktop sends them: to the window, which hands them to
+  // its focused control.
+  QWindow* handle = window->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  QTest::keyClick(handle, 'z');
+  QTest::keyClick(handle, 's');
+  drain();
+  const QWidget* focused = QApplication::focusWidget();
+  EXPECT_EQ(field->text(), QStringLiteral("zs"))
+      << "the keys went to " << (focused != nullptr ? focused->objectName().toStdString() : std::string("nothing"));
+  QTest::keyClick(handle, Qt::Key_Return);
+  drain();
+  ASSERT_TRUE(window->isVisible()) << "Return closed the picker";
+  EXPECT_TRUE(page->isSearch);
+  EXPECT_TRUE(Searched(1));
+  EXPECT_EQ(ShownRows(), (std::vector<std::string>{"张三"}));
+  window->close();
+  drain();
 }
 
 TEST_F(PickerPaneSearchTest, KeypadEnterSearchesAndAnEmptyFieldDoesNot) {

@@ -228,7 +228,12 @@ void SelectContactViewController::showEvent(QShowEvent* event) {
   setPointerTracking(true);
   // viewDidAppear: each showing sets the view up again (not when only the
   // window's modality changes).
-  if (!changingModality_) initSelectContactView();
+  if (changingModality_) return;
+  initSelectContactView();
+  // In its own window the keyboard starts in the search field, where typed
+  // text and Return search (not on the close button, which Return presses).
+  // Embedded in the invitation panel the panel keeps its keyboard.
+  if (selectContactType != 2 && searchTextField != nullptr) searchTextField->setFocus(Qt::OtherFocusReason);
 }
 
 void SelectContactViewController::hideEvent(QHideEvent* event) {
