@@ -18,6 +18,17 @@
 // with the same seed and the same arrival order makes the same decisions.
 // Held packets are released by one thread that sleeps on the steady clock
 // until the next release time or the next arrival.
+//
+// On a driven clock (SetClock), the delays are that clock's: a packet is
+// stamped with the clock's time when the relay takes it, and leaves once the
+// clock has moved past its delay, however long the relay's thread waited
+// for a core on the way. The test moves the clock while the packet is held
+// and calls Poke() so that the thread looks again at once:
+//
+//   relay.SetClock([&] { return clock.TimeInMicroseconds(); });
+//   ... wait until relay.counters(kAtoB).received has grown ...
+//   clock.AdvanceTimeMilliseconds(20);
+//   relay.Poke();
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -141,6 +152,18 @@ class LossyRelay {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size();
   }
+  // Holds packets on `now_us` (a driven clock's microseconds) in place of
+  // the steady clock. Set before Start().
+  void SetClock(std::function<int64_t()> now_us) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = std::move(now_us);
+  }
+  // Makes the relay's thread release what is due now (after the driven
+  // clock moved).
+  void Poke() {
+    const char c = 1;
+    (void)!::write(wake_[1], &c, 1);
+  }
 
   bool Start() {
     if (!ok() || running_.exchange(true)) return false;
@@ -163,6 +186,13 @@ class LossyRelay {
     std::vector<uint8_t> bytes;
     bool operator>(const Held& o) const { return release != o.release ? release > o.release : order > o.order; }
   };
+
+  // The relay's time: the steady clock's, or the driven clock's microseconds
+  // on the steady clock's scale. Called with the lock held.
+  SteadyClock::time_point NowLocked() const {
+    if (!clock_) return SteadyClock::now();
+    return SteadyClock::time_point(std::chrono::microseconds(clock_()));
+  }
 
   bool Chance(int dir, double p) {
     if (p <= 0.0) return false;
@@ -240,15 +270,21 @@ class LossyRelay {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!queue_.empty()) {
-          const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(queue_.top().release -
-                                                                                  SteadyClock::now());
+          const auto wait =
+              std::chrono::duration_cast<std::chrono::microseconds>(queue_.top().release - NowLocked());
           timeout_ms = wait.count() <= 0 ? 0 : static_cast<int>((wait.count() + 999) / 1000);
-          if (timeout_ms > 50) timeout_ms = 50;
+          // A driven clock moves when the test pokes the thread.
+          if (timeout_ms > 50 || (clock_ && timeout_ms > 0)) timeout_ms = 50;
         }
       }
       pollfd fds[3] = {{sock_[0], POLLIN, 0}, {sock_[1], POLLIN, 0}, {wake_[0], POLLIN, 0}};
       ::poll(fds, 3, timeout_ms);
-      if (fds[2].revents != 0) break;
+      if (fds[2].revents != 0) {
+        char drain[64];
+        while (::read(wake_[0], drain, sizeof drain) > 0) {
+        }
+        if (!running_.load()) break;
+      }
       for (int side = 0; side < 2; ++side) {
         if ((fds[side].revents & POLLIN) == 0) continue;
         for (;;) {
@@ -262,14 +298,14 @@ class LossyRelay {
           std::lock_guard<std::mutex> lock(mutex_);
           const int back = dir == kAtoB ? kBtoA : kAtoB;
           if (dest_[back] == 0) dest_[back] = ntohs(from.sin_port);
-          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), SteadyClock::now());
+          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), NowLocked());
         }
       }
       for (;;) {
         Held h;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          if (queue_.empty() || queue_.top().release > SteadyClock::now()) break;
+          if (queue_.empty() || queue_.top().release > NowLocked()) break;
           h = queue_.top();
           queue_.pop();
         }
@@ -290,6 +326,7 @@ class LossyRelay {
   int run_[2] = {0, 0};  // packets lost in a row so far
   std::mt19937_64 rng_[2];
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> queue_;
+  std::function<int64_t()> clock_;  // empty: the steady clock
   uint64_t next_order_ = 0;
   std::atomic<bool> running_{false};
   std::thread thread_;
