@@ -17,7 +17,9 @@
 // Decisions are made in arrival order from the seeded generators, so a run
 // with the same seed and the same arrival order makes the same decisions.
 // Held packets are released by one thread that sleeps on the steady clock
-// until the next release time or the next arrival.
+// until the next release time or the next arrival. A packet's delay runs
+// from when the kernel took it (its receive stamp), not from when the
+// relay's thread got a core to read it.
 //
 // On a driven clock (SetClock), the delays are that clock's: a packet is
 // stamped with the clock's time when the relay takes it, and leaves once the
@@ -35,6 +37,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,6 +102,8 @@ class LossyRelay {
       if (::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0) {
         (void)::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
       }
+      const int on = 1;
+      (void)::setsockopt(sock_[d], SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
       sockaddr_in addr{};
       addr.sin_family = AF_INET;
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -192,6 +197,25 @@ class LossyRelay {
   SteadyClock::time_point NowLocked() const {
     if (!clock_) return SteadyClock::now();
     return SteadyClock::time_point(std::chrono::microseconds(clock_()));
+  }
+
+  // When the kernel took the datagram `msg` describes, on the steady clock:
+  // now less how long it waited in the socket by its receive stamp (the
+  // real-time clock); now without one.
+  static SteadyClock::time_point ArrivalOf(msghdr* msg) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(msg); c != nullptr; c = CMSG_NXTHDR(msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      timespec real{};
+      ::clock_gettime(CLOCK_REALTIME, &real);
+      const int64_t waited_ns = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000000000 +
+                                (static_cast<int64_t>(real.tv_nsec) - stamp.tv_nsec);
+      if (waited_ns <= 0) return now;
+      return now - std::chrono::nanoseconds(waited_ns);
+    }
+    return now;
   }
 
   bool Chance(int dir, double p) {
@@ -289,16 +313,30 @@ class LossyRelay {
         if ((fds[side].revents & POLLIN) == 0) continue;
         for (;;) {
           sockaddr_in from{};
-          socklen_t len = sizeof(from);
-          const ssize_t n = ::recvfrom(sock_[side], buf.data(), buf.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &len);
+          iovec iov{buf.data(), buf.size()};
+          alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(timespec))];
+          msghdr msg{};
+          msg.msg_name = &from;
+          msg.msg_namelen = sizeof(from);
+          msg.msg_iov = &iov;
+          msg.msg_iovlen = 1;
+          msg.msg_control = control;
+          msg.msg_controllen = sizeof(control);
+          const ssize_t n = ::recvmsg(sock_[side], &msg, MSG_DONTWAIT);
           if (n < 0) break;
+          const SteadyClock::time_point stamped = ArrivalOf(&msg);
           // What arrives on the side-A socket travels from A to B.
           const int dir = side == 0 ? kAtoB : kBtoA;
           std::lock_guard<std::mutex> lock(mutex_);
           const int back = dir == kAtoB ? kBtoA : kAtoB;
           if (dest_[back] == 0) dest_[back] = ntohs(from.sin_port);
-          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), NowLocked());
+          // On a driven clock, the clock's time when the relay takes it.
+          // Never before the datagram ahead of it (the two clocks are read
+          // a moment apart): equal delays keep the order.
+          SteadyClock::time_point arrival = clock_ ? NowLocked() : stamped;
+          if (arrival < last_arrival_[dir]) arrival = last_arrival_[dir];
+          last_arrival_[dir] = arrival;
+          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), arrival);
         }
       }
       for (;;) {
@@ -327,6 +365,7 @@ class LossyRelay {
   std::mt19937_64 rng_[2];
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> queue_;
   std::function<int64_t()> clock_;  // empty: the steady clock
+  SteadyClock::time_point last_arrival_[2] = {};  // the newest datagram's, per direction
   uint64_t next_order_ = 0;
   std::atomic<bool> running_{false};
   std::thread thread_;
