@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -44,6 +45,8 @@ struct Probe {
   mnet_timer_t* stop_other = nullptr;
   bool stop_self = false;
   s32 self_rc = 0;
+  bool sched = false;              // record the thread's run-queue wait at each call
+  std::vector<u64> run_delay_ns;   // the calling thread's total wait for a core, at each call
 
   template <class Pred>
   bool WaitFor(Pred pred, int ms = 20000) {
@@ -56,11 +59,24 @@ struct Probe {
   }
 };
 
+// How long the calling thread has waited in all for a core while it could
+// run (the kernel's run-queue delay, ns); 0 where the kernel does not say.
+u64 ThreadRunDelayNs() {
+  FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (f == nullptr) return 0;
+  unsigned long long run = 0, wait = 0;
+  const int got = std::fscanf(f, "%llu %llu", &run, &wait);
+  std::fclose(f);
+  return got == 2 ? static_cast<u64>(wait) : 0;
+}
+
 s32 OnTimer(void* arg, u64 late_us) {
   auto* p = static_cast<Probe*>(arg);
+  const u64 run_delay = p->sched ? ThreadRunDelayNs() : 0;
   std::unique_lock<std::mutex> lock(p->m);
   p->calls++;
   p->late_us.push_back(late_us);
+  if (p->sched) p->run_delay_ns.push_back(run_delay);
   p->at_us.push_back(mnet_clock_us());
   if (p->shared_order) p->shared_order->push_back(p->id);
   p->entered = true;
@@ -389,20 +405,35 @@ TEST_F(Manager, ManyTimersOnOneManagerEachFireAsOften) {
   EXPECT_EQ(m_->ref, static_cast<u32>(kTimers) + 1);
 }
 
+// The lateness the manager itself adds: each call's lateness less the time
+// its thread waited for a core since the call before (on a busy machine the
+// thread may be woken on time and still wait to run, which no manager can
+// help; a manager that sleeps too long or wakes on a coarse tick is late
+// with its thread idle). Where the kernel gives no run-queue delays, the
+// plain lateness.
 TEST_F(Manager, TheExpiryJitterOfATenMillisecondTimer) {
   Probe& p = NewProbe();
+  p.sched = true;
   constexpr int kCalls = 100;
   Make(1, 10, &p);
-  ASSERT_TRUE(p.WaitFor([&] { return p.calls >= kCalls; }, 60000));
-  std::vector<u64> late;
+  // One call more: the first is the base of the run-queue delays.
+  ASSERT_TRUE(p.WaitFor([&] { return p.calls > kCalls; }, 60000));
+  std::vector<u64> late, own;
   {
     std::lock_guard<std::mutex> lock(p.m);
-    late.assign(p.late_us.begin(), p.late_us.begin() + kCalls);
+    for (int i = 1; i <= kCalls; i++) {
+      const u64 waited_us = (p.run_delay_ns[i] - std::min(p.run_delay_ns[i], p.run_delay_ns[i - 1])) / 1000;
+      late.push_back(p.late_us[i]);
+      own.push_back(p.late_us[i] - std::min(p.late_us[i], waited_us));
+    }
   }
   std::sort(late.begin(), late.end());
-  u64 p99 = late[static_cast<size_t>(kCalls * 99 / 100) - 1];
+  std::sort(own.begin(), own.end());
+  const u64 p99 = late[static_cast<size_t>(kCalls * 99 / 100) - 1];
+  const u64 own_p99 = own[static_cast<size_t>(kCalls * 99 / 100) - 1];
   RecordProperty("jitter_p99_us", std::to_string(p99));
-  EXPECT_LT(p99, 30000u) << "p99 late " << p99 << " us";
+  RecordProperty("own_jitter_p99_us", std::to_string(own_p99));
+  EXPECT_LT(own_p99, 30000u) << "p99 late " << p99 << " us, " << own_p99 << " us of it with the thread not waiting";
 }
 
 TEST(TimerManagerLife, TheLastTimerDestroyedTakesTheManagerWithIt) {

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,6 +78,10 @@ class Peer {
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
       port_ = ntohs(a.sin_port);
     }
+    // The kernel's receive stamps: a resend's round trip ends when it
+    // arrived, not when the reader thread got a core.
+    const int on = 1;
+    if (fd_ >= 0) (void)::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     media_create_cfg_t cfg{pt, handle, send ? TRUE : FALSE};
     media_ = media_create_instance(&cfg);
     if (media_ == nullptr) return;
@@ -121,7 +126,8 @@ class Peer {
     return frames_.size();
   }
   // Resend requests sent (sequence number, time) and the resend round
-  // trips measured at arrival of the resent packet.
+  // trips, from the request leaving the media to the resent packet's
+  // arrival at this end's socket.
   std::vector<double> round_trips_ms() {
     std::lock_guard<std::mutex> hold(mutex_);
     return rtt_ms_;
@@ -179,21 +185,46 @@ class Peer {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
       for (;;) {
-        const ssize_t n = ::recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
+        iovec iov{buf.data(), buf.size()};
+        alignas(cmsghdr) u8 control[CMSG_SPACE(sizeof(timespec))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
         if (n <= 0) break;
-        Deliver(buf.data(), static_cast<size_t>(n));
+        Deliver(buf.data(), static_cast<size_t>(n), ArrivalOf(&msg));
         read_.fetch_add(1);
       }
     }
   }
 
-  void Deliver(const u8* d, size_t n) {
+  // When the kernel took the datagram `msg` describes, on the steady clock
+  // (now less how long it waited in the socket by its receive stamp, which
+  // is on the real-time clock); now without one.
+  static Clock::time_point ArrivalOf(msghdr* msg) {
+    const Clock::time_point now = Clock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(msg); c != nullptr; c = CMSG_NXTHDR(msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      timespec real{};
+      ::clock_gettime(CLOCK_REALTIME, &real);
+      const s64 waited_ns = (static_cast<s64>(real.tv_sec) - stamp.tv_sec) * 1000000000 +
+                            (static_cast<s64>(real.tv_nsec) - stamp.tv_nsec);
+      return waited_ns > 0 ? now - std::chrono::nanoseconds(waited_ns) : now;
+    }
+    return now;
+  }
+
+  void Deliver(const u8* d, size_t n, Clock::time_point arrival) {
     const bool rtcp = IsRtcp(d, n);
     if (!rtcp && n >= 12) {
       std::lock_guard<std::mutex> hold(mutex_);
       auto it = requested_.find(SeqOf(d));
       if (it != requested_.end()) {
-        rtt_ms_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - it->second).count());
+        rtt_ms_.push_back(std::chrono::duration<double, std::milli>(arrival - it->second).count());
         requested_.erase(it);
       }
     }

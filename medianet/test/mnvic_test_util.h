@@ -287,6 +287,8 @@ class UdpIns : public webrtc::MnetRtpIns {
     thread_.join();
   }
   int Received() const { return received_.load(); }
+  // Datagrams sent (RTP and RTCP).
+  uint64_t Sent() const { return sent_.load(); }
 
   int32_t SendRtp(int32_t, const uint8_t* data, int32_t length) override { return Send(data, length); }
   int32_t SendRtcp(int32_t, const uint8_t* data, int32_t length) override { return Send(data, length); }
@@ -298,8 +300,10 @@ class UdpIns : public webrtc::MnetRtpIns {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(peer_port_.load());
-    return static_cast<int32_t>(
+    const int32_t n = static_cast<int32_t>(
         ::sendto(fd_, data, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
+    if (n >= 0) ++sent_;
+    return n;
   }
   void Run() {
     std::vector<uint8_t> buf(2048);
@@ -325,6 +329,7 @@ class UdpIns : public webrtc::MnetRtpIns {
   webrtc::MnetVic* channel_ = nullptr;
   std::atomic<bool> running_{false};
   std::atomic<int> received_{0};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
 };
 

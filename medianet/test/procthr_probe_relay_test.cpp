@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -32,35 +31,13 @@ namespace procthr_probe_relay_test {
 using webrtc::ModuleRtpRtcpImpl;
 using webrtc::RttProbe;
 
-// The real-time clock moved ahead by whole steps: the test lets a second
-// pass for the probe's interval without waiting it out. Only the probe
-// reads it; the step is made while no request is open.
-class SteppedClock : public webrtc::Clock {
- public:
-  int64_t TimeInMilliseconds() const override { return Real()->TimeInMilliseconds() + offset_ms_.load(); }
-  int64_t TimeInMicroseconds() const override {
-    return Real()->TimeInMicroseconds() + offset_ms_.load() * 1000;
-  }
-  void CurrentNtp(uint32_t& seconds, uint32_t& fractions) const override {
-    webrtc::MsToNtp(CurrentNtpInMilliseconds(), &seconds, &fractions);
-  }
-  int64_t CurrentNtpInMilliseconds() const override {
-    return Real()->CurrentNtpInMilliseconds() + offset_ms_.load();
-  }
-  void Step(int64_t ms) { offset_ms_ += ms; }
-
- private:
-  static webrtc::Clock* Real() { return webrtc::Clock::GetRealTimeClock(); }
-  std::atomic<int64_t> offset_ms_{0};
-};
-
 // The receiving side: what a channel's receive path does with the probe.
 // Every RTP packet is first offered to the probe as an answer; an answer is
 // a round-trip sample and goes no further. Other packets go to the module,
 // and those that are not retransmissions report their number to the probe.
 class ProbingReceiver : public webrtc::Transport {
  public:
-  explicit ProbingReceiver(SteppedClock* clock) : clock_(clock) {
+  explicit ProbingReceiver(webrtc::Clock* clock) : clock_(clock) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -106,6 +83,8 @@ class ProbingReceiver : public webrtc::Transport {
     std::lock_guard<std::mutex> hold(mutex_);
     return received_;
   }
+  // Datagrams sent (the module's RTCP).
+  uint64_t Sent() const { return sent_.load(); }
 
   int SendPacket(int, const void* data, int len) override { return Send(data, len); }
   int SendRTCPPacket(int, const void* data, int len) override { return Send(data, len); }
@@ -117,8 +96,10 @@ class ProbingReceiver : public webrtc::Transport {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(peer_port_.load());
-    return static_cast<int>(
+    const int n = static_cast<int>(
         ::sendto(fd_, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
+    if (n >= 0) ++sent_;
+    return n;
   }
   void Run() {
     std::vector<uint8_t> buf(2048);
@@ -156,7 +137,7 @@ class ProbingReceiver : public webrtc::Transport {
     }
   }
 
-  SteppedClock* clock_;
+  webrtc::Clock* clock_;
   int fd_ = -1;
   uint16_t port_ = 0;
   std::atomic<uint16_t> peer_port_{0};
@@ -164,6 +145,7 @@ class ProbingReceiver : public webrtc::Transport {
   ModuleRtpRtcpImpl* module_ = nullptr;
   RttProbe* probe_ = nullptr;
   std::atomic<bool> running_{false};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::vector<int32_t> samples_;
@@ -174,7 +156,10 @@ class ProbingReceiver : public webrtc::Transport {
 
 // The receiver asks with the system's own resend requests (NACK method 4)
 // or with RFC 4585 generic NACK (2); the relay delays each direction by
-// half the round trip.
+// half the round trip. The modules, the probe and the relay share a driven
+// clock that moves only while a packet is held in the relay, so each sample
+// is the relay's round trip however late the threads get a core (the
+// receiving side stamps an arrival with the clock's time when it takes it).
 struct Case {
   int32_t nack_method;
   int rtt_ms;
@@ -185,11 +170,11 @@ class ProcthrProbeRelay : public ::testing::TestWithParam<Case> {};
 TEST_P(ProcthrProbeRelay, RoundTripOfTheRelay) {
   const Case k = GetParam();
   constexpr int kRounds = 7;
+  webrtc::SimulatedClock clock(1'000'000'000);
   testing_lossy_relay::LossyRelay relay(static_cast<uint64_t>(k.rtt_ms + k.nack_method));
   ASSERT_TRUE(relay.ok());
   rtpmod_util::Endpoint sender_side;
-  SteppedClock probe_clock;
-  ProbingReceiver receiver_side(&probe_clock);
+  ProbingReceiver receiver_side(&clock);
   rtpmod_util::IndexSink sender_sink, receiver_sink;
   relay.SetEndpoints(sender_side.port(), receiver_side.port());
   sender_side.SetPeer(relay.port_a());
@@ -198,10 +183,11 @@ TEST_P(ProcthrProbeRelay, RoundTripOfTheRelay) {
   half.delay_ms = k.rtt_ms / 2;
   relay.Configure(testing_lossy_relay::kAtoB, half);
   relay.Configure(testing_lossy_relay::kBtoA, half);
+  relay.SetClock([&clock] { return clock.TimeInMicroseconds(); });
   ASSERT_TRUE(relay.Start());
 
-  auto sender = rtpmod_util::MakeAudioModule(1, &sender_side, &sender_sink);
-  auto receiver = rtpmod_util::MakeAudioModule(2, &receiver_side, &receiver_sink);
+  auto sender = rtpmod_util::MakeAudioModule(1, &sender_side, &sender_sink, &clock);
+  auto receiver = rtpmod_util::MakeAudioModule(2, &receiver_side, &receiver_sink, &clock);
   sender->SetRTCPStatus(webrtc::kRtcpMethodCompound);
   receiver->SetRTCPStatus(webrtc::kRtcpMethodCompound);
   sender->SetSendingMediaStatus(true);
@@ -209,10 +195,19 @@ TEST_P(ProcthrProbeRelay, RoundTripOfTheRelay) {
   sender->SetStorePacketsStatus(true, 600, 600);
   sender->SetTargetSendBitrate(2000000);
   receiver->SetNACKStatus(k.nack_method, -1);
-  RttProbe probe(&probe_clock, receiver.get(), 1, 2);
+  RttProbe probe(&clock, receiver.get(), 1, 2);
   sender_side.Start(sender.get());
   receiver_side.Start(receiver.get(), &probe);
 
+  // Once the relay has taken all that was sent in direction `dir` (`sent`
+  // datagrams in all), the clock moves on by the relay's delay and the relay
+  // lets them go.
+  auto through_relay = [&](uint64_t sent, testing_lossy_relay::Direction dir) {
+    if (!rtpmod_util::WaitFor([&] { return relay.counters(dir).received >= sent; }, 5000)) return false;
+    clock.AdvanceTimeMilliseconds(k.rtt_ms / 2);
+    relay.Poke();
+    return true;
+  };
   uint8_t payload[160] = {};
   uint32_t timestamp = 0;
   int sent_frames = 0;
@@ -221,13 +216,19 @@ TEST_P(ProcthrProbeRelay, RoundTripOfTheRelay) {
     // Ten frames: one of them carries a multiple of 10.
     for (int i = 0; i < 10; ++i, ++sent_frames, timestamp += 160)
       ASSERT_EQ(0, sender->SendOutgoingData(webrtc::kAudioFrameSpeech, 0, timestamp, -1, payload, sizeof payload));
+    ASSERT_TRUE(through_relay(sender_side.sent(), testing_lossy_relay::kAtoB));
     ASSERT_TRUE(rtpmod_util::WaitFor([&] { return receiver_side.Received() >= sent_frames; }, 5000));
     const size_t samples_before = receiver_side.Samples().size();
+    const uint64_t sender_sent = sender_side.sent();
     ASSERT_TRUE(probe.SendProbe(0));
     EXPECT_FALSE(probe.SendProbe(0)) << "a second request within the second";
+    ASSERT_TRUE(through_relay(receiver_side.Sent(), testing_lossy_relay::kBtoA)) << "the request did not reach the relay";
+    // The sender resends when the request reaches it.
+    ASSERT_TRUE(rtpmod_util::WaitFor([&] { return sender_side.sent() > sender_sent; }, 5000)) << "no resend";
+    ASSERT_TRUE(through_relay(sender_side.sent(), testing_lossy_relay::kAtoB));
     ASSERT_TRUE(rtpmod_util::WaitFor([&] { return receiver_side.Samples().size() > samples_before; }, 5000))
         << "no answer to the probe";
-    probe_clock.Step(1000);
+    clock.AdvanceTimeMilliseconds(1000);
   }
   receiver_side.Stop();
   sender_side.Stop();
@@ -237,15 +238,11 @@ TEST_P(ProcthrProbeRelay, RoundTripOfTheRelay) {
   const std::vector<uint16_t> repeated = receiver_side.Repeated();
   EXPECT_EQ(static_cast<size_t>(kRounds), repeated.size());
   for (uint16_t seq : repeated) EXPECT_EQ(0, seq % 10) << seq;
-  // Each sample is the relay's round trip plus the two modules' handling
-  // and the machine's scheduling (never less); the median sits within
-  // 5 ms of the relay's round trip.
-  std::vector<int32_t> samples = receiver_side.Samples();
+  // Each sample is the relay's round trip: the request's way to the sender
+  // and the copy's way back.
+  const std::vector<int32_t> samples = receiver_side.Samples();
   ASSERT_EQ(static_cast<size_t>(kRounds), samples.size());
-  std::sort(samples.begin(), samples.end());
-  EXPECT_NEAR(k.rtt_ms, samples[kRounds / 2], 5);
-  EXPECT_GE(samples.front(), k.rtt_ms - 1);
-  EXPECT_LE(samples.back(), k.rtt_ms + 30);
+  for (int32_t sample : samples) EXPECT_EQ(k.rtt_ms, sample);
 }
 
 INSTANTIATE_TEST_SUITE_P(Procthr, ProcthrProbeRelay,

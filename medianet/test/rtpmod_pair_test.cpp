@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/clock.h"
 #include "modules/rtp_rtcp/source/rtp_header_reader.h"
 #include "modules/rtp_rtcp/source/rtp_rtcp_impl.h"
 #include "modules/rtp_rtcp/source/rtp_utility.h"
@@ -167,11 +168,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, RtpmodPairNack, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Rfc4585" : "Rsq"; });
 
 // SR from the sending module, RR back from the receiving one, through a
-// relay that delays each direction by half the round trip: the sender's
-// RTCP receiver measures the round trip within 5 ms.
+// relay that holds each direction for half the round trip, on the modules'
+// driven clock: the clock moves only while a report is held in the relay
+// (and while the receiving module waits before it answers), so the sender's
+// RTCP receiver measures the relay's round trip, whatever the machine's load
+// does to the threads (the modules stamp a report when they handle it).
 TEST(RtpmodPair, RoundTripTimeFollowsTheRelayDelay) {
   for (const int rtt_ms : {40, 120}) {
     SCOPED_TRACE(rtt_ms);
+    webrtc::SimulatedClock clock(1'000'000'000);
     testing_lossy_relay::LossyRelay relay(static_cast<uint64_t>(rtt_ms));
     ASSERT_TRUE(relay.ok());
     Endpoint side_a, side_b;
@@ -183,10 +188,11 @@ TEST(RtpmodPair, RoundTripTimeFollowsTheRelayDelay) {
     half.delay_ms = rtt_ms / 2;
     relay.Configure(testing_lossy_relay::kAtoB, half);
     relay.Configure(testing_lossy_relay::kBtoA, half);
+    relay.SetClock([&clock] { return clock.TimeInMicroseconds(); });
     ASSERT_TRUE(relay.Start());
 
-    auto a = MakeAudioModule(1, &side_a, &sink_a);
-    auto b = MakeAudioModule(2, &side_b, &sink_b);
+    auto a = MakeAudioModule(1, &side_a, &sink_a, &clock);
+    auto b = MakeAudioModule(2, &side_b, &sink_b, &clock);
     a->SetRTCPStatus(webrtc::kRtcpMethodCompound);
     b->SetRTCPStatus(webrtc::kRtcpMethodCompound);
     a->SetSendingMediaStatus(true);
@@ -194,33 +200,51 @@ TEST(RtpmodPair, RoundTripTimeFollowsTheRelayDelay) {
     side_a.Start(a.get());
     side_b.Start(b.get());
 
+    // Once the relay has taken everything `from` sent in direction `dir`,
+    // the clock moves on by the relay's delay and the relay lets it go; true
+    // when `to` has then handled all of it.
+    auto through_relay = [&](const Endpoint& from, testing_lossy_relay::Direction dir, const Endpoint& to) {
+      if (!WaitFor([&] { return relay.counters(dir).received >= from.sent(); }, 5000)) return false;
+      clock.AdvanceTimeMilliseconds(rtt_ms / 2);
+      relay.Poke();
+      return WaitFor(
+          [&] { return static_cast<uint64_t>(to.rtp_received() + to.rtcp_received()) >= from.sent(); }, 5000);
+    };
+
     uint8_t payload[160] = {};
     uint32_t timestamp = 0;
-    int rounds = 0;
     uint16_t rtt = 0, avg = 0, min_rtt = 0, max_rtt = 0;
-    const auto deadline = SteadyClock::now() + std::chrono::seconds(8);
-    while (SteadyClock::now() < deadline) {
+    // Each round starts a report interval (at most 1.5 s for audio) after
+    // the last, so that B's RR is due and carries its report block. Round 0
+    // only has B take the first snapshot of its reception statistics (its
+    // report carries no block yet); rounds 1 to 3 measure.
+    for (int round = 0; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      clock.AdvanceTimeMilliseconds(1500);
+      const int rtp_at_b = side_b.rtp_received();
+      const int rtcp_at_b = side_b.rtcp_received();
+      const int rtcp_at_a = side_a.rtcp_received();
       for (int i = 0; i < 5; ++i) {
-        a->SendOutgoingData(webrtc::kAudioFrameSpeech, 0, timestamp, -1, payload, sizeof payload);
+        ASSERT_EQ(0, a->SendOutgoingData(webrtc::kAudioFrameSpeech, 0, timestamp, -1, payload, sizeof payload));
         timestamp += 160;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      a->SendRTCP(webrtc::kSendSr);
-      // B answers once the SR has had time to arrive.
-      std::this_thread::sleep_for(std::chrono::milliseconds(rtt_ms / 2 + 30));
-      b->SendRTCP(webrtc::kSendReport);
-      std::this_thread::sleep_for(std::chrono::milliseconds(rtt_ms / 2 + 30));
-      if (a->RTT(b->SSRC(), &rtt, &avg, &min_rtt, &max_rtt) == 0 && ++rounds >= 3) break;
+      ASSERT_EQ(0, a->SendRTCP(webrtc::kSendSr));
+      ASSERT_TRUE(through_relay(side_a, testing_lossy_relay::kAtoB, side_b)) << "A's packets did not reach B";
+      ASSERT_GE(side_b.rtp_received(), rtp_at_b + 5);
+      ASSERT_GT(side_b.rtcp_received(), rtcp_at_b) << "no SR at B";
+      // B answers a while after the SR came (the delay its RR reports).
+      clock.AdvanceTimeMilliseconds(30 + 7 * round);
+      ASSERT_EQ(0, b->SendRTCP(webrtc::kSendReport));
+      ASSERT_TRUE(through_relay(side_b, testing_lossy_relay::kBtoA, side_a)) << "B's RR did not reach A";
+      ASSERT_GT(side_a.rtcp_received(), rtcp_at_a);
+      if (round == 0) continue;
+      ASSERT_EQ(0, a->RTT(b->SSRC(), &rtt, &avg, &min_rtt, &max_rtt)) << "no round trip measured";
+      // The report's times travel in 1/65536 s: a millisecond of rounding.
+      EXPECT_NEAR(rtt_ms, rtt, 1);
     }
-    ASSERT_GE(rounds, 3) << "no round trip measured";
-    // The smallest sample is the relay's delay with the least of the
-    // machine's scheduling in it: within 5 ms. A later sample and the
-    // average may carry a busy machine's late wake-ups on top (never less).
-    EXPECT_NEAR(rtt_ms, min_rtt, 5);
-    EXPECT_GE(rtt, rtt_ms - 5);
-    EXPECT_LE(rtt, rtt_ms + 25);
-    EXPECT_GE(avg, rtt_ms - 5);
-    EXPECT_LE(avg, rtt_ms + 25);
+    EXPECT_NEAR(rtt_ms, min_rtt, 1);
+    EXPECT_NEAR(rtt_ms, max_rtt, 1);
+    EXPECT_NEAR(rtt_ms, avg, 1);
     // The receiving module took A's SR as its remote's sender report.
     webrtc::SenderInfo info;
     EXPECT_EQ(0, b->RemoteRTCPStat(&info));

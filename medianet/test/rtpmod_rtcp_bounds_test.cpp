@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -29,7 +29,6 @@
 namespace rtpmod_rtcp_bounds_test {
 
 using Bytes = std::vector<uint8_t>;
-using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kLocal = 0x11223344;
 constexpr uint32_t kRemote = 0x55667788;
 
@@ -149,16 +148,23 @@ struct Rig {
     receiver.SetRemoteSSRC(kRemote);
     receiver.SetSendingStatus(sending);
   }
-  // The datagram through the receiver as the module hands it on; the time
-  // it took in microseconds.
+  // The datagram through the receiver as the module hands it on; the
+  // processor time it took this thread in microseconds (not the time that
+  // passed: on a busy machine the thread also waits for a core, which costs
+  // the receiver nothing).
   double Feed(Bytes bytes) {
-    const auto start = SteadyClock::now();
+    const double start = ThreadCpuUs();
     webrtc::RTCPUtility::RTCPParser parser(bytes.data(), bytes.size(), true, false);
     EXPECT_TRUE(parser.IsValid());
     webrtc::RTCPHelp::RTCPPacketInformation info;
     EXPECT_EQ(0, receiver.IncomingRtcpPacket(info, &parser));
     receiver.TriggerCallbacks(info);
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count();
+    return ThreadCpuUs() - start;
+  }
+  static double ThreadCpuUs() {
+    timespec t{};
+    EXPECT_EQ(0, clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t));
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
   }
   size_t Remotes() {
     std::map<uint32_t, webrtc::RemoteRtcpStat> remotes;

@@ -87,6 +87,8 @@ class Endpoint : public webrtc::Transport {
   }
   int rtp_received() const { return rtp_received_.load(); }
   int rtcp_received() const { return rtcp_received_.load(); }
+  // Datagrams sent (RTP and RTCP).
+  uint64_t sent() const { return sent_.load(); }
 
   int SendPacket(int, const void* data, int len) override { return Send(data, len); }
   int SendRTCPPacket(int, const void* data, int len) override { return Send(data, len, true); }
@@ -100,8 +102,10 @@ class Endpoint : public webrtc::Transport {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(rtcp && rtcp_peer_port_ != 0 ? rtcp_peer_port_ : peer_port_);
-    return static_cast<int>(::sendto(fd_, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to),
-                                     sizeof(to)));
+    const int n = static_cast<int>(::sendto(fd_, data, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr*>(&to),
+                                            sizeof(to)));
+    if (n >= 0) ++sent_;
+    return n;
   }
   void Run() {
     std::vector<uint8_t> buf(2048);
@@ -131,6 +135,7 @@ class Endpoint : public webrtc::Transport {
   std::atomic<bool> running_{false};
   std::atomic<int> rtp_received_{0};
   std::atomic<int> rtcp_received_{0};
+  std::atomic<uint64_t> sent_{0};
   std::thread thread_;
 };
 

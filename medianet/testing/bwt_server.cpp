@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,25 @@ uint64_t NowUs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
+}
+
+// When the kernel took the datagram `msg` describes (its SO_TIMESTAMPNS
+// stamp, on the real-time clock), on NowUs()'s scale: `readUs`, the time the
+// server's thread read it, less how long the datagram had waited in the
+// socket. `readUs` when the stamp is missing.
+uint64_t ArrivalUs(msghdr* msg, uint64_t readUs) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(msg); c != nullptr; c = CMSG_NXTHDR(msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+    timespec stamp{};
+    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const int64_t waited = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000000 +
+                           (static_cast<int64_t>(real.tv_nsec) - stamp.tv_nsec) / 1000;
+    if (waited <= 0) return readUs;
+    return readUs - std::min<uint64_t>(static_cast<uint64_t>(waited), readUs);
+  }
+  return readUs;
 }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
@@ -85,8 +105,8 @@ struct Bucket {
   }
   bool Take(uint32_t bytes, uint64_t now) {
     if (kbps == 0) return true;
-    if (last != 0) tokens = std::min(depth, tokens + (now - last) * (kbps * 1024.0 / 8.0 / 1e6));
-    last = now;
+    if (last != 0 && now > last) tokens = std::min(depth, tokens + (now - last) * (kbps * 1024.0 / 8.0 / 1e6));
+    last = std::max(last, now);
     if (tokens < bytes) return false;
     tokens -= bytes;
     return true;
@@ -115,6 +135,7 @@ struct UpRound {
   uint64_t first = 0;
   uint64_t lastArrival = 0;
   uint64_t lastReport = 0;
+  uint64_t maxWaitUs = 0;  // the longest a packet waited in the socket for the server's thread
   bool closed = false;
 };
 
@@ -138,6 +159,7 @@ struct DownRound {
   uint32_t bestLost = 0;
   uint32_t bestElapsed = 0;
   uint32_t rtt = 0;
+  uint64_t maxLateUs = 0;  // the latest the server's thread sent a packet after its time
   bool active = false;
 };
 
@@ -197,6 +219,10 @@ bool Server::Start() {
   const int size = 4 * 1024 * 1024;
   (void)setsockopt(dataSock_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   (void)setsockopt(dataSock_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  // The throttle judges an uplink packet when it arrived, not when the
+  // server's thread got a core to read it.
+  const int on = 1;
+  if (setsockopt(dataSock_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) return false;
   sockaddr_storage bound{};
   socklen_t boundLen = sizeof bound;
   (void)getsockname(listenSock_, reinterpret_cast<sockaddr*>(&bound), &boundLen);
@@ -426,7 +452,8 @@ void Server::Run() {
     f.loss = u.count == 0 ? 0 : (u.count - std::min<uint32_t>(u.received, u.count)) * 1000 / u.count;
     s->upRounds.push_back(f);
     Trace("up round " + std::to_string(u.round) + " count " + std::to_string(u.count) + " received " +
-          std::to_string(u.received) + " bw " + std::to_string(f.bandwidth) + " loss " + std::to_string(f.loss));
+          std::to_string(u.received) + " bw " + std::to_string(f.bandwidth) + " loss " + std::to_string(f.loss) +
+          " longest wait to be read " + std::to_string(u.maxWaitUs) + " us");
   };
 
   auto startDownRound = [&](uint32_t rate, uint64_t now) -> bool {
@@ -477,7 +504,8 @@ void Server::Run() {
     s->downRounds.push_back(f);
     Trace("down round " + std::to_string(r.round) + " rate " + std::to_string(r.rate) + " count " +
           std::to_string(r.count) + " seq " + std::to_string(r.bestSeq) + " lost " + std::to_string(r.bestLost) +
-          " bw " + std::to_string(f.bandwidth) + " loss " + std::to_string(f.loss));
+          " bw " + std::to_string(f.bandwidth) + " loss " + std::to_string(f.loss) + " latest send " +
+          std::to_string(r.maxLateUs) + " us after its time");
     r.active = false;
     // The next rate, as the client chooses its own.
     uint32_t next = 0;
@@ -625,12 +653,20 @@ void Server::Run() {
     if ((fds[2].revents & POLLIN) != 0) {
       for (;;) {
         sockaddr_storage from{};
-        socklen_t fl = sizeof from;
-        const ssize_t n = recvfrom(dataSock_, datagram, sizeof datagram, MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fl);
+        iovec iov{datagram, sizeof datagram};
+        alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(timespec))];
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(dataSock_, &msg, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
-        now = NowUs();
+        const uint64_t read = NowUs();
+        now = ArrivalUs(&msg, read);
         if (!s || !SameIp(from, s->peer)) {
           foreignDropped_.fetch_add(1);
           continue;
@@ -661,6 +697,7 @@ void Server::Run() {
           u.first = now;
         }
         if (u.closed) continue;
+        u.maxWaitUs = std::max(u.maxWaitUs, read - now);
         ++u.received;
         u.highest = std::max(u.highest, seq);
         u.lastArrival = now;
@@ -695,7 +732,10 @@ void Server::Run() {
         ++r.sent;
         Put16(s->packet + 8, r.sent);
         Put64(s->packet + 24, now);
-        if (!s->downBucket.Take(r.len + kOverhead, now) || s->downLoss.Drop()) continue;
+        r.maxLateUs = std::max(r.maxLateUs, now - due);
+        // The throttle judges the packet at its time on the round's
+        // schedule, not when the server's thread got a core to send it.
+        if (!s->downBucket.Take(r.len + kOverhead, due) || s->downLoss.Drop()) continue;
         (void)sendto(dataSock_, s->packet, r.len, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&s->clientData),
                      AddrLen(s->clientData));
         downPackets_.fetch_add(1);

@@ -15,8 +15,12 @@
 // Rates are kbps (1024 bit/s) with 42 bytes charged per packet, as the client
 // counts them. The throttle drops what exceeds its rate (a policer: its
 // bucket holds 20 ms or three packets, whichever is more); the loss option
-// drops evenly spread packets (per mille) on each path. Datagrams from any
-// address but the control connection's peer are dropped and counted.
+// drops evenly spread packets (per mille) on each path. The throttle and the
+// uplink figures go by when each uplink packet arrived (the kernel's receive
+// stamp) and by each downlink packet's time on its round's schedule, never by
+// when the server's thread got a core to read or send it (its trace tells
+// how late that was). Datagrams from any address but the control
+// connection's peer are dropped and counted.
 
 #include <atomic>
 #include <condition_variable>

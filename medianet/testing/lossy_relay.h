@@ -17,13 +17,27 @@
 // Decisions are made in arrival order from the seeded generators, so a run
 // with the same seed and the same arrival order makes the same decisions.
 // Held packets are released by one thread that sleeps on the steady clock
-// until the next release time or the next arrival.
+// until the next release time or the next arrival. A packet's delay runs
+// from when the kernel took it (its receive stamp), not from when the
+// relay's thread got a core to read it.
+//
+// On a driven clock (SetClock), the delays are that clock's: a packet is
+// stamped with the clock's time when the relay takes it, and leaves once the
+// clock has moved past its delay, however long the relay's thread waited
+// for a core on the way. The test moves the clock while the packet is held
+// and calls Poke() so that the thread looks again at once:
+//
+//   relay.SetClock([&] { return clock.TimeInMicroseconds(); });
+//   ... wait until relay.counters(kAtoB).received has grown ...
+//   clock.AdvanceTimeMilliseconds(20);
+//   relay.Poke();
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -88,6 +102,8 @@ class LossyRelay {
       if (::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0) {
         (void)::setsockopt(sock_[d], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
       }
+      const int on = 1;
+      (void)::setsockopt(sock_[d], SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
       sockaddr_in addr{};
       addr.sin_family = AF_INET;
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -141,6 +157,18 @@ class LossyRelay {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size();
   }
+  // Holds packets on `now_us` (a driven clock's microseconds) in place of
+  // the steady clock. Set before Start().
+  void SetClock(std::function<int64_t()> now_us) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = std::move(now_us);
+  }
+  // Makes the relay's thread release what is due now (after the driven
+  // clock moved).
+  void Poke() {
+    const char c = 1;
+    (void)!::write(wake_[1], &c, 1);
+  }
 
   bool Start() {
     if (!ok() || running_.exchange(true)) return false;
@@ -163,6 +191,32 @@ class LossyRelay {
     std::vector<uint8_t> bytes;
     bool operator>(const Held& o) const { return release != o.release ? release > o.release : order > o.order; }
   };
+
+  // The relay's time: the steady clock's, or the driven clock's microseconds
+  // on the steady clock's scale. Called with the lock held.
+  SteadyClock::time_point NowLocked() const {
+    if (!clock_) return SteadyClock::now();
+    return SteadyClock::time_point(std::chrono::microseconds(clock_()));
+  }
+
+  // When the kernel took the datagram `msg` describes, on the steady clock:
+  // now less how long it waited in the socket by its receive stamp (the
+  // real-time clock); now without one.
+  static SteadyClock::time_point ArrivalOf(msghdr* msg) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(msg); c != nullptr; c = CMSG_NXTHDR(msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      timespec real{};
+      ::clock_gettime(CLOCK_REALTIME, &real);
+      const int64_t waited_ns = (static_cast<int64_t>(real.tv_sec) - stamp.tv_sec) * 1000000000 +
+                                (static_cast<int64_t>(real.tv_nsec) - stamp.tv_nsec);
+      if (waited_ns <= 0) return now;
+      return now - std::chrono::nanoseconds(waited_ns);
+    }
+    return now;
+  }
 
   bool Chance(int dir, double p) {
     if (p <= 0.0) return false;
@@ -240,36 +294,56 @@ class LossyRelay {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!queue_.empty()) {
-          const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(queue_.top().release -
-                                                                                  SteadyClock::now());
+          const auto wait =
+              std::chrono::duration_cast<std::chrono::microseconds>(queue_.top().release - NowLocked());
           timeout_ms = wait.count() <= 0 ? 0 : static_cast<int>((wait.count() + 999) / 1000);
-          if (timeout_ms > 50) timeout_ms = 50;
+          // A driven clock moves when the test pokes the thread.
+          if (timeout_ms > 50 || (clock_ && timeout_ms > 0)) timeout_ms = 50;
         }
       }
       pollfd fds[3] = {{sock_[0], POLLIN, 0}, {sock_[1], POLLIN, 0}, {wake_[0], POLLIN, 0}};
       ::poll(fds, 3, timeout_ms);
-      if (fds[2].revents != 0) break;
+      if (fds[2].revents != 0) {
+        char drain[64];
+        while (::read(wake_[0], drain, sizeof drain) > 0) {
+        }
+        if (!running_.load()) break;
+      }
       for (int side = 0; side < 2; ++side) {
         if ((fds[side].revents & POLLIN) == 0) continue;
         for (;;) {
           sockaddr_in from{};
-          socklen_t len = sizeof(from);
-          const ssize_t n = ::recvfrom(sock_[side], buf.data(), buf.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &len);
+          iovec iov{buf.data(), buf.size()};
+          alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(timespec))];
+          msghdr msg{};
+          msg.msg_name = &from;
+          msg.msg_namelen = sizeof(from);
+          msg.msg_iov = &iov;
+          msg.msg_iovlen = 1;
+          msg.msg_control = control;
+          msg.msg_controllen = sizeof(control);
+          const ssize_t n = ::recvmsg(sock_[side], &msg, MSG_DONTWAIT);
           if (n < 0) break;
+          const SteadyClock::time_point stamped = ArrivalOf(&msg);
           // What arrives on the side-A socket travels from A to B.
           const int dir = side == 0 ? kAtoB : kBtoA;
           std::lock_guard<std::mutex> lock(mutex_);
           const int back = dir == kAtoB ? kBtoA : kAtoB;
           if (dest_[back] == 0) dest_[back] = ntohs(from.sin_port);
-          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), SteadyClock::now());
+          // On a driven clock, the clock's time when the relay takes it.
+          // Never before the datagram ahead of it (the two clocks are read
+          // a moment apart): equal delays keep the order.
+          SteadyClock::time_point arrival = clock_ ? NowLocked() : stamped;
+          if (arrival < last_arrival_[dir]) arrival = last_arrival_[dir];
+          last_arrival_[dir] = arrival;
+          Admit(dir, std::vector<uint8_t>(buf.data(), buf.data() + n), arrival);
         }
       }
       for (;;) {
         Held h;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          if (queue_.empty() || queue_.top().release > SteadyClock::now()) break;
+          if (queue_.empty() || queue_.top().release > NowLocked()) break;
           h = queue_.top();
           queue_.pop();
         }
@@ -290,6 +364,8 @@ class LossyRelay {
   int run_[2] = {0, 0};  // packets lost in a row so far
   std::mt19937_64 rng_[2];
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> queue_;
+  std::function<int64_t()> clock_;  // empty: the steady clock
+  SteadyClock::time_point last_arrival_[2] = {};  // the newest datagram's, per direction
   uint64_t next_order_ = 0;
   std::atomic<bool> running_{false};
   std::thread thread_;
