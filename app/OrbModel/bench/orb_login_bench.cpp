@@ -5,14 +5,22 @@
 // BM_BareLoginToRegistration: the test session's login command
 // (Ev_MT_BLL_LoginApsSvr_Cmd) to the registration's result it gets (as
 // WholeStack::LogInAndRegister; the registration in the data store is
-// checked after, untimed).
+// checked after, untimed). At the address server's result the session
+// sends the registration settings the login model sends then (the
+// platform-login flag, the terminal name and the RTC server's number from
+// the address server's user record, the server enabled): on a first login
+// they differ from the stack's defaults, and the stack then replaces the
+// registration it began on its own with theirs (13-14 ms, the RTC server's
+// answer, again). Without them the floor did a registration less than the
+// model's road.
 //
 // BM_ModelLoginToRegistration: LoginModel::login(YES, YES) to its result
 // (YES, 0) in the view's callback, which follows the registration's
-// success (the registration in the data store checked after, untimed). The model's road does more on the way (the APS logout
-// first, the address-server list, the rights, the REST token, the IM login
-// at the road's prosody, the NMS address, the registration settings), none
-// of which the registration waits for.
+// success (the registration in the data store checked after, untimed). The
+// model's road does more on the way (the APS logout first, the
+// address-server list, the rights, the REST token, the IM login at the
+// road's prosody, the NMS address), none of which the registration waits
+// for.
 //
 // Counters: "aps_ms", the login to the address server's result reaching the
 // session (bare) or posted by the login adapter (models), and "reg_ms", to
@@ -22,6 +30,15 @@
 // registration a later login keeps it and brings no new result). Aim: the
 // model's rate is at least 0.8 of the bare session's. Manual time,
 // milliseconds. Not run by CI: it needs a quiet machine to mean anything.
+//
+// The timed login runs on a free bus, on both sides, as in the program: the
+// test stacks step their applications one handler at a time (for tests that
+// look between two messages), and stepped, the stack's handlers of the
+// model's other requests (the IM login's connection, each setting's write
+// to the configuration store: 2-7 ms each) held every message behind them,
+// the registration's result among them (15 ms in the dispatcher's queue),
+// which the program's applications, each on its own thread, do not. The
+// start and the checks after the result run stepped, as the road's tests.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +53,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "zur/step.h"
 #include "zurtest/bench_aim.h"
 
 namespace {
@@ -48,12 +66,39 @@ constexpr int kIterations = 5;
 
 const zurtest::bench::RateAim kModelAim("BM_ModelLoginToRegistration", "BM_BareLoginToRegistration", 0.8);
 
+// The applications run freely (no stepping) while it lives.
+class FreeBus {
+ public:
+  FreeBus() { ZurStepEnable(false); }
+  ~FreeBus() { ZurStepEnable(true); }
+  FreeBus(const FreeBus&) = delete;
+  FreeBus& operator=(const FreeBus&) = delete;
+};
+
 double SecondsSince(Clock::time_point begin) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The registration settings the login model sends after the address
+// server's result, from the records it reads then (the address server's
+// user record, the RTC server's settings).
+void SendRegistrationSettings(WholeStack& stack) {
+  const auto user = mtstacktest::Stored<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps");
+  mt::TBOOL32 platform;
+  platform.set_value(true);
+  stack.Session().Send(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd, platform);
+  mt::TMtTerminalName name;
+  name.set_e164(user.e164());
+  name.set_alias(user.alias().empty() ? user.e164() : user.alias());
+  stack.Session().Send(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd, name);
+  auto rtc = mtstacktest::Stored<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
+  rtc.set_number(user.e164());
+  rtc.set_is_enable(true);
+  stack.Session().Send(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, rtc);
 }
 
 void BM_BareLoginToRegistration(benchmark::State& state) {
@@ -65,14 +110,19 @@ void BM_BareLoginToRegistration(benchmark::State& state) {
       state.SkipWithError("the stack did not come up");
       return;
     }
-    const auto begin = Clock::now();
-    stack->Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-    const bool aps = stack->Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait).Found();
-    apsMs += MsBetween(begin, Clock::now());
-    const bool result = aps && stack->Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
-    regMs += MsBetween(begin, Clock::now());
-    // Up to the moment the session learns it.
-    state.SetIterationTime(SecondsSince(begin));
+    bool result = false;
+    {
+      const FreeBus free;
+      const auto begin = Clock::now();
+      stack->Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+      const bool aps = stack->Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait).Found();
+      apsMs += MsBetween(begin, Clock::now());
+      if (aps) SendRegistrationSettings(*stack);
+      result = aps && stack->Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
+      regMs += MsBetween(begin, Clock::now());
+      // Up to the moment the session learns it.
+      state.SetIterationTime(SecondsSince(begin));
+    }
     const bool stored = result && stack->PumpUntil(mtstacktest::RtcRegistered, kWait, std::chrono::milliseconds(5));
     if (!stored) {
       state.SkipWithError("no registration");
@@ -98,8 +148,13 @@ void BM_ModelLoginToRegistration(benchmark::State& state) {
       return;
     }
     road->MakeLoginModel();
-    const auto begin = Clock::now();
-    const bool loggedIn = road->LogIn();
+    Clock::time_point begin;
+    bool loggedIn = false;
+    {
+      const FreeBus free;
+      begin = Clock::now();
+      loggedIn = road->LogIn();
+    }
     if (!loggedIn) {
       state.SkipWithError("no login result (YES, 0) with the registration");
       return;

@@ -417,6 +417,12 @@ void AppDelegateModel::startService(int32_t type, const std::string& version) {
   reportPendingCrash();
   // The last step: this process's loaded images, to the logs.
   imageSlide();
+  // The name keys' Han to Latin transform, made once beside the wait for a
+  // login: the login's account information makes the user's key on the
+  // login model's queue, which would otherwise make it there, ahead of the
+  // registration's result.
+  mtc::platform::DispatchQueue::concurrent("com.quorvan.orb.pinyinTransform")->async(
+      [] { PinyinMatchUtil::prepareTransform(); });
 }
 
 void AppDelegateModel::stopService() {

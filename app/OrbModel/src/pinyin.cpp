@@ -78,16 +78,33 @@ icu::UnicodeString utf16Of(std::string_view text) {
 
 // The Han to Latin transform: one made per process (kept to its end, for
 // the pool threads that still translate while it exits), a copy per thread.
-icu::Transliterator* transform() {
+// Making it reads and compiles ICU's rules, some 0.1 s of one core; a copy
+// costs microseconds.
+std::atomic<bool> g_transformMade{false};
+
+icu::Transliterator* prototypeTransform() {
   static icu::Transliterator* const prototype = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> made(
         icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+    g_transformMade.store(true, std::memory_order_release);
     return U_SUCCESS(status) ? made.release() : nullptr;
   }();
+  return prototype;
+}
+
+icu::Transliterator* transform() {
+  icu::Transliterator* const prototype = prototypeTransform();
   if (prototype == nullptr) return nullptr;
   thread_local std::unique_ptr<icu::Transliterator> mine(prototype->clone());
   return mine.get();
+}
+
+bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 const std::string* initialsOf(const Tables* t, char16_t unit) {
@@ -193,6 +210,10 @@ bool PinyinMatchUtil::initPinyinTable() {
   return true;
 }
 
+void PinyinMatchUtil::prepareTransform() { (void)prototypeTransform(); }
+
+bool PinyinMatchUtil::transformPrepared() { return g_transformMade.load(std::memory_order_acquire); }
+
 std::optional<std::vector<std::string>> PinyinMatchUtil::getPinyinHead(std::string_view character) {
   const icu::UnicodeString u = utf16Of(character);
   if (u.length() != 1) return std::nullopt;
@@ -218,7 +239,11 @@ std::string PinyinMatchUtil::chineseNameToPinYin(std::string_view name) {
       rest.remove(0, 1);
     }
   }
-  if (icu::Transliterator* tr = transform()) tr->transliterate(rest);
+  // On ASCII the transform only puts blanks between some characters (after
+  // punctuation), and the blanks go below: an ASCII name needs no transform.
+  if (!isAscii(text)) {
+    if (icu::Transliterator* tr = transform()) tr->transliterate(rest);
+  }
   rest.findAndReplace(icu::UnicodeString(u' '), icu::UnicodeString());
   rest.toLower();
   return prefix + utf8Of(rest);

@@ -36,6 +36,7 @@
 #include "orb/configfile.h"
 #include "orb/crash.h"
 #include "orb/netutil.h"
+#include "orb/pinyin.h"
 #include "orb/timeutil.h"
 #include "orbmodel_fixture.h"
 #include "zur/shell.h"
@@ -284,6 +285,18 @@ TEST(TerminalTypeTableTest, EveryRowAndTheRowsOutside) {
     EXPECT_EQ(t.rtc, r.rtc) << r.type;
     EXPECT_EQ(t.serviceType, r.service) << r.type;
   }
+}
+
+// The start leaves the name keys' Han to Latin transform to a block of the
+// pool (not its own way), and that block makes it: a login's account
+// information then finds it made. (The suite's first test: the later
+// starts of the same program have it made already.)
+TEST_F(AppDelegateModelTest, TheStartHasTheNameTransformMadeBesideIt) {
+  const bool before = orb::PinyinMatchUtil::transformPrepared();
+  model_->startService(3, "8.0.0.3.4");
+  if (!before) EXPECT_FALSE(orb::PinyinMatchUtil::transformPrepared()) << "made on the start's own way";
+  (void)Drain();
+  EXPECT_TRUE(orb::PinyinMatchUtil::transformPrepared());
 }
 
 // ---- the stop ------------------------------------------------------------------------

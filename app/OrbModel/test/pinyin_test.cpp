@@ -4,13 +4,19 @@
 // initials resource from files of the tests' own.
 #include <gtest/gtest.h>
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
 #include <fstream>
-#include <thread>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orb/pinyin.h"
+#include "orb/verifyutil.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -252,6 +258,49 @@ TEST_F(PinyinTest, ReadsTheSurnameResource) {
   // The shipped table reads the surnames whose common reading differs.
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单田芳"), "shantianfang");
   EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("单"), "shan");
+}
+
+// An ASCII name's full key skips the Han to Latin transform: it is the key
+// the transform gives (emoji out, the transform, blanks out, lower case),
+// for every ASCII character alone and before every other, and for random
+// ASCII texts; and an ASCII name alone does not make the transform.
+TEST_F(PinyinTest, AsciiNamesGetTheTransformsKeysWithoutIt) {
+  if (!PinyinMatchUtil::transformPrepared()) {
+    EXPECT_EQ(PinyinMatchUtil::chineseNameToPinYin("Li Ming!X"), "liming!x");
+    EXPECT_FALSE(PinyinMatchUtil::transformPrepared()) << "an ASCII name made the transform";
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Transliterator> transform(
+      icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+  ASSERT_TRUE(U_SUCCESS(status) && transform != nullptr);
+  auto transformed = [&](std::string text) {
+    if (orb::NDVerifyUtil::stringContainsEmoji(text)) text = orb::NDVerifyUtil::filterEmoji(text);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    transform->transliterate(u);
+    u.findAndReplace(icu::UnicodeString(u' '), icu::UnicodeString());
+    u.toLower();
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+  };
+  std::vector<std::string> texts;
+  for (int a = 1; a < 128; ++a) {
+    texts.emplace_back(1, static_cast<char>(a));
+    for (int b = 1; b < 128; ++b) texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+  }
+  std::mt19937 random(20270104);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(1 + random() % 16, ' ');
+    for (char& c : text) c = static_cast<char>(1 + random() % 127);
+    texts.push_back(text);
+  }
+  int wrong = 0;
+  for (const std::string& text : texts) {
+    const std::string want = transformed(text);
+    const std::string got = PinyinMatchUtil::chineseNameToPinYin(text);
+    if (got != want && ++wrong <= 5) ADD_FAILURE() << "\"" << text << "\": \"" << got << "\", not \"" << want << "\"";
+  }
+  EXPECT_EQ(wrong, 0) << "of " << texts.size();
 }
 
 // The translators and searches make keys and match on many threads at once.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QLabel>
 #include <QListView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/keyboardaccess.h"
 #include "base/ndcontrols.h"
 #include "chat/chatpictureviewer.h"
 #include "chat/chatportsqt.h"
@@ -910,6 +912,60 @@ TEST_F(ChatcellsTableTest, AMessageAtTheEndMovesThePaintedColumnsOnly) {
   if (model.takeRows(last, 1)) {
     view.scrollToBottom();
     drain();
+    EXPECT_TRUE(screenIsAFullPaint());
+  }
+}
+
+// The page's table carries the keyboard's row mark, a widget of the
+// viewport, hidden while the keyboard is not in the table: a message at the
+// end still moves the painted columns only. A widget shown on the viewport
+// moves with everything, and the screen stays what a full paint shows.
+TEST_F(ChatcellsTableTest, AHiddenWidgetOnTheTableLeavesTheMoveToThePaintedColumns) {
+  PageTable table(true);
+  orbui::ChatTableModel& model = table.model;
+  orbui::ChatTableView& view = table.view;
+  orbui::keyboardaccess::rowsByKeys(&view, {});
+  QWidget* mark = orbui::keyboardaccess::rowMark(&view);
+  ASSERT_EQ(mark, nullptr) << "the row mark shows without the keyboard";
+  const QList<QWidget*> own = view.viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_FALSE(own.isEmpty()) << "no widget of the viewport: the case is not the page's";
+  std::vector<orb::ChatData> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back(Record("Chat", "Receive", 60 + i * 5, 17, false, 2, "r"));
+  model.setChats(rows, 1);
+  view.scrollToBottom();
+  drain();
+  uint64_t revision = model.revision();
+  const int width = view.viewport()->width();
+  auto append = [&](int i) {
+    orb::ChatRowsDelta delta;
+    delta.revision = ++revision;
+    delta.appended.push_back(Record("Chat", "Receive", 50 + (i % 4) * 30, 17, false, 2, ("m" + std::to_string(i)).c_str()));
+    delta.count = static_cast<size_t>(model.count()) + 1;
+    ASSERT_TRUE(model.takeRows(delta, 1));
+    view.scrollToBottom();
+    drain();
+  };
+  auto screenIsAFullPaint = [&view] {
+    const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return screen.size() == fresh.size() && screen == fresh;
+  };
+  int narrow = 0;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    append(i);
+    if (view.lastMovedColumns().width() < width) ++narrow;
+    EXPECT_TRUE(screenIsAFullPaint());
+  }
+  EXPECT_GE(narrow, 8);
+  auto* shown = new QLabel(QStringLiteral("on the table"), view.viewport());
+  shown->move(20, 40);
+  shown->show();
+  drain();
+  for (int i = 10; i < 14; ++i) {
+    SCOPED_TRACE(i);
+    append(i);
+    EXPECT_EQ(view.lastMovedColumns(), view.viewport()->rect());
     EXPECT_TRUE(screenIsAFullPaint());
   }
 }

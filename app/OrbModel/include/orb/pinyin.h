@@ -28,6 +28,13 @@ class PinyinMatchUtil {
   // mark FF FE (the tables stay absent and a later call tries again).
   static bool initPinyinTable();
 
+  // Makes the process's Han to Latin transform of chineseNameToPinYin now
+  // (once; some 0.1 s of one core), so that the first key of a Chinese name
+  // does not make it; a call while another thread makes it waits for that.
+  // transformPrepared: it has been made.
+  static void prepareTransform();
+  static bool transformPrepared();
+
   // The initial letters of one character (a one-character UTF-8 text that
   // is one UTF-16 unit), each a one-letter text; nullopt when the table does
   // not hold it or is not loaded.

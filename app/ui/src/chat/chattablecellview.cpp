@@ -1198,11 +1198,18 @@ void ChatTableView::scrollContentsBy(int dx, int dy) {
   // The pixels that move are those the rows on screen were painted with;
   // beside them the viewport shows its background, which a move leaves as
   // it is. Only those columns are moved, and the band the move uncovers is
-  // painted across the whole width. A viewport with widgets of its own moves
-  // them with everything.
+  // painted across the whole width. A viewport with widgets of its own on
+  // screen moves them with everything (a hidden one, as the keyboard's row
+  // mark mostly is, shows nothing to move: it is placed when it shows).
   int left = 0;
   int right = 0;
-  const bool children = area->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  bool children = false;
+  for (const QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isHidden()) {
+      children = true;
+      break;
+    }
+  }
   if (dx != 0 || dy == 0 || std::abs(dy) >= height || children ||
       !paintedColumnsOnScreen(verticalOffset() + dy, &left, &right) || right - left > area->width() * 3 / 4) {
     lastMoved_ = area->rect();
