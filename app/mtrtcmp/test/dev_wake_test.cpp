@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "mtrtcmp_fixture.h"
 #include "webrtchelper.h"
+#include "zurtest/message_bus.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/run_program.h"
 #include "zurtest/scoped_env.h"
@@ -95,8 +95,7 @@ class DevWakeTest : public ::testing::Test {
     ASSERT_FALSE(dir_.path().empty());
     const std::string socket = dir_.path() + "/system_bus_socket";
     address_ = "unix:path=" + socket;
-    ASSERT_TRUE(bus_.StartWhen({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
-                               [socket] { return std::filesystem::exists(socket); }));
+    ASSERT_TRUE(zurtest::StartMessageBus(bus_, address_));
   }
   // The engine, made once the bus is the system bus of this process.
   void StartEngine() {

@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +45,7 @@
 #include "orb/netutil.h"
 #include "orb/orbmodel.h"
 #include "shell/screensaverwatch.h"
+#include "zurtest/message_bus.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"
 
@@ -619,9 +619,7 @@ class MeetingNoticesScreenSaverTest : public MeetingNoticesTest {
     ASSERT_FALSE(dir_.path().empty());
     const std::string socket = dir_.path() + "/session_bus_socket";
     address_ = QString::fromStdString("unix:path=" + socket);
-    ASSERT_TRUE(bus_.StartWhen(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_.toStdString()},
-        [socket] { return std::filesystem::exists(socket); }));
+    ASSERT_TRUE(zurtest::StartMessageBus(bus_, address_.toStdString()));
     saver_ = Connect(QStringLiteral("orbtest-screensaver"));
     ASSERT_TRUE(saver_.isConnected());
     ASSERT_TRUE(saver_.registerService(QString::fromLatin1(orbui::ScreenSaverWatch::kService)));

@@ -10,11 +10,11 @@
 #include <QDBusMessage>
 #include <QSignalSpy>
 
-#include <filesystem>
 #include <string>
 
 #include "shell/sleepwatch.h"
 #include "shell_fixture.h"
+#include "zurtest/message_bus.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/temp_dir.h"
 
@@ -28,9 +28,7 @@ class ShellSleepTest : public shelltest::ShellTest {
     ASSERT_FALSE(dir_.path().empty());
     const std::string socket = dir_.path() + "/system_bus_socket";
     address_ = QString::fromStdString("unix:path=" + socket);
-    ASSERT_TRUE(bus_.StartWhen(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_.toStdString()},
-        [socket] { return std::filesystem::exists(socket); }));
+    ASSERT_TRUE(zurtest::StartMessageBus(bus_, address_.toStdString()));
   }
   void TearDown() override {
     for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include <filesystem>
 #include <future>
 #include <utility>
 
@@ -28,6 +27,7 @@
 #include "orb/orbmodel.h"
 #include "orb/plist.h"
 #include "shell/screensaverwatch.h"
+#include "zurtest/message_bus.h"
 
 namespace meetingx11road {
 
@@ -211,9 +211,7 @@ void MeetingX11Road::StartScreenSaver() {
   ASSERT_FALSE(busDir_.path().empty());
   const std::string socket = busDir_.path() + "/session_bus_socket";
   busAddress_ = QString::fromStdString("unix:path=" + socket);
-  ASSERT_TRUE(sessionBus_.StartWhen(
-      {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress_.toStdString()},
-      [socket] { return std::filesystem::exists(socket); }));
+  ASSERT_TRUE(zurtest::StartMessageBus(sessionBus_, busAddress_.toStdString()));
   QDBusConnection saver = QDBusConnection::connectToBus(busAddress_, QStringLiteral("meeting-road-screensaver"));
   ASSERT_TRUE(saver.isConnected());
   ASSERT_TRUE(saver.registerService(QString::fromLatin1(orbui::ScreenSaverWatch::kService)));
