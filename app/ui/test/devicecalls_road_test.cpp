@@ -319,6 +319,10 @@ TEST_F(DeviceCallsMeetingRoadTest, TheJoinFromTheCallingWindowBuildsTheMeetingWi
   // running.
   list_->showMeetingCallingViewWithMeetingName(QStringLiteral("1239990000"), false);
   drain();
+  // The camera this window asked for is running and reported: a start still
+  // under way would otherwise report "running" after the first round saw it
+  // stopped, and the calling window would find it running and ask nothing.
+  ASSERT_TRUE(CameraSettlesAt(true));
   calling_->closeMeetingCallingView();
   drain();
   for (int round = 0; round < 2; ++round) {
