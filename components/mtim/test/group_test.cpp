@@ -188,6 +188,37 @@ class GroupTest : public roster_env::RosterEnvTest {
               static_cast<uint32_t>(JINGLE_ERR_NO_CONFERENCE_SERVICE));
   }
 
+  // A temporary room asked for where the client knows no conference service:
+  // its first try is refused at once and logged.
+  void AskForATemporaryRoomRefusedAtOnce(GroupTestLog& log, const mt::TU32& h,
+                                         const mt::TImMulitChatCreateInfo& info) {
+    Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+    Run();
+    EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 1u) << log.Text();
+  }
+  // The second try is refused too: the creation is answered with the
+  // client's code and the request's bodies, and nothing else comes.
+  void ExpectTheSecondTryAnsweredWithTheCode(GroupTestLog& log, const mt::TU32& h,
+                                             const mt::TImMulitChatCreateInfo& info) {
+    Svc()
+        .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
+        .WithPath(RequestPath())
+        .With(U32(JINGLE_ERR_NO_CONFERENCE_SERVICE))
+        .With(h)
+        .With(info);
+    EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 2u);
+    Svc().ExpectNothingElse();
+  }
+
+  // A meeting room asked for where the client knows no conference service,
+  // past the second try's timer (500 ms on the platform's wheel of 100 ms
+  // steps).
+  void AskForAMeetingRoomPastTheSecondTry(const mt::TU32& h, const mt::TImMulitChatCreateInfo& info) {
+    Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
+    Run();
+    Advance(600);
+  }
+
   uint32_t handle_ = 0;
   std::unique_ptr<xmpptest::Prosody> noMuc_;
 };
@@ -526,20 +557,11 @@ TEST_F(GroupTest, TemporaryRoomBeforeTheServiceIsKnownIsTriedTwiceThenAnsweredWi
   GroupTestLog log;
   const mt::TU32 h = U32(handle_);
   const mt::TImMulitChatCreateInfo info = CreateInfo("talk");
-  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
-  Run();
-  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 1u) << log.Text();
+  AskForATemporaryRoomRefusedAtOnce(log, h, info);
   Advance(400);
   Svc().ExpectNone(ev::Ev_MT_ImMulitChatCreate_Rsp);
   Advance(200);  // a timer of 500 ms: the platform's wheel turns in steps of 100 ms
-  Svc()
-      .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
-      .WithPath(RequestPath())
-      .With(U32(JINGLE_ERR_NO_CONFERENCE_SERVICE))
-      .With(h)
-      .With(info);
-  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 2u);
-  Svc().ExpectNothingElse();
+  ExpectTheSecondTryAnsweredWithTheCode(log, h, info);
   EXPECT_EQ(UsedDelayedRooms(), 0u);
   EXPECT_EQ(WaitingMeetings(), 0u);
 }
@@ -552,9 +574,7 @@ TEST_F(GroupTest, TheImTaskServesOtherRequestsWhileACreationWaitsForItsSecondTry
   GroupTestLog log;
   const mt::TU32 h = U32(handle_);
   const mt::TImMulitChatCreateInfo info = CreateInfo("talk");
-  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
-  Run();
-  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 1u) << log.Text();
+  AskForATemporaryRoomRefusedAtOnce(log, h, info);
   const mt::TU32 stale = U32(handle_ + 1);
   Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&stale, &info}));
   Run();
@@ -566,14 +586,7 @@ TEST_F(GroupTest, TheImTaskServesOtherRequestsWhileACreationWaitsForItsSecondTry
       .With(info);
   Svc().ExpectNothingElse();
   Advance(600);
-  Svc()
-      .Expect(ev::Ev_MT_ImMulitChatCreate_Rsp)
-      .WithPath(RequestPath())
-      .With(U32(JINGLE_ERR_NO_CONFERENCE_SERVICE))
-      .With(h)
-      .With(info);
-  EXPECT_EQ(log.Count("CreateUniqueRoom failed[12]"), 2u);
-  Svc().ExpectNothingElse();
+  ExpectTheSecondTryAnsweredWithTheCode(log, h, info);
 }
 
 TEST_F(GroupTest, MeetingRoomsBeforeTheServiceIsKnownAreParkedEightAtMostAndAnsweredWhenItIs) {
@@ -635,9 +648,7 @@ TEST_F(GroupTest, ServiceNoticeOfAnotherClientLeavesTheParkedRequestsWaiting) {
   GroupTestLog log;
   const mt::TU32 h = U32(handle_);
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005550");
-  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
-  Run();
-  Advance(600);  // the second try's timer
+  AskForAMeetingRoomPastTheSecondTry(h, info);
   ASSERT_EQ(WaitingMeetings(), 1u);
   // im's copy of the notice as the relay posts it, for a client that is not
   // the logged-in one: nothing is tried.
@@ -670,9 +681,7 @@ TEST_F(GroupTest, ParkedMeetingRequestsEndWithTheSession) {
   LoginWithoutConferenceService();
   const mt::TU32 h = U32(handle_);
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8005551");
-  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
-  Run();
-  Advance(600);  // the second try's timer
+  AskForAMeetingRoomPastTheSecondTry(h, info);
   ASSERT_EQ(WaitingMeetings(), 1u);
   // Another session's parked request is not this logout's.
   const mt::TImMulitChatCreateInfo others = CreateInfo("other", "8005552");
@@ -1019,9 +1028,7 @@ TEST_F(GroupRoomTest, ConferenceServiceOfAnEarlierSessionIsForgottenAtTheNextLog
   GroupTestLog log;
   const mt::TU32 h = U32(handle_);
   const mt::TImMulitChatCreateInfo info = CreateInfo("meeting", "8007770");
-  Send(Request(ev::Ev_MT_ImMulitChatCreate_Req, {&h, &info}));
-  Run();
-  Advance(600);  // the second try's timer
+  AskForAMeetingRoomPastTheSecondTry(h, info);
   EXPECT_EQ(log.Count("try to enter chat-room for visual meeting again"), 1u) << log.Text();
   EXPECT_EQ(log.Count("waiting for muc jid......"), 1u);
   EXPECT_EQ(WaitingMeetings(), 1u);
