@@ -672,6 +672,27 @@ void SetVideoRates(CZrtMediaSnd* s) {
   ASSERT_EQ(s->SetSndInfo(8000000, 25, 6000000), 0);
 }
 
+// Sends from free local ports to a peer's RTP and RTCP sockets; the answer
+// of SetNetSndParam.
+s32 SendToPeer(CZrtMediaSnd* s, const mnsend_test_util::UdpPeer& rtp, const mnsend_test_util::UdpPeer& rtcp) {
+  TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
+  p.RemoteNet[0] = {V4("127.0.0.1", rtp.port()), V4("127.0.0.1", rtcp.port())};
+  return s->SetNetSndParam(p);
+}
+
+// The first frame of a 720p H.264 stream: a key frame over the data.
+FRAMEHDR KeyFrame720(Bytes& data) {
+  FRAMEHDR f{};
+  f.m_byMediaType = 106;
+  f.m_pData = data.data();
+  f.m_dwDataSize = static_cast<u32>(data.size());
+  f.m_dwFrameID = 1;
+  f.m_tVideoParam.m_bKeyFrame = 1;
+  f.m_tVideoParam.m_wWidth = 1280;
+  f.m_tVideoParam.m_wHeight = 720;
+  return f;
+}
+
 // A send-frame hook that takes every frame.
 s32 TakeFrame(mnet_entry_t*, void*, void*) { return MNET_ECONSUMED; }
 
@@ -695,19 +716,10 @@ TEST_F(MnbindObjects, FrameTakenByAHookIsSuccess) {
   CZrtMediaSnd* s = create_media_snd();
   ASSERT_EQ(s->Create(1 << 20, 2000000, 25, 106, 0), 0);
   mnsend_test_util::UdpPeer peer, peer_rtcp;
-  TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
-  p.RemoteNet[0] = {V4("127.0.0.1", peer.port()), V4("127.0.0.1", peer_rtcp.port())};
-  ASSERT_EQ(s->SetNetSndParam(p), 0);
+  ASSERT_EQ(SendToPeer(s, peer, peer_rtcp), 0);
   SetVideoRates(s);
   Bytes data = Cat({Sps720(), Nal(0x68, 4), Nal(0x65, 100)});
-  FRAMEHDR f{};
-  f.m_byMediaType = 106;
-  f.m_pData = data.data();
-  f.m_dwDataSize = static_cast<u32>(data.size());
-  f.m_dwFrameID = 1;
-  f.m_tVideoParam.m_bKeyFrame = 1;
-  f.m_tVideoParam.m_wWidth = 1280;
-  f.m_tVideoParam.m_wHeight = 720;
+  FRAMEHDR f = KeyFrame720(data);
   ASSERT_EQ(s->Send(&f, 0), 0);
   const std::vector<Bytes> first = FrameDatagrams(peer);
   ASSERT_FALSE(first.empty());
@@ -781,23 +793,14 @@ TEST_F(MnbindObjects, EncryptKeySendsH235AesCbc) {
   CZrtMediaSnd* s = create_media_snd();
   ASSERT_EQ(s->Create(1 << 20, 2000000, 25, 106, 0), 0);
   mnsend_test_util::UdpPeer peer, peer_rtcp;
-  TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
-  p.RemoteNet[0] = {V4("127.0.0.1", peer.port()), V4("127.0.0.1", peer_rtcp.port())};
-  ASSERT_EQ(s->SetNetSndParam(p), 0);
+  ASSERT_EQ(SendToPeer(s, peer, peer_rtcp), 0);
   SetVideoRates(s);
   s8 key[16];
   for (int i = 0; i < 16; ++i) key[i] = static_cast<s8>(0xA0 + i * 3);
   ASSERT_EQ(s->SetEncryptKey(key, sizeof(key), 7), 0);
   const Bytes sps = Sps720(), pps = Nal(0x68, 4), idr = Nal(0x65, 3000);
   Bytes data = Cat({sps, pps, idr});
-  FRAMEHDR f{};
-  f.m_byMediaType = 106;
-  f.m_pData = data.data();
-  f.m_dwDataSize = static_cast<u32>(data.size());
-  f.m_dwFrameID = 1;
-  f.m_tVideoParam.m_bKeyFrame = 1;
-  f.m_tVideoParam.m_wWidth = 1280;
-  f.m_tVideoParam.m_wHeight = 720;
+  FRAMEHDR f = KeyFrame720(data);
   ASSERT_EQ(s->Send(&f, 0), 0);
   const std::vector<Bytes> wire = FrameDatagrams(peer);
   ASSERT_GE(wire.size(), 3u);  // the slice does not fit one datagram
@@ -948,9 +951,7 @@ TEST_F(MnbindObjects, RtpPackBuiltAndSent) {
   CZrtMediaSnd* s = create_media_snd();
   ASSERT_EQ(s->Create(1 << 20, 64000, 50, 120, 0), 0);
   mnsend_test_util::UdpPeer peer, peer_rtcp;
-  TMnetNetParam p = Param(1, V4("127.0.0.1", FreePort()), V4("127.0.0.1", FreePort()));
-  p.RemoteNet[0] = {V4("127.0.0.1", peer.port()), V4("127.0.0.1", peer_rtcp.port())};
-  ASSERT_EQ(s->SetNetSndParam(p), 0);
+  ASSERT_EQ(SendToPeer(s, peer, peer_rtcp), 0);
   Bytes payload(1448, 0x11);
   TRtpPack pk{};
   pk.m_byPayloadType = 96;
