@@ -311,6 +311,27 @@ TEST_F(MnsecAlgo, H235RoundTripsRtpAndLeavesRtcpClear) {
   EXPECT_EQ(text.find("[ERROR  ]"), std::string::npos);
 }
 
+// The two ends of a stream in a counter-mode cipher under one static key (16
+// key bytes and a 14-byte salt, counting from `first` by `step`): the
+// sender protects, the receiver unprotects.
+struct CounterModeEnds {
+  CounterModeEnds(u8 type, u8 first, u8 step)
+      : k(StaticKey(KeyBytes(first, step))), enc(MakeAlgo(type)), dec(MakeAlgo(type)), send(H235()), recv(H235()) {}
+  static Bytes KeyBytes(u8 first, u8 step) {
+    Bytes key(16 + 14);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(first + step * i);
+    return key;
+  }
+  bool ok() const { return k && enc && dec && send && recv; }
+  s32 Protect(Pkt& p) { return sec_pkt_protect(send.get(), k.get(), enc.get(), nullptr, p.get()); }
+  s32 Unprotect(Pkt& p) { return sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()); }
+  Key k;
+  Algo enc;
+  Algo dec;
+  SecPkt send;
+  SecPkt recv;
+};
+
 // H.235 over the counter modes has no tag: nothing tells a forged packet
 // from a genuine one, so forged packets must not move the rollover count
 // the receiver keeps. Genuine packets (a stream across its wraps, at 3 ms
@@ -352,14 +373,8 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
   for (u8 type : {MNET_CRYPT_ALGORITHM_SM4_CM, MNET_CRYPT_ALGORITHM_AES_CM}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(mnet_crypt_algo_type_name(type)) + ": " + row.name);
-      Bytes key(16 + 14);
-      for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(0x51 + 11 * i);
-      Key k = StaticKey(key);
-      Algo enc = MakeAlgo(type);
-      Algo dec = MakeAlgo(type);
-      SecPkt send = H235();
-      SecPkt recv = H235();
-      ASSERT_TRUE(k && enc && dec && send && recv);
+      CounterModeEnds ends(type, 0x51, 11);
+      ASSERT_TRUE(ends.ok());
       u32 ssrc = 0x0A0B0C0D;
       u16 seq = 65400;  // the first wrap comes soon
       u64 now_us = 5000000;
@@ -370,9 +385,9 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
         for (int i = 0; i < count; ++i, ++seq) {
           const Bytes plain = Rtp(seq, seq * 90u, ssrc, 200, 0, 0, static_cast<u8>(seq));
           Pkt p = MakePkt(plain);
-          ASSERT_EQ(sec_pkt_protect(send.get(), k.get(), enc.get(), nullptr, p.get()), 0);
+          ASSERT_EQ(ends.Protect(p), 0);
           p->pktz.layer_ts = now_us += 3000;
-          ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+          ASSERT_EQ(ends.Unprotect(p), 0);
           bad += View(p.get()) != plain;
         }
       };
@@ -382,7 +397,7 @@ TEST_F(MnsecAlgo, ForgedPacketsDoNotMoveTheRolloverCountOfTheCounterModes) {
         Bytes b = Rtp(static_cast<u16>(seq - 1 + f.ahead), 7, ssrc + f.ssrc_delta, 200, 0, 0, 0x77);
         Pkt p = MakePkt(b);
         p->pktz.layer_ts = now_us += 1000;
-        EXPECT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+        EXPECT_EQ(ends.Unprotect(p), 0);
       }
       genuine(200);
       EXPECT_EQ(bad, 0u) << "genuine packets right after the forged ones";
@@ -409,14 +424,8 @@ TEST_F(MnsecAlgo, AGenuineStreamKeepsItsWrapsThroughLossReorderingAndScatteredFo
   mnettest::LogCapture log("mnsec_wraps");
   for (u8 type : {MNET_CRYPT_ALGORITHM_SM4_CM, MNET_CRYPT_ALGORITHM_AES_CM}) {
     SCOPED_TRACE(mnet_crypt_algo_type_name(type));
-    Bytes key(16 + 14);
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<u8>(0x23 + 5 * i);
-    Key k = StaticKey(key);
-    Algo enc = MakeAlgo(type);
-    Algo dec = MakeAlgo(type);
-    SecPkt send = H235();
-    SecPkt recv = H235();
-    ASSERT_TRUE(k && enc && dec && send && recv);
+    CounterModeEnds ends(type, 0x23, 5);
+    ASSERT_TRUE(ends.ok());
     const u32 ssrc = 0x600DF00D;
     u64 now_us = 1000000;
     u32 rng = 20270104;
@@ -425,7 +434,7 @@ TEST_F(MnsecAlgo, AGenuineStreamKeepsItsWrapsThroughLossReorderingAndScatteredFo
     u16 newest_sent = 0;
     auto deliver = [&](const Bytes& plain, Pkt& p) {
       p->pktz.layer_ts = now_us += 2000;
-      ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, p.get()), 0);
+      ASSERT_EQ(ends.Unprotect(p), 0);
       ++arrived;
       bad += View(p.get()) != plain;
     };
@@ -435,7 +444,7 @@ TEST_F(MnsecAlgo, AGenuineStreamKeepsItsWrapsThroughLossReorderingAndScatteredFo
     for (u32 n = 0; n < total; ++n, ++seq) {
       const Bytes plain = Rtp(seq, n * 90u, ssrc, 64, 0, 0, static_cast<u8>(n));
       Pkt p = MakePkt(plain);
-      ASSERT_EQ(sec_pkt_protect(send.get(), k.get(), enc.get(), nullptr, p.get()), 0);
+      ASSERT_EQ(ends.Protect(p), 0);
       newest_sent = seq;
       const u32 r = next();
       if (n % 9000 == 4500) {
@@ -456,7 +465,7 @@ TEST_F(MnsecAlgo, AGenuineStreamKeepsItsWrapsThroughLossReorderingAndScatteredFo
         Bytes f = Rtp(static_cast<u16>(newest_sent + 2 + next() % 1000), 7, ssrc, 64, 0, 0, 0x77);
         Pkt fp = MakePkt(f);
         fp->pktz.layer_ts = now_us += 100;
-        ASSERT_EQ(sec_pkt_unprotect(recv.get(), k.get(), dec.get(), nullptr, fp.get()), 0);
+        ASSERT_EQ(ends.Unprotect(fp), 0);
       }
     }
     EXPECT_GT(arrived, total / 2);
