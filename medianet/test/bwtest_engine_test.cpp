@@ -81,6 +81,17 @@ class BwTestEngine : public ::testing::Test {
     ASSERT_EQ(NttIsTestRunning(), 0);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair_), 0);
     NttSetClockSource(&Clock);
+    StartOverWithTheLoopbackServer();
+  }
+  void TearDown() override {
+    NttSetClockSource(nullptr);
+    NttResetForReplay(AF_INET, nullptr);
+    close(pair_[0]);
+    close(pair_[1]);
+  }
+  // A fresh engine whose server is on the loopback and whose control
+  // connection is the socket pair's first end.
+  void StartOverWithTheLoopbackServer() {
     sockaddr_storage server{};
     auto* a = reinterpret_cast<sockaddr_in*>(&server);
     a->sin_family = AF_INET;
@@ -88,12 +99,6 @@ class BwTestEngine : public ::testing::Test {
     a->sin_port = htons(9);
     NttResetForReplay(AF_INET, &server);
     NttSenderState()->ctrlSock = pair_[0];
-  }
-  void TearDown() override {
-    NttSetClockSource(nullptr);
-    NttResetForReplay(AF_INET, nullptr);
-    close(pair_[0]);
-    close(pair_[1]);
   }
   int Dispatch(const std::vector<u8>& m) { return NttDispatchCtrlMsg(m.data(), static_cast<s32>(m.size())); }
   // What the client sent on the control connection since the last call.
@@ -173,14 +178,8 @@ TEST_F(BwTestEngine, ARateBeyondTheDurationCurveEndsTheUplinkWithoutSending) {
                         Case{20000, 65535, 20000}, Case{65535, 10500, 10500}}) {
     SCOPED_TRACE(c.startRate);
     NttResetForReplay(AF_INET, nullptr);
-    sockaddr_storage server{};
-    auto* a = reinterpret_cast<sockaddr_in*>(&server);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a->sin_port = htons(9);
-    NttResetForReplay(AF_INET, &server);
+    StartOverWithTheLoopbackServer();
     NttSender& s = *NttSenderState();
-    s.ctrlSock = pair_[0];
     testing::internal::CaptureStdout();
     ASSERT_EQ(Dispatch(StartTest(c.startRate, c.maxRate, 10)), 1);
     const std::string out = testing::internal::GetCapturedStdout();
