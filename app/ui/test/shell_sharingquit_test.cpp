@@ -57,6 +57,17 @@ class ShellQuitFixture : public orbuitest::PanelSharingBarFixture {
     orbuitest::PanelSharingBarFixture::TearDown();
   }
 
+  // After the meeting is left: the media's end report closes the view, and
+  // then the program stops through the delegate.
+  void EndReportClosesTheViewThenTheProgramStops() {
+    EXPECT_TRUE(rtc->SendStatus(1));
+    orb::OrbModel::setIsInMeeting(false);
+    drain();
+    ASSERT_TRUE(view->isMeetingViewClosed);
+    advance(1000);
+    EXPECT_EQ(app_->stopCount(), 1);
+  }
+
   std::shared_ptr<shelltest::RecordingHost> host_ = std::make_shared<shelltest::RecordingHost>();
   AppDelegate* app_ = nullptr;
 };
@@ -84,12 +95,7 @@ TEST_F(ShellSharingQuitTest, QuittingAsksOnTheToolbarAndConfirmingLeavesTheMeeti
   EXPECT_TRUE(view->needTerminate);
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 1);
   // The media's end report closes the view; then the program ends.
-  EXPECT_TRUE(rtc->SendStatus(1));
-  orb::OrbModel::setIsInMeeting(false);
-  drain();
-  ASSERT_TRUE(view->isMeetingViewClosed);
-  advance(1000);
-  EXPECT_EQ(app_->stopCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(EndReportClosesTheViewThenTheProgramStops());
   EXPECT_EQ(host_->Count("mtStop"), 1);
   ASSERT_EQ(exits.count(), 1);
   EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
@@ -146,12 +152,7 @@ TEST_F(ShellMeetingQuitTest, CtrlQInTheMeetingWindowAsksToLeaveAndLeavingEndsThe
                                                  : static_cast<QWidget*>(view->confirmExitButton)));
   drain();
   EXPECT_EQ(PostedCount(ev::Ev_MT_BLL_Conf_HangupCall_Cmd), 1);
-  EXPECT_TRUE(rtc->SendStatus(1));
-  orb::OrbModel::setIsInMeeting(false);
-  drain();
-  ASSERT_TRUE(view->isMeetingViewClosed);
-  advance(1000);
-  EXPECT_EQ(app_->stopCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(EndReportClosesTheViewThenTheProgramStops());
   ASSERT_EQ(exits.count(), 1);
   EXPECT_EQ(exits.at(0).at(0).toInt(), 0);
 }
