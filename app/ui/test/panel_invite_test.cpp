@@ -75,6 +75,14 @@ class PanelInviteTest : public MeetingWindowFixture {
     drain();
   }
   static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+  // Opened for the keyboard: the panel up in the floating window, that
+  // window active for keys.
+  void OpenForTheKeyboard() {
+    Open();
+    ASSERT_TRUE(Panel()->isViewInSuperview());
+    ASSERT_EQ(Panel()->window(), view->meetingExtendNsPanel.data());
+    ASSERT_TRUE(keyboardcontrols::ActivateForKeys(Panel()->window()));
+  }
 };
 
 TEST_F(PanelInviteTest, TheChairSeesTheContactsTabFirstWithThePickerInMode2) {
@@ -347,12 +355,9 @@ TEST_F(PanelInviteTest, APickerShownElsewhereStaysWhenThePanelCloses) {
 // the mark, and Return closes the panel.
 TEST_F(PanelInviteTest, TheKeyboardClosesThePanel) {
   namespace kc = keyboardcontrols;
-  Open();
+  ASSERT_NO_FATAL_FAILURE(OpenForTheKeyboard());
   InviteMemberViewControler* panel = Panel();
-  ASSERT_TRUE(panel->isViewInSuperview());
   QWidget* floating = panel->window();
-  ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
-  ASSERT_TRUE(kc::ActivateForKeys(floating));
   // The keyboard in use (a key typed) before the focus moves.
   kc::KeyTo(floating, Qt::Key_F20);
   ASSERT_TRUE(kc::TabOnto(floating, panel->closeViewButton, 20)) << "Tab never reaches the panel's 关闭";
@@ -370,12 +375,9 @@ TEST_F(PanelInviteTest, EscapeClosesThePanel) {
   for (const bool chair : {false, true}) {
     SCOPED_TRACE(chair ? "the chair" : "a participant");
     model->meetingDetailData()->setIsManager(chair);
-    Open();
+    ASSERT_NO_FATAL_FAILURE(OpenForTheKeyboard());
     InviteMemberViewControler* panel = Panel();
-    ASSERT_TRUE(panel->isViewInSuperview());
     QWidget* floating = panel->window();
-    ASSERT_EQ(floating, view->meetingExtendNsPanel.data());
-    ASSERT_TRUE(kc::ActivateForKeys(floating));
     if (chair) {
       ASSERT_NE(panel->selectContactViewController, nullptr);
       ASSERT_NE(panel->selectContactViewController->searchTextField, nullptr);
