@@ -22,10 +22,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,30 @@
 namespace upgradewintest {
 
 using Shown = orbui::UpgradeViewController::Shown;
+
+// The check's result (1038) and the version found (1039) as the client API
+// delivers them; the caller drains.
+inline void DeliverCheckResult(uint32_t code) {
+  (void)CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+}
+inline void PutText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+inline void DeliverVersion(const std::string& version, bool forced, uint32_t bytes, const std::string& file,
+                           const std::string& notes) {
+  auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
+  std::memset(list.get(), 0, sizeof *list);
+  TMTUpgradeVersionInfo_Api& v = list->atVerList[0];
+  v.emVerLevel = forced ? 0 : 2;
+  PutText(v.achSoftVer, sizeof v.achSoftVer, version);
+  PutText(v.achVerNotes, sizeof v.achVerNotes, notes);
+  v.dwSize = bytes;
+  PutText(v.achFileName, sizeof v.achFileName, file);
+  list->bIsGetRecommend = 1;
+  list->byVerListCount = 1;
+  (void)CMtEntityCtrl::ApiMsgCallBack(1039, list.get(), nullptr, sizeof *list, 0, 1);
+}
 
 class UpgradeWinTest : public orbuitest::GuiTest {
  protected:
@@ -83,26 +109,12 @@ class UpgradeWinTest : public orbuitest::GuiTest {
 
   // ---- the stack's events, as the client API delivers them
   void FeedCheckResult(uint32_t code) {
-    (void)CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+    DeliverCheckResult(code);
     drain();
-  }
-  static void PutText(char* field, size_t size, const std::string& text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
   }
   void FeedVersion(const std::string& version, bool forced, uint32_t bytes, const std::string& file,
                    const std::string& notes = "修复了一些问题") {
-    auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
-    std::memset(list.get(), 0, sizeof *list);
-    TMTUpgradeVersionInfo_Api& v = list->atVerList[0];
-    v.emVerLevel = forced ? 0 : 2;
-    PutText(v.achSoftVer, sizeof v.achSoftVer, version);
-    PutText(v.achVerNotes, sizeof v.achVerNotes, notes);
-    v.dwSize = bytes;
-    PutText(v.achFileName, sizeof v.achFileName, file);
-    list->bIsGetRecommend = 1;
-    list->byVerListCount = 1;
-    (void)CMtEntityCtrl::ApiMsgCallBack(1039, list.get(), nullptr, sizeof *list, 0, 1);
+    DeliverVersion(version, forced, bytes, file, notes);
     drain();
   }
   void FeedProgress(uint32_t totalPercent) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "upgrade_packages_fixture.h"
+#include "upgradewin_fixture.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtc/ctrl/mtentityctrl.h"
 #include "orb/configfile.h"
@@ -78,25 +79,11 @@ class UpgradeWinShellTest : public shelltest::ShellTest {
 
   // The stack's upgrade events, as the client API delivers them.
   void FeedCheckResult(uint32_t code) {
-    (void)CMtEntityCtrl::ApiMsgCallBack(1038, &code, nullptr, sizeof code, 0, 1);
+    upgradewintest::DeliverCheckResult(code);
     drain();
   }
-  static void PutText(char* field, size_t size, const std::string& text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-  }
   void FeedVersion(const std::string& version, const std::string& file) {
-    auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
-    std::memset(list.get(), 0, sizeof *list);
-    TMTUpgradeVersionInfo_Api& v = list->atVerList[0];
-    v.emVerLevel = 2;
-    PutText(v.achSoftVer, sizeof v.achSoftVer, version);
-    PutText(v.achVerNotes, sizeof v.achVerNotes, "修复了一些问题");
-    v.dwSize = 120u << 20;
-    PutText(v.achFileName, sizeof v.achFileName, file);
-    list->bIsGetRecommend = 1;
-    list->byVerListCount = 1;
-    (void)CMtEntityCtrl::ApiMsgCallBack(1039, list.get(), nullptr, sizeof *list, 0, 1);
+    upgradewintest::DeliverVersion(version, false, 120u << 20, file, "修复了一些问题");
     drain();
   }
 
