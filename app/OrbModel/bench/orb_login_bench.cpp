@@ -26,10 +26,16 @@
 // session (bare) or posted by the login adapter (models), and "reg_ms", to
 // the registration's result.
 //
-// Each iteration runs on a fresh stack (the start is not timed: after a
-// registration a later login keeps it and brings no new result). Aim: the
-// model's rate is at least 0.8 of the bare session's. Manual time,
-// milliseconds. Not run by CI: it needs a quiet machine to mean anything.
+// Each login runs on a fresh stack (the start is not timed: after a
+// registration a later login keeps it and brings no new result). Each case
+// runs fifteen times, one login a run (about 45 s in all), the thirty runs
+// in a random order of turns, and the aim compares the medians: the model's
+// road and the bare session then measure the same minutes of a shared
+// machine (five logins of one then five of the other, their means compared,
+// gave between 0.75 and 0.90 from one run to the next; nine of each, 0.76
+// to 0.89: one login varies by 10-25% on its own). Aim: the model's rate is at least 0.8 of
+// the bare session's. Manual time, milliseconds. Not run by CI: it needs a
+// quiet machine to mean anything.
 //
 // The timed login runs on a free bus, on both sides, as in the program: the
 // test stacks step their applications one handler at a time (for tests that
@@ -62,7 +68,7 @@ using Clock = std::chrono::steady_clock;
 using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
-constexpr int kIterations = 5;
+constexpr int kTurns = 15;  // runs of each case (one login each), in a random order of turns
 
 const zurtest::bench::RateAim kModelAim("BM_ModelLoginToRegistration", "BM_BareLoginToRegistration", 0.8);
 
@@ -136,7 +142,7 @@ void BM_BareLoginToRegistration(benchmark::State& state) {
   state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
   state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_BareLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_BareLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kTurns);
 
 void BM_ModelLoginToRegistration(benchmark::State& state) {
   double apsMs = 0;
@@ -179,6 +185,8 @@ void BM_ModelLoginToRegistration(benchmark::State& state) {
   state.counters["aps_ms"] = apsMs / static_cast<double>(state.iterations());
   state.counters["reg_ms"] = regMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ModelLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_ModelLoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kTurns);
 
 }  // namespace
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

@@ -25,6 +25,17 @@
 // Targets: the screens' rate at least 0.2 of the floor's; the 1,000th
 // message costs at most twice the 100th (cost_ratio at most 2).
 //
+// Timing: each case runs nine times (the screens one pass of 1,000
+// messages on a fresh sandbox a time, the floor three passes of 1,000 on a
+// fresh file a time), the eighteen runs in a random order of turns, and the
+// aims compare the medians: the screens and their floor then measure the
+// same minutes of a shared machine (timed once each, one after the other,
+// the ratio moved between 0.13 and 0.25 from one run to the next). The
+// cost ratio's aim is judged on the median of the screens' nine. Each
+// screens run builds the main window's pages afresh and deletes them with
+// its sandbox (pages left behind took every later run's messages as well,
+// each run slower than the one before).
+//
 // Not part of CI. Run on one quiet core:
 //   taskset -c 13 build/bin/orbui_chat_bench
 #include <benchmark/benchmark.h>
@@ -33,9 +44,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_app.h"
 #include "base/orbviewcontroller.h"
@@ -54,9 +68,17 @@ namespace chatbench {
 
 constexpr int kMessages = 1000;
 constexpr int kWarmUp = 20;  // untimed messages first, on both sides
+constexpr int kTurns = 9;    // runs of each case, in a random order of turns
 const zurtest::bench::RateAim kScreensAim("BM_ChatIncomingOnScreen", "BM_SqliteFloor", 0.2);
 
 QApplication& App() { return orbuibench::BenchApp("orbui_chat_bench"); }
+
+// The screens' cost ratio (the 1,000th message over the 100th) of each of
+// their runs; main judges the median once every run is done.
+std::vector<double>& CostRatios() {
+  static std::vector<double> ratios;
+  return ratios;
+}
 
 // The view tests' chat sandbox (real adapters and client API over the bus
 // harness, the store of "alice", manual clock), used outside a test.
@@ -81,6 +103,16 @@ class Screens : public orbuitest::ChatGuiTest {
   std::string Folder() const { return Home(); }
   static constexpr const char* kBob = "bob@orb.test";
 };
+
+// Takes the main page out of the window and deletes it with the pages it
+// hosts (and any of them it did not take).
+void DropPages(orbui::MasterWindowController* window, orbui::MasterViewController* master,
+               orbui::HistoryViewController* list, orbui::ChatViewController* chat) {
+  const QPointer<QWidget> pages[] = {master, list, chat};
+  window->setContentViewController(nullptr);
+  for (const QPointer<QWidget>& page : pages) delete page.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void BM_ChatIncomingOnScreen(benchmark::State& state) {
   App();
@@ -112,6 +144,7 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     if (!window->isVisible() || !list->isVisible() || !chat->isVisible() || !table->isVisible() ||
         chat->window() != window || list->window() != window) {
       state.SkipWithError("the messages tab is not on the main window");
+      DropPages(window, master, list, chat);
       screens.Down();
       return;
     }
@@ -138,14 +171,17 @@ void BM_ChatIncomingOnScreen(benchmark::State& state) {
     state.counters["cost_100"] = cost100;
     state.counters["cost_1000"] = cost1000;
     state.counters["cost_ratio"] = cost100 > 0 ? cost1000 / cost100 : 0;
-    if (cost100 > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / (cost1000 / cost100), 1.0);
+    if (shown && cost100 > 0) CostRatios().push_back(cost1000 / cost100);
     window->hide();
+    // The turn's pages go with its sandbox: the next turn builds its own, as
+    // the first did (a page left behind would still take every message).
+    DropPages(window, master, list, chat);
     screens.Down();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_ChatIncomingOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatIncomingOnScreen)->Iterations(1)->Repetitions(kTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -210,6 +246,18 @@ void BM_SqliteFloor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_SqliteFloor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteFloor)->Iterations(3)->Repetitions(kTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace chatbench
+
+int main(int argc, char** argv) {
+  zurtest::bench::RunBenchmarksInterleaved(argc, argv);
+  std::vector<double> ratios = chatbench::CostRatios();
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t mid = ratios.size() / 2;
+    const double median = ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
+    if (median > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / median, 1.0);
+  }
+  return zurtest::bench::ExitCode();
+}
