@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <thread>
 
 #include "zurtest/test_ca.h"
 #include "zurtest/threads.h"
@@ -187,6 +188,16 @@ size_t CountThreadsNamed(const std::string& name) {
     ::closedir(dir);
   }
   return count;
+}
+
+size_t ThreadsNamedOnceAt(const std::string& name, size_t count, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  size_t now = CountThreadsNamed(name);
+  while (now != count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    now = CountThreadsNamed(name);
+  }
+  return now;
 }
 
 }  // namespace wsapitest

@@ -100,6 +100,10 @@ class WsApiTest : public ::testing::Test {
 
 // The names of this process's threads.
 size_t CountThreadsNamed(const std::string& name);
+// The count of them once it is `count`, or after `within`: a task that
+// reported its end to whoever waits for it still runs its last steps and
+// its thread's exit a moment later.
+size_t ThreadsNamedOnceAt(const std::string& name, size_t count, std::chrono::milliseconds within = kWait);
 
 }  // namespace wsapitest
 

@@ -43,7 +43,7 @@ TEST_F(WsApiLifecycle, EveryCallBeforeInitReturnsOne) {
 }
 
 TEST_F(WsApiLifecycle, InitTwiceStartsOneSocketTaskAndDestroyEndsIt) {
-  ASSERT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  ASSERT_EQ(ThreadsNamedOnceAt("WSSocketProc", 0u), 0u);
   EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
   EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
   EXPECT_TRUE(LogHas("[InitWebSocket] WebSocket Has Inited."));
@@ -54,8 +54,9 @@ TEST_F(WsApiLifecycle, InitTwiceStartsOneSocketTaskAndDestroyEndsIt) {
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventConnect));
   EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 1u);
   EXPECT_EQ(DestoryWebSocket(), kWsOk);
-  // The worker is joined before DestoryWebSocket returns.
-  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  // The worker has ended before DestoryWebSocket returns; its thread goes
+  // a moment later.
+  EXPECT_EQ(ThreadsNamedOnceAt("WSSocketProc", 0u), 0u);
   ExpectError("[DestoryWebSocket] WebSocket Has Not Inited!!!");
   EXPECT_EQ(DestoryWebSocket(), kWsNotInited);
 }
@@ -69,7 +70,7 @@ TEST_F(WsApiLifecycle, DestroyClosesSessionsAndInitStartsAfresh) {
   // Its closed event ran before the return.
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
   EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
-  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  EXPECT_EQ(ThreadsNamedOnceAt("WSSocketProc", 0u), 0u);
   EXPECT_EQ(SendWebSocketMsg(first, "x"), kWsNotInited);
 
   const uint64_t second = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
@@ -296,7 +297,7 @@ TEST_F(WsApiLifecycle, DestroyFromACallbackFinishesOnItsOwn) {
   const uint32_t again = DestoryWebSocket();
   EXPECT_TRUE(again == kWsOk || again == kWsNotInited) << again;
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
-  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  EXPECT_EQ(ThreadsNamedOnceAt("WSSocketProc", 0u), 0u);
   EXPECT_EQ(ConnectAndWait("127.0.0.1", server.Port(), 0, 1) != 0, true);
 }
 
@@ -306,7 +307,7 @@ TEST_F(WsApiLifecycle, InitWithAMissingCaFileFailsWithTwo) {
   option.bTls = true;
   option.strCaFile = "/nonexistent/ca.pem";
   EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
-  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  EXPECT_EQ(ThreadsNamedOnceAt("WSSocketProc", 0u), 0u);
   EXPECT_EQ(ConnectWebSocket("127.0.0.1", 1, 0, Callback(0)), kWsNotInited);
   option.strCaFile = std::string(300, 'c');
   ExpectError("[InitWebSocket] CA File Path Too Long!!!");

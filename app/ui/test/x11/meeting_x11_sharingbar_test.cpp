@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -108,14 +109,16 @@ class MeetingX11SharingBarTest : public meetingx11input::XTestMeetingWindowTest 
     ASSERT_TRUE(input.MoveTo(from.x(), from.y()));
     Pump();
     ASSERT_TRUE(input.Do("down"));
-    Pump();
+    // The X server hands the press on when it gets to it: the drag starts
+    // once the application has taken it.
+    ASSERT_TRUE(Until([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }));
     constexpr int kSteps = 5;
     for (int i = 1; i <= kSteps; ++i) {
       ASSERT_TRUE(input.MoveTo(from.x() + by.x() * i / kSteps, from.y() + by.y() * i / kSteps));
       Pump();
     }
     ASSERT_TRUE(input.Do("up"));
-    Pump();
+    ASSERT_TRUE(Until([] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0; }));
   }
   void Seconds(int n) {
     for (int i = 0; i < n; ++i) Advance(1000);
