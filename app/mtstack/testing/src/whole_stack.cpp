@@ -1021,7 +1021,9 @@ bool WholeStack::PeerDecodesAndHears(Json::Value* peer) {
         }
         return decodedLayers > 0 && audio > 0;
       },
-      std::chrono::seconds(10), std::chrono::milliseconds(200));
+      // The peer's connection (ICE, DTLS) and its first frames: on a busy
+      // machine, beside a bridge just started, that takes its time.
+      kWait, std::chrono::milliseconds(200));
 }
 
 uint32_t WholeStack::RestErrorId(const mtbustest::Expectation& answer) {
