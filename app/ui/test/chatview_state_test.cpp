@@ -13,6 +13,7 @@
 #include "chatview_fixture.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structim.h"
+#include "mtmsg/msgnames.h"
 #include "orb/datafolders.h"
 #include "orb/timeutil.h"
 #include "orb/versionutil.h"
@@ -188,8 +189,8 @@ TEST_F(ChatViewOpenTest, OpeningAOneToOneChatAsksThePeersPresenceAndShowsTheAnsw
     const auto asked = [&posted](const char* name) {
       return std::find(posted.begin(), posted.end(), name) != posted.end();
     };
-    EXPECT_TRUE(asked("Ev_MT_BLL_ImGetUsersStateEx_Req")) << "the opening asked no presence";
-    EXPECT_EQ(asked("Ev_MT_BLL_ImTempSubscribe_Req"), !friendOfTheUser);
+    EXPECT_TRUE(asked(ev::Ev_MT_BLL_ImGetUsersStateEx_Req)) << "the opening asked no presence";
+    EXPECT_EQ(asked(ev::Ev_MT_BLL_ImTempSubscribe_Req), !friendOfTheUser);
     TImComm_Api comm{};
     TImUserStateListEx_Api list{};
     list.dwArrayNum = 1;
