@@ -252,12 +252,7 @@ BENCHMARK(BM_SqliteFloor)->Iterations(3)->Repetitions(kTurns)->Unit(benchmark::k
 
 int main(int argc, char** argv) {
   zurtest::bench::RunBenchmarksInterleaved(argc, argv);
-  std::vector<double> ratios = chatbench::CostRatios();
-  if (!ratios.empty()) {
-    std::sort(ratios.begin(), ratios.end());
-    const size_t mid = ratios.size() / 2;
-    const double median = ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
-    if (median > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / median, 1.0);
-  }
+  const double median = zurtest::bench::Median(chatbench::CostRatios());
+  if (median > 0) zurtest::bench::CheckRatio("the 1,000th message over the 100th (at most 2)", 2.0 / median, 1.0);
   return zurtest::bench::ExitCode();
 }

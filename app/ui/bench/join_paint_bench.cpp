@@ -85,12 +85,7 @@ std::vector<double> g_bares;
 // The joins less the calling window's close (where orb's log shows it).
 std::vector<double> g_joinsLessClose;
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using zurtest::bench::Median;
 
 double MonotonicSeconds() {
   timespec t{};

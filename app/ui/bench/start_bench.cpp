@@ -243,11 +243,7 @@ class MapWatcher {
 
 // ---- the run
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
+using zurtest::bench::Median;
 
 std::string Figures(const std::vector<double>& v) {
   std::string s;

@@ -14,7 +14,9 @@
 // Each check prints one line: "aim: <what> <ratio> (at least <aim>) ok" or
 // "... MISSED", "failed: <what>".
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zurtest::bench {
 
@@ -54,5 +56,13 @@ int RunBenchmarks(int argc, char** argv);
 // measure the same moments of a shared machine; the aims compare medians. A
 // --benchmark_enable_random_interleaving of the caller's wins.
 int RunBenchmarksInterleaved(int argc, char** argv);
+
+// The median of the figures (0 for none).
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t mid = v.size() / 2;
+  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
 
 }  // namespace zurtest::bench
