@@ -59,8 +59,9 @@ TEST_F(MeetingX11FrameTest, TheBarsHideInFullScreenAndComeBackWithThePointer) {
   OpenMeetingAt(QRect(60, 60, orbui::kMeetingWindowWidth, orbui::kMeetingWindowHeight));
   window->toggleFullScreen();
   ASSERT_TRUE(Until([this] { return view->isFullScreen && !window->getFullScreenStateChange(); }));
-  ASSERT_TRUE(input.MoveTo(500, 400));
-  Pump();
+  // The move has reached the window before the clock arms the timer: a
+  // move taken later would bring the bars back at once.
+  ASSERT_TRUE(PointerTo(500, 400));
   view->tabbarStatusTimer.reset();
   view->updateTime();  // the clock arms the 5 s timer
   ASSERT_NE(view->tabbarStatusTimer, nullptr);

@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <memory>
@@ -34,6 +35,14 @@ using XTestInput = xtestinput::XTestInput;
 
 class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
  protected:
+  // The screen point of the last pointer move the application took.
+  struct MoveSeen : QObject {
+    QPoint last{-1, -1};
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      if (event->type() == QEvent::MouseMove) last = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+      return false;
+    }
+  };
   void SetUp() override {
     orbmeetingtest::MeetingModelTest::SetUp();
     if (HasFatalFailure()) return;
@@ -103,6 +112,22 @@ class XTestMeetingWindowTest : public orbmeetingtest::MeetingModelTest {
       if (window->isWillExistFullScreen) Advance(50);
       return cond();
     });
+  }
+  // The pointer moved by XTest to a screen point, and the application has
+  // taken that move: Qt reads the X server's events on a thread of its own,
+  // so a move can reach the window after a Pump() that came back idle. A
+  // step one pixel off first makes sure the server sends a move.
+  bool PointerTo(int x, int y) {
+    MoveSeen seen;
+    qApp->installEventFilter(&seen);
+    bool ok = input.MoveTo(x - 1, y) && input.MoveTo(x, y);
+    ok = ok && meetingx11::waitFor([&] {
+      Pump();
+      return seen.last == QPoint(x, y);
+    });
+    qApp->removeEventFilter(&seen);
+    Pump();
+    return ok;
   }
   int PostedCount(std::string_view name) {
     int n = 0;
