@@ -157,6 +157,8 @@ TEST_F(OrbDemoRoad, TheDemoMeetingByItsNumberIsNamedItsInvitationClosesByEscapeA
       << "the meeting window names no meeting:\n" << Texts();
 
   // The invitation: the name, the link to copy; Escape closes it.
+  BarLaidOutForTheDemoRoom();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(driver_.Click({{"name", "邀请"}, {"role", "push button"}}, "xtest"));
   const Json::Value infoTab = Showing(RoadMatchOf({{"name", "会议信息"}, {"role", "push button"}}), 20);
   if (!infoTab.isNull()) ASSERT_TRUE(driver_.Click({{"name", "会议信息"}, {"role", "push button"}}, "xtest"));

@@ -243,6 +243,12 @@ void OrbMeetingRoad::JoinTheMeeting() {
   EXPECT_GT(bridgePid_, 0) << "the media bridge runs as orb's child";
 }
 
+void OrbMeetingRoad::BarLaidOutForTheDemoRoom() {
+  ASSERT_FALSE(driver_.Wait({{"name", "与会方(2)"}, {"role", "push button"}}, kMeetingRoadStep).isNull())
+      << driver_.Texts();
+  ASSERT_TRUE(driver_.Gone({{"name", "申请发言"}, {"role", "push button"}}, kMeetingRoadStep)) << driver_.Texts();
+}
+
 Driver::Match OrbMeetingRoad::ParticipantButtonMatch(bool chair) {
   return {{"contains", chair ? "与会方管理(" : "与会方("}, {"role", "push button"}};
 }

@@ -74,6 +74,11 @@ class OrbMeetingRoad : public ::testing::Test {
   // From the join dialog's "会议号入会": the demo meeting's number typed and
   // joined, then the meeting window (`window` names it in a failure).
   void JoinByNumber(const char* window);
+  // The meeting bar once it is laid out for the demo platform's plain room
+  // (Alice and terminal 3): the bar lays itself out again as the room comes
+  // in (the participant button's count, the floor request the room's mix
+  // mode takes off), so a click at a button's place waits for this.
+  void BarLaidOutForTheDemoRoom();
   // The meeting window's participant button: "与会方(…)", or the chair's "与会方管理(…)".
   Json::Value ParticipantButton(bool chair, double timeoutSeconds = kMeetingRoadStep);
   // The toolbar's participant button by the part of its text that stays: its count

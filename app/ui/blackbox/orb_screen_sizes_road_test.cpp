@@ -163,12 +163,8 @@ void OrbScreenSizesRoad::WalkEveryWindowAndPopup() {
   ASSERT_FALSE(ParticipantButton(false).isNull()) << "the meeting window:\n" << Texts();
   ExpectOnTheScreen("the meeting window");
 
-  // The bar lays itself out again as the room comes in (the count of the
-  // participant button, and the floor request taken off by the room's mix
-  // mode): a click at a button's place waits for the room the demo platform
-  // holds, Alice and terminal 3.
-  ASSERT_FALSE(driver_.Wait({{"name", "与会方(2)"}, {"role", "push button"}}, kMeetingRoadStep).isNull()) << Texts();
-  ASSERT_TRUE(driver_.Gone({{"name", "申请发言"}, {"role", "push button"}}, kMeetingRoadStep)) << Texts();
+  BarLaidOutForTheDemoRoom();
+  ASSERT_FALSE(HasFatalFailure());
 
   // The participant column: the window widens within the screen.
   ASSERT_TRUE(ClickAt(ParticipantButtonMatch(false)));
