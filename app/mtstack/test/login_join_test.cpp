@@ -14,7 +14,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,6 +30,7 @@
 #include "mtpbtest/records.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
+#include "mtstackctrl/mtstackctrl.h"
 #include "mtstacktest/api_road.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -38,6 +42,7 @@
 #include "structrest.pb.h"
 #include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
+#include "zur/step.h"
 #include "zurtest/threads.h"
 
 namespace {
@@ -635,6 +640,103 @@ TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
     stack.ExpectNoErrorLines();
   }
 }
+
+// ---- an account query the platform answers during the stack's stop
+
+// The case: its stack and the stop step before which the platform answers;
+// whether it has answered, and whether the answer's end is in the log.
+struct LateAnswer {
+  WholeStack* stack = nullptr;
+  const char* step = "";
+  std::atomic<bool> released{false};
+  std::atomic<bool> settled{false};
+};
+LateAnswer g_late;
+
+// The component log has the end of the account answer for the IM service
+// (the last the REST service makes of the query): a post that failed, on
+// the bus or into it, or the REST service's note that it did not post it.
+bool LateAnswerSettled(const std::string& log) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(ev::Ev_MT_ImQueryAccountInfo_Rsp) == std::string::npos) continue;
+    if (line.find("post is Failed") != std::string::npos || line.find("zurpost failed") != std::string::npos ||
+        line.find("not posted") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The stack's step observer: before the case's step the fake web API
+// answers the held account query, and the step waits (bounded) until the
+// answer has settled. On the service manager's task it waits as a task
+// waiting for others (the bus is stepped meanwhile).
+void AnswerLateAtStep(const char* step) {
+  if (g_late.stack == nullptr || std::strcmp(step, g_late.step) != 0 || g_late.released.exchange(true)) return;
+  ZurStepWaitScope waiting([] { return g_late.settled.load(); });
+  (void)g_late.stack->Web().Release("account");
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  while (!LateAnswerSettled(g_late.stack->ComponentLog()) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  g_late.settled = LateAnswerSettled(g_late.stack->ComponentLog());
+}
+
+class LateAccountAnswer : public ::testing::TestWithParam<const char*> {};
+
+// A user quits while the platform has not yet answered the account query
+// of the login: the answer comes while the stack stops, after the IM
+// service has ended (the bus still runs) or after the bus has ended (the
+// log still runs). Nothing of it reaches an application that is gone, and
+// the stop logs no ERROR line.
+TEST_P(LateAccountAnswer, DuringTheStopLogsNoError) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  const std::string held = std::string(R"({"method": "GET", "path": "/api5/ams/getAccountInfo", "status": 200,)") +
+                           R"( "hold": "account", "body": "<user><account>)" + apstest::kFakeUser +
+                           R"(</account><name>Alice</name></user>"})";
+  ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(held)));
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+  mtapitest::ApiSession& session = stack.Session();
+  const std::vector<WholeStack::PlatformStep> steps = stack.PlatformLoginSteps();
+  ASSERT_EQ(steps.back().request, std::string(ev::Ev_MT_BLL_RestGetAccountInfo_Req));
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    session.Send(steps[i].request, *steps[i].body);
+    Expectation answer = session.Await(steps[i].answer, kWait);
+    ASSERT_TRUE(answer.Found()) << steps[i].request;
+    ASSERT_EQ(WholeStack::RestErrorId(answer), 1000u) << steps[i].request;
+  }
+  // The IM service runs (it has reported its start, after its subscriptions).
+  ASSERT_TRUE(stack.PumpUntil([] {
+    const auto all = Stored<mt::TMutiTServiceInfoRtData>("emMt_Rt_SysCtrlSrvInfo");
+    for (const mt::TServiceInfo& row : all.tserviceinfo()) {
+      if (row.sysalias() == "im") return row.srvklstate() == mt::emSysKLState_Alive;
+    }
+    return false;
+  })) << "the IM service's start";
+
+  session.Send(steps.back().request, *steps.back().body);
+  ASSERT_TRUE(stack.PumpUntil(
+      [&] { return !mtstacktest::WebRequests(stack, "GET", "/api5/ams/getAccountInfo").empty(); }))
+      << "the account query";
+  g_late.released = false;
+  g_late.settled = false;
+  g_late.step = GetParam();
+  g_late.stack = &stack;
+  MtStackSetStepObserver(&AnswerLateAtStep);
+  EXPECT_EQ(stack.StopAll(), 0);
+  MtStackSetStepObserver(nullptr);
+  g_late.stack = nullptr;
+  EXPECT_TRUE(g_late.released.load()) << "no step " << GetParam();
+  EXPECT_TRUE(g_late.settled.load()) << "the account answer's end is not in the log";
+  stack.ExpectNoErrorLines();
+}
+
+// After the IM service's stop (the data conference's is next), and after
+// the bus's (the configuration service's is next).
+INSTANTIATE_TEST_SUITE_P(StopSteps, LateAccountAnswer, ::testing::Values("StopMtDcs", "ConfigServiceStop"));
 
 // The bridge program's facade reports the engine's events for the desktop
 // side to the stack over the bridge's node: the engine's status when the

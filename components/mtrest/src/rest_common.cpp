@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -46,6 +47,10 @@ std::function<bool(const CMtMsg&)> g_restCommonPostHook;
 std::mutex g_restCommonSettingsMutex;
 TRestSettings g_restCommonSettings;
 
+// The way out: shared by every post, taken alone by the stop and the start.
+std::shared_mutex g_restCommonAnswersMutex;
+bool g_bRestCommonAnswersOpen = true;
+
 // The current test hook (empty: the bus).
 std::function<bool(const CMtMsg&)> RestCommonHook() {
   std::lock_guard<std::mutex> lock(g_restCommonHookMutex);
@@ -66,8 +71,18 @@ void RestCommonMakeOversizeAnswer(const CMtMsg& msg, CMtMsg& out) {
   out.AddBody(error);
 }
 
-// Hands an encoded message to the bus. 0 posted.
-int RestCommonZurPost(const void* data, uint16_t len) {
+// What RestCommonZurPost returns once the service has stopped.
+constexpr int kRestNotPosted = -1;
+
+// Hands an encoded message (msg) to the bus while the way out is open,
+// holding it open for the post. 0 posted; kRestNotPosted (logged) after the
+// service's stop; otherwise the post's result.
+int RestCommonZurPost(const void* data, uint16_t len, const CMtMsg& msg) {
+  std::shared_lock<std::shared_mutex> lock(g_restCommonAnswersMutex);
+  if (!g_bRestCommonAnswersOpen) {
+    MT_LOG_INFO(kRestModule, "[PostToDispatch] the service has stopped, msg=%s not posted", msg.GetMsgId().c_str());
+    return kRestNotPosted;
+  }
   return ZurPost(MT_DISPATCH_IID, EV_MTMSG, data, len, MtGetKernelNodeId(), kRestInsId, 0,
                  MT_POST_TIMEOUT_MS);
 }
@@ -77,7 +92,8 @@ bool RestCommonPostFitting(const CMtMsg& msg) {
   if (auto hook = RestCommonHook()) return hook(msg);
   std::string encoded;
   msg.Encode(encoded);
-  const int res = RestCommonZurPost(encoded.data(), static_cast<uint16_t>(encoded.size()));
+  const int res = RestCommonZurPost(encoded.data(), static_cast<uint16_t>(encoded.size()), msg);
+  if (res == kRestNotPosted) return false;
   if (res != 0) {
     MT_LOG_ERROR(kRestModule, "[PostToDispatch] zurpost failed, msg=%s, res=%d \n", msg.GetMsgId().c_str(), res);
     return false;
@@ -160,6 +176,16 @@ void RestFreeCallbackParam(TRestCallbackParam* param) {
 
 // ---- Posting ------------------------------------------------------------------------
 
+void RestOpenAnswers() {
+  std::unique_lock<std::shared_mutex> lock(g_restCommonAnswersMutex);
+  g_bRestCommonAnswersOpen = true;
+}
+
+void RestCloseAnswers() {
+  std::unique_lock<std::shared_mutex> lock(g_restCommonAnswersMutex);
+  g_bRestCommonAnswersOpen = false;
+}
+
 bool PostToDispatch(const CMtMsg& msg) {
   if (msg.EncodedSize() > kMtMsgMaxLen) {
     MT_LOG_ERROR(kRestModule, "[PostToDispatch] msg encode failed, msg=%s ", msg.GetMsgId().c_str());
@@ -180,7 +206,7 @@ bool PostToDispatchStatic(const CMtMsg& msg) {
   std::memset(s_abyRestStaticBuf, 0, sizeof(s_abyRestStaticBuf));
   uint16_t len = static_cast<uint16_t>(sizeof(s_abyRestStaticBuf));
   if (!msg.Encode(s_abyRestStaticBuf, len)) return false;
-  return RestCommonZurPost(s_abyRestStaticBuf, len) == 0;
+  return RestCommonZurPost(s_abyRestStaticBuf, len, msg) == 0;
 }
 
 void RestSetPostHookForTest(std::function<bool(const CMtMsg&)> hook) {

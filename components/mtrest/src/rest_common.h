@@ -108,8 +108,18 @@ struct TRestAccountUserData {
 // instance 1 of "rest". Any thread. An answer ("_Rsp") too large to encode
 // is replaced by its error answer (errorid 10000) on the same route.
 bool PostToDispatch(const CMtMsg& msg);
-// The same from the REST task only (one static buffer, no log).
+// The same from the REST task only (one static buffer, no failure log).
+// Neither gives the bus anything while the way out is closed
+// (RestCloseAnswers); the test hook still gets every message.
 bool PostToDispatchStatic(const CMtMsg& msg);
+// The way out to the bus. The web-API client's thread and the organization
+// task outlive the REST application: its stop closes the way out (waiting
+// for a post under way), so that what they finish later is dropped (an
+// INFO line) rather than posted to components that end after this one (the
+// IM service subscribes the account answers) or into a bus that has ended;
+// its start opens it again. Open from the start of the process.
+void RestOpenAnswers();
+void RestCloseAnswers();
 // Tests: when set, PostToDispatch hands each message to the hook instead of
 // the bus (the hook's result is PostToDispatch's). Empty function: the bus.
 void RestSetPostHookForTest(std::function<bool(const CMtMsg&)> hook);

@@ -34,6 +34,7 @@ int RestStart(void* /*startParam*/) {
   RestInitLock();
   loWeibo_set_log_callback(&RestStartWebApiLog);
   loWeibo_start_transfer_threads();
+  RestOpenAnswers();
   if (MtComponentStartApp(kRestRow, &RestStartApp(), "RestStart") != 1) return 0;
   MT_LOG_INFO(kRestModule, "[RestStart]...");
   return 1;
@@ -41,6 +42,9 @@ int RestStart(void* /*startParam*/) {
 
 int RestStop() {
   const int result = MtComponentStopApp(kRestRow, &RestStartApp(), "RestStop");
+  // What the web-API client finishes from now on is not posted: the
+  // components it would reach (the IM service, the bus) stop after this one.
+  RestCloseAnswers();
   MT_LOG_INFO(kRestModule, "[RestStop]...");
   return result;
 }

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "rest_common.h"
 #include "road_fixture.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -238,6 +241,48 @@ TEST_F(RoadAccount, TheChangesPostTheirKeysAndAnswerBySuccess) {
   Send(ev::Ev_MT_RestUpdatePassword_Req, &pwd);
   EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestUpdatePassword_Rsp)), 10000u);
   EXPECT_EQ(errors.Text(), "");
+}
+
+// The service's stop ends what is still on its way: the platform's answer
+// to an account query that comes after the stop goes to nobody (the IM
+// service it is also for, a subscriber, stops after this service, the bus
+// last), and the service started again answers as before.
+TEST_F(RoadAccount, AnAnswerAfterTheStopIsNotPostedAndTheNextStartAnswersAgain) {
+  std::string routes = MainRoutes();
+  routes.insert(1, R"({"method": "GET", "path": "/api5/ams/getAccountInfo", "repeat": 1, "hold": "account",
+      "status": 200, "body": "<user><account>alice</account><e164>1001</e164></user>"},)");
+  ASSERT_TRUE(Fake().SetRoutes(routes));
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "road_account_late.log", {{kRestModule, "rest"}},
+                                 [this] { bus_->RunUntilIdle(); });
+  StartRest();
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  peer_.Subscribe({ev::Ev_MT_ImQueryAccountInfo_Rsp});  // as the IM service does
+  bus_->RunUntilIdle();
+  peer_.Clear();
+
+  mt::TMTAccountManagerSystem account;
+  account.set_username(roadtest::kRoadUser);
+  Send(ev::Ev_MT_RestGetAccountInfo_Req, &account);
+  ASSERT_TRUE(bus_->RunUntil([] { return !RoadRequestsAt(Fake().Requests(), "/api5/ams/getAccountInfo").empty(); }))
+      << "the account query";
+  EXPECT_EQ(bus_->Stop("rest"), 1);
+  ASSERT_TRUE(Fake().Release("account"));
+  // The account answer for the IM service is the last the query brings.
+  EXPECT_TRUE(bus_->RunUntil(
+      [&] { return log.Text().find("msg=Ev_MT_ImQueryAccountInfo_Rsp not posted") != std::string::npos; }))
+      << "the late answers' end";
+  peer_.ExpectNothingElse();
+
+  StartRest();
+  Send(ev::Ev_MT_RestGetAccountInfo_Req, &account);
+  EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetAccountInfo_Rsp)), 1000u);
+  const mtbustest::Expectation im = peer_.Await(ev::Ev_MT_ImQueryAccountInfo_Rsp, std::chrono::seconds(15));
+  ASSERT_TRUE(im.Found());
+  const auto* user = im.Msg().GetBody<mt::TMTWbParse_Quor_EntUser>(1);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->account(), "alice");
+  log.Stop();
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace

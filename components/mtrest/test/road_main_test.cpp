@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
@@ -24,6 +25,9 @@
 #include "structcfg.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "zur/app.h"
+#include "zur/step.h"
 
 namespace {
 
@@ -354,6 +358,69 @@ TEST_F(RoadTest, LoginStateCommandDumpsOnTheRestTask) {
   bus_->RunUntilIdle();
   MtSetDumpHook(nullptr);
   EXPECT_EQ(g_roadDumps.load(), 1);
+}
+
+// The web-API client's thread posting while the service stops: every
+// answer whose post succeeded reaches the bus, in order, and none goes out
+// once the stop has returned. The applications run freely, as in the
+// program. The poster begins as the stop does and keeps to a pace the bus
+// drains (it stands for the answers of requests, not a flood: at most a
+// few waiting in the bus's queue); after its first posts it waits for the
+// stop's return and posts a few more.
+TEST_F(RoadTest, AnswersPostedWhileTheServiceStopsEndWithTheStop) {
+  constexpr uint32_t kRacing = 2000;     // posts that may meet the stop
+  constexpr uint32_t kAfterStop = 20;    // posts once the stop has returned
+  constexpr uint32_t kMostWaiting = 16;  // of the bus's 1024 places
+  StartRest();
+  peer_.Subscribe({ev::Ev_MT_ImQueryAccountInfo_Rsp});
+  bus_->RunUntilIdle();
+  std::atomic<bool> go{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<uint32_t> lastPosted{0};
+  std::atomic<uint32_t> postedAfterStop{0};
+  std::atomic<uint32_t> tried{0};
+  ZurStepEnable(false);
+  std::thread poster([&] {
+    while (!go.load()) std::this_thread::yield();
+    uint32_t afterStop = 0;
+    for (uint32_t n = 1; afterStop < kAfterStop; ++n) {
+      for (;;) {
+        const bool late = stopped.load();
+        const CAppRef bus(MT_DISPATCH_APPID);
+        if ((n <= kRacing || late) && (!bus || bus->GetMsgWaitingNum() < kMostWaiting)) break;
+        std::this_thread::yield();
+      }
+      const bool late = stopped.load();
+      CMtMsg answer;
+      answer.SetMsgId(ev::Ev_MT_ImQueryAccountInfo_Rsp);
+      mt::TU32 seq;
+      seq.set_value(n);
+      answer.AddBody(seq);
+      const bool posted = PostToDispatch(answer);
+      tried = n;
+      if (late) ++afterStop;
+      if (posted) {
+        lastPosted = n;
+        if (late) ++postedAfterStop;
+      }
+    }
+  });
+  go = true;
+  EXPECT_EQ(bus_->Stop("rest"), 1);
+  stopped = true;
+  poster.join();
+  ZurStepEnable(true);
+  bus_->RunUntilIdle();
+  EXPECT_EQ(postedAfterStop.load(), 0u);
+  EXPECT_LT(lastPosted.load(), tried.load());
+  for (uint32_t n = 1; n <= lastPosted.load(); ++n) {
+    const mtbustest::Expectation got = peer_.Expect(ev::Ev_MT_ImQueryAccountInfo_Rsp);
+    ASSERT_TRUE(got.Found()) << n;
+    const auto* seq = got.Msg().GetBody<mt::TU32>(0);
+    ASSERT_NE(seq, nullptr);
+    ASSERT_EQ(seq->value(), n);
+  }
+  peer_.ExpectNothingElse();
 }
 
 }  // namespace

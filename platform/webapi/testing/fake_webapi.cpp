@@ -117,6 +117,11 @@ bool FakeWebApi::Control(const std::string& method, const std::string& path, con
 bool FakeWebApi::SetRoutes(const std::string& json) { return Control("POST", "/__fake/routes", json, nullptr); }
 bool FakeWebApi::AddRoute(const std::string& json) { return Control("POST", "/__fake/routes/add", json, nullptr); }
 bool FakeWebApi::Reset() { return Control("POST", "/__fake/reset", "", nullptr); }
+bool FakeWebApi::Release(const std::string& hold) {
+  Json::Value body;
+  body["hold"] = hold;
+  return Control("POST", "/__fake/release", Json::writeString(Json::StreamWriterBuilder(), body), nullptr);
+}
 
 std::string FakeWebApi::RoutesDir() { return std::string(WEBAPI_TESTING_DIR) + "/routes"; }
 

@@ -46,6 +46,9 @@ A route (JSON object; every key but "path" optional):
                                         # served in turn over the route's own
                                         # keys; the last one stays
      "delay_ms": 100,                   # answer later (only where a test asks)
+     "hold": "account",                 # answer once the test releases
+                                        # that name (POST /__fake/release),
+                                        # at most 60 s later
      "abort": true,                     # drop the connection, no answer
      "fill_base": true,                 # "{base}" in the body becomes the
                                         # server's own "scheme://host:port"
@@ -110,7 +113,10 @@ Control endpoints (never recorded):
     GET  /__fake/wait?count=N&timeout_ms=T
                                the log once it holds N requests (408 when
                                T ms pass first; default 10000)
-    POST /__fake/reset         routes back to --routes, log cleared
+    POST /__fake/reset         routes back to --routes, log cleared, every
+                               hold closed again
+    POST /__fake/release       {"hold": "account"}: the requests held under
+                               that name are answered, and later ones pass
     POST|GET /__fake/platform/...
                                the meeting platform's control (config,
                                bookings, clock, state, reset: see
@@ -192,6 +198,10 @@ def default_content_type(body):
 
 
 ROUTE_FILE_NAME = re.compile(r"^[A-Za-z0-9_-]{1,64}$")
+
+
+# The longest a held answer waits for its release.
+HOLD_LIMIT_S = 60.0
 
 
 class RouteError(ValueError):
@@ -421,6 +431,7 @@ class FakeWebApi:
         self.log_file = args.log
         self.tls = bool(args.tls_cert)
         self.logged = None  # asyncio.Condition, made on the server's loop
+        self.holds = {}  # hold name -> asyncio.Event, made on the server's loop
         self.platform = meeting_platform.MeetingPlatform(rtc_control=getattr(args, "rtc_control", 0),
                                                          enabled=bool(getattr(args, "meeting_platform", False)))
 
@@ -490,6 +501,11 @@ class FakeWebApi:
                 f.write(json.dumps(entry) + "\n")
         return entry
 
+    def hold(self, name):
+        if name not in self.holds:
+            self.holds[name] = asyncio.Event()
+        return self.holds[name]
+
     def condition(self):
         if self.logged is None:
             self.logged = asyncio.Condition()
@@ -515,6 +531,16 @@ class FakeWebApi:
         if what == "reset" and request.method == "POST":
             self.routes = [self.prepare(r) for r in self.initial_routes]
             self.log = []
+            self.holds = {}
+            return web.json_response({"ok": True})
+        if what == "release" and request.method == "POST":
+            try:
+                data = json.loads(await request.text())
+            except ValueError as e:
+                return web.json_response({"ok": False, "error": str(e)}, status=400)
+            if not isinstance(data, dict) or not isinstance(data.get("hold"), str):
+                return web.json_response({"ok": False, "error": "a hold name"}, status=400)
+            self.hold(data["hold"]).set()
             return web.json_response({"ok": True})
         if what in ("routes", "routes/add", "routes/file") and request.method == "POST":
             try:
@@ -607,6 +633,11 @@ class FakeWebApi:
         route["_served"] += 1
         if answer.get("delay_ms"):
             await asyncio.sleep(float(answer["delay_ms"]) / 1000.0)
+        if answer.get("hold"):
+            try:
+                await asyncio.wait_for(self.hold(str(answer["hold"])).wait(), HOLD_LIMIT_S)
+            except asyncio.TimeoutError:
+                pass
         if answer.get("abort"):
             if request.transport is not None:
                 request.transport.abort()

@@ -97,6 +97,9 @@ class FakeWebApi {
   bool SetRoutes(const std::string& json);
   bool AddRoute(const std::string& json);
   bool Reset();
+  // Answers the requests a route holds under `hold` (its "hold" key) and
+  // lets later ones pass. False (and the test failed) on error.
+  bool Release(const std::string& hold);
   // Loads routes of the route file `file`: every route but the variants,
   // or with `names` those routes (variants included). They go before the
   // routes already set (a variant takes the place of a route of its path).
