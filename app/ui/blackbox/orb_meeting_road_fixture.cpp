@@ -241,6 +241,7 @@ void OrbMeetingRoad::JoinTheMeeting() {
   const std::vector<int> bridges = ChildrenRunning(orb_.pid(), "mtrtcmp");
   bridgePid_ = bridges.empty() ? -1 : bridges.front();
   EXPECT_GT(bridgePid_, 0) << "the media bridge runs as orb's child";
+  if (profile_["services"]["room"].asString() == "terminal") BarLaidOutForTheDemoRoom();
 }
 
 void OrbMeetingRoad::BarLaidOutForTheDemoRoom() {

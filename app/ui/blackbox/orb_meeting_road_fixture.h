@@ -75,7 +75,7 @@ class OrbMeetingRoad : public ::testing::Test {
   // joined, then the meeting window (`window` names it in a failure).
   void JoinByNumber(const char* window);
   // The meeting bar once it is laid out for the demo platform's plain room
-  // (Alice and terminal 3): the bar lays itself out again as the room comes
+  // (Alice and terminal 3; JoinTheMeeting ends with it there): the bar lays itself out again as the room comes
   // in (the participant button's count, the floor request the room's mix
   // mode takes off), so a click at a button's place waits for this.
   void BarLaidOutForTheDemoRoom();

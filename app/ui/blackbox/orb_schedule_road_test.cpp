@@ -206,7 +206,24 @@ class OrbScheduleRoad : public ::testing::Test {
   Json::Value HoverButton(const std::string& subject, const std::string& button) {
     const Json::Value row = driver_.Wait({{"name", subject}, {"role", "label"}}, kScheduleStep);
     if (row.isNull() || !PointerOnto(row)) return Json::Value();
-    return driver_.Wait({{"name", button}, {"role", "push button"}, {"near_name", subject}, {"near_role", "label"}});
+    // The row's own button shows once the row has taken the pointer; until
+    // then the nearest one is another's (the page's own "加入会议", left of
+    // the list): the button is the row's when it stands across the subject's
+    // line, after the subject.
+    const int line = row["extents"][1].asInt() + row["extents"][3].asInt() / 2;
+    const int after = row["extents"][0].asInt();
+    const auto across = [line, after](const Json::Value& b) {
+      const Json::Value& e = b["extents"];
+      return e.size() == 4u && e[0].asInt() > after && e[1].asInt() <= line && line < e[1].asInt() + e[3].asInt();
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kScheduleStep));
+    Json::Value found;
+    do {
+      found = driver_.Wait({{"name", button}, {"role", "push button"}, {"near_name", subject}, {"near_role", "label"}});
+      if (!found.isNull() && across(found)) return found;
+    } while (std::chrono::steady_clock::now() < until);
+    ADD_FAILURE() << subject << "'s " << button << " never stood across its line; the nearest: " << CompactJson(found);
+    return Json::Value();
   }
 
   // The form opened from the home page's "预约会议"; the subject set (as
