@@ -229,12 +229,29 @@ inline void RunSrtpCase() {
   ASSERT_EQ(mnet_set_recv_frame_cb(p.rx, cs::on_frame, &frames), 0);
   ASSERT_NO_FATAL_FAILURE(p.Start());
 
+  // Each frame stamped when it is handed over, as in case 1: stamped from
+  // the schedule, a late wake-up of the rig's thread reads as network
+  // jitter, and the receiver holds every later frame that much longer.
   VideoRun run;
+  run.stamp_at_hand_over = true;
+  ReceiverHolds holds(p.rx, p.got);
   ASSERT_NO_FATAL_FAILURE(run.Send(p, stream, 106, 1280, 720));
   p.WaitFrames(stream.size(), std::chrono::seconds(5));
+  holds.Stop();
   // Every datagram the relay holds has arrived before the counts are read.
   for (int i = 0; i < 500 && p.relay.pending() != 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const VideoFigures v = compare(p, run, stream);
+  LatencyJudgement judged;
+  {
+    std::map<Bytes, size_t> index;
+    for (size_t i = 0; i < stream.size(); i++) index.emplace(stream[i], i);
+    std::lock_guard<std::mutex> l(p.got.m);
+    judged = judge_latency(holds, p.got.frames.size(), [&](size_t k) {
+      const auto it = index.find(p.got.frames[k]);
+      if (it == index.end()) return -1.0;
+      return std::chrono::duration<double, std::milli>(p.got.at[k] - run.sent_at[it->second]).count();
+    });
+  }
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   const u32 rebuilt = fec_rebuilt(p.rx);
   mnet_recv_fec_status_t fs{};
@@ -276,6 +293,11 @@ inline void RunSrtpCase() {
               static_cast<unsigned long long>(refused.invalid.load()), static_cast<unsigned long long>(refused.rebuilt.load()),
               static_cast<unsigned long long>(p.resends.resent.load()), fs.started, rebuilt, static_cast<int>(on_tx),
               static_cast<int>(on_rx), v.p50_ms, v.p90_ms, v.p99_ms);
+  std::printf("[e2e srtp] receiver's hold p50 %.1f ms (read for %zu of %zu frames); beyond it p50 %.1f p90 %.1f ms; "
+              "worst fraction lost %u/255, longest round trip %u ms: %d request rounds, median allowed %.1f ms\n",
+              judged.p50_hold_ms, judged.held, judged.judged, judged.p50_beyond_ms, judged.p90_beyond_ms,
+              static_cast<unsigned>(holds.WorstFractionLost()), holds.LongestRttMs(), judged.rounds,
+              judged.allowed_p50_ms);
   EXPECT_EQ(on_tx, TRUE);
   EXPECT_EQ(on_rx, TRUE);
   EXPECT_GT(a2b.flipped, 0u);
@@ -293,7 +315,11 @@ inline void RunSrtpCase() {
   // what it rebuilds is authenticated before it is delivered.
   EXPECT_EQ(fs.started, 1u);
   EXPECT_GT(rebuilt, 0u);
-  EXPECT_LT(v.p50_ms, kE2eMedianLatencyMs);
+  // Latency: what the path adds beyond the receiver's hold, and the whole
+  // against the bound with the request rounds the loss asked for.
+  EXPECT_GE(judged.held * 10, judged.judged * 9);
+  EXPECT_LT(judged.p50_beyond_ms, kE2eMedianBeyondHoldMs);
+  EXPECT_LT(v.p50_ms, judged.allowed_p50_ms);
 }
 
 }  // namespace e2e_test

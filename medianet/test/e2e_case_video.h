@@ -61,9 +61,22 @@ inline void RunVideoCase() {
   // every later frame that much longer.
   VideoRun run;
   run.stamp_at_hand_over = true;
+  ReceiverHolds holds(p.rx, p.got);
   ASSERT_NO_FATAL_FAILURE(run.Send(p, stream, 106, 1280, 720));
   p.WaitFrames(stream.size(), std::chrono::seconds(5));
+  holds.Stop();
   const MarkedVideoFigures m = compare_marked(p, marks, run, stream);
+  LatencyJudgement judged;
+  {
+    std::map<Bytes, size_t> index;
+    for (size_t i = 0; i < stream.size(); i++) index.emplace(stream[i], i);
+    std::lock_guard<std::mutex> l(p.got.m);
+    judged = judge_latency(holds, p.got.frames.size(), [&](size_t k) {
+      const auto it = index.find(p.got.frames[k]);
+      if (it == index.end()) return -1.0;
+      return std::chrono::duration<double, std::milli>(p.got.at[k] - run.sent_at[it->second]).count();
+    });
+  }
   const VideoFigures& v = m.v;
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   mnet_recv_fec_status_t fs{};
@@ -74,12 +87,21 @@ inline void RunVideoCase() {
               v.sent, v.delivered, v.equal, m.incomplete, v.corrupted, static_cast<unsigned long long>(a2b.dropped),
               static_cast<unsigned long long>(a2b.received), static_cast<unsigned long long>(a2b.burst_dropped),
               static_cast<unsigned long long>(p.resends.resent.load()), fs.started, rebuilt, v.p50_ms, v.p90_ms, v.p99_ms);
+  std::printf("[e2e video] receiver's hold p50 %.1f ms (read for %zu of %zu frames); beyond it p50 %.1f p90 %.1f ms; "
+              "worst fraction lost %u/255, longest round trip %u ms: %d request rounds, median allowed %.1f ms\n",
+              judged.p50_hold_ms, judged.held, judged.judged, judged.p50_beyond_ms, judged.p90_beyond_ms,
+              static_cast<unsigned>(holds.WorstFractionLost()), holds.LongestRttMs(), judged.rounds,
+              judged.allowed_p50_ms);
   EXPECT_EQ(v.corrupted, 0u);
   EXPECT_GE(v.equal * 100, v.sent * 99);
   EXPECT_GT(p.resends.resent.load(), 0u);
   EXPECT_GT(rebuilt, 0u);
   EXPECT_GT(a2b.dropped, a2b.received / 40);
-  EXPECT_LT(v.p50_ms, kE2eMedianLatencyMs);  // 150 ms; wider only in a sanitizer build
+  // Latency: what the path adds beyond the receiver's hold, and the whole
+  // against the bound with the request rounds the loss asked for.
+  EXPECT_GE(judged.held * 10, judged.judged * 9);
+  EXPECT_LT(judged.p50_beyond_ms, kE2eMedianBeyondHoldMs);
+  EXPECT_LT(v.p50_ms, judged.allowed_p50_ms);  // from 150 ms; wider in a sanitizer build
 }
 
 }  // namespace e2e_test

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,7 @@
 #include "testing/e2e_pair.h"
 #include "testing/lossy_relay.h"
 #include "kit/tick_time.h"
+#include "mnet_engine/mnet_vie.h"
 
 namespace e2e_test {
 
@@ -273,5 +275,142 @@ inline constexpr bool kE2eUnderSanitizer = false;
 inline constexpr bool kE2eUnderSanitizer = false;
 #endif
 inline constexpr double kE2eMedianLatencyMs = kE2eUnderSanitizer ? 450.0 : 150.0;
+
+// What the receiver holds each frame for, read as the frames arrive: the
+// video channel's jitter estimate (the largest frame delay, 10 ms for the
+// system, 20 ms for each request round it waits for and the round-trip
+// terms, times 1.02), with the worst fraction lost and the longest round
+// trip the channel reported on the way.
+//
+// The request rounds follow the loss. The receiver starts at two; the first
+// frame that would go out incomplete raises them to what the residual-loss
+// target asks at the fraction lost it reads then (five at 13/255, six from
+// 15/255), and they stay there while the loss lasts (the FEC's settling
+// reset, 4 s after its first rebuilt packet, brings them back to two once).
+// So a stream under 5% loss holds its frames at one of two levels, about
+// 60 ms or about 120-145 ms, depending on whether and when such a frame
+// came: chance, not load.
+class ReceiverHolds {
+ public:
+  ReceiverHolds(MNET_HANDLE rx, Received& got) : rx_(rx), got_(got) {
+    reader_ = std::thread([this] { Run(); });
+  }
+  ~ReceiverHolds() { Stop(); }
+  ReceiverHolds(const ReceiverHolds&) = delete;
+  ReceiverHolds& operator=(const ReceiverHolds&) = delete;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> l(got_.m);
+      stop_ = true;
+    }
+    got_.cv.notify_all();
+    if (reader_.joinable()) reader_.join();
+    if (channel_ != nullptr) mnet_put_video_channel(static_cast<s32>(rx_));
+    channel_ = nullptr;
+  }
+
+  // After Stop: the estimate read once the k-th frame (in arrival order)
+  // was in; -1 when none was read for it.
+  int32_t HoldOf(size_t k) const { return k < holds_.size() ? holds_[k] : -1; }
+  u8 WorstFractionLost() const { return worst_lost_; }
+  u32 LongestRttMs() const { return longest_rtt_ms_; }
+
+ private:
+  void Run() {
+    size_t seen = 0;
+    std::unique_lock<std::mutex> l(got_.m);
+    while (!stop_) {
+      got_.cv.wait_for(l, std::chrono::milliseconds(200), [&] { return stop_ || got_.count > seen; });
+      if (stop_ || got_.count == seen) continue;
+      const size_t now = got_.count;
+      l.unlock();
+      int32_t hold = -1;
+      if (channel_ == nullptr) channel_ = mnet_get_video_channel(static_cast<s32>(rx_));
+      if (channel_ != nullptr) {
+        int32_t j = 0;
+        if (channel_->GetJitterEstimate(&j) == 0) hold = j;
+        u8 lost = 0;
+        if (channel_->StatisticsRTP(&lost, nullptr, nullptr, nullptr, nullptr) == 0 && lost != 255)
+          worst_lost_ = std::max(worst_lost_, lost);
+        u32 rtt = 0;
+        if (channel_->GetRtt(&rtt) == 0) longest_rtt_ms_ = std::max(longest_rtt_ms_, rtt);
+      }
+      holds_.resize(now, hold);
+      seen = now;
+      l.lock();
+    }
+  }
+
+  MNET_HANDLE rx_;
+  Received& got_;
+  bool stop_ = false;  // under got_.m
+  webrtc::MnetVic* channel_ = nullptr;
+  std::vector<int32_t> holds_;
+  u8 worst_lost_ = 0;
+  u32 longest_rtt_ms_ = 0;
+  std::thread reader_;
+};
+
+// Request rounds the receiver waits for at a fraction lost (of 255): the
+// residual-loss target's count, log(0.0000178) / log(1 - (1 - p)^2) rounded
+// up, at most 40, and never below the two it starts with.
+inline int RequestRoundsFor(u8 fraction_lost) {
+  if (fraction_lost == 0 || fraction_lost == 255) return 2;
+  const double p = fraction_lost / 255.0;
+  const double need = std::log10(0.0000178) / std::log10(1.0 - (1.0 - p) * (1.0 - p));
+  return std::max(2, static_cast<int>(std::min(40.0, std::ceil(need))));
+}
+
+// How a lossy video case's latency is judged.
+// - Beyond the hold: what a frame spends beyond what the receiver holds it
+//   for (the sender's tasks and pacing, the relay, the FEC, the receive
+//   tasks and the 10 ms render allowance) at the median: 10-12 ms, quiet or
+//   on two busy cores (a busy machine shows in the hold, whose largest frame
+//   delay learns it). It is held to 40 ms, the median the clean path is
+//   allowed from the send call to the callback, hold included.
+// - As a whole: kE2eMedianLatencyMs is set for the receiver's two request
+//   rounds over loopback; the rounds the residual-loss target asks beyond
+//   them at the worst fraction lost the receiver read, and the round trip
+//   it measured (counted twice in the hold), are what the design adds to
+//   it: 20 ms x 1.02 a round.
+inline constexpr double kE2eMedianBeyondHoldMs = kE2eUnderSanitizer ? 120.0 : 40.0;
+
+struct LatencyJudgement {
+  double p50_ms = 0;           // send call to frame callback
+  double p50_hold_ms = 0;      // the receiver's hold of those frames
+  double p50_beyond_ms = 0;    // latency less hold, per frame
+  double p90_beyond_ms = 0;
+  int rounds = 2;              // the request rounds the worst loss asks for
+  double allowed_p50_ms = 0;   // kE2eMedianLatencyMs and what the loss and round trip add
+  size_t judged = 0;           // frames judged
+  size_t held = 0;             // of them, with the hold read
+};
+
+// `latency_of(k)` gives the k-th arrival's latency, or a negative value for
+// a frame that is not judged (one that matches no input).
+inline LatencyJudgement judge_latency(const ReceiverHolds& holds, size_t arrivals,
+                                      const std::function<double(size_t)>& latency_of) {
+  LatencyJudgement j;
+  std::vector<double> latency, hold, beyond;
+  for (size_t k = 0; k < arrivals; k++) {
+    const double l = latency_of(k);
+    if (l < 0) continue;
+    latency.push_back(l);
+    const int32_t h = holds.HoldOf(k);
+    if (h < 0) continue;
+    hold.push_back(h);
+    beyond.push_back(l - h);
+  }
+  j.judged = latency.size();
+  j.held = hold.size();
+  j.p50_ms = percentile(latency, 0.5);
+  j.p50_hold_ms = percentile(hold, 0.5);
+  j.p50_beyond_ms = percentile(beyond, 0.5);
+  j.p90_beyond_ms = percentile(beyond, 0.9);
+  j.rounds = RequestRoundsFor(holds.WorstFractionLost());
+  j.allowed_p50_ms = kE2eMedianLatencyMs + 1.02 * (20.0 * (j.rounds - 2) + 2.0 * holds.LongestRttMs());
+  return j;
+}
 
 }  // namespace e2e_test
