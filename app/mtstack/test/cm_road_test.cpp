@@ -383,6 +383,10 @@ TEST(CmRoadTest, AddressBookAndCallRecordsThroughTheOwner) {
   CConfCtrl* conf = MtEntityPtr()->GetConfCtrl();
   ASSERT_EQ(conf->MakeCallCmd(mtstacktest::kMeetingE164, kCallRate, mtstacktest::kRtcProtocol), 0u);
   ASSERT_TRUE(stack.AwaitNote("2033").has_value()) << stack.Rtc().Log();
+  // The terminal's label, which the platform assigns after the connection:
+  // the service asks the room's names on it, and a hang-up before it would
+  // have that request reach a call that has ended (an error line).
+  ASSERT_TRUE(stack.AwaitNote("2049").has_value()) << stack.Rtc().Log();
   const std::optional<ApiEvent> inserted = stack.AwaitEvent(kEvRecordInsertNtf);
   ASSERT_TRUE(inserted.has_value()) << "no notice of the call's record";
   TMTCallRecord_Api record{};
