@@ -249,7 +249,7 @@ TEST_F(ShellInstanceTest, APeerThatSaysNothingIsDroppedAfterFiveSeconds) {
   QLocalSocket silent;
   silent.connectToServer(Path());
   ASSERT_TRUE(silent.waitForConnected(5000));
-  ASSERT_TRUE(waitFor([&] { return instance->server()->findChildren<QLocalSocket*>().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return instance->connectionCount() == 1; }));
   advance(SingleInstance::kIdleMs - 1);
   EXPECT_EQ(refused.count(), 0);
   advance(1);

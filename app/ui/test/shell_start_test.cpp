@@ -2,8 +2,8 @@
 // launch's environment is final (the demo profile's folders set), it ends
 // before the run does, also when the run hands over to a running program
 // or refuses its profile; the real ports load the font database on their
-// own thread while the main thread makes text, and the stack's start waits
-// for that thread.
+// own thread while the main thread makes text, and connect the session bus
+// on another once the run goes on; the stack's start waits for both.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QLineEdit>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +48,7 @@ class PreparingPorts : public shelltest::RecordingPorts {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     configAtPrepare = config != nullptr ? config : "";
   }
+  void prepareSessionBus() override { Note("prepareSessionBus"); }
   void windowsPrepared() override { Note("windowsPrepared"); }
   std::string configAtPrepare;
 };
@@ -149,6 +152,7 @@ TEST_F(ShellStartTest, ThePreparationBeginsInTheDemoProfilesFoldersAndEndsWhenTh
 
   // The link went to the running program; this run made no window, and its
   // preparation began in the demo's folders and ended before it returned.
+  // It did not connect to the session bus: only the run that goes on does.
   EXPECT_NE(running.received().find("42"), std::string::npos) << running.received();
   EXPECT_EQ(Ports().calls, (std::vector<std::string>{"prepareWindows", "windowsPrepared"}));
   EXPECT_EQ(preparing_->configAtPrepare, dir_.path() + "/home/.local/state/orb-demo/config");
@@ -176,6 +180,24 @@ TEST_F(ShellStartTest, TheRealPortsLoadTheFontDatabaseBesideTheLaunchAndTheStack
   // ports' end.
   ports->windowsPrepared();
   ports->prepareWindows();
+  ports.reset();
+}
+
+TEST_F(ShellStartTest, TheRealPortsConnectTheSessionBusBesideTheLaunchAndTheStackWaitsForIt) {
+  // The tests' bus address names no bus: the connection fails beside the
+  // launch as it would on the main thread, and the wait for it ends.
+  std::shared_ptr<orbui::ShellPorts> ports = orbui::makeDefaultShellPorts();
+  ports->prepareSessionBus();
+  // A second call while it connects starts nothing more.
+  ports->prepareSessionBus();
+  bool started = false;
+  ports->whenWindowsMade([&] { started = true; });
+  EXPECT_TRUE(started);
+  // The windows' own question gets the same answer, at once.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(QDBusConnection::sessionBus().isConnected());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  ports->windowsPrepared();
   ports.reset();
 }
 

@@ -237,6 +237,7 @@ int AppDelegate::run(int argc, char** argv) {
   }
 
   startTrace("single instance");
+  ports_->prepareSessionBus();
   connect(this, &AppDelegate::exitRequested, qApp, [](int code) { QCoreApplication::exit(code); },
           Qt::QueuedConnection);
   applicationDidFinishLaunching();

@@ -68,6 +68,10 @@ class ShellPorts {
   // for instead of loading it itself. windowsPrepared() waits for that work
   // (before the stack starts, and at the end of the run).
   virtual void prepareWindows() {}
+  // Once this run is the one that goes on (the single-instance check
+  // passed): the session bus, which the windows' accessibility asks for,
+  // connects beside the launch. windowsPrepared() waits for it too.
+  virtual void prepareSessionBus() {}
   virtual void windowsPrepared() {}
   // initWindow: the login window centred and shown; the other windows of
   // this build follow (made when first asked for, else in their order once

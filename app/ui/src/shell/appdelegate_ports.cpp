@@ -1,6 +1,7 @@
 // The delegate's ports over the real screens: the windows of this build and
 // the pages it calls.
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -180,8 +181,21 @@ class RealShellPorts : public ShellPorts {
       startTrace("font database loaded (its thread)");
     });
   }
+  void prepareSessionBus() override {
+    // The accessibility bridge, made by the login window's first text,
+    // asks for the session bus on the main thread and would wait there for
+    // the connection's handshake with the bus: it connects beside the
+    // launch instead (Qt's connections are thread-safe, and the bridge's
+    // question then finds it made, or waits for the rest of it).
+    if (sessionBus_.joinable() || QCoreApplication::instance() == nullptr) return;
+    sessionBus_ = std::thread([] {
+      (void)QDBusConnection::sessionBus();
+      startTrace("session bus connected (its thread)");
+    });
+  }
   void windowsPrepared() override {
     if (fonts_.joinable()) fonts_.join();
+    if (sessionBus_.joinable()) sessionBus_.join();
   }
   void initWindow() override {
     // The meeting models' video views are the window's tiles (before any
@@ -308,6 +322,7 @@ class RealShellPorts : public ShellPorts {
 
   std::unique_ptr<LaterWindows> laterWindows_;
   std::thread fonts_;
+  std::thread sessionBus_;
 };
 
 }  // namespace appdelegate_ports_impl

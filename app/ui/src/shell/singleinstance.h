@@ -12,6 +12,11 @@
 // SO_PEERCRED), reads one message of at most 4 KiB per connection and drops
 // a connection that sends nothing within kIdleMs (a UI timer, so tests move
 // it with the manual clock).
+//
+// Plain AF_UNIX stream sockets, watched on the event loop with
+// QSocketNotifier: the check runs before the first window, and Qt's network
+// module (with Kerberos and the proxy library behind it) would have to be
+// loaded at every start for it.
 
 #include <sys/types.h>
 
@@ -24,8 +29,7 @@
 
 #include "shell/instancemessage.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace orbui {
 
@@ -76,9 +80,9 @@ class SingleInstance : public QObject {
   bool listen(QString* why);
   bool listening() const;
   const QString& path() const { return path_; }
-  // The listening socket (its connections are its children); null when
-  // not listening.
-  QLocalServer* server() const;
+  // The connections open on the listening socket (each waits for its one
+  // message, or for its end).
+  int connectionCount() const;
   void setPeerUidSource(PeerUidSource source) { peerUid_ = std::move(source); }
 
  signals:
@@ -88,12 +92,15 @@ class SingleInstance : public QObject {
   void connectionRefused(const QString& why);
 
  private:
+  class Connection;
+  void close();
   void onNewConnection();
-  void onReadyRead(QLocalSocket* socket);
-  void refuse(QLocalSocket* socket, const QString& why);
+  void onReadyRead(Connection* connection);
+  void refuse(Connection* connection, const QString& why);
 
   QString path_;
-  QLocalServer* server_ = nullptr;  // a child of this object
+  int serverFd_ = -1;
+  QSocketNotifier* acceptNotifier_ = nullptr;  // a child of this object
   PeerUidSource peerUid_;
 };
 
