@@ -204,6 +204,17 @@ __attribute__((target("avx2"), always_inline)) inline void AddTableProductAvx2(_
   a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
 }
 
+// The same over two steps: (a, b) ^= the products of the bytes x and y (in
+// nibbles) by the coefficient whose tables are t.
+__attribute__((target("avx2"), always_inline)) inline void AddTablePairAvx2(__m256i& a, __m256i& b, __m256i xl,
+                                                                           __m256i xh, __m256i yl, __m256i yh,
+                                                                           const PairTables& t) {
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.lo)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.hi)));
+  a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, xl), _mm256_shuffle_epi8(hi, xh)));
+  b = _mm256_xor_si256(b, _mm256_xor_si256(_mm256_shuffle_epi8(lo, yl), _mm256_shuffle_epi8(hi, yh)));
+}
+
 // Destinations [r0, r0 + N) over [0, common) (common >= 32), 32 bytes a
 // step, summed over sources [j0, j1) whose tables are tabs[j - j0][q]; the
 // bytes past the last whole step by one more step that ends at `common` (it
@@ -222,6 +233,39 @@ __attribute__((target("avx2"))) void StepsAvx2(const Rows& rows, s32 r0, s32 com
   const s32 chunks = common / 32 * 32;
   const s32 whole = std::min(chunks, shortest / 32 * 32);
   s32 off = 0;
+  // Two steps at once where both are whole: each pair's tables, read once,
+  // serve 64 bytes.
+  for (; off + 64 <= whole; off += 64) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (s32 j = 0; j < count; ++j) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + off));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + off + 32));
+      const __m256i xl = _mm256_and_si256(x, nibble);
+      const __m256i xh = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+      const __m256i yl = _mm256_and_si256(y, nibble);
+      const __m256i yh = _mm256_and_si256(_mm256_srli_epi64(y, 4), nibble);
+      const PairTables* t = tabs[j];
+      AddTablePairAvx2(a0, b0, xl, xh, yl, yh, t[0]);
+      if constexpr (N > 1) AddTablePairAvx2(a1, b1, xl, xh, yl, yh, t[1]);
+      if constexpr (N > 2) AddTablePairAvx2(a2, b2, xl, xh, yl, yh, t[2]);
+      if constexpr (N > 3) AddTablePairAvx2(a3, b3, xl, xh, yl, yh, t[3]);
+    }
+    AddToAvx2(d[0] + off, a0, all);
+    AddToAvx2(d[0] + off + 32, b0, all);
+    if constexpr (N > 1) {
+      AddToAvx2(d[1] + off, a1, all);
+      AddToAvx2(d[1] + off + 32, b1, all);
+    }
+    if constexpr (N > 2) {
+      AddToAvx2(d[2] + off, a2, all);
+      AddToAvx2(d[2] + off + 32, b2, all);
+    }
+    if constexpr (N > 3) {
+      AddToAvx2(d[3] + off, a3, all);
+      AddToAvx2(d[3] + off + 32, b3, all);
+    }
+  }
   for (; off < whole; off += 32) {
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
     for (s32 j = 0; j < count; ++j) {
