@@ -151,8 +151,10 @@ __attribute__((target("avx2"))) void AddMulAvx2(u8* dst, const u8* src, u8 c, s3
 // to the shortest destination and from each source the steps it fills (a
 // frame's short last packet among full ones leaves the others in the
 // registers), what is left of each pair then going one pair at a time.
-// A coefficient of 1 adds the source itself and one of 0 nothing, without a
-// product (the legacy stack's P row is all ones).
+// In the 512-bit passes a coefficient of 1 adds the source itself and one
+// of 0 nothing, without a product (the legacy stack's P row is all ones);
+// the 256-bit pass reads every coefficient's tables from a table laid out
+// for the group (see PairTables).
 struct Rows {
   u8* const* dsts;
   const s32* dst_lens;
@@ -167,19 +169,6 @@ struct Rows {
 // register (or pair) each: the compiler keeps named values in registers
 // where it would keep an array indexed in a loop in memory.
 
-// a ^= c * x through the nibble tables, x split into its low (l) and high
-// (h) nibbles.
-__attribute__((target("avx2"), always_inline)) inline void AddProductAvx2(__m256i& a, __m256i x, __m256i l, __m256i h,
-                                                                         u8 c, const Field& f) {
-  if (c <= 1) {
-    if (c == 1) a = _mm256_xor_si256(a, x);
-    return;
-  }
-  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.lo[c])));
-  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.hi[c])));
-  a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
-}
-
 // d ^= a over 32 bytes, those where `keep` is 0 left as they are.
 __attribute__((target("avx2"), always_inline)) inline void AddToAvx2(u8* d, __m256i a, __m256i keep) {
   __m256i* p = reinterpret_cast<__m256i*>(d);
@@ -193,35 +182,101 @@ alignas(64) constexpr u8 kKeepLast[64] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// The nibble tables of one source's coefficients towards the destinations
+// of a group, in the order a step reads them: the group's tables for a chunk
+// of sources lie one after the other, so that a step reads each pair's two
+// tables straight from the next place (no coefficient to look up, no branch
+// on its value: the tables of 0 and 1 give the products 0 and x).
+struct PairTables {
+  alignas(32) u8 lo[16];
+  u8 hi[16];
+};
+// Sources a group's tables are laid out for at once (8 KiB of tables for
+// four destinations).
+constexpr s32 kTableChunk = 64;
+
+// a ^= the product of x (split into its low (l) and high (h) nibbles) by the
+// coefficient whose tables are t.
+__attribute__((target("avx2"), always_inline)) inline void AddTableProductAvx2(__m256i& a, __m256i l, __m256i h,
+                                                                              const PairTables& t) {
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.lo)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.hi)));
+  a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, l), _mm256_shuffle_epi8(hi, h)));
+}
+
+// The same over two steps: (a, b) ^= the products of the bytes x and y (in
+// nibbles) by the coefficient whose tables are t.
+__attribute__((target("avx2"), always_inline)) inline void AddTablePairAvx2(__m256i& a, __m256i& b, __m256i xl,
+                                                                           __m256i xh, __m256i yl, __m256i yh,
+                                                                           const PairTables& t) {
+  const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.lo)));
+  const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.hi)));
+  a = _mm256_xor_si256(a, _mm256_xor_si256(_mm256_shuffle_epi8(lo, xl), _mm256_shuffle_epi8(hi, xh)));
+  b = _mm256_xor_si256(b, _mm256_xor_si256(_mm256_shuffle_epi8(lo, yl), _mm256_shuffle_epi8(hi, yh)));
+}
+
 // Destinations [r0, r0 + N) over [0, common) (common >= 32), 32 bytes a
-// step; the bytes past the last whole step by one more step that ends at
-// `common` (it overlaps the step before, whose bytes it leaves alone), over
-// the sources that reach `common`. Steps that every source fills (below
-// `shortest`, the shortest source's length) read them without a check.
+// step, summed over sources [j0, j1) whose tables are tabs[j - j0][q]; the
+// bytes past the last whole step by one more step that ends at `common` (it
+// overlaps the step before, whose bytes it leaves alone), over the sources
+// that reach `common`. Steps that every source fills (below `shortest`, the
+// shortest source's length) read them without a check.
 template <int N>
-__attribute__((target("avx2"))) void StepsAvx2(const Rows& rows, s32 r0, s32 common, s32 shortest) {
-  const Field& f = TheField();
+__attribute__((target("avx2"))) void StepsAvx2(const Rows& rows, s32 r0, s32 common, s32 shortest, s32 j0, s32 j1,
+                                              const PairTables (*tabs)[4]) {
   const __m256i nibble = _mm256_set1_epi8(0x0f);
   const __m256i all = _mm256_set1_epi8(-1);
-  const s32 nin = rows.nin;
-  const u8* c0 = rows.coef + r0 * nin;
-  const u8* c1 = c0 + nin;
-  const u8* c2 = c1 + nin;
-  const u8* c3 = c2 + nin;
+  const s32 count = j1 - j0;
+  const u8* const* srcs = rows.srcs + j0;
+  const s32* src_lens = rows.src_lens + j0;
   u8* const* d = rows.dsts + r0;
   const s32 chunks = common / 32 * 32;
   const s32 whole = std::min(chunks, shortest / 32 * 32);
   s32 off = 0;
+  // Two steps at once where both are whole: each pair's tables, read once,
+  // serve 64 bytes.
+  for (; off + 64 <= whole; off += 64) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    __m256i b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (s32 j = 0; j < count; ++j) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + off));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + off + 32));
+      const __m256i xl = _mm256_and_si256(x, nibble);
+      const __m256i xh = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+      const __m256i yl = _mm256_and_si256(y, nibble);
+      const __m256i yh = _mm256_and_si256(_mm256_srli_epi64(y, 4), nibble);
+      const PairTables* t = tabs[j];
+      AddTablePairAvx2(a0, b0, xl, xh, yl, yh, t[0]);
+      if constexpr (N > 1) AddTablePairAvx2(a1, b1, xl, xh, yl, yh, t[1]);
+      if constexpr (N > 2) AddTablePairAvx2(a2, b2, xl, xh, yl, yh, t[2]);
+      if constexpr (N > 3) AddTablePairAvx2(a3, b3, xl, xh, yl, yh, t[3]);
+    }
+    AddToAvx2(d[0] + off, a0, all);
+    AddToAvx2(d[0] + off + 32, b0, all);
+    if constexpr (N > 1) {
+      AddToAvx2(d[1] + off, a1, all);
+      AddToAvx2(d[1] + off + 32, b1, all);
+    }
+    if constexpr (N > 2) {
+      AddToAvx2(d[2] + off, a2, all);
+      AddToAvx2(d[2] + off + 32, b2, all);
+    }
+    if constexpr (N > 3) {
+      AddToAvx2(d[3] + off, a3, all);
+      AddToAvx2(d[3] + off + 32, b3, all);
+    }
+  }
   for (; off < whole; off += 32) {
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-    for (s32 j = 0; j < nin; ++j) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + off));
+    for (s32 j = 0; j < count; ++j) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + off));
       const __m256i l = _mm256_and_si256(x, nibble);
       const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
-      AddProductAvx2(a0, x, l, h, c0[j], f);
-      if constexpr (N > 1) AddProductAvx2(a1, x, l, h, c1[j], f);
-      if constexpr (N > 2) AddProductAvx2(a2, x, l, h, c2[j], f);
-      if constexpr (N > 3) AddProductAvx2(a3, x, l, h, c3[j], f);
+      const PairTables* t = tabs[j];
+      AddTableProductAvx2(a0, l, h, t[0]);
+      if constexpr (N > 1) AddTableProductAvx2(a1, l, h, t[1]);
+      if constexpr (N > 2) AddTableProductAvx2(a2, l, h, t[2]);
+      if constexpr (N > 3) AddTableProductAvx2(a3, l, h, t[3]);
     }
     AddToAvx2(d[0] + off, a0, all);
     if constexpr (N > 1) AddToAvx2(d[1] + off, a1, all);
@@ -233,15 +288,16 @@ __attribute__((target("avx2"))) void StepsAvx2(const Rows& rows, s32 r0, s32 com
     const bool last = off >= chunks;
     const s32 at = last ? common - 32 : off;
     __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-    for (s32 j = 0; j < nin; ++j) {
-      if (rows.src_lens[j] < at + 32) continue;
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.srcs[j] + at));
+    for (s32 j = 0; j < count; ++j) {
+      if (src_lens[j] < at + 32) continue;
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcs[j] + at));
       const __m256i l = _mm256_and_si256(x, nibble);
       const __m256i h = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
-      AddProductAvx2(a0, x, l, h, c0[j], f);
-      if constexpr (N > 1) AddProductAvx2(a1, x, l, h, c1[j], f);
-      if constexpr (N > 2) AddProductAvx2(a2, x, l, h, c2[j], f);
-      if constexpr (N > 3) AddProductAvx2(a3, x, l, h, c3[j], f);
+      const PairTables* t = tabs[j];
+      AddTableProductAvx2(a0, l, h, t[0]);
+      if constexpr (N > 1) AddTableProductAvx2(a1, l, h, t[1]);
+      if constexpr (N > 2) AddTableProductAvx2(a2, l, h, t[2]);
+      if constexpr (N > 3) AddTableProductAvx2(a3, l, h, t[3]);
     }
     const __m256i keep =
         last ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeepLast + (common - chunks))) : all;
@@ -259,15 +315,30 @@ inline s32 ShortestSource(const Rows& rows) {
   return shortest;
 }
 
-// The 256-bit pass over [0, common) of every destination (common >= 32).
+// The 256-bit pass over [0, common) of every destination (common >= 32):
+// groups of up to four destinations, each over chunks of the sources with
+// the chunk's tables laid out first.
 void AccumulateCommonAvx2(const Rows& rows, s32 common) {
+  const Field& f = TheField();
   const s32 shortest = ShortestSource(rows);
+  PairTables tabs[kTableChunk][4];
   for (s32 r0 = 0; r0 < rows.nout; r0 += 4) {
-    switch (std::min<s32>(4, rows.nout - r0)) {
-      case 1: StepsAvx2<1>(rows, r0, common, shortest); break;
-      case 2: StepsAvx2<2>(rows, r0, common, shortest); break;
-      case 3: StepsAvx2<3>(rows, r0, common, shortest); break;
-      default: StepsAvx2<4>(rows, r0, common, shortest); break;
+    const s32 n = std::min<s32>(4, rows.nout - r0);
+    for (s32 j0 = 0; j0 < rows.nin; j0 += kTableChunk) {
+      const s32 j1 = std::min(rows.nin, j0 + kTableChunk);
+      for (s32 j = j0; j < j1; ++j) {
+        for (s32 q = 0; q < n; ++q) {
+          const u8 c = rows.coef[(r0 + q) * rows.nin + j];
+          std::memcpy(tabs[j - j0][q].lo, f.lo[c], 16);
+          std::memcpy(tabs[j - j0][q].hi, f.hi[c], 16);
+        }
+      }
+      switch (n) {
+        case 1: StepsAvx2<1>(rows, r0, common, shortest, j0, j1, tabs); break;
+        case 2: StepsAvx2<2>(rows, r0, common, shortest, j0, j1, tabs); break;
+        case 3: StepsAvx2<3>(rows, r0, common, shortest, j0, j1, tabs); break;
+        default: StepsAvx2<4>(rows, r0, common, shortest, j0, j1, tabs); break;
+      }
     }
   }
 }
@@ -519,6 +590,7 @@ void Accumulate(const Rows& rows) {
   const bool wide = avx2 && common >= 32;
   if (wide) AccumulateCommonAvx2(rows, common);
   const s32 chunks = wide ? common / 32 * 32 : 0;
+  const Field& f = TheField();
   for (s32 j = 0; j < rows.nin; ++j) {
     s32 covered = 0;
     if (wide) covered = rows.src_lens[j] >= common ? common : std::min(chunks, std::max<s32>(0, rows.src_lens[j] / 32 * 32));
@@ -528,10 +600,18 @@ void Accumulate(const Rows& rows) {
       const s32 len = std::min(rows.dst_lens[r], rows.src_lens[j]) - covered;
       if (len <= 0) continue;
       const u8 c = rows.coef[r * rows.nin + j];
-      if (avx2) {
-        AddMulAvx2(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
+      if (c == 0) continue;
+      u8* d = rows.dsts[r] + covered;
+      const u8* src = rows.srcs[j] + covered;
+      if (len < 16) {
+        // A short rest (the two length bytes of a packet, the last bytes of
+        // a short source) is a few lookups: no call for each pair.
+        const u8* row = f.mul[c];
+        for (s32 i = 0; i < len; ++i) d[i] ^= row[src[i]];
+      } else if (avx2) {
+        AddMulAvx2(d, src, c, len);
       } else {
-        AddMul(rows.dsts[r] + covered, rows.srcs[j] + covered, c, len);
+        AddMul(d, src, c, len);
       }
     }
   }

@@ -21,6 +21,7 @@
 #include "source/adapter/mnet_nadp.h"
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
+#include "source/transport/mnet_transport.h"
 
 namespace mnet_conf {
 
@@ -280,6 +281,10 @@ s32 _mnet_process_send_timers(mnet_entry_t* entry) {
   mnet_policy_t* policy = entry->policy;
   (void)policy_process_send_timers(policy, now_ms);
   mnet_packetizer_t* pk = entry->send_packetizer;
+  // The repairs of a block the timer closes (they skip the send queue) and
+  // what the queues let go below leave together, in order, in as few system
+  // calls as the transport can make of them.
+  transport_send_batch_begin();
   if (pk) (void)packetizer_process_send_timers(pk, now_ms);
 
   // The audio redundancy count follows the smoothed loss, with gaps between
@@ -298,6 +303,7 @@ s32 _mnet_process_send_timers(mnet_entry_t* entry) {
   for (mnet_netchannel_t* ch : order) {
     if (ch && ch->nadp) (void)nadp_send(ch->nadp, nullptr, 0);
   }
+  (void)transport_send_batch_end();
   mnet_entry_unlock(entry);
   return 1;
 }

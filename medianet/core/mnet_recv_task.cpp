@@ -16,6 +16,7 @@
 #include "core/mnet_task.h"
 #include "source/adapter/mnet_nadp.h"
 #include "source/packetizer/mnet_packetizer.h"
+#include "source/transport/mnet_transport.h"
 
 namespace mnet_recv_task_cpp {
 
@@ -491,6 +492,11 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
     mnet_entry_t* entry = i < pass.count ? pass.entries[i] : nullptr;
     if (!entry || !entry->lock) continue;
     mnet_os_rwlock_wrlock(entry->lock);
+    // What the datagram makes the entry send at once (the resends answering
+    // a NACK, feedback) leaves in order in as few system calls as the
+    // transport can make of it, while the entry's lock still keeps its
+    // transports.
+    transport_send_batch_begin();
     mnet_pkt_t* c = copy_for(entry, pkt);
     if (c) {
       // A copy dropped at hook point 1 leaves the result as it was.
@@ -502,6 +508,7 @@ s32 mnet_multiplex_recv(void* transport, mnet_pkt_t* pkt, s32 arg) {
       }
       drop_pkt(c);
     }
+    (void)transport_send_batch_end();
     mnet_os_rwlock_unlock(entry->lock);
   }
   // The last holder's put tears an entry destroyed meanwhile down, outside

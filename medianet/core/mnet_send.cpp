@@ -23,6 +23,7 @@
 #include "source/media/mnet_media.h"
 #include "source/packetizer/mnet_packetizer.h"
 #include "source/packetizer/rtp_alfec.h"
+#include "source/transport/mnet_transport.h"
 
 namespace mnet_send {
 
@@ -232,7 +233,12 @@ s32 mnet_send_frame(MNET_HANDLE handle, mnet_frame_t* frame) {
     mnet_update_send_policy(entry, ext, frame->capture_ms);
     mnet_entry_wrlock(entry);
     mnet_set_frame_csum(entry, frame);
+    // What the frame sends at once (its repair packets, which skip the send
+    // queue) leaves in as few system calls as the transport can make of it,
+    // in order, when the frame is done; the entry keeps its transports.
+    transport_send_batch_begin();
     rc = media_app_send(entry->send_media, frame, 0);
+    (void)transport_send_batch_end();
     mnet_entry_unlock(entry);
   }
   mnet_put_entry(entry);
