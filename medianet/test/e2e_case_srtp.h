@@ -241,17 +241,7 @@ inline void RunSrtpCase() {
   // Every datagram the relay holds has arrived before the counts are read.
   for (int i = 0; i < 500 && p.relay.pending() != 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const VideoFigures v = compare(p, run, stream);
-  LatencyJudgement judged;
-  {
-    std::map<Bytes, size_t> index;
-    for (size_t i = 0; i < stream.size(); i++) index.emplace(stream[i], i);
-    std::lock_guard<std::mutex> l(p.got.m);
-    judged = judge_latency(holds, p.got.frames.size(), [&](size_t k) {
-      const auto it = index.find(p.got.frames[k]);
-      if (it == index.end()) return -1.0;
-      return std::chrono::duration<double, std::milli>(p.got.at[k] - run.sent_at[it->second]).count();
-    });
-  }
+  const LatencyJudgement judged = judge_run_latency(holds, p, run, stream);
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   const u32 rebuilt = fec_rebuilt(p.rx);
   mnet_recv_fec_status_t fs{};

@@ -66,17 +66,7 @@ inline void RunVideoCase() {
   p.WaitFrames(stream.size(), std::chrono::seconds(5));
   holds.Stop();
   const MarkedVideoFigures m = compare_marked(p, marks, run, stream);
-  LatencyJudgement judged;
-  {
-    std::map<Bytes, size_t> index;
-    for (size_t i = 0; i < stream.size(); i++) index.emplace(stream[i], i);
-    std::lock_guard<std::mutex> l(p.got.m);
-    judged = judge_latency(holds, p.got.frames.size(), [&](size_t k) {
-      const auto it = index.find(p.got.frames[k]);
-      if (it == index.end()) return -1.0;
-      return std::chrono::duration<double, std::milli>(p.got.at[k] - run.sent_at[it->second]).count();
-    });
-  }
+  const LatencyJudgement judged = judge_run_latency(holds, p, run, stream);
   const VideoFigures& v = m.v;
   const relay_ns::Counters a2b = p.relay.counters(relay_ns::kAtoB);
   mnet_recv_fec_status_t fs{};

@@ -413,4 +413,18 @@ inline LatencyJudgement judge_latency(const ReceiverHolds& holds, size_t arrival
   return j;
 }
 
+// The same for a run's frames as the pair took them: each delivered frame
+// that equals an input is timed from that input's hand-over.
+inline LatencyJudgement judge_run_latency(const ReceiverHolds& holds, Pair& p, const VideoRun& run,
+                                          const std::vector<Bytes>& stream) {
+  std::map<Bytes, size_t> index;
+  for (size_t i = 0; i < stream.size(); i++) index.emplace(stream[i], i);
+  std::lock_guard<std::mutex> l(p.got.m);
+  return judge_latency(holds, p.got.frames.size(), [&](size_t k) {
+    const auto it = index.find(p.got.frames[k]);
+    if (it == index.end()) return -1.0;
+    return std::chrono::duration<double, std::milli>(p.got.at[k] - run.sent_at[it->second]).count();
+  });
+}
+
 }  // namespace e2e_test

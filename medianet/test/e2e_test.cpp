@@ -38,12 +38,13 @@ const Case kCases[] = {
     {"VideoWithSrtpThroughBitFlips", RunSrtpCase},
 };
 
-class E2e : public ::testing::TestWithParam<Case> {
+// The cases read the library's log lines as well as its file: the
+// library's start opens the log only on its first call in the process, so a
+// case after tests that stopped it opens it again (in its default folder, as
+// the first start in a fresh process does).
+template <class Param>
+class LibraryLogTest : public ::testing::TestWithParam<Param> {
  protected:
-  // The cases read the library's log lines as well as its file: the
-  // library's start opens the log only on its first call in the process,
-  // so a case after tests that stopped it opens it again (in its default
-  // folder, as the first start in a fresh process does).
   void SetUp() override {
     if (!mnet_log_inited()) ASSERT_EQ(mnet_log_init(), 0);
   }
@@ -52,6 +53,8 @@ class E2e : public ::testing::TestWithParam<Case> {
     webrtc_wrapper_fini();
   }
 };
+
+class E2e : public LibraryLogTest<Case> {};
 
 TEST_P(E2e, Case) { GetParam().run(); }
 
@@ -72,16 +75,7 @@ struct SendCallCase {
   double most_calls_per_frame;
 };
 
-class E2eSendCalls : public ::testing::TestWithParam<SendCallCase> {
- protected:
-  void SetUp() override {
-    if (!mnet_log_inited()) ASSERT_EQ(mnet_log_init(), 0);
-  }
-  static void TearDownTestSuite() {
-    mnet_log_uninit();
-    webrtc_wrapper_fini();
-  }
-};
+class E2eSendCalls : public LibraryLogTest<SendCallCase> {};
 
 // A's RTP transport statistics (its RTCP channel shares the port).
 transport_statis_t SenderTransportStatis(MNET_HANDLE tx) {
