@@ -11,9 +11,11 @@
 // of the server's FINISH_TEST as the client delivers them) and
 // "aim_up_within_15pct", "aim_down_within_15pct": 1 + 0.15 - |measured /
 // expected - 1|, so at least 1 when the figure lies within 15% of the
-// expected rate. Aim: every one of them at least 1. The uplink never runs
-// above the client's top rate, 11999 kbps: at 50 Mbps its expected rate is
-// that top rate, the downlink's the throttle.
+// expected rate. Aim: every one of them at least 1. No uplink round runs at
+// 10500 kbps or more (the rounds' duration curve ends there): the server
+// gives the client 10499 kbps as its highest rate, so that a round that
+// would go beyond is lowered to it rather than not run, and at 50 Mbps the
+// uplink's expected rate is that highest rate, the downlink's the throttle.
 //
 // Not run by CI: run build/bin/medianet_transport_bench --benchmark_filter=BwTest
 // on a quiet machine.
@@ -34,7 +36,7 @@
 
 namespace bwtest_bench {
 
-constexpr u32 kClientTopRate = 11999;
+constexpr u32 kClientTopRate = 10499;
 
 std::mutex g_mutex;
 std::condition_variable g_cond;
@@ -56,6 +58,7 @@ void RunThrottled(benchmark::State& state, u32 throttleKbps) {
   for (auto _ : state) {
     bwt::Options options;
     options.throttleKbps = throttleKbps;
+    options.maxRate = kClientTopRate;
     options.testSeconds = 2;
     bwt::Server server(options);
     if (!server.Start()) {
