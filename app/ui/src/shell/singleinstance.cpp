@@ -84,7 +84,8 @@ struct Fd {
   int fd;
 };
 
-// Every byte written within timeoutMs in all.
+// Every byte written within timeoutMs in all (0: what the socket takes at
+// once).
 bool SendAll(int fd, std::string_view bytes, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!bytes.empty()) {
@@ -158,13 +159,7 @@ class SingleInstance::Connection : public QObject {
   // The reply, as far as the socket takes it at once (a few bytes, on a
   // socket nobody has written to): the peer waits for it.
   void reply(std::string_view text) {
-    if (fd_ < 0) return;
-    while (!text.empty()) {
-      const ssize_t n = ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.remove_prefix(static_cast<size_t>(n));
-    }
+    if (fd_ >= 0) (void)SendAll(fd_, text, 0);
   }
   // Bytes that are there to be read now.
   int pending() const {
