@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace orbbb {
@@ -67,6 +70,25 @@ void OrbMeetingRoad::SetUp() {
 
 void OrbMeetingRoad::TearDown() {
   if (!HasFailure()) return;
+  // orb's own side first: whether it still runs (a window gone from the
+  // accessibility tree is often orb gone), the crash its handler recorded,
+  // the end of its terminal and of its log.
+  const auto tail = [](const std::string& text, size_t limit) {
+    return text.size() > limit ? "...\n" + text.substr(text.size() - limit) : text;
+  };
+  if (orb_.pid() > 0) {
+    const std::optional<int> status = orb_.WaitExit(std::chrono::milliseconds(0));
+    std::cerr << "---- orb ----\n"
+              << (!status                ? std::string("still runs")
+                  : WIFSIGNALED(*status) ? std::string("killed by ") + strsignal(WTERMSIG(*status))
+                                         : "exit status " + std::to_string(WEXITSTATUS(*status)))
+              << "\n";
+    const std::string crash = ReadFile(DemoHome() + "/state/orb/Config/Crash/pending");
+    if (!crash.empty()) std::cerr << "---- orb's crash record ----\n" << tail(crash, 8000) << "\n";
+    std::cerr << "---- orb's terminal ----\n" << tail(orb_.Log(), 4000) << "\n";
+    std::cerr << "---- mtlog.txt ----\n"
+              << tail(ReadFile(DemoHome() + "/data/orb/Config/log/mtlog.txt"), 6000) << "\n";
+  }
   const std::string folder = profile_["services"]["folder"].asString();
   for (const char* log : {"rtc.log", "web.log", "nms.log"}) {
     std::istringstream lines(ReadFile(folder + "/" + log));
