@@ -13,7 +13,11 @@
 // entry's write lock, a copy of its own from the entry's packet pool, hook
 // point 1) and the entry's net adapter, whose output counts the datagram;
 // they are held by the benchmark holding every entry's lock.
-// Aim: at least 0.5 of the floor's rate (datagrams per second).
+// The benchmark's thread waits for a round's last datagram asleep, in both
+// cases. Each case runs 7 times, the two cases' runs in a random order of
+// turns, so that both measure the same moments of the machine.
+// Aim: at least 0.5 of the floor's rate (datagrams per second), medians
+// of the runs.
 //
 // Not run by CI: the figures mean something only on a quiet machine. Run:
 //   build/bin/medianet_mntask_recv_bench
@@ -26,8 +30,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,20 +81,46 @@ struct Sender {
   }
 };
 
-// Waits until `counter` reaches `target` (false after 10 s).
-bool WaitCount(const std::atomic<s64>& counter, s64 target) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (counter.load(std::memory_order_acquire) < target)
-    if (std::chrono::steady_clock::now() > end) return false;
-  return true;
-}
+// The datagrams taken so far. The benchmark's thread waits for a round's
+// last one asleep: spinning, it would take one of the pinned cores from the
+// receivers it waits for.
+class Taken {
+ public:
+  // The count a round waits for: `n` more than now (set while the
+  // receivers are held, before the round's first datagram is counted).
+  void Expect(s64 n) { target_.store(Load() + n, std::memory_order_release); }
+  // Counts `n` more; the one that reaches the awaited count wakes the waiter.
+  void Add(s64 n) {
+    const s64 target = target_.load(std::memory_order_acquire);
+    const s64 now = count_.fetch_add(n, std::memory_order_acq_rel) + n;
+    if (now < target || now - n >= target) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    reached_.notify_one();
+  }
+  // Waits until the count reaches the expected one (false after 10 s).
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return reached_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return Load() >= target_.load(std::memory_order_acquire);
+    });
+  }
+
+ private:
+  s64 Load() const { return count_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<s64> count_{0};
+  std::atomic<s64> target_{0};
+  std::mutex mutex_;
+  std::condition_variable reached_;
+};
 
 // ---- the floor ------------------------------------------------------------------------
 struct Bare {
   Sender sender;
   std::vector<int> fds;
   std::vector<mnet_netaddr_t> to;
-  std::atomic<s64> got{0};
+  Taken got;
   std::atomic<bool> stop{false};
   std::atomic<bool> open{true};
   std::vector<std::thread> threads;
@@ -148,7 +180,7 @@ struct Bare {
           msgs[i].msg_hdr.msg_controllen = sizeof(ctrl[i]);
         }
         const int r = recvmmsg(evs[e].data.fd, msgs, 10, MSG_DONTWAIT, nullptr);
-        if (r > 0) got.fetch_add(r, std::memory_order_release);
+        if (r > 0) got.Add(r);
       }
     }
     close(ep);
@@ -164,13 +196,13 @@ void BM_BareRecvmmsg4(benchmark::State& state) {
   s64 total = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const s64 target = bare->got.load() + kPerRound;
+    bare->got.Expect(kPerRound);
     bare->open = false;
     const bool sent = bare->sender.Fill(bare->to);
     state.ResumeTiming();
     bare->open = true;
     bare->open.notify_all();
-    if (!sent || !WaitCount(bare->got, target)) {
+    if (!sent || !bare->got.Wait()) {
       state.SkipWithError("datagrams lost");
       break;
     }
@@ -178,14 +210,14 @@ void BM_BareRecvmmsg4(benchmark::State& state) {
   }
   state.SetItemsProcessed(total);
 }
-BENCHMARK(BM_BareRecvmmsg4)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareRecvmmsg4)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(7)->UseRealTime();
 
 // ---- the receive tasks -------------------------------------------------------------------
-std::atomic<s64> g_taken{0};
+Taken g_taken;
 
 s32 Count(void*, mnet_pkt_t* pkt, s32) {
   benchmark::DoNotOptimize(pkt->nadp.data[1]);
-  g_taken.fetch_add(1, std::memory_order_release);
+  g_taken.Add(1);
   return MNET_OK;
 }
 
@@ -249,12 +281,12 @@ void BM_RecvTasks512(benchmark::State& state) {
   s64 total = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const s64 target = g_taken.load() + kPerRound;
+    g_taken.Expect(kPerRound);
     for (Handle* h : lib->handles) mnet_os_rwlock_wrlock(h->e.lock);
     const bool sent = lib->sender.Fill(lib->to);
     state.ResumeTiming();
     for (Handle* h : lib->handles) mnet_os_rwlock_unlock(h->e.lock);
-    if (!sent || !WaitCount(g_taken, target)) {
+    if (!sent || !g_taken.Wait()) {
       state.SkipWithError("datagrams lost");
       break;
     }
@@ -262,6 +294,8 @@ void BM_RecvTasks512(benchmark::State& state) {
   }
   state.SetItemsProcessed(total);
 }
-BENCHMARK(BM_RecvTasks512)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RecvTasks512)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(7)->UseRealTime();
 
 }  // namespace mntask_recv_bench
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

@@ -375,13 +375,26 @@ s32 mnet_recv_task(void* p) {
     return MNET_ERROR;
   }
   epoll_event events[kEventsPerWait];
-  // Whether the last pass left a socket with more to read than one batch.
-  bool more_waiting = false;
   task->running = 1;
   while (task->running) {
-    // No time-out: the task's work is its sockets and its command channel,
-    // both in the wait set, so an idle task sleeps until one of them wakes it.
-    const int n = epoll_wait(task->epfd, events, kEventsPerWait, -1);
+    // What is ready already (a burst still being read, more sockets than
+    // one wait returns) is read at once. Only when nothing is, the task
+    // sleeps, without a time-out: its work is its sockets and its command
+    // channel, both in the wait set.
+    int n = epoll_wait(task->epfd, events, kEventsPerWait, 0);
+    if (n == 0) {
+      n = epoll_wait(task->epfd, events, kEventsPerWait, -1);
+      // Datagrams come in bursts, one after another a few microseconds
+      // apart: a task woken from its sleep by a socket lets the burst gather
+      // before it reads, so one wake-up reads a batch and not a datagram,
+      // and then reads every socket the burst has reached meanwhile.
+      if (n > 0 && has_socket_event(events, n)) {
+        std::atomic_ref<u64>(task->pauses).fetch_add(1, std::memory_order_relaxed);
+        gather_pause();
+        const int gathered = epoll_wait(task->epfd, events, kEventsPerWait, 0);
+        if (gathered > 0) n = gathered;
+      }
+    }
     std::atomic_ref<u64>(task->passes).fetch_add(1, std::memory_order_relaxed);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -389,17 +402,11 @@ s32 mnet_recv_task(void* p) {
       sleep_ms(MNET_TASK_WAIT_MS);
       continue;
     }
-    // Datagrams come in bursts, one after another a few microseconds apart:
-    // a task woken from its wait by a socket lets the burst gather before it
-    // reads, so one wake-up reads a batch and not a datagram.
-    if (!more_waiting && has_socket_event(events, n)) gather_pause();
-    more_waiting = false;
     for (int i = 0; i < n; i++) {
       if (events[i].data.u64 == kCmdTag) continue;
       auto* t = static_cast<mnet_transport_t*>(events[i].data.ptr);
       const s32 got = transport_recv_batch(t, nullptr, MNET_RECV_PKTS_PER_PASS, MNET_TRANS_DONTWAIT);
       if (got == MNET_ERROR) MNET_LOG_E(nullptr, -1, "[core]recv packet from socket %d failed\n", t->socket);
-      if (got >= MNET_RECV_PKTS_PER_PASS) more_waiting = true;
     }
     if (mnet_ipc_pending(task->cmd) > 0) recv_and_process_msg(task);
   }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mnet_api.h"
@@ -206,6 +207,56 @@ TEST(MntaskRecvTasks, ABurstIsReadInFewerPassesThanDatagrams) {
   const u64 passes = std::atomic_ref<u64>(task->passes).load() - before;
   EXPECT_LT(passes, static_cast<u64>(kBurst / 2)) << passes << " passes for " << kBurst << " datagrams";
   transport_put_instance(t);
+}
+
+// A task that finds sockets ready when it comes back to its wait (more of
+// them than one wait returns, datagrams that came while it was busy) reads
+// them at once: only a task woken from its sleep waits for the burst.
+TEST(MntaskRecvTasks, ABacklogIsReadWithoutWaitingForABurst) {
+  constexpr int kSockets = 100;  // more than one wait returns
+  zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "1"}, {"MNET_NORMAL_PRIO_TASK", "1"}});
+  transport_test_util::SharedPool shared;
+  RecvPool p;
+  ASSERT_EQ(p.rc, MNET_OK);
+  Detached detached(&p.pool);
+  PerTransport counts(kSockets);
+  // The callbacks hold the task until every datagram is sent.
+  std::atomic<bool> sent{false};
+  struct Held {
+    Slot slot;
+    std::atomic<bool>* sent;
+    static s32 Cb(void* self, mnet_pkt_t* pkt, s32 arg) {
+      auto* h = static_cast<Held*>(self);
+      while (!h->sent->load(std::memory_order_acquire)) std::this_thread::yield();
+      return Slot::Cb(&h->slot, pkt, arg);
+    }
+  };
+  std::vector<std::unique_ptr<Held>> held;
+  std::vector<mnet_transport_t*> ts;
+  for (int i = 0; i < kSockets; i++) {
+    trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0, 65536);
+    mnet_transport_t* t = transport_create_instance(&o);
+    ASSERT_FALSE(transport_is_err(t)) << i;
+    held.push_back(std::make_unique<Held>(Held{Slot{&counts, static_cast<size_t>(i)}, &sent}));
+    transport_set_recvto_cb(t, Held::Cb, held.back().get());
+    ts.push_back(t);
+  }
+  recv_task* task = p.pool.tasks[0];
+  ASSERT_EQ(task->trans_num, kSockets);
+  transport_test_util::Peer peer;
+  const std::vector<u8> pkt = mntask_task_util::Rtp(1, 100);
+  const u64 pauses = std::atomic_ref<u64>(task->pauses).load();
+  const u64 passes = std::atomic_ref<u64>(task->passes).load();
+  for (mnet_transport_t* t : ts) ASSERT_TRUE(peer.SendTo(t->opt_head.local_addr, pkt));
+  sent.store(true, std::memory_order_release);
+  ASSERT_TRUE(WaitFor([&] {
+    for (int i = 0; i < kSockets; i++)
+      if (counts.counts[i].load() != 1) return false;
+    return true;
+  }));
+  EXPECT_GE(std::atomic_ref<u64>(task->passes).load() - passes, 2u) << "one wait returned every socket";
+  EXPECT_EQ(std::atomic_ref<u64>(task->pauses).load() - pauses, 1u) << "the task waited again with a backlog";
+  for (mnet_transport_t* t : ts) transport_put_instance(t);
 }
 
 TEST(MntaskRecvTasks, SixHundredTransportsPastDescriptor1023) {
