@@ -217,9 +217,9 @@ TEST(DcsRoadTest, LoginCreateDrawAndLogoutOverWss) {
 
   const std::string dcsLog = dcs.Log();
   EXPECT_EQ(stack.StopAll(), 0);
-  // No WebSocket thread after the stop: the stop joins the socket task (an
-  // ended task that the kernel still lists is not counted).
-  EXPECT_EQ(zurtest::ThreadNames().count("WSSocketProc"), 0u) << "a WebSocket thread is left after the stop";
+  // No WebSocket thread after the stop: the socket task has ended when the
+  // stop returns, its thread goes a moment later.
+  EXPECT_EQ(zurtest::ThreadsNamedOnceAt("WSSocketProc", 0), 0u) << "a WebSocket thread is left after the stop";
   EXPECT_TRUE(stack.StopFakes());
 
   // Neither the password nor the token in the clear: not in the fake's log,

@@ -200,6 +200,8 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
 }
 
 bool HasSocketThread() { return zurtest::ThreadNames().count("WSSocketProc") != 0; }
+// The socket task ends before the stop returns; its thread goes a moment later.
+bool SocketThreadGone() { return zurtest::ThreadsNamedOnceAt("WSSocketProc", 0) == 0; }
 
 TEST(SvcStopTest, TheStopClosesBothSessionsAndAStartWorksAgain) {
   DcsEnv env;
@@ -209,7 +211,7 @@ TEST(SvcStopTest, TheStopClosesBothSessionsAndAStartWorksAgain) {
   EXPECT_EQ(env.Fake().OpenConnections(), 2u);
 
   ASSERT_EQ(env.StopDcs(), 1);
-  EXPECT_FALSE(HasSocketThread());
+  EXPECT_TRUE(SocketThreadGone());
   EXPECT_TRUE(env.Bus().RunUntilEvery([&] { return env.Fake().OpenConnections() == 0; }, 10s, 20ms));
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
   EXPECT_EQ(env.ConfState(), emDcsConfIdle);

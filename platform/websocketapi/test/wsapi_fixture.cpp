@@ -1,12 +1,6 @@
 #include "wsapi_fixture.h"
 
-#include <dirent.h>
-
-#include <fstream>
-#include <thread>
-
 #include "zurtest/test_ca.h"
-#include "zurtest/threads.h"
 
 namespace wsapitest {
 
@@ -174,30 +168,6 @@ uint64_t WsApiTest::ConnectAndWait(const std::string& host, uint16_t port, int t
     return 0;
   }
   return Rec(index).Of(emWsEventConnect).back().id;
-}
-
-size_t CountThreadsNamed(const std::string& name) {
-  size_t count = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/comm");
-      std::string comm;
-      if (std::getline(in, comm) && comm == name && !zurtest::TaskEnded(entry->d_name)) ++count;
-    }
-    ::closedir(dir);
-  }
-  return count;
-}
-
-size_t ThreadsNamedOnceAt(const std::string& name, size_t count, std::chrono::milliseconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  size_t now = CountThreadsNamed(name);
-  while (now != count && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-    now = CountThreadsNamed(name);
-  }
-  return now;
 }
 
 }  // namespace wsapitest

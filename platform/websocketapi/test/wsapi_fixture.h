@@ -17,6 +17,7 @@
 
 #include "websocketapi/websocketapi.h"
 #include "zurtest/peer_process.h"
+#include "zurtest/threads.h"
 
 namespace wsapitest {
 
@@ -98,12 +99,9 @@ class WsApiTest : public ::testing::Test {
   std::vector<std::string> allowed_;
 };
 
-// The names of this process's threads.
-size_t CountThreadsNamed(const std::string& name);
-// The count of them once it is `count`, or after `within`: a task that
-// reported its end to whoever waits for it still runs its last steps and
-// its thread's exit a moment later.
-size_t ThreadsNamedOnceAt(const std::string& name, size_t count, std::chrono::milliseconds within = kWait);
+// The running threads of a name, now and once at a count (zurtest/threads.h).
+using zurtest::CountThreadsNamed;
+using zurtest::ThreadsNamedOnceAt;
 
 }  // namespace wsapitest
 

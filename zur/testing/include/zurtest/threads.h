@@ -69,4 +69,21 @@ inline std::multiset<std::string> ThreadNames() {
   return names;
 }
 
+// The number of this process's running threads named `name`.
+inline size_t CountThreadsNamed(const std::string& name) { return ThreadNames().count(name); }
+
+// That number once it is `count`, or after `within`: a task that reported
+// its end to whoever waits for it still runs its last steps and its
+// thread's exit a moment later.
+inline size_t ThreadsNamedOnceAt(const std::string& name, size_t count,
+                                 std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  size_t now = CountThreadsNamed(name);
+  while (now != count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    now = CountThreadsNamed(name);
+  }
+  return now;
+}
+
 }  // namespace zurtest
