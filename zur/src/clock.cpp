@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -32,6 +33,26 @@ int64_t RealtimeUs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The calendar's lead over the monotonic clock (us), from a calendar read
+// between two monotonic ones that lie close together: a thread preempted
+// between its two clocks' reads would see a lead off by the time it lost,
+// which the manual clock's wall reads would take for a calendar step.
+int64_t WallSkewUs() {
+  constexpr int64_t kCloseUs = 50;
+  int64_t best = 0;
+  int64_t bestWindow = INT64_MAX;
+  for (int attempt = 0; attempt < 5 && bestWindow > kCloseUs; ++attempt) {
+    const int64_t before = static_cast<int64_t>(MonoNs() / 1000ull);
+    const int64_t real = RealtimeUs();
+    const int64_t after = static_cast<int64_t>(MonoNs() / 1000ull);
+    if (after - before < bestWindow) {
+      bestWindow = after - before;
+      best = real - (before + (after - before) / 2);
+    }
+  }
+  return best;
 }
 
 // Clock state. Reads are lock-free; changes and the waiter list go under mu.
@@ -144,7 +165,7 @@ int64_t ZurClockWallNowUs() {
   const int64_t manual_us = static_cast<int64_t>(g_manual_ms.load(std::memory_order_acquire)) * 1000;
   // Two reads a moment apart differ by a microsecond now and then; only a
   // calendar step replaces the difference kept.
-  const int64_t skew = RealtimeUs() - static_cast<int64_t>(MonoNs() / 1000ull);
+  const int64_t skew = WallSkewUs();
   int64_t kept = g_wall_skew_us.load(std::memory_order_relaxed);
   if (kept == kWallSkewUnset || skew - kept > kWallStepUs || kept - skew > kWallStepUs) {
     g_wall_skew_us.store(skew, std::memory_order_relaxed);
