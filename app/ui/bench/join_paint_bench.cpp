@@ -6,7 +6,9 @@
 // join button is clicked through XTest and the root window is grabbed on
 // every change of the screen (XDamage) until the big tile of terminal 3
 // shows its quadrants pattern (red, green, blue and white quarters). orb
-// leaves the meeting and quits at the end of the round.
+// leaves the meeting and quits at the end of the round. From the click to
+// the paint the accessibility driver does not listen to orb's events (as
+// with no screen reader attached, orb then sends none).
 //
 // The floor: mtrtcmp_first_frames_bench's bare pair (two bare peer
 // connections of the media library, offer to the first decoded frame of any
@@ -144,6 +146,16 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
     return !driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, orbmeetingroad::kMeetingRoadStep).isNull();
   }
 
+  // The driver on or off orb's accessibility events (false with a failure when it refuses).
+  bool Listen(bool on) {
+    Json::Value listen;
+    listen["cmd"] = "listen";
+    listen["on"] = on;
+    const Json::Value answer = driver_.Call(listen);
+    EXPECT_TRUE(answer["ok"].asBool()) << answer;
+    return answer["ok"].asBool();
+  }
+
   // One round: orb up and logged in, the number typed, the join clicked,
   // the pattern painted; the click-to-paint time, or nothing (with a failure).
   std::optional<double> Round(int round) {
@@ -168,6 +180,11 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
     // The click comes as late as a user's who reads the number back (see the
     // head of the file); bounded, nothing is waited for but the time.
     std::this_thread::sleep_until(typed + std::chrono::milliseconds(g_clickAfterMs));
+    // From the click to the paint nobody listens to orb's accessibility
+    // events, as for a user without a screen reader: the driver's listening
+    // made orb send, and the driver read, every change of the opening
+    // meeting window on the pinned cores the join had.
+    if (!Listen(false)) return std::nullopt;
     const std::optional<Clock::time_point> clicked =
         ClickThroughXTest(session_.DisplayName(), b[0].asInt() + b[2].asInt() / 2, b[1].asInt() + b[3].asInt() / 2);
     if (!clicked) {
@@ -198,6 +215,7 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
       ADD_FAILURE() << "terminal 3's tile shows no quarters: " << QuadrantsMismatch(Picture(shot));
       return std::nullopt;
     }
+    if (!Listen(true)) return std::nullopt;
     const double ms = MsBetween(*clicked, painted);
     if (!perfData_.empty()) {
       std::printf("round %d: perf %s, clicked at %.6f, painted at %.6f (CLOCK_MONOTONIC)\n", round, perfData_.c_str(),

@@ -65,6 +65,11 @@ Commands ("cmd"):
                                   name it carries)
     seen     id [timeout=20]      waits until the watch has seen its object;
                                   answers it under "seen"
+    listen   on                   with false, the driver stops listening to
+                                  the application's accessibility events (it
+                                  then sends none, as with no screen reader
+                                  attached; waits check every 100 ms and
+                                  watches see nothing); true listens again
     quit                          ends the driver
 
 Waits are bounded: the condition is checked again on every accessibility
@@ -110,10 +115,23 @@ class Waiter:
         self.context = GLib.MainContext.default()
         self.events = 0
         self.on_event = None  # the driver's watches
-        for kind in ("object:children-changed", "object:state-changed", "object:property-change:accessible-name",
-                     "object:text-changed", "window:create", "window:destroy", "window:activate"):
+        self.listening = False
+        self.listen(True)
+
+    KINDS = ("object:children-changed", "object:state-changed", "object:property-change:accessible-name",
+             "object:text-changed", "window:create", "window:destroy", "window:activate")
+
+    def listen(self, on):
+        """Registers the driver for the events (or takes it off the bus's list)."""
+        if on == self.listening:
+            return
+        self.listening = on
+        for kind in self.KINDS:
             try:
-                pyatspi.Registry.registerEventListener(self._on_event, kind)
+                if on:
+                    pyatspi.Registry.registerEventListener(self._on_event, kind)
+                else:
+                    pyatspi.Registry.deregisterEventListener(self._on_event, kind)
             except Exception:  # noqa: BLE001 - an event kind the bus does not know
                 pass
 
@@ -592,6 +610,13 @@ class Driver:
                 out.append({"role": role_name(acc), "name": acc.name or "", "states": states_of(acc),
                             "actions": names, "window": top_level_of(acc).name or ""})
         return {"objects": out}
+
+    def cmd_listen(self, req):
+        on = req.get("on")
+        if not isinstance(on, bool):
+            raise DriverError("on: true or false")
+        self.waiter.listen(on)
+        return {}
 
     def cmd_apps(self, req):
         """The applications' names; with "name" and "count", once that many
