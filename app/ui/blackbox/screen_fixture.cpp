@@ -7,11 +7,16 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace orbbb {
 
 namespace screenfixture {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 Shot Grab(Display* dpy, int x, int y, int width, int height);
 
@@ -51,7 +56,13 @@ Shot GrabUntil(const std::string& display, int x, int y, int width, int height,
   int eventBase = 0;
   int errorBase = 0;
   const bool damage = XDamageQueryExtension(dpy, &eventBase, &errorBase);
-  Damage watch = damage ? XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty) : 0;
+  // Every damaged rectangle reported: only a change within the shot's
+  // rectangle can change the shot, so the others take no grab.
+  Damage watch = damage ? XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportRawRectangles) : 0;
+  const auto within_shot = [&](const XRectangle& r) {
+    return r.x < x + width && x < r.x + static_cast<int>(r.width) && r.y < y + height &&
+           y < r.y + static_cast<int>(r.height);
+  };
   const auto deadline = std::chrono::steady_clock::now() + within;
   Shot shot;
   for (;;) {
@@ -65,7 +76,9 @@ Shot GrabUntil(const std::string& display, int x, int y, int width, int height,
       while (XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
-        if (damage && event.type == eventBase + XDamageNotify) changed = true;
+        if (damage && event.type == eventBase + XDamageNotify) {
+          changed = changed || within_shot(reinterpret_cast<const XDamageNotifyEvent*>(&event)->area);
+        }
       }
       if (changed) break;
       const auto left =
@@ -101,7 +114,16 @@ Shot Grab(Display* dpy, int x, int y, int width, int height) {
     shot.width = width;
     shot.height = height;
     shot.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row) {
+    // 32 bits a pixel in this machine's byte order (the usual depth-24
+    // screen): the rows are read as they are, not a call a pixel.
+    const bool native = image->bits_per_pixel == 32 && image->byte_order == (kLittleEndian ? LSBFirst : MSBFirst);
+    for (int row = 0; native && row < height; ++row) {
+      const char* from = image->data + static_cast<ptrdiff_t>(row) * image->bytes_per_line;
+      uint32_t* to = shot.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+      std::memcpy(to, from, static_cast<size_t>(width) * sizeof(uint32_t));
+      for (int col = 0; col < width; ++col) to[col] &= 0xffffff;
+    }
+    for (int row = 0; !native && row < height; ++row) {
       for (int col = 0; col < width; ++col) {
         shot.pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] =
             static_cast<uint32_t>(XGetPixel(image, col, row) & 0xffffff);
