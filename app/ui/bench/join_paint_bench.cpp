@@ -7,8 +7,8 @@
 // every change of the screen (XDamage) until the big tile of terminal 3
 // shows its quadrants pattern (red, green, blue and white quarters). orb
 // leaves the meeting and quits at the end of the round. From the click to
-// the paint the accessibility driver does not listen to orb's events (as
-// with no screen reader attached, orb then sends none).
+// the paint the accessibility driver does not listen to orb's events, as
+// with no screen reader attached.
 //
 // The floor: mtrtcmp_first_frames_bench's bare pair (two bare peer
 // connections of the media library, offer to the first decoded frame of any

@@ -66,10 +66,11 @@ Commands ("cmd"):
     seen     id [timeout=20]      waits until the watch has seen its object;
                                   answers it under "seen"
     listen   on                   with false, the driver stops listening to
-                                  the application's accessibility events (it
-                                  then sends none, as with no screen reader
-                                  attached; waits check every 100 ms and
-                                  watches see nothing); true listens again
+                                  the application's accessibility events
+                                  (nobody then asks the application for
+                                  them, as with no screen reader attached;
+                                  waits check every 100 ms and watches see
+                                  nothing); true listens again
     quit                          ends the driver
 
 Waits are bounded: the condition is checked again on every accessibility
