@@ -18,9 +18,10 @@
 // join.
 //
 // Aim: the median join, click to painted pattern, takes at most 1.2 times
-// the median bare pair; the program exits with 1 when a round failed or the
-// aim is missed. The first round only finds the tile through the
-// accessibility tree and is not counted.
+// the median bare pair, over 9 rounds (on a loaded machine one join in
+// five may stall, and a median of five moved with it); the program exits
+// with 1 when a round failed or the aim is missed. The first round only
+// finds the tile through the accessibility tree and is not counted.
 //
 // The join is clicked at least --click-after-ms (1200) after the number was
 // typed: the calling window's close waits for the camera and the ringing
@@ -31,7 +32,7 @@
 // round prints how long (from orb's log) and the end the median of the
 // joins less it, apart from the aim.
 //
-//   taskset -c 0-3 build/bin/orbui_join_paint_bench [--rounds=5] [--click-after-ms=1200]
+//   taskset -c 0-3 build/bin/orbui_join_paint_bench [--rounds=9] [--click-after-ms=1200]
 //
 // ORB_JOIN_PERF=<folder>: each timed round's orb (and its bridge) runs
 // under `perf record --call-graph dwarf`, its data in <folder>/round-N.data,
@@ -75,7 +76,7 @@ using Clock = std::chrono::steady_clock;
 // The median join over the median bare pair, at most.
 constexpr double kJoinAim = 1.2;
 
-int g_rounds = 5;
+int g_rounds = 9;
 int g_clickAfterMs = 1200;
 
 // What the rounds found: the big tile's extents (the first round's), the
