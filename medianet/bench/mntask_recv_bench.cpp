@@ -108,7 +108,6 @@ class Taken {
  private:
   s64 Load() const { return count_.load(std::memory_order_acquire); }
 
- private:
   std::atomic<s64> count_{0};
   std::atomic<s64> target_{0};
   std::mutex mutex_;

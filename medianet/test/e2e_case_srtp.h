@@ -283,11 +283,7 @@ inline void RunSrtpCase() {
               static_cast<unsigned long long>(refused.invalid.load()), static_cast<unsigned long long>(refused.rebuilt.load()),
               static_cast<unsigned long long>(p.resends.resent.load()), fs.started, rebuilt, static_cast<int>(on_tx),
               static_cast<int>(on_rx), v.p50_ms, v.p90_ms, v.p99_ms);
-  std::printf("[e2e srtp] receiver's hold p50 %.1f ms (read for %zu of %zu frames); beyond it p50 %.1f p90 %.1f ms; "
-              "worst fraction lost %u/255, longest round trip %u ms: %d request rounds, median allowed %.1f ms\n",
-              judged.p50_hold_ms, judged.held, judged.judged, judged.p50_beyond_ms, judged.p90_beyond_ms,
-              static_cast<unsigned>(holds.WorstFractionLost()), holds.LongestRttMs(), judged.rounds,
-              judged.allowed_p50_ms);
+  print_latency_judgement("e2e srtp", judged, holds);
   EXPECT_EQ(on_tx, TRUE);
   EXPECT_EQ(on_rx, TRUE);
   EXPECT_GT(a2b.flipped, 0u);
@@ -305,11 +301,7 @@ inline void RunSrtpCase() {
   // what it rebuilds is authenticated before it is delivered.
   EXPECT_EQ(fs.started, 1u);
   EXPECT_GT(rebuilt, 0u);
-  // Latency: what the path adds beyond the receiver's hold, and the whole
-  // against the bound with the request rounds the loss asked for.
-  EXPECT_GE(judged.held * 10, judged.judged * 9);
-  EXPECT_LT(judged.p50_beyond_ms, kE2eMedianBeyondHoldMs);
-  EXPECT_LT(v.p50_ms, judged.allowed_p50_ms);
+  expect_latency_within_judgement(judged, v.p50_ms);
 }
 
 }  // namespace e2e_test

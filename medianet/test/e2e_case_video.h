@@ -77,21 +77,13 @@ inline void RunVideoCase() {
               v.sent, v.delivered, v.equal, m.incomplete, v.corrupted, static_cast<unsigned long long>(a2b.dropped),
               static_cast<unsigned long long>(a2b.received), static_cast<unsigned long long>(a2b.burst_dropped),
               static_cast<unsigned long long>(p.resends.resent.load()), fs.started, rebuilt, v.p50_ms, v.p90_ms, v.p99_ms);
-  std::printf("[e2e video] receiver's hold p50 %.1f ms (read for %zu of %zu frames); beyond it p50 %.1f p90 %.1f ms; "
-              "worst fraction lost %u/255, longest round trip %u ms: %d request rounds, median allowed %.1f ms\n",
-              judged.p50_hold_ms, judged.held, judged.judged, judged.p50_beyond_ms, judged.p90_beyond_ms,
-              static_cast<unsigned>(holds.WorstFractionLost()), holds.LongestRttMs(), judged.rounds,
-              judged.allowed_p50_ms);
+  print_latency_judgement("e2e video", judged, holds);
   EXPECT_EQ(v.corrupted, 0u);
   EXPECT_GE(v.equal * 100, v.sent * 99);
   EXPECT_GT(p.resends.resent.load(), 0u);
   EXPECT_GT(rebuilt, 0u);
   EXPECT_GT(a2b.dropped, a2b.received / 40);
-  // Latency: what the path adds beyond the receiver's hold, and the whole
-  // against the bound with the request rounds the loss asked for.
-  EXPECT_GE(judged.held * 10, judged.judged * 9);
-  EXPECT_LT(judged.p50_beyond_ms, kE2eMedianBeyondHoldMs);
-  EXPECT_LT(v.p50_ms, judged.allowed_p50_ms);  // from 150 ms; wider in a sanitizer build
+  expect_latency_within_judgement(judged, v.p50_ms);
 }
 
 }  // namespace e2e_test

@@ -413,6 +413,24 @@ inline LatencyJudgement judge_latency(const ReceiverHolds& holds, size_t arrival
   return j;
 }
 
+// The judgement's figures, on a line of the case named `tag`.
+inline void print_latency_judgement(const char* tag, const LatencyJudgement& judged, const ReceiverHolds& holds) {
+  std::printf("[%s] receiver's hold p50 %.1f ms (read for %zu of %zu frames); beyond it p50 %.1f p90 %.1f ms; "
+              "worst fraction lost %u/255, longest round trip %u ms: %d request rounds, median allowed %.1f ms\n",
+              tag, judged.p50_hold_ms, judged.held, judged.judged, judged.p50_beyond_ms, judged.p90_beyond_ms,
+              static_cast<unsigned>(holds.WorstFractionLost()), holds.LongestRttMs(), judged.rounds,
+              judged.allowed_p50_ms);
+}
+
+// Latency: what the path adds beyond the receiver's hold (the hold read for
+// nine frames in ten at least), and the median `p50_ms` against the bound
+// with the request rounds the loss asked for.
+inline void expect_latency_within_judgement(const LatencyJudgement& judged, double p50_ms) {
+  EXPECT_GE(judged.held * 10, judged.judged * 9);
+  EXPECT_LT(judged.p50_beyond_ms, kE2eMedianBeyondHoldMs);
+  EXPECT_LT(p50_ms, judged.allowed_p50_ms);  // from 150 ms; wider in a sanitizer build
+}
+
 // The same for a run's frames as the pair took them: each delivered frame
 // that equals an input is timed from that input's hand-over.
 inline LatencyJudgement judge_run_latency(const ReceiverHolds& holds, Pair& p, const VideoRun& run,
