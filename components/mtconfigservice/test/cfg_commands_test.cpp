@@ -39,12 +39,19 @@ class CfgCommandsTest : public cfg_test::CfgServiceTest {
   }
   // The write probe waits a millisecond of platform time before it draws its
   // number: it runs on a thread of its own, and the clock moves once the
-  // command waits on it.
+  // command waits on it. Other threads of the platform wait on the clock too,
+  // so a new waiter need not be the probe: the clock moves again until the
+  // probe is through (at most 10 s of real time).
   int RunWriteProbe() {
     const size_t waiters = ZurClockWaiterCount();
     auto done = std::async(std::launch::async, [] { return RunHere("mtcfgisreadonly"); });
     EXPECT_TRUE(ZurClockWaitForWaiters(waiters + 1, 10000)) << "the probe does not wait on the clock";
-    bus_->AdvanceBy(std::chrono::milliseconds(100));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      bus_->AdvanceBy(std::chrono::milliseconds(100));
+    } while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+             std::chrono::steady_clock::now() < giveUp);
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the probe never ended";
     const int result = done.get();
     bus_->RunUntilIdle();
     return result;
