@@ -7,9 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <openssl/rand.h>
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
 #include "api/audio_codecs/audio_encoder_factory_template.h"
@@ -32,9 +36,11 @@
 #include "api/video_codecs/video_encoder_factory_template_libvpx_vp8_adapter.h"
 #include "api/video_codecs/video_encoder_factory_template_libvpx_vp9_adapter.h"
 #include "modules/audio_device/include/test_audio_device.h"
+#include "pc/srtp_session.h"
 #include "pulse_audio_device.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/network.h"
+#include "rtc_base/ssl_stream_adapter.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
 
@@ -203,6 +209,36 @@ void Teardown(std::unique_ptr<Core::State> state) {
   state->task_queue_factory.reset();
 }
 
+// libsrtp is set up by the library when its first SRTP session takes a
+// key, and shut down when its last one ends. The set-up starts the crypto
+// back end afresh (11 ms alone, 25 ms in the bridge, mostly the loader's
+// symbol look-ups) on the network thread, just as a call's DTLS handshake
+// ends: every call paid it between the handshake and its first media, and
+// the offers and answers that wait on the network thread paid with it. One
+// session of the process's own, made on the first factory's network thread
+// (off any call) and never released, keeps libsrtp set up; it protects no
+// packet, its key is random.
+void KeepLibsrtpSetUp(rtc::Thread* network) {
+  static std::mutex mutex;
+  static cricket::SrtpSession* held = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (held != nullptr) return;
+  }
+  network->PostTask([] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (held != nullptr) return;
+    uint8_t key[30];  // AES_CM_128_HMAC_SHA1_80: a 16-byte key and a 14-byte salt
+    if (RAND_bytes(key, sizeof key) != 1) return;
+    auto session = std::make_unique<cricket::SrtpSession>();
+    if (!session->SetSend(rtc::kSrtpAes128CmSha1_80, key, sizeof key, {})) {
+      RTC_LOG(LS_WARNING) << "libsrtp: the process's own session took no key";
+      return;
+    }
+    held = session.release();
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*options*/) {
@@ -242,6 +278,7 @@ std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*optio
     Teardown(std::move(state));
     return nullptr;
   }
+  KeepLibsrtpSetUp(state->network.get());
   std::shared_ptr<Core> core(new Core());
   core->state_ = std::move(state);
   return core;

@@ -1,10 +1,12 @@
 // Two peer connections of the layer in one process, on 127.0.0.1: offer and
 // answer, candidates through the delegates, video and Opus audio decoded,
-// three send encodings switched without renegotiation, and the library's
-// threads gone after everything is released.
+// three send encodings switched without renegotiation, libsrtp kept set up
+// past a call's end, and the library's threads gone after everything is
+// released.
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <srtp2/srtp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -606,6 +608,48 @@ TEST_F(LayerCall, Sm4Sm3SuiteIsRefused) {
 // 1280 x 720 picture is told of that core alone and starts no threads beside
 // its queue. (Told of every online core it starts two more, which then wait
 // for each other on the one core.)
+// libsrtp set up: it makes a session of its own (shut down, it refuses).
+bool LibsrtpIsSetUp() {
+  srtp_policy_t policy{};
+  srtp_crypto_policy_set_rtp_default(&policy.rtp);
+  srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+  policy.ssrc.type = ssrc_any_outbound;
+  unsigned char key[SRTP_MASTER_KEY_LEN] = {1};
+  policy.key = key;
+  policy.window_size = 128;
+  srtp_t session = nullptr;
+  if (srtp_create(&session, &policy) != srtp_err_status_ok) return false;
+  srtp_dealloc(session);
+  return true;
+}
+
+// A call's SRTP sessions end with it; libsrtp stays set up for the next
+// call, which then does not set it up again between its DTLS handshake and
+// its first media.
+TEST_F(LayerCall, LibsrtpStaysSetUpAfterTheCallEnds) {
+  MakePair();
+  AddSendMedia(160, 120, 15);
+  Negotiate();
+  ASSERT_TRUE(StatsUntil(*b_, [](const std::vector<rtcf::RtpStreamStats>& s) {
+    const auto* video = Find(s, true, "video");
+    return video && video->frames >= 1;
+  })) << "no media through SRTP";
+  EXPECT_TRUE(LibsrtpIsSetUp());
+  capturer_->Stop();
+  capturer_.reset();
+  a_->close();
+  b_->close();
+  a_.reset();
+  b_.reset();
+  video_transceiver_.reset();
+  audio_sender_.reset();
+  audio_track_.reset();
+  video_track_.reset();
+  video_source_.reset();
+  factory_.reset();
+  EXPECT_TRUE(LibsrtpIsSetUp()) << "the call's end shut libsrtp down";
+}
+
 class LayerCallOnOneCore : public LayerCall {
  protected:
   void SetUp() override {
