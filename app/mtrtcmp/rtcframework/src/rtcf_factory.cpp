@@ -7,8 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -219,23 +219,19 @@ void Teardown(std::unique_ptr<Core::State> state) {
 // (off any call) and never released, keeps libsrtp set up; it protects no
 // packet, its key is random.
 void KeepLibsrtpSetUp(rtc::Thread* network) {
-  static std::mutex mutex;
-  static cricket::SrtpSession* held = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (held != nullptr) return;
-  }
+  static std::atomic<bool> taken{false};
+  if (taken.load(std::memory_order_acquire)) return;
   network->PostTask([] {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (held != nullptr) return;
+    if (taken.exchange(true, std::memory_order_acq_rel)) return;
     uint8_t key[30];  // AES_CM_128_HMAC_SHA1_80: a 16-byte key and a 14-byte salt
-    if (RAND_bytes(key, sizeof key) != 1) return;
     auto session = std::make_unique<cricket::SrtpSession>();
-    if (!session->SetSend(rtc::kSrtpAes128CmSha1_80, key, sizeof key, {})) {
+    if (RAND_bytes(key, sizeof key) != 1 || !session->SetSend(rtc::kSrtpAes128CmSha1_80, key, sizeof key, {})) {
       RTC_LOG(LS_WARNING) << "libsrtp: the process's own session took no key";
+      taken.store(false, std::memory_order_release);  // the next factory tries again
       return;
     }
-    held = session.release();
+    static cricket::SrtpSession* const held = session.release();
+    (void)held;
   });
 }
 
