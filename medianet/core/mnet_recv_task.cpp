@@ -3,10 +3,10 @@
 // multiplexing of a received datagram to the entries whose channels take it.
 
 #include <errno.h>
-#include <time.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +24,9 @@ recv_task_pool_t g_pool{};
 std::atomic<bool> g_affinity{false};
 
 
-// The epoll tag of the command channel (transports are tagged by pointer).
+// The epoll tag of the command channel; a transport's is its place in the
+// task's table plus one, so that a pass reads its ready sockets in table
+// order.
 constexpr u64 kCmdTag = 0;
 constexpr int kEventsPerWait = 64;
 
@@ -36,21 +38,6 @@ u32 env_count(const char* name, u32 dflt) {
 }
 
 void sleep_ms(u32 ms) { usleep(ms * 1000u); }
-
-// The time a burst is given to gather before a woken task reads it.
-constexpr long kGatherNs = 200000;
-
-bool has_socket_event(const epoll_event* events, int n) {
-  for (int i = 0; i < n; i++)
-    if (events[i].data.u64 != kCmdTag) return true;
-  return false;
-}
-
-void gather_pause() {
-  timespec ts{0, kGatherNs};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 void destroy_task(recv_task* task) {
   if (!task) return;
@@ -86,7 +73,7 @@ s32 handle_cmd(void* p, s32 cmd, void* arg) {
         if (task->trans[i] == t) return MNET_EMISMATCH;
       epoll_event ev{};
       ev.events = EPOLLIN;
-      ev.data.ptr = t;
+      ev.data.u64 = static_cast<u64>(task->trans_num) + 1;
       if (epoll_ctl(task->epfd, EPOLL_CTL_ADD, t->socket, &ev) != 0) {
         if (errno == EEXIST) {
           MNET_LOG_W(nullptr, -1, "[core]socket %d already in select sets\n", t->socket);
@@ -109,6 +96,14 @@ s32 handle_cmd(void* p, s32 cmd, void* arg) {
       }
       for (s32 i = at + 1; i < task->trans_num; i++) task->trans[i - 1] = task->trans[i];
       task->trans[--task->trans_num] = nullptr;
+      // The sockets after the gap moved up one place: their tags follow.
+      for (s32 i = at; i < task->trans_num; i++) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = static_cast<u64>(i) + 1;
+        if (epoll_ctl(task->epfd, EPOLL_CTL_MOD, task->trans[i]->socket, &ev) != 0)
+          MNET_LOG_W(nullptr, -1, "[core]socket %d not in select sets\n", task->trans[i]->socket);
+      }
       return MNET_OK;
     }
     case MNET_IPC_CMD_STOP:
@@ -375,6 +370,7 @@ s32 mnet_recv_task(void* p) {
     return MNET_ERROR;
   }
   epoll_event events[kEventsPerWait];
+  s32 ready[kEventsPerWait];
   task->running = 1;
   while (task->running) {
     // What is ready already (a burst still being read, more sockets than
@@ -382,19 +378,7 @@ s32 mnet_recv_task(void* p) {
     // sleeps, without a time-out: its work is its sockets and its command
     // channel, both in the wait set.
     int n = epoll_wait(task->epfd, events, kEventsPerWait, 0);
-    if (n == 0) {
-      n = epoll_wait(task->epfd, events, kEventsPerWait, -1);
-      // Datagrams come in bursts, one after another a few microseconds
-      // apart: a task woken from its sleep by a socket lets the burst gather
-      // before it reads, so one wake-up reads a batch and not a datagram,
-      // and then reads every socket the burst has reached meanwhile.
-      if (n > 0 && has_socket_event(events, n)) {
-        std::atomic_ref<u64>(task->pauses).fetch_add(1, std::memory_order_relaxed);
-        gather_pause();
-        const int gathered = epoll_wait(task->epfd, events, kEventsPerWait, 0);
-        if (gathered > 0) n = gathered;
-      }
-    }
+    if (n == 0) n = epoll_wait(task->epfd, events, kEventsPerWait, -1);
     std::atomic_ref<u64>(task->passes).fetch_add(1, std::memory_order_relaxed);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -402,9 +386,17 @@ s32 mnet_recv_task(void* p) {
       sleep_ms(MNET_TASK_WAIT_MS);
       continue;
     }
+    // The ready transports in table order, up to MNET_RECV_PKTS_PER_PASS
+    // datagrams from each.
+    int k = 0;
     for (int i = 0; i < n; i++) {
-      if (events[i].data.u64 == kCmdTag) continue;
-      auto* t = static_cast<mnet_transport_t*>(events[i].data.ptr);
+      const u64 tag = events[i].data.u64;
+      if (tag == kCmdTag || tag > static_cast<u64>(task->trans_num)) continue;
+      ready[k++] = static_cast<s32>(tag - 1);
+    }
+    std::sort(ready, ready + k);
+    for (int i = 0; i < k; i++) {
+      mnet_transport_t* t = task->trans[ready[i]];
       const s32 got = transport_recv_batch(t, nullptr, MNET_RECV_PKTS_PER_PASS, MNET_TRANS_DONTWAIT);
       if (got == MNET_ERROR) MNET_LOG_E(nullptr, -1, "[core]recv packet from socket %d failed\n", t->socket);
     }

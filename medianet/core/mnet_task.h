@@ -55,7 +55,6 @@ struct recv_task {
   s32 trans_num;
   s32 epfd;  // the task's wait set: the command channel's read end and the transports' sockets
   u64 passes;  // loop passes so far (read by tests)
-  u64 pauses;  // waits for a burst to gather so far (read by tests)
 };
 
 struct recv_task_pool_t {

@@ -2,9 +2,10 @@
 // their environment settings, the receive task's table commands, 600
 // transports at once on descriptors past 1023 (a select set could not hold
 // them), the multiplexing of one datagram to two entries as separate copies
-// with hook point 1 dropping for one only, the "Rcv undefine" report, the
-// send task's entry table and its 10 ms passes, tasks without work asleep,
-// and re-injection's edge ids.
+// with hook point 1 dropping for one only, the "Rcv undefine" report, a
+// pass's table order and its 10 datagrams a socket, the send task's entry
+// table and its 10 ms passes, tasks without work asleep, and
+// re-injection's edge ids.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,43 +178,92 @@ struct Slot {
   }
 };
 
-// Datagrams that come one after another, a few microseconds apart (as a
-// router forwards a sender's burst), are read a batch at a time: the task
-// wakes for the burst, not for each datagram of it.
-TEST(MntaskRecvTasks, ABurstIsReadInFewerPassesThanDatagrams) {
-  constexpr int kBurst = 40;
+// A pass reads the ready sockets in the order of the task's table (the order
+// they were added in, whatever order their datagrams came in), at most 10
+// datagrams from each: a socket with a backlog leaves the others their turn.
+TEST(MntaskRecvTasks, APassReadsTheReadySocketsInTableOrderTenDatagramsEach) {
   zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "1"}, {"MNET_NORMAL_PRIO_TASK", "1"}});
   transport_test_util::SharedPool shared;
   RecvPool p;
   ASSERT_EQ(p.rc, MNET_OK);
   Detached detached(&p.pool);
-  PerTransport counts(1);
-  Slot slot{&counts, 0};
-  trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0, 65536);
-  mnet_transport_t* t = transport_create_instance(&o);
-  ASSERT_FALSE(transport_is_err(t));
-  transport_set_recvto_cb(t, Slot::Cb, &slot);
-  recv_task* task = p.pool.tasks[0];
-  ASSERT_EQ(task->trans_num, 1);
+  // H holds the task in its callback while A, B and C are sent to; the
+  // callbacks write down who was read, in order.
+  struct Reads {
+    std::mutex mutex;
+    std::string order;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> sent{false};
+  } reads;
+  struct Named {
+    Reads* reads;
+    char name;
+    static s32 Cb(void* self, mnet_pkt_t*, s32) {
+      auto* n = static_cast<Named*>(self);
+      if (n->name == 'H') {
+        n->reads->entered.store(true, std::memory_order_release);
+        while (!n->reads->sent.load(std::memory_order_acquire)) std::this_thread::yield();
+        return MNET_OK;
+      }
+      std::lock_guard<std::mutex> lock(n->reads->mutex);
+      n->reads->order += n->name;
+      return MNET_OK;
+    }
+  };
+  Named names[] = {{&reads, 'H'}, {&reads, 'A'}, {&reads, 'B'}, {&reads, 'C'}};
+  std::vector<mnet_transport_t*> ts;
+  for (Named& n : names) {
+    trans_create_option_t o = transport_test_util::Option("127.0.0.1", 0, 65536);
+    mnet_transport_t* t = transport_create_instance(&o);
+    ASSERT_FALSE(transport_is_err(t)) << n.name;
+    transport_set_recvto_cb(t, Named::Cb, &n);
+    ts.push_back(t);
+  }
+  ASSERT_EQ(p.pool.tasks[0]->trans_num, 4);
   transport_test_util::Peer peer;
   const std::vector<u8> pkt = mntask_task_util::Rtp(1, 100);
-  const u64 before = std::atomic_ref<u64>(task->passes).load();
-  for (int i = 0; i < kBurst; i++) {
-    ASSERT_TRUE(peer.SendTo(t->opt_head.local_addr, pkt));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(15);
-    while (std::chrono::steady_clock::now() < until) {
-    }
+  ASSERT_TRUE(peer.SendTo(ts[0]->opt_head.local_addr, pkt));
+  ASSERT_TRUE(WaitFor([&] { return reads.entered.load(); }));
+  // Ready in the order A, C, B; A with a backlog of 25.
+  for (int i = 0; i < 25; i++) ASSERT_TRUE(peer.SendTo(ts[1]->opt_head.local_addr, pkt));
+  ASSERT_TRUE(peer.SendTo(ts[3]->opt_head.local_addr, pkt));
+  ASSERT_TRUE(peer.SendTo(ts[2]->opt_head.local_addr, pkt));
+  reads.sent.store(true, std::memory_order_release);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    return reads.order.size() == 27;
+  }));
+  {
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    EXPECT_EQ(reads.order, std::string(10, 'A') + "BC" + std::string(15, 'A'));
+    reads.order.clear();
   }
-  ASSERT_TRUE(WaitFor([&] { return counts.counts[0].load() == kBurst; }));
-  const u64 passes = std::atomic_ref<u64>(task->passes).load() - before;
-  EXPECT_LT(passes, static_cast<u64>(kBurst / 2)) << passes << " passes for " << kBurst << " datagrams";
-  transport_put_instance(t);
+  // B leaves the table, C moves up to its place; sent to C, then A.
+  transport_put_instance(ts[2]);
+  ts.erase(ts.begin() + 2);
+  ASSERT_EQ(p.pool.tasks[0]->trans_num, 3);
+  reads.entered.store(false);
+  reads.sent.store(false);
+  ASSERT_TRUE(peer.SendTo(ts[0]->opt_head.local_addr, pkt));
+  ASSERT_TRUE(WaitFor([&] { return reads.entered.load(); }));
+  ASSERT_TRUE(peer.SendTo(ts[2]->opt_head.local_addr, pkt));
+  ASSERT_TRUE(peer.SendTo(ts[1]->opt_head.local_addr, pkt));
+  reads.sent.store(true, std::memory_order_release);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    return reads.order.size() == 2;
+  }));
+  {
+    std::lock_guard<std::mutex> lock(reads.mutex);
+    EXPECT_EQ(reads.order, "AC");
+  }
+  for (mnet_transport_t* t : ts) transport_put_instance(t);
 }
 
 // A task that finds sockets ready when it comes back to its wait (more of
 // them than one wait returns, datagrams that came while it was busy) reads
-// them at once: only a task woken from its sleep waits for the burst.
-TEST(MntaskRecvTasks, ABacklogIsReadWithoutWaitingForABurst) {
+// them in passes back to back.
+TEST(MntaskRecvTasks, MoreReadySocketsThanOneWaitReturnsAreReadInPassesBackToBack) {
   constexpr int kSockets = 100;  // more than one wait returns
   zurtest::ScopedEnv env({{"MNET_RECV_TASK_NUM", "1"}, {"MNET_NORMAL_PRIO_TASK", "1"}});
   transport_test_util::SharedPool shared;
@@ -245,7 +296,6 @@ TEST(MntaskRecvTasks, ABacklogIsReadWithoutWaitingForABurst) {
   ASSERT_EQ(task->trans_num, kSockets);
   transport_test_util::Peer peer;
   const std::vector<u8> pkt = mntask_task_util::Rtp(1, 100);
-  const u64 pauses = std::atomic_ref<u64>(task->pauses).load();
   const u64 passes = std::atomic_ref<u64>(task->passes).load();
   for (mnet_transport_t* t : ts) ASSERT_TRUE(peer.SendTo(t->opt_head.local_addr, pkt));
   sent.store(true, std::memory_order_release);
@@ -255,7 +305,6 @@ TEST(MntaskRecvTasks, ABacklogIsReadWithoutWaitingForABurst) {
     return true;
   }));
   EXPECT_GE(std::atomic_ref<u64>(task->passes).load() - passes, 2u) << "one wait returned every socket";
-  EXPECT_EQ(std::atomic_ref<u64>(task->pauses).load() - pauses, 1u) << "the task waited again with a backlog";
   for (mnet_transport_t* t : ts) transport_put_instance(t);
 }
 
