@@ -145,12 +145,15 @@ void BM_FrameRoad(benchmark::State& state) {
   uint64_t counter = 0;
   uint64_t seen = 0;
   bool failed = false;
-  // The desktop's answer of the frames up to `frame`.
+  // The desktop's answer of the frames up to `frame`. An answer may repeat
+  // the last one: a doorbell rung after the desktop had already taken the
+  // newest frame (the bridge publishes the frame, then rings) finds that
+  // frame again. An older frame or one not written yet is a fault.
   auto waitSeen = [&](uint64_t frame) {
     while (seen < frame) {
       uint64_t answer = 0;
       if (!WaitReadable(bridgeEnd.get()) || ::recv(bridgeEnd.get(), &answer, sizeof answer, 0) != sizeof answer ||
-          answer <= seen || answer > counter) {
+          answer < seen || answer > counter) {
         return false;
       }
       seen = answer;
