@@ -604,10 +604,6 @@ TEST_F(LayerCall, Sm4Sm3SuiteIsRefused) {
   EXPECT_FALSE(factory_->peerConnectionWithConfiguration(config, PcConstraints(), &a_delegate_));
 }
 
-// A process confined to one core (taskset, a cpuset): the VP8 encoder of a
-// 1280 x 720 picture is told of that core alone and starts no threads beside
-// its queue. (Told of every online core it starts two more, which then wait
-// for each other on the one core.)
 // libsrtp set up: it makes a session of its own (shut down, it refuses).
 bool LibsrtpIsSetUp() {
   srtp_policy_t policy{};
@@ -650,6 +646,10 @@ TEST_F(LayerCall, LibsrtpStaysSetUpAfterTheCallEnds) {
   EXPECT_TRUE(LibsrtpIsSetUp()) << "the call's end shut libsrtp down";
 }
 
+// A process confined to one core (taskset, a cpuset): the VP8 encoder of a
+// 1280 x 720 picture is told of that core alone and starts no threads beside
+// its queue. (Told of every online core it starts two more, which then wait
+// for each other on the one core.)
 class LayerCallOnOneCore : public LayerCall {
  protected:
   void SetUp() override {
