@@ -147,16 +147,6 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
     return !driver_.Wait({{"name", "加入会议"}, {"role", "push button"}}, orbmeetingroad::kMeetingRoadStep).isNull();
   }
 
-  // The driver on or off orb's accessibility events (false with a failure when it refuses).
-  bool Listen(bool on) {
-    Json::Value listen;
-    listen["cmd"] = "listen";
-    listen["on"] = on;
-    const Json::Value answer = driver_.Call(listen);
-    EXPECT_TRUE(answer["ok"].asBool()) << answer;
-    return answer["ok"].asBool();
-  }
-
   // One round: orb up and logged in, the number typed, the join clicked,
   // the pattern painted; the click-to-paint time, or nothing (with a failure).
   std::optional<double> Round(int round) {
@@ -185,7 +175,7 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
     // events, as for a user without a screen reader: the driver's listening
     // made orb send, and the driver read, every change of the opening
     // meeting window on the pinned cores the join had.
-    if (!Listen(false)) return std::nullopt;
+    if (!driver_.Listen(false)) return std::nullopt;
     const std::optional<Clock::time_point> clicked =
         ClickThroughXTest(session_.DisplayName(), b[0].asInt() + b[2].asInt() / 2, b[1].asInt() + b[3].asInt() / 2);
     if (!clicked) {
@@ -216,7 +206,7 @@ class JoinPaintBench : public orbmeetingroad::OrbMeetingRoad {
       ADD_FAILURE() << "terminal 3's tile shows no quarters: " << QuadrantsMismatch(Picture(shot));
       return std::nullopt;
     }
-    if (!Listen(true)) return std::nullopt;
+    if (!driver_.Listen(true)) return std::nullopt;
     const double ms = MsBetween(*clicked, painted);
     if (!perfData_.empty()) {
       std::printf("round %d: perf %s, clicked at %.6f, painted at %.6f (CLOCK_MONOTONIC)\n", round, perfData_.c_str(),

@@ -430,6 +430,15 @@ bool Driver::Watch(const std::string& id, const Match& match) {
   return answer["ok"].asBool();
 }
 
+bool Driver::Listen(bool on) {
+  Json::Value cmd;
+  cmd["cmd"] = "listen";
+  cmd["on"] = on;
+  const Json::Value answer = Call(cmd);
+  if (!answer["ok"].asBool()) ADD_FAILURE() << answer["error"].asString();
+  return answer["ok"].asBool();
+}
+
 Json::Value Driver::Seen(const std::string& id, double timeoutSeconds) {
   Json::Value cmd;
   cmd["cmd"] = "seen";

@@ -149,6 +149,10 @@ class Driver {
   // Seen waits until it has, and answers it (null, with a failure, if not).
   bool Watch(const std::string& id, const Match& match);
   Json::Value Seen(const std::string& id, double timeoutSeconds = 20);
+  // The driver off the application's accessibility events (false: nobody
+  // asks the application for them, as with no screen reader; waits poll,
+  // watches see nothing) or on them again (true).
+  bool Listen(bool on);
   // The application's top-level windows ({"role", "name", "showing", "extents"}).
   Json::Value Frames();
   // Every showing object's texts, one per line (for failure messages).

@@ -77,18 +77,16 @@ TEST_F(SessionProbe, TheDriverTypesClicksAndReadsByVisibleText) {
 // has it, with no listener for the application to serve) still clicks and
 // waits; listening again, its watches see what shows briefly once more.
 TEST_F(SessionProbe, TheDriverStopsListeningAndListensAgain) {
-  Json::Value listen;
-  listen["cmd"] = "listen";
-  listen["on"] = false;
-  ASSERT_TRUE(driver_.Call(listen)["ok"].asBool());
+  ASSERT_TRUE(driver_.Listen(false));
   ASSERT_TRUE(driver_.Click({{"name", "确定"}, {"role", "push button"}, {"near_name", "乙"}, {"near_role", "label"}}));
   EXPECT_FALSE(driver_.Wait({{"name", "乙确定"}, {"role", "label"}}).isNull());
-  listen["on"] = true;
-  ASSERT_TRUE(driver_.Call(listen)["ok"].asBool());
+  ASSERT_TRUE(driver_.Listen(true));
   ASSERT_TRUE(driver_.Watch("flash", {{"contains", "一闪"}, {"role", "label"}}));
   ASSERT_TRUE(driver_.Click({{"name", "闪现"}, {"role", "push button"}}));
   EXPECT_EQ(driver_.Seen("flash", 10)["name"].asString(), "一闪而过");
   // Anything but true or false is refused.
+  Json::Value listen;
+  listen["cmd"] = "listen";
   listen["on"] = "no";
   const Json::Value refused = driver_.Call(listen);
   EXPECT_FALSE(refused["ok"].asBool()) << refused;

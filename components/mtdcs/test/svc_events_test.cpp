@@ -199,7 +199,7 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
   EXPECT_EQ(env.ConfState(), emDcsConfJoined);
 }
 
-bool HasSocketThread() { return zurtest::ThreadNames().count("WSSocketProc") != 0; }
+bool HasSocketThread() { return zurtest::CountThreadsNamed("WSSocketProc") != 0; }
 // The socket task ends before the stop returns; its thread goes a moment later.
 bool SocketThreadGone() { return zurtest::ThreadsNamedOnceAt("WSSocketProc", 0) == 0; }
 
