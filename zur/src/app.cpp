@@ -55,6 +55,10 @@ struct PoolState {
     const uint64_t bit = uint64_t{1} << (id % 64);
     open_bits[id / 64] = open ? (open_bits[id / 64] | bit) : (open_bits[id / 64] & ~bit);
   }
+  // Set by the platform's stop before it tells the applications to quit,
+  // cleared when the stop is over: an application started meanwhile would
+  // never be told (see ZurAppPoolClose).
+  std::atomic<bool> closed{false};
   std::atomic<uint16_t> glo_file_trc{0};
   std::atomic<uint16_t> glo_scrn_trc{0};
   std::atomic<uint32_t> max_waiting{0};
@@ -97,6 +101,20 @@ void TeardownInstance(CInstance* ins) {
 }
 
 void AppTaskEntry(void* param) { ZurAppEntry(static_cast<CApp*>(param)); }
+
+// Tells a task that CreateApp has just started to end (a start that fails
+// once the task runs): the quit goes straight into its mailbox.
+void QuitOwnTask(CApp* app) {
+  auto* quit = static_cast<CMessage*>(ZurAllocMem(sizeof(CMessage)));
+  if (!quit) return;
+  memset(quit, 0, sizeof(CMessage));
+  quit->dstid = ZurMakeIID(app->m_wAppId, 0);
+  quit->srcid = ZurMakeIID(0, CINSTANCE_ALIAS);
+  quit->event = ZUR_QUIT;
+  quit->type = ZUR_MSGTYPE_ASYNC;
+  std::atomic_ref<uint32_t>(app->msgInCome).fetch_add(1, std::memory_order_release);
+  if (!ZurMailboxWrite(app->m_nQueSendId, &quit, sizeof(quit), 2000)) ZurFreeMem(quit);
+}
 
 // Drains a mailbox of message blocks (teardown) so that nothing queued leaks.
 void DrainMailbox(int rid) {
@@ -207,6 +225,12 @@ void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {
   ZurSemGive(p.sem);
 }
 
+void ZurAppPoolClose(bool closed) {
+  Pool().closed.store(closed, std::memory_order_seq_cst);
+  // Before any look at the table that follows (CreateApp's counterpart).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
 void ZurAppPoolQuitAll() {
   for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
     ZurTaskId task = 0;
@@ -258,6 +282,10 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
   if (!ValidAppId(appId)) {
     ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "illegal appId=%u, max:%u\n", appId,
             ZUR_MAX_APP_NUM);
+    return 1;
+  }
+  if (Pool().closed.load(std::memory_order_seq_cst)) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_WARN, "app%u not started: the platform stops\n", appId);
     return 1;
   }
   // The object may still be torn down by the task of its previous life.
@@ -365,24 +393,28 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
       p.MarkOpen(appId, true);
     }
     ZurSemGive(p.sem);
-    if (st == 0) return 0;
-    if ((st & kSlotOpen) != 0) break;
+    if (st == 0) break;
+    if ((st & kSlotOpen) != 0) {
+      // Another object took the id since the check above: this
+      // application's task is told to end (straight into its own mailbox,
+      // nobody can post to it) and the start fails.
+      ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "app%u create twice, maybe cause to unexpected issue.\n", appId);
+      QuitOwnTask(this);
+      return 1;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  // Another object took the id since the check above: this application's
-  // task is told to end (straight into its own mailbox, nobody can post to
-  // it) and the start fails.
-  ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "app%u create twice, maybe cause to unexpected issue.\n", appId);
-  auto* quit = static_cast<CMessage*>(ZurAllocMem(sizeof(CMessage)));
-  if (quit) {
-    memset(quit, 0, sizeof(CMessage));
-    quit->dstid = ZurMakeIID(appId, 0);
-    quit->srcid = ZurMakeIID(0, CINSTANCE_ALIAS);
-    quit->event = ZUR_QUIT;
-    quit->type = ZUR_MSGTYPE_ASYNC;
-    std::atomic_ref<uint32_t>(msgInCome).fetch_add(1, std::memory_order_release);
-    if (!ZurMailboxWrite(m_nQueSendId, &quit, sizeof(quit), 2000)) ZurFreeMem(quit);
-  }
+  // The stop may have closed the pool since the check above, and passed this
+  // id before the place opened: then nobody tells this application to quit.
+  // The opening and the closing are each followed by a full fence, so that
+  // the stop sees the place open, or this sees the pool closed (or both: a
+  // second quit is only drained). Seen closed, the application ends before
+  // the start returns, failed.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!p.closed.load(std::memory_order_seq_cst)) return 0;
+  ZUR_LOG("HINT", "CreateApp", ZUR_LOG_WARN, "app%u not started: the platform stops\n", appId);
+  QuitOwnTask(this);
+  (void)ZurAppWaitGone(this, ZurAppEndWaitMs());
   return 1;
 }
 

@@ -36,6 +36,14 @@ class CAppHold {
   CApp* app_;
 };
 
+// The platform's stop closes the pool before it tells the applications to
+// quit, and opens it again once it is over: meanwhile CreateApp refuses, so
+// that no application starts that the stop would never tell to end (one
+// started by another's handler, say). A start that was under way when the
+// pool closed is either found in the pool by the stop, or finds the pool
+// closed and ends its application before it returns, failed.
+void ZurAppPoolClose(bool closed);
+
 // True when the application is in the pool (its task id through taskId).
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
 

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <chrono>
 #include <map>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -44,17 +43,28 @@ struct LeavingThread {
 };
 
 // Never destroyed: detached tasks may still end while the process exits.
+// A task's id is its thread's, which the thread library gives again to a
+// thread made after it has gone (with the stack it left): each task is
+// also known by the serial number of its creation, never given twice.
 struct LiveTasks {
   std::mutex mu;
   std::condition_variable cv;
-  std::set<ZurTaskId> ids;
+  std::map<ZurTaskId, uint64_t> ids;  // id -> serial
+  uint64_t last_serial = 0;
   std::map<ZurTaskId, LeavingThread> leaving;
 };
 LiveTasks& Live() {
   static auto* live = new LiveTasks();
   return *live;
 }
-std::set<ZurTaskId>& LiveSet() { return Live().ids; }
+std::map<ZurTaskId, uint64_t>& LiveSet() { return Live().ids; }
+
+// Under the live-set lock: whether the task `task` (serial 0: whichever has
+// that id) has not returned from its entry.
+bool EntryRuns(ZurTaskId task, uint64_t serial) {
+  const auto it = LiveSet().find(task);
+  return it != LiveSet().end() && (serial == 0 || it->second == serial);
+}
 
 void SchedFor(uint8_t priority, int* policy, sched_param* param) {
   std::memset(param, 0, sizeof *param);
@@ -175,7 +185,7 @@ ZurTaskId ZurTaskCreate(ZurTaskEntry entry, const char* name, uint8_t priority, 
   std::unique_lock<std::mutex> live_lock(Live().mu);
   const int rc = pthread_create(&thread, &attr, &TaskTrampoline, start);
   if (rc == 0) {
-    LiveSet().insert(static_cast<ZurTaskId>(thread));
+    LiveSet()[static_cast<ZurTaskId>(thread)] = ++Live().last_serial;
     // An id used again: the thread that had it has given its stack back,
     // the last thing it does.
     Live().leaving.erase(static_cast<ZurTaskId>(thread));
@@ -254,9 +264,15 @@ int ZurTaskSetAffinity(ZurTaskId task, uint32_t cpu) {
   return 0;
 }
 
-bool ZurTaskIsLive(ZurTaskId task) {
+bool ZurTaskIsLive(ZurTaskId task) { return ZurTaskIsLive(task, 0); }
+
+bool ZurTaskIsLive(ZurTaskId task, uint64_t serial) {
   std::lock_guard<std::mutex> lock(Live().mu);
-  if (LiveSet().count(task) != 0) return true;
+  const auto live = LiveSet().find(task);
+  if (live != LiveSet().end()) {
+    // Another task with the id: the one asked for has gone with its thread.
+    return serial == 0 || live->second == serial;
+  }
   auto& leaving = Live().leaving;
   const auto it = leaving.find(task);
   if (it == leaving.end()) return false;
@@ -270,10 +286,21 @@ uint32_t ZurTaskLiveCount() {
   return static_cast<uint32_t>(LiveSet().size());
 }
 
-bool ZurTaskWaitEnded(ZurTaskId task, uint32_t timeout_ms) {
+uint64_t ZurTaskSerial(ZurTaskId task) {
+  std::lock_guard<std::mutex> lock(Live().mu);
+  const auto it = LiveSet().find(task);
+  return it == LiveSet().end() ? 0 : it->second;
+}
+
+bool ZurTaskWaitEnded(ZurTaskId task, uint32_t timeout_ms) { return ZurTaskWaitEnded(task, timeout_ms, 0); }
+
+bool ZurTaskWaitEnded(ZurTaskId task, uint32_t timeout_ms, uint64_t serial) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::unique_lock<std::mutex> lock(Live().mu);
-  if (!Live().cv.wait_until(lock, deadline, [task] { return LiveSet().count(task) == 0; })) return false;
+  if (!Live().cv.wait_until(lock, deadline, [task, serial] { return !EntryRuns(task, serial); })) return false;
+  // A later task with the id has the stack the one waited for left: that
+  // thread has gone.
+  if (LiveSet().count(task) != 0) return true;
   return task == 0 || WaitLeft(lock, task, deadline);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app_internal.h"
 #include "os_log.h"
 #include "os_task_internal.h"
 #include "shell_internal.h"
@@ -82,28 +83,48 @@ std::string TaskName(ZurTaskId task) {
   return "?";
 }
 
+// The tasks of the platform's list, with their serials.
+struct ListedTasks {
+  ZurTaskId* ids = new ZurTaskId[kMaxListedTasks];
+  uint64_t* serials = new uint64_t[kMaxListedTasks];
+  int n = ZurTaskListHandles(ZurGlobalTaskList(), ids, kMaxListedTasks, serials);
+  ListedTasks() = default;
+  ListedTasks(const ListedTasks&) = delete;
+  ListedTasks& operator=(const ListedTasks&) = delete;
+  ~ListedTasks() {
+    delete[] ids;
+    delete[] serials;
+  }
+  bool Has(ZurTaskId task, uint64_t serial) const {
+    for (int i = 0; i < n; ++i) {
+      if (ids[i] == task && serials[i] == serial) return true;
+    }
+    return false;
+  }
+};
+
 // Waits for the tasks of `before` that are no longer listed (the application
 // tasks just told to quit) to end, at most ZurAppEndWaitMs() in all; never
 // for the caller itself. An application task that has not ended by then
 // would run on while what it uses is freed: it is reported and the process
-// leaves.
-void WaitForRemovedTasks(const ZurTaskId* before, int before_n) {
-  ZurTaskId* after = new ZurTaskId[kMaxListedTasks];
-  const int after_n = ZurTaskListHandles(ZurGlobalTaskList(), after, kMaxListedTasks);
+// leaves. A task is known by its id and serial: a task made during the stop
+// that got the id of one that has ended (its thread's stack) is not that one.
+void WaitForRemovedTasks(const ListedTasks& before) {
+  const ListedTasks after;
   const uint32_t bound = ZurAppEndWaitMs();
   const uint64_t start = RealMs();
   std::string stuck;
-  for (int i = 0; i < before_n; ++i) {
-    const ZurTaskId task = before[i];
-    if (task == ZurTaskSelf() || std::find(after, after + after_n, task) != after + after_n) continue;
+  for (int i = 0; i < before.n; ++i) {
+    const ZurTaskId task = before.ids[i];
+    const uint64_t serial = before.serials[i];
+    if (task == ZurTaskSelf() || after.Has(task, serial)) continue;
     const uint64_t spent = RealMs() - start;
     const uint32_t left = spent >= bound ? 0 : static_cast<uint32_t>(bound - spent);
-    if (!ZurTaskWaitEnded(task, left) && ZurTaskIsLive(task)) {
+    if (!ZurTaskWaitEnded(task, left, serial) && ZurTaskIsLive(task, serial)) {
       if (!stuck.empty()) stuck += ", ";
       stuck += TaskName(task);
     }
   }
-  delete[] after;
   if (!stuck.empty()) {
     ZurLeaveProcess(1, "application task(s) %s did not end within %u ms of the platform's stop\n", stuck.c_str(),
                     static_cast<unsigned>(bound));
@@ -128,11 +149,11 @@ void WaitForLeavingThreads() {
 // destroyed. The rest of the platform stays as it is.
 void EndApplicationsAtExit() {
   if (!g_initialised.load() || g_quitting.load()) return;
-  ZurTaskId* before = new ZurTaskId[kMaxListedTasks];
-  const int before_n = ZurTaskListHandles(ZurGlobalTaskList(), before, kMaxListedTasks);
+  // No application starts from here on (the process ends).
+  ZurAppPoolClose(true);
+  const ListedTasks before;
   ZurAppPoolQuitAll();
-  WaitForRemovedTasks(before, before_n);
-  delete[] before;
+  WaitForRemovedTasks(before);
   WaitForLeavingThreads();
 }
 
@@ -388,12 +409,15 @@ void _ZurQuit() {
 
   // Applications end on ZUR_QUIT; their tasks leave the task list. Wait
   // (bounded, real time) until those tasks have ended, so that a start-up
-  // right after the stop finds the application table free again.
-  ZurTaskId* before = new ZurTaskId[kMaxListedTasks];
-  const int before_n = ZurTaskListHandles(ZurGlobalTaskList(), before, kMaxListedTasks);
-  ZurAppPoolQuitAll();
-  WaitForRemovedTasks(before, before_n);
-  delete[] before;
+  // right after the stop finds the application table free again. No
+  // application starts until the stop is over: none is left that was never
+  // told to quit.
+  ZurAppPoolClose(true);
+  {
+    const ListedTasks before;
+    ZurAppPoolQuitAll();
+    WaitForRemovedTasks(before);
+  }
 
   // The node layer's tasks end by themselves once woken.
   DispatchTaskQuit();
@@ -434,5 +458,6 @@ void _ZurQuit() {
   // the caller frees next (and the process's exit) is no longer in use.
   WaitForLeavingThreads();
   ZurStackReleaseAll();
+  ZurAppPoolClose(false);
 }
 

@@ -16,5 +16,6 @@ struct ZurTaskList;
 // running, and empties the list. Returns the number cancelled.
 int ZurTaskListDrain(ZurTaskList* list, uint32_t wait_ms);
 
-// Copies up to max task handles of the list (newest first); returns how many.
-int ZurTaskListHandles(ZurTaskList* list, ZurTaskId* out, int max);
+// Copies up to max task handles of the list (newest first), and their
+// serials (ZurTaskListNode::serial) when serials is given; returns how many.
+int ZurTaskListHandles(ZurTaskList* list, ZurTaskId* out, int max, uint64_t* serials = nullptr);

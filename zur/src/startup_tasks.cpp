@@ -25,6 +25,14 @@ struct ZurTaskList {
 
 namespace {
 
+// Every node of a list is one of these: the serial of the task listed (its
+// id may later be another task's), 0 when it was not running when listed.
+struct ListedNode : ZurTaskListNode {
+  uint64_t serial = 0;
+};
+uint64_t SerialOf(const ZurTaskListNode* n) { return static_cast<const ListedNode*>(n)->serial; }
+void DeleteNode(ZurTaskListNode* n) { delete static_cast<ListedNode*>(n); }
+
 // Lives for the whole process (tasks may still leave it during exit).
 ZurTaskList& GlobalList() {
   static auto* list = new ZurTaskList();
@@ -51,7 +59,7 @@ void ZurTaskListDestroy(ZurTaskList* list) {
   if (!list || list == &GlobalList()) return;
   for (ZurTaskListNode* n = list->head; n;) {
     ZurTaskListNode* next = n->next;
-    delete n;
+    DeleteNode(n);
     n = next;
   }
   delete list;
@@ -59,9 +67,10 @@ void ZurTaskListDestroy(ZurTaskList* list) {
 
 int ZurTaskListAdd(ZurTaskList* list, ZurTaskId task_handle, ZurTaskId task_id, const char* name) {
   if (!list || !name || std::strlen(name) >= sizeof(ZurTaskListNode::name)) return 0;
-  auto* node = new ZurTaskListNode{};
+  auto* node = new ListedNode{};
   node->task_id = task_id;
   node->task_handle = task_handle;
+  node->serial = ZurTaskSerial(task_handle ? task_handle : task_id);
   std::strcpy(node->name, name);
   std::lock_guard<std::mutex> lock(list->mu);
   node->next = list->head;
@@ -76,7 +85,7 @@ void ZurTaskListDel(ZurTaskList* list, ZurTaskId task_id) {
     if ((*link)->task_id == task_id) {
       ZurTaskListNode* node = *link;
       *link = node->next;
-      delete node;
+      DeleteNode(node);
       return;
     }
   }
@@ -281,24 +290,28 @@ int ZurTaskListDrain(ZurTaskList* list, uint32_t wait_ms) {
     const auto now = std::chrono::steady_clock::now();
     const auto left = now >= deadline ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     const ZurTaskId task = n->task_handle ? n->task_handle : n->task_id;
-    if (!ZurTaskWaitEnded(task, static_cast<uint32_t>(left)) && ZurTaskIsLive(task)) {
+    // By its serial too: a later task given the id of one that ended is not
+    // waited for, nor cancelled, in its place.
+    const uint64_t serial = SerialOf(n);
+    if (!ZurTaskWaitEnded(task, static_cast<uint32_t>(left), serial) && ZurTaskIsLive(task, serial)) {
       ZUR_OS_LOG("HINT", "_ZurQuit", ZUR_LOG_WARN, "task %s did not end, cancel it\n", n->name);
       if (ZurTaskTerminate(task)) ++cancelled;
     }
   }
   while (nodes) {
     ZurTaskListNode* next = nodes->next;
-    delete nodes;
+    DeleteNode(nodes);
     nodes = next;
   }
   return cancelled;
 }
 
-int ZurTaskListHandles(ZurTaskList* list, ZurTaskId* out, int max) {
+int ZurTaskListHandles(ZurTaskList* list, ZurTaskId* out, int max, uint64_t* serials) {
   if (!list || !out) return 0;
   std::lock_guard<std::mutex> lock(list->mu);
   int n = 0;
   for (ZurTaskListNode* node = list->head; node && n < max; node = node->next) {
+    if (serials) serials[n] = SerialOf(node);
     out[n++] = node->task_handle ? node->task_handle : node->task_id;
   }
   return n;

@@ -14,7 +14,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app_internal.h"
 #include "app_test_util.h"
 #include "os_task_internal.h"
 #include "zur/log.h"
@@ -222,6 +224,137 @@ TEST_F(AppTeardownDeathTest, ObjectDestroyedUnderABusyTaskLeavesWithStatus1) {
       testing::ExitedWithCode(1), "application owned \\(77\\) still runs 200 ms after its end was asked");
   EXPECT_NE(Log().find("application owned (77) still runs 200 ms after its end was asked"), std::string::npos)
       << Log();
+}
+
+// The stop's own quit is in the mailbox of the application whose task runs
+// this (the stop tells the applications to quit in the order of their ids),
+// waited for at most 10 s.
+bool WaitForOwnQuit(TestIns* self) {
+  CApp* const app = static_cast<TestApp<1>*>(self->data);
+  return WaitFor([app] { return ZurIsQuitting() && app->GetMsgWaitingNum() > 0; }, 10000);
+}
+
+constexpr uint16_t kLateAppId = 76;   // told to quit before the maker
+constexpr uint16_t kMakerAppId = 78;  // makes what comes late
+
+// An application started by another one's handler while the stop runs, once
+// the stop has told every application to quit (its id among them): refused,
+// so that no task is left that the stop never told to end. Without that its
+// task ran on, was cancelled at the end of the stop and left its place in the
+// table taken.
+TEST_F(AppTeardownDeathTest, ApplicationStartedDuringTheStopIsRefused) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        static auto& late = *new TestApp<1>;  // for the process, as every application object here
+        static std::atomic<int> made{-1};
+        static Gate& started = *new Gate;
+        ZurSetAppEndWaitMs(20000);
+        TZurInitParam param;
+        if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) std::_Exit(2);
+        ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+        TestApp<1>* maker = StartApp<1>(kMakerAppId, [](TestIns* self, CMessage* m) {
+          if (m->event != kEvBusy) return;
+          started.Open();
+          if (!WaitForOwnQuit(self)) std::_Exit(5);
+          made.store(late.CreateApp("late", kLateAppId, 100, 200, 0));
+        });
+        if (maker == nullptr) std::_Exit(2);
+        if (PostText(ZurMakeIID(kMakerAppId, 1), kEvBusy, "x") != 0 || !started.Wait()) std::_Exit(2);
+        ZurQuit();
+        std::fprintf(stderr, "start during the stop: %d, still runs: %d, in the table: %d\n", made.load(),
+                     ZurAppRuns(&late) ? 1 : 0, ZurAppPoolContains(kLateAppId, nullptr) ? 1 : 0);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "start during the stop: 1, still runs: 0, in the table: 0");
+  EXPECT_EQ(Log().find("did not end, cancel it"), std::string::npos) << Log();
+}
+
+// Starts that run at the same time as the stop closes the pool: a handler
+// starts applications one after the other from the moment the stop is
+// under way until one is refused. Each start either comes before the stop
+// looked at its id (and is told to quit with the others), or finds the pool
+// closed and fails with its task ended: after the stop none runs and none
+// holds its place in the table.
+TEST_F(AppTeardownDeathTest, StartsBesideTheStopLeaveNoApplicationRunning) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        constexpr uint16_t kFirstId = 100;
+        constexpr int kMaxStarts = 50;
+        static std::vector<TestApp<1>*>& apps = *new std::vector<TestApp<1>*>;
+        static std::atomic<int> started_ok{0};
+        static Gate& started = *new Gate;
+        ZurSetAppEndWaitMs(20000);
+        TZurInitParam param;
+        if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) std::_Exit(2);
+        ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+        for (int i = 0; i < kMaxStarts; ++i) apps.push_back(new TestApp<1>);
+        TestApp<1>* maker = StartApp<1>(kMakerAppId, [](TestIns*, CMessage* m) {
+          if (m->event != kEvBusy) return;
+          started.Open();
+          if (!WaitFor([] { return ZurIsQuitting(); }, 10000)) std::_Exit(5);
+          for (int i = 0; i < kMaxStarts; ++i) {
+            if (apps[i]->CreateApp("beside", static_cast<uint16_t>(kFirstId + i), 100, 200, 0) != 0) break;
+            started_ok.fetch_add(1);
+          }
+        });
+        if (maker == nullptr) std::_Exit(2);
+        if (PostText(ZurMakeIID(kMakerAppId, 1), kEvBusy, "x") != 0 || !started.Wait()) std::_Exit(2);
+        ZurQuit();
+        int running = 0;
+        for (int i = 0; i < kMaxStarts; ++i) {
+          running += ZurAppRuns(apps[i]) || ZurAppPoolContains(static_cast<uint16_t>(kFirstId + i), nullptr);
+        }
+        std::fprintf(stderr, "refused before %d starts; running after the stop: %d\n", kMaxStarts,
+                     started_ok.load() < kMaxStarts ? running : -1);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "refused before 50 starts; running after the stop: 0");
+}
+
+// A task of the stop's list that ends during the stop, and a task made just
+// after it on the stack that thread gave back (so with the same handle: the
+// thread library keeps stacks for the next thread of that size): the stop
+// waits for the task it listed, which has ended, not for the new one.
+TEST_F(AppTeardownDeathTest, StopIsNotHeldByANewTaskWithTheHandleOfAnEndedOne) {
+  const std::string dir = dir_;
+  EXPECT_EXIT(
+      {
+        static Gate& started = *new Gate;
+        static Gate& release = *new Gate;
+        static std::atomic<ZurTaskId> ended{0};
+        static std::atomic<ZurTaskId> made{0};
+        ZurSetAppEndWaitMs(20000);
+        TZurInitParam param;
+        if (ZurInitParamDefault(&param) != 1 || ZurInitEx(&param) != 0) std::_Exit(2);
+        ZurOpenLogFileEx(dir.c_str(), "zur.log", 1024, 2);
+        TestApp<1>* first = StartApp<1>(kLateAppId);
+        if (first == nullptr) std::_Exit(2);
+        ended.store(first->m_hTask);
+        TestApp<1>* maker = StartApp<1>(kMakerAppId, [](TestIns* self, CMessage* m) {
+          if (m->event != kEvBusy) return;
+          started.Open();
+          // The first application was told to quit before this one: its task ends.
+          if (!WaitForOwnQuit(self) || !ZurTaskWaitEnded(ended.load(), 10000)) std::_Exit(5);
+          // A task of an application's stack size, made now, runs until released.
+          ZurTaskId id = 0;
+          const ZurTaskId task = ZurTaskCreate([](void*) { (void)release.Wait(60000); }, "sleeper", 100,
+                                               ZUR_APP_MIN_STACK, nullptr, 0, &id);
+          if (task == 0) std::_Exit(6);
+          made.store(task);
+        });
+        if (maker == nullptr) std::_Exit(2);
+        if (PostText(ZurMakeIID(kMakerAppId, 1), kEvBusy, "x") != 0 || !started.Wait()) std::_Exit(2);
+        ZurQuit();
+        const bool sleeperRuns = ZurTaskIsLive(made.load());
+        release.Open();
+        if (!ZurTaskWaitEnded(made.load(), 10000)) std::_Exit(7);
+        std::fprintf(stderr, "stopped; the sleeper ran on: %d, on the ended task's handle: %d\n", sleeperRuns ? 1 : 0,
+                     made.load() == ended.load() ? 1 : 0);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "stopped; the sleeper ran on: 1");
 }
 
 // A process that leaves main (exit) with the platform up and an application
