@@ -8,6 +8,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -29,46 +30,121 @@ void FdStreamIo::ClearDeadline() {
   clock_ = nullptr;
 }
 
+bool FdStreamIo::Left(int64_t* left) {
+  const int64_t now = clock_ ? clock_()
+                             : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+  *left = deadline_ms_ - now;
+  if (*left <= 0) {
+    timed_out_ = true;
+    errno = ETIMEDOUT;
+    return false;
+  }
+  return true;
+}
+
+namespace gmtls_rec_layer {
+
+// One poll of a wait for the deadline: `left` at most, a slice of a
+// caller's clock.
+int PollSlice(int fd, short events, int64_t left, bool caller_clock) {
+  const int64_t wait =
+      caller_clock ? std::min<int64_t>(left, FdStreamIo::kDeadlineSliceMs) : std::min<int64_t>(left, INT_MAX);
+  pollfd p = {fd, events, 0};
+  return ::poll(&p, 1, static_cast<int>(wait));
+}
+
+}  // namespace gmtls_rec_layer
+
 bool FdStreamIo::Wait(short events) {
   for (;;) {
-    const int64_t now = clock_ ? clock_()
-                               : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
-    const int64_t left = deadline_ms_ - now;
-    if (left <= 0) {
-      timed_out_ = true;
-      errno = ETIMEDOUT;
-      return false;
-    }
-    const int64_t wait = clock_ ? std::min<int64_t>(left, kDeadlineSliceMs) : std::min<int64_t>(left, INT_MAX);
-    pollfd p = {fd_, events, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(wait));
+    int64_t left = 0;
+    if (!Left(&left)) return false;
+    const int rc = gmtls_rec_layer::PollSlice(fd_, events, left, static_cast<bool>(clock_));
     if (rc > 0) return true;  // ready, or hung up or failed: the call says which
     if (rc < 0 && errno != EINTR) return false;
   }
 }
 
+bool FdStreamIo::Expired() {
+  int64_t left = 0;
+  return has_deadline_ && !Left(&left);
+}
+
 long FdStreamIo::Read(uint8_t* buf, size_t len) {
+  if (!has_deadline_ || not_socket_) {
+    for (;;) {
+      if (has_deadline_ && !Wait(POLLIN)) return -1;
+      const ssize_t n = ::read(fd_, buf, len);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR && !(has_deadline_ && errno == EAGAIN)) return -1;
+    }
+  }
+  // A socket under a deadline: the deadline, then a receive of what is
+  // there; a wait only when nothing is. After the socket is reported ready
+  // the receive follows at once, as a read follows its wait.
+  bool ready = false;
+  int64_t left = 0;
   for (;;) {
-    if (has_deadline_ && !Wait(POLLIN)) return -1;
-    const ssize_t n = ::read(fd_, buf, len);
+    const bool woke = ready;
+    ready = false;
+    if (!woke && !Left(&left)) return -1;
+    const ssize_t n = ::recv(fd_, buf, len, MSG_DONTWAIT);
     if (n >= 0) return static_cast<long>(n);
-    if (errno != EINTR && !(has_deadline_ && errno == EAGAIN)) return -1;
+    if (errno == ENOTSOCK) {
+      not_socket_ = true;
+      return Read(buf, len);
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (woke) continue;  // reported ready with nothing there: the deadline again
+    const int rc = gmtls_rec_layer::PollSlice(fd_, POLLIN, left, static_cast<bool>(clock_));
+    if (rc > 0) {
+      ready = true;  // ready, or hung up or failed: the receive says which
+    } else if (rc < 0 && errno != EINTR) {
+      return -1;
+    }
   }
 }
 
 long FdStreamIo::Write(const uint8_t* buf, size_t len) {
   // Under a deadline a write takes what the descriptor has room for.
   const int flags = MSG_NOSIGNAL | (has_deadline_ ? MSG_DONTWAIT : 0);
+  if (!has_deadline_ || not_socket_) {
+    for (;;) {
+      if (has_deadline_ && !Wait(POLLOUT)) return -1;
+      // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
+      ssize_t n = ::send(fd_, buf, len, flags);
+      if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
+      if (n > 0) return static_cast<long>(n);
+      if (n < 0 && (errno == EINTR || (has_deadline_ && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
+      return -1;
+    }
+  }
+  // A socket under a deadline: the deadline, then a send of what there is
+  // room for; a wait only when there is none.
+  bool ready = false;
+  int64_t left = 0;
   for (;;) {
-    if (has_deadline_ && !Wait(POLLOUT)) return -1;
-    // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
-    ssize_t n = ::send(fd_, buf, len, flags);
-    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
+    const bool woke = ready;
+    ready = false;
+    if (!woke && !Left(&left)) return -1;
+    const ssize_t n = ::send(fd_, buf, len, flags);
     if (n > 0) return static_cast<long>(n);
-    if (n < 0 && (errno == EINTR || (has_deadline_ && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
-    return -1;
+    if (n < 0 && errno == ENOTSOCK) {
+      not_socket_ = true;
+      return Write(buf, len);
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+    if (woke) continue;
+    const int rc = gmtls_rec_layer::PollSlice(fd_, POLLOUT, left, static_cast<bool>(clock_));
+    if (rc > 0) {
+      ready = true;
+    } else if (rc < 0 && errno != EINTR) {
+      return -1;
+    }
   }
 }
 
@@ -84,7 +160,7 @@ bool KnownType(uint8_t t) {
 RecordLayer::RecordLayer(StreamIo* io) : io_(io) {}
 
 RecordLayer::~RecordLayer() {
-  if (!in_.empty()) OPENSSL_cleanse(in_.data(), in_.size());
+  if (in_used_ != 0) OPENSSL_cleanse(in_.data(), in_used_);
   if (!out_.empty()) OPENSSL_cleanse(out_.data(), out_.size());
 }
 
@@ -227,27 +303,39 @@ RecordStatus RecordLayer::Intake(const uint8_t* data, size_t len, size_t* consum
 }
 
 RecordStatus RecordLayer::Read(Record* out) {
+  // Bytes read ahead hold the next record, or part of it: they are taken
+  // only while a read could still be, as the read that would have brought
+  // them would have failed.
+  if (!refused_ && in_end_ > in_at_ && io_->Expired()) return RecordStatus::kIoError;
   for (;;) {
     size_t consumed = 0;
-    const RecordStatus st = Intake(in_.data(), in_.size(), &consumed, out);
+    const size_t have = in_end_ - in_at_;
+    const RecordStatus st = Intake(in_.data() + in_at_, have, &consumed, out);
     if (st == RecordStatus::kOk) {
-      in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(consumed));
+      in_at_ += consumed;
+      if (in_at_ == in_end_) in_at_ = in_end_ = 0;
       return st;
     }
     if (st != RecordStatus::kNeedMore) return st;
-    // Exactly the bytes of this record: the header, then its fragment.
+    // At least the rest of this record (its header, then its fragment),
+    // and whatever else the stream has room for.
     size_t need = kRecordHeaderLen;
-    if (in_.size() >= kRecordHeaderLen) need += (static_cast<size_t>(in_[3]) << 8) | in_[4];
-    const size_t have = in_.size();
-    in_.resize(need);
-    const long n = io_->Read(in_.data() + have, need - have);
-    if (n <= 0 || static_cast<size_t>(n) > need - have) {
-      in_.resize(have);
+    if (have >= kRecordHeaderLen) need += (static_cast<size_t>(in_[in_at_ + 3]) << 8) | in_[in_at_ + 4];
+    if (in_.empty()) in_.resize(kRecordHeaderLen + kMaxCiphertextLen);
+    if (in_.size() - in_at_ < need) {
+      std::memmove(in_.data(), in_.data() + in_at_, have);
+      in_at_ = 0;
+      in_end_ = have;
+    }
+    const size_t room = in_.size() - in_end_;
+    const long n = io_->Read(in_.data() + in_end_, room);
+    if (n <= 0 || static_cast<size_t>(n) > room) {
       if (n == 0 && have == 0) return RecordStatus::kEof;
       if (n == 0) GMTLS_ERR(SSL_F_SSL3_GET_RECORD, SSL_R_LENGTH_TOO_SHORT);
       return RecordStatus::kIoError;
     }
-    in_.resize(have + static_cast<size_t>(n));
+    in_end_ += static_cast<size_t>(n);
+    in_used_ = std::max(in_used_, in_end_);
   }
 }
 

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gmtls/errors.h"
@@ -357,6 +361,187 @@ TEST(FdStreamIoTest, RecordsCrossASocketPairAndAClosedPeerIsAnError) {
   EXPECT_EQ(writer.Write(gmtls::kContentHandshake, msg.data(), msg.size()), RecordStatus::kIoError);
   ::close(fds[0]);
 }
+
+// The record layer over a real descriptor: records cut across reads,
+// several records in one read, deadlines (one that passes while nothing
+// comes, one that passes with records already read ahead) and peers that
+// close at a boundary or inside a record, over a socket pair and a pipe.
+enum class Deadline { kNone, kSteadyLong, kSteadyShort, kDrivenExpiresAfterFirst };
+
+struct StreamCase {
+  const char* what;
+  bool pipe;                  // a pipe instead of a socket pair
+  Deadline deadline;
+  std::vector<size_t> cuts;   // the stream goes out in pieces ending here (0: the whole stream), each once the
+                              // reader has taken every byte before it
+  size_t send_len;            // bytes of the stream sent in all (SIZE_MAX: all of it)
+  bool close;                 // then the peer closes its end
+  std::vector<RecordStatus> expect;  // the statuses of successive reads
+  int last_reason;            // the reason queued by the last read (0: none)
+  size_t max_reads;           // the descriptor reads of the whole case at most (0: any number)
+  size_t min_reads;           // and at least
+};
+
+// Forwards to the descriptor's stream and tells how much it has brought.
+class WatchedIo : public gmtls::StreamIo {
+ public:
+  explicit WatchedIo(int fd) : fd_io(fd) {}
+  long Read(uint8_t* buf, size_t len) override {
+    const long n = fd_io.Read(buf, len);
+    std::lock_guard<std::mutex> lock(mu);
+    ++reads;
+    if (n > 0) got += static_cast<size_t>(n);
+    changed.notify_all();
+    return n;
+  }
+  long Write(const uint8_t* buf, size_t len) override { return fd_io.Write(buf, len); }
+  bool Expired() override { return fd_io.Expired(); }
+  // Waits (10 s at most) until `bytes` have been read.
+  bool WaitFor(size_t bytes) {
+    std::unique_lock<std::mutex> lock(mu);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return got >= bytes; });
+  }
+
+  gmtls::FdStreamIo fd_io;
+  std::mutex mu;
+  std::condition_variable changed;
+  size_t got = 0;
+  size_t reads = 0;
+};
+
+// Three records: 100 bytes, 3000 bytes, 1 byte.
+std::vector<uint8_t> ThreeRecords(std::vector<std::vector<uint8_t>>* bodies) {
+  MemIo out;
+  gmtls::RecordLayer writer(&out);
+  writer.SetVersion(0x0101, true);
+  *bodies = {Filled(100, 3), Filled(3000, 5), Filled(1, 9)};
+  for (const auto& b : *bodies) EXPECT_EQ(writer.Write(gmtls::kContentHandshake, b.data(), b.size()), RecordStatus::kOk);
+  return out.out;
+}
+
+class RecordStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(RecordStreamTest, ReadsAsTheBytesCome) {
+  const StreamCase& c = GetParam();
+  std::vector<std::vector<uint8_t>> bodies;
+  const std::vector<uint8_t> stream = ThreeRecords(&bodies);
+  const size_t send_len = std::min(c.send_len, stream.size());
+  int fds[2];
+  if (c.pipe) {
+    ASSERT_EQ(::pipe(fds), 0);
+  } else {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
+  const int read_fd = fds[0];
+  int write_fd = fds[1];
+  WatchedIo io(read_fd);
+  std::atomic<int64_t> driven_now{1000};
+  switch (c.deadline) {
+    case Deadline::kNone:
+      break;
+    case Deadline::kSteadyLong:
+      io.fd_io.SetDeadline(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                                   .count() +
+                               60000,
+                           nullptr);
+      break;
+    case Deadline::kSteadyShort:
+      io.fd_io.SetDeadline(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                                   .count() +
+                               50,
+                           nullptr);
+      break;
+    case Deadline::kDrivenExpiresAfterFirst:
+      io.fd_io.SetDeadline(2000, [&driven_now] { return driven_now.load(); });
+      break;
+  }
+  gmtls::RecordLayer reader(&io);
+  reader.SetVersion(0x0101, true);
+  std::vector<RecordStatus> got;
+  std::vector<std::vector<uint8_t>> data;
+  int last_reason = 0;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread reading([&] {
+    gmtls::ErrClearError();
+    for (size_t i = 0; i < c.expect.size(); ++i) {
+      gmtls::Record rec;
+      const RecordStatus st = reader.Read(&rec);
+      got.push_back(st);
+      data.push_back(rec.data);
+      last_reason = gmtls::ErrGetReason(gmtls::ErrGetError());
+      gmtls::ErrClearError();
+      if (c.deadline == Deadline::kDrivenExpiresAfterFirst && i == 0) driven_now = 2000;
+      if (st != RecordStatus::kOk) break;
+    }
+  });
+  size_t sent = 0;
+  for (size_t cut : c.cuts) {
+    const size_t end = std::min(cut == 0 ? stream.size() : cut, send_len);
+    if (end <= sent) continue;
+    // Each piece once the reader has all before it: a record crosses reads.
+    EXPECT_TRUE(io.WaitFor(sent)) << c.what;
+    ASSERT_EQ(::write(write_fd, stream.data() + sent, end - sent), static_cast<ssize_t>(end - sent)) << c.what;
+    sent = end;
+  }
+  if (c.close) {
+    EXPECT_TRUE(io.WaitFor(sent)) << c.what;
+    ::close(write_fd);
+    write_fd = -1;
+  }
+  reading.join();
+  const auto took = std::chrono::steady_clock::now() - started;
+  if (write_fd >= 0) ::close(write_fd);
+  ::close(read_fd);
+
+  EXPECT_EQ(got, c.expect) << c.what;
+  for (size_t i = 0; i < got.size() && i < bodies.size(); ++i) {
+    if (got[i] == RecordStatus::kOk) {
+      EXPECT_EQ(data[i], bodies[i]) << c.what << " record " << i;
+    }
+  }
+  EXPECT_EQ(last_reason, c.last_reason) << c.what;
+  const bool timed_out = c.deadline == Deadline::kSteadyShort || c.deadline == Deadline::kDrivenExpiresAfterFirst;
+  EXPECT_EQ(io.fd_io.timed_out(), timed_out) << c.what;
+  if (c.deadline == Deadline::kSteadyShort) {
+    EXPECT_GE(took, std::chrono::milliseconds(50)) << c.what;
+  }
+  if (c.max_reads != 0) {
+    EXPECT_LE(io.reads, c.max_reads) << c.what;
+  }
+  EXPECT_GE(io.reads, c.min_reads) << c.what;
+}
+
+const std::vector<RecordStatus> kThreeThenEnd = {RecordStatus::kOk, RecordStatus::kOk, RecordStatus::kOk,
+                                                 RecordStatus::kEof};
+// The stream's records end at 105, 3110 and 3116.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordStreamTest,
+    ::testing::Values(
+        StreamCase{"records cut across reads", false, Deadline::kNone, {3, 50, 105, 107, 2000, 3112, 0}, SIZE_MAX,
+                   true, kThreeThenEnd, 0, 0, 8},
+        StreamCase{"records cut across reads, under a deadline", false, Deadline::kSteadyLong,
+                   {3, 50, 105, 107, 2000, 3112, 0}, SIZE_MAX, true, kThreeThenEnd, 0, 0, 8},
+        StreamCase{"records cut across reads of a pipe, under a deadline", true, Deadline::kSteadyLong,
+                   {3, 50, 2000, 0}, SIZE_MAX, true, kThreeThenEnd, 0, 0, 5},
+        StreamCase{"three records in one read", false, Deadline::kNone, {0}, SIZE_MAX, true, kThreeThenEnd, 0, 2, 2},
+        StreamCase{"three records in one read, under a deadline", false, Deadline::kSteadyLong, {0}, SIZE_MAX, true,
+                   kThreeThenEnd, 0, 2, 2},
+        StreamCase{"a deadline passes while nothing comes", false, Deadline::kSteadyShort, {}, 0, false,
+                   {RecordStatus::kIoError}, 0, 0, 0},
+        StreamCase{"a deadline passes while a record is half there", false, Deadline::kSteadyShort, {60}, SIZE_MAX,
+                   false, {RecordStatus::kIoError}, 0, 0, 1},
+        StreamCase{"a deadline passes with the next records read ahead", false, Deadline::kDrivenExpiresAfterFirst,
+                   {0}, SIZE_MAX, false, {RecordStatus::kOk, RecordStatus::kIoError}, 0, 1, 1},
+        StreamCase{"the peer closes before a record", false, Deadline::kSteadyLong, {}, 0, true,
+                   {RecordStatus::kEof}, 0, 1, 1},
+        StreamCase{"the peer closes inside a header", false, Deadline::kNone, {0}, 108, true,
+                   {RecordStatus::kOk, RecordStatus::kIoError}, gmtls::SSL_R_LENGTH_TOO_SHORT, 0, 2},
+        StreamCase{"the peer closes inside a fragment, under a deadline", false, Deadline::kSteadyLong, {0}, 2000,
+                   true, {RecordStatus::kOk, RecordStatus::kIoError}, gmtls::SSL_R_LENGTH_TOO_SHORT, 0, 2},
+        StreamCase{"the pipe's writer closes inside a fragment", true, Deadline::kNone, {0}, 2000, true,
+                   {RecordStatus::kOk, RecordStatus::kIoError}, gmtls::SSL_R_LENGTH_TOO_SHORT, 0, 2}));
 
 TEST(RecordVersionTest, FirstFlightTakesAnyTlsVersionThenOnlyTheFixedOne) {
   MemIo in;

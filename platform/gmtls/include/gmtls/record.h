@@ -33,6 +33,11 @@ struct StreamIo {
   virtual long Read(uint8_t* buf, size_t len) = 0;
   // Up to len bytes: the count written (at least 1), -1 on error.
   virtual long Write(const uint8_t* buf, size_t len) = 0;
+  // True when a read now would fail for want of time however soon the bytes
+  // came (a deadline that has passed): the record layer asks it before it
+  // hands out a record that it read ahead, which a read at this point would
+  // have brought.
+  virtual bool Expired() { return false; }
 };
 
 // The milliseconds of a monotonic clock.
@@ -46,12 +51,16 @@ class FdStreamIo : public StreamIo {
   explicit FdStreamIo(int fd) : fd_(fd) {}
   long Read(uint8_t* buf, size_t len) override;
   long Write(const uint8_t* buf, size_t len) override;
+  bool Expired() override;
   int fd() const { return fd_; }
 
   // A deadline on `clock` (nullptr: the steady clock) for every read and
   // write until ClearDeadline: they wait for the descriptor no longer than
   // it, and past it fail (-1, ETIMEDOUT) with timed_out() true. A caller's
-  // clock is looked at every kDeadlineSliceMs of waiting.
+  // clock is looked at every kDeadlineSliceMs of waiting. Under a deadline
+  // a socket is read and written without blocking first, and waited for
+  // only when it has nothing (or no room); the deadline is looked at before
+  // every attempt all the same.
   void SetDeadline(int64_t deadline_ms, MonotonicMs clock);
   void ClearDeadline();
   bool timed_out() const { return timed_out_; }
@@ -61,8 +70,12 @@ class FdStreamIo : public StreamIo {
   // Waits until the descriptor is ready for `events` or the deadline
   // passes (false).
   bool Wait(short events);
+  // The milliseconds left before the deadline; at or past it marks the time
+  // out (false, ETIMEDOUT).
+  bool Left(int64_t* left);
 
   int fd_;
+  bool not_socket_ = false;  // a receive failed with ENOTSOCK: plain reads
   bool has_deadline_ = false;
   int64_t deadline_ms_ = 0;
   MonotonicMs clock_;
@@ -215,7 +228,14 @@ class RecordLayer {
   uint64_t write_seq_ = 0;
   AlertDescription alert_ = kAlertInternalError;
   bool refused_ = false;
-  std::vector<uint8_t> in_;   // bytes read from the stream, not yet a record
+  // Bytes read from the stream and not yet taken as records: in_[in_at_,
+  // in_end_). A read takes what the stream has, up to the buffer's room, so
+  // that a flight of records arrives in few reads; in_used_ is how much of
+  // the buffer ever held stream bytes (wiped at the end).
+  std::vector<uint8_t> in_;
+  size_t in_at_ = 0;
+  size_t in_end_ = 0;
+  size_t in_used_ = 0;
   std::vector<uint8_t> out_;  // one protected record being written
 };
 
