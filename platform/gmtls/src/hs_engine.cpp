@@ -287,14 +287,14 @@ int Handshake::IoReason() const { return record_->timed_out() ? hs::HS_R_READ_TI
 
 bool Handshake::SendFinished() {
   hs::Bytes verify;
-  if (!hs::FinishedData(suite_, master_, !server_, transcript_, &verify))
+  if (!hs::FinishedData(suite_, master_, !server_, transcript_, &transcript_digest_, &verify))
     return Fatal(hs::alert::kInternalError, hs::func::kStateMachine, GMTLS_R_INTERNAL_ERROR);
   return SendMessage(hs::kFinished, verify);
 }
 
 bool Handshake::ReadFinished() {
   hs::Bytes expected;
-  if (!hs::FinishedData(suite_, master_, server_, transcript_, &expected))
+  if (!hs::FinishedData(suite_, master_, server_, transcript_, &transcript_digest_, &expected))
     return Fatal(hs::alert::kInternalError, hs::func::kProcessFinished, GMTLS_R_INTERNAL_ERROR);
   uint8_t type = 0;
   hs::Bytes raw;

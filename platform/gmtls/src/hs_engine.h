@@ -128,6 +128,7 @@ class Handshake {
   bool server_;
   std::unique_ptr<hs::RecordIo> record_;
   hs::Bytes transcript_;
+  hs::TranscriptDigest transcript_digest_;  // the Finished messages' digest of transcript_
   hs::Bytes pending_;  // handshake bytes not yet a whole message
   uint8_t client_random_[32] = {};
   uint8_t server_random_[32] = {};

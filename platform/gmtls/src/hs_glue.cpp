@@ -149,12 +149,34 @@ bool KeyBlock(const SuiteView& suite, const Bytes& master, const uint8_t* client
   return false;
 }
 
-bool FinishedData(const SuiteView& suite, const Bytes& master, bool client, const Bytes& transcript, Bytes* out) {
+TranscriptDigest::~TranscriptDigest() {
+  EVP_MD_CTX_free(ctx_);
+  EVP_MD_CTX_free(work_);
+}
+
+bool TranscriptDigest::Of(const EVP_MD* md, const Bytes& transcript, uint8_t* out, unsigned int* len) {
+  if (ctx_ == nullptr || md_ != md || taken_ > transcript.size()) {
+    md_ = nullptr;
+    if (ctx_ == nullptr) ctx_ = EVP_MD_CTX_new();
+    if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, md, nullptr) != 1) return false;
+    md_ = md;
+    taken_ = 0;
+  }
+  if (transcript.size() > taken_ && EVP_DigestUpdate(ctx_, transcript.data() + taken_, transcript.size() - taken_) != 1) {
+    md_ = nullptr;
+    return false;
+  }
+  taken_ = transcript.size();
+  if (work_ == nullptr) work_ = EVP_MD_CTX_new();
+  return work_ != nullptr && EVP_MD_CTX_copy_ex(work_, ctx_) == 1 && EVP_DigestFinal_ex(work_, out, len) == 1;
+}
+
+bool FinishedData(const SuiteView& suite, const Bytes& master, bool client, const Bytes& transcript,
+                  TranscriptDigest* digest, Bytes* out) {
   const EVP_MD* md = HandshakeDigest(*suite.suite);
   unsigned char hash[EVP_MAX_MD_SIZE];
   unsigned int hash_len = 0;
-  if (md == nullptr || master.size() != kMasterSecretLen ||
-      EVP_Digest(transcript.data(), transcript.size(), hash, &hash_len, md, nullptr) != 1)
+  if (md == nullptr || master.size() != kMasterSecretLen || !digest->Of(md, transcript, hash, &hash_len))
     return false;
   out->assign(kFinishedLen, 0);
   return FinishedVerifyData(*suite.suite, master.data(), client, hash, hash_len, out->data());

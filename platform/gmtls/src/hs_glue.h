@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/types.h>
+
 #include "gmtls/errors.h"
 #include "gmtls/suites.h"
 #include "hs_msg.h"
@@ -136,8 +138,30 @@ bool MasterSecret(const SuiteView& suite, const Bytes& premaster, const uint8_t*
                   const uint8_t* server_random, Bytes* master);
 bool KeyBlock(const SuiteView& suite, const Bytes& master, const uint8_t* client_random,
               const uint8_t* server_random, Bytes* block);
-// The 12 verify bytes of Finished over the transcript.
-bool FinishedData(const SuiteView& suite, const Bytes& master, bool client, const Bytes& transcript, Bytes* out);
+// The digest of a transcript that only grows, kept running: each use takes
+// in the bytes added since the one before.
+class TranscriptDigest {
+ public:
+  TranscriptDigest() = default;
+  TranscriptDigest(const TranscriptDigest&) = delete;
+  TranscriptDigest& operator=(const TranscriptDigest&) = delete;
+  ~TranscriptDigest();
+  // The digest `md` of the whole transcript (out: EVP_MAX_MD_SIZE bytes of
+  // room). Another digest, or a transcript shorter than the last, starts
+  // over.
+  bool Of(const EVP_MD* md, const Bytes& transcript, uint8_t* out, unsigned int* len);
+
+ private:
+  EVP_MD_CTX* ctx_ = nullptr;
+  EVP_MD_CTX* work_ = nullptr;
+  const EVP_MD* md_ = nullptr;
+  size_t taken_ = 0;
+};
+
+// The 12 verify bytes of Finished over the transcript (its digest running
+// in `digest`).
+bool FinishedData(const SuiteView& suite, const Bytes& master, bool client, const Bytes& transcript,
+                  TranscriptDigest* digest, Bytes* out);
 
 // Alerts.
 namespace alert {

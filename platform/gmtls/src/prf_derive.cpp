@@ -37,9 +37,16 @@ struct MacDeleter {
 class Hmac {
  public:
   bool Init(const EVP_MD* md, const uint8_t* key, size_t key_len) {
-    mac_.reset(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
-    if (!mac_) return false;
-    ctx_.reset(EVP_MAC_CTX_new(mac_.get()));
+    // HMAC is fetched once for the process (and kept for it); should that
+    // fail, each PRF fetches it again.
+    static EVP_MAC* const kShared = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC* mac = kShared;
+    if (mac == nullptr) {
+      mac_.reset(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+      mac = mac_.get();
+    }
+    if (mac == nullptr) return false;
+    ctx_.reset(EVP_MAC_CTX_new(mac));
     if (!ctx_) return false;
     const char* name = EVP_MD_get0_name(md);
     OSSL_PARAM params[2] = {
