@@ -435,6 +435,7 @@ TEST_P(RecordStreamTest, ReadsAsTheBytesCome) {
   const int read_fd = fds[0];
   int write_fd = fds[1];
   WatchedIo io(read_fd);
+  const auto started = std::chrono::steady_clock::now();
   std::atomic<int64_t> driven_now{1000};
   switch (c.deadline) {
     case Deadline::kNone:
@@ -462,7 +463,6 @@ TEST_P(RecordStreamTest, ReadsAsTheBytesCome) {
   std::vector<RecordStatus> got;
   std::vector<std::vector<uint8_t>> data;
   int last_reason = 0;
-  const auto started = std::chrono::steady_clock::now();
   std::thread reading([&] {
     gmtls::ErrClearError();
     for (size_t i = 0; i < c.expect.size(); ++i) {
@@ -505,7 +505,9 @@ TEST_P(RecordStreamTest, ReadsAsTheBytesCome) {
   const bool timed_out = c.deadline == Deadline::kSteadyShort || c.deadline == Deadline::kDrivenExpiresAfterFirst;
   EXPECT_EQ(io.fd_io.timed_out(), timed_out) << c.what;
   if (c.deadline == Deadline::kSteadyShort) {
-    EXPECT_GE(took, std::chrono::milliseconds(50)) << c.what;
+    // The deadline is in whole milliseconds of the steady clock: 50 from a
+    // count that may have been nearly one further on.
+    EXPECT_GE(took, std::chrono::milliseconds(49)) << c.what;
   }
   if (c.max_reads != 0) {
     EXPECT_LE(io.reads, c.max_reads) << c.what;
