@@ -721,14 +721,25 @@ void BuildEncodingMatrix(u8* enc, s32 k, s32 m) {
     for (s32 c = 0; c < k; ++c) tmp[r * k + c] = f.exp[Mod255((r - 1) * c)];
   }
   VandermondeInvert(tmp, k);
-  for (s32 r = k; r < n; ++r) {
-    for (s32 col = 0; col < k; ++col) {
-      u8 acc = 0;
-      for (s32 i = 0; i < k; ++i) acc ^= f.mul[tmp[r * k + i]][tmp[i * k + col]];
-      enc[r * k + col] = acc;
+  // Row r of G is the sum over i of V[r][i] times row i of the inverse:
+  // the rows below the top k summed as a repair block is, over the rows of
+  // the inverse as its sources (the same field sums, the widest path).
+  std::memset(enc, 0, static_cast<size_t>(n) * static_cast<size_t>(k));
+  if (m > 0) {
+    u8* dsts[kMaxSymbols];
+    s32 dst_lens[kMaxSymbols];
+    const u8* srcs[kMaxSymbols];
+    s32 src_lens[kMaxSymbols];
+    for (s32 r = 0; r < m; ++r) {
+      dsts[r] = enc + (k + r) * k;
+      dst_lens[r] = k;
     }
+    for (s32 i = 0; i < k; ++i) {
+      srcs[i] = tmp + i * k;
+      src_lens[i] = k;
+    }
+    Accumulate({dsts, dst_lens, m, srcs, src_lens, k, tmp + k * k});
   }
-  std::memset(enc, 0, static_cast<size_t>(k) * static_cast<size_t>(k));
   for (s32 i = 0; i < k; ++i) enc[i * k + i] = 1;
 }
 
