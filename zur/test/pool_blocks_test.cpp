@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -257,6 +259,253 @@ TEST(Pool, ThreadsTakingAndGivingAtOnceNeverShareABlock) {
   EXPECT_EQ(shared, 0);
   const ZurStackStat after = ZurStackGetStat(pool);
   EXPECT_EQ(after.total_count - before.total_count, after.free_count - before.free_count);  // all listed again
+}
+
+}  // namespace
+
+namespace {
+
+// The 8 KB pool: its blocks are kept in the threads' chains (16 at most of
+// those a thread gave back), and nothing in the background takes them.
+constexpr int kChainPool = 7;
+
+struct Stamp {
+  int owner;
+  uint32_t seq;
+};
+
+// Threads that take and give blocks of one pool at once, that hand blocks to
+// each other and that end while their chains hold blocks (a new one starts
+// in its place): no block is ever handed out while another holds it (each
+// holder stamps its blocks and finds its stamp unchanged when it gives them
+// back), every block is counted free again at the end, and every one of
+// them is reachable: taking as many as are counted free obtains none anew.
+TEST(Pool, ThreadsKeepingChainsNeverShareLoseOrMiscountABlock) {
+  ZurStackPool* pool = ZurGeneralStackPool(kChainPool);
+  ASSERT_EQ(ZurStackGetStat(pool).payload_size, 8192u);
+  const ZurStackStat before = ZurStackGetStat(pool);
+  constexpr int kSlots = 4;     // threads at once
+  constexpr int kLives = 3;     // threads that run in each slot, one after another
+  constexpr int kRounds = 6000; // per thread
+  constexpr size_t kMaxWaiting = 40;
+  std::mutex mu;
+  std::set<void*> held;
+  int shared = 0;
+  int overwritten = 0;
+  std::vector<std::vector<void*>> handedOver(kSlots);
+  auto claim = [&](void* p, int owner, uint32_t seq) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!held.insert(p).second) ++shared;
+    }
+    const Stamp s{owner, seq};
+    std::memcpy(p, &s, sizeof s);
+    std::memcpy(static_cast<char*>(p) + 8192 - sizeof s, &s, sizeof s);
+  };
+  auto unclaim = [&](void* p, int owner, uint32_t seq) {
+    Stamp head;
+    Stamp tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, static_cast<char*>(p) + 8192 - sizeof tail, sizeof tail);
+    std::lock_guard<std::mutex> lock(mu);
+    if (head.owner != owner || head.seq != seq || tail.owner != owner || tail.seq != seq) ++overwritten;
+    held.erase(p);
+  };
+  struct Held {
+    void* p;
+    int owner;
+    uint32_t seq;
+  };
+  std::vector<std::vector<Held>> waiting(kSlots);  // blocks handed to the thread of that slot
+  auto run = [&](int slot, int life) {
+    const int me = slot * kLives + life;
+    std::vector<Held> mine;
+    uint32_t seq = 0;
+    for (int r = 0; r < kRounds; ++r) {
+      // Take one to three blocks; keep some, hand some to the next slot.
+      const int n = 1 + (r + me) % 3;
+      for (int i = 0; i < n; ++i) {
+        void* p = GetStack(pool);
+        if (p == nullptr) continue;
+        claim(p, me, ++seq);
+        mine.push_back(Held{p, me, seq});
+      }
+      if (r % 2 == 0 && !mine.empty()) {
+        std::lock_guard<std::mutex> lock(mu);
+        auto& next = waiting[(slot + 1) % kSlots];
+        if (next.size() < kMaxWaiting) {
+          next.push_back(mine.back());
+          mine.pop_back();
+        }
+      }
+      std::vector<Held> given;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        given.swap(waiting[slot]);
+      }
+      // Give back what was handed over, and all but a few of its own (the
+      // last life of a slot ends holding none; the others end with chains).
+      while (mine.size() > static_cast<size_t>(r % 5)) {
+        given.push_back(mine.front());
+        mine.erase(mine.begin());
+      }
+      for (const Held& h : given) {
+        unclaim(h.p, h.owner, h.seq);
+        ReturnStack(pool, h.p);
+      }
+    }
+    for (const Held& h : mine) {
+      unclaim(h.p, h.owner, h.seq);
+      ReturnStack(pool, h.p);
+    }
+  };
+  std::vector<std::thread> slots;
+  for (int s = 0; s < kSlots; ++s) {
+    slots.emplace_back([&, s] {
+      for (int life = 0; life < kLives; ++life) std::thread(run, s, life).join();
+    });
+  }
+  for (std::thread& th : slots) th.join();
+  for (auto& left : waiting) {
+    for (const Held& h : left) {
+      unclaim(h.p, h.owner, h.seq);
+      ReturnStack(pool, h.p);
+    }
+  }
+  EXPECT_EQ(shared, 0);
+  EXPECT_EQ(overwritten, 0);
+  EXPECT_TRUE(held.empty());
+  const ZurStackStat after = ZurStackGetStat(pool);
+  EXPECT_GT(after.total_count, before.total_count);
+  EXPECT_EQ(after.total_count - before.total_count, after.free_count - before.free_count);  // all free again
+  EXPECT_EQ(after.system_count - before.system_count, after.total_count - before.total_count);
+  // Every block counted free is there to be taken: none obtained anew.
+  std::set<void*> all;
+  for (uint32_t i = 0; i < after.free_count; ++i) {
+    void* p = GetStack(pool);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(all.insert(p).second) << "handed out twice";
+  }
+  EXPECT_EQ(ZurStackGetStat(pool).total_count, after.total_count);
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 0u);
+  for (void* p : all) ReturnStack(pool, p);
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, after.free_count);
+}
+
+// A release at the platform's stop gives the shared list back to the system
+// and leaves the chains of live threads to them: a thread that still keeps
+// blocks finds them gone from the counts, gives them back to the system at
+// its next take or give, and goes on with the pool as before; no block is
+// freed twice or lost (the pool's count of blocks from the system).
+TEST(Pool, ReleaseLeavesALiveThreadsChainsToItAndTheyAreNotLost) {
+  ZurStackPool* pool = ZurGeneralStackPool(kChainPool);
+  ZurStackRelease(pool);
+  // This thread's chains from before the release go at its first take.
+  void* first = GetStack(pool);
+  ASSERT_NE(first, nullptr);
+  const uint32_t system0 = ZurStackGetStat(pool).system_count;
+  ReturnStack(pool, first);
+  // 20 more blocks of this thread: its chain keeps 16 of those given back,
+  // the 17th lists the 17 on the shared list.
+  std::vector<void*> ours;
+  for (int i = 0; i < 20; ++i) ours.push_back(GetStack(pool));
+  for (void* p : ours) ReturnStack(pool, p);
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 19);  // `first` was taken again
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 20u);
+
+  // A live thread takes the shared list, holds 3 blocks and keeps 14 (12
+  // of those it took, 2 it gave back), and waits.
+  std::mutex mu;
+  std::condition_variable cv;
+  int step = 0;
+  std::vector<void*> theirs;
+  std::vector<void*> theirsAgain;
+  auto waitStep = [&](int s) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return step >= s; });
+  };
+  auto setStep = [&](int s) {
+    std::lock_guard<std::mutex> lock(mu);
+    step = s;
+    cv.notify_all();
+  };
+  std::thread live([&] {
+    for (int i = 0; i < 5; ++i) theirs.push_back(GetStack(pool));
+    ReturnStack(pool, theirs[3]);
+    ReturnStack(pool, theirs[4]);
+    theirs.resize(3);
+    setStep(1);
+    if (!waitStep(2)) return;
+    for (void* p : theirs) ReturnStack(pool, p);  // the first give drops the chains from before
+    for (int i = 0; i < 3; ++i) theirsAgain.push_back(GetStack(pool));
+    setStep(3);
+    if (!waitStep(4)) return;
+    for (void* p : theirsAgain) ReturnStack(pool, p);
+  });
+  ASSERT_TRUE(waitStep(1));
+  // A thread that ends lists its chain: 4 blocks on the shared list.
+  std::thread([&] {
+    std::vector<void*> four;
+    for (int i = 0; i < 4; ++i) four.push_back(GetStack(pool));
+    for (void* p : four) ReturnStack(pool, p);
+  }).join();
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 23);
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 3u + 14u + 4u);
+
+  ZurStackRelease(pool);
+  // Only the 4 listed went back to the system: this thread's 3 and the live
+  // one's 14 are kept, and its 3 held.
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 0u);
+  EXPECT_EQ(ZurStackGetStat(pool).total_count, 0u);
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 19);
+
+  // This thread's first take drops its 3, and obtains a new block.
+  void* mine = GetStack(pool);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 17);
+  EXPECT_EQ(ZurStackGetStat(pool).total_count, 1u);
+  ReturnStack(pool, mine);
+
+  setStep(2);
+  ASSERT_TRUE(waitStep(3));
+  // The live thread dropped its 14 and gave its 3 back into a new chain,
+  // then took them again (the last given first).
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 3);
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 1u);
+  ASSERT_EQ(theirsAgain.size(), 3u);
+  EXPECT_EQ(std::set<void*>(theirsAgain.begin(), theirsAgain.end()), std::set<void*>(theirs.begin(), theirs.end()));
+  EXPECT_EQ(theirsAgain[0], theirs[2]);
+  setStep(4);
+  live.join();
+  // Its end listed them: every block of the pool is free and reachable.
+  EXPECT_EQ(ZurStackGetStat(pool).free_count, 4u);
+  std::set<void*> all;
+  for (int i = 0; i < 4; ++i) all.insert(GetStack(pool));
+  EXPECT_EQ(all.size(), 4u);
+  EXPECT_EQ(ZurStackGetStat(pool).total_count, 1u);  // none obtained anew
+  EXPECT_EQ(ZurStackGetStat(pool).system_count, system0 + 3);
+  for (void* p : all) ReturnStack(pool, p);
+}
+
+// The counts a thread keeps are added up for ZurMemShow: blocks taken on one
+// thread and given back on another count once each.
+TEST(Pool, CountsOfBlocksMovedBetweenThreadsAddUp) {
+  ZurStackPool* pool = ZurGeneralStackPool(kChainPool);
+  const ZurStackStat before = ZurStackGetStat(pool);
+  const int32_t allocs = ZurAllocMemCount();
+  const int32_t frees = ZurFreeMemCount();
+  std::vector<void*> blocks;
+  std::thread([&] {
+    for (int i = 0; i < 50; ++i) blocks.push_back(ZurAllocMem(8000));
+  }).join();
+  EXPECT_EQ(ZurAllocMemCount(), allocs + 50);
+  EXPECT_EQ(ZurStackGetStat(pool).free_count + 50, before.free_count + (ZurStackGetStat(pool).total_count - before.total_count));
+  std::thread([&] {
+    for (void* p : blocks) ZurFreeMem(p);
+  }).join();
+  EXPECT_EQ(ZurFreeMemCount(), frees + 50);
+  const ZurStackStat after = ZurStackGetStat(pool);
+  EXPECT_EQ(after.free_count - before.free_count, after.total_count - before.total_count);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Platform memory pools. Blocks carry a 24-byte header whose marker names
-// their pool; a pool keeps every block it ever obtained on a free list (the
-// last returned is handed out first) until the platform stops. Works from
-// program load, before platform start-up.
+// their pool; a pool keeps every block it ever obtained until the platform
+// stops, on a free list shared by all threads or in a chain of the thread
+// that gave it back (a thread is handed the block it returned last first).
+// Works from program load, before platform start-up.
 
 #include <cstdint>
 
@@ -24,7 +25,10 @@ void* GetStack(ZurStackPool* pool);
 // Give a block back to its pool; a block returned twice stays listed once.
 // A foreign or damaged block stops the process ("zurstack_marker_lost").
 void ReturnStack(ZurStackPool* pool, void* payload);
-// Gives every free block of the pool back to the system (platform stop).
+// Gives every free block of the pool back to the system (platform stop) and
+// counts free and total from zero again. A live thread's chain is its own:
+// the thread gives it back to the system at its next take or give from the
+// pool, or at its end.
 void ZurStackRelease(ZurStackPool* pool);
 void ZurStackReleaseAll();
 
@@ -37,10 +41,11 @@ void ZurFreeMem(void* payload);
 void ZurMemShow();
 
 struct ZurStackStat {
-  uint32_t free_count;
-  uint32_t total_count;
+  uint32_t free_count;   // blocks not handed out (listed, or kept by a thread)
+  uint32_t total_count;  // blocks obtained since the pool's last release
   uint64_t payload_size;
   uint32_t marker;
+  uint32_t system_count;  // blocks obtained from the system and not given back to it
 };
 ZurStackStat ZurStackGetStat(const ZurStackPool* pool);
 // Successful ZurAllocMem calls and ZurFreeMem calls that found their pool.
