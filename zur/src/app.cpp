@@ -133,10 +133,13 @@ void DrainMailbox(int rid) {
 CApp* ZurAppHoldTake(uint16_t appId) {
   if (!ValidAppId(appId)) return nullptr;
   AppSlot slot = Pool().Slot(appId);
-  uint32_t st = slot.state.load(std::memory_order_relaxed);
-  do {
+  // The first swap expects an open place without holds (the usual state):
+  // the line, last written by another poster, is fetched once and for
+  // writing, instead of once to read the state and again to swap it.
+  uint32_t st = kSlotOpen;
+  while (!slot.state.compare_exchange_weak(st, st + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
     if ((st & kSlotOpen) == 0) return nullptr;
-  } while (!slot.state.compare_exchange_weak(st, st + 1, std::memory_order_acquire, std::memory_order_relaxed));
+  }
   // Stored before the place opened (a release on `state` that this acquire
   // reads through the chain of holds taken and given since).
   return slot.app.load(std::memory_order_relaxed);
@@ -198,6 +201,11 @@ void NoteLastEvent(CApp* app, uint16_t event) {
 }  // namespace
 
 void ZurAppBindTask(CApp* app) { t_taskOwnApp = app; }
+
+CApp* ZurAppOfOwnTask(uint16_t appId) {
+  CApp* own = t_taskOwnApp;
+  return own != nullptr && own->m_wAppId == appId ? own : nullptr;
+}
 
 void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
   // On the application's own task (where nearly every post of it is made)

@@ -44,6 +44,11 @@ class CAppHold {
 // closed and ends its application before it returns, failed.
 void ZurAppPoolClose(bool closed);
 
+// The application when this is its own task (bound by ZurAppBindTask),
+// otherwise null. It cannot leave the pool while its task runs anything but
+// its own end, so no hold is needed on it there.
+CApp* ZurAppOfOwnTask(uint16_t appId);
+
 // True when the application is in the pool (its task id through taskId).
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
 

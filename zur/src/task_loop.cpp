@@ -331,14 +331,24 @@ struct AppView {
   char name[129] = {};
 };
 
+void FillView(CApp* app, AppView* v) {
+  v->app = app;
+  v->trace = MsgTrace(app);
+  if (v->trace.on() && app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
+}
+
 // Held through the table, not by the semaphore (a post on every message's
-// way); the name is only copied when the trace needs it.
+// way); the name is only copied when the trace needs it. On the
+// application's own task, where its instances post, it needs no hold (a
+// hold is a write on the line that every poster to it writes too).
 bool ViewApp(uint16_t appId, AppView* v) {
+  if (CApp* own = ZurAppOfOwnTask(appId)) {
+    FillView(own, v);
+    return true;
+  }
   CAppHold app(appId);
   if (!app) return false;
-  v->app = app.get();
-  v->trace = MsgTrace(app.get());
-  if (v->trace.on() && app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
+  FillView(app.get(), v);
   return true;
 }
 
@@ -435,6 +445,7 @@ int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyB
     if (msg->event == ZUR_QUIT) {
       FreeMsg(app, msg);
       PrefetchDrop(app);
+      ZurAppBindTask(nullptr);
       app->AppExit();
       ZurTaskExit();
     }
