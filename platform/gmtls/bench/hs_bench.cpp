@@ -5,7 +5,7 @@
 // against the CA, the ServerKeyExchange), the premaster's encryption and its
 // decryption.
 //
-//   build/bin/gmtls_hs_bench --benchmark_repetitions=3
+//   build/bin/gmtls_hs_bench
 //
 // Aim: the handshake's rate is at least 0.7 of the bare operations' rate
 // (everything else a handshake does costs under ~43% on top); the program
@@ -15,6 +15,14 @@
 // server signs, the bare operations run on one, so wall time would credit
 // the handshake with a second processor. What a caller waits for, the
 // handshake's wall time, is the counter "wall_us".
+//
+// The machine's pace moves from one second to the next (a shared machine:
+// the bare operations alone took 1,520 or 1,650 us in runs minutes apart),
+// so a handshake timed after its floor compared two moments. Both run nine
+// short times, in a random order of turns (Google Benchmark's random
+// interleaving), each after a warm-up, and the aim compares the medians. The
+// caller's own --benchmark_repetitions or
+// --benchmark_enable_random_interleaving win.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -118,7 +126,11 @@ void BM_GmsslHandshake(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["wall_us"] = state.iterations() > 0 ? wall_us / static_cast<double>(state.iterations()) : 0;
 }
-BENCHMARK(BM_GmsslHandshake)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+// Both cases: the same warm-up, turns and number of repetitions.
+void HandshakeRuns(benchmark::internal::Benchmark* b) {
+  b->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.05)->MinTime(0.2)->Repetitions(9);
+}
+BENCHMARK(BM_GmsslHandshake)->Apply(HandshakeRuns);
 
 void BM_BareSm2Operations(benchmark::State& state) {
   EVP_PKEY* sign_key = gmtls_hs_fuzz_pki::Key(gmtls_hs_fuzz_pki::kSignKey);
@@ -178,6 +190,8 @@ void BM_BareSm2Operations(benchmark::State& state) {
   X509_free(sign_cert);
   X509_free(enc_cert);
 }
-BENCHMARK(BM_BareSm2Operations)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSm2Operations)->Apply(HandshakeRuns);
 
 }  // namespace gmtls_hs_bench
+
+int main(int argc, char** argv) { return zurtest::bench::RunBenchmarksInterleaved(argc, argv); }

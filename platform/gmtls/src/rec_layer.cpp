@@ -317,8 +317,14 @@ RecordStatus RecordLayer::Read(Record* out) {
       return st;
     }
     if (st != RecordStatus::kNeedMore) return st;
-    // At least the rest of this record (its header, then its fragment),
-    // and whatever else the stream has room for.
+    // At least the rest of this record (its header, then its fragment).
+    // Until this side protects its own records (its ChangeCipherSpec), the
+    // peer can send only handshake records, and a read takes whatever else
+    // the stream has room for: a flight comes in one read. From then on
+    // the peer's application data may follow, and a read takes exactly the
+    // rest of the record, as a read without read-ahead does: a caller that
+    // waits for the descriptor before it reads finds the next record still
+    // in the stream, not held here where the descriptor cannot show it.
     size_t need = kRecordHeaderLen;
     if (have >= kRecordHeaderLen) need += (static_cast<size_t>(in_[in_at_ + 3]) << 8) | in_[in_at_ + 4];
     if (in_.empty()) in_.resize(kRecordHeaderLen + kMaxCiphertextLen);
@@ -327,7 +333,7 @@ RecordStatus RecordLayer::Read(Record* out) {
       in_at_ = 0;
       in_end_ = have;
     }
-    const size_t room = in_.size() - in_end_;
+    const size_t room = write_ == nullptr ? in_.size() - in_end_ : need - have;
     const long n = io_->Read(in_.data() + in_end_, room);
     if (n <= 0 || static_cast<size_t>(n) > room) {
       if (n == 0 && have == 0) return RecordStatus::kEof;

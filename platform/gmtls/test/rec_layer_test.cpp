@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -360,6 +361,54 @@ TEST(FdStreamIoTest, RecordsCrossASocketPairAndAClosedPeerIsAnError) {
   ::close(fds[1]);
   EXPECT_EQ(writer.Write(gmtls::kContentHandshake, msg.data(), msg.size()), RecordStatus::kIoError);
   ::close(fds[0]);
+}
+
+// What a read takes from a socket: the whole flight while only handshake
+// records can come (this side's own records not yet protected), exactly one
+// record once they are, when the peer's application data may follow and a
+// caller may wait for the descriptor before its next read.
+TEST(FdStreamIoTest, HandshakeFlightsAreReadAheadApplicationRecordsAreLeftInTheStream) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto readable = [&] {
+    pollfd p = {fds[1], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+  };
+  gmtls::FdStreamIo a(fds[0]), b(fds[1]);
+  gmtls::RecordLayer writer(&a), reader(&b);
+  writer.SetVersion(0x0101, true);
+  reader.SetVersion(0x0101, true);
+  const std::vector<uint8_t> first = Filled(300, 1), second = Filled(200, 2);
+  // Two handshake records in the stream at once: one read takes both.
+  ASSERT_EQ(writer.Write(gmtls::kContentHandshake, first.data(), first.size()), RecordStatus::kOk);
+  ASSERT_EQ(writer.Write(gmtls::kContentHandshake, second.data(), second.size()), RecordStatus::kOk);
+  gmtls::Record rec;
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(rec.data, first);
+  EXPECT_FALSE(readable());
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(rec.data, second);
+  // Both sides switch to their keys; two application records at once.
+  const gmtls::CipherSuite& suite = Suite(gmtls::GMSSL_CK_ECC_SM4_SM3);
+  const std::vector<uint8_t> kb = Filled(160, 9);
+  gmtls::RecordCiphers client, server;
+  ASSERT_TRUE(gmtls::CiphersFromKeyBlock(suite, kb.data(), kb.size(), true, &client));
+  ASSERT_TRUE(gmtls::CiphersFromKeyBlock(suite, kb.data(), kb.size(), false, &server));
+  writer.SetPending(std::move(client));
+  reader.SetPending(std::move(server));
+  ASSERT_TRUE(writer.ActivateWrite());
+  ASSERT_TRUE(reader.ActivateRead());
+  ASSERT_TRUE(reader.ActivateWrite());
+  ASSERT_EQ(writer.Write(gmtls::kContentApplicationData, first.data(), first.size()), RecordStatus::kOk);
+  ASSERT_EQ(writer.Write(gmtls::kContentApplicationData, second.data(), second.size()), RecordStatus::kOk);
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(rec.data, first);
+  EXPECT_TRUE(readable()) << "the second application record was taken out of the stream with the first";
+  ASSERT_EQ(reader.Read(&rec), RecordStatus::kOk);
+  EXPECT_EQ(rec.data, second);
+  EXPECT_FALSE(readable());
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 // The record layer over a real descriptor: records cut across reads,

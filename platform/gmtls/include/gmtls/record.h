@@ -229,9 +229,11 @@ class RecordLayer {
   AlertDescription alert_ = kAlertInternalError;
   bool refused_ = false;
   // Bytes read from the stream and not yet taken as records: in_[in_at_,
-  // in_end_). A read takes what the stream has, up to the buffer's room, so
-  // that a flight of records arrives in few reads; in_used_ is how much of
-  // the buffer ever held stream bytes (wiped at the end).
+  // in_end_). Before this side's records are protected a read takes what
+  // the stream has, up to the buffer's room, so that a flight of handshake
+  // records arrives in few reads; after, exactly the rest of one record.
+  // in_used_ is how much of the buffer ever held stream bytes (wiped at the
+  // end).
   std::vector<uint8_t> in_;
   size_t in_at_ = 0;
   size_t in_end_ = 0;
