@@ -168,11 +168,7 @@ u16 mnet_pkt_crc16(const mnet_pkt_t* pkt) {
   return mnet_crc16(pkt->pktz.data, static_cast<u32>(pkt->pktz.datalen));
 }
 
-namespace mnet_pool {
-
-// A frame of `size` data bytes; one larger than the pool's largest class
-// comes from the heap, its data cleared when `clear` is set.
-mnet_frame_t* get_frame(mnet_frame_pool_t* pool, s32 size, bool clear) {
+mnet_frame_t* mnet_get_frame(mnet_frame_pool_t* pool, s32 size) {
   if (!pool || size < 0) {
     MNET_LOG_TRACE_RET(-1, MNET_EINVAL);
     return nullptr;
@@ -182,7 +178,7 @@ mnet_frame_t* get_frame(mnet_frame_pool_t* pool, s32 size, bool clear) {
   if (need <= MNET_FRAME_POOL_MAX) {
     mem = mem_pool_alloc(pool, static_cast<u32>(need));
   } else {
-    mem = clear ? std::calloc(1, need) : std::malloc(need);
+    mem = std::calloc(1, need);
   }
   if (!mem) return nullptr;
   std::memset(mem, 0, MNET_FRAME_HEAD_SIZE);
@@ -195,14 +191,6 @@ mnet_frame_t* get_frame(mnet_frame_pool_t* pool, s32 size, bool clear) {
   }
   f->data_size = static_cast<u32>(size);
   return f;
-}
-
-}  // namespace mnet_pool
-
-mnet_frame_t* mnet_get_frame(mnet_frame_pool_t* pool, s32 size) { return mnet_pool::get_frame(pool, size, true); }
-
-mnet_frame_t* mnet_get_frame_to_fill(mnet_frame_pool_t* pool, s32 size) {
-  return mnet_pool::get_frame(pool, size, false);
 }
 
 s32 mnet_put_frame(mnet_frame_t* frame) {

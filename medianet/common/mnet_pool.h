@@ -124,8 +124,4 @@ u16 mnet_pkt_crc16(const mnet_pkt_t* pkt);
 
 // Frames.
 mnet_frame_t* mnet_get_frame(mnet_frame_pool_t* pool, s32 size);
-// The same for a caller that writes every data byte itself: a frame larger
-// than the pool's largest class comes from the heap with its data as the
-// heap left it (mnet_get_frame clears it), the head cleared as always.
-mnet_frame_t* mnet_get_frame_to_fill(mnet_frame_pool_t* pool, s32 size);
 s32 mnet_put_frame(mnet_frame_t* frame);

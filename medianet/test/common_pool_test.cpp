@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -247,55 +245,6 @@ TEST(FramePool, FramesUpToTheLargestClassComeFromThePoolLargerOnesFromTheHeap) {
   EXPECT_EQ(mnet_get_frame(nullptr, 10), nullptr);
   EXPECT_EQ(mnet_get_frame(&pool, -1), nullptr);
   EXPECT_EQ(mnet_put_frame(nullptr), MNET_EINVAL);
-  EXPECT_EQ(mnet_destroy_memory(&pool), MNET_OK);
-}
-
-// A frame for a caller that fills its data: the same head, pool class and
-// return as any frame; only a frame from the heap skips clearing its data,
-// which mnet_get_frame still hands out cleared.
-TEST(FramePool, AFrameToFillHasAClearedHeadAndGoesBackLikeAnyOther) {
-  mnet_frame_pool_t pool{};
-  ASSERT_EQ(mnet_mem_pool_init(&pool, 4, FrameClasses), MNET_OK);
-  for (u32 size : {200u, 2048u, 10240u, 20480u}) ASSERT_EQ(mnet_init_memory(&pool, size, 2), MNET_OK);
-  struct Row {
-    s32 size;
-    s32 pool_class;  // -1: from the heap
-  };
-  const Row rows[] = {{0, 0}, {40, 0}, {1888, 1}, {20320, 3}, {20321, -1}, {300000, -1}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.size);
-    for (int round = 0; round < 2; round++) {
-      // A frame of the same size returned dirty first: its memory may come
-      // back for the next one.
-      mnet_frame_t* f = mnet_get_frame_to_fill(&pool, row.size);
-      ASSERT_NE(f, nullptr);
-      // Every head byte but the three fields set from the size is 0.
-      u8 head[sizeof(mnet_frame_t)];
-      std::memcpy(head, f, sizeof head);
-      std::memset(head + offsetof(mnet_frame_t, data), 0, sizeof f->data);
-      std::memset(head + offsetof(mnet_frame_t, data_size), 0, sizeof f->data_size);
-      std::memset(head + offsetof(mnet_frame_t, no_data), 0, sizeof f->no_data);
-      EXPECT_EQ(std::count(head, head + sizeof head, 0), static_cast<long>(sizeof head));
-      EXPECT_EQ(f->data_size, static_cast<u32>(row.size));
-      EXPECT_EQ(f->no_data, row.size == 0 ? 1u : 0u);
-      EXPECT_EQ(f->data, row.size == 0 ? nullptr : reinterpret_cast<u8*>(f) + 160);
-      for (s32 c = 0; c < 4; c++) EXPECT_EQ(Info(&pool, c).used_blocks, c == row.pool_class ? 1u : 0u) << c;
-      std::memset(f, 0xA5, 160 + static_cast<size_t>(row.size));
-      f->data_size = static_cast<u32>(row.size);
-      f->no_data = row.size == 0 ? 1u : 0u;
-      EXPECT_EQ(mnet_put_frame(f), MNET_OK);
-      for (s32 c = 0; c < 4; c++) EXPECT_EQ(Info(&pool, c).used_blocks, 0u);
-      // mnet_get_frame's heap frames keep their cleared data.
-      if (row.pool_class < 0) {
-        mnet_frame_t* g = mnet_get_frame(&pool, row.size);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(std::count(g->data, g->data + row.size, 0), row.size);
-        EXPECT_EQ(mnet_put_frame(g), MNET_OK);
-      }
-    }
-  }
-  EXPECT_EQ(mnet_get_frame_to_fill(nullptr, 10), nullptr);
-  EXPECT_EQ(mnet_get_frame_to_fill(&pool, -1), nullptr);
   EXPECT_EQ(mnet_destroy_memory(&pool), MNET_OK);
 }
 

@@ -107,10 +107,7 @@ s32 deliver_video(webrtc_media_ins_t* i, webrtc::VCMEncodedFrame* ef, u32 ssrc, 
                   mnet_frame_t** out) {
   mnet_media_t* m = i->media;
   const u32 len = ef->SizeBytes();
-  // The frame's bytes are copied in whole below: a large frame need not be
-  // cleared first.
-  const bool filled = len != 0 && ef->PayloadData() != nullptr;
-  mnet_frame_t* f = filled ? webrtc_media_get_frame_to_fill(m, len) : webrtc_media_get_frame(m, len);
+  mnet_frame_t* f = webrtc_media_get_frame(m, len);
   if (f == nullptr) return MNET_ENOMEM;
   f->media_type = ef->PayloadNumber();
   f->source_id = ssrc;
@@ -197,19 +194,10 @@ u32 webrtc_media_recv_khz(u32 pt) {
   return 32;
 }
 
-namespace webrtc_media_frame {
-mnet_frame_pool_t* recv_pool_of(mnet_media_t* media) {
-  if (media->entry != nullptr && media->entry->recv_frame_pool != nullptr) return media->entry->recv_frame_pool;
-  return &mnet_shared_frame_pool;
-}
-}  // namespace webrtc_media_frame
-
 mnet_frame_t* webrtc_media_get_frame(mnet_media_t* media, u32 length) {
-  return mnet_get_frame(webrtc_media_frame::recv_pool_of(media), static_cast<s32>(length));
-}
-
-mnet_frame_t* webrtc_media_get_frame_to_fill(mnet_media_t* media, u32 length) {
-  return mnet_get_frame_to_fill(webrtc_media_frame::recv_pool_of(media), static_cast<s32>(length));
+  mnet_frame_pool_t* pool = &mnet_shared_frame_pool;
+  if (media->entry != nullptr && media->entry->recv_frame_pool != nullptr) pool = media->entry->recv_frame_pool;
+  return mnet_get_frame(pool, static_cast<s32>(length));
 }
 
 s32 get_audio_frame(webrtc_media_ins_t* i, mnet_frame_t** out) {

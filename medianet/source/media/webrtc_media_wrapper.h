@@ -85,5 +85,3 @@ u32 webrtc_media_recv_khz(u32 pt);
 // A frame of the entry's receive frame pool (the library's shared pool for a
 // media without an entry pool).
 mnet_frame_t* webrtc_media_get_frame(mnet_media_t* media, u32 length);
-// The same for data the caller then copies in whole (see mnet_get_frame_to_fill).
-mnet_frame_t* webrtc_media_get_frame_to_fill(mnet_media_t* media, u32 length);
