@@ -31,12 +31,6 @@ inline void list_add_tail(mnet_mem_link_t* n, mnet_mem_link_t* h) {
   h->prev->next = n;
   h->prev = n;
 }
-inline void list_add_head(mnet_mem_link_t* n, mnet_mem_link_t* h) {
-  n->next = h->next;
-  n->prev = h;
-  h->next->prev = n;
-  h->next = n;
-}
 inline void list_del(mnet_mem_link_t* n) {
   n->prev->next = n->next;
   n->next->prev = n->prev;
@@ -319,10 +313,7 @@ s32 mem_pool_free_held(void* ptr, u32 size) {
   a->used_blocks--;
   block->flags &= static_cast<u8>(~MNET_MEM_FLAG_INUSE);
   list_del(&block->link);
-  // A returned block goes to the front of the free list and is the next
-  // one handed out: its lines are likely still in this core's cache, where
-  // the oldest free block of a large class is not.
-  list_add_head(&block->link, &v->free_list);
+  list_add_tail(&block->link, &v->free_list);
   v->free_blocks++;
   v->used_blocks--;
   return MNET_OK;

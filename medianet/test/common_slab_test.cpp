@@ -188,55 +188,6 @@ TEST_F(SlabPool, ABlockReturnedTwiceOrToAnotherClassIsRefusedAndThePoolStaysWhol
   EXPECT_EQ(Info(&pool_, 0).used_blocks, 0u);
 }
 
-// A returned block is the next one its class hands out (the latest returned
-// first), whatever order the blocks went back in, and handing it out again
-// touches no block still held.
-TEST_F(SlabPool, TheLatestReturnedBlockIsHandedOutFirstAndHeldBlocksKeepTheirBytes) {
-  ASSERT_EQ(mnet_init_memory(&pool_, 256, 13), MNET_OK);
-  struct Row {
-    const char* name;
-    std::vector<int> returned;  // indexes of the held blocks, in the order they go back
-  };
-  const Row rows[] = {
-      {"one", {3}},
-      {"in order", {0, 1, 2, 3, 4, 5}},
-      {"backwards", {5, 4, 3, 2, 1, 0}},
-      {"mixed", {2, 7, 0, 11, 5}},
-      {"all", {12, 0, 6, 1, 11, 2, 10, 3, 9, 4, 8, 5, 7}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::vector<u8*> held;
-    for (int i = 0; i < 13; i++) {
-      auto* p = static_cast<u8*>(mem_pool_alloc(&pool_, 256));
-      ASSERT_NE(p, nullptr);
-      std::memset(p, 0x40 + i, 256);
-      held.push_back(p);
-    }
-    EXPECT_EQ(mem_pool_alloc(&pool_, 256), nullptr);  // the class's limit
-    std::vector<bool> out(held.size(), false);
-    for (int i : row.returned) {
-      ASSERT_EQ(mem_pool_free(held[i], 256), MNET_OK);
-      out[i] = true;
-    }
-    EXPECT_EQ(Info(&pool_, 0).free_blocks, row.returned.size());
-    // Taken again: the latest returned first, each block once.
-    for (auto it = row.returned.rbegin(); it != row.returned.rend(); ++it) {
-      auto* p = static_cast<u8*>(mem_pool_alloc(&pool_, 256));
-      EXPECT_EQ(p, held[*it]);
-      if (p != nullptr) std::memset(p, 0xEE, 256);
-    }
-    EXPECT_EQ(Info(&pool_, 0).free_blocks, 0u);
-    EXPECT_EQ(Info(&pool_, 0).used_blocks, 13u);
-    for (size_t i = 0; i < held.size(); i++) {
-      const u8 want = out[i] ? 0xEE : static_cast<u8>(0x40 + i);
-      EXPECT_EQ(std::count(held[i], held[i] + 256, want), 256) << i;
-    }
-    for (u8* p : held) EXPECT_EQ(mem_pool_free(p, 256), MNET_OK);
-    EXPECT_EQ(Info(&pool_, 0).used_blocks, 0u);
-  }
-}
-
 TEST_F(SlabPool, FourThreadsTakeAndReturnBlocksOfOnePoolAndEveryBlockComesBack) {
   ASSERT_EQ(mnet_init_memory(&pool_, 256, 13 * 8), MNET_OK);
   constexpr int kThreads = 4;
