@@ -211,7 +211,7 @@ void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
   // On the application's own task (where nearly every post of it is made)
   // it cannot leave the pool; elsewhere the hold keeps it in place. The
   // field is atomic, so the application's own semaphore is not needed.
-  if (CApp* own = t_taskOwnApp; own != nullptr && own->m_wAppId == appId) {
+  if (CApp* own = ZurAppOfOwnTask(appId)) {
     NoteLastEvent(own, event);
     return;
   }

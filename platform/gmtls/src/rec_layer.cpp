@@ -72,79 +72,62 @@ bool FdStreamIo::Expired() {
   return has_deadline_ && !Left(&left);
 }
 
-long FdStreamIo::Read(uint8_t* buf, size_t len) {
-  if (!has_deadline_ || not_socket_) {
-    for (;;) {
-      if (has_deadline_ && !Wait(POLLIN)) return -1;
-      const ssize_t n = ::read(fd_, buf, len);
-      if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR && !(has_deadline_ && errno == EAGAIN)) return -1;
-    }
-  }
-  // A socket under a deadline: the deadline, then a receive of what is
-  // there; a wait only when nothing is. After the socket is reported ready
-  // the receive follows at once, as a read follows its wait.
+long FdStreamIo::OnSocketUntilDeadline(short events, uint8_t* buf, size_t len) {
+  // After the socket is reported ready the attempt follows at once, as a
+  // read or write follows its wait.
+  const bool receive = events == POLLIN;
   bool ready = false;
   int64_t left = 0;
   for (;;) {
     const bool woke = ready;
     ready = false;
     if (!woke && !Left(&left)) return -1;
-    const ssize_t n = ::recv(fd_, buf, len, MSG_DONTWAIT);
-    if (n >= 0) return static_cast<long>(n);
-    if (errno == ENOTSOCK) {
-      not_socket_ = true;
-      return Read(buf, len);
-    }
+    const ssize_t n = receive ? ::recv(fd_, buf, len, MSG_DONTWAIT) : ::send(fd_, buf, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0 || (receive && n == 0)) return static_cast<long>(n);
+    if (n == 0) return -1;
+    if (errno == ENOTSOCK) return kNotSocket;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    if (woke) continue;  // reported ready with nothing there: the deadline again
-    const int rc = gmtls_rec_layer::PollSlice(fd_, POLLIN, left, static_cast<bool>(clock_));
+    if (woke) continue;  // reported ready with nothing there (or no room): the deadline again
+    const int rc = gmtls_rec_layer::PollSlice(fd_, events, left, static_cast<bool>(clock_));
     if (rc > 0) {
-      ready = true;  // ready, or hung up or failed: the receive says which
+      ready = true;  // ready, or hung up or failed: the attempt says which
     } else if (rc < 0 && errno != EINTR) {
       return -1;
     }
   }
 }
 
-long FdStreamIo::Write(const uint8_t* buf, size_t len) {
-  // Under a deadline a write takes what the descriptor has room for.
-  const int flags = MSG_NOSIGNAL | (has_deadline_ ? MSG_DONTWAIT : 0);
-  if (!has_deadline_ || not_socket_) {
-    for (;;) {
-      if (has_deadline_ && !Wait(POLLOUT)) return -1;
-      // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
-      ssize_t n = ::send(fd_, buf, len, flags);
-      if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
-      if (n > 0) return static_cast<long>(n);
-      if (n < 0 && (errno == EINTR || (has_deadline_ && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
-      return -1;
-    }
+long FdStreamIo::Read(uint8_t* buf, size_t len) {
+  if (has_deadline_ && !not_socket_) {
+    const long n = OnSocketUntilDeadline(POLLIN, buf, len);
+    if (n != kNotSocket) return n;
+    not_socket_ = true;
   }
-  // A socket under a deadline: the deadline, then a send of what there is
-  // room for; a wait only when there is none.
-  bool ready = false;
-  int64_t left = 0;
   for (;;) {
-    const bool woke = ready;
-    ready = false;
-    if (!woke && !Left(&left)) return -1;
-    const ssize_t n = ::send(fd_, buf, len, flags);
+    if (has_deadline_ && !Wait(POLLIN)) return -1;
+    const ssize_t n = ::read(fd_, buf, len);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR && !(has_deadline_ && errno == EAGAIN)) return -1;
+  }
+}
+
+long FdStreamIo::Write(const uint8_t* buf, size_t len) {
+  if (has_deadline_ && !not_socket_) {
+    // Under a deadline a write takes what the descriptor has room for.
+    const long n = OnSocketUntilDeadline(POLLOUT, const_cast<uint8_t*>(buf), len);
+    if (n != kNotSocket) return n;
+    not_socket_ = true;
+  }
+  const int flags = MSG_NOSIGNAL | (has_deadline_ ? MSG_DONTWAIT : 0);
+  for (;;) {
+    if (has_deadline_ && !Wait(POLLOUT)) return -1;
+    // A socket whose peer has gone fails with EPIPE instead of raising SIGPIPE.
+    ssize_t n = ::send(fd_, buf, len, flags);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, buf, len);
     if (n > 0) return static_cast<long>(n);
-    if (n < 0 && errno == ENOTSOCK) {
-      not_socket_ = true;
-      return Write(buf, len);
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
-    if (woke) continue;
-    const int rc = gmtls_rec_layer::PollSlice(fd_, POLLOUT, left, static_cast<bool>(clock_));
-    if (rc > 0) {
-      ready = true;
-    } else if (rc < 0 && errno != EINTR) {
-      return -1;
-    }
+    if (n < 0 && (errno == EINTR || (has_deadline_ && (errno == EAGAIN || errno == EWOULDBLOCK)))) continue;
+    return -1;
   }
 }
 

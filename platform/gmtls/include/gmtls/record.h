@@ -73,6 +73,11 @@ class FdStreamIo : public StreamIo {
   // The milliseconds left before the deadline; at or past it marks the time
   // out (false, ETIMEDOUT).
   bool Left(int64_t* left);
+  // A socket under a deadline: a receive (events POLLIN) or a send (POLLOUT)
+  // without blocking, a wait only when there is nothing (or no room); the
+  // deadline before each attempt. kNotSocket when the descriptor is none.
+  static constexpr long kNotSocket = -2;
+  long OnSocketUntilDeadline(short events, uint8_t* buf, size_t len);
 
   int fd_;
   bool not_socket_ = false;  // a receive failed with ENOTSOCK: plain reads
