@@ -113,7 +113,11 @@ void QuitOwnTask(CApp* app) {
   quit->event = ZUR_QUIT;
   quit->type = ZUR_MSGTYPE_ASYNC;
   std::atomic_ref<uint32_t>(app->msgInCome).fetch_add(1, std::memory_order_release);
-  if (!ZurMailboxWrite(app->m_nQueSendId, &quit, sizeof(quit), 2000)) ZurFreeMem(quit);
+  if (ZurMailboxWrite(app->m_nQueSendId, &quit, sizeof(quit), 2000)) {
+    app->MsgWritten();
+  } else {
+    ZurFreeMem(quit);
+  }
 }
 
 // Drains a mailbox of message blocks (teardown) so that nothing queued leaks.
@@ -312,7 +316,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
   maxWaiting = queueSize < ZUR_APP_QUEUE_LIMIT ? queueSize : ZUR_APP_QUEUE_LIMIT;
   SetName(name);
   InitAliasArray();
-  msgInCome = msgProcessed = msgWaitingTop = timerProcessed = msgdropped = 0;
+  msgInCome = msgProcessed = msgWritten = msgWaitingTop = timerProcessed = msgdropped = 0;
   m_dwBakMsgNum = 0;
   m_wScrnTrcFlag = m_wFileTrcFlag = 0;
   m_byScrnLogLevel = m_byFileLogLevel = 0;

@@ -23,6 +23,15 @@ uint64_t MonoNs() {
 }
 uint64_t MonoMs() { return MonoNs() / 1000000ull; }
 
+// The monotonic clock as the system keeps it at its last tick: no time-stamp
+// counter read (in a virtual machine one costs about 20 ns and waits for the
+// processor's outstanding loads), a few milliseconds of resolution.
+uint64_t CoarseMonoMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000000ull;
+}
+
 int64_t RealtimeMs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -59,6 +68,9 @@ int64_t WallSkewUs() {
 std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_manual_ms{0};
 std::atomic<int64_t> g_offset_ms{0};  // platform ms = monotonic ms + offset in real mode
+// The manual value real time continued from at the last switch: the coarse
+// clock, behind the fine one by up to a system tick, never reads less.
+std::atomic<uint64_t> g_resumed_ms{0};
 std::atomic<uint64_t> g_generation{0};
 // Calendar minus monotonic time (us) as the manual clock's wall reads keep
 // it; kWallSkewUnset until the first read after a switch to manual.
@@ -149,6 +161,15 @@ uint64_t ZurClockNowMs() {
 
 uint64_t ZurClockNowTicks() { return ZurClockNowMs() / kZurMsPerTick; }
 
+uint64_t ZurClockCoarseTicks() {
+  if (g_manual.load(std::memory_order_acquire)) return g_manual_ms.load(std::memory_order_acquire) / kZurMsPerTick;
+  uint64_t ms =
+      static_cast<uint64_t>(static_cast<int64_t>(CoarseMonoMs()) + g_offset_ms.load(std::memory_order_relaxed));
+  const uint64_t resumed = g_resumed_ms.load(std::memory_order_relaxed);
+  if (ms < resumed) ms = resumed;
+  return ms / kZurMsPerTick;
+}
+
 int64_t ZurClockWallNowMs() {
   // Calendar time shifted by how far the platform clock is from the monotonic
   // one: the offset itself while the clock is not manual (one clock read).
@@ -192,6 +213,7 @@ void ZurClockSetManual(bool manual) {
       int64_t offset = static_cast<int64_t>(now) - static_cast<int64_t>(MonoMs());
       if (offset < g_offset_ms.load()) offset = g_offset_ms.load();
       g_offset_ms.store(offset);
+      g_resumed_ms.store(now, std::memory_order_relaxed);
       g_manual.store(false, std::memory_order_release);
     }
     WakeAllLocked();

@@ -84,7 +84,10 @@ int DeliverLocal(uint16_t appId, CMessage* msg, bool dropWhenFull, uint32_t time
     CountDrop(appId);
     return 2;
   }
-  if (ZurMailboxWrite(app->m_nQueSendId, &msg, sizeof(msg), timeoutMs) != 0) return 0;
+  if (ZurMailboxWrite(app->m_nQueSendId, &msg, sizeof(msg), timeoutMs) != 0) {
+    app->MsgWritten();
+    return 0;
+  }
   std::atomic_ref<uint32_t>(app->msgdropped).fetch_add(1, std::memory_order_relaxed);
   CountDrop(appId);
   app->MsgIncomeUndo();

@@ -10,6 +10,7 @@
 #include "step_internal.h"
 #include "timer_internal.h"
 #include "zur/app.h"
+#include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/pool.h"
@@ -184,14 +185,15 @@ void PrefetchDrop(const CApp* app) {
 
 // A task that has just handled a message often gets the next one soon (an
 // answer to what it posted, the next step of a chain of messages through
-// the bus): it looks at its mailbox's count that long before it sleeps in
-// the read, which saves the wake-up from the pipe. The count moves before
-// the poster writes, so the read that follows waits at most for that write;
-// a count that misleads (a write that failed and is taken back) only costs
-// the read's sleep. The look is bounded (kReadSpinNs after each message
+// the bus): it looks at its mailbox's count of writes done that long before
+// it sleeps in the read, which saves the wake-up from the pipe. It looks at
+// the writes done, not at the count of messages admitted: that one moves
+// before the poster writes, and a task that read as soon as it moved would
+// mostly reach the pipe first, sleep in the read and cost the poster the
+// wake-up after all. The look is bounded (kReadSpinNs after each message
 // handled) and has a processor of its own or none (spin_internal.h).
 //
-// Under a stream the look ends at once (the count is not 0) and one read
+// Under a stream the look ends at once (a write is there) and one read
 // takes all that is waiting (up to kPrefetchMax entries).
 constexpr uint64_t kReadSpinNs = 200000;
 
@@ -201,7 +203,7 @@ constexpr uint64_t kReadSpinNs = 200000;
 bool ReadMain(CApp* app, CMessage** msg, bool spin) {
   if (PrefetchPop(app, msg)) return true;
   Prefetch& p = t_prefetch;
-  if (spin) (void)zurspin::SpinFor(kReadSpinNs, [app] { return app->GetMsgWaitingNum() != 0; });
+  if (spin) (void)zurspin::SpinFor(kReadSpinNs, [app] { return app->HasWrittenMail(); });
   p.app = app;
   p.head = p.count = 0;
   uint32_t got = 0;
@@ -210,6 +212,15 @@ bool ReadMain(CApp* app, CMessage** msg, bool spin) {
     return false;
   }
   p.count = got / static_cast<uint32_t>(sizeof(CMessage*));
+  // The blocks were written on the posters' processors, and this task
+  // writes their headers too when it gives them back to the pool: ask for
+  // their first lines to be owned here now, while the first is handled,
+  // instead of reading each line and asking to own it later.
+  for (uint32_t i = 0; i < p.count; ++i) {
+    const char* block = reinterpret_cast<const char*>(p.msgs[i]) - kZurStackHeaderSize;
+    __builtin_prefetch(block, 1);
+    __builtin_prefetch(block + 64, 1);
+  }
   return PrefetchPop(app, msg);
 }
 
@@ -305,10 +316,12 @@ void ZurAppEntry(CApp* app) {
       continue;
     }
     Trace(app, msg, "message recved app: %.128s = %hu\n");
-    const uint64_t t0 = ZurTickGet();
+    // The longest handling is kept in 10 ms ticks: the coarse clock serves,
+    // and every message pays for its two reads.
+    const uint64_t t0 = ZurClockCoarseTicks();
     Route(app, msg, n);
     AnswerSync(msg);
-    RaiseMax(g_max_handle_ticks, ZurTickGet() - t0);
+    RaiseMax(g_max_handle_ticks, ZurClockCoarseTicks() - t0);
     FreeMsg(app, msg);
   }
 }

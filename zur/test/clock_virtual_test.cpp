@@ -41,6 +41,45 @@ TEST(Clock, SwitchingModesKeepsTimeContinuous) {
   EXPECT_LT(after, manual_end + 1000);
 }
 
+// The coarse ticks time every message handled: the fine clock's ticks (with
+// its offset after manual stretches), a system tick behind at most (a few
+// ms; the bound leaves room for a late tick on a loaded machine), never
+// ahead, and never back.
+TEST(Clock, CoarseTicksFollowTheFineOnesAtMostATickBehind) {
+  uint64_t last = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t before = ZurClockNowTicks();
+    const uint64_t coarse = ZurClockCoarseTicks();
+    const uint64_t after = ZurClockNowTicks();
+    ASSERT_LE(coarse, after) << "read " << i;
+    ASSERT_GE(coarse + 5, before) << "read " << i;
+    ASSERT_GE(coarse, last) << "read " << i;
+    last = coarse;
+  }
+  ZurManualClock clock;
+  clock.Advance(25);
+  EXPECT_EQ(ZurClockCoarseTicks(), ZurClockNowTicks());
+  const uint64_t at = ZurClockCoarseTicks();
+  clock.Advance(30);
+  EXPECT_EQ(ZurClockCoarseTicks(), at + 3);
+}
+
+// Back on real time the fine clock continues from the manual value and the
+// coarse one, a few ms behind the fine one, would read a tick less when the
+// manual value stood on a tick's first millisecond.
+TEST(Clock, CoarseTicksNeverStepBackWhenTheManualClockEnds) {
+  for (int round = 0; round < 50; ++round) {
+    uint64_t manualTicks = 0;
+    {
+      ZurManualClock clock;
+      clock.Advance(kZurMsPerTick - ZurClockNowMs() % kZurMsPerTick);
+      ASSERT_EQ(0u, ZurClockNowMs() % kZurMsPerTick);
+      manualTicks = ZurClockCoarseTicks();
+    }
+    ASSERT_GE(ZurClockCoarseTicks(), manualTicks) << "round " << round;
+  }
+}
+
 TEST(Clock, AdvanceIsIgnoredInRealMode) {
   const uint64_t gen = ZurClockGeneration();
   const uint64_t before = ZurClockNowMs();

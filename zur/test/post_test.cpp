@@ -85,6 +85,35 @@ TEST(Post, NodeHookTakesMessagesForOtherNodes) {
   EXPECT_EQ(1, ZurPost(ZurMakeIID(300, 1), kEv, "x", 1, 3, 0, 0, 2000));
 }
 
+// The task loop looks for its next message awake before it sleeps in the
+// mailbox's read; it looks at the writes done, since a message admitted is
+// counted before its address is written and a read then would sleep.
+TEST(Post, WrittenMailIsCountedAfterTheWriteAndTakenWithTheMessage) {
+  Gate gate;
+  auto* app = StartApp<1>(207, [&](TestIns*, CMessage* m) {
+    if (m->event == 1) gate.Wait(10000);
+  }, 5);
+  ASSERT_NE(nullptr, app);
+  ASSERT_EQ(0, PostText(ZurMakeIID(207, 1), 1, "block"));
+  ASSERT_TRUE(app->rec.WaitCount(1));
+  EXPECT_FALSE(app->HasWrittenMail());
+  // Admitted, its write not done yet: waiting, but nothing to read.
+  ASSERT_TRUE(app->MsgAdmit(true, true));
+  EXPECT_EQ(1u, app->GetMsgWaitingNum());
+  EXPECT_FALSE(app->HasWrittenMail());
+  app->MsgIncomeUndo();
+  ASSERT_EQ(0, PostText(ZurMakeIID(207, 1), 2, "w"));
+  EXPECT_TRUE(app->HasWrittenMail());
+  // A post refused by the capacity writes nothing.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, PostText(ZurMakeIID(207, 1), 2, "w")) << i;
+  EXPECT_EQ(1, PostText(ZurMakeIID(207, 1), 2, "w"));
+  gate.Open();
+  ASSERT_TRUE(app->rec.WaitCount(5));
+  EXPECT_TRUE(WaitFor([&] { return app->GetMsgWaitingNum() == 0; }));
+  EXPECT_FALSE(app->HasWrittenMail());
+  EXPECT_TRUE(QuitApp(207));
+}
+
 TEST(Post, FullMailboxRefusesAndCountsInsteadOfBlocking) {
   Gate gate;
   auto* app = StartApp<1>(203, [&](TestIns*, CMessage* m) {

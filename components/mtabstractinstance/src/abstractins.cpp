@@ -10,6 +10,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
+#include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/post.h"
@@ -115,9 +116,10 @@ void CAbstractIns::InstanceEntry(CMessage* msg) {
     // with what was read.
     (void)mtMsg.Decode(msg->content, msg->length);
     RecordLastMsg(mtMsg.GetMsgId());
-    const uint32_t start = static_cast<uint32_t>(ZurTickGet());
+    // Platform ticks of 10 ms from the coarse clock (it never steps back).
+    const uint32_t start = static_cast<uint32_t>(ZurClockCoarseTicks());
     MessageProc(&mtMsg, msg->srcid, msg->srcnode);
-    const uint32_t interval = static_cast<uint32_t>(ZurTickGet()) - start;
+    const uint32_t interval = static_cast<uint32_t>(ZurClockCoarseTicks()) - start;
     if (interval >= g_dwThreshold.load(std::memory_order_relaxed) && TraceMatches(msg->dstid)) {
       mtPrintfLn("rcvapp:%d, rcvins:%d, msg->%s, dwIntv->%d", ZurGetAppID(msg->dstid),
                  ZurGetInsID(msg->dstid), mtMsg.GetMsgId().c_str(), static_cast<int>(interval));

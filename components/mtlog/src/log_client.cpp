@@ -16,6 +16,7 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "log_filters.h"
@@ -32,6 +33,28 @@ namespace mtlog_internal {
 std::unique_ptr<log4cplus::Layout> MakeLogLayout() {
   return std::make_unique<log4cplus::PatternLayout>("%D{%Y/%m/%d %H:%M:%S,%q} [%-15.15c] %-5p - %m%n");
 }
+
+namespace {
+
+// Moves with every change of a debug map and with every new filter (one
+// may take the place of a destroyed one), so that no thread's kept answer
+// outlives the entry it was read from.
+std::atomic<uint64_t> g_debugGeneration{1};
+
+// A thread's last GetDebugCached answer.
+struct DebugAnswer {
+  const CSpecialFilter* filter = nullptr;
+  uint64_t generation = 0;
+  int absent = 0;
+  int value = 0;
+  uint8_t len = 0;
+  char name[47];
+};
+thread_local DebugAnswer t_lastDebugAnswer;
+
+}  // namespace
+
+CSpecialFilter::CSpecialFilter() { g_debugGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 log4cplus::spi::FilterResult CSpecialFilter::decide(const log4cplus::spi::InternalLoggingEvent& event) const {
   const log4cplus::LogLevel level = event.getLogLevel();
@@ -53,6 +76,7 @@ void CSpecialFilter::SetLevel(const std::string& name, int threshold) {
 void CSpecialFilter::SetDebug(const std::string& name, int value) {
   std::unique_lock lock(mu_);
   debug_map_[name] = value;
+  g_debugGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int CSpecialFilter::GetLevel(const std::string& name, int absent) const {
@@ -67,10 +91,39 @@ int CSpecialFilter::GetDebug(const std::string& name, int absent) const {
   return it == debug_map_.end() ? absent : it->second;
 }
 
+int CSpecialFilter::GetDebugCached(std::string_view name, int absent) const {
+  DebugAnswer& last = t_lastDebugAnswer;
+  if (last.filter == this && last.absent == absent && last.len == name.size() &&
+      last.generation == g_debugGeneration.load(std::memory_order_acquire) &&
+      std::memcmp(last.name, name.data(), name.size()) == 0) {
+    return last.value;
+  }
+  int value = absent;
+  uint64_t generation = 0;
+  {
+    std::shared_lock lock(mu_);
+    // Changes move the generation under the exclusive lock: this one is
+    // that of the map as read here.
+    generation = g_debugGeneration.load(std::memory_order_acquire);
+    auto it = debug_map_.find(std::string(name));
+    if (it != debug_map_.end()) value = it->second;
+  }
+  if (name.size() < sizeof(last.name)) {
+    last.filter = this;
+    last.generation = generation;
+    last.absent = absent;
+    last.value = value;
+    last.len = static_cast<uint8_t>(name.size());
+    std::memcpy(last.name, name.data(), name.size());
+  }
+  return value;
+}
+
 void CSpecialFilter::Clear() {
   std::unique_lock lock(mu_);
   debug_map_.clear();
   level_map_.clear();
+  g_debugGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 log4cplus::spi::FilterResult CDenyDebugLevelFilter::decide(
@@ -363,7 +416,7 @@ bool CLogClient::IsDebugOff(const char* module) {
     if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "[ERROR]pcSpecialFilter is NULL\n");
     return true;
   }
-  return module == nullptr || filter->GetDebug(module, 1) != 0;
+  return module == nullptr || filter->GetDebugCached(module, 1) != 0;
 }
 
 void CLogClient::SetLevel(const char* module, int threshold) {

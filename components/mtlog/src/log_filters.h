@@ -8,6 +8,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 
 namespace mtlog_internal {
 
@@ -25,11 +26,18 @@ class CSpecialFilter : public log4cplus::spi::Filter {
  public:
   log4cplus::spi::FilterResult decide(const log4cplus::spi::InternalLoggingEvent& event) const override;
 
+  CSpecialFilter();
+
   void SetLevel(const std::string& name, int threshold);
   void SetDebug(const std::string& name, int value);
   // The entry, or `absent` when the module has none.
   int GetLevel(const std::string& name, int absent) const;
   int GetDebug(const std::string& name, int absent) const;
+  // GetDebug for a logging thread's DEBUG lines: a thread asks about the
+  // same module line after line, so its last answer is kept and given again
+  // while no debug entry of any filter has changed (one atomic load instead
+  // of the lock and a lookup).
+  int GetDebugCached(std::string_view name, int absent) const;
   // Empties both maps (a new start of the client).
   void Clear();
 

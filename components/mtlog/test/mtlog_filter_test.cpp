@@ -1,6 +1,9 @@
 // Console filtering by module and level, and the shell commands that change it.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "mtlog_test_util.h"
@@ -45,6 +48,48 @@ TEST_F(FilterTest, DefaultsLetOnlyWarnAndErrorThrough) {
   EXPECT_EQ(ConsolePasses("MDL_A"), "EW");
   EXPECT_FALSE(CLogClient::Instance().IsInfoOn("MDL_A"));
   EXPECT_TRUE(CLogClient::Instance().IsDebugOff("MDL_A"));
+}
+
+// A thread keeps its last answer about a module's DEBUG lines; every change
+// of a debug entry, made on any thread, and a name that only looks the same
+// (the same buffer holding another module) must still be answered afresh.
+// Each change is made right after its module was asked, and its module is
+// the first asked after it.
+TEST_F(FilterTest, DebugAnswersFollowEveryChange) {
+  CLogClient& client = CLogClient::Instance();
+  const std::string longName(60, 'L');  // too long to be kept
+  client.RegModule(longName.c_str());
+  char buffer[16] = "MDL_A";
+  enum Module { kA, kB, kLong };
+  const auto off = [&](Module m) {
+    if (m == kLong) return client.IsDebugOff(longName.c_str());
+    std::snprintf(buffer, sizeof buffer, m == kA ? "MDL_A" : "MDL_B");
+    return client.IsDebugOff(buffer);
+  };
+  struct Step {
+    const char* what;
+    Module module;  // the one changed
+    std::function<void()> change;
+    bool offA, offB, offLong;
+  };
+  const Step steps[] = {
+      {"A on", kA, [&] { client.SetDebug("MDL_A", 0); }, false, true, true},
+      {"B on from another thread", kB,
+       [&] { std::thread([&] { client.SetDebug("MDL_B", 0); }).join(); }, false, false, true},
+      {"A off by the shell", kA, [] { ASSERT_TRUE(RunShell("lcdbgoff MDL_A")); }, true, false, true},
+      {"long on", kLong, [&] { client.SetDebug(longName.c_str(), 0); }, true, false, false},
+      {"all off", kB, [] { ASSERT_TRUE(RunShell("lcdbgoff")); }, true, true, true},
+  };
+  bool was[3] = {true, true, true};
+  for (const Step& step : steps) {
+    EXPECT_EQ(was[step.module], off(step.module)) << "before " << step.what;
+    step.change();
+    const bool now[3] = {step.offA, step.offB, step.offLong};
+    for (Module m : {step.module, kA, kB, kLong, step.module}) {
+      EXPECT_EQ(now[m], off(m)) << step.what << ", module " << m;
+    }
+    std::copy(std::begin(now), std::end(now), std::begin(was));
+  }
 }
 
 TEST_F(FilterTest, TelnetLinesAreColouredByLevel) {

@@ -179,6 +179,18 @@ class CApp {
   bool MsgAdmit(bool dropWhenFull, bool countWithNew);
   void MsgIncomeUndo();
   uint32_t GetMsgWaitingNum() const;
+  // True when the main mailbox holds an address not yet taken: the count of
+  // writes done is ahead of the count taken. msgInCome moves before the
+  // write, so a task that read as soon as it moved would sleep in the read
+  // and have the poster wake it; one that waits for this finds the entry.
+  bool HasWrittenMail() const {
+    const uint32_t written =
+        std::atomic_ref<uint32_t>(const_cast<uint32_t&>(msgWritten)).load(std::memory_order_acquire);
+    const uint32_t taken =
+        std::atomic_ref<uint32_t>(const_cast<uint32_t&>(msgProcessed)).load(std::memory_order_relaxed);
+    return static_cast<int32_t>(written - taken) > 0;
+  }
+  void MsgWritten() { std::atomic_ref<uint32_t>(msgWritten).fetch_add(1, std::memory_order_release); }
   uint32_t GetMsgIncomeNum() const { return msgInCome; }
   void TimerMsgInc() { ++timerProcessed; }
   uint32_t GetBakMsgNum() const {
@@ -238,6 +250,8 @@ class CApp {
   // still tears the object down. CreateApp on the object waits for the end.
   bool IsExiting() const { return m_bExiting.load(std::memory_order_acquire); }
   std::atomic<bool> m_bExiting{false};
+  // Addresses written into the main mailbox (counted after each write).
+  uint32_t msgWritten = 0;
   // Guards the message history only, so that recording a delivery never
   // waits for a poster that holds the application's semaphore.
   ZurSemHandle m_hHistSem = nullptr;

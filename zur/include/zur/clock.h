@@ -20,6 +20,12 @@ inline constexpr uint64_t kZurMsPerTick = 10;
 
 uint64_t ZurClockNowMs();
 uint64_t ZurClockNowTicks();  // ZurClockNowMs() / 10
+// The same ticks read from the system's coarse clock, for timing every
+// message a task handles: a few nanoseconds a read where a fine one costs
+// about 20 and stalls the processor. Never ahead of ZurClockNowTicks, at
+// most a system tick (a few ms) behind it, and it never steps back, across
+// switches of the manual clock too; under the manual clock the two are equal.
+uint64_t ZurClockCoarseTicks();
 // Calendar time (CLOCK_REALTIME) moved along with the platform clock: under
 // the manual clock it advances only by ZurClockAdvance.
 int64_t ZurClockWallNowMs();
