@@ -984,7 +984,11 @@ TEST_F(MeetingListPlatformThreadsTest, PagesWhileTheViewReads) {
   std::thread reader([&] {
     auto info = Zeroed<TMTInstantConferenceInfo_Api>();
     info->dwBitrate = 768;
-    while (!done.load()) {
+    // One round more once every page is in (on a busy machine the feeders
+    // may be done before this thread first runs): the details then reach
+    // the meeting they name.
+    for (bool last = false; !last;) {
+      last = done.load();
       list->getListResultFromSearchString("m1");
       (void)list->selectMeetingDataByIndex(3);
       (void)list->selectMeetingDataByE164("1002");
