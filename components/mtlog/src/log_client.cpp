@@ -41,7 +41,7 @@ namespace {
 // outlives the entry it was read from.
 std::atomic<uint64_t> g_debugGeneration{1};
 
-// A thread's last GetDebugCached answer.
+// A thread's last GetDebug answer.
 struct DebugAnswer {
   const CSpecialFilter* filter = nullptr;
   uint64_t generation = 0;
@@ -85,13 +85,7 @@ int CSpecialFilter::GetLevel(const std::string& name, int absent) const {
   return it == level_map_.end() ? absent : it->second;
 }
 
-int CSpecialFilter::GetDebug(const std::string& name, int absent) const {
-  std::shared_lock lock(mu_);
-  auto it = debug_map_.find(name);
-  return it == debug_map_.end() ? absent : it->second;
-}
-
-int CSpecialFilter::GetDebugCached(std::string_view name, int absent) const {
+int CSpecialFilter::GetDebug(std::string_view name, int absent) const {
   DebugAnswer& last = t_lastDebugAnswer;
   if (last.filter == this && last.absent == absent && last.len == name.size() &&
       last.generation == g_debugGeneration.load(std::memory_order_acquire) &&
@@ -416,7 +410,7 @@ bool CLogClient::IsDebugOff(const char* module) {
     if (ZurLogScreenHasReader()) ZurPrintf(1, 0, "[ERROR]pcSpecialFilter is NULL\n");
     return true;
   }
-  return module == nullptr || filter->GetDebugCached(module, 1) != 0;
+  return module == nullptr || filter->GetDebug(module, 1) != 0;
 }
 
 void CLogClient::SetLevel(const char* module, int threshold) {

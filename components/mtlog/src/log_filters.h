@@ -32,12 +32,11 @@ class CSpecialFilter : public log4cplus::spi::Filter {
   void SetDebug(const std::string& name, int value);
   // The entry, or `absent` when the module has none.
   int GetLevel(const std::string& name, int absent) const;
-  int GetDebug(const std::string& name, int absent) const;
-  // GetDebug for a logging thread's DEBUG lines: a thread asks about the
-  // same module line after line, so its last answer is kept and given again
-  // while no debug entry of any filter has changed (one atomic load instead
-  // of the lock and a lookup).
-  int GetDebugCached(std::string_view name, int absent) const;
+  // A thread asks about the same module line after line (every DEBUG line
+  // asks), so its last answer is kept and given again while no debug entry
+  // of any filter has changed: one atomic load instead of the lock and a
+  // lookup.
+  int GetDebug(std::string_view name, int absent) const;
   // Empties both maps (a new start of the client).
   void Clear();
 
